@@ -234,39 +234,28 @@ void MlTask::Delete() {
     delete this;
 }
 
-MlTask* MlTask::_searchSub(unsigned int number) {
-    if (m_number == number) return (m_flags & ML_TASK_FLAG_KILLED) ? nullptr : this;
+// Depth first, a task before its children; a killed task with the number
+// ends its branch with null unless killed tasks count.
+MlTask* MlTask::_findSub(unsigned int number, bool killedToo) {
+    if (m_number == number) return (killedToo || !(m_flags & ML_TASK_FLAG_KILLED)) ? this : nullptr;
     for (MlTask* child = m_child; child; child = child->m_next) {
-        if (MlTask* found = child->_searchSub(number)) return found;
+        if (MlTask* found = child->_findSub(number, killedToo)) return found;
     }
     return nullptr;
 }
 
-MlTask* MlTask::_checkExistSub(unsigned int number) {
-    if (m_number == number) return this;
-    for (MlTask* child = m_child; child; child = child->m_next) {
-        if (MlTask* found = child->_checkExistSub(number)) return found;
-    }
-    return nullptr;
-}
-
-MlTask* MlTask::Search(unsigned int number, MlTask* start) {
-    if (start) return start->_searchSub(number);
+MlTask* MlTask::_find(unsigned int number, MlTask* start, bool killedToo) {
+    if (start) return start->_findSub(number, killedToo);
     if (!m_system) return nullptr;
     for (MlTask* root = m_system->m_root; root; root = root->m_next) {
-        if (MlTask* found = root->_searchSub(number)) return found;
+        if (MlTask* found = root->_findSub(number, killedToo)) return found;
     }
     return nullptr;
 }
 
-MlTask* MlTask::CheckExist(unsigned int number, MlTask* start) {
-    if (start) return start->_checkExistSub(number);
-    if (!m_system) return nullptr;
-    for (MlTask* root = m_system->m_root; root; root = root->m_next) {
-        if (MlTask* found = root->_checkExistSub(number)) return found;
-    }
-    return nullptr;
-}
+MlTask* MlTask::Search(unsigned int number, MlTask* start) { return _find(number, start, false); }
+
+MlTask* MlTask::CheckExist(unsigned int number, MlTask* start) { return _find(number, start, true); }
 
 MlTaskSystem::MlTaskSystem() : m_counter(0), m_root(nullptr), m_visits(0), m_phase(ML_TASK_PHASE_NONE) {}
 
@@ -313,6 +302,8 @@ void MlTaskSystem::ExecCleanUp2() {
     m_root->CleanUpEntry2();
     m_phase = ML_TASK_PHASE_NONE;
 }
+
+MlTask* MlTaskSystem::GetRootTask() const { return m_root; }
 
 void MlTaskSystem::KillAllTask() {
     for (MlTask* root = m_root; root;) {

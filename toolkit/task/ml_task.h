@@ -105,8 +105,8 @@ private:
     void CleanUpEntry2();
     void Delete();
     int _queryDestroyChild();
-    MlTask* _searchSub(unsigned int number);
-    MlTask* _checkExistSub(unsigned int number);
+    MlTask* _findSub(unsigned int number, bool killedToo);
+    MlTask* _find(unsigned int number, MlTask* start, bool killedToo);
 
     unsigned int m_number;
     uint32_t m_flags;
@@ -139,7 +139,7 @@ public:
     // Deletes the killed tasks under the first root without asking.
     void ExecCleanUp2();
 
-    MlTask* GetRootTask() const { return m_root; }
+    MlTask* GetRootTask() const;
     void KillAllTask();
 
     // The last task number given (0 before the first task).
