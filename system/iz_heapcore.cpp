@@ -1,0 +1,548 @@
+#include "system/iz_heapcore.h"
+
+#include <cstdlib>
+
+#include "system/iz_error.h"
+#include "system/iz_memory.h"
+
+namespace {
+
+// Headers hold 32-bit words, so block placement keeps a step that is a
+// multiple of both the requested alignment and 4.
+uintptr_t _izHeapStep(unsigned alignment) {
+    if (alignment % 4 == 0) {
+        return alignment;
+    }
+    return alignment % 2 == 0 ? uintptr_t(alignment) * 2 : uintptr_t(alignment) * 4;
+}
+
+uintptr_t _izHeapAlignDown(uintptr_t value, uintptr_t step) { return value - value % step; }
+
+uintptr_t _izHeapDataOf(const IzHeapBlock* block) { return uintptr_t(block) + IZ_HEAP_HEADER_SIZE; }
+
+uintptr_t _izHeapDataEnd(const IzHeapBlock* block) { return _izHeapDataOf(block) + block->size; }
+
+bool _izHeapAreaValid(const void* area) {
+    if (area == nullptr || uintptr_t(area) % 4 != 0) {
+        return false;
+    }
+    const IzHeapArea* a = static_cast<const IzHeapArea*>(area);
+    return a->magic == IZ_HEAP_AREA_MAGIC && a->self == a;
+}
+
+IzHeapArea* _izHeapAreaOf(void* area, uint32_t tag) {
+    if (!_izHeapAreaValid(area)) {
+        IzErrorPrint("Illegal heap area @ %x", tag);
+        return nullptr;
+    }
+    return static_cast<IzHeapArea*>(area);
+}
+
+// The header in front of data, or null when none can be there.
+IzHeapBlock* _izHeapHeaderOf(const void* data) {
+    uintptr_t p = uintptr_t(data);
+    if (p < IZ_HEAP_HEADER_SIZE || p % 4 != 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<IzHeapBlock*>(p - IZ_HEAP_HEADER_SIZE);
+}
+
+enum BlockKind { KIND_NONE, KIND_FREE, KIND_USED, KIND_SYSTEM };
+
+// A heap block must carry the magic and lie inside a sound area.
+BlockKind _izHeapKindOf(const void* data) {
+    const IzHeapBlock* b = _izHeapHeaderOf(data);
+    if (b == nullptr) {
+        return KIND_NONE;
+    }
+    if (b->magic == IZ_HEAP_SYSTEM_USED && b->area == nullptr) {
+        return KIND_SYSTEM;
+    }
+    if (b->magic != IZ_HEAP_BLOCK_USED && b->magic != IZ_HEAP_BLOCK_FREE) {
+        return KIND_NONE;
+    }
+    const IzHeapArea* a = b->area;
+    if (!_izHeapAreaValid(a) || uintptr_t(b) < uintptr_t(a->first) ||
+        _izHeapDataEnd(b) > uintptr_t(a) + a->size || _izHeapDataEnd(b) < _izHeapDataOf(b)) {
+        return KIND_NONE;
+    }
+    return b->magic == IZ_HEAP_BLOCK_USED ? KIND_USED : KIND_FREE;
+}
+
+void _izHeapListRemove(IzHeapBlock** head, IzHeapBlock* block) {
+    if (block->prev) {
+        block->prev->next = block->next;
+    } else {
+        *head = block->next;
+    }
+    if (block->next) {
+        block->next->prev = block->prev;
+    }
+    block->prev = nullptr;
+    block->next = nullptr;
+}
+
+void _izHeapUsedListPush(IzHeapArea* area, IzHeapBlock* block) {
+    block->prev = nullptr;
+    block->next = area->usedHead;
+    if (area->usedHead) {
+        area->usedHead->prev = block;
+    }
+    area->usedHead = block;
+}
+
+// Inserts before the first block whose size is at least the block's own, so
+// that among equal sizes the latest comes first.
+void _izHeapFreeListInsert(IzHeapArea* area, IzHeapBlock* block) {
+    IzHeapBlock* before = nullptr;
+    IzHeapBlock* at = area->freeHead;
+    while (at && at->size < block->size) {
+        before = at;
+        at = at->next;
+    }
+    block->prev = before;
+    block->next = at;
+    if (before) {
+        before->next = block;
+    } else {
+        area->freeHead = block;
+    }
+    if (at) {
+        at->prev = block;
+    }
+}
+
+// The lower block takes in the upper one, header and data.
+void _izHeapAbsorb(IzHeapBlock* lower, IzHeapBlock* upper) {
+    lower->size += IZ_HEAP_HEADER_SIZE + upper->size;
+    lower->addrNext = upper->addrNext;
+    if (upper->addrNext) {
+        upper->addrNext->addrPrev = lower;
+    }
+    upper->magic = 0;
+}
+
+// Frees a used block of the area and merges it with free neighbours.
+void _izHeapRelease(IzHeapArea* area, IzHeapBlock* block) {
+    block->magic = IZ_HEAP_BLOCK_FREE;
+    _izHeapListRemove(&area->usedHead, block);
+    IzHeapBlock* next = block->addrNext;
+    if (next && next->magic == IZ_HEAP_BLOCK_FREE) {
+        _izHeapListRemove(&area->freeHead, next);
+        _izHeapAbsorb(block, next);
+        area->freeCount--;
+        area->blockCount--;
+    }
+    IzHeapBlock* prev = block->addrPrev;
+    if (prev && prev->magic == IZ_HEAP_BLOCK_FREE) {
+        _izHeapListRemove(&area->freeHead, prev);
+        _izHeapAbsorb(prev, block);
+        area->blockCount--;
+        area->freeCount--;
+        block = prev;
+    }
+    area->usedCount--;
+    area->freeCount++;
+    _izHeapFreeListInsert(area, block);
+}
+
+void _izHeapMarkUsed(IzHeapBlock* block, uint32_t tag, uint64_t id) {
+    block->magic = IZ_HEAP_BLOCK_USED;
+    block->tag = tag;
+    block->id = id;
+    block->refCount = 0;
+    block->reserved = 0;
+}
+
+// Moves used block `used` to the top of the free block `above` that follows
+// it; the space left below becomes free. Returns the moved block's header.
+IzHeapBlock* _izHeapMoveBlock(IzHeapArea* area, IzHeapBlock* used, IzHeapBlock* above,
+                              uintptr_t destHeader, uint32_t tag) {
+    const IzHeapBlock savedFree = *above;
+    const uintptr_t freeEnd = _izHeapDataEnd(above);
+    IzHeapBlock* const usedPrev = used->addrPrev;
+    IzMemCopy(reinterpret_cast<void*>(destHeader), used, IZ_HEAP_HEADER_SIZE + used->size);
+
+    IzHeapBlock* moved = reinterpret_cast<IzHeapBlock*>(destHeader);
+    IzHeapBlock* left = used;
+    *left = savedFree;
+
+    moved->size = uint32_t(freeEnd - _izHeapDataOf(moved));
+    moved->addrPrev = left;
+    moved->addrNext = savedFree.addrNext;
+    if (moved->addrNext) {
+        moved->addrNext->addrPrev = moved;
+    }
+    if (moved->prev) {
+        moved->prev->next = moved;
+    } else {
+        area->usedHead = moved;
+    }
+    if (moved->next) {
+        moved->next->prev = moved;
+    }
+
+    left->size = uint32_t(destHeader - _izHeapDataOf(left));
+    left->addrPrev = usedPrev;
+    left->addrNext = moved;
+    _izHeapListRemove(&area->freeHead, left);
+    _izHeapMarkUsed(left, tag, 0);
+    _izHeapUsedListPush(area, left);
+    area->freeCount--;
+    area->usedCount++;
+    _izHeapRelease(area, left);
+    return moved;
+}
+
+}  // namespace
+
+int _izHeapInit(void* area, unsigned size, unsigned alignment, uint32_t tag) {
+    if (area == nullptr || uintptr_t(area) % 4 != 0) {
+        IzErrorPrint("Illegal memory area @ %x", tag);
+        return 0;
+    }
+    if (alignment == 0) {
+        IzErrorPrint("Illegal heap alignment @ %x", tag);
+        return 0;
+    }
+    const uintptr_t step = _izHeapStep(alignment);
+    const uintptr_t start = uintptr_t(area);
+    uintptr_t first = IZ_HEAP_FIRST_DATA_OFFSET;
+    if ((start + first) % step != 0) {
+        first += step - (start + first) % step;
+    }
+    if (size <= first) {
+        IzErrorPrintFatal("too small heap area @ %x", tag);
+        return 0;
+    }
+    IzHeapArea* a = static_cast<IzHeapArea*>(area);
+    IzHeapBlock* block = reinterpret_cast<IzHeapBlock*>(start + first - IZ_HEAP_HEADER_SIZE);
+    *block = IzHeapBlock{};
+    block->magic = IZ_HEAP_BLOCK_FREE;
+    block->area = a;
+    block->size = uint32_t(size - first);
+
+    *a = IzHeapArea{};
+    a->magic = IZ_HEAP_AREA_MAGIC;
+    a->twelve = 12;
+    a->self = a;
+    a->size = size;
+    a->align = alignment;
+    a->first = block;
+    a->freeHead = block;
+    a->blockCount = 1;
+    a->freeCount = 1;
+    a->createTag = tag;
+    a->nextId = 16;
+    return 1;
+}
+
+void* _izHeapAlloc(void* area, unsigned size, uint32_t tag) {
+    IzHeapArea* a = _izHeapAreaOf(area, tag);
+    if (a == nullptr) {
+        return nullptr;
+    }
+    IzHeapBlock* block = a->freeHead;
+    while (block && block->size < size) {
+        block = block->next;
+    }
+    if (block == nullptr) {
+        return nullptr;
+    }
+    _izHeapListRemove(&a->freeHead, block);
+
+    const uintptr_t end = _izHeapDataEnd(block);
+    const uintptr_t data = _izHeapAlignDown(end - size, _izHeapStep(a->align));
+    const uintptr_t header = data - IZ_HEAP_HEADER_SIZE;
+    if (header > uintptr_t(block) + 2 * IZ_HEAP_HEADER_SIZE) {
+        IzHeapBlock* used = reinterpret_cast<IzHeapBlock*>(header);
+        _izHeapMarkUsed(used, tag, a->nextId++);
+        used->area = a;
+        used->size = uint32_t(end - data);
+        used->addrPrev = block;
+        used->addrNext = block->addrNext;
+        if (block->addrNext) {
+            block->addrNext->addrPrev = used;
+        }
+        block->addrNext = used;
+        block->size = uint32_t(header - _izHeapDataOf(block));
+        _izHeapUsedListPush(a, used);
+        _izHeapFreeListInsert(a, block);
+        a->blockCount++;
+        a->usedCount++;
+        return reinterpret_cast<void*>(data);
+    }
+    _izHeapMarkUsed(block, tag, a->nextId++);
+    _izHeapUsedListPush(a, block);
+    a->usedCount++;
+    a->freeCount--;
+    return reinterpret_cast<void*>(_izHeapDataOf(block));
+}
+
+void _izHeapFree(void* data, uint32_t tag) {
+    if (data == nullptr) {
+        IzLogPrint("INFO: pointer is NULL. @ %x.", tag);
+        return;
+    }
+    if (_izHeapKindOf(data) != KIND_USED) {
+        IzErrorPrintFatal("Illegal free call @ %x.", tag);
+        return;
+    }
+    IzHeapBlock* block = _izHeapHeaderOf(data);
+    if (block->refCount > 0) {
+        block->refCount--;
+        return;
+    }
+    _izHeapRelease(block->area, block);
+}
+
+void* _izHeapShare(void* data, uint32_t tag) {
+    const BlockKind kind = _izHeapKindOf(data);
+    if (kind != KIND_USED && kind != KIND_SYSTEM) {
+        IzErrorPrint("Illegal heap block @ %x", tag);
+        return nullptr;
+    }
+    IzHeapBlock* block = _izHeapHeaderOf(data);
+    if (block->refCount == 0xFFFFFFFFu) {
+        IzLogPrint("INFO: Too many references. @ %x", tag);
+        return nullptr;
+    }
+    block->refCount++;
+    return data;
+}
+
+int _izHeapCollectGarbage(void* area, IzHeapPreMoveFunc pre, IzHeapPostMoveFunc post, void* user,
+                          uint32_t tag) {
+    IzHeapArea* a = _izHeapAreaOf(area, tag);
+    if (a == nullptr || a->first == nullptr) {
+        return 0;
+    }
+    const uintptr_t step = _izHeapStep(a->align);
+    IzHeapBlock* block = a->first;
+    while (block->addrNext) {
+        block = block->addrNext;
+    }
+    int moved = 0;
+    while (block) {
+        IzHeapBlock* above = block->addrNext;
+        if (block->magic != IZ_HEAP_BLOCK_USED || above == nullptr || above->magic != IZ_HEAP_BLOCK_FREE) {
+            block = block->addrPrev;
+            continue;
+        }
+        const uintptr_t dest = _izHeapAlignDown(_izHeapDataEnd(above) - block->size, step);
+        const uintptr_t destHeader = dest - IZ_HEAP_HEADER_SIZE;
+        if (destHeader < uintptr_t(block) + IZ_HEAP_HEADER_SIZE) {
+            block = block->addrPrev;
+            continue;
+        }
+        void* oldData = reinterpret_cast<void*>(_izHeapDataOf(block));
+        void* newData = reinterpret_cast<void*>(dest);
+        const unsigned flags = pre ? pre(oldData, newData, user) : IZ_HEAP_GC_MOVE | IZ_HEAP_GC_CONTINUE;
+        IzHeapBlock* next = block->addrPrev;
+        if (flags & IZ_HEAP_GC_MOVE) {
+            IzHeapBlock* movedBlock = _izHeapMoveBlock(a, block, above, destHeader, tag);
+            moved++;
+            if (post) {
+                post(oldData, newData, user);
+            }
+            next = movedBlock->addrPrev;
+        }
+        if (flags & IZ_HEAP_GC_STOP) {
+            break;
+        }
+        block = next;
+    }
+    return moved;
+}
+
+int _izHeapCheckConsistency(void* area, uint32_t tag) {
+    if (!_izHeapAreaValid(area)) {
+        IzLogPrint("Bad heap area @ %x", tag);
+        return 0;
+    }
+    const IzHeapArea* a = static_cast<const IzHeapArea*>(area);
+    if (a->freeCount + a->usedCount != a->blockCount) {
+        IzLogPrint("Bad heap block count @ %x", tag);
+        return 0;
+    }
+    const IzHeapBlock* block = a->first;
+    for (uint32_t i = 0; i < a->blockCount && block; i++, block = block->addrNext) {
+        if ((block->magic & 0x00FFFFFFu) != (IZ_HEAP_BLOCK_FREE & 0x00FFFFFFu)) {
+            IzLogPrint("Bad heap block chain @ %x", tag);
+            return 0;
+        }
+    }
+    block = a->usedHead;
+    for (uint32_t i = 0; i < a->usedCount && block; i++, block = block->next) {
+        if (block->magic != IZ_HEAP_BLOCK_USED) {
+            IzLogPrint("Bad heap use block chain @ %x", tag);
+            return 0;
+        }
+    }
+    block = a->freeHead;
+    for (uint32_t i = 0; i < a->freeCount && block; i++, block = block->next) {
+        if (block->magic != IZ_HEAP_BLOCK_FREE) {
+            IzLogPrint("Bad heap free block chain @ %x", tag);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void _izHeapGetStatus(void* area, IzHeapStatus* status, uint32_t tag) {
+    IzHeapArea* a = _izHeapAreaOf(area, tag);
+    if (a == nullptr || status == nullptr) {
+        return;
+    }
+    IzHeapStatus s{};
+    s.areaSize = a->size;
+    const IzHeapBlock* block = a->first;
+    for (uint32_t i = 0; i < a->blockCount && block; i++, block = block->addrNext) {
+        s.blockCount++;
+        if (block->magic == IZ_HEAP_BLOCK_USED) {
+            s.usedBytes += block->size;
+            s.usedCount++;
+            if (block->size > s.largestUsed) {
+                s.largestUsed = block->size;
+            }
+        } else {
+            s.freeBytes += block->size;
+            s.freeCount++;
+            if (block->size > s.largestFree) {
+                s.largestFree = block->size;
+            }
+        }
+    }
+    *status = s;
+}
+
+unsigned _izHeapGetSize(void* area, uint32_t tag) {
+    IzHeapArea* a = _izHeapAreaOf(area, tag);
+    return a ? a->size : 0;
+}
+
+unsigned _izHeapGetAlign(void* area, uint32_t tag) {
+    IzHeapArea* a = _izHeapAreaOf(area, tag);
+    return a ? a->align : 0;
+}
+
+uint32_t _izHeapGetCreateAddress(void* area, uint32_t tag) {
+    IzHeapArea* a = _izHeapAreaOf(area, tag);
+    return a ? a->createTag : 0;
+}
+
+void* _izHeapFindFirstUseBlock(void* area, uint32_t tag) {
+    IzHeapArea* a = _izHeapAreaOf(area, tag);
+    return a && a->usedHead ? reinterpret_cast<void*>(_izHeapDataOf(a->usedHead)) : nullptr;
+}
+
+void* _izHeapFindFirstFreeBlock(void* area, uint32_t tag) {
+    IzHeapArea* a = _izHeapAreaOf(area, tag);
+    return a && a->freeHead ? reinterpret_cast<void*>(_izHeapDataOf(a->freeHead)) : nullptr;
+}
+
+void* _izHeapFindNextBlock(void* data, uint32_t tag) {
+    const BlockKind kind = _izHeapKindOf(data);
+    if (kind == KIND_SYSTEM) {
+        return nullptr;
+    }
+    if (kind == KIND_NONE) {
+        IzErrorPrint("Illegal heap block @ %x", tag);
+        return nullptr;
+    }
+    const IzHeapBlock* next = _izHeapHeaderOf(data)->addrNext;
+    return next ? reinterpret_cast<void*>(_izHeapDataOf(next)) : nullptr;
+}
+
+unsigned _izHeapGetBlockSize(void* data, uint32_t tag) {
+    if (_izHeapKindOf(data) == KIND_NONE) {
+        IzErrorPrint("Illegal heap block @ %x", tag);
+        return 0;
+    }
+    return _izHeapHeaderOf(data)->size;
+}
+
+namespace {
+
+// A used heap block or a system block, else the message and null.
+const IzHeapBlock* _izHeapOwnedHeader(void* data, uint32_t tag) {
+    const BlockKind kind = _izHeapKindOf(data);
+    if (kind != KIND_USED && kind != KIND_SYSTEM) {
+        IzErrorPrint("Illegal heap block @ %x", tag);
+        return nullptr;
+    }
+    return _izHeapHeaderOf(data);
+}
+
+}  // namespace
+
+uint64_t _izHeapGetBlockId(void* data, uint32_t tag) {
+    const IzHeapBlock* block = _izHeapOwnedHeader(data, tag);
+    return block ? block->id : 0;
+}
+
+unsigned _izHeapGetReferenceCount(void* data, uint32_t tag) {
+    const IzHeapBlock* block = _izHeapOwnedHeader(data, tag);
+    return block ? block->refCount : 0;
+}
+
+uint32_t _izHeapGetAllocAddress(void* data, uint32_t tag) {
+    const IzHeapBlock* block = _izHeapOwnedHeader(data, tag);
+    return block ? block->tag : 0;
+}
+
+int _izHeapGetBlockStatus(const void* data) {
+    switch (_izHeapKindOf(data)) {
+    case KIND_USED:
+    case KIND_SYSTEM:
+        return IZ_HEAP_BLOCK_IS_USED;
+    case KIND_FREE:
+        return IZ_HEAP_BLOCK_IS_FREE;
+    default:
+        return IZ_HEAP_BLOCK_NONE;
+    }
+}
+
+void* _izHeapSystemAlloc(unsigned size, unsigned alignment, uint32_t tag) {
+    if (alignment == 0) {
+        return nullptr;
+    }
+    const uint64_t step = _izHeapStep(alignment);
+    const uint64_t total = uint64_t(size) + step + IZ_HEAP_HEADER_SIZE;
+    if (total > 0xFFFFFFFFu) {
+        return nullptr;
+    }
+    void* memory = std::malloc(size_t(total));
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    const uintptr_t data = _izHeapAlignDown(uintptr_t(memory) + uintptr_t(step) + IZ_HEAP_HEADER_SIZE, uintptr_t(step));
+    IzHeapBlock* block = reinterpret_cast<IzHeapBlock*>(data - IZ_HEAP_HEADER_SIZE);
+    *block = IzHeapBlock{};
+    block->magic = IZ_HEAP_SYSTEM_USED;
+    block->tag = tag;
+    block->addrPrev = static_cast<IzHeapBlock*>(memory);
+    block->size = size;
+    return reinterpret_cast<void*>(data);
+}
+
+void _izHeapSystemFree(void* data, uint32_t tag) {
+    const BlockKind kind = _izHeapKindOf(data);
+    if (kind == KIND_USED) {
+        _izHeapFree(data, tag);
+        return;
+    }
+    if (kind != KIND_SYSTEM) {
+        IzErrorPrintFatal("Illegal free call @ %x.", tag);
+        return;
+    }
+    IzHeapBlock* block = _izHeapHeaderOf(data);
+    if (block->refCount > 0) {
+        block->refCount--;
+        return;
+    }
+    block->magic = IZ_HEAP_SYSTEM_FREED;
+    std::free(block->addrPrev);
+}
+
+int _izHeapSystemGetCount() { return 0; }

@@ -1,0 +1,753 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <set>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "system/iz_heap.h"
+#include "system/iz_heapcore.h"
+#include "tests/system/iz_print_capture.h"
+
+namespace {
+
+const uint32_t TAG = 0x1234abcd;
+
+IzHeapBlock* headerOf(void* data) { return reinterpret_cast<IzHeapBlock*>(static_cast<uint8_t*>(data) - 48); }
+IzHeapArea* areaOf(void* memory) { return static_cast<IzHeapArea*>(memory); }
+uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+void* dataOf(IzHeapBlock* b) { return reinterpret_cast<uint8_t*>(b) + 48; }
+
+std::string magicText(uint32_t word) { return std::string(reinterpret_cast<const char*>(&word), 4); }
+
+// Full structural check of an area, far stricter than the module's own check:
+// contiguous blocks covering the area, matching links both ways, no two free
+// neighbours, both lists whole with matching counts, free list in size order.
+void expectSound(void* memory, unsigned alignment) {
+    IzHeapArea* a = areaOf(memory);
+    ASSERT_EQ(a->magic, IZ_HEAP_AREA_MAGIC);
+    ASSERT_EQ(_izHeapCheckConsistency(memory, TAG), 1);
+    unsigned blocks = 0, used = 0, freeBlocks = 0;
+    IzHeapBlock* prev = nullptr;
+    for (IzHeapBlock* b = a->first; b; prev = b, b = b->addrNext) {
+        ASSERT_LT(blocks, a->blockCount + 1) << "address chain loops";
+        blocks++;
+        ASSERT_EQ(b->addrPrev, prev);
+        ASSERT_EQ(b->area, a);
+        ASSERT_EQ(addr(dataOf(b)) % alignment, 0u);
+        const uintptr_t end = addr(dataOf(b)) + b->size;
+        if (b->addrNext) {
+            ASSERT_EQ(end, addr(b->addrNext));
+        } else {
+            ASSERT_EQ(end, addr(memory) + a->size);
+        }
+        if (b->magic == IZ_HEAP_BLOCK_FREE) {
+            freeBlocks++;
+            ASSERT_FALSE(prev && prev->magic == IZ_HEAP_BLOCK_FREE) << "two free neighbours";
+        } else {
+            ASSERT_EQ(b->magic, IZ_HEAP_BLOCK_USED);
+            used++;
+        }
+    }
+    ASSERT_EQ(blocks, a->blockCount);
+    ASSERT_EQ(used, a->usedCount);
+    ASSERT_EQ(freeBlocks, a->freeCount);
+    unsigned n = 0;
+    prev = nullptr;
+    for (IzHeapBlock* b = a->freeHead; b; prev = b, b = b->next, n++) {
+        ASSERT_EQ(b->prev, prev);
+        ASSERT_EQ(b->magic, IZ_HEAP_BLOCK_FREE);
+        if (prev) {
+            ASSERT_LE(prev->size, b->size);
+        }
+    }
+    ASSERT_EQ(n, a->freeCount);
+    n = 0;
+    prev = nullptr;
+    for (IzHeapBlock* b = a->usedHead; b; prev = b, b = b->next, n++) {
+        ASSERT_EQ(b->prev, prev);
+        ASSERT_EQ(b->magic, IZ_HEAP_BLOCK_USED);
+    }
+    ASSERT_EQ(n, a->usedCount);
+}
+
+// An aligned buffer in which a test places an area at a chosen offset.
+struct Arena {
+    explicit Arena(size_t size) : bytes(size + 256) {}
+    void* at(size_t offset) {
+        uintptr_t base = (addr(bytes.data()) + 255) & ~uintptr_t(255);
+        return reinterpret_cast<void*>(base + offset);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+class HeapTest : public ::testing::Test {
+protected:
+    void TearDown() override { _izHeapSystemInit(); }
+    Arena arena{64 * 1024};
+};
+
+TEST_F(HeapTest, FirstDataOffsetFollowsTheAlignment) {
+    struct Case {
+        size_t areaOffset;
+        unsigned alignment;
+        unsigned first;
+    } cases[] = {
+        {0, 16, 112},   // start + 112 already aligned
+        {4, 16, 124},
+        {0, 64, 128},
+        {0, 8, 112},
+        {8, 32, 120},
+        {0, 1, 112},    // placement keeps 4-byte steps for the headers
+        {4, 3, 120},    // step 12: (start + 120) is a multiple of 12 when start is 256-aligned + 4
+    };
+    for (const Case& c : cases) {
+        void* memory = arena.at(c.areaOffset);
+        unsigned first = c.first;
+        if (c.alignment == 3) {
+            uintptr_t start = addr(memory);
+            first = 112;
+            while ((start + first) % 12 != 0) {
+                first++;
+            }
+        }
+        ASSERT_EQ(_izHeapInit(memory, 4096, c.alignment, 0x77), 1);
+        IzHeapArea* a = areaOf(memory);
+        EXPECT_EQ(magicText(a->magic), "IZHL");
+        EXPECT_EQ(a->twelve, 12u);
+        EXPECT_EQ(a->self, a);
+        EXPECT_EQ(a->size, 4096u);
+        EXPECT_EQ(a->align, c.alignment);
+        EXPECT_EQ(a->blockCount, 1u);
+        EXPECT_EQ(a->usedCount, 0u);
+        EXPECT_EQ(a->freeCount, 1u);
+        EXPECT_EQ(a->createTag, 0x77u);
+        EXPECT_EQ(a->nextId, 16u);
+        EXPECT_EQ(addr(a->first), addr(memory) + first - 48) << "offset " << c.areaOffset << " align " << c.alignment;
+        EXPECT_EQ(a->freeHead, a->first);
+        EXPECT_EQ(a->usedHead, nullptr);
+        EXPECT_EQ(a->first->magic, IZ_HEAP_BLOCK_FREE);
+        EXPECT_EQ(a->first->size, 4096u - first);
+        EXPECT_EQ(a->first->id, 0u);
+        EXPECT_EQ(_izHeapGetCreateAddress(memory, TAG), 0x77u);
+        EXPECT_EQ(_izHeapGetAlign(memory, TAG), c.alignment);
+        EXPECT_EQ(_izHeapGetSize(memory, TAG), 4096u);
+        expectSound(memory, c.alignment);
+    }
+}
+
+TEST_F(HeapTest, AllocationIsCarvedFromTheTopWithRisingIds) {
+    void* memory = arena.at(0);
+    ASSERT_EQ(_izHeapInit(memory, 4096, 16, 0), 1);
+    const uintptr_t end = addr(memory) + 4096;
+    void* a = _izHeapAlloc(memory, 100, 0x11);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(addr(a), (end - 100) & ~uintptr_t(15));
+    EXPECT_EQ(magicText(headerOf(a)->magic), std::string("IZH\x80", 4));
+    EXPECT_EQ(headerOf(a)->size, end - addr(a));
+    EXPECT_EQ(_izHeapGetBlockId(a, TAG), 16u);
+    EXPECT_EQ(_izHeapGetAllocAddress(a, TAG), 0x11u);
+    EXPECT_EQ(_izHeapGetReferenceCount(a, TAG), 0u);
+    EXPECT_EQ(headerOf(a)->reserved, 0u);
+    void* b = _izHeapAlloc(memory, 32, 0x22);
+    EXPECT_EQ(addr(b) + 32 + 48, addr(a));
+    EXPECT_EQ(_izHeapGetBlockId(b, TAG), 17u);
+    EXPECT_EQ(_izHeapFindFirstUseBlock(memory, TAG), b);
+    EXPECT_EQ(_izHeapFindNextBlock(b, TAG), a);
+    EXPECT_EQ(_izHeapFindNextBlock(a, TAG), nullptr);
+    void* freeData = _izHeapFindFirstFreeBlock(memory, TAG);
+    EXPECT_EQ(_izHeapGetBlockStatus(freeData), IZ_HEAP_BLOCK_IS_FREE);
+    EXPECT_EQ(_izHeapFindNextBlock(freeData, TAG), b);
+    EXPECT_EQ(_izHeapGetBlockStatus(a), IZ_HEAP_BLOCK_IS_USED);
+    EXPECT_EQ(_izHeapGetBlockStatus(nullptr), IZ_HEAP_BLOCK_NONE);
+    expectSound(memory, 16);
+}
+
+TEST_F(HeapTest, SplitsOnlyWhenMoreThan48BytesStayBelow) {
+    for (unsigned leftOver : {44u, 48u, 52u, 100u}) {
+        void* memory = arena.at(0);
+        ASSERT_EQ(_izHeapInit(memory, 1024, 4, 0), 1);
+        const unsigned whole = areaOf(memory)->first->size;
+        void* p = _izHeapAlloc(memory, whole - 48 - leftOver, TAG);
+        ASSERT_NE(p, nullptr);
+        IzHeapArea* a = areaOf(memory);
+        if (leftOver <= 48) {
+            EXPECT_EQ(a->blockCount, 1u) << leftOver;
+            EXPECT_EQ(a->freeCount, 0u);
+            EXPECT_EQ(_izHeapGetBlockSize(p, TAG), whole) << "the block keeps its whole size";
+        } else {
+            EXPECT_EQ(a->blockCount, 2u) << leftOver;
+            EXPECT_EQ(a->freeCount, 1u);
+            EXPECT_EQ(a->first->size, leftOver);
+        }
+        expectSound(memory, 4);
+    }
+}
+
+TEST_F(HeapTest, FreeingTheMiddleOfFreeNeighboursLeavesOneBlock) {
+    void* memory = arena.at(0);
+    ASSERT_EQ(_izHeapInit(memory, 2048, 16, 0), 1);
+    void* top = _izHeapAlloc(memory, 64, TAG);
+    void* middle = _izHeapAlloc(memory, 64, TAG);
+    void* low = _izHeapAlloc(memory, 64, TAG);
+    void* guard = _izHeapAlloc(memory, 64, TAG);  // keeps the bottom free block apart
+    ASSERT_TRUE(top && middle && low && guard);
+    _izHeapFree(top, TAG);
+    _izHeapFree(low, TAG);
+    IzHeapArea* a = areaOf(memory);
+    EXPECT_EQ(a->blockCount, 5u);
+    EXPECT_EQ(a->freeCount, 3u);
+    _izHeapFree(middle, TAG);
+    EXPECT_EQ(a->blockCount, 3u);
+    EXPECT_EQ(a->freeCount, 2u);
+    EXPECT_EQ(headerOf(low)->magic, IZ_HEAP_BLOCK_FREE);
+    EXPECT_EQ(headerOf(low)->size, 3u * (64 + 48) - 48);
+    EXPECT_EQ(headerOf(middle)->magic, 0u) << "absorbed headers are wiped";
+    EXPECT_EQ(headerOf(top)->magic, 0u);
+    expectSound(memory, 16);
+    _izHeapFree(guard, TAG);
+    EXPECT_EQ(a->blockCount, 1u);
+    EXPECT_EQ(a->first->size, 2048u - 112);
+    expectSound(memory, 16);
+}
+
+TEST_F(HeapTest, FreeListIsOrderedBySizeWithTheLatestOfEqualSizesFirst) {
+    void* memory = arena.at(0);
+    ASSERT_EQ(_izHeapInit(memory, 8192, 16, 0), 1);
+    std::vector<void*> blocks;
+    for (unsigned size : {256u, 16u, 128u, 16u, 64u, 16u, 128u, 16u}) {
+        blocks.push_back(_izHeapAlloc(memory, size, TAG));
+        blocks.push_back(_izHeapAlloc(memory, 16, TAG));  // separators stay used
+    }
+    // Free the 128s first (blocks[4], then blocks[12]), then the 256 and the 64.
+    _izHeapFree(blocks[4], TAG);
+    _izHeapFree(blocks[12], TAG);
+    _izHeapFree(blocks[0], TAG);
+    _izHeapFree(blocks[8], TAG);
+    std::vector<unsigned> sizes;
+    std::vector<void*> order;
+    for (IzHeapBlock* b = areaOf(memory)->freeHead; b; b = b->next) {
+        sizes.push_back(b->size);
+        order.push_back(dataOf(b));
+    }
+    ASSERT_EQ(sizes.size(), 5u);
+    EXPECT_EQ(sizes, (std::vector<unsigned>{64, 128, 128, 256, sizes[4]}));
+    EXPECT_EQ(order[1], blocks[12]) << "the 128 freed later comes first";
+    EXPECT_EQ(order[2], blocks[4]);
+    expectSound(memory, 16);
+    EXPECT_EQ(_izHeapAlloc(memory, 100, TAG), blocks[12]);
+    EXPECT_EQ(_izHeapAlloc(memory, 100, TAG), blocks[4]);
+    EXPECT_EQ(_izHeapAlloc(memory, 200, TAG), blocks[0]);
+}
+
+TEST_F(HeapTest, SharedBlockIsReleasedByTheLastFree) {
+    void* memory = arena.at(0);
+    IzHeap heap(memory, 2048, 16);
+    void* p = heap.Alloc(100, TAG);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(_izHeapShare(p, TAG), p);
+    EXPECT_EQ(IzHeapGetReferenceCount(p, TAG), 1u);
+    IzPrintCapture capture;
+    heap.Free(p, TAG);
+    EXPECT_EQ(_izHeapGetBlockStatus(p), IZ_HEAP_BLOCK_IS_USED);
+    EXPECT_EQ(IzHeapGetReferenceCount(p, TAG), 0u);
+    heap.Free(p, TAG);
+    EXPECT_EQ(areaOf(memory)->usedCount, 0u);
+    EXPECT_EQ(capture.text(), "");
+    heap.Free(p, TAG);
+    EXPECT_EQ(capture.text(), "00000000/Illegal free call @ 1234abcd.\n");
+    expectSound(memory, 16);
+}
+
+// Runs an action against an area and checks the exact line it prints and
+// that the area's bytes did not change.
+struct FailureCase {
+    const char* name;
+    std::function<void(void* memory, void* used, void* freeData)> action;
+    std::string expected;
+};
+
+TEST_F(HeapTest, FailuresPrintTheirMessageAndChangeNothing) {
+    static uint32_t foreign[64];
+    const FailureCase cases[] = {
+        {"alloc from null area", [](void*, void*, void*) { EXPECT_EQ(_izHeapAlloc(nullptr, 8, 0x7), nullptr); },
+         "00000000/Illegal heap area @ 7\n"},
+        {"alloc from foreign area",
+         [](void*, void*, void*) { EXPECT_EQ(_izHeapAlloc(foreign, 8, 0x7), nullptr); },
+         "00000000/Illegal heap area @ 7\n"},
+        {"collect on null area",
+         [](void*, void*, void*) { EXPECT_EQ(_izHeapCollectGarbage(nullptr, nullptr, nullptr, nullptr, 7), 0); },
+         "00000000/Illegal heap area @ 7\n"},
+        {"status of foreign area",
+         [](void*, void*, void*) {
+             IzHeapStatus s;
+             std::memset(&s, 0x5a, sizeof(s));
+             _izHeapGetStatus(foreign, &s, 7);
+             EXPECT_EQ(s.areaSize, 0x5a5a5a5au) << "record left untouched";
+         },
+         "00000000/Illegal heap area @ 7\n"},
+        {"first use block of null area",
+         [](void*, void*, void*) { EXPECT_EQ(_izHeapFindFirstUseBlock(nullptr, 7), nullptr); },
+         "00000000/Illegal heap area @ 7\n"},
+        {"size of null area", [](void*, void*, void*) { EXPECT_EQ(_izHeapGetSize(nullptr, 7), 0u); },
+         "00000000/Illegal heap area @ 7\n"},
+        {"id of a free block", [](void*, void*, void* f) { EXPECT_EQ(_izHeapGetBlockId(f, 7), 0u); },
+         "00000000/Illegal heap block @ 7\n"},
+        {"size of foreign memory",
+         [](void*, void*, void*) { EXPECT_EQ(_izHeapGetBlockSize(foreign + 32, 7), 0u); },
+         "00000000/Illegal heap block @ 7\n"},
+        {"next of foreign memory",
+         [](void*, void*, void*) { EXPECT_EQ(_izHeapFindNextBlock(foreign + 32, 7), nullptr); },
+         "00000000/Illegal heap block @ 7\n"},
+        {"share of a free block", [](void*, void*, void* f) { EXPECT_EQ(_izHeapShare(f, 7), nullptr); },
+         "00000000/Illegal heap block @ 7\n"},
+        {"free of null", [](void*, void*, void*) { _izHeapFree(nullptr, 7); }, "INFO: pointer is NULL. @ 7.\n"},
+        {"double free", [](void*, void*, void* f) { _izHeapFree(f, 7); }, "00000000/Illegal free call @ 7.\n"},
+        {"free of foreign memory", [](void*, void*, void*) { _izHeapFree(foreign + 32, 7); },
+         "00000000/Illegal free call @ 7.\n"},
+        {"free inside a used block",
+         [](void*, void* u, void*) { _izHeapFree(static_cast<uint8_t*>(u) + 16, 7); },
+         "00000000/Illegal free call @ 7.\n"},
+        {"core alloc that does not fit is silent",
+         [](void* m, void*, void*) { EXPECT_EQ(_izHeapAlloc(m, 1u << 20, 7), nullptr); }, ""},
+        {"too many references",
+         [](void*, void* u, void*) {
+             headerOf(u)->refCount = 0xFFFFFFFFu;
+             EXPECT_EQ(_izHeapShare(u, 7), nullptr);
+             EXPECT_EQ(headerOf(u)->refCount, 0xFFFFFFFFu);
+             headerOf(u)->refCount = 0;
+         },
+         "INFO: Too many references. @ 7\n"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* memory = arena.at(0);
+        ASSERT_EQ(_izHeapInit(memory, 1024, 16, 0), 1);
+        void* used = _izHeapAlloc(memory, 64, TAG);
+        void* freeData = _izHeapAlloc(memory, 64, TAG);
+        _izHeapAlloc(memory, 64, TAG);
+        _izHeapFree(freeData, TAG);
+        std::vector<uint8_t> before(static_cast<uint8_t*>(memory), static_cast<uint8_t*>(memory) + 1024);
+        std::vector<uint32_t> foreignBefore(foreign, foreign + 64);
+        IzPrintCapture capture;
+        c.action(memory, used, freeData);
+        EXPECT_EQ(capture.text(), c.expected);
+        EXPECT_EQ(std::memcmp(before.data(), memory, 1024), 0) << "the area changed";
+        EXPECT_EQ(std::vector<uint32_t>(foreign, foreign + 64), foreignBefore);
+    }
+}
+
+TEST_F(HeapTest, SetUpFailuresAreReported) {
+    IzPrintCapture capture;
+    EXPECT_EQ(_izHeapInit(nullptr, 4096, 16, 0x42), 0);
+    EXPECT_EQ(capture.text(), "00000000/Illegal memory area @ 42\n");
+    capture.clear();
+    void* memory = arena.at(0);
+    EXPECT_EQ(_izHeapInit(memory, 112, 16, 0x42), 0);
+    EXPECT_EQ(capture.text(), "00000000/too small heap area @ 42\n");
+    capture.clear();
+    EXPECT_EQ(_izHeapInit(memory, 4096, 0, 0x42), 0);
+    EXPECT_EQ(capture.text(), "00000000/Illegal heap alignment @ 42\n");
+    capture.clear();
+    EXPECT_EQ(_izHeapInit(memory, 113, 16, 0x42), 1) << "one byte of data is enough";
+    EXPECT_EQ(areaOf(memory)->first->size, 1u);
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(HeapTest, ConsistencyCheckNamesEachCorruption) {
+    struct Case {
+        const char* message;
+        std::function<void(IzHeapArea*)> corrupt;
+    } cases[] = {
+        {"Bad heap area @ 9", [](IzHeapArea* a) { a->magic = 0; }},
+        {"Bad heap block count @ 9", [](IzHeapArea* a) { a->blockCount++; }},
+        {"Bad heap block chain @ 9", [](IzHeapArea* a) { a->first->addrNext->magic = 0x00485A00; }},
+        {"Bad heap use block chain @ 9", [](IzHeapArea* a) { a->usedHead->next->magic = IZ_HEAP_BLOCK_FREE; }},
+        {"Bad heap free block chain @ 9", [](IzHeapArea* a) { a->freeHead->magic = IZ_HEAP_BLOCK_USED; }},
+    };
+    for (const Case& c : cases) {
+        void* memory = arena.at(0);
+        ASSERT_EQ(_izHeapInit(memory, 2048, 16, 0), 1);
+        void* a = _izHeapAlloc(memory, 64, TAG);
+        _izHeapAlloc(memory, 64, TAG);
+        _izHeapAlloc(memory, 64, TAG);
+        _izHeapFree(a, TAG);
+        ASSERT_EQ(_izHeapCheckConsistency(memory, 9), 1);
+        c.corrupt(areaOf(memory));
+        IzPrintCapture capture;
+        EXPECT_EQ(_izHeapCheckConsistency(memory, 9), 0);
+        EXPECT_EQ(capture.text(), std::string(c.message) + "\n");
+    }
+    IzPrintCapture capture;
+    EXPECT_EQ(_izHeapCheckConsistency(nullptr, 9), 0);
+    EXPECT_EQ(capture.text(), "Bad heap area @ 9\n");
+}
+
+struct MoveLog {
+    std::vector<std::pair<void*, void*>> pre, post;
+    std::vector<unsigned> answers;  // pre's answers in turn; 0x05 when used up
+};
+
+unsigned logPre(void* oldData, void* newData, void* user) {
+    MoveLog* log = static_cast<MoveLog*>(user);
+    log->pre.emplace_back(oldData, newData);
+    return log->pre.size() <= log->answers.size() ? log->answers[log->pre.size() - 1] : 0x05;
+}
+
+void logPost(void* oldData, void* newData, void* user) {
+    static_cast<MoveLog*>(user)->post.emplace_back(oldData, newData);
+}
+
+class CollectTest : public HeapTest {
+protected:
+    // used, free, used, free from the bottom of the area: u1 low, u2 above it.
+    void SetUp() override {
+        memory = arena.at(0);
+        ASSERT_EQ(_izHeapInit(memory, 2048, 16, 0), 1);
+        void* top = _izHeapAlloc(memory, 200, TAG);
+        u2 = _izHeapAlloc(memory, 100, TAG);
+        void* gap = _izHeapAlloc(memory, 300, TAG);
+        u1 = _izHeapAlloc(memory, 80, TAG);
+        _izHeapAlloc(memory, _izHeapGetBlockSize(_izHeapFindFirstFreeBlock(memory, TAG), TAG), TAG);
+        void* bottom = _izHeapFindFirstUseBlock(memory, TAG);
+        _izHeapFree(top, TAG);
+        _izHeapFree(gap, TAG);
+        std::memset(u1, 0x11, 80);
+        std::memset(u2, 0x22, 100);
+        _izHeapFree(bottom, TAG);  // merges nothing: u1 sits above it
+        ASSERT_EQ(areaOf(memory)->blockCount, 5u);
+        ASSERT_EQ(areaOf(memory)->first->magic, IZ_HEAP_BLOCK_FREE);
+        expectSound(memory, 16);
+    }
+    void* memory = nullptr;
+    void* u1 = nullptr;
+    void* u2 = nullptr;
+};
+
+TEST_F(CollectTest, PacksUsedBlocksToTheTopInTheirOrder) {
+    MoveLog log;
+    const uint64_t id1 = _izHeapGetBlockId(u1, TAG), id2 = _izHeapGetBlockId(u2, TAG);
+    EXPECT_EQ(_izHeapCollectGarbage(memory, logPre, logPost, &log, 0x99), 2);
+    expectSound(memory, 16);
+    IzHeapArea* a = areaOf(memory);
+    ASSERT_EQ(a->blockCount, 3u);
+    IzHeapBlock* f = a->first;
+    ASSERT_EQ(f->magic, IZ_HEAP_BLOCK_FREE);
+    void* n1 = dataOf(f->addrNext);
+    void* n2 = dataOf(f->addrNext->addrNext);
+    EXPECT_EQ(addr(n2) + _izHeapGetBlockSize(n2, TAG), addr(memory) + 2048);
+    EXPECT_EQ(_izHeapGetBlockId(n1, TAG), id1);
+    EXPECT_EQ(_izHeapGetBlockId(n2, TAG), id2);
+    EXPECT_EQ(std::string(static_cast<char*>(n1), 80), std::string(80, '\x11'));
+    EXPECT_EQ(std::string(static_cast<char*>(n2), 100), std::string(100, '\x22'));
+    ASSERT_EQ(log.post.size(), 2u);
+    EXPECT_EQ(log.pre, log.post);
+    EXPECT_EQ(log.post[0], std::make_pair(u2, n2)) << "the walk starts at the top";
+    EXPECT_EQ(log.post[1], std::make_pair(u1, n1));
+    EXPECT_EQ(_izHeapCollectGarbage(memory, logPre, logPost, &log, 0x99), 0) << "nothing left to move";
+}
+
+TEST_F(CollectTest, PreCallbackDecidesMoveAndStop) {
+    struct Case {
+        std::vector<unsigned> answers;
+        int moved;
+        size_t asked;
+    } cases[] = {
+        {{0x06}, 1, 1},        // move, then stop
+        {{0x02}, 0, 1},        // stop without moving
+        {{0x09, 0x05}, 1, 2},  // the first stays, the walk goes on
+        {{0x01, 0x01}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MoveLog log;
+        log.answers = c.answers;
+        EXPECT_EQ(_izHeapCollectGarbage(memory, logPre, logPost, &log, 0), c.moved);
+        EXPECT_EQ(log.pre.size(), c.asked);
+        EXPECT_EQ(log.post.size(), size_t(c.moved));
+        expectSound(memory, 16);
+    }
+}
+
+TEST_F(CollectTest, WithoutCallbacksEveryBlockMoves) {
+    EXPECT_EQ(_izHeapCollectGarbage(memory, nullptr, nullptr, nullptr, 0), 2);
+    expectSound(memory, 16);
+    EXPECT_EQ(areaOf(memory)->freeCount, 1u);
+}
+
+// Thousands of random steps over one area against a shadow record of every
+// live block, checking the structure, the status figures and the contents.
+struct Shadow {
+    struct Live {
+        unsigned size;
+        unsigned refs;
+        uint8_t fill;
+    };
+    std::map<void*, Live> live;
+    size_t moves = 0;
+};
+
+void shadowPost(void* oldData, void* newData, void* user) {
+    Shadow* s = static_cast<Shadow*>(user);
+    auto it = s->live.find(oldData);
+    ASSERT_NE(it, s->live.end()) << "a move of a block nobody owns";
+    Shadow::Live l = it->second;
+    s->live.erase(it);
+    s->live[newData] = l;
+    s->moves++;
+}
+
+unsigned shadowPre(void* oldData, void*, void* user) {
+    // Every fourth block by address stays, like another owner's blocks.
+    return (addr(oldData) >> 4) % 4 == 0 ? 0x09 : 0x05;
+}
+
+TEST_F(HeapTest, RandomOperationsKeepTheAreaSound) {
+    const unsigned size = 48 * 1024;
+    void* memory = arena.at(0);
+    ASSERT_EQ(_izHeapInit(memory, size, 16, 0), 1);
+    std::mt19937 rng(12345);
+    Shadow shadow;
+    uint8_t nextFill = 1;
+    unsigned collections = 0, shares = 0, failedAllocs = 0;
+    for (int step = 0; step < 3000; step++) {
+        const unsigned op = rng() % 100;
+        if (op < 45) {
+            const unsigned want = rng() % 4 == 0 ? rng() % 2000 : rng() % 200;
+            void* p = _izHeapAlloc(memory, want, TAG);
+            if (p == nullptr) {
+                failedAllocs++;
+            } else {
+                ASSERT_EQ(shadow.live.count(p), 0u);
+                ASSERT_EQ(addr(p) % 16, 0u);
+                const unsigned got = _izHeapGetBlockSize(p, TAG);
+                ASSERT_GE(got, want);
+                std::memset(p, nextFill, got);
+                shadow.live[p] = {got, 0, nextFill};
+                nextFill = uint8_t(nextFill % 250 + 1);
+            }
+        } else if (op < 85 && !shadow.live.empty()) {
+            auto it = std::next(shadow.live.begin(), rng() % shadow.live.size());
+            _izHeapFree(it->first, TAG);
+            if (it->second.refs > 0) {
+                it->second.refs--;
+                ASSERT_EQ(_izHeapGetBlockStatus(it->first), IZ_HEAP_BLOCK_IS_USED);
+            } else {
+                shadow.live.erase(it);
+            }
+        } else if (op < 95 && !shadow.live.empty()) {
+            auto it = std::next(shadow.live.begin(), rng() % shadow.live.size());
+            ASSERT_EQ(_izHeapShare(it->first, TAG), it->first);
+            it->second.refs++;
+            shares++;
+        } else {
+            const size_t movesBefore = shadow.moves;
+            const int moved = _izHeapCollectGarbage(memory, shadowPre, shadowPost, &shadow, TAG);
+            ASSERT_EQ(size_t(moved), shadow.moves - movesBefore) << "every move was told";
+            collections++;
+        }
+        expectSound(memory, 16);
+        if (HasFatalFailure()) {
+            FAIL() << "step " << step;
+        }
+        IzHeapStatus status;
+        _izHeapGetStatus(memory, &status, TAG);
+        const IzHeapArea* a = areaOf(memory);
+        uint32_t usedBytes = 0, largestUsed = 0;
+        for (const auto& [p, l] : shadow.live) {
+            ASSERT_EQ(_izHeapGetBlockSize(p, TAG), l.size) << "step " << step;
+            ASSERT_EQ(_izHeapGetReferenceCount(p, TAG), l.refs);
+            const uint8_t* bytes = static_cast<const uint8_t*>(p);
+            if (l.size > 0) {
+                ASSERT_EQ(bytes[0], l.fill) << "step " << step;
+                ASSERT_EQ(bytes[l.size / 2], l.fill);
+                ASSERT_EQ(bytes[l.size - 1], l.fill);
+            }
+            usedBytes += l.size;
+            largestUsed = std::max(largestUsed, l.size);
+        }
+        std::set<void*> owned;
+        for (IzHeapBlock* b = a->usedHead; b; b = b->next) {
+            owned.insert(dataOf(b));
+        }
+        std::set<void*> known;
+        for (const auto& entry : shadow.live) {
+            known.insert(entry.first);
+        }
+        ASSERT_EQ(owned, known) << "step " << step;
+        ASSERT_EQ(status.areaSize, size);
+        ASSERT_EQ(status.usedCount, shadow.live.size());
+        ASSERT_EQ(status.usedBytes, usedBytes);
+        ASSERT_EQ(status.largestUsed, largestUsed);
+        ASSERT_EQ(status.blockCount, a->blockCount);
+        ASSERT_EQ(status.freeCount, a->freeCount);
+        ASSERT_EQ(status.usedCount + status.freeCount, status.blockCount);
+        ASSERT_EQ(status.usedBytes + status.freeBytes + 48 * status.blockCount, size - 112 + 48);
+        ASSERT_LE(status.largestFree, status.freeBytes);
+    }
+    for (const auto& [p, l] : shadow.live) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(p);
+        for (unsigned i = 0; i < l.size; i++) {
+            ASSERT_EQ(bytes[i], l.fill);
+        }
+    }
+    EXPECT_GT(collections, 100u);
+    EXPECT_GT(shadow.moves, 100u);
+    EXPECT_GT(shares, 100u);
+    EXPECT_GT(failedAllocs, 0u) << "the area should fill up now and then";
+}
+
+TEST_F(HeapTest, HeapObjectCarriesItsTagAndStatus) {
+    void* memory = arena.at(0);
+    {
+        IzHeap heap(memory, 2048, 32);
+        EXPECT_EQ(heap.GetTypeTag(), IZ_TYPE_TAG_HEAP);
+        EXPECT_EQ(heap.GetStatusFlags(), uint32_t(IZ_STATUS_READY));
+        EXPECT_EQ(heap.GetArea(), memory);
+        EXPECT_EQ(heap.GetAlign(TAG), 32u);
+        EXPECT_EQ(heap.GetSize(TAG), 2048u);
+        EXPECT_EQ(heap.CheckConsistency(TAG), 1);
+        EXPECT_EQ(_izHeapGetCreateAddress(memory, TAG), 0u);
+        void* p = heap.Alloc(10, TAG);
+        EXPECT_EQ(heap.FindFirstUseBlock(TAG), p);
+        EXPECT_EQ(addr(p) % 32, 0u);
+        IzHeapStatus s;
+        heap.GetStatus(&s, TAG);
+        EXPECT_EQ(s.usedCount, 1u);
+        IzPrintCapture capture;
+        EXPECT_EQ(heap.Alloc(4096, TAG), nullptr);
+        EXPECT_EQ(capture.text(), "izheap alloc fail @ 1234abcd\n");
+    }
+    IzPrintCapture capture;
+    IzHeap broken(nullptr, 2048, 16);
+    EXPECT_EQ(broken.GetStatusFlags(), uint32_t(IZ_STATUS_ERROR));
+    EXPECT_EQ(broken.GetArea(), nullptr);
+    capture.clear();
+    EXPECT_EQ(broken.Alloc(16, TAG), nullptr);
+    EXPECT_EQ(capture.text(), "") << "an object without an area fails quietly";
+
+    alignas(IzHeap) unsigned char storage[sizeof(IzHeap)];
+    IzHeap* dead = new (storage) IzHeap(memory, 2048, 16);
+    dead->~IzHeap();
+    uint32_t tagWord;
+    std::memcpy(&tagWord, storage + sizeof(void*), 4);
+    EXPECT_EQ(magicText(tagWord), "DEAD");
+    EXPECT_EQ(areaOf(memory)->magic, IZ_HEAP_AREA_MAGIC) << "the area is left to its owner";
+}
+
+TEST_F(HeapTest, SystemBlocksCarryTheSameHeader) {
+    void* p = IzHeapAlign(100, 64, 0x5150);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(addr(p) % 64, 0u);
+    EXPECT_EQ(magicText(headerOf(p)->magic), "!USE");
+    EXPECT_EQ(headerOf(p)->area, nullptr);
+    EXPECT_EQ(IzHeapGetBlockType(p), 2);
+    EXPECT_EQ(IzHeapGetBlockSize(p, TAG), 100u);
+    EXPECT_EQ(IzHeapGetBlockId(p, TAG), 0u);
+    EXPECT_EQ(IzHeapGetAllocAddress(p, TAG), 0x5150u);
+    IzPrintCapture capture;
+    EXPECT_EQ(IzHeapFindNextBlock(p, TAG), nullptr);
+    EXPECT_EQ(capture.text(), "") << "no message for a system block";
+    EXPECT_EQ(IzHeapShare(p, TAG), p);
+    IzHeapFree(p, TAG);
+    EXPECT_EQ(IzHeapGetReferenceCount(p, TAG), 0u);
+    EXPECT_EQ(IzHeapGetBlockType(p), 2) << "a shared system block survives one free";
+    IzHeapFree(p, TAG);
+
+    void* q = IzHeapAlloc(1, TAG);
+    EXPECT_EQ(addr(q) % 32, 0u);
+    IzHeapFree(q, TAG);
+    EXPECT_EQ(_izHeapSystemGetCount(), 0);
+
+    capture.clear();
+    IzHeapFree(nullptr, 0x66);
+    EXPECT_EQ(capture.text(), "00000000/Illegal free call @ 66.\n") << "without a global heap null is an illegal free";
+    capture.clear();
+    static uint32_t foreign[32];
+    IzHeapFree(foreign + 16, 0x66);
+    EXPECT_EQ(capture.text(), "00000000/Illegal free call @ 66.\n");
+    capture.clear();
+    EXPECT_EQ(IzHeapAlign(16, 0, 0x66), nullptr);
+    EXPECT_EQ(capture.text(), "izheap alloc fail @ 66\n");
+    capture.clear();
+    EXPECT_EQ(IzHeapAlloc(0xFFFFFFF0u, 0x66), nullptr);
+    EXPECT_EQ(capture.text(), "izheap alloc fail @ 66\n");
+}
+
+TEST_F(HeapTest, GlobalFillsCoverTheWholeBlock) {
+    struct Case {
+        uint8_t pattern, mask, expected;
+    } cases[] = {{0xAB, 0x00, 0xAB}, {0xAB, 0x0F, 0xA0}, {0x5C, 0xFF, 0x00}};
+    for (const Case& c : cases) {
+        IzHeapSetFillPattern(c.pattern, c.mask);
+        IzHeapSetFillMode(IZ_HEAP_FILL_ON_ALLOC);
+        uint8_t* p = static_cast<uint8_t*>(IzHeapAlloc(300, TAG));
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 300; i++) {
+            ASSERT_EQ(p[i], c.expected) << i;
+        }
+        IzHeapFree(p, TAG);
+    }
+    // Fill on free, seen on a block of an area freed through the global interface.
+    void* memory = arena.at(0);
+    ASSERT_EQ(_izHeapInit(memory, 2048, 16, 0), 1);
+    uint8_t* p = static_cast<uint8_t*>(_izHeapAlloc(memory, 100, TAG));
+    ASSERT_NE(_izHeapAlloc(memory, 16, TAG), nullptr);  // keeps p's header from merging downwards
+    const unsigned blockSize = _izHeapGetBlockSize(p, TAG);
+    std::memset(p, 0x11, blockSize);
+    IzHeapSetFillPattern(0xEE, 0);
+    IzHeapSetFillMode(IZ_HEAP_FILL_ON_FREE);
+    IzHeapShare(p, TAG);
+    IzHeapFree(p, TAG);
+    EXPECT_EQ(p[0], 0x11) << "a free that only drops a reference does not fill";
+    IzHeapFree(p, TAG);
+    EXPECT_EQ(_izHeapGetBlockStatus(p), IZ_HEAP_BLOCK_IS_FREE);
+    for (unsigned i = 0; i < blockSize; i++) {
+        ASSERT_EQ(p[i], 0xEE) << i;
+    }
+    IzPrintCapture capture;
+    IzHeapFree(p, TAG);
+    EXPECT_EQ(p[0], 0xEE);
+    EXPECT_EQ(capture.text(), "00000000/Illegal free call @ 1234abcd.\n");
+    _izHeapSystemFinish();
+    IzHeapSetFillMode(0);
+    uint8_t* q = static_cast<uint8_t*>(IzHeapAlloc(16, TAG));
+    q[0] = 0x42;
+    IzHeapFree(q, TAG);
+}
+
+TEST_F(HeapTest, GlobalHeapServesTheGlobalInterface) {
+    IzHeapStatus s;
+    std::memset(&s, 0x5a, sizeof(s));
+    EXPECT_EQ(IzHeapGetStatus(&s, TAG), nullptr);
+    EXPECT_EQ(s.areaSize, 0u);
+    EXPECT_EQ(s.freeCount, 0u);
+
+    void* memory = arena.at(0);
+    IzHeap heap(memory, 4096, 16);
+    EXPECT_EQ(IzHeapSetGlobal(&heap), &heap);
+    EXPECT_EQ(IzHeapGetGlobal(), &heap);
+    void* p = IzHeapAlign(64, 256, TAG);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(headerOf(p)->area, areaOf(memory)) << "from the global heap's area";
+    EXPECT_EQ(IzHeapGetStatus(&s, TAG), &s);
+    EXPECT_EQ(s.areaSize, 4096u);
+    EXPECT_EQ(s.usedCount, 1u);
+    IzPrintCapture capture;
+    EXPECT_EQ(IzHeapAlloc(8192, 0x31), nullptr);
+    EXPECT_EQ(capture.text(), "izheap alloc fail @ 31\n");
+    capture.clear();
+    IzHeapFree(nullptr, 0x31);
+    EXPECT_EQ(capture.text(), "INFO: pointer is NULL. @ 31.\n");
+    IzHeapFree(p, TAG);
+    EXPECT_EQ(areaOf(memory)->usedCount, 0u);
+    _izHeapSystemInit();
+    EXPECT_EQ(IzHeapGetGlobal(), nullptr);
+}
+
+}  // namespace
