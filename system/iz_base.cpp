@@ -12,7 +12,7 @@ const int OBJECT_PRINT_BUFFER_SIZE = 512;
 
 IzBase::IzBase() : m_type(IZ_TYPE_TAG_BASE), m_status(0), m_work{0, 0} {}
 
-IzBase::~IzBase() { m_type = IZ_TYPE_TAG_DEAD; }
+IzBase::~IzBase() { WriteDeadTag(); }
 
 uint32_t IzBase::GetObjectNumber() { return _iz_object_number; }
 
@@ -39,19 +39,9 @@ void IzBase::LogPrint(const char* fmt, ...) {
 }
 
 void IzBase::_ErrorPrintLine(bool coded, int code, const char* fmt, va_list args) {
-    char field[16];
-    _izErrorSetAddressField(field, IzErrorGetPC(), '(');
-    _izLogPrintLow(field);
     char piece[8];
     _WriteTagPiece(piece);
-    _izLogPrintLow(piece);
-    if (coded) {
-        char codeText[32];
-        _izErrorSetMessage(codeText, code);
-        _izLogPrintLow(codeText);
-    }
-    _izPrintFormatted(OBJECT_PRINT_BUFFER_SIZE, fmt, args);
-    _izLogPrintLow("\n");
+    _izErrorWriteLine(piece, coded, code, OBJECT_PRINT_BUFFER_SIZE, fmt, args);
 }
 
 void IzBase::ErrorPrint(const char* fmt, ...) {

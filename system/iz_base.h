@@ -45,6 +45,9 @@ protected:
     void SetTypeTag(uint32_t tag) { m_type = tag; }
     void SetStatus(uint32_t bits) { m_status |= bits; }
     void ClearStatus(uint32_t bits) { m_status &= ~bits; }
+    // Destructors mark the object "DEAD"; the store is volatile so that the
+    // compiler cannot drop it as a write to an object whose life is ending.
+    void WriteDeadTag() { *static_cast<volatile uint32_t*>(&m_type) = IZ_TYPE_TAG_DEAD; }
 
     uint32_t m_type;
     uint32_t m_status;

@@ -29,23 +29,6 @@ const int GLOBAL_PRINT_BUFFER_SIZE = 1024;
 
 const char* const CODE_TEXTS[] = {"Memory Allocation", "File Open", "File Read", "File Write"};
 
-void _izErrorWriteAddressField(char closing) {
-    char field[16];
-    _izErrorSetAddressField(field, IzErrorGetPC(), closing);
-    _izLogPrintLow(field);
-}
-
-void _izErrorWriteLine(int code, bool coded, const char* fmt, va_list args) {
-    _izErrorWriteAddressField('/');
-    if (coded) {
-        char codeText[32];
-        _izErrorSetMessage(codeText, code);
-        _izLogPrintLow(codeText);
-    }
-    _izPrintFormatted(GLOBAL_PRINT_BUFFER_SIZE, fmt, args);
-    _izLogPrintLow("\n");
-}
-
 }  // namespace
 
 void _izLogPrintLow(const char* text) {
@@ -73,6 +56,22 @@ void _izErrorSetAddressField(char* buffer, uint32_t address, char closing) {
     char wide[24];
     int length = std::snprintf(wide, sizeof(wide), "00000000%x%c", address, closing);
     std::memcpy(buffer, wide + length - 9, 10);
+}
+
+void _izErrorWriteLine(const char* tagPiece, bool coded, int code, int bufferSize, const char* fmt, va_list args) {
+    char field[16];
+    _izErrorSetAddressField(field, IzErrorGetPC(), tagPiece ? '(' : '/');
+    _izLogPrintLow(field);
+    if (tagPiece) {
+        _izLogPrintLow(tagPiece);
+    }
+    if (coded) {
+        char codeText[32];
+        _izErrorSetMessage(codeText, code);
+        _izLogPrintLow(codeText);
+    }
+    _izPrintFormatted(bufferSize, fmt, args);
+    _izLogPrintLow("\n");
 }
 
 void _izErrorSystemInit() {
@@ -109,7 +108,7 @@ void IzErrorPrint(const char* fmt, ...) {
     }
     va_list args;
     va_start(args, fmt);
-    _izErrorWriteLine(0, false, fmt, args);
+    _izErrorWriteLine(nullptr, false, 0, GLOBAL_PRINT_BUFFER_SIZE, fmt, args);
     va_end(args);
 }
 
@@ -119,7 +118,7 @@ void IzErrorPrint(int code, const char* fmt, ...) {
     }
     va_list args;
     va_start(args, fmt);
-    _izErrorWriteLine(code, true, fmt, args);
+    _izErrorWriteLine(nullptr, true, code, GLOBAL_PRINT_BUFFER_SIZE, fmt, args);
     va_end(args);
 }
 
@@ -129,7 +128,7 @@ void IzErrorPrintFatal(const char* fmt, ...) {
     }
     va_list args;
     va_start(args, fmt);
-    _izErrorWriteLine(0, false, fmt, args);
+    _izErrorWriteLine(nullptr, false, 0, GLOBAL_PRINT_BUFFER_SIZE, fmt, args);
     va_end(args);
 }
 

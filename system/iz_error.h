@@ -37,6 +37,10 @@ void _izErrorSetAddressField(char* buffer, uint32_t address, char closing);
 // Formats into a buffer of bufferSize bytes (at most 1024) and writes the
 // result with _izLogPrintLow; a longer result is written whole, not cut.
 void _izPrintFormatted(int bufferSize, const char* fmt, va_list args);
+// Writes one error line in its pieces: the address field closed by '/', or by
+// '(' followed by tagPiece ("TAG)/") for an object; the code text when coded;
+// the message formatted as by _izPrintFormatted; the newline.
+void _izErrorWriteLine(const char* tagPiece, bool coded, int code, int bufferSize, const char* fmt, va_list args);
 
 void _izErrorSystemInit();
 void _izErrorSystemFinish();

@@ -16,7 +16,7 @@ IzFIFO::IzFIFO(void* buffer, unsigned size)
     }
 }
 
-IzFIFO::~IzFIFO() { m_type = IZ_TYPE_TAG_DEAD; }
+IzFIFO::~IzFIFO() { WriteDeadTag(); }
 
 unsigned IzFIFO::GetDataSize() const {
     if (m_writePosition > m_readPosition) {

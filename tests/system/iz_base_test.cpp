@@ -16,13 +16,20 @@ namespace {
 class HeapLikeObject : public IzBase {
 public:
     HeapLikeObject() { SetTypeTag(IzMakeTypeTag('H', 'E', 'A', 'P')); }
-    ~HeapLikeObject() override { m_type = IZ_TYPE_TAG_DEAD; }
+    ~HeapLikeObject() override { WriteDeadTag(); }
     void MarkReady() { SetStatus(IZ_STATUS_READY); }
 };
 
+// The tag word follows the vtable pointer. Read as raw memory (volatile), as
+// one would look at a destroyed object in a memory dump.
 std::string tagBytes(const void* object) {
-    // The tag word follows the vtable pointer.
-    return std::string(static_cast<const char*>(object) + sizeof(void*), 4);
+    const volatile char* bytes = static_cast<const volatile char*>(object) + sizeof(void*);
+    return std::string{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+uint32_t tagWord(const void* object) {
+    const volatile unsigned char* bytes = static_cast<const volatile unsigned char*>(object) + sizeof(void*);
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
 }  // namespace
@@ -45,9 +52,7 @@ TEST(IzBase, DestroyedObjectReadsDeadInMemory) {
     EXPECT_EQ(tagBytes(storage), "HEAP");
     object->~HeapLikeObject();
     EXPECT_EQ(tagBytes(storage), "DEAD");
-    uint32_t word;
-    std::memcpy(&word, storage + sizeof(void*), 4);
-    EXPECT_EQ(word, 0x44414544u);
+    EXPECT_EQ(tagWord(storage), 0x44414544u);
 
     IzBase* plain = new (storage) IzBase;
     plain->~IzBase();
