@@ -73,7 +73,7 @@ TEST_F(MlStringTest, CopiesShareRecordUntilOneChanges)
     EXPECT_EQ(heapStatus(), before);
 }
 
-TEST_F(MlStringTest, AppendingOwnTextKeepsIt)
+TEST_F(MlStringTest, OwnTextAsArgumentIsKept)
 {
     MlString s("abcdefghijklmno");
     s += s;
@@ -81,6 +81,10 @@ TEST_F(MlStringTest, AppendingOwnTextKeepsIt)
     MlString t("xyz");
     t.Append(t.GetText() + 1, 2);
     EXPECT_EQ(bytes(t), "xyzyz");
+    t.Format("<%s>", t.GetText());
+    EXPECT_EQ(bytes(t), "<xyzyz>");
+    t.AppendFormat("%s", t.GetText());
+    EXPECT_EQ(bytes(t), "<xyzyz><xyzyz>");
 }
 
 TEST_F(MlStringTest, LeftRightMiddle)

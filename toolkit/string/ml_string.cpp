@@ -149,8 +149,11 @@ MlStringValue* MlString::_formatValue(const char* format, va_list args, MlString
     char* heap_buffer = nullptr;
     if (length > ML_STRING_STACK_FORMAT_SIZE - 2) {
         int size = ML_STRING_HEAP_FORMAT_START;
-        while (size - 2 < length) {
+        while (size - 2 < length && size <= (1 << 29)) {
             size *= 2;
+        }
+        if (size - 2 < length) {
+            return append_to;
         }
         heap_buffer = static_cast<char*>(IzHeapAlloc(size, 0));
         if (heap_buffer == nullptr) {
@@ -272,8 +275,11 @@ void MlString::Format(const char* format, ...)
 
 void MlString::FormatV(const char* format, va_list args)
 {
+    // Formatted before the old record goes, so an argument may be this
+    // string's own text.
+    MlStringValue* formatted = _formatValue(format, args, nullptr);
     _releaseValue(_value);
-    _value = _formatValue(format, args, nullptr);
+    _value = formatted;
 }
 
 void MlString::AppendFormat(const char* format, ...)
