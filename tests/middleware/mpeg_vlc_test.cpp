@@ -264,8 +264,9 @@ TEST_F(MpegVlc, MotionCodesGiveSignedValueAndLength) {
         if (c.a)
             signedCodes.push_back({c.bits + "1", 0});
     for (uint32_t w = 0; w < 2048; w++) {
-        if (!startsWithAny(bitsOf(w, 11), signedCodes))
+        if (!startsWithAny(bitsOf(w, 11), signedCodes)) {
             ASSERT_EQ(motion(w) & 0xFF, 0x7F) << bitsOf(w, 11);
+        }
     }
 }
 
