@@ -203,6 +203,8 @@ void SJUNI_PutChunk(SJ_HANDLE sj, int32_t line, SJ_CHUNK* ck)
     }
     if (u) {
         if (!_lineValid(line)) {
+            ck->data = nullptr;
+            ck->len = 0;
             _sjuniLineErr(u);
         } else if (ck->len > 0 && ck->data) {
             SJUNI_NODE* tail = u->head[line];
@@ -236,6 +238,8 @@ void SJUNI_UngetChunk(SJ_HANDLE sj, int32_t line, SJ_CHUNK* ck)
     }
     if (u) {
         if (!_lineValid(line)) {
+            ck->data = nullptr;
+            ck->len = 0;
             _sjuniLineErr(u);
         } else if (ck->len > 0 && ck->data) {
             SJUNI_NODE* h = u->head[line];
