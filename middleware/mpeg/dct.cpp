@@ -3,6 +3,8 @@
 // as the packed-integer form of the transform does.
 #include "middleware/mpeg/dct.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 static const int16_t tab_i_04[32] = {
@@ -26,8 +28,7 @@ static const int16_t tab_i_35[32] = {
     26722, 22654, 22654, -5315, 15137, 5315, -26722, -15137,
     15137, -26722, 5315, -15137, 5315, 22654, 22654, -26722};
 
-static const int16_t* const dct_row_tab[8] = {
-    tab_i_04, tab_i_17, tab_i_26, tab_i_35, tab_i_04, tab_i_35, tab_i_26, tab_i_17};
+static const int16_t* const dct_row_tab[4] = {tab_i_04, tab_i_17, tab_i_26, tab_i_35};
 
 static const int16_t tg_1_16 = 13036;
 static const int16_t tg_2_16 = 27146;
@@ -38,78 +39,82 @@ static const int16_t round_inv_col = 16;
 static const int16_t round_inv_corr = 15;
 static const int16_t one_corr = 1;
 
-static inline int16_t _dctSat(int32_t v) {
-    return (int16_t)(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
+// Row r's table, rearranged for pairwise multiply-adds: the even part as
+// (T0,T1)(T2,T3)(T4,T5)(T6,T7) and (T8,T9)(T10,T11)(T12,T13)(T14,T15), the odd
+// part likewise from T16. Built from the tables above on first use.
+struct DctRowLanes {
+    __m128i even01, even23, odd01, odd23;
+};
+
+static DctRowLanes _dctLanes(const int16_t* t) {
+    DctRowLanes l;
+    l.even01 = _mm_setr_epi16(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]);
+    l.even23 = _mm_setr_epi16(t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15]);
+    l.odd01 = _mm_setr_epi16(t[16], t[17], t[18], t[19], t[20], t[21], t[22], t[23]);
+    l.odd23 = _mm_setr_epi16(t[24], t[25], t[26], t[27], t[28], t[29], t[30], t[31]);
+    return l;
 }
 
-static inline int16_t _dctAdd(int16_t a, int16_t b) { return _dctSat((int32_t)a + b); }
-static inline int16_t _dctSub(int16_t a, int16_t b) { return _dctSat((int32_t)a - b); }
-
-// High half of the signed 32-bit product.
-static inline int16_t _dctMul(int16_t a, int16_t b) { return (int16_t)(((int32_t)a * b) >> 16); }
-
-// Sum of two products as one 32-bit lane of a pairwise multiply-add: the
-// lanes wrap rather than saturate.
-static inline int32_t _dctMadd(int16_t t0, int32_t x0, int16_t t1, int32_t x1) {
-    return (int32_t)(uint32_t)((int64_t)t0 * x0 + (int64_t)t1 * x1);
+// The four 32-bit sums of a multiply-add against (P0,P1)(P2,P3)(P4,P5)(P6,P7)
+// folded to [P0+P4 sums, P2+P6 sums] for lanes 0 and 1.
+static inline __m128i _dctFold(__m128i products) {
+    return _mm_add_epi32(products, _mm_shuffle_epi32(products, _MM_SHUFFLE(1, 0, 3, 2)));
 }
 
-static inline int32_t _dctWrapAdd(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-static inline int32_t _dctWrapSub(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
-
-static void _dctRow(const int16_t* x, int16_t* y, const int16_t* t) {
-    int32_t x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
-    int32_t x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
-    int32_t a[4], b[4];
-    a[0] = _dctWrapAdd(_dctWrapAdd(_dctMadd(t[0], x0, t[1], x2), _dctMadd(t[4], x4, t[5], x6)), round_inv_row);
-    a[1] = _dctWrapAdd(_dctWrapAdd(_dctMadd(t[2], x0, t[3], x2), _dctMadd(t[6], x4, t[7], x6)), round_inv_row);
-    a[2] = _dctWrapAdd(_dctWrapAdd(_dctMadd(t[8], x0, t[9], x2), _dctMadd(t[12], x4, t[13], x6)), round_inv_row);
-    a[3] = _dctWrapAdd(_dctWrapAdd(_dctMadd(t[10], x0, t[11], x2), _dctMadd(t[14], x4, t[15], x6)), round_inv_row);
-    b[0] = _dctWrapAdd(_dctMadd(t[16], x1, t[17], x3), _dctMadd(t[20], x5, t[21], x7));
-    b[1] = _dctWrapAdd(_dctMadd(t[18], x1, t[19], x3), _dctMadd(t[22], x5, t[23], x7));
-    b[2] = _dctWrapAdd(_dctMadd(t[24], x1, t[25], x3), _dctMadd(t[28], x5, t[29], x7));
-    b[3] = _dctWrapAdd(_dctMadd(t[26], x1, t[27], x3), _dctMadd(t[30], x5, t[31], x7));
-    for (int k = 0; k < 4; k++) {
-        y[k] = _dctSat(_dctWrapAdd(a[k], b[k]) >> 12);
-        y[7 - k] = _dctSat(_dctWrapSub(a[k], b[k]) >> 12);
-    }
+static inline __m128i _dctRow(__m128i x, const DctRowLanes& l) {
+    // (x0,x2)(x0,x2)(x4,x6)(x4,x6) and (x1,x3)(x1,x3)(x5,x7)(x5,x7)
+    __m128i even = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 0, 2, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    __m128i odd = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 3, 1)), _MM_SHUFFLE(3, 1, 3, 1));
+    __m128i a01 = _dctFold(_mm_madd_epi16(even, l.even01));
+    __m128i a23 = _dctFold(_mm_madd_epi16(even, l.even23));
+    __m128i b01 = _dctFold(_mm_madd_epi16(odd, l.odd01));
+    __m128i b23 = _dctFold(_mm_madd_epi16(odd, l.odd23));
+    // a = (a0, a1, a2, a3), b = (b0, b1, b2, b3)
+    __m128i a = _mm_add_epi32(_mm_unpacklo_epi64(a01, a23), _mm_set1_epi32(round_inv_row));
+    __m128i b = _mm_unpacklo_epi64(b01, b23);
+    __m128i lo = _mm_srai_epi32(_mm_add_epi32(a, b), 12);
+    __m128i hi = _mm_shuffle_epi32(_mm_srai_epi32(_mm_sub_epi32(a, b), 12), _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm_packs_epi32(lo, hi);
 }
 
-static void _dctCol(int16_t* p) {
-    int16_t t0 = p[0], t1 = p[8], t2 = p[16], t3 = p[24];
-    int16_t t4 = p[32], t5 = p[40], t6 = p[48], t7 = p[56];
+// Column pass on all eight columns at once: row i of the block is t[i].
+static void _dctCols(__m128i* t) {
+    const __m128i tg1 = _mm_set1_epi16(tg_1_16), tg2 = _mm_set1_epi16(tg_2_16);
+    const __m128i tg3 = _mm_set1_epi16(tg_3_16), cos4 = _mm_set1_epi16(cos_4_16);
+    const __m128i one = _mm_set1_epi16(one_corr), rcol = _mm_set1_epi16(round_inv_col);
+    const __m128i rcorr = _mm_set1_epi16(round_inv_corr);
 
-    int16_t g1 = _dctAdd(_dctAdd(t5, _dctMul(t5, tg_3_16)), t3);
-    int16_t g2 = _dctSub(t5, _dctAdd(t3, _dctMul(t3, tg_3_16)));
-    int16_t g3 = _dctAdd(t1, _dctMul(t7, tg_1_16));
-    int16_t g4 = _dctSub(_dctMul(t1, tg_1_16), t7);
+    __m128i g1 = _mm_adds_epi16(_mm_adds_epi16(t[5], _mm_mulhi_epi16(t[5], tg3)), t[3]);
+    __m128i g2 = _mm_subs_epi16(t[5], _mm_adds_epi16(t[3], _mm_mulhi_epi16(t[3], tg3)));
+    __m128i g3 = _mm_adds_epi16(t[1], _mm_mulhi_epi16(t[7], tg1));
+    __m128i g4 = _mm_subs_epi16(_mm_mulhi_epi16(t[1], tg1), t[7]);
 
-    int16_t b0 = _dctAdd(_dctAdd(g3, g1), one_corr);
-    int16_t b3 = _dctAdd(g4, g2);
-    int16_t d = _dctSub(g3, g1);
-    int16_t e = _dctAdd(_dctSub(g4, g2), one_corr);
-    int16_t s = _dctAdd(d, e);
-    int16_t u = _dctSub(d, e);
-    int16_t b1 = (int16_t)(_dctAdd(s, _dctMul(s, cos_4_16)) | one_corr);
-    int16_t b2 = (int16_t)(_dctAdd(u, _dctMul(u, cos_4_16)) | one_corr);
+    __m128i b0 = _mm_adds_epi16(_mm_adds_epi16(g3, g1), one);
+    __m128i b3 = _mm_adds_epi16(g4, g2);
+    __m128i d = _mm_subs_epi16(g3, g1);
+    __m128i e = _mm_adds_epi16(_mm_subs_epi16(g4, g2), one);
+    __m128i s = _mm_adds_epi16(d, e);
+    __m128i u = _mm_subs_epi16(d, e);
+    __m128i b1 = _mm_or_si128(_mm_adds_epi16(s, _mm_mulhi_epi16(s, cos4)), one);
+    __m128i b2 = _mm_or_si128(_mm_adds_epi16(u, _mm_mulhi_epi16(u, cos4)), one);
 
-    int16_t h1 = _dctAdd(t2, _dctMul(t6, tg_2_16));
-    int16_t h2 = _dctSub(_dctMul(t2, tg_2_16), t6);
-    int16_t e0 = _dctAdd(t0, t4);
-    int16_t e1 = _dctSub(t0, t4);
-    int16_t a0 = _dctAdd(_dctAdd(e0, h1), round_inv_col);
-    int16_t a3 = _dctAdd(_dctSub(e0, h1), round_inv_corr);
-    int16_t a1 = _dctAdd(_dctAdd(e1, h2), round_inv_col);
-    int16_t a2 = _dctAdd(_dctSub(e1, h2), round_inv_corr);
+    __m128i h1 = _mm_adds_epi16(t[2], _mm_mulhi_epi16(t[6], tg2));
+    __m128i h2 = _mm_subs_epi16(_mm_mulhi_epi16(t[2], tg2), t[6]);
+    __m128i e0 = _mm_adds_epi16(t[0], t[4]);
+    __m128i e1 = _mm_subs_epi16(t[0], t[4]);
+    __m128i a0 = _mm_adds_epi16(_mm_adds_epi16(e0, h1), rcol);
+    __m128i a3 = _mm_adds_epi16(_mm_subs_epi16(e0, h1), rcorr);
+    __m128i a1 = _mm_adds_epi16(_mm_adds_epi16(e1, h2), rcol);
+    __m128i a2 = _mm_adds_epi16(_mm_subs_epi16(e1, h2), rcorr);
 
-    p[0] = (int16_t)(_dctAdd(a0, b0) >> 5);
-    p[8] = (int16_t)(_dctAdd(a1, b1) >> 5);
-    p[16] = (int16_t)(_dctAdd(a2, b2) >> 5);
-    p[24] = (int16_t)(_dctAdd(a3, b3) >> 5);
-    p[32] = (int16_t)(_dctSub(a3, b3) >> 5);
-    p[40] = (int16_t)(_dctSub(a2, b2) >> 5);
-    p[48] = (int16_t)(_dctSub(a1, b1) >> 5);
-    p[56] = (int16_t)(_dctSub(a0, b0) >> 5);
+    t[0] = _mm_srai_epi16(_mm_adds_epi16(a0, b0), 5);
+    t[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), 5);
+    t[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), 5);
+    t[3] = _mm_srai_epi16(_mm_adds_epi16(a3, b3), 5);
+    t[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), 5);
+    t[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), 5);
+    t[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), 5);
+    t[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5);
 }
 
 void DCT_IsseTrans(const short* input, short* output, int count) {
@@ -120,17 +125,22 @@ void DCT_IsseTrans(const short* input, short* output, int count) {
             output[i] = v;
         return;
     }
+    static const DctRowLanes lanes[4] = {
+        _dctLanes(tab_i_04), _dctLanes(tab_i_17), _dctLanes(tab_i_26), _dctLanes(tab_i_35)};
+    static const int row_lanes[8] = {0, 1, 2, 3, 0, 3, 2, 1};
+    __m128i t[8];
     for (int r = 0; r < 8; r++)
-        _dctRow(input + 8 * r, output + 8 * r, dct_row_tab[r]);
-    for (int c = 0; c < 8; c++)
-        _dctCol(output + c);
+        t[r] = _dctRow(_mm_loadu_si128((const __m128i*)(input + 8 * r)), lanes[row_lanes[r]]);
+    _dctCols(t);
+    for (int r = 0; r < 8; r++)
+        _mm_storeu_si128((__m128i*)(output + 8 * r), t[r]);
 }
 
 // The constants are compile-time data; reading them once here keeps the
 // start-up order of the decoder, which touches them before the first block.
 void DCT_IsseInit(void) {
     volatile int32_t sink = 0;
-    for (int r = 0; r < 8; r++)
+    for (int r = 0; r < 4; r++)
         for (int i = 0; i < 32; i++)
             sink = sink + dct_row_tab[r][i];
     sink = sink + tg_1_16 + tg_2_16 + tg_3_16 + cos_4_16;
