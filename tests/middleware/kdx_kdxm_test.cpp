@@ -264,15 +264,19 @@ TEST_F(KdxmTest, StartAndStopManyTimes)
 
 TEST_F(KdxmTest, FrameworkWithoutRealTimeRunsIdleTypesFromExecMain)
 {
+    static pthread_t mainThread;
+    mainThread = pthread_self();
     ASSERT_EQ(KDXM_SetupFramework(3, nullptr), 1);
     EXPECT_EQ(KDXM_IsSetupThrd(), 1);
     KDXMNG_SetFramework(KDXM_FRAMEWORK_IDLE);
-    for (int t : {5, 6, 7})
-        SVM_SetCbSvr(t, _recordType, (void*)(intptr_t)t);
-    SVM_DelCbSvr(6, 0);  // keep the MWIDLE thread out of the record
+    SVM_SetCbSvr(5, _recordType, (void*)(intptr_t)5);
+    // The MWIDLE thread runs type 6 as well: record only the main thread's run.
+    SVM_SetCbSvr(6, [](void*) -> int32_t { return pthread_equal(pthread_self(), mainThread) ? _recordType((void*)6) : 0; },
+                 nullptr);
+    SVM_SetCbSvr(7, _recordType, (void*)(intptr_t)7);
     SVM_SetCbSvr(7, _recordType, (void*)(intptr_t)70);
     KDXM_ExecMain();
-    EXPECT_EQ(_takeOrder(), (std::vector<int>{7, 70}));
+    EXPECT_EQ(_takeOrder(), (std::vector<int>{6, 7, 70}));
     EXPECT_EQ(KDXM_ShutdownFramework(), 1);
     EXPECT_EQ(KDXM_IsSetupThrd(), 0);
 }

@@ -282,7 +282,10 @@ TEST_F(SvmTest, RegistrationDuringPassesOnAnotherThreadIsSafe)
         while (!stop.load())
             SVM_ExecSvrVsync();
     });
-    for (int i = 0; i < 2000; i++) {
+    while (SVM_GetExecCount(2) == 0)
+        std::this_thread::yield();
+    int32_t startPasses = SVM_GetExecCount(2);
+    for (int i = 0; i < 200000 && (i < 2000 || SVM_GetExecCount(2) < startPasses + 200); i++) {
         int slot = SVM_SetCbSvr(2, check, &magic);
         ASSERT_GE(slot, 0);
         SVM_DelCbSvr(2, slot);
@@ -290,7 +293,7 @@ TEST_F(SvmTest, RegistrationDuringPassesOnAnotherThreadIsSafe)
     stop = 1;
     runner.join();
     EXPECT_EQ(bad.load(), 0);
-    EXPECT_GT(SVM_GetExecCount(2), 0);
+    EXPECT_GE(SVM_GetExecCount(2), startPasses + 200);
 }
 
 }  // namespace
