@@ -42,6 +42,10 @@ int _settledThreadCount(int expected)
     return n;
 }
 
+// Threads of the process before any test ran; earlier tests' joined threads
+// may still be retiring when a test starts, so tests settle on this first.
+const int g_baseThreads = _threadCount();
+
 // Waits (by ticks, bounded) until the predicate holds.
 template <class F> bool _waitTicks(F pred, int maxTicks = 600)
 {
@@ -64,6 +68,7 @@ class KdxmTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_EQ(_settledThreadCount(g_baseThreads), g_baseThreads);
         _clearTable();
         std::lock_guard<std::mutex> g(g_orderMutex);
         g_order.clear();
