@@ -134,6 +134,10 @@ int IzIZCA_Check(const IzChunk* archive, unsigned blockSize) {
         IzErrorPrint("IZCA: header size %u is not a multiple of 4 of at least 16.", archive->headerSize);
         return 0;
     }
+    if (archive->dataSize % 4) {
+        IzErrorPrint("IZCA: data size %u is not a multiple of 4.", archive->dataSize);
+        return 0;
+    }
     uint64_t dataEnd = headerSize + archive->dataSize;
     uint64_t total = dataEnd + IZ_CHUNK_HEADER_SIZE;
     uint64_t limit = blockSize ? blockSize : total;

@@ -540,6 +540,8 @@ TEST(IzcaArchive, MalformedArchivesAreRefusedWithoutTouchingTheBlock) {
         {"misaligned offset", [&](std::vector<uint8_t>& b) { SetWord(b, 56, 74); return size; }, "lies outside"},
         {"end chunk missing", [&](std::vector<uint8_t>& b) { std::memcpy(&b[endAt], "XXXX", 4); return size; },
          "\"EOFC\" missing"},
+        {"data size not aligned", [&](std::vector<uint8_t>& b) { SetWord(b, 4, Word(b, 4) - 2); return size; },
+         "data size"},
         {"data size moves the end", [&](std::vector<uint8_t>& b) { SetWord(b, 4, Word(b, 4) - 4); return size; },
          "\"EOFC\" missing"},
         {"array offset elsewhere", [&](std::vector<uint8_t>& b) { SetWord(b, 32, 60); return size; },
