@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "middleware/kdx/kel_crs.h"
 #include "middleware/kdx/kel_err.h"
 
 static const char sj_build[] = "\nSJ/VARENHOLT_JR Ver.6.43 Build:Dec  3 2007 15:35:37\n";
@@ -13,6 +14,26 @@ const char SJ_ERR_BUFSIZE[] = " : Illegal buffer size.";
 const char SJ_ERR_WORKSIZE[] = " : Work area size is too short.";
 
 const char* SJ_GetVersion(void) { return sj_build; }
+
+void SJ_StartKind(int32_t* count, void* slots, size_t size)
+{
+    SJCRS_Init();
+    SJCRS_Lock();
+    if (++*count == 1)
+        memset(slots, 0, size);
+    SJCRS_Unlock();
+}
+
+void SJ_FinishKind(int32_t* count, void* slots, size_t size)
+{
+    SJCRS_Lock();
+    int32_t wasStarted = *count > 0;
+    if (wasStarted && --*count == 0)
+        memset(slots, 0, size);
+    SJCRS_Unlock();
+    if (wasStarted)
+        SJCRS_Finish();
+}
 
 void SJ_ReportErr(const char* code, const char* text)
 {

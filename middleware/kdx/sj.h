@@ -2,6 +2,7 @@
 // consumer as chunks, without copying. Line 0 holds free space, line 1 data.
 // Every operation of every kind runs under the one stream-joint lock (SJCRS).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct SJ_CHUNK {
@@ -59,6 +60,11 @@ void SJ_GetTagContent(const char* tag, SJ_CHUNK* content);
 char* SJ_SearchTag(const SJ_CHUNK* ck, const char* name, const char* endname, SJ_CHUNK* content);
 
 const char* SJ_GetVersion(void);
+
+// Counted start and end of a joint kind, with the joint lock: the first start
+// and the last finish clear the kind's slot table.
+void SJ_StartKind(int32_t* count, void* slots, size_t size);
+void SJ_FinishKind(int32_t* count, void* slots, size_t size);
 
 // Reports a kind's parameter error as code followed by the text.
 void SJ_ReportErr(const char* code, const char* text);

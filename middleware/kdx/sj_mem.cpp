@@ -40,25 +40,9 @@ static void _sjmemReset(SJMEM_OBJ* m)
     m->roff = 0;
 }
 
-void SJMEM_Init(void)
-{
-    SJCRS_Init();
-    SJCRS_Lock();
-    if (++sjmem_init_count == 1)
-        memset((void*)sjmem_obj, 0, sizeof(sjmem_obj));
-    SJCRS_Unlock();
-}
+void SJMEM_Init(void) { SJ_StartKind(&sjmem_init_count, (void*)sjmem_obj, sizeof(sjmem_obj)); }
 
-void SJMEM_Finish(void)
-{
-    SJCRS_Lock();
-    int32_t wasStarted = sjmem_init_count > 0;
-    if (wasStarted && --sjmem_init_count == 0)
-        memset((void*)sjmem_obj, 0, sizeof(sjmem_obj));
-    SJCRS_Unlock();
-    if (wasStarted)
-        SJCRS_Finish();
-}
+void SJMEM_Finish(void) { SJ_FinishKind(&sjmem_init_count, (void*)sjmem_obj, sizeof(sjmem_obj)); }
 
 SJ_HANDLE SJMEM_Create(char* block, int32_t size)
 {

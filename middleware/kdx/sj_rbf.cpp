@@ -64,25 +64,9 @@ static void _sjrbfFill(SJRBF_OBJ* r, char* buf, int32_t size, int32_t extra)
 
 static void _sjrbfLineErr(SJRBF_OBJ* r) { r->errfn(r->errobj, SJ_ERR_LINE); }
 
-void SJRBF_Init(void)
-{
-    SJCRS_Init();
-    SJCRS_Lock();
-    if (++sjrbf_init_count == 1)
-        memset((void*)sjrbf_obj, 0, sizeof(sjrbf_obj));
-    SJCRS_Unlock();
-}
+void SJRBF_Init(void) { SJ_StartKind(&sjrbf_init_count, (void*)sjrbf_obj, sizeof(sjrbf_obj)); }
 
-void SJRBF_Finish(void)
-{
-    SJCRS_Lock();
-    int32_t wasStarted = sjrbf_init_count > 0;
-    if (wasStarted && --sjrbf_init_count == 0)
-        memset((void*)sjrbf_obj, 0, sizeof(sjrbf_obj));
-    SJCRS_Unlock();
-    if (wasStarted)
-        SJCRS_Finish();
-}
+void SJRBF_Finish(void) { SJ_FinishKind(&sjrbf_init_count, (void*)sjrbf_obj, sizeof(sjrbf_obj)); }
 
 SJ_HANDLE SJRBF_Create(char* buf, int32_t size, int32_t extra)
 {

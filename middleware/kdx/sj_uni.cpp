@@ -57,25 +57,9 @@ static SJUNI_NODE* _sjuniTakeNode(SJUNI_OBJ* u)
     return n;
 }
 
-void SJUNI_Init(void)
-{
-    SJCRS_Init();
-    SJCRS_Lock();
-    if (++sjuni_init_count == 1)
-        memset((void*)sjuni_obj, 0, sizeof(sjuni_obj));
-    SJCRS_Unlock();
-}
+void SJUNI_Init(void) { SJ_StartKind(&sjuni_init_count, (void*)sjuni_obj, sizeof(sjuni_obj)); }
 
-void SJUNI_Finish(void)
-{
-    SJCRS_Lock();
-    int32_t wasStarted = sjuni_init_count > 0;
-    if (wasStarted && --sjuni_init_count == 0)
-        memset((void*)sjuni_obj, 0, sizeof(sjuni_obj));
-    SJCRS_Unlock();
-    if (wasStarted)
-        SJCRS_Finish();
-}
+void SJUNI_Finish(void) { SJ_FinishKind(&sjuni_init_count, (void*)sjuni_obj, sizeof(sjuni_obj)); }
 
 SJ_HANDLE SJUNI_Create(int32_t mode, void* work, int32_t worksize)
 {

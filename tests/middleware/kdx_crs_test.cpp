@@ -8,7 +8,7 @@
 #include "middleware/kdx/kel_crs.h"
 #include "middleware/kdx/kel_crw.h"
 #include "middleware/kdx/kel_err.h"
-#include "tests/middleware/kdx_err_capture.h"
+#include "tests/middleware/kdx_test_helpers.h"
 
 using Msgs = std::vector<std::string>;
 

@@ -15,7 +15,7 @@
 #include "middleware/kdx/kdxm.h"
 #include "middleware/kdx/lxsync.h"
 #include "middleware/kdx/svm.h"
-#include "tests/middleware/kdx_err_capture.h"
+#include "tests/middleware/kdx_test_helpers.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(_settledThreadCount(g_baseThreads), g_baseThreads);
-        _clearTable();
+        KdxClearServerTable();
         std::lock_guard<std::mutex> g(g_orderMutex);
         g_order.clear();
     }
@@ -79,14 +79,7 @@ protected:
             KDXM_ShutdownThrd();
         KDXM_ShutdownFramework();
         KDXM_SetCbSleepMwIdle(nullptr, nullptr);
-        _clearTable();
-    }
-    static void _clearTable()
-    {
-        SVM_SVRFUNC (*tbl)[SVM_SVR_MAX] = SVM_GetPointerSvrFuncTable();
-        for (int t = 0; t < SVM_SVTYPE_MAX; t++)
-            for (int s = 0; s < SVM_SVR_MAX; s++)
-                tbl[t][s] = {};
+        KdxClearServerTable();
     }
     static void _registerAllTypes()
     {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "middleware/kdx/sj_rbf.h"
-#include "tests/middleware/kdx_err_capture.h"
+#include "tests/middleware/kdx_test_helpers.h"
 
 namespace {
 

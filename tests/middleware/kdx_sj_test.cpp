@@ -9,7 +9,7 @@
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/kdx/sj_rbf.h"
 #include "middleware/kdx/sj_uni.h"
-#include "tests/middleware/kdx_err_capture.h"
+#include "tests/middleware/kdx_test_helpers.h"
 
 // Chunk comparison for the assertions (found by argument lookup).
 static bool operator==(const SJ_CHUNK& a, const SJ_CHUNK& b) { return a.data == b.data && a.len == b.len; }

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "middleware/kdx/svm.h"
-#include "tests/middleware/kdx_err_capture.h"
+#include "tests/middleware/kdx_test_helpers.h"
 
 namespace {
 
@@ -24,20 +24,13 @@ class SvmTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        _clearTable();
+        KdxClearServerTable();
         SVM_Init();
     }
     void TearDown() override
     {
         SVM_Finish();
-        _clearTable();
-    }
-    static void _clearTable()
-    {
-        SVM_SVRFUNC (*tbl)[SVM_SVR_MAX] = SVM_GetPointerSvrFuncTable();
-        for (int t = 0; t < SVM_SVTYPE_MAX; t++)
-            for (int s = 0; s < SVM_SVR_MAX; s++)
-                tbl[t][s] = {};
+        KdxClearServerTable();
     }
     KdxErrCapture err;
 };

@@ -1,5 +1,5 @@
-// Test helper: collects every message that reaches the streaming libraries'
-// error callback, from any thread.
+// Test helpers of the streaming libraries: an error-callback recorder and a
+// way to empty the server table between tests.
 #pragma once
 #include <algorithm>
 #include <mutex>
@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "middleware/kdx/kel_err.h"
+#include "middleware/kdx/svm.h"
 
+// Collects every message that reaches the error callback, from any thread.
 class KdxErrCapture {
 public:
     KdxErrCapture() { KELERR_SetCbErr(&KdxErrCapture::_callback, this); }
@@ -41,3 +43,12 @@ private:
     std::mutex mutex_;
     std::vector<std::string> messages_;
 };
+
+// The server table outlives the manager: tests empty it before and after.
+inline void KdxClearServerTable()
+{
+    SVM_SVRFUNC (*tbl)[SVM_SVR_MAX] = SVM_GetPointerSvrFuncTable();
+    for (int t = 0; t < SVM_SVTYPE_MAX; t++)
+        for (int s = 0; s < SVM_SVR_MAX; s++)
+            tbl[t][s] = {};
+}
