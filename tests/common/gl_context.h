@@ -1,0 +1,30 @@
+// A GLX context on an off-screen pbuffer of the test display, for tests that
+// need OpenGL current. Holds no X11 types so gtest can be included first.
+#pragma once
+
+#include <string>
+
+namespace testenv {
+
+class GLContext {
+public:
+    // Opens $DISPLAY and makes a width x height pbuffer context current; on
+    // failure ok() is false and error() says why.
+    GLContext(int width = 64, int height = 64);
+    ~GLContext();
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    // Makes this context current again (after another one was used).
+    bool makeCurrent();
+
+private:
+    struct State;
+    State* state_;
+    bool ok_ = false;
+    std::string error_;
+};
+
+}  // namespace testenv
