@@ -21,7 +21,7 @@ IzFileBase* _izFileCreate(int accessType, const char* devicePath, const char* na
 
 }  // namespace
 
-IzFile::IzFile(const char* devicePath, const char* name, void* /*extra*/)
+IzFile::IzFile(const char* devicePath, const char* name, void*)
     : m_file(nullptr), m_accessType(0), m_error(0) {
     IzFileServer* server = IzFileServerGetCurrent();
     if (server == nullptr) {

@@ -103,6 +103,8 @@ int IzFileBase::_getRequest() {
     return 1;
 }
 
+int IzFileBase::_checkRequest() const { return m_queue != nullptr ? 1 : 0; }
+
 int IzFileBase::_setNewProc(IzFileProc proc, void* object, void* buffer, unsigned offset, unsigned length) {
     if (m_depth != 0) {
         return 0;

@@ -133,7 +133,8 @@ protected:
 
     int _addRequest(IzFileProc proc, void* object, void* buffer, unsigned offset, unsigned length);
     int _getRequest();
-    int _checkRequest() const { return m_queue != nullptr; }
+    // 1 when requests are queued.
+    int _checkRequest() const;
     int _setNewProc(IzFileProc proc, void* object, void* buffer, unsigned offset, unsigned length);
     // Ends the request with code: error bit set, queued requests dropped;
     // returns 1 so that the failing operation finishes.

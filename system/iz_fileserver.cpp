@@ -32,6 +32,15 @@ const char* _deviceTypeName(int deviceType) {
     return deviceType == IZFS_DEVICE_MEMORY ? "IZFS_DEVICE_MEMORY" : "IZFS_DEVICE_HOST";
 }
 
+// Copies length characters with a to z in upper case, and terminates.
+void _copyUpper(char* out, const char* text, size_t length) {
+    for (size_t i = 0; i < length; i++) {
+        const char c = text[i];
+        out[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
+    out[length] = '\0';
+}
+
 bool _tooLong(const char* device) { return std::strlen(device) > IZFS_ASSIGN_LETTER_MAX; }
 
 }  // namespace
@@ -68,11 +77,7 @@ void IzFileServer::MakeAssignLetter(char* out, const char* device) {
     if (length > IZFS_ASSIGN_LETTER_MAX) {
         length = IZFS_ASSIGN_LETTER_MAX;
     }
-    for (size_t i = 0; i < length; i++) {
-        char c = device[i];
-        out[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    }
-    out[length] = '\0';
+    _copyUpper(out, device, length);
 }
 
 IzFileAssign* IzFileServer::_findAssign(const char* name, IzFileAssign** previous) {
@@ -232,11 +237,7 @@ int IzFileServer::SetFilename(char** out, const char* devicePath, const char* na
     }
 
     char letter[IZFS_ASSIGN_LETTER_MAX + 1];
-    for (size_t i = 0; i < prefixLength; i++) {
-        char c = devicePath[i];
-        letter[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    }
-    letter[prefixLength] = '\0';
+    _copyUpper(letter, devicePath, prefixLength);
     const char* remainder = plus + 1;
     IzFileAssign* assign = _findAssign(letter, nullptr);
     if (assign == nullptr) {

@@ -170,7 +170,7 @@ TEST_F(FileRequests, HeapReadTakesTheWholeSizeAndClosesTheStream) {
     EXPECT_TRUE(file->IsOpen());
 }
 
-TEST_F(FileRequests, HeapReadUsesTheGivenHeap) {
+TEST_F(FileRequests, HeapReadUsesTheGivenHeapAndReplacesItsBuffer) {
     const std::string bytes = make("area.bin", 200);
     alignas(16) static unsigned char area[4096];
     IzHeap heap(area, sizeof(area), 16);
@@ -181,6 +181,12 @@ TEST_F(FileRequests, HeapReadUsesTheGivenHeap) {
     EXPECT_GE(buffer, area);
     EXPECT_LT(buffer, area + sizeof(area));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 200), bytes);
+    // A second read replaces the buffer.
+    ASSERT_EQ(file->ReadHeapSynch(&heap, 150, 0), 1);
+    EXPECT_EQ(std::string(static_cast<char*>(file->GetBuffer()), 50), bytes.substr(150));
+    IzHeapStatus status;
+    heap.GetStatus(&status, 0);
+    EXPECT_EQ(status.usedCount, 1u);
     files_.clear();
     EXPECT_EQ(heap.CheckConsistency(0), 1);
     EXPECT_EQ(heap.FindFirstUseBlock(0), nullptr);
