@@ -159,10 +159,18 @@ void IzThread::Run() {}
 
 void IzThread::Cleanup() {}
 
+// The gate opens after the object's own lock is released: a thread that
+// deletes itself may be gone as soon as the gate is open.
 void IzThread::Start() {
-    IzSynchMonitor own(this);
-    if (!(m_flags.load() & IZ_THREAD_STARTED)) {
-        m_flags.fetch_or(IZ_THREAD_STARTED);
+    bool open;
+    {
+        IzSynchMonitor own(this);
+        open = !(m_flags.load() & IZ_THREAD_STARTED);
+        if (open) {
+            m_flags.fetch_or(IZ_THREAD_STARTED);
+        }
+    }
+    if (open) {
         m_startGate.Unlock();
     }
 }

@@ -48,6 +48,7 @@ public:
 
     void Start();
     // Waits until the thread procedure has ended (the timeout is not used).
+    // Not for threads that delete themselves: the object may be gone.
     bool Join(unsigned timeout);
     // Opens the start gate when not started, then waits until finished.
     void DestroyThread();
