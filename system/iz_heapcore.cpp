@@ -146,6 +146,16 @@ void _izHeapRelease(IzHeapArea* area, IzHeapBlock* block) {
     _izHeapFreeListInsert(area, block);
 }
 
+// Takes away one extra owner; false when the block had none, so the caller
+// releases it.
+bool _izHeapDropReference(IzHeapBlock* block) {
+    if (block->refCount == 0) {
+        return false;
+    }
+    block->refCount--;
+    return true;
+}
+
 void _izHeapMarkUsed(IzHeapBlock* block, uint32_t tag, uint64_t id) {
     block->magic = IZ_HEAP_BLOCK_USED;
     block->tag = tag;
@@ -289,11 +299,9 @@ void _izHeapFree(void* data, uint32_t tag) {
         return;
     }
     IzHeapBlock* block = _izHeapHeaderOf(data);
-    if (block->refCount > 0) {
-        block->refCount--;
-        return;
+    if (!_izHeapDropReference(block)) {
+        _izHeapRelease(block->area, block);
     }
-    _izHeapRelease(block->area, block);
 }
 
 void* _izHeapShare(void* data, uint32_t tag) {
@@ -537,12 +545,10 @@ void _izHeapSystemFree(void* data, uint32_t tag) {
         return;
     }
     IzHeapBlock* block = _izHeapHeaderOf(data);
-    if (block->refCount > 0) {
-        block->refCount--;
-        return;
+    if (!_izHeapDropReference(block)) {
+        block->magic = IZ_HEAP_SYSTEM_FREED;
+        std::free(block->addrPrev);
     }
-    block->magic = IZ_HEAP_SYSTEM_FREED;
-    std::free(block->addrPrev);
 }
 
 int _izHeapSystemGetCount() { return 0; }

@@ -218,6 +218,12 @@ bool IzThread::SetPthreadSchedParam(int policy, const sched_param* param) {
     return (m_flags.load() & IZ_THREAD_CREATED) && pthread_setschedparam(m_thread, policy, param) == 0;
 }
 
+pthread_t IzThread::GetPthreadID() const { return m_thread; }
+
+unsigned IzThread::GetStackSize() const { return m_stackSize; }
+
+uint64_t IzThread::GetID() const { return m_number; }
+
 void IzThread::EnableCoreService(unsigned enable) { _iz_call_core_service = enable; }
 
 void IzThread::ReleaseThreadResource() {}

@@ -60,9 +60,10 @@ public:
 
     bool GetPthreadSchedParam(int* policy, sched_param* param);
     bool SetPthreadSchedParam(int policy, const sched_param* param);
-    pthread_t GetPthreadID() const { return m_thread; }
-    unsigned GetStackSize() const { return m_stackSize; }
-    uint64_t GetID() const { return m_number; }
+    pthread_t GetPthreadID() const;
+    unsigned GetStackSize() const;
+    // The number drawn from the service (0 without one).
+    uint64_t GetID() const;
     void EnableCoreService(unsigned enable);
     void ReleaseThreadResource();
     int Initialize();
