@@ -4,6 +4,7 @@
 
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_quaternion.h"
+#include "system/iz_const.h"
 
 #include <cstring>
 
@@ -33,12 +34,12 @@ void KfSetMatrix(KfMatrixNNGL* m, const float* values)
 
 void KfUnitMatrixRotation(KfMatrixNNGL* m)
 {
-    std::memcpy(m->m, nngUnitMatrix.m, 12 * sizeof(float));
+    std::memcpy(m->m, IZ_UNIT_MATRIX, 12 * sizeof(float));
 }
 
 void KfUnitMatrixTranslation(KfMatrixNNGL* m)
 {
-    std::memcpy(m->m + 12, nngUnitMatrix.m + 12, 4 * sizeof(float));
+    std::memcpy(m->m + 12, IZ_UNIT_MATRIX + 12, 4 * sizeof(float));
 }
 
 void KfCopyMatrixRotation(KfMatrixNNGL* dst, const KfMatrixNNGL* src)
