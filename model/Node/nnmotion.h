@@ -10,46 +10,42 @@
 
 // Motion type word (NNS_MOTION::type) and the play-mode bits that submotion
 // interpolation words share with it.
-enum : uint32_t {
-    NNE_MOTIONTYPE_NODE = 0x1,
-    NNE_MOTIONTYPE_CAMERA = 0x2,
-    NNE_MOTIONTYPE_LIGHT = 0x4,
-    NNE_MOTIONTYPE_MORPH = 0x8,
-    NNE_MOTIONTYPE_MATERIAL = 0x10,
-    NNE_MOTIONTYPE_KIND_MASK = 0x1F,
-    NNE_MOTIONTYPE_TRIGGER = 0x40,
-    NNE_MOTIONTYPE_NOREPEAT = 0x10000,
-    NNE_MOTIONTYPE_CONSTREPEAT = 0x20000,
-    NNE_MOTIONTYPE_REPEAT = 0x40000,
-    NNE_MOTIONTYPE_MIRROR = 0x80000,
-    NNE_MOTIONTYPE_PLAYMODE_MASK = 0x1F0000,
-};
+inline constexpr uint32_t NNE_MOTIONTYPE_NODE = 0x1;
+inline constexpr uint32_t NNE_MOTIONTYPE_CAMERA = 0x2;
+inline constexpr uint32_t NNE_MOTIONTYPE_LIGHT = 0x4;
+inline constexpr uint32_t NNE_MOTIONTYPE_MORPH = 0x8;
+inline constexpr uint32_t NNE_MOTIONTYPE_MATERIAL = 0x10;
+inline constexpr uint32_t NNE_MOTIONTYPE_KIND_MASK = 0x1F;
+inline constexpr uint32_t NNE_MOTIONTYPE_TRIGGER = 0x40;
+inline constexpr uint32_t NNE_MOTIONTYPE_NOREPEAT = 0x10000;
+inline constexpr uint32_t NNE_MOTIONTYPE_CONSTREPEAT = 0x20000;
+inline constexpr uint32_t NNE_MOTIONTYPE_REPEAT = 0x40000;
+inline constexpr uint32_t NNE_MOTIONTYPE_MIRROR = 0x80000;
+inline constexpr uint32_t NNE_MOTIONTYPE_PLAYMODE_MASK = 0x1F0000;
 
 // Submotion channel (NNS_SUBMOTION::type) of node motions.
-enum : uint32_t {
-    NNE_SMOTTYPE_ROTATION_MASK = 0x7800,
-    NNE_SMOTTYPE_ROTATION_X = 0x800,
-    NNE_SMOTTYPE_ROTATION_Y = 0x1000,
-    NNE_SMOTTYPE_ROTATION_Z = 0x2000,
-    NNE_SMOTTYPE_ROTATION_XYZ = 0x3800,
-    NNE_SMOTTYPE_QUATERNION = 0x4000,
-    NNE_SMOTTYPE_TRANSLATION_MASK = 0x700,
-    NNE_SMOTTYPE_TRANSLATION_X = 0x100,
-    NNE_SMOTTYPE_TRANSLATION_Y = 0x200,
-    NNE_SMOTTYPE_TRANSLATION_Z = 0x400,
-    NNE_SMOTTYPE_TRANSLATION_XYZ = 0x700,
-    NNE_SMOTTYPE_SCALE_MASK = 0x38000,
-    NNE_SMOTTYPE_SCALE_X = 0x8000,
-    NNE_SMOTTYPE_SCALE_Y = 0x10000,
-    NNE_SMOTTYPE_SCALE_Z = 0x20000,
-    NNE_SMOTTYPE_SCALE_XYZ = 0x38000,
-    NNE_SMOTTYPE_USER_MASK = 0xC0000,
-    NNE_SMOTTYPE_USER_UINT32 = 0x40000,
-    NNE_SMOTTYPE_USER_FLOAT = 0x80000,
-    NNE_SMOTTYPE_NODEHIDE = 0x100000,
-    NNE_SMOTTYPE_ANGLE_FORMAT_MASK = 0x1C,
-    NNE_SMOTTYPE_ANGLE_16 = 0x10,
-};
+inline constexpr uint32_t NNE_SMOTTYPE_ROTATION_MASK = 0x7800;
+inline constexpr uint32_t NNE_SMOTTYPE_ROTATION_X = 0x800;
+inline constexpr uint32_t NNE_SMOTTYPE_ROTATION_Y = 0x1000;
+inline constexpr uint32_t NNE_SMOTTYPE_ROTATION_Z = 0x2000;
+inline constexpr uint32_t NNE_SMOTTYPE_ROTATION_XYZ = 0x3800;
+inline constexpr uint32_t NNE_SMOTTYPE_QUATERNION = 0x4000;
+inline constexpr uint32_t NNE_SMOTTYPE_TRANSLATION_MASK = 0x700;
+inline constexpr uint32_t NNE_SMOTTYPE_TRANSLATION_X = 0x100;
+inline constexpr uint32_t NNE_SMOTTYPE_TRANSLATION_Y = 0x200;
+inline constexpr uint32_t NNE_SMOTTYPE_TRANSLATION_Z = 0x400;
+inline constexpr uint32_t NNE_SMOTTYPE_TRANSLATION_XYZ = 0x700;
+inline constexpr uint32_t NNE_SMOTTYPE_SCALE_MASK = 0x38000;
+inline constexpr uint32_t NNE_SMOTTYPE_SCALE_X = 0x8000;
+inline constexpr uint32_t NNE_SMOTTYPE_SCALE_Y = 0x10000;
+inline constexpr uint32_t NNE_SMOTTYPE_SCALE_Z = 0x20000;
+inline constexpr uint32_t NNE_SMOTTYPE_SCALE_XYZ = 0x38000;
+inline constexpr uint32_t NNE_SMOTTYPE_USER_MASK = 0xC0000;
+inline constexpr uint32_t NNE_SMOTTYPE_USER_UINT32 = 0x40000;
+inline constexpr uint32_t NNE_SMOTTYPE_USER_FLOAT = 0x80000;
+inline constexpr uint32_t NNE_SMOTTYPE_NODEHIDE = 0x100000;
+inline constexpr uint32_t NNE_SMOTTYPE_ANGLE_FORMAT_MASK = 0x1C;
+inline constexpr uint32_t NNE_SMOTTYPE_ANGLE_16 = 0x10;
 
 struct NNS_SUBMOTION {
     uint32_t type;     // channel and key value format; 0 disables it

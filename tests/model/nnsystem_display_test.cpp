@@ -51,8 +51,9 @@ TEST_F(NnSystemGL, ProbeRecordsUnitLimitAndExtensionFlagsOfTheContext)
     EXPECT_EQ(nngGLExtensions.half_float, nnSearchExtensionString(ext, "GL_NV_half_float"));
     EXPECT_EQ(nngGLExtensions.light_max_exponent,
               nnSearchExtensionString(ext, "GL_NV_light_max_exponent"));
-    if (!nngGLExtensions.light_max_exponent)
+    if (!nngGLExtensions.light_max_exponent) {
         EXPECT_FLOAT_EQ(nngGLExtensions.max_shininess, 128.0f);
+    }
     // The circle table exists: the first point of the XY circle is (1, 0, 0).
     EXPECT_NEAR(nngCircumPoint[0].x, 1.0f, 1e-4f);
 }
@@ -90,7 +91,7 @@ TEST_F(NnSystemGL, PerspectiveNearAndFarMapToGLDepthMinusOneAndOne)
     nnSetProjection(&p, NNE_PROJECTION_PERSPECTIVE);
     float gl[16];
     glGetFloatv(GL_PROJECTION_MATRIX, gl);
-    for (const auto [z, depth] : {std::pair{-1.0f, -1.0f}, std::pair{-100.0f, 1.0f}}) {
+    for (const auto& [z, depth] : {std::pair{-1.0f, -1.0f}, std::pair{-100.0f, 1.0f}}) {
         const float cz = gl[10] * z + gl[14];
         const float cw = gl[11] * z + gl[15];
         EXPECT_NEAR(cz / cw, depth, 1e-5f) << "distance " << -z;

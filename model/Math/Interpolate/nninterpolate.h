@@ -99,18 +99,16 @@ static_assert(sizeof(NNS_KEY_BEZIER_A32) == 24);
 
 // Interpolation kinds: the submotion's interpolation word masked with
 // NNE_MOTIONIP_MASK.
-enum : uint32_t {
-    NNE_MOTIONIP_MASK = 0xE77,
-    NNE_MOTIONIP_NONE = 0x1,
-    NNE_MOTIONIP_LINEAR = 0x2,
-    NNE_MOTIONIP_CONSTANT = 0x4,
-    NNE_MOTIONIP_BEZIER = 0x10,
-    NNE_MOTIONIP_SISPLINE = 0x20,
-    NNE_MOTIONIP_TRIGGER = 0x40,
-    NNE_MOTIONIP_QUAT_LERP = 0x200,
-    NNE_MOTIONIP_QUAT_SLERP = 0x400,
-    NNE_MOTIONIP_QUAT_SQUAD = 0x800,
-};
+inline constexpr uint32_t NNE_MOTIONIP_MASK = 0xE77;
+inline constexpr uint32_t NNE_MOTIONIP_NONE = 0x1;
+inline constexpr uint32_t NNE_MOTIONIP_LINEAR = 0x2;
+inline constexpr uint32_t NNE_MOTIONIP_CONSTANT = 0x4;
+inline constexpr uint32_t NNE_MOTIONIP_BEZIER = 0x10;
+inline constexpr uint32_t NNE_MOTIONIP_SISPLINE = 0x20;
+inline constexpr uint32_t NNE_MOTIONIP_TRIGGER = 0x40;
+inline constexpr uint32_t NNE_MOTIONIP_QUAT_LERP = 0x200;
+inline constexpr uint32_t NNE_MOTIONIP_QUAT_SLERP = 0x400;
+inline constexpr uint32_t NNE_MOTIONIP_QUAT_SQUAD = 0x800;
 
 // Rotation order codes of the angle-triple quaternion kernels.
 enum : int {
