@@ -218,24 +218,22 @@ void SJRBF_GetChunk(SJ_HANDLE sj, int32_t line, int32_t nbyte, SJ_CHUNK* ck)
     SJCRS_Unlock();
 }
 
-// Keeps the extra area equal to the ring's first bytes after data was written
-// at either end. Chunks that do not lie in the buffer have nothing to mirror.
-static void _sjrbfMirror(SJRBF_OBJ* r, const SJ_CHUNK* ck)
+void SJRBF_MirrorPut(char* buf, int32_t size, int32_t extra, const SJ_CHUNK* ck)
 {
-    if (r->buf == nullptr)
+    if (buf == nullptr)
         return;
-    intptr_t o = (intptr_t)ck->data - (intptr_t)r->buf;
+    intptr_t o = (intptr_t)ck->data - (intptr_t)buf;
     intptr_t e = o + ck->len;
-    intptr_t s = r->bfsize, x = r->xtrsize;
+    intptr_t s = size, x = extra;
     if (o < 0 || e > s + x)
         return;
     if (o < x) {
         intptr_t m = x - o < ck->len ? x - o : ck->len;
-        memmove(r->buf + s + o, ck->data, (size_t)m);
+        memmove(buf + s + o, ck->data, (size_t)m);
     }
     if (e > s) {
         intptr_t m = e - s < ck->len ? e - s : ck->len;
-        memmove(r->buf + (e - m - s), r->buf + (e - m), (size_t)m);
+        memmove(buf + (e - m - s), buf + (e - m), (size_t)m);
     }
 }
 
@@ -258,7 +256,7 @@ void SJRBF_PutChunk(SJ_HANDLE sj, int32_t line, SJ_CHUNK* ck)
                 if (r->putfn)
                     r->putfn(r->putobj, ck);
                 if (ck->len > 0 && ck->data) {
-                    _sjrbfMirror(r, ck);
+                    SJRBF_MirrorPut(r->buf, r->bfsize, r->xtrsize, ck);
                     r->nd += ck->len;
                     _addWrap(&r->flowcnt[3], ck->len);
                 }

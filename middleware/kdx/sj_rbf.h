@@ -53,3 +53,8 @@ int32_t SJRBF_GetXtrSize(SJ_HANDLE sj);
 void SJRBF_SetFlowCnt(SJ_HANDLE sj, int32_t line, int32_t dir, int32_t value);
 int32_t SJRBF_GetFlowCnt(SJ_HANDLE sj, int32_t line, int32_t dir);
 void SJRBF_EntryPutFunc(SJ_HANDLE sj, int32_t line, SJRBF_PUTFN func, void* obj);
+
+// Keeps the extra area equal to the ring's first bytes after a data chunk was
+// written at either end of a ring of size bytes followed by extra bytes.
+// Chunks that do not lie in the buffer have nothing to mirror.
+void SJRBF_MirrorPut(char* buf, int32_t size, int32_t extra, const SJ_CHUNK* ck);
