@@ -1,10 +1,7 @@
 #include "middleware/kdx/kel_err.h"
 
+#include "middleware/kdx/kdx_err.h"
 #include "middleware/kdx/svm.h"
-
-// The KDX decoder's error module lives in a later library; until it is linked
-// the KIX player's reports take the server manager's path directly.
-void KDXERR_CallErrFunc1_(const char* msg) __attribute__((weak));
 
 static const char kelerr_build[] = "\nKEL ERR/VARENHOLT_JR Ver.1.01 Build:Dec  3 2007 15:35:40\n";
 static const char* kelerr_version = nullptr;
@@ -35,12 +32,6 @@ int32_t KELERR_GetErrNotifLevel(void) { return kelerr_level; }
 
 const char* KELERR_GetVersion(void) { return kelerr_version; }
 
-void KIXERR_CallErr(const char* msg)
-{
-    if (KDXERR_CallErrFunc1_)
-        KDXERR_CallErrFunc1_(msg);
-    else
-        SVM_CallErr1(msg);
-}
+void KIXERR_CallErr(const char* msg) { KDXERR_CallErrFunc1_(msg); }
 
 void SJERR_CallErr(const char* msg) { SVM_CallErr1(msg); }
