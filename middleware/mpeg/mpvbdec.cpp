@@ -1,0 +1,279 @@
+// Block decoding and inverse quantisation of the MPEG-1 video decoder.
+#include "middleware/mpeg/mpvbdec.h"
+
+#include <cstring>
+
+#include "middleware/movie/uty.h"
+#include "middleware/mpeg/dct.h"
+
+const uint8_t zigzag2seq[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+const uint8_t org_iqm[64] = {
+    8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37, 19, 22, 26, 27, 29, 34,
+    34, 38, 22, 22, 26, 27, 29, 34, 37, 40, 22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32,
+    35, 40, 48, 58, 26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
+
+const uint16_t mpvbdec_bitmsk[16] = {0xFFFF, 0x7FFF, 0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF,
+                                     0x00FF, 0x007F, 0x003F, 0x001F, 0x000F, 0x0007, 0x0003, 0x0001};
+
+uint8_t mpvbdec_dfl_iqm_general[64];
+
+const MPVABDEC_FUNCS mpvabdec_funcs_general = {
+    mpvabdec_IntraBlock_General, mpvabdec_IntraBlockDc11_General, mpvabdec_NintraBlock_General};
+const MPVCDEC_FUNCS mpvcdec_funcs_int2 = {mpvcdec_IntraBlocksInt2, mpvcdec_NintraBlocksInt2};
+
+static uint8_t* mpvbdec_scan;
+static uint16_t* mpvbdec_msk;
+static const MPVABDEC_FUNCS* mpvabdec_funcs;
+static const MPVCDEC_FUNCS* mpvcdec_funcs;
+static MPV_IDCTFN mpvcdec_idct;
+static void* mpvcdec_work;
+
+void MPVBDEC_Init(void* work)
+{
+    uint8_t* area = (uint8_t*)work;
+    mpvbdec_scan = area;
+    mpvbdec_msk = (uint16_t*)(area + 64);
+    memcpy(mpvbdec_scan, zigzag2seq, sizeof(zigzag2seq));
+    memcpy(mpvbdec_dfl_iqm_general, org_iqm, sizeof(org_iqm));
+    UTY_MemcpyDword(mpvbdec_msk, mpvbdec_bitmsk, (int)(sizeof(mpvbdec_bitmsk) / 4));
+    MPVABDEC_Init();
+}
+
+void MPVABDEC_Init(void) { mpvabdec_funcs = &mpvabdec_funcs_general; }
+
+void MPVCDEC_Init(void* work)
+{
+    mpvcdec_work = work;
+    if (UTY_SupportSse()) {
+        DCT_IsseInit();
+        mpvcdec_idct = DCT_IsseTrans;
+    }
+    if (UTY_SupportSse2()) {
+        DCT_Isse2Init();
+        mpvcdec_idct = DCT_Isse2Trans;
+    }
+    if (!mpvcdec_idct)
+        mpvcdec_idct = DCT_IsseTrans;
+    mpvcdec_funcs = &mpvcdec_funcs_int2;
+}
+
+const uint8_t* MPVBDEC_GetScanTbl(void) { return mpvbdec_scan; }
+
+const uint8_t* MPVBDEC_GetDflIqm(void) { return mpvbdec_dfl_iqm_general; }
+
+void MPVCDEC_StartFrame(MPV_HANDLE* h)
+{
+    h->idct = mpvcdec_idct;
+    h->intraloop = mpvcdec_funcs->intra;
+    h->nintraloop = mpvcdec_funcs->nintra;
+}
+
+void MPVBDEC_StartFrame(MPV_HANDLE* h)
+{
+    // "STCCODE" 8 keeps the decoders of an earlier picture; a handle that
+    // has none yet gets the ones of its DC precision.
+    if (h->stc[0] != 8 || !h->intrablk || !h->nintrablk) {
+        h->intrablk = h->idcprec ? mpvabdec_funcs->intradc11 : mpvabdec_funcs->intra;
+        h->nintrablk = mpvabdec_funcs->nintra;
+    }
+    h->ydctab = h->idcprec ? mpvvlc2_y_dcsiz : mpvvlc_y_dcsiz;
+    h->cdctab = h->idcprec ? mpvvlc2_c_dcsiz : mpvvlc_c_dcsiz;
+}
+
+// Decodes run/level pairs until the end-of-block code, dequantising each into
+// ctx->dst. pos is the scan position of the last coefficient so far (0 after
+// an intra DC term, -1 before the first coefficient of a non-intra block).
+static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
+{
+    MPV_BITRD* br = &h->br;
+    const uint8_t* scan = h->scan;
+    int firstcode = ctx->nintra;
+    for (;;) {
+        uint32_t w = MPVBS_Show(br);
+        int run, level, len;
+        if (w & 0x80000000u) {
+            if (firstcode) {
+                run = 0;
+                level = w & 0x40000000u ? -1 : 1;
+                len = 2;
+            } else if (!(w & 0x40000000u)) {
+                MPVBS_Skip(br, 2);
+                return;
+            } else {
+                run = 0;
+                level = w & 0x20000000u ? -1 : 1;
+                len = 3;
+            }
+        } else {
+            uint32_t top = w >> 24;
+            uint32_t e;
+            int sign;
+            if (top >= 4) {
+                e = h->rl8[top];
+                run = (int)(e & 0xFF);
+                if (run == 0x40) {
+                    run = (int)(w >> 20) & 0x3F;
+                    uint32_t lv = (w >> 12) & 0xFF;
+                    if (lv == 0x00) {
+                        level = (int)(w >> 4) & 0xFF;
+                        len = 28;
+                    } else if (lv == 0x80) {
+                        level = (int)((w >> 4) & 0xFF) - 256;
+                        len = 28;
+                    } else {
+                        level = (int8_t)lv;
+                        len = 20;
+                    }
+                    sign = 0;
+                } else {
+                    len = (int)(e >> 16) & 0xFF;
+                    level = (int)(e >> 8) & 0xFF;
+                    sign = (int)(w >> (32 - len)) & 1;
+                }
+            } else {
+                const uint16_t* tab;
+                int idx;
+                if (top >= 2) {
+                    tab = h->rl4, idx = (w >> 22) & 7, len = 11;
+                } else if (top == 1) {
+                    tab = h->rl2, idx = (w >> 20) & 15, len = 13;
+                } else if (w & 0x00800000u) {
+                    tab = h->rl1, idx = (w >> 19) & 15, len = 14;
+                } else if (w & 0x00400000u) {
+                    tab = h->rl0a, idx = (w >> 18) & 15, len = 15;
+                } else if (w & 0x00200000u) {
+                    tab = h->rl0b, idx = (w >> 17) & 15, len = 16;
+                } else {
+                    // Eleven zeros: the twelfth bit is not tested.
+                    tab = h->rl0c, idx = (w >> 16) & 15, len = 17;
+                }
+                e = tab[idx];
+                run = (int)(e & 0xFF);
+                level = (int)(e >> 8);
+                sign = (int)(w >> (32 - len)) & 1;
+            }
+            if (sign)
+                level = -level;
+        }
+        MPVBS_Skip(br, len);
+        firstcode = 0;
+        ctx->run = run;
+        ctx->level = level;
+        ctx->sign = level < 0;
+        ctx->len = len;
+
+        pos += run + 1;
+        if (pos > 63) {
+            // The run leaves the block: end it here and leave the rest of
+            // the slice to the start-code recovery.
+            h->acerr = 1;
+            return;
+        }
+        int c = scan[pos];
+        int a = level < 0 ? -level : level;
+        int m = ctx->nintra ? ((2 * a + 1) * ctx->qscale * ctx->matrix[c]) >> 4
+                            : (2 * a * ctx->qscale * ctx->matrix[c]) >> 4;
+        if (m > 0)
+            m = (m - 1) | 1;
+        ctx->dst[c] = (int16_t)(level < 0 ? -m : m);
+        if (ctx->first < 0)
+            ctx->first = c;
+        ctx->last = c;
+    }
+}
+
+static int _mpvabdecResult(const MPV_BCTX* ctx) { return ctx->last == ctx->first ? ctx->last : -ctx->last; }
+
+// The intra DC term of 8-bit precision: the differential is scaled by 8.
+int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
+{
+    uint32_t w = MPVBS_Show(&h->br) >> 16;
+    int e = ctx->dctab[w >> 9];
+    int len = e & 15, size = e >> 4;
+    int diff = 0;
+    if (size) {
+        int v = (int)((w & h->bitmsk[len]) >> (16 - len - size));
+        diff = v >> (size - 1) ? v : v - ((1 << size) - 1);
+    }
+    MPVBS_Skip(&h->br, len + size);
+    *ctx->dcpred += diff * 8;
+    ctx->dst[0] = (int16_t)*ctx->dcpred;
+    ctx->first = ctx->last = 0;
+    _mpvabdecCoefs(h, ctx, 0);
+    return _mpvabdecResult(ctx);
+}
+
+// The intra DC term of 11-bit precision: sizes up to 11, no scaling.
+int mpvabdec_IntraBlockDc11_General(MPV_HANDLE* h, MPV_BCTX* ctx)
+{
+    uint32_t w = MPVBS_Show(&h->br);
+    int e = ctx->dctab[w >> 22];
+    int len = e & 15, size = e >> 4;
+    int diff = 0;
+    if (size) {
+        int v = (int)((w << len) >> (32 - size));
+        diff = v >> (size - 1) ? v : v - ((1 << size) - 1);
+    }
+    MPVBS_Skip(&h->br, len + size);
+    *ctx->dcpred += diff;
+    ctx->dst[0] = (int16_t)*ctx->dcpred;
+    ctx->first = ctx->last = 0;
+    _mpvabdecCoefs(h, ctx, 0);
+    return _mpvabdecResult(ctx);
+}
+
+int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
+{
+    memset(ctx->dst, 0, 64 * sizeof(int16_t));
+    ctx->first = ctx->last = -1;
+    _mpvabdecCoefs(h, ctx, -1);
+    if (ctx->last < 0)
+        return 0;
+    return _mpvabdecResult(ctx);
+}
+
+int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
+{
+    MPV_BCTX* ctx = &h->bctx;
+    int res[6];
+    memset(h->coef, 0, sizeof(h->coef));
+    ctx->nintra = 0;
+    ctx->qscale = h->qscale;
+    ctx->matrix = h->iqm;
+    for (int k = 0; k < 6; k++) {
+        ctx->dst = h->coef[k];
+        ctx->dctab = k < 4 ? h->ydctab : h->cdctab;
+        ctx->dcpred = &h->dcpred[k < 4 ? 0 : k - 3];
+        res[k] = h->intrablk(h, ctx);
+    }
+    for (int k = 0; k < 6; k++)
+        h->idct(h->coef[k], h->blkdst[k], res[k]);
+    return 0;
+}
+
+int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
+{
+    MPV_BCTX* ctx = &h->bctx;
+    int res[6];
+    ctx->nintra = 1;
+    ctx->qscale = h->qscale;
+    ctx->matrix = h->nqm;
+    for (int k = 0; k < 6; k++) {
+        if (!(h->cbp >> (29 - k) & 1))
+            continue;
+        ctx->dst = h->coef[k];
+        res[k] = h->nintrablk(h, ctx);
+    }
+    for (int k = 0; k < 6; k++)
+        if (h->cbp >> (29 - k) & 1)
+            h->idct(h->coef[k], h->blkdst[k], res[k]);
+    return 0;
+}
+
+int MPV_IsAcDataErr(MPV_HANDLE* h) { return MPVLIB_IsValidHn(h) && h->acerr ? 1 : 0; }
+
+int MPV_GetAcDataErrCnt(MPV_HANDLE* h) { return MPVLIB_IsValidHn(h) ? h->acerrcnt : 0; }
