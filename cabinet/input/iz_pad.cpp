@@ -133,7 +133,7 @@ int32_t _izPadAnalogSlot(float value, int32_t lo, int32_t mid, int32_t hi) {
     double v = value;
     double result;
     if ((mid > lo && v < mid) || (lo > mid && v > mid)) {
-        result = (lo == mid) ? 0.0 : (v - mid) * -128.0 / double(lo - mid);
+        result = (v - mid) * -128.0 / double(lo - mid);
     } else {
         result = (hi == mid) ? 0.0 : (v - mid) * 127.0 / double(hi - mid);
     }
