@@ -5,13 +5,10 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include "middleware/kdx/lxci.h"
 #include "middleware/kdx/lxsync.h"
 
-// Parts of later libraries that the framework drives when they are linked:
-// the host-file device's worker and the KDX library's vsync counter.
-void lxCiInit(void) __attribute__((weak));
-void lxCiFinish(void) __attribute__((weak));
-void lxCiSetIoThreadParam(int32_t policy, int32_t priority) __attribute__((weak));
+// The KDX library's vsync counter, when that library is linked.
 extern int32_t kdxt_vsync_cnt __attribute__((weak));
 
 enum { KDXM_BORDER_TRIES = 3000000, KDXM_BORDER_WAIT_NS = 10000000 };
@@ -249,10 +246,8 @@ static void _kdxmSetupThreads(const KDXM_THRD_PARAM* param)
     kdxm_safe_end.store(0);
     kdxm_prio_set.store(0);
     SVM_SetCbBdr(SVM_SVTYPE_MWIDLE, _kdxmGotoMwIdleBorder, nullptr);
-    if (lxCiInit)
-        lxCiInit();
-    if (lxCiSetIoThreadParam)
-        lxCiSetIoThreadParam(p.policy_io, p.prio_io);
+    lxCiInit();
+    lxCiSetIoThreadParam(p.policy_io, p.prio_io);
     pthread_mutex_lock(&kdxm_resume_mutex);
     kdxm_go = 1;
     pthread_cond_broadcast(&kdxm_resume_cond);
@@ -306,8 +301,7 @@ void KDXM_ShutdownThrd(void)
     kdxm_safe_act.store(0);
     kdxm_fs_end.store(1);
     kdxm_safe_end.store(1);
-    if (lxCiFinish)
-        lxCiFinish();
+    lxCiFinish();
     SVM_Finish();
     LXSYNC_Finish();
 }

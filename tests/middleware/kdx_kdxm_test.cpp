@@ -120,7 +120,7 @@ TEST_F(KdxmTest, ThreadedFrameworkRunsOnlyMainServersFromExecMain)
 {
     int before = _threadCount();
     EXPECT_EQ(KDXM_SetupFramework(0, nullptr), 1);
-    EXPECT_EQ(_settledThreadCount(before + 3), before + 3);  // tick, VSYNC, MWIDLE
+    EXPECT_EQ(_settledThreadCount(before + 4), before + 4);  // tick, VSYNC, MWIDLE, host-file worker
     EXPECT_EQ(KDXM_IsSetupThrd(), 1);
     EXPECT_EQ(KDXM_GetFrameworkType(), KDXM_FRAMEWORK_MULTI);
     // Only main-thread servers: the others are registered on types the
@@ -160,7 +160,7 @@ TEST_F(KdxmTest, TwoStartsNeedTwoEnds)
     EXPECT_EQ(KDXM_IsSetupThrd(), 1);
     uint32_t ticks = KDXM_GetVsyncCount();
     EXPECT_TRUE(_waitTicks([&] { return KDXM_GetVsyncCount() >= ticks + 3; }));
-    EXPECT_EQ(_settledThreadCount(before + 3), before + 3);
+    EXPECT_EQ(_settledThreadCount(before + 4), before + 4);
     KDXM_ShutdownFramework();
     EXPECT_EQ(KDXM_IsSetupThrd(), 0);
     EXPECT_EQ(_settledThreadCount(before), before);
