@@ -15,6 +15,8 @@ struct RCV_OBJ {
     int32_t phase;   // Q15 position, pending carried outputs, or decimation index
     int32_t last;    // previous input sample
     int16_t carry[3];
+    int16_t held;      // first sample of a pair whose second has not arrived
+    int32_t held_n;
     int32_t max_smpl;
     int32_t min_smpl;
     int32_t total_in;
@@ -306,7 +308,7 @@ static int32_t _rcvGroup4(RCV_OBJ* r, const int16_t* in, int16_t* g)
     return 4;
 }
 
-static int32_t _rcvGroup2to3(RCV_OBJ* r, const int16_t* in, int16_t* g)
+static int32_t _rcvGroup2To3(RCV_OBJ* r, const int16_t* in, int16_t* g)
 {
     int32_t b = r->last, e = in[0], f = in[1];
     g[0] = (int16_t)((b + 2 * e) / 3);
@@ -317,8 +319,9 @@ static int32_t _rcvGroup2to3(RCV_OBJ* r, const int16_t* in, int16_t* g)
 }
 
 // The exact interpolators: carried outputs first, then whole input groups; the
-// outputs of a group that do not fit are carried to the next call. An input
-// group that is not complete stays in the input for the next call.
+// outputs of a group that do not fit are carried to the next call. The first
+// sample of a pair that a chunk ends on is held until its second arrives, so a
+// pair may span the end of a ring.
 static void _rcvGroups(RCV_OBJ* r, const int16_t* in, int32_t nin, int16_t* out, int32_t nout, int32_t* used,
                        int32_t* made, int32_t group, RCV_GROUPFN fn)
 {
@@ -329,11 +332,25 @@ static void _rcvGroups(RCV_OBJ* r, const int16_t* in, int32_t nin, int16_t* out,
         r->carry[1] = r->carry[2];
         r->phase--;
     }
-    while (pos < nout && nin - c >= group) {
+    while (pos < nout) {
+        if (r->held_n + (nin - c) < group) {
+            if (c < nin) {
+                r->held = in[c++];
+                r->held_n = 1;
+            }
+            break;
+        }
+        int16_t gin[2];
+        int32_t k = 0;
+        if (r->held_n) {
+            gin[k++] = r->held;
+            r->held_n = 0;
+        }
+        while (k < group)
+            gin[k++] = in[c++];
         int16_t g[4];
-        int32_t n = fn(r, in + c, g);
-        c += group;
-        int32_t k = _min(n, nout - pos);
+        int32_t n = fn(r, gin, g);
+        k = _min(n, nout - pos);
         memcpy(out + pos, g, (size_t)k * 2);
         pos += k;
         r->phase = n - k;
@@ -359,7 +376,7 @@ static void _rcvFourfold(RCV_OBJ* r, const int16_t* in, int32_t nin, int16_t* ou
 static void _rcvTwoToThree(RCV_OBJ* r, const int16_t* in, int32_t nin, int16_t* out, int32_t nout, int32_t* used,
                            int32_t* made)
 {
-    _rcvGroups(r, in, nin, out, nout, used, made, 2, _rcvGroup2to3);
+    _rcvGroups(r, in, nin, out, nout, used, made, 2, _rcvGroup2To3);
 }
 
 // Linear interpolation between the last sample and the current one; the
@@ -459,6 +476,7 @@ static void _rcvChoose(RCV_OBJ* r)
 {
     int64_t i = r->in_sfreq, o = r->out_sfreq;
     memset(r->carry, 0, sizeof(r->carry));
+    r->held_n = 0;
     bool fresh = r->total_in == 0;
     RCV_CNVFN exact = nullptr;
     int32_t phase = 0;
