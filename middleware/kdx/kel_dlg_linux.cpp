@@ -103,7 +103,7 @@ static void _keldlgApplyAffinity(KELDLG_HANDLE h)
 }
 
 // Runs the stored request once, whoever gets the request lock first.
-static void _keldlgDelegateProc(KELDLG_HANDLE h)
+static void keldlg_delegate_proc(KELDLG_HANDLE h)
 {
     KELCRS_Enter(h->req_lock);
     if (h->busy.load()) {
@@ -114,7 +114,7 @@ static void _keldlgDelegateProc(KELDLG_HANDLE h)
     KELCRS_Leave(h->req_lock);
 }
 
-static void* _keldlgThrdProc(void* arg)
+static void* keldlg_thrd_proc(void* arg)
 {
     KELDLG_HANDLE h = (KELDLG_HANDLE)arg;
     h->started.store(1);
@@ -131,7 +131,7 @@ static void* _keldlgThrdProc(void* arg)
             break;
         if (h->affinity_pending.load())
             _keldlgApplyAffinity(h);
-        _keldlgDelegateProc(h);
+        keldlg_delegate_proc(h);
     }
     h->exited.store(1);
     return nullptr;
@@ -186,7 +186,7 @@ KELDLG_HANDLE KELDLG_Create(void* work, int32_t size)
         KELERR_CallErr("E2004112602 : Can not create critical section.");
         pthread_cond_destroy(&h->wake_cond);
         pthread_mutex_destroy(&h->wake_mutex);
-    } else if (pthread_create(&h->thread, nullptr, _keldlgThrdProc, h) != 0) {
+    } else if (pthread_create(&h->thread, nullptr, keldlg_thrd_proc, h) != 0) {
         KELERR_CallErr("E2004112603 : Can not create thread.");
         KELCRS_Destroy(h->req_lock);
         pthread_cond_destroy(&h->wake_cond);
@@ -280,7 +280,7 @@ void KELDLG_EndInvoke(KELDLG_HANDLE h, int32_t id)
     // Outside the module lock: the worker may be running the request and need
     // that lock afterwards; the request lock alone orders the two runners.
     if (pending && h->busy.load())
-        _keldlgDelegateProc(h);
+        keldlg_delegate_proc(h);
 }
 
 int32_t KELDLG_GetStat(KELDLG_HANDLE h)

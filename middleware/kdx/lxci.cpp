@@ -59,7 +59,7 @@ static int32_t _lxciCheck(LXCI_HANDLE h, const char* func, int32_t nullNo, int32
     return 1;
 }
 
-static int32_t _lxciAppendRtDir(char* dst, const char* name)
+static int32_t lxci_appendRtDir(char* dst, const char* name)
 {
     int n;
     if (name == nullptr || name[0] == '\0')
@@ -76,7 +76,7 @@ static int32_t _lxciAppendRtDir(char* dst, const char* name)
 }
 
 // Worker side: opens the file and measures it.
-static void _lxciOpenFunc(void* arg)
+static void lxci_open_func(void* arg)
 {
     LXCI_OPEN_REQ* req = (LXCI_OPEN_REQ*)arg;
     req->fp = fopen(req->path, "rb");
@@ -101,7 +101,7 @@ static void _lxciOpenFunc(void* arg)
 }
 
 // Worker side: reads whole sectors; whatever the file does not fill is zero.
-static void _lxciReadFunc(void* arg)
+static void lxci_read_func(void* arg)
 {
     LXCI_READ_REQ* req = (LXCI_READ_REQ*)arg;
     if (fseek(req->fp, req->offset, SEEK_SET) != 0) {
@@ -119,7 +119,7 @@ static void _lxciReadFunc(void* arg)
     req->error = 0;
 }
 
-static void _lxciClose(LXCI_HANDLE h)
+static void lxci_Close(LXCI_HANDLE h)
 {
     if (h->request_id > 0 && lxci_dlg)
         KELDLG_EndInvoke(lxci_dlg, h->request_id);
@@ -158,7 +158,7 @@ void lxCiFinish(void)
         return;
     for (LXCI_OBJ& h : lxci_handles)
         if (h.in_use)
-            _lxciClose(&h);
+            lxci_Close(&h);
     if (lxci_dlg)
         KELDLG_Destroy(lxci_dlg);
     lxci_dlg = nullptr;
@@ -197,7 +197,7 @@ int32_t lxCiAppendRtDir(char* dst, const char* name)
     if (dst == nullptr)
         return 0;
     _lxciLock();
-    int32_t ok = _lxciAppendRtDir(dst, name);
+    int32_t ok = lxci_appendRtDir(dst, name);
     _lxciUnlock();
     return ok;
 }
@@ -272,14 +272,14 @@ LXCI_HANDLE lxCiOpen(const char* name, void*, int32_t mode)
             _lxciErr("lxci_Open", 583, "Not enough handle resource.");
         } else {
             memset(h, 0, sizeof(*h));
-            if (!_lxciAppendRtDir(h->path, name)) {
+            if (!lxci_appendRtDir(h->path, name)) {
                 char detail[320];
                 snprintf(detail, sizeof(detail), "File name is too long (%.200s).", name);
                 _lxciErr("lxci_Open", 587, detail);
                 h = nullptr;
             } else {
                 h->open_req.path = h->path;
-                h->request_id = KELDLG_TryBeginInvoke(lxci_dlg, _lxciOpenFunc, &h->open_req);
+                h->request_id = KELDLG_TryBeginInvoke(lxci_dlg, lxci_open_func, &h->open_req);
                 h->stat = CVFS_STAT_IDLE;
                 h->in_use = 1;
             }
@@ -293,7 +293,7 @@ void lxCiClose(LXCI_HANDLE h)
 {
     _lxciLock();
     if (_lxciCheck(h, "lxci_Close", 661, 665))
-        _lxciClose(h);
+        lxci_Close(h);
     _lxciUnlock();
 }
 
@@ -371,7 +371,7 @@ int32_t lxCiReqRd(LXCI_HANDLE h, int32_t nsct, void* buf)
         h->read_req.length = count * LXCI_SECTOR_LEN;
         h->read_req.buf = buf;
         h->read_req.error = 0;
-        h->request_id = KELDLG_TryBeginInvoke(lxci_dlg, _lxciReadFunc, &h->read_req);
+        h->request_id = KELDLG_TryBeginInvoke(lxci_dlg, lxci_read_func, &h->read_req);
         if (h->request_id < 0) {
             h->request_id = -1;
         } else {
@@ -470,12 +470,12 @@ int32_t lxCiOptionFunc(LXCI_HANDLE h, int32_t code, int32_t, int32_t)
 }
 
 // One handle's step of the server; the lock is held.
-static void _lxciExecHndl(LXCI_HANDLE h)
+static void lxci_ExecHndl(LXCI_HANDLE h)
 {
     char detail[320];
     if (h->stat == CVFS_STAT_IDLE && h->fp == nullptr) {
         if (h->request_id < 1) {
-            h->request_id = KELDLG_TryBeginInvoke(lxci_dlg, _lxciOpenFunc, &h->open_req);
+            h->request_id = KELDLG_TryBeginInvoke(lxci_dlg, lxci_open_func, &h->open_req);
             return;
         }
         if (!KELDLG_IsCompleted(lxci_dlg, h->request_id))
@@ -512,7 +512,7 @@ void lxCiExecServer(void)
     if (lxci_dlg)
         for (LXCI_OBJ& h : lxci_handles)
             if (h.in_use)
-                _lxciExecHndl(&h);
+                lxci_ExecHndl(&h);
     _lxciUnlock();
 }
 
