@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "middleware/kdx/kel_dlg_linux.h"
+#include "tests/common/test_env.h"
 #include "tests/middleware/kdx_test_helpers.h"
 
 namespace {
@@ -183,6 +186,50 @@ TEST_F(KeldlgTest, SchedulingIsAppliedOrItsRefusalLeavesTheWorkerRunning)
     ASSERT_TRUE(_waitCompleted(h, id));
     EXPECT_EQ(c.runs.load(), 1);
     EXPECT_TRUE(err.messages().empty());
+}
+
+// Without rights (no root, no real-time limit) the refusal is noted once on
+// standard error and the worker keeps serving requests. Runs in a child
+// process, which gives its rights up for good.
+TEST(KeldlgRights, RefusedSchedulingIsNotedOnceAndTheWorkerRunsOn)
+{
+    testenv::TempDir dir;
+    std::string log = dir.file("stderr.txt");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!freopen(log.c_str(), "w", stderr))
+            _exit(10);
+        struct rlimit none = {0, 0};
+        setrlimit(RLIMIT_RTPRIO, &none);
+        if (getuid() == 0 && setuid(65534) != 0)
+            _exit(11);
+        KELDLG_Init();
+        alignas(4) unsigned char work[KELDLG_WORK_SIZE];
+        KELDLG_HANDLE h = KELDLG_Create(work, sizeof(work));
+        if (h == nullptr)
+            _exit(12);
+        if (KELDLG_SetSchedParam(h, SCHED_FIFO, 4) != -1 || KELDLG_SetSchedParam(h, SCHED_RR, 8) != -1)
+            _exit(13);
+        Call c;
+        int32_t id = KELDLG_TryBeginInvoke(h, _record, &c);
+        if (!_waitCompleted(h, id) || c.runs.load() != 1 || pthread_equal(c.thread.load(), pthread_self()))
+            _exit(14);
+        KELDLG_Destroy(h);
+        KELDLG_Finish();
+        fflush(stderr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string text;
+    ASSERT_TRUE(testenv::readFile(log, &text));
+    size_t lines = 0;
+    for (size_t at = 0; (at = text.find("refused", at)) != std::string::npos; at++)
+        lines++;
+    EXPECT_EQ(lines, 1u) << text;
 }
 
 void _readAffinity(void* arg)
