@@ -20,16 +20,13 @@ Display* _izKeybdGetDisplay() {
 
 }  // namespace
 
-IzKeybdServer::IzKeybdServer() : m_clients(nullptr), m_key{}, m_state(0), m_repeatSaved(-1) {
+IzKeybdServer::IzKeybdServer() : m_key{}, m_state(0), m_repeatSaved(-1) {
     SetTypeTag(IZ_TYPE_TAG_KBDS);
 }
 
 IzKeybdServer::~IzKeybdServer() {
-    while (m_clients) {
-        IzKeybd* client = m_clients;
-        m_clients = client->m_next;
-        client->m_next = client->m_prev = nullptr;
-        client->m_server = nullptr;
+    while (IzInputClient* client = m_clients.PopFront()) {
+        static_cast<IzKeybd*>(client)->m_server = nullptr;
     }
     Display* display = _izKeybdGetDisplay();
     if (display && m_repeatSaved == AutoRepeatModeOn) {
@@ -69,8 +66,8 @@ int IzKeybdServer::Execute() {
         m_state = 1;
         return 1;
     }
-    for (IzKeybd* client = m_clients; client; client = client->m_next) {
-        client->Process();
+    for (IzInputClient* client = m_clients.m_head; client; client = client->m_next) {
+        static_cast<IzKeybd*>(client)->Process();
     }
     return 1;
 }
@@ -84,31 +81,8 @@ void IzKeybdServer::UpdateKeyState(int code, uint8_t set, uint8_t keep) {
     m_key[code] = uint8_t((m_key[code] | set) & keep);
 }
 
-void IzKeybdServer::Link(IzKeybd* client) {
-    client->m_prev = nullptr;
-    client->m_next = m_clients;
-    if (m_clients) {
-        m_clients->m_prev = client;
-    }
-    m_clients = client;
-}
-
-void IzKeybdServer::Unlink(IzKeybd* client) {
-    if (client->m_prev) {
-        client->m_prev->m_next = client->m_next;
-    } else if (m_clients == client) {
-        m_clients = client->m_next;
-    }
-    if (client->m_next) {
-        client->m_next->m_prev = client->m_prev;
-    }
-    client->m_next = client->m_prev = nullptr;
-}
-
 IzKeybd::IzKeybd()
-    : m_next(nullptr),
-      m_prev(nullptr),
-      m_count{},
+    : m_count{},
       m_repeatInterval(1),
       m_repeatDelay(0),
       m_server(_iz_keybd_server),
@@ -120,12 +94,12 @@ IzKeybd::IzKeybd()
         SetStatus(IZ_STATUS_ERROR);
         return;
     }
-    m_server->Link(this);
+    m_server->m_clients.Link(this);
 }
 
 IzKeybd::~IzKeybd() {
     if (m_server) {
-        m_server->Unlink(this);
+        m_server->m_clients.Unlink(this);
     }
     WriteDeadTag();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cabinet/input/iz_input_client.h"
 #include "system/iz_base.h"
 
 union _XEvent;
@@ -33,10 +34,7 @@ public:
     // state byte = (byte | set) & keep.
     void UpdateKeyState(int code, uint8_t set, uint8_t keep);
 
-    void Link(IzKeybd* client);
-    void Unlink(IzKeybd* client);
-
-    IzKeybd* m_clients;
+    IzInputClientList m_clients;
     uint8_t m_key[IZ_KEYBD_KEY_NUM];
     int32_t m_state;  // 0 until the first Execute, then 1
 
@@ -44,7 +42,7 @@ private:
     int32_t m_repeatSaved;  // -1: auto-repeat not touched, else its old mode
 };
 
-class IzKeybd : public IzBase {
+class IzKeybd : public IzInputClient {
 public:
     IzKeybd();
     ~IzKeybd() override;
@@ -59,8 +57,6 @@ public:
     void SetRepeat(int delay, int interval);
     void GetRepeat(int* delay, int* interval) const;
 
-    IzKeybd* m_next;
-    IzKeybd* m_prev;
     int32_t m_count[IZ_KEYBD_KEY_NUM];  // frames held
     int32_t m_repeatInterval;
     int32_t m_repeatDelay;

@@ -33,8 +33,7 @@ int _izMouseButtonOfX(unsigned int xbutton) {
 }  // namespace
 
 IzMouseServer::IzMouseServer()
-    : m_clients(nullptr),
-      m_state(0),
+    : m_state(0),
       m_x(0), m_y(0), m_z(0),
       m_newX(0), m_newY(0), m_newZ(0),
       m_dx(0), m_dy(0), m_dz(0),
@@ -43,11 +42,8 @@ IzMouseServer::IzMouseServer()
 }
 
 IzMouseServer::~IzMouseServer() {
-    while (m_clients) {
-        IzMouse* client = m_clients;
-        m_clients = client->m_next;
-        client->m_next = client->m_prev = nullptr;
-        client->m_server = nullptr;
+    while (IzInputClient* client = m_clients.PopFront()) {
+        static_cast<IzMouse*>(client)->m_server = nullptr;
     }
     WriteDeadTag();
 }
@@ -81,37 +77,14 @@ int IzMouseServer::Execute() {
     m_x = m_newX;
     m_y = m_newY;
     m_z = m_newZ;
-    for (IzMouse* client = m_clients; client; client = client->m_next) {
-        client->Process();
+    for (IzInputClient* client = m_clients.m_head; client; client = client->m_next) {
+        static_cast<IzMouse*>(client)->Process();
     }
     return 1;
 }
 
-void IzMouseServer::Link(IzMouse* client) {
-    client->m_prev = nullptr;
-    client->m_next = m_clients;
-    if (m_clients) {
-        m_clients->m_prev = client;
-    }
-    m_clients = client;
-}
-
-void IzMouseServer::Unlink(IzMouse* client) {
-    if (client->m_prev) {
-        client->m_prev->m_next = client->m_next;
-    } else if (m_clients == client) {
-        m_clients = client->m_next;
-    }
-    if (client->m_next) {
-        client->m_next->m_prev = client->m_prev;
-    }
-    client->m_next = client->m_prev = nullptr;
-}
-
 IzMouse::IzMouse()
-    : m_next(nullptr),
-      m_prev(nullptr),
-      m_window(_iz_mouse_window),
+    : m_window(_iz_mouse_window),
       m_screenWidth(640),
       m_screenHeight(480),
       m_server(_iz_mouse_server),
@@ -125,12 +98,12 @@ IzMouse::IzMouse()
         SetStatus(IZ_STATUS_ERROR);
         return;
     }
-    m_server->Link(this);
+    m_server->m_clients.Link(this);
 }
 
 IzMouse::~IzMouse() {
     if (m_server) {
-        m_server->Unlink(this);
+        m_server->m_clients.Unlink(this);
     }
     WriteDeadTag();
 }

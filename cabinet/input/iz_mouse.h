@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cabinet/input/iz_input_client.h"
 #include "system/iz_base.h"
 
 union _XEvent;
@@ -34,10 +35,7 @@ public:
     void Update(const union _XEvent* event);
     int Execute();
 
-    void Link(IzMouse* client);
-    void Unlink(IzMouse* client);
-
-    IzMouse* m_clients;
+    IzInputClientList m_clients;
     int32_t m_state;  // 0 until the first Execute, then 1
     int32_t m_x, m_y, m_z;            // latched at the last Execute
     int32_t m_newX, m_newY, m_newZ;   // newest from the events
@@ -45,7 +43,7 @@ public:
     uint8_t m_button[IZ_MOUSE_BUTTON_NUM];
 };
 
-class IzMouse : public IzBase {
+class IzMouse : public IzInputClient {
 public:
     IzMouse();
     ~IzMouse() override;
@@ -75,8 +73,6 @@ public:
         int32_t count;  // frames held
     };
 
-    IzMouse* m_next;
-    IzMouse* m_prev;
     unsigned long m_window;
     int32_t m_screenWidth;
     int32_t m_screenHeight;

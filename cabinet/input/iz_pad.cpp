@@ -334,7 +334,6 @@ IzPadServer::IzPadServer()
       m_state(0),
       m_assignText(nullptr),
       m_assignTree(nullptr),
-      m_clients(nullptr),
       m_doConfigureInput(0) {
     SetTypeTag(IZ_TYPE_TAG_PADS);
     for (int i = 0; i < IZ_PAD_PORT_NUM; ++i) {
@@ -344,11 +343,8 @@ IzPadServer::IzPadServer()
 
 IzPadServer::~IzPadServer() {
     UnassignKey();
-    while (m_clients) {
-        IzPad* client = m_clients;
-        m_clients = client->m_next;
-        client->m_next = client->m_prev = nullptr;
-        client->m_server = nullptr;
+    while (IzInputClient* client = m_clients.PopFront()) {
+        static_cast<IzPad*>(client)->m_server = nullptr;
     }
     WriteDeadTag();
 }
@@ -506,8 +502,8 @@ int IzPadServer::Execute() {
             result = 0;
         }
         failed = false;
-        for (IzPad* client = m_clients; client; client = client->m_next) {
-            if (!client->Process()) {
+        for (IzInputClient* client = m_clients.m_head; client; client = client->m_next) {
+            if (!static_cast<IzPad*>(client)->Process()) {
                 failed = true;
             }
         }
@@ -523,31 +519,8 @@ int IzPadServer::Execute() {
     }
 }
 
-void IzPadServer::Link(IzPad* client) {
-    client->m_prev = nullptr;
-    client->m_next = m_clients;
-    if (m_clients) {
-        m_clients->m_prev = client;
-    }
-    m_clients = client;
-}
-
-void IzPadServer::Unlink(IzPad* client) {
-    if (client->m_prev) {
-        client->m_prev->m_next = client->m_next;
-    } else if (m_clients == client) {
-        m_clients = client->m_next;
-    }
-    if (client->m_next) {
-        client->m_next->m_prev = client->m_prev;
-    }
-    client->m_next = client->m_prev = nullptr;
-}
-
 IzPad::IzPad(int port)
-    : m_next(nullptr),
-      m_prev(nullptr),
-      m_portNumber(port),
+    : m_portNumber(port),
       m_server(nullptr),
       m_repeat{0.0f, -1.0f, 1.0f, 26.0f, 4.0f},
       m_afterScan(1),
@@ -586,7 +559,7 @@ IzPad::IzPad(int port)
         return;
     }
     m_server = _iz_pad_server;
-    m_server->Link(this);
+    m_server->m_clients.Link(this);
     IzPadPort* padPort = _port();
     m_supportRequireLevel = padPort->m_defaultSupportRequireLevel;
     m_afterScan = padPort->m_defaultAfterScan;
@@ -598,7 +571,7 @@ IzPad::IzPad(int port)
 
 IzPad::~IzPad() {
     if (m_server) {
-        m_server->Unlink(this);
+        m_server->m_clients.Unlink(this);
     }
     delete m_keybd;
     WriteDeadTag();

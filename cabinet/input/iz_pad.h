@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "cabinet/input/iz_input_client.h"
 #include "system/iz_base.h"
 
 class MlHslRoot;
@@ -153,19 +154,16 @@ public:
 
     IzPadPort* GetPort(int port) { return (port >= 0 && port < IZ_PAD_PORT_NUM) ? &m_port[port] : nullptr; }
 
-    void Link(IzPad* client);
-    void Unlink(IzPad* client);
-
     IzPadPort m_port[IZ_PAD_PORT_NUM];
     int32_t m_portNum;
     int32_t m_state;
     char* m_assignText;
     MlHslRoot* m_assignTree;
-    IzPad* m_clients;
+    IzInputClientList m_clients;
     int32_t m_doConfigureInput;
 };
 
-class IzPad : public IzBase {
+class IzPad : public IzInputClient {
 public:
     explicit IzPad(int port);
     ~IzPad() override;
@@ -191,8 +189,6 @@ public:
         float interval;
     };
 
-    IzPad* m_next;
-    IzPad* m_prev;
     int32_t m_portNumber;
     IzPadServer* m_server;
     RepeatTimer m_repeat;

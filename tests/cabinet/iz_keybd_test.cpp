@@ -92,7 +92,7 @@ TEST_F(KeybdTest, KeyStateAccessors) {
 TEST_F(KeybdTest, ClientsListAndDetachOnFinish) {
     IzKeybd* a = new IzKeybd();
     IzKeybd b;
-    EXPECT_EQ(server->m_clients, &b);
+    EXPECT_EQ(server->m_clients.m_head, &b);
     EXPECT_EQ(b.m_next, a);
     delete a;
     EXPECT_EQ(b.m_next, nullptr);

@@ -126,7 +126,7 @@ TEST_F(MouseTest, ClientsUnlinkThemselvesAndSurviveTheirServer) {
     delete a;
     delete c;
     IzMouseServer* server = IzMouseServerGetCurrent();
-    EXPECT_EQ(server->m_clients, &b);
+    EXPECT_EQ(server->m_clients.m_head, &b);
     EXPECT_EQ(b.m_next, nullptr);
     feed(buttonEvent(ButtonPress, 1));
     IzMouseServerExecute();
