@@ -75,6 +75,18 @@ static_assert(sizeof(CVFS_DEVICE_IF) == 26 * 4, "a device table has 26 entries")
 
 typedef const CVFS_DEVICE_IF* (*CVFS_GETIF)(void);
 
+// Adapts a device operation on its own handle record to the table's opaque
+// handle: CvfsHandleOp<lxCiSeek>::call.
+template <auto Fn> struct CvfsHandleOp;
+template <class H, class R, class... A, R (*Fn)(H*, A...)> struct CvfsHandleOp<Fn> {
+    static R call(void* h, A... args) { return Fn(static_cast<H*>(h), args...); }
+};
+// Adapts a device's open, which returns its own handle record.
+template <auto Fn> struct CvfsOpenOp;
+template <class H, class... A, H* (*Fn)(A...)> struct CvfsOpenOp<Fn> {
+    static void* call(A... args) { return Fn(args...); }
+};
+
 // One open file: the device that opened it and the device's handle.
 struct CVFS_OBJ {
     const CVFS_DEVICE_IF* dev;

@@ -75,6 +75,17 @@ static int32_t lxci_appendRtDir(char* dst, const char* name)
     return 1;
 }
 
+// Size of an open file in bytes, -1 when it cannot be measured; the file is
+// left at its start.
+static long _lxciMeasure(FILE* fp)
+{
+    long size = -1;
+    if (fseek(fp, 0, SEEK_END) == 0)
+        size = ftell(fp);
+    fseek(fp, 0, SEEK_SET);
+    return size;
+}
+
 // Worker side: opens the file and measures it.
 static void lxci_open_func(void* arg)
 {
@@ -85,10 +96,7 @@ static void lxci_open_func(void* arg)
         req->error = -1;
         return;
     }
-    long size = -1;
-    if (fseek(req->fp, 0, SEEK_END) == 0)
-        size = ftell(req->fp);
-    fseek(req->fp, 0, SEEK_SET);
+    long size = _lxciMeasure(req->fp);
     if (size < 0) {
         fclose(req->fp);
         req->fp = nullptr;
@@ -214,16 +222,22 @@ void lxCiSetIoThreadParam(int32_t policy, int32_t priority)
 
 void lxCiEntryErrFunc(CVFS_ERRFN, void*) {}
 
-int32_t lxCiIsExistFile(const char* name)
+// Opens a name below the root on the calling thread; null when it cannot.
+static FILE* _lxciOpenNow(const char* name, const char* func, int32_t nullNo)
 {
     char path[LXCI_PATH_LEN];
     if (name == nullptr) {
-        _lxciErr("lxCiIsExistFile", 419, lxci_null_text);
-        return 0;
+        _lxciErr(func, nullNo, lxci_null_text);
+        return nullptr;
     }
     if (!lxCiAppendRtDir(path, name))
-        return 0;
-    FILE* fp = fopen(path, "rb");
+        return nullptr;
+    return fopen(path, "rb");
+}
+
+int32_t lxCiIsExistFile(const char* name)
+{
+    FILE* fp = _lxciOpenNow(name, "lxCiIsExistFile", 419);
     if (fp == nullptr)
         return 0;
     fclose(fp);
@@ -232,20 +246,10 @@ int32_t lxCiIsExistFile(const char* name)
 
 int32_t lxCiGetFileSize(const char* name)
 {
-    char path[LXCI_PATH_LEN];
-    if (name == nullptr) {
-        _lxciErr("lxCiGetFileSize", 448, lxci_null_text);
-        return 0;
-    }
-    if (!lxCiAppendRtDir(path, name))
-        return 0;
-    FILE* fp = fopen(path, "rb");
+    FILE* fp = _lxciOpenNow(name, "lxCiGetFileSize", 448);
     if (fp == nullptr)
         return 0;
-    long size = -1;
-    if (fseek(fp, 0, SEEK_END) == 0)
-        size = ftell(fp);
-    fseek(fp, 0, SEEK_SET);
+    long size = _lxciMeasure(fp);
     fclose(fp);
     // A failed measurement is no size at all, not a huge one.
     return size < 0 ? 0 : (int32_t)(size & 0x7FFFFFFF);
@@ -516,28 +520,32 @@ void lxCiExecServer(void)
     _lxciUnlock();
 }
 
-// The device table's entries take opaque handles.
-static void* _lxciIfOpen(const char* name, void* dir, int32_t mode) { return lxCiOpen(name, dir, mode); }
-static void _lxciIfClose(void* h) { lxCiClose((LXCI_HANDLE)h); }
-static int32_t _lxciIfSeek(void* h, int32_t offset, int32_t origin) { return lxCiSeek((LXCI_HANDLE)h, offset, origin); }
-static int32_t _lxciIfTell(void* h) { return lxCiTell((LXCI_HANDLE)h); }
-static int32_t _lxciIfReqRd(void* h, int32_t nsct, void* buf) { return lxCiReqRd((LXCI_HANDLE)h, nsct, buf); }
-static void _lxciIfStopTr(void* h) { lxCiStopTr((LXCI_HANDLE)h); }
-static int32_t _lxciIfGetStat(void* h) { return lxCiGetStat((LXCI_HANDLE)h); }
-static int32_t _lxciIfGetSctLen(void* h) { return lxCiGetSctLen((LXCI_HANDLE)h); }
-static void _lxciIfSetSctLen(void* h, int32_t len) { lxCiSetSctLen((LXCI_HANDLE)h, len); }
-static int32_t _lxciIfGetNumTr(void* h) { return lxCiGetNumTr((LXCI_HANDLE)h); }
-static int32_t _lxciIfOption(void* h, int32_t code, int32_t a, int32_t b)
-{
-    return lxCiOptionFunc((LXCI_HANDLE)h, code, a, b);
-}
-
 static const CVFS_DEVICE_IF lxci_interface = {
-    lxCiExecServer,   lxCiEntryErrFunc, lxCiGetFileSize, nullptr,          _lxciIfOpen,
-    _lxciIfClose,     _lxciIfSeek,      _lxciIfTell,     _lxciIfReqRd,     nullptr,
-    _lxciIfStopTr,    _lxciIfGetStat,   _lxciIfGetSctLen, _lxciIfSetSctLen, _lxciIfGetNumTr,
-    nullptr,          lxCiIsExistFile,  nullptr,         nullptr,          nullptr,
-    nullptr,          nullptr,          nullptr,         nullptr,          _lxciIfOption,
+    lxCiExecServer,
+    lxCiEntryErrFunc,
+    lxCiGetFileSize,
+    nullptr,
+    CvfsOpenOp<lxCiOpen>::call,
+    CvfsHandleOp<lxCiClose>::call,
+    CvfsHandleOp<lxCiSeek>::call,
+    CvfsHandleOp<lxCiTell>::call,
+    CvfsHandleOp<lxCiReqRd>::call,
+    nullptr,
+    CvfsHandleOp<lxCiStopTr>::call,
+    CvfsHandleOp<lxCiGetStat>::call,
+    CvfsHandleOp<lxCiGetSctLen>::call,
+    CvfsHandleOp<lxCiSetSctLen>::call,
+    CvfsHandleOp<lxCiGetNumTr>::call,
+    nullptr,
+    lxCiIsExistFile,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    CvfsHandleOp<lxCiOptionFunc>::call,
     nullptr,
 };
 

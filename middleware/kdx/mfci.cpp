@@ -359,27 +359,32 @@ void mfCiExecServer(void) {}
 
 void mfCiExecHndl(void) {}
 
-static void* _mfciIfOpen(const char* name, void* dir, int32_t mode) { return mfCiOpen(name, dir, mode); }
-static void _mfciIfClose(void* h) { mfCiClose((MFCI_HANDLE)h); }
-static int32_t _mfciIfSeek(void* h, int32_t offset, int32_t origin) { return mfCiSeek((MFCI_HANDLE)h, offset, origin); }
-static int32_t _mfciIfTell(void* h) { return mfCiTell((MFCI_HANDLE)h); }
-static int32_t _mfciIfReqRd(void* h, int32_t nsct, void* buf) { return mfCiReqRd((MFCI_HANDLE)h, nsct, buf); }
-static void _mfciIfStopTr(void* h) { mfCiStopTr((MFCI_HANDLE)h); }
-static int32_t _mfciIfGetStat(void* h) { return mfCiGetStat((MFCI_HANDLE)h); }
-static int32_t _mfciIfGetSctLen(void* h) { return mfCiGetSctLen((MFCI_HANDLE)h); }
-static void _mfciIfSetSctLen(void* h, int32_t len) { mfCiSetSctLen((MFCI_HANDLE)h, len); }
-static int32_t _mfciIfGetNumTr(void* h) { return mfCiGetNumTr((MFCI_HANDLE)h); }
-static int32_t _mfciIfOption(void* h, int32_t code, int32_t a, int32_t b)
-{
-    return mfCiOptFn1((MFCI_HANDLE)h, code, a, b);
-}
-
 static const CVFS_DEVICE_IF mfci_interface = {
-    mfCiExecServer,   mfCiEntryErrFunc, mfCiGetFileSize,  nullptr,          _mfciIfOpen,
-    _mfciIfClose,     _mfciIfSeek,      _mfciIfTell,      _mfciIfReqRd,     nullptr,
-    _mfciIfStopTr,    _mfciIfGetStat,   _mfciIfGetSctLen, _mfciIfSetSctLen, _mfciIfGetNumTr,
-    nullptr,          nullptr,          nullptr,          nullptr,          nullptr,
-    nullptr,          nullptr,          nullptr,          nullptr,          _mfciIfOption,
+    mfCiExecServer,
+    mfCiEntryErrFunc,
+    mfCiGetFileSize,
+    nullptr,
+    CvfsOpenOp<mfCiOpen>::call,
+    CvfsHandleOp<mfCiClose>::call,
+    CvfsHandleOp<mfCiSeek>::call,
+    CvfsHandleOp<mfCiTell>::call,
+    CvfsHandleOp<mfCiReqRd>::call,
+    nullptr,
+    CvfsHandleOp<mfCiStopTr>::call,
+    CvfsHandleOp<mfCiGetStat>::call,
+    CvfsHandleOp<mfCiGetSctLen>::call,
+    CvfsHandleOp<mfCiSetSctLen>::call,
+    CvfsHandleOp<mfCiGetNumTr>::call,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    CvfsHandleOp<mfCiOptFn1>::call,
     nullptr,
 };
 
