@@ -171,6 +171,10 @@ void IzMouse::GetPosition(KfVectorNNGL* out) const {
     out->Set(float(m_x), float(m_y), float(m_z));
 }
 
+int IzMouse::GetPositionX() const { return m_x; }
+int IzMouse::GetPositionY() const { return m_y; }
+int IzMouse::GetPositionZ() const { return m_z; }
+
 void IzMouse::SetPosition(int x, int y, int z) {
     m_x = x;
     m_y = y;

@@ -59,9 +59,9 @@ public:
     void GetRepeat(int* delay, int* interval) const;
 
     void GetPosition(KfVectorNNGL* out) const;
-    int GetPositionX() const { return m_x; }
-    int GetPositionY() const { return m_y; }
-    int GetPositionZ() const { return m_z; }
+    int GetPositionX() const;
+    int GetPositionY() const;
+    int GetPositionZ() const;
     void SetPosition(int x, int y, int z);
     int GetDifferenceX() const;
     int GetDifferenceY() const;

@@ -697,6 +697,8 @@ int IzPad::Process() {
     return 1;
 }
 
+void IzPad::SetMode(int mode) { m_mode = mode | 0x80; }
+
 void IzPad::SetPadKeybdMap(const IzPadKeybdMap* map) {
     if (IsInvalid()) {
         return;

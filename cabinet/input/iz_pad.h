@@ -172,7 +172,8 @@ public:
     virtual uint64_t ReadKey();
     virtual int ReadAnalogKey(int channel);
 
-    void SetMode(int mode) { m_mode = mode | 0x80; }
+    // Stores mode | 0x80.
+    void SetMode(int mode);
     // Adds the keys of a keyboard map (null: _kb_cfg_init) through a keyboard client.
     void SetPadKeybdMap(const IzPadKeybdMap* map);
     int GetSupportLevel() const;
