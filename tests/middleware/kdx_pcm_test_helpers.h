@@ -4,9 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "middleware/kdx/sj.h"
+
+// Collects the messages an error function of the chain receives.
+struct MsgLog {
+    std::vector<std::string> msgs;
+    static void fn(void* obj, const char* msg) { static_cast<MsgLog*>(obj)->msgs.push_back(msg); }
+};
 
 inline std::vector<int16_t> PcmSine(double freq, double rate, double amp, size_t n, double phase = 0.0)
 {

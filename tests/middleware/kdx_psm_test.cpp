@@ -14,11 +14,6 @@ namespace {
 using Pcm = std::vector<int16_t>;
 using Levels = std::array<int32_t, 6>;
 
-struct MsgLog {
-    std::vector<std::string> msgs;
-    static void fn(void* obj, const char* msg) { static_cast<MsgLog*>(obj)->msgs.push_back(msg); }
-};
-
 // The output chain started as the output channel layer starts it, with two
 // source rings to feed channels from.
 class PsmTest : public ::testing::Test {

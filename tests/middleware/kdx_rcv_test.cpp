@@ -12,11 +12,6 @@ namespace {
 
 using Pcm = std::vector<int16_t>;
 
-struct MsgLog {
-    std::vector<std::string> msgs;
-    static void fn(void* obj, const char* msg) { static_cast<MsgLog*>(obj)->msgs.push_back(msg); }
-};
-
 // A converter between two ring joints in guarded buffers.
 class RcvTest : public ::testing::Test {
 protected:
