@@ -637,23 +637,11 @@ uint64_t kelUtfRtv_SumWithAlignment64(const _kel_utf_rtv_obj* rtv, int32_t first
     return sum;
 }
 
+// The 64-bit sum taken modulo 2^32 equals the sum done in 32-bit arithmetic.
 uint32_t kelUtfRtv_SumWithAlignment32(const _kel_utf_rtv_obj* rtv, int32_t firstRow, int32_t count, int32_t field,
                                       uint32_t alignment)
 {
-    const _kel_utf_field* f = _field(rtv, field);
-    if (f == nullptr || (f->type != KEL_UTF_TYPE_UINT16 && f->type != KEL_UTF_TYPE_UINT32) || count <= 0)
-        return 0;
-    uint32_t mask = alignment ? alignment - 1 : 0;
-    if (!f->inRow) {
-        uint32_t d = (kelUtfRtv_GetDataUint32(rtv, firstRow, field) + mask) & ~mask;
-        if (f->type == KEL_UTF_TYPE_UINT16)
-            d &= 0xFFFF;
-        return d * (uint32_t)count;
-    }
-    uint32_t sum = 0;
-    for (int64_t row = firstRow; row < (int64_t)firstRow + count; row++)
-        sum += (kelUtfRtv_GetDataUint32(rtv, (int32_t)row, field) + mask) & ~mask;
-    return sum;
+    return (uint32_t)kelUtfRtv_SumWithAlignment64(rtv, firstRow, count, field, alignment);
 }
 
 int32_t KelUtf_IsSame(const KelUtfCval* a, const KelUtfCval* b)

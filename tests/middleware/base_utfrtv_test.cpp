@@ -377,7 +377,7 @@ TEST_F(KelUtfTest, CellOffsetsOutsideTheirPoolsReadAsNothing)
         EXPECT_EQ(nullptr, c.val.data) << row;
         EXPECT_EQ(0u, c.val2) << row;
     }
-    EXPECT_EQ(0, kelUtfRtv_AddIndexTableForFastSearch(rtv, 0, 10) - 1);
+    EXPECT_EQ(1, kelUtfRtv_AddIndexTableForFastSearch(rtv, 0, 10));
     EXPECT_EQ(-1, kelUtfRtv_SearchRecNoByStr(rtv, 10, "hello"));
     kelUtfRtv_Destroy(rtv);
     EXPECT_EQ(0u, cap_.size());
