@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -123,5 +125,29 @@ private:
     size_t size_;
     int len_;
 };
+
+// Runs a program from an argument list (no shell) with stdin from a file and
+// stdout and stderr into another (either may be empty); its exit status.
+inline int runProgram(const std::vector<std::string>& args, const std::string& input, const std::string& output)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        int out = output.empty() ? open("/dev/null", O_WRONLY)
+                                 : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back((char*)a.c_str());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace mpvtest
