@@ -299,7 +299,9 @@ void KDXB_EvokeDecode(KDXB_HANDLE h)
 {
     int32_t d = 0, a = 0, g = 0;
     h->getwr_fn(h->getwr_obj, &d, &a, &g);
-    h->wr_pos = d;
+    const bool inside = d >= 0 && d <= h->job_bsize;
+    // A write position outside the buffer writes nothing, from the start.
+    h->wr_pos = inside ? d : 0;
     h->wr_num = a;
     h->wr_limit = g;
 
@@ -309,8 +311,7 @@ void KDXB_EvokeDecode(KDXB_HANDLE h)
     h->trap_nblk = 0;
     h->trap_over = 0;
     // Jobs run only on the decoders' own block layout, inside the buffer.
-    if (e == KDX_BLK_SMPL && h->job_blklen == KDX_BLK_LEN && (nch == 1 || nch == 2) && d >= 0 &&
-        d <= h->job_bsize) {
+    if (e == KDX_BLK_SMPL && h->job_blklen == KDX_BLK_LEN && (nch == 1 || nch == 2) && inside) {
         const int64_t limit = g > 0 ? g : 0;
         const int64_t l = _kdxbCeilDiv(limit, e);
         const int64_t k = l * e - limit;
