@@ -200,23 +200,17 @@ int _nnCalcSubMotionLocalFrame(const NNS_SUBMOTION* sub, float frame, float* loc
 
 int _nnCalcMotionFloat1(const NNS_SUBMOTION* sub, float frame, float* out)
 {
-    const int n = sub->key_count;
-    switch (sub->ip_type & NNE_MOTIONIP_MASK) {
-    case NNE_MOTIONIP_LINEAR:
-        nnInterpolateLinearF1(static_cast<const NNS_KEY_F1*>(sub->keys), n, frame, out);
-        return 1;
-    case NNE_MOTIONIP_CONSTANT:
-        nnInterpolateConstantF1(static_cast<const NNS_KEY_F1*>(sub->keys), n, frame, out);
-        return 1;
-    case NNE_MOTIONIP_BEZIER:
-        nnInterpolateBezierF1(static_cast<const NNS_KEY_BEZIER_F1*>(sub->keys), n, frame, out);
-        return 1;
-    case NNE_MOTIONIP_SISPLINE:
-        nnInterpolateSISplineF1(static_cast<const NNS_KEY_SISPLINE_F1*>(sub->keys), n, frame, out);
-        return 1;
-    default:
+    return _nnInterpolateF1(sub, frame, out) ? 1 : 0;
+}
+
+int _nnCalcMotionEulerAngles(const NNS_SUBMOTION* sub, float frame, NNS_ANGLE3* angles)
+{
+    NNS_QUAT q;
+    NNS_ANGLE3 a = *angles;
+    if (nnCalcMotionRotate(sub, frame, &a, &q, 0) != 1)
         return 0;
-    }
+    *angles = a;
+    return 1;
 }
 
 int _nnCalcMotionFloat3(const NNS_SUBMOTION* sub, float frame, float* out)
@@ -356,10 +350,7 @@ void nnCalcCameraMotionCore(NNS_CAMERAPTR* dst, const NNS_CAMERAPTR* source,
         if (t & 0x700) {
             nnCalcMotionTranslate(sub, f, &v.position.x);
         } else if (t & 0x7800) {
-            NNS_QUAT q;
-            NNS_ANGLE3 a = v.rotation;
-            if (nnCalcMotionRotate(sub, f, &a, &q, 0) == 1)
-                v.rotation = a;
+            _nnCalcMotionEulerAngles(sub, f, &v.rotation);
         } else if (t & 0x1C0000) {
             nnCalcMotionCameraXYZ(sub, f, &v.target.x);
         } else if (t & 0x10000000) {

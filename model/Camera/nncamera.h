@@ -137,5 +137,7 @@ void nnRollUpVectorCamera(NNS_CAMERA_TARGET_UPVECTOR* camera, int angle);
 int _nnCalcSubMotionLocalFrame(const NNS_SUBMOTION* sub, float frame, float* local);
 // The four single-float kernels by the submotion's kind; 1 when one ran.
 int _nnCalcMotionFloat1(const NNS_SUBMOTION* sub, float frame, float* out);
+// A rotation channel that gives Euler angles; quaternion kinds change nothing.
+int _nnCalcMotionEulerAngles(const NNS_SUBMOTION* sub, float frame, NNS_ANGLE3* angles);
 // Linear or constant three-float keys; 1 when one ran.
 int _nnCalcMotionFloat3(const NNS_SUBMOTION* sub, float frame, float* out);

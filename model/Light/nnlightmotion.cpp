@@ -144,10 +144,7 @@ void nnCalcLightMotionCore(NNS_LIGHTPTR* dst, const NNS_LIGHTPTR* source, const 
         } else if (t & 0x20000000) {
             nnCalcMotionLightAngle(sub, f, &v.outer);
         } else if (t & 0x7800) {
-            NNS_QUAT q;
-            NNS_ANGLE3 a = v.rotation;
-            if (nnCalcMotionRotate(sub, f, &a, &q, 0) == 1)
-                v.rotation = a;
+            _nnCalcMotionEulerAngles(sub, f, &v.rotation);
         } else if (t & 0x40000000) {
             nnCalcMotionLightScalar(sub, f, &v.range[0]);
         } else if (t & 0x80000000) {

@@ -259,18 +259,10 @@ void nnCalcMatrixPaletteMotionNode(int node_index)
     _NNS_PALETTE_WALK* w = &nnsMotionWalk;
     for (int i = node_index; i >= 0; i = w->nodes[i].sibling) {
         const NNS_NODE* node = &w->nodes[i];
-        NNS_SIIK_CHAIN chain;
-        if (_nnGetSIIKChain(w->nodes, i, &chain)) {
-            // The chain step also walks the siblings of the root.
-            if (!_nnPushMatrixDuplicate(w->stack))
-                return;
-            if (chain.joint >= 0)
-                nnCalcMatrixPaletteMotionNode2BoneSIIK(i);
-            else
-                nnCalcMatrixPaletteMotionNode1BoneSIIK(i);
-            nnPopMatrix(w->stack);
+        // A chain step also walks the siblings of its root.
+        if (_nnWalkSIIKChainRoot(w->stack, w->nodes, i, nnCalcMatrixPaletteMotionNode1BoneSIIK,
+                                 nnCalcMatrixPaletteMotionNode2BoneSIIK))
             return;
-        }
         if (!_nnPushMatrixDuplicate(w->stack))
             return;
         NNS_MTX44* m = nnGetCurrentMatrix(w->stack);

@@ -251,3 +251,21 @@ void _nnFinishSIIKPaletteChain(const NNS_SIIK_PALETTE_WALK* walk, const NNS_SIIK
     if (nodes[chain->root].sibling >= 0)
         walk->walk(nodes[chain->root].sibling);
 }
+
+int _nnWalkSIIKChainRoot(NNS_MATRIX_STACK* stack, const NNS_NODE* nodes, int index,
+                         void (*one_bone)(int root), void (*two_bone)(int root))
+{
+    NNS_SIIK_CHAIN chain;
+    if (!_nnGetSIIKChain(nodes, index, &chain))
+        return 0;
+    const uint32_t depth = stack->depth;
+    nnPushMatrix(stack, nullptr);
+    if (stack->depth == depth)
+        return 1;
+    if (chain.joint >= 0)
+        two_bone(index);
+    else
+        one_bone(index);
+    nnPopMatrix(stack);
+    return 1;
+}

@@ -67,6 +67,11 @@ struct NNS_SIIK_PALETTE_WALK {
     void (*walk)(int node_index);
 };
 
+// At node index of a palette walk: when the node roots a chain, runs the
+// chain step inside a pushed duplicate of the top and returns 1 (the step also
+// walks the root's siblings, so the walk's sibling loop ends); else 0.
+int _nnWalkSIIKChainRoot(NNS_MATRIX_STACK* stack, const NNS_NODE* nodes, int index,
+                         void (*one_bone)(int root), void (*two_bone)(int root));
 // Writes the chain's palette slots and status words, then walks the
 // effector's children, the effector's, joint's and root's following siblings
 // under their parents' matrices.

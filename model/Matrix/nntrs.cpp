@@ -78,22 +78,6 @@ static void _nnSetTRS(NNS_TRS* trs, const NNS_VEC3* t, const NNS_QUAT* q, const 
     trs->scale = *s;
 }
 
-static void _nnCallUserMotion(const NNS_SUBMOTION* sub, int sub_index, int node_index,
-                              const NNS_MOTION* motion, float motion_frame, float key_frame)
-{
-    NNS_USERMOTIONCALLBACK_VAL val = {};
-    if (!nnCalcMotionUserData(&val, sub, key_frame))
-        return;
-    val.node_index = node_index;
-    val.frame = motion_frame;
-    val.motion = motion;
-    val.submotion_index = sub_index;
-    val.submotion_type = sub->type;
-    val.submotion_ip_type = sub->ip_type;
-    val.object = nnsTRSObject;
-    nngNodeUserMotionCallbackFunc(&val);
-}
-
 int nnCalcNodeMotionTRSCore(int* translation_result, int* rotation_result, int* scale_result,
                             NNS_VEC3* translation, NNS_VEC3* scale, NNS_QUAT* rotation,
                             NNS_QUAT* inverse_initial_rotation, const NNS_NODE* node,
@@ -140,7 +124,7 @@ int nnCalcNodeMotionTRSCore(int* translation_result, int* rotation_result, int* 
             *scale_result |= nnCalcMotionScale(sub, f, &scale->x);
         } else if (type & NNE_SMOTTYPE_USER_MASK) {
             if (nngNodeUserMotionCallbackFunc != nullptr)
-                _nnCallUserMotion(sub, i, node_index, motion, frame, f);
+                _nnCallUserMotion(sub, i, node_index, motion, frame, f, nnsTRSObject);
         }
     }
     if (*rotation_result == 1)
@@ -430,17 +414,10 @@ void nnCalcMatrixPaletteTRSListNode(int node_index)
     _NNS_TRS_WALK* w = &nnsTRSWalk;
     for (int i = node_index; i >= 0; i = w->nodes[i].sibling) {
         const NNS_NODE* node = &w->nodes[i];
-        NNS_SIIK_CHAIN chain;
-        if (_nnGetSIIKChain(w->nodes, i, &chain)) {
-            if (!_nnPushMatrixDuplicate(w->stack))
-                return;
-            if (chain.joint >= 0)
-                nnCalcMatrixPaletteTRSListNode2BoneSIIK(i);
-            else
-                nnCalcMatrixPaletteTRSListNode1BoneSIIK(i);
-            nnPopMatrix(w->stack);
+        // A chain step also walks the siblings of its root.
+        if (_nnWalkSIIKChainRoot(w->stack, w->nodes, i, nnCalcMatrixPaletteTRSListNode1BoneSIIK,
+                                 nnCalcMatrixPaletteTRSListNode2BoneSIIK))
             return;
-        }
         if (!_nnPushMatrixDuplicate(w->stack))
             return;
         NNS_MTX44* m = nnGetCurrentMatrix(w->stack);

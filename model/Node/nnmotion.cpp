@@ -73,7 +73,7 @@ static uint32_t _nnKind(const NNS_SUBMOTION* sub)
 }
 
 // One float by the F1 kernels; false when the kind has none.
-static bool _nnInterpolateF1(const NNS_SUBMOTION* sub, float frame, float* out)
+bool _nnInterpolateF1(const NNS_SUBMOTION* sub, float frame, float* out)
 {
     const int n = sub->key_count;
     switch (_nnKind(sub)) {
@@ -312,8 +312,9 @@ static bool _nnSubMotionFrame(const NNS_MOTION* motion, const NNS_SUBMOTION* sub
     return nnCalcMotionFrame(out, word, sub->key_start_frame, sub->key_end_frame, frame) != 0;
 }
 
-static void _nnCallUserMotion(const NNS_SUBMOTION* sub, int sub_index, int node_index,
-                              const NNS_MOTION* motion, float motion_frame, float key_frame)
+void _nnCallUserMotion(const NNS_SUBMOTION* sub, int sub_index, int node_index,
+                       const NNS_MOTION* motion, float motion_frame, float key_frame,
+                       const NNS_OBJECT* object)
 {
     NNS_USERMOTIONCALLBACK_VAL val = {};
     if (!nnCalcMotionUserData(&val, sub, key_frame))
@@ -324,7 +325,7 @@ static void _nnCallUserMotion(const NNS_SUBMOTION* sub, int sub_index, int node_
     val.submotion_index = sub_index;
     val.submotion_type = sub->type;
     val.submotion_ip_type = sub->ip_type;
-    val.object = nngCurrentMotionObject;
+    val.object = object;
     nngNodeUserMotionCallbackFunc(&val);
 }
 
@@ -370,7 +371,7 @@ int nnCalcNodeMotionCore(NNS_MTX44* dst, int* hide, const NNS_MTX44* base, const
             apply_s |= nnCalcMotionScale(sub, f, s);
         } else if (type & NNE_SMOTTYPE_USER_MASK) {
             if (nngNodeUserMotionCallbackFunc != nullptr)
-                _nnCallUserMotion(sub, i, node_index, motion, frame, f);
+                _nnCallUserMotion(sub, i, node_index, motion, frame, f, nngCurrentMotionObject);
         } else if (type & NNE_SMOTTYPE_NODEHIDE) {
             if (hide != nullptr)
                 *hide = nnCalcMotionNodeHide(sub, f);

@@ -99,5 +99,12 @@ int nnCalcMotionRotate(const NNS_SUBMOTION* sub, float frame, NNS_ANGLE3* angles
 // or when a trigger kernel reports no trigger. Does not call the callback.
 int nnCalcMotionUserData(NNS_USERMOTIONCALLBACK_VAL* val, const NNS_SUBMOTION* sub, float frame);
 int nnCalcMotionNodeHide(const NNS_SUBMOTION* sub, float frame);
+// Shared with the TRS, camera and light evaluators: the four single-float
+// kernels by the submotion's kind (false when it has none), and the delivery
+// of a user-data submotion to the callback with the object to report.
+bool _nnInterpolateF1(const NNS_SUBMOTION* sub, float frame, float* out);
+void _nnCallUserMotion(const NNS_SUBMOTION* sub, int sub_index, int node_index,
+                       const NNS_MOTION* motion, float motion_frame, float key_frame,
+                       const NNS_OBJECT* object);
 // Sets status bit 0 of the nodes the motion's hide channels hide at the frame.
 void nnCalcNodeHideMotion(uint32_t* status, const NNS_MOTION* motion, float frame);

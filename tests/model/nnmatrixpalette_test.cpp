@@ -118,9 +118,10 @@ TEST_F(FlaggedHierarchy, InitialPoseMatchesIndependentComposition)
         NNS_MTX44 single;
         nnCalcNodeMatrix(&single, &obj, i, &nnBase);
         EXPECT_TRUE(matNear(single, refWorld(nodes, poses, i, base))) << "node " << i;
-        if (nodes[i].matrix_id >= 0)
+        if (nodes[i].matrix_id >= 0) {
             EXPECT_TRUE(matNear(palette[nodes[i].matrix_id], refSlot(nodes, poses, i, base)))
                 << "palette node " << i;
+        }
     }
     EXPECT_EQ(stack.stack.depth, 0u);
 }
@@ -214,9 +215,10 @@ TEST_F(FlaggedMotion, MotionPoseMatchesIndependentCompositionInEveryEvaluator)
         NNS_MTX44 single;
         nnCalcNodeMatrixMotion(&single, &obj, i, &mot, 5.0f, &nnBase);
         EXPECT_TRUE(matNear(single, want)) << "node " << i;
-        if (nodes[i].matrix_id >= 0)
+        if (nodes[i].matrix_id >= 0) {
             EXPECT_TRUE(matNear(palette[nodes[i].matrix_id], refSlot(nodes, poses, i, base)))
                 << "palette node " << i;
+        }
     }
 }
 
