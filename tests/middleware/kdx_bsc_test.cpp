@@ -271,6 +271,8 @@ TEST_F(KdxBsc, JobCountIsTheSmallestOfInputRoomTrapAndBuffer)
         {0, 1000, 65, data_len, 1024, 3},             // trap inside a block
         {50, 1000, 0x1FFFFFFF, data_len, 100, 2},     // buffer: the last block runs on
         {100, 1000, 0x1FFFFFFF, data_len, 100, 0},    // no room left in the buffer
+        {150, 1000, 0x1FFFFFFF, data_len, 100, 0},    // write position past the buffer
+        {-1, 1000, 0x1FFFFFFF, data_len, 100, 0},     // write position before it
         {0, 1000, 0, data_len, 1024, 0},              // trap reached
         {0, 1000, -5, data_len, 1024, 0},             // trap passed
         {0, 0, 0x1FFFFFFF, data_len, 1024, 0},        // nothing writable
@@ -283,6 +285,8 @@ TEST_F(KdxBsc, JobCountIsTheSmallestOfInputRoomTrapAndBuffer)
         w.d = c.d;
         w.a = c.a;
         w.g = c.g;
+        for (size_t i = 0; i < pcm_.size(); i++)
+            pcm_[i] = (int16_t)i;
         GuardedBytes data(s.bytes.data() + s.hdrlen, (size_t)c.len);
         KDXB_EntryData(h, data.data(), data.len());
         KDXB_Start(h);
@@ -290,6 +294,10 @@ TEST_F(KdxBsc, JobCountIsTheSmallestOfInputRoomTrapAndBuffer)
         EXPECT_EQ(c.blocks, KDXPD_GetNumBlk(KDXB_GetKdxpd(h)));
         EXPECT_GE(KDXB_GetDecNumSmpl(h), 0);
         EXPECT_EQ(c.blocks * 18, KDXB_GetDecDtLen(h));
+        if (c.blocks == 0) {
+            for (size_t i = 0; i < pcm_.size(); i++)
+                ASSERT_EQ((int16_t)i, pcm_[i]) << i;
+        }
         KDXB_Destroy(h);
     }
 }
