@@ -49,97 +49,32 @@ static inline int32_t _kdxScale(const uint8_t* blk) { return ((((int32_t)blk[0] 
 
 static inline bool _kdxIsEndBlk(const uint8_t* blk) { return (blk[0] & 0x80) != 0; }
 
-// One prediction step of the integer decoders.
-static inline int32_t _kdxPredict(int32_t n, int32_t scale, int32_t c1, int32_t c2, int32_t& s1, int32_t& s2)
-{
-    int32_t v = _kdxClip16(((c1 * s1 + c2 * s2) >> 12) + n * scale);
-    s2 = s1;
-    s1 = v;
-    return v;
-}
+// Prediction state of one channel of the integer decoders: products and sums
+// in 32-bit integers, the prediction shifted right arithmetically by 12, the
+// sample clipped before it becomes history.
+struct KdxIntChan {
+    int32_t s1, s2, c1, c2, scale;
 
-int32_t KDX_DecodeMono4(const uint8_t* in, int32_t nblk, int16_t* out, int16_t* hist, int16_t coef1,
-                        int16_t coef2)
-{
-    if (nblk < 0)
-        nblk = 0;
-    int32_t s1 = hist[0], s2 = hist[1];
-    const int32_t c1 = coef1, c2 = coef2;
-    for (int32_t b = 0; b < nblk; b++) {
-        const uint8_t* blk = in + b * KDX_BLK_LEN;
-        if (_kdxIsEndBlk(blk))
-            return b;
-        const int32_t scale = _kdxScale(blk);
-        int16_t* o = out + b * KDX_BLK_SMPL;
-        for (int32_t i = 0; i < KDX_BLK_LEN - 2; i++) {
-            const uint8_t byte = blk[2 + i];
-            o[2 * i] = (int16_t)_kdxPredict(kdx_nibble[byte >> 4], scale, c1, c2, s1, s2);
-            o[2 * i + 1] = (int16_t)_kdxPredict(kdx_nibble[byte & 15], scale, c1, c2, s1, s2);
-        }
+    KdxIntChan(const int16_t* hist, int16_t coef1, int16_t coef2)
+        : s1(hist[0]), s2(hist[1]), c1(coef1), c2(coef2), scale(1) {}
+    void Block(const uint8_t* blk) { scale = _kdxScale(blk); }
+    int32_t Step(int32_t n)
+    {
+        const int32_t v = _kdxClip16(((c1 * s1 + c2 * s2) >> 12) + n * scale);
+        s2 = s1;
+        s1 = v;
+        return v;
     }
-    hist[0] = (int16_t)s1;
-    hist[1] = (int16_t)s2;
-    return nblk;
-}
-
-// Decodes pairs of blocks; with mix set, both outputs get 7 * (L + R) / 10.
-static int32_t _kdxDecodeSte4(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
-                              int16_t* hist1, int32_t c1, int32_t c2, bool mix)
-{
-    const int32_t npair = nblk > 0 ? nblk / 2 : 0;
-    int32_t l1 = hist0[0], l2 = hist0[1], r1 = hist1[0], r2 = hist1[1];
-    for (int32_t k = 0; k < npair; k++) {
-        const uint8_t* b0 = in + k * 2 * KDX_BLK_LEN;
-        const uint8_t* b1 = b0 + KDX_BLK_LEN;
-        if (_kdxIsEndBlk(b0) || _kdxIsEndBlk(b1))
-            return 2 * k;
-        const int32_t sc0 = _kdxScale(b0), sc1 = _kdxScale(b1);
-        int16_t* o0 = out0 + k * KDX_BLK_SMPL;
-        int16_t* o1 = out1 + k * KDX_BLK_SMPL;
-        for (int32_t i = 0; i < KDX_BLK_LEN - 2; i++) {
-            const uint8_t x0 = b0[2 + i], x1 = b1[2 + i];
-            int32_t lh = _kdxPredict(kdx_nibble[x0 >> 4], sc0, c1, c2, l1, l2);
-            int32_t rh = _kdxPredict(kdx_nibble[x1 >> 4], sc1, c1, c2, r1, r2);
-            int32_t ll = _kdxPredict(kdx_nibble[x0 & 15], sc0, c1, c2, l1, l2);
-            int32_t rl = _kdxPredict(kdx_nibble[x1 & 15], sc1, c1, c2, r1, r2);
-            if (mix) {
-                lh = rh = _kdxClip16(7 * (lh + rh) / 10);
-                ll = rl = _kdxClip16(7 * (ll + rl) / 10);
-            }
-            o0[2 * i] = (int16_t)lh;
-            o1[2 * i] = (int16_t)rh;
-            o0[2 * i + 1] = (int16_t)ll;
-            o1[2 * i + 1] = (int16_t)rl;
-        }
+    int32_t High(uint8_t byte) { return Step(kdx_nibble[byte >> 4]); }
+    int32_t Low(uint8_t byte) { return Step(kdx_nibble[byte & 15]); }
+    static int32_t Mix(int32_t l, int32_t r) { return _kdxClip16(7 * (l + r) / 10); }
+    static int16_t Out(int32_t v) { return (int16_t)v; }
+    void Store(int16_t* hist) const
+    {
+        hist[0] = (int16_t)s1;
+        hist[1] = (int16_t)s2;
     }
-    hist0[0] = (int16_t)l1;
-    hist0[1] = (int16_t)l2;
-    hist1[0] = (int16_t)r1;
-    hist1[1] = (int16_t)r2;
-    return 2 * npair;
-}
-
-int32_t KDX_DecodeSte4AsSte(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
-                            int16_t* hist1, int16_t coef1, int16_t coef2)
-{
-    return _kdxDecodeSte4(in, nblk, out0, hist0, out1, hist1, coef1, coef2, false);
-}
-
-int32_t KDX_DecodeSte4AsMono(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
-                             int16_t* hist1, int16_t coef1, int16_t coef2)
-{
-    return _kdxDecodeSte4(in, nblk, out0, hist0, out1, hist1, coef1, coef2, true);
-}
-
-int32_t KDX_DecodeSte4(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
-                       int16_t* hist1, int16_t coef1, int16_t coef2)
-{
-    if (kdx_ste_as_mono)
-        return KDX_DecodeSte4AsMono(in, nblk, out0, hist0, out1, hist1, coef1, coef2);
-    return KDX_DecodeSte4AsSte(in, nblk, out0, hist0, out1, hist1, coef1, coef2);
-}
-
-void KDX_SetDecodeSteAsMonoSw(int32_t sw) { kdx_ste_as_mono = sw; }
+};
 
 // Nibble values times 65536, indexed by the whole byte.
 struct KdxNibbleFloatTbl {
@@ -171,91 +106,139 @@ static inline int16_t _kdxFloatToSmpl(float v)
     return (int16_t)((int32_t)v >> 16);
 }
 
+// Prediction state of one channel of the floating-point decoders: history as
+// sample * 65536, coefficients as coef / 4096, no clipping.
 struct KdxFloatChan {
-    float s1, s2;
-    float Step(float nib, float scale, float f1, float f2)
+    float s1, s2, f1, f2, scale;
+
+    KdxFloatChan(const int16_t* hist, int16_t coef1, int16_t coef2)
+        : s1(hist[0] * 65536.0f), s2(hist[1] * 65536.0f), f1(coef1 * 16.0f * (1.0f / 65536.0f)),
+          f2(coef2 * 16.0f * (1.0f / 65536.0f)), scale(1.0f) {}
+    void Block(const uint8_t* blk) { scale = (float)_kdxScale(blk); }
+    float Step(float nib)
     {
-        float v = f1 * s1 + f2 * s2 + nib * scale;
+        const float v = f1 * s1 + f2 * s2 + nib * scale;
         s2 = s1;
         s1 = v;
         return v;
     }
+    float High(uint8_t byte) { return Step(kdx_nibble_f.hi[byte]); }
+    float Low(uint8_t byte) { return Step(kdx_nibble_f.lo[byte]); }
+    static float Mix(float l, float r) { return 0.7f * (l + r); }
+    static int16_t Out(float v) { return _kdxFloatToSmpl(v); }
+    void Store(int16_t* hist) const
+    {
+        hist[0] = _kdxFloatToSmpl(s1);
+        hist[1] = _kdxFloatToSmpl(s2);
+    }
 };
 
-static inline float _kdxCoefToFloat(int16_t coef) { return (float)coef * 16.0f * (1.0f / 65536.0f); }
-
-int32_t KDX_DecodeMonoFloat(const uint8_t* in, int32_t nblk, int16_t* out, int16_t* hist, int16_t coef1,
-                            int16_t coef2)
+// Blocks of one channel, 18 bytes apart, high nibble first.
+template <class Chan>
+static int32_t _kdxDecodeMono(const uint8_t* in, int32_t nblk, int16_t* out, int16_t* hist, int16_t coef1,
+                              int16_t coef2)
 {
     if (nblk < 0)
         nblk = 0;
-    KdxFloatChan ch{hist[0] * 65536.0f, hist[1] * 65536.0f};
-    const float f1 = _kdxCoefToFloat(coef1), f2 = _kdxCoefToFloat(coef2);
+    Chan ch(hist, coef1, coef2);
     for (int32_t b = 0; b < nblk; b++) {
         const uint8_t* blk = in + b * KDX_BLK_LEN;
         if (_kdxIsEndBlk(blk))
             return b;
-        const float scale = (float)_kdxScale(blk);
+        ch.Block(blk);
         int16_t* o = out + b * KDX_BLK_SMPL;
         for (int32_t i = 0; i < KDX_BLK_LEN - 2; i++) {
             const uint8_t byte = blk[2 + i];
-            o[2 * i] = _kdxFloatToSmpl(ch.Step(kdx_nibble_f.hi[byte], scale, f1, f2));
-            o[2 * i + 1] = _kdxFloatToSmpl(ch.Step(kdx_nibble_f.lo[byte], scale, f1, f2));
+            o[2 * i] = Chan::Out(ch.High(byte));
+            o[2 * i + 1] = Chan::Out(ch.Low(byte));
         }
     }
-    hist[0] = _kdxFloatToSmpl(ch.s1);
-    hist[1] = _kdxFloatToSmpl(ch.s2);
+    ch.Store(hist);
     return nblk;
 }
 
-static int32_t _kdxDecodeSteFloat(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
-                                  int16_t* hist1, int16_t coef1, int16_t coef2, bool mix)
+// Pairs of a channel-0 and a channel-1 block, decoded sample by sample in the
+// order 0 high, 1 high, 0 low, 1 low; with mix set both outputs get the mix.
+template <class Chan>
+static int32_t _kdxDecodePairs(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
+                               int16_t* hist1, int16_t coef1, int16_t coef2, bool mix)
 {
     const int32_t npair = nblk > 0 ? nblk / 2 : 0;
-    KdxFloatChan l{hist0[0] * 65536.0f, hist0[1] * 65536.0f};
-    KdxFloatChan r{hist1[0] * 65536.0f, hist1[1] * 65536.0f};
-    const float f1 = _kdxCoefToFloat(coef1), f2 = _kdxCoefToFloat(coef2);
+    Chan l(hist0, coef1, coef2), r(hist1, coef1, coef2);
     for (int32_t k = 0; k < npair; k++) {
         const uint8_t* b0 = in + k * 2 * KDX_BLK_LEN;
         const uint8_t* b1 = b0 + KDX_BLK_LEN;
         if (_kdxIsEndBlk(b0) || _kdxIsEndBlk(b1))
             return 2 * k;
-        const float sc0 = (float)_kdxScale(b0), sc1 = (float)_kdxScale(b1);
+        l.Block(b0);
+        r.Block(b1);
         int16_t* o0 = out0 + k * KDX_BLK_SMPL;
         int16_t* o1 = out1 + k * KDX_BLK_SMPL;
         for (int32_t i = 0; i < KDX_BLK_LEN - 2; i++) {
             const uint8_t x0 = b0[2 + i], x1 = b1[2 + i];
-            float lh = l.Step(kdx_nibble_f.hi[x0], sc0, f1, f2);
-            float rh = r.Step(kdx_nibble_f.hi[x1], sc1, f1, f2);
-            float ll = l.Step(kdx_nibble_f.lo[x0], sc0, f1, f2);
-            float rl = r.Step(kdx_nibble_f.lo[x1], sc1, f1, f2);
+            auto lh = l.High(x0);
+            auto rh = r.High(x1);
+            auto ll = l.Low(x0);
+            auto rl = r.Low(x1);
             if (mix) {
-                lh = rh = 0.7f * (lh + rh);
-                ll = rl = 0.7f * (ll + rl);
+                lh = rh = Chan::Mix(lh, rh);
+                ll = rl = Chan::Mix(ll, rl);
             }
-            o0[2 * i] = _kdxFloatToSmpl(lh);
-            o1[2 * i] = _kdxFloatToSmpl(rh);
-            o0[2 * i + 1] = _kdxFloatToSmpl(ll);
-            o1[2 * i + 1] = _kdxFloatToSmpl(rl);
+            o0[2 * i] = Chan::Out(lh);
+            o1[2 * i] = Chan::Out(rh);
+            o0[2 * i + 1] = Chan::Out(ll);
+            o1[2 * i + 1] = Chan::Out(rl);
         }
     }
-    hist0[0] = _kdxFloatToSmpl(l.s1);
-    hist0[1] = _kdxFloatToSmpl(l.s2);
-    hist1[0] = _kdxFloatToSmpl(r.s1);
-    hist1[1] = _kdxFloatToSmpl(r.s2);
+    l.Store(hist0);
+    r.Store(hist1);
     return 2 * npair;
+}
+
+int32_t KDX_DecodeMono4(const uint8_t* in, int32_t nblk, int16_t* out, int16_t* hist, int16_t coef1,
+                        int16_t coef2)
+{
+    return _kdxDecodeMono<KdxIntChan>(in, nblk, out, hist, coef1, coef2);
+}
+
+int32_t KDX_DecodeSte4AsSte(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
+                            int16_t* hist1, int16_t coef1, int16_t coef2)
+{
+    return _kdxDecodePairs<KdxIntChan>(in, nblk, out0, hist0, out1, hist1, coef1, coef2, false);
+}
+
+int32_t KDX_DecodeSte4AsMono(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
+                             int16_t* hist1, int16_t coef1, int16_t coef2)
+{
+    return _kdxDecodePairs<KdxIntChan>(in, nblk, out0, hist0, out1, hist1, coef1, coef2, true);
+}
+
+int32_t KDX_DecodeSte4(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
+                       int16_t* hist1, int16_t coef1, int16_t coef2)
+{
+    if (kdx_ste_as_mono)
+        return KDX_DecodeSte4AsMono(in, nblk, out0, hist0, out1, hist1, coef1, coef2);
+    return KDX_DecodeSte4AsSte(in, nblk, out0, hist0, out1, hist1, coef1, coef2);
+}
+
+void KDX_SetDecodeSteAsMonoSw(int32_t sw) { kdx_ste_as_mono = sw; }
+
+int32_t KDX_DecodeMonoFloat(const uint8_t* in, int32_t nblk, int16_t* out, int16_t* hist, int16_t coef1,
+                            int16_t coef2)
+{
+    return _kdxDecodeMono<KdxFloatChan>(in, nblk, out, hist, coef1, coef2);
 }
 
 int32_t KDX_DecodeSteFloatAsSte(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
                                 int16_t* hist1, int16_t coef1, int16_t coef2)
 {
-    return _kdxDecodeSteFloat(in, nblk, out0, hist0, out1, hist1, coef1, coef2, false);
+    return _kdxDecodePairs<KdxFloatChan>(in, nblk, out0, hist0, out1, hist1, coef1, coef2, false);
 }
 
 int32_t KDX_DecodeSteFloatAsMono(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
                                  int16_t* hist1, int16_t coef1, int16_t coef2)
 {
-    return _kdxDecodeSteFloat(in, nblk, out0, hist0, out1, hist1, coef1, coef2, true);
+    return _kdxDecodePairs<KdxFloatChan>(in, nblk, out0, hist0, out1, hist1, coef1, coef2, true);
 }
 
 int32_t KDX_DecodeSteFloat(const uint8_t* in, int32_t nblk, int16_t* out0, int16_t* hist0, int16_t* out1,
