@@ -472,17 +472,26 @@ int32_t SFBUF_VfrmAddRead(SFD_HANDLE hn, int32_t b, intptr_t a, intptr_t c) {
     return ret;
 }
 
+// The channel record of a user-channel buffer, or null.
+static SfdUoch* _sfbufUoch(SFD_HANDLE hn, int32_t b, int32_t ch) {
+    if (!_sfbufValid(b) || hn->buf[b].kind != SFBUF_KIND_UOCH || ch < 0 || ch >= 3)
+        return nullptr;
+    return &hn->buf[b].u.uoch[ch];
+}
+
 int32_t SFBUF_SetUoch(SFD_HANDLE hn, int32_t b, int32_t ch, const SfdUoch* rec) {
-    if (!_sfbufValid(b) || hn->buf[b].kind != SFBUF_KIND_UOCH || ch < 0 || ch >= 3 || rec == nullptr)
+    SfdUoch* u = _sfbufUoch(hn, b, ch);
+    if (u == nullptr || rec == nullptr)
         return (int32_t)SFD_ERR_BUF_SETUP;
-    hn->buf[b].u.uoch[ch] = *rec;
+    *u = *rec;
     return 0;
 }
 
 int32_t SFBUF_GetUoch(SFD_HANDLE hn, int32_t b, int32_t ch, SfdUoch* rec) {
-    if (!_sfbufValid(b) || hn->buf[b].kind != SFBUF_KIND_UOCH || ch < 0 || ch >= 3 || rec == nullptr)
+    SfdUoch* u = _sfbufUoch(hn, b, ch);
+    if (u == nullptr || rec == nullptr)
         return (int32_t)SFD_ERR_BUF_SETUP;
-    *rec = hn->buf[b].u.uoch[ch];
+    *rec = *u;
     return 0;
 }
 

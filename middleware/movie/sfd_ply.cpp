@@ -232,18 +232,19 @@ SFD_HANDLE SFD_Create(const SfdCrePara* cp, int32_t flag) {
         SFLIB_SetErr(nullptr, (int32_t)SFD_ERR_WORKSIZE);
         return nullptr;
     }
+    // The slot stays locked until the handle is stored, so that two creations
+    // never take the same one.
     int32_t slot = -1;
     SFLIB_LockCs();
     for (int i = 0; i < SFD_MAX_HN && slot < 0; i++)
         if (SFLIB_libwork.hn[i] == nullptr)
             slot = i;
-    SFLIB_UnlockCs();
     if (slot < 0) {
+        SFLIB_UnlockCs();
         SFLIB_SetErr(nullptr, (int32_t)SFD_ERR_NOSLOT);
         return nullptr;
     }
     SFD_HANDLE hn = _sfplyInitHn(cp, flag);
-    SFLIB_LockCs();
     SFLIB_libwork.hn[slot] = hn;
     SFLIB_UnlockCs();
     SFLIB_LogRecord("SFD_Create", 1, hn != nullptr ? 0 : -1);

@@ -47,28 +47,29 @@ static void _sftrnFeed(SFD_HANDLE hn, int32_t b, int32_t s) {
     hn->tr[s].in_buf = b;
 }
 
-static void _sftrnVideoChain(SFD_HANDLE hn) {
-    _sftrnFeed(hn, SFD_BUF_VIDEO, SFD_TRSLOT_VDEC);
-    _sftrnWrite(hn, SFD_TRSLOT_VDEC, 0, SFD_BUF_VFRM);
-    if (SFTRN_IsSetup(hn, SFD_TRSLOT_VFILTER)) {
-        _sftrnFeed(hn, SFD_BUF_VFRM, SFD_TRSLOT_VFILTER);
-        _sftrnWrite(hn, SFD_TRSLOT_VFILTER, 0, SFD_BUF_VFRM_FILTERED);
-        _sftrnFeed(hn, SFD_BUF_VFRM_FILTERED, SFD_TRSLOT_VOUT);
+// A decoding chain: the input buffer feeds the decoder, whose output reaches
+// the output slot directly or through the filter when one is set up.
+static void _sftrnChain(SFD_HANDLE hn, int32_t in, int32_t dec, int32_t dec_out, int32_t filter, int32_t filter_out,
+                        int32_t out) {
+    _sftrnFeed(hn, in, dec);
+    _sftrnWrite(hn, dec, 0, dec_out);
+    if (SFTRN_IsSetup(hn, filter)) {
+        _sftrnFeed(hn, dec_out, filter);
+        _sftrnWrite(hn, filter, 0, filter_out);
+        _sftrnFeed(hn, filter_out, out);
     } else {
-        _sftrnFeed(hn, SFD_BUF_VFRM, SFD_TRSLOT_VOUT);
+        _sftrnFeed(hn, dec_out, out);
     }
 }
 
+static void _sftrnVideoChain(SFD_HANDLE hn) {
+    _sftrnChain(hn, SFD_BUF_VIDEO, SFD_TRSLOT_VDEC, SFD_BUF_VFRM, SFD_TRSLOT_VFILTER, SFD_BUF_VFRM_FILTERED,
+                SFD_TRSLOT_VOUT);
+}
+
 static void _sftrnAudioChain(SFD_HANDLE hn) {
-    _sftrnFeed(hn, SFD_BUF_AUDIO, SFD_TRSLOT_ADEC);
-    _sftrnWrite(hn, SFD_TRSLOT_ADEC, 0, SFD_BUF_ADEC);
-    if (SFTRN_IsSetup(hn, SFD_TRSLOT_AFILTER)) {
-        _sftrnFeed(hn, SFD_BUF_ADEC, SFD_TRSLOT_AFILTER);
-        _sftrnWrite(hn, SFD_TRSLOT_AFILTER, 0, SFD_BUF_ADEC_FILTERED);
-        _sftrnFeed(hn, SFD_BUF_ADEC_FILTERED, SFD_TRSLOT_AOUT);
-    } else {
-        _sftrnFeed(hn, SFD_BUF_ADEC, SFD_TRSLOT_AOUT);
-    }
+    _sftrnChain(hn, SFD_BUF_AUDIO, SFD_TRSLOT_ADEC, SFD_BUF_ADEC, SFD_TRSLOT_AFILTER, SFD_BUF_ADEC_FILTERED,
+                SFD_TRSLOT_AOUT);
 }
 
 static void _sftrnUserChain(SFD_HANDLE hn) {

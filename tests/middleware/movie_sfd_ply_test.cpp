@@ -1,7 +1,9 @@
 // Player core library: handle table, dead handles, conditions, errors and information.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <map>
 
 #include "middleware/kdx/sj_rbf.h"
@@ -365,6 +367,37 @@ TEST_F(SfdPly, FinishDestroysLiveHandles)
     for (int i = 0; i < SFD_MAX_HN; i++)
         EXPECT_EQ(nullptr, SFLIB_libwork.hn[i]);
     StartLib(59940);
+}
+
+TEST_F(SfdPly, BlanksOnAnotherThreadWhileHandlesComeAndGo)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> blanks{0};
+    std::thread vb([&] {
+        while (!stop) {
+            SFD_VbIn();
+            blanks++;
+        }
+    });
+    for (int i = 0; i < 60; i++) {
+        SFD_HANDLE a = Create(kFull);
+        SFD_HANDLE b = Create(Slots{0, 2, 6});
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        SFLIB_LockCs();
+        Play(a);
+        SFLIB_UnlockCs();
+        SFD_SetCond(nullptr, SFD_COND_UPDATE_VB, i % 2);
+        EXPECT_EQ(0, SFD_Destroy(b));
+        EXPECT_EQ(0, SFD_Destroy(a));
+        works_.clear();
+        areas_.clear();
+    }
+    stop = true;
+    vb.join();
+    EXPECT_GT(blanks.load(), 0);
+    for (int i = 0; i < SFD_MAX_HN; i++)
+        EXPECT_EQ(nullptr, SFLIB_libwork.hn[i]);
 }
 
 }  // namespace
