@@ -29,8 +29,9 @@ TEST(MpvLibWork, InitTouchesNothingOutsideTheWorkAreaAtAnyAlignment)
         size_t begin = work - mem.data(), end = begin + MPV_CalcWorkSize(8);
         ASSERT_EQ(0, MPV_Init(8, work));
         for (size_t i = 0; i < mem.size(); i++) {
-            if (i < begin || i >= end)
+            if (i < begin || i >= end) {
                 ASSERT_EQ(0x5A, mem[i]) << "shift " << shift << " byte " << i;
+            }
         }
         MPV_HANDLE* h = MPV_Create();
         ASSERT_NE(nullptr, h);
