@@ -144,9 +144,8 @@ TEST_F(InputDisplayTest, QuitDuringAFrameLeavesQueuedEventsUndrained) {
 }
 
 TEST_F(InputDisplayTest, KeyboardServerSwitchesAutoRepeatOffAndBack) {
+    XAutoRepeatOn(display());
     XKeyboardState state;
-    XGetKeyboardControl(display(), &state);
-    ASSERT_EQ(state.global_auto_repeat, AutoRepeatModeOn);
     int during = -1;
     app_.lastFrame = 2;
     app_.onFrame = [&](int) {
