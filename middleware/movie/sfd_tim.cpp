@@ -529,8 +529,7 @@ int32_t SFD_GetLimitTime(SFD_HANDLE hn, int32_t* ms) {
 int32_t SFD_SetConcatPlay(SFD_HANDLE hn) {
     if (SFLIB_CheckHn(hn) != 0)
         return _sftimDeadHn(SFD_ERR_HN_SETCONCATPLAY);
-    SFSET_SetCond(hn, SFD_COND_CONCAT, 1);
-    return 0;
+    return SFD_SetCond(hn, SFD_COND_CONCAT, 1);
 }
 
 void SFTIM_SetSpeed(SFD_HANDLE hn, int32_t num, int32_t den) {

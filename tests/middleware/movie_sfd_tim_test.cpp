@@ -467,8 +467,9 @@ TEST_F(SfdTim, EndCodeSkipsFollowTheirConditions)
     SFD_SetCond(hn, 56, 1);
     EXPECT_EQ(1, SFCON_IsSystemEndcodeSkip(hn));
     EXPECT_EQ(0, SFCON_IsVideoEndcodeSkip(hn));
-    SFD_SetConcatPlay(hn);
+    EXPECT_EQ(0, SFD_SetConcatPlay(hn));
     EXPECT_EQ(1, SFCON_IsEndcodeSkip(hn));
+    EXPECT_EQ(1, hn->ucond[SFD_COND_CONCAT]);
     EXPECT_EQ(1, SFCON_IsVideoEndcodeSkip(hn));
 }
 
