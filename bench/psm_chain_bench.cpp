@@ -44,6 +44,7 @@ void Refill(Source& s)
 
 void BM_ChainPeriod(benchmark::State& state)
 {
+    PSMOUT_SetManualDrive(1);  // the benchmark runs the periods itself
     PSM_Init();
     std::vector<char> work(131072);
     PSM_ReinitSj(32, work.data(), 131072);
@@ -84,6 +85,7 @@ void BM_ChainPeriod(benchmark::State& state)
     for (Source& s : src)
         SJRBF_Destroy(s.sj);
     PSM_Finish();
+    PSMOUT_SetManualDrive(0);
 }
 BENCHMARK(BM_ChainPeriod)->Unit(benchmark::kMicrosecond);
 

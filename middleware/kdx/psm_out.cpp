@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "middleware/kdx/psm.h"
+#include "middleware/kdx/psm_thrd.h"
 #include "middleware/kdx/sj_rbf.h"
+#include "varenholt/psmalsa/psmalsa.h"
 
 struct PSMOUT_OBJ {
     uint8_t used;
@@ -23,7 +25,13 @@ struct PSMOUT_OBJ {
 
 static int32_t psmout_init_count;
 static PSMOUT_OBJ psmout_obj;
+static PSMALSA_HANDLE psmout_alsa;
+static PSMTHRD_OBJ psmout_thrd;
 static void* psmout_thrd_param;
+static int32_t psmout_manual;
+// Held for a whole period and by start, stop and destruction, so that neither
+// the object nor the library handle changes under a running period.
+static pthread_mutex_t psmout_exec_mutex = PTHREAD_MUTEX_INITIALIZER;
 static int32_t psmerr_display;
 static int32_t psmerr_display2;
 
@@ -105,19 +113,35 @@ int psmCrs_leave(void* crs)
     return 1;
 }
 
+static void _psmoutThrdServer(void*)
+{
+    if (!__atomic_load_n(&psmout_manual, __ATOMIC_ACQUIRE))
+        PSMOUT_ExecServer();
+}
+
 void PSMOUT_Init(void)
 {
-    if (++psmout_init_count == 1)
-        memset((void*)&psmout_obj, 0, sizeof(psmout_obj));
+    if (++psmout_init_count != 1)
+        return;
+    memset((void*)&psmout_obj, 0, sizeof(psmout_obj));
+    PSMTHRD_PARAM param = {SCHED_FIFO, 10, -2, _psmoutThrdServer, nullptr};
+    if (psmThrd_create(&psmout_thrd, &param))
+        psmThrd_waitForThreadStart(&psmout_thrd);
 }
 
 void PSMOUT_Finish(void)
 {
     if (psmout_init_count <= 0)
         return;
-    if (--psmout_init_count == 0)
-        memset((void*)&psmout_obj, 0, sizeof(psmout_obj));
+    if (--psmout_init_count != 0)
+        return;
+    psmThrd_waitForThreadExit(&psmout_thrd);
+    memset((void*)&psmout_obj, 0, sizeof(psmout_obj));
 }
+
+void PSMOUT_SetManualDrive(int32_t sw) { __atomic_store_n(&psmout_manual, sw, __ATOMIC_RELEASE); }
+
+int32_t psmalsa_GetLoadUsTime(void) { return -1; }
 
 PSMOUT_HANDLE PSMOUT_Create(int32_t channel)
 {
@@ -133,37 +157,58 @@ PSMOUT_HANDLE PSMOUT_Create(int32_t channel)
         o->sj[i] = SJRBF_Create(o->buf[i], PSMOUT_RING_SIZE, PSMOUT_XTR_SIZE);
     o->running = 0;
     o->channel = (uint8_t)channel;
+    psmout_alsa = PSMALSA_Create();
+    PSMALSA_SetNotifyCallback(psmout_alsa, psmout_GetData, o);
     o->used = 1;
     return o;
 }
 
+static void _psmoutStop(PSMOUT_HANDLE out)
+{
+    if (!out->running)
+        return;
+    out->running = 0;
+    PSMALSA_Stop(psmout_alsa);
+}
+
 void PSMOUT_Destroy(PSMOUT_HANDLE out)
 {
-    if (out == nullptr || !out->used)
+    if (out == nullptr)
         return;
-    if (out->running)
-        PSMOUT_Stop(out);
-    out->used = 0;
-    psmCrs_destroy(&out->crs);
-    for (SJ_HANDLE sj : out->sj)
-        if (sj)
-            SJRBF_Destroy(sj);
-    memset((void*)out, 0, sizeof(*out));
+    pthread_mutex_lock(&psmout_exec_mutex);
+    if (out->used) {
+        _psmoutStop(out);
+        out->used = 0;
+        PSMALSA_SetNotifyCallback(psmout_alsa, nullptr, nullptr);
+        PSMALSA_Destroy(psmout_alsa);
+        psmout_alsa = nullptr;
+        psmCrs_destroy(&out->crs);
+        for (SJ_HANDLE sj : out->sj)
+            if (sj)
+                SJRBF_Destroy(sj);
+        memset((void*)out, 0, sizeof(*out));
+    }
+    pthread_mutex_unlock(&psmout_exec_mutex);
 }
 
 void PSMOUT_Start(PSMOUT_HANDLE out)
 {
     if (out == nullptr)
         return;
-    if (out->running)
-        PSMOUT_Stop(out);
+    pthread_mutex_lock(&psmout_exec_mutex);
+    _psmoutStop(out);
+    PSMALSA_Start(psmout_alsa);
     out->running = 1;
+    pthread_mutex_unlock(&psmout_exec_mutex);
 }
 
 void PSMOUT_Stop(PSMOUT_HANDLE out)
 {
-    if (out && out->running)
-        out->running = 0;
+    if (out == nullptr)
+        return;
+    pthread_mutex_lock(&psmout_exec_mutex);
+    _psmoutStop(out);
+    pthread_mutex_unlock(&psmout_exec_mutex);
 }
 
 void PSMOUT_SetTransCb(PSMOUT_HANDLE out, PSMOUT_CBFN fn, void* arg)
@@ -193,19 +238,34 @@ SJ_HANDLE PSMOUT_GetSj(PSMOUT_HANDLE out, int32_t i)
     return out->sj[i];
 }
 
+SJ_HANDLE PSMOUT_DebugReplaceSj(PSMOUT_HANDLE out, int32_t i, SJ_HANDLE sj)
+{
+    if (out == nullptr || i < 0 || i >= PSMOUT_NUM_SJ)
+        return nullptr;
+    psmCrs_enter(&out->crs);
+    SJ_HANDLE old = out->sj[i];
+    out->sj[i] = sj;
+    psmCrs_leave(&out->crs);
+    return old;
+}
+
 void PSMOUT_SetupThrd(void* param) { psmout_thrd_param = param; }
 
 void PSMOUT_ExecServer(void)
 {
     PSMOUT_OBJ* o = &psmout_obj;
-    if (!o->used || !o->running)
-        return;
-    psmCrs_enter(&o->crs);
-    if (o->ext_fn)
-        o->ext_fn(o->ext_arg);
-    if (o->trans_fn)
-        o->trans_fn(o->trans_arg);
-    psmCrs_leave(&o->crs);
+    pthread_mutex_lock(&psmout_exec_mutex);
+    if (o->used && o->running) {
+        psmCrs_enter(&o->crs);
+        if (o->ext_fn)
+            o->ext_fn(o->ext_arg);
+        if (o->trans_fn)
+            o->trans_fn(o->trans_arg);
+        psmCrs_leave(&o->crs);
+        if (!__atomic_load_n(&psmout_manual, __ATOMIC_ACQUIRE))
+            PSMALSA_ExecuteMain(psmout_alsa);
+    }
+    pthread_mutex_unlock(&psmout_exec_mutex);
 }
 
 int32_t psmout_GetData(void* obj, void*, int16_t** bufs, int32_t count)

@@ -20,6 +20,7 @@ class PsmTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        PSMOUT_SetManualDrive(1);  // the test runs the periods and pulls the outputs
         PSM_Init();
         PSMERR_EntryErrFunc(&MsgLog::fn, &log);
         if (withBuffers)
@@ -33,6 +34,7 @@ protected:
             SJRBF_Destroy(sj);
         PSMERR_EntryErrFunc(nullptr, nullptr);
         PSM_Finish();
+        PSMOUT_SetManualDrive(0);
         EXPECT_TRUE(work.guardsIntact());
         for (GuardedBuf& b : srcBuf)
             EXPECT_TRUE(b.guardsIntact());
