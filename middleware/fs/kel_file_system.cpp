@@ -1,0 +1,3 @@
+#include "middleware/fs/kel_file_system.h"
+
+thread_local KelError KelFs::ErrorContainer = 0;

@@ -1,0 +1,47 @@
+// The manager of one mounted KPK archive: contents are read like files, by
+// path or by "KPKID:" name, through readers of a base manager.
+#pragma once
+#include <cstdint>
+
+#include "middleware/fs/kelfs_manager.h"
+
+class KelFsGroupLoader;
+
+class KelFsManagerKpk : public KelFsManager {
+public:
+    // Mount status.
+    enum { MOUNT_STATUS_MOUNTING = 1, MOUNT_STATUS_MOUNTED = 2, MOUNT_STATUS_ERROR = 3 };
+
+    struct ContentsFileInfo {
+        uint32_t storedSize;
+        long long position;
+    };
+    struct ContentsFileInfoDetail {
+        const char* directoryName;
+        const char* fileName;
+        uint32_t storedSize;
+        long long position;
+    };
+
+    virtual void SetDirectory(const char* path, KelError& err) = 0;
+    virtual const char* GetDirectory(KelError& err) = 0;
+    using KelFsManager::GetFileSize;
+    virtual long long GetFileSize(unsigned short id, KelError& err) = 0;
+    virtual long long GetPackedFileSize(const char* path, KelError& err) = 0;
+    virtual long long GetPackedFileSize(unsigned short id, KelError& err) = 0;
+    virtual void MountKpkFile(KelFsManager* base, const char* path, long long offset, long long size,
+                              KelError& err) = 0;
+    virtual void MountKpkFile(KelFsManager* base, const char* path, KelError& err) = 0;
+    virtual void MountKpkFile(const char* path, long long offset, long long size, KelError& err) = 0;
+    virtual void MountKpkFile(const char* path, KelError& err) = 0;
+    virtual int GetMountStatus(KelError& err) = 0;
+    virtual int GetContentsFileInfo(ContentsFileInfo* info, const char* path, KelError& err) = 0;
+    virtual int GetContentsFileInfo(ContentsFileInfo* info, unsigned short id, KelError& err) = 0;
+    virtual int GetContentsFileInfoDetails(ContentsFileInfoDetail* detail, int index, KelError& err) = 0;
+    virtual const char* GetKpkFilePath(KelError& err) = 0;
+    virtual int GetNumberOfContents(KelError& err) = 0;
+    virtual KelFsGroupLoader* CreateGroupLoader(const char* group, const char* attribute, KelError& err) = 0;
+    virtual void DestroyGroupLoader(KelFsGroupLoader* loader, KelError& err) = 0;
+    virtual int GetNumberOfGroupFiles(const char* group, const char* attribute, KelError& err) = 0;
+    virtual long long GetTotalGroupDataSize(const char* group, const char* attribute, KelError& err) = 0;
+};
