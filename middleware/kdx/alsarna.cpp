@@ -130,6 +130,18 @@ void ALSARNA_Stop(KDXRNA_HANDLE h)
     ALSARNA_SetPlaySw(h, 0);
 }
 
+// Ends the conversion that a transfer switched off while playing left running.
+static void _alsarnaEndDrain(KDXRNA_HANDLE h)
+{
+    if (!h->draining)
+        return;
+    RNACRS_Lock();
+    h->draining = 0;
+    h->fill = 0;
+    RNACRS_Unlock();
+    PSM_Stop(h->psm);
+}
+
 void ALSARNA_SetPlaySw(KDXRNA_HANDLE h, int32_t sw)
 {
     if (h == nullptr)
@@ -137,6 +149,8 @@ void ALSARNA_SetPlaySw(KDXRNA_HANDLE h, int32_t sw)
     h->play_sw = (uint8_t)sw;
     if (sw == 1)
         h->silence = 0;
+    else
+        _alsarnaEndDrain(h);
 }
 
 void ALSARNA_SetTransSw(KDXRNA_HANDLE h, int32_t sw)
@@ -144,6 +158,7 @@ void ALSARNA_SetTransSw(KDXRNA_HANDLE h, int32_t sw)
     if (h == nullptr)
         return;
     if (sw == 1) {
+        _alsarnaEndDrain(h);  // the new stream's conversion counts from its start
         RNACRS_Lock();
         h->trans_sw = 1;
         h->silence = 0;
@@ -155,7 +170,13 @@ void ALSARNA_SetTransSw(KDXRNA_HANDLE h, int32_t sw)
         RNACRS_Unlock();
         PSM_Start(h->psm);
     } else {
-        PSM_Stop(h->psm);
+        // While playing, conversion runs on so that the silence fill can push
+        // the last samples through the rate converter and the mixer, which
+        // only take whole blocks; stopping now would discard them.
+        if (h->play_sw == 1 && h->trans_sw == 1)
+            h->draining = 1;
+        else if (!h->draining)
+            PSM_Stop(h->psm);
         h->stopped = 1;
         h->trans_sw = 0;
     }

@@ -41,6 +41,7 @@ struct KDXRNA_OBJ {
     double transpose;
     int32_t config;
     float send[ALSARNA_MAX_CH][ALSARNA_NUM_SPK];
+    uint8_t draining;              // transfer off while playing: PSM runs on for the fill
 };
 typedef KDXRNA_OBJ* KDXRNA_HANDLE;
 
@@ -61,9 +62,12 @@ void ALSARNA_Start(KDXRNA_HANDLE h);
 void ALSARNA_Stop(KDXRNA_HANDLE h);
 void ALSARNA_ClearBuf(KDXRNA_HANDLE h);
 void ALSARNA_Flush(KDXRNA_HANDLE h);
+// 0 also ends a fill in progress and the conversion it keeps running.
 void ALSARNA_SetPlaySw(KDXRNA_HANDLE h, int32_t sw);
-// 1 discards what the joints hold and starts conversion; anything else stops
-// it, and while playing starts the silence fill at the next server pass.
+// 1 discards what the joints hold and starts conversion afresh. Anything else
+// stops conversion, except while playing: then conversion runs on and the next
+// server pass starts the silence fill, which pushes the stream's last samples
+// out; the play switch going off stops it.
 void ALSARNA_SetTransSw(KDXRNA_HANDLE h, int32_t sw);
 void ALSARNA_SetPause(KDXRNA_HANDLE h, int32_t sw);
 int32_t ALSARNA_GetPause(KDXRNA_HANDLE h);
