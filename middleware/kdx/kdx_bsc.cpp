@@ -257,7 +257,9 @@ void KDXB_EntryData(KDXB_HANDLE h, const uint8_t* data, int32_t len)
 {
     if (h == nullptr)
         return;
-    int32_t unit = h->blklen;
+    // KDX blocks are counted in the layout of the last header that decoded,
+    // so a refused header never changes how much of the data a job reads.
+    int32_t unit = h->job_blklen;
     if (h->fmt != KDXB_FMT_KDX)
         unit = (h->bps / 8) * h->nch;
     h->data = data;

@@ -538,12 +538,23 @@ TEST_F(KdxBsc, HeadersBeyondTheDecodersLayoutAreRefused)
         {"0 bits", 6, 0, 2},          {"0 channels", 7, 0, 2},     {"3 channels", 7, 3, 2},
         {"stereo on a mono handle", 7, 2, 1},
     };
+    kdxtest::Stream good = MakeStream(1, 64);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> v = kdxtest::WriteHeader(Header{});
         v[c.at] = c.value;
-        KDXB_HANDLE h = Create(c.create_nch, 1024, 32, nullptr);
+        Window w;
+        KDXB_HANDLE h = Create(c.create_nch, 1024, 32, &w);
+        ASSERT_GT(KDXB_DecodeHeader(h, good.bytes.data(), (int32_t)good.bytes.size()), 0);
         EXPECT_EQ(-1, KDXB_DecodeHeader(h, v.data(), (int32_t)v.size()));
+        // An owner that runs a job all the same gets at most the whole
+        // 18-byte blocks of what it entered.
+        w.a = 1000;
+        GuardedBytes data(good.bytes.data() + good.hdrlen, 40);
+        KDXB_EntryData(h, data.data(), data.len());
+        KDXB_Start(h);
+        KDXB_ExecHndl(h);
+        EXPECT_LE(KDXB_GetDecDtLen(h), 36);
         KDXB_Destroy(h);
     }
 }
