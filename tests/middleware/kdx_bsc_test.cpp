@@ -39,6 +39,19 @@ struct Window {
     }
 };
 
+void RunJob(KDXB_HANDLE h, const uint8_t* data, int32_t len)
+{
+    KDXB_EntryData(h, data, len);
+    KDXB_Start(h);
+    KDXB_ExecHndl(h);
+}
+
+// The audio data of a stream (with its end code) as a job's input.
+void RunBody(KDXB_HANDLE h, const kdxtest::Stream& s)
+{
+    RunJob(h, s.bytes.data() + s.hdrlen, (int32_t)(s.bytes.size() - s.hdrlen));
+}
+
 class KdxBsc : public testing::Test {
 protected:
     void SetUp() override
@@ -174,9 +187,7 @@ void DecodeThroughRing(KDXB_HANDLE h, const uint8_t* data, int32_t len, int16_t*
     KDXB_EntryGetWrFunc(h, Ring::GetWr, &ring);
     int32_t used = 0;
     for (int guard = 0; guard < 10000; guard++) {
-        KDXB_EntryData(h, data + used, len - used);
-        KDXB_Start(h);
-        KDXB_ExecHndl(h);
+        RunJob(h, data + used, len - used);
         ASSERT_EQ(KDXB_STAT_END, KDXB_GetStat(h));
         const int32_t n = KDXB_GetDecNumSmpl(h);
         for (int32_t c = 0; c < nch; c++)
@@ -219,9 +230,7 @@ TEST_F(KdxBsc, LastBlockPastTheBufferEndIsCopiedToTheBufferStarts)
     ASSERT_GT(KDXB_DecodeHeader(h, s.bytes.data(), (int32_t)s.bytes.size()), 0);
     w.d = 96;
     w.a = 32;
-    KDXB_EntryData(h, s.bytes.data() + s.hdrlen, (int32_t)(s.bytes.size() - s.hdrlen));
-    KDXB_Start(h);
-    KDXB_ExecHndl(h);
+    RunBody(h, s);
     ASSERT_EQ(KDXB_STAT_END, KDXB_GetStat(h));
     EXPECT_EQ(32, KDXB_GetDecNumSmpl(h));
     EXPECT_EQ(36, KDXB_GetDecDtLen(h));
@@ -246,9 +255,7 @@ TEST_F(KdxBsc, TrapLimitCutsTheReportedSamples)
     w.d = 0;
     w.a = 1000;
     w.g = 100;
-    KDXB_EntryData(h, s.bytes.data() + s.hdrlen, (int32_t)(s.bytes.size() - s.hdrlen));
-    KDXB_Start(h);
-    KDXB_ExecHndl(h);
+    RunBody(h, s);
     EXPECT_EQ(4, KDXPD_GetNumBlk(KDXB_GetKdxpd(h)));
     EXPECT_EQ(100, KDXB_GetDecNumSmpl(h));
     EXPECT_EQ(72, KDXB_GetDecDtLen(h));
@@ -288,9 +295,7 @@ TEST_F(KdxBsc, JobCountIsTheSmallestOfInputRoomTrapAndBuffer)
         for (size_t i = 0; i < pcm_.size(); i++)
             pcm_[i] = (int16_t)i;
         GuardedBytes data(s.bytes.data() + s.hdrlen, (size_t)c.len);
-        KDXB_EntryData(h, data.data(), data.len());
-        KDXB_Start(h);
-        KDXB_ExecHndl(h);
+        RunJob(h, data.data(), data.len());
         EXPECT_EQ(c.blocks, KDXPD_GetNumBlk(KDXB_GetKdxpd(h)));
         EXPECT_GE(KDXB_GetDecNumSmpl(h), 0);
         EXPECT_EQ(c.blocks * 18, KDXB_GetDecDtLen(h));
@@ -309,9 +314,7 @@ TEST_F(KdxBsc, EndCodeEndsTheJobEarly)
     KDXB_HANDLE h = Create(1, 1024, 32, &w);
     ASSERT_GT(KDXB_DecodeHeader(h, s.bytes.data(), (int32_t)s.bytes.size()), 0);
     w.a = 1000;
-    KDXB_EntryData(h, s.bytes.data() + s.hdrlen, (int32_t)(s.bytes.size() - s.hdrlen));
-    KDXB_Start(h);
-    KDXB_ExecHndl(h);
+    RunBody(h, s);
     EXPECT_EQ(64, KDXB_GetDecNumSmpl(h));
     EXPECT_EQ(36, KDXB_GetDecDtLen(h));
 }
@@ -389,9 +392,7 @@ TEST_F(KdxBsc, StopReturnsToIdleAndClearsTheHistory)
     KDXB_HANDLE h = Create(1, 1024, 32, &w);
     KDXB_DecodeHeader(h, s.bytes.data(), (int32_t)s.bytes.size());
     w.a = 1000;
-    KDXB_EntryData(h, s.bytes.data() + s.hdrlen, 36);
-    KDXB_Start(h);
-    KDXB_ExecHndl(h);
+    RunJob(h, s.bytes.data() + s.hdrlen, 36);
     KDXB_Stop(h);
     EXPECT_EQ(KDXB_STAT_IDLE, KDXB_GetStat(h));
     int16_t s1[2], s2[2];
@@ -414,9 +415,7 @@ TEST_F(KdxBsc, DecodeCallbackGetsNewBytesAndPcmBytes)
     KDXB_DecodeHeader(h, s.bytes.data(), (int32_t)s.bytes.size());
     w.a = 1000;
     w.g = 64;
-    KDXB_EntryData(h, s.bytes.data() + s.hdrlen, (int32_t)(s.bytes.size() - s.hdrlen));
-    KDXB_Start(h);
-    KDXB_ExecHndl(h);
+    RunBody(h, s);
     KDXB_ExecHndl(h);
     ASSERT_EQ(2u, w.decs.size());
     EXPECT_EQ(std::make_pair(72, 64 * 2 * 2), w.decs[0]);
@@ -431,14 +430,10 @@ TEST_F(KdxBsc, SnapshotRestoresTheHistory)
     KDXB_DecodeHeader(h, s.bytes.data(), (int32_t)s.bytes.size());
     w.a = 1000;
     w.g = 32;
-    KDXB_EntryData(h, s.bytes.data() + s.hdrlen, (int32_t)(s.bytes.size() - s.hdrlen));
-    KDXB_Start(h);
-    KDXB_ExecHndl(h);
+    RunBody(h, s);
     KDXB_TakeSnapshot(h);
     KDXB_Reset(h);
-    KDXB_EntryData(h, s.bytes.data() + s.hdrlen + 36, 36);
-    KDXB_Start(h);
-    KDXB_ExecHndl(h);
+    RunJob(h, s.bytes.data() + s.hdrlen + 36, 36);
     KDXB_RestoreSnapshot(h);
     int16_t s1[2], s2[2];
     KDXPD_GetDly(KDXB_GetKdxpd(h), s1, s2);
@@ -465,9 +460,7 @@ TEST_F(KdxBsc, DefaultParametersAndWindow)
     // The default window runs from the default write position to the end.
     kdxtest::Stream s = MakeStream(1, 64);
     KDXB_DecodeHeader(h, s.bytes.data(), (int32_t)s.bytes.size());
-    KDXB_EntryData(h, s.bytes.data() + s.hdrlen, 36);
-    KDXB_Start(h);
-    KDXB_ExecHndl(h);
+    RunJob(h, s.bytes.data() + s.hdrlen, 36);
     EXPECT_EQ(64, KDXB_GetDecNumSmpl(h));
     EXPECT_EQ(64, h->def_nwr);
     EXPECT_EQ(64, h->def_wrpos);
@@ -551,9 +544,7 @@ TEST_F(KdxBsc, HeadersBeyondTheDecodersLayoutAreRefused)
         // 18-byte blocks of what it entered.
         w.a = 1000;
         GuardedBytes data(good.bytes.data() + good.hdrlen, 40);
-        KDXB_EntryData(h, data.data(), data.len());
-        KDXB_Start(h);
-        KDXB_ExecHndl(h);
+        RunJob(h, data.data(), data.len());
         EXPECT_LE(KDXB_GetDecDtLen(h), 36);
         KDXB_Destroy(h);
     }
