@@ -178,6 +178,7 @@ void nnFragmentLights(vec3 n)
             break;
         nnAddFragLight(i, n, normalize(gl_LightSource[i].position.xyz), 1.0);
     }
+#if NNGLD_OPT_NUM_FRAG_POINT_LIGHT > 0
     for (int i = 0; i < NNGLD_OPT_NUM_FRAG_POINT_LIGHT; ++i) {
         if (i >= nngluNumPointLight)
             break;
@@ -193,6 +194,7 @@ void nnFragmentLights(vec3 n)
 #endif
         nnAddFragLight(k, n, l / max(d, 1e-6), atten);
     }
+#endif
 }
 #endif
 
