@@ -90,8 +90,14 @@ void FuzzJob(const uint8_t* b, int32_t n)
     if (h == nullptr)
         abort();
     KDXB_EntryGetWrFunc(h, FuzzGetWr, &w);
-    const int32_t hdr = KDXB_DecodeHeader(h, s, len);
-    if (hdr > 0 && hdr <= len && KDXB_GetFormat(h) == KDXB_FMT_KDX) {
+    // A second header from the middle of the input may be refused; the job
+    // runs after it all the same, as a careless owner would run it.
+    int32_t hdr = KDXB_DecodeHeader(h, s, len);
+    if (len > 8)
+        KDXB_DecodeHeader(h, s + len / 2, len - len / 2);
+    if (hdr < 0 || hdr > len)
+        hdr = 0;
+    if (KDXB_GetFormat(h) == KDXB_FMT_KDX) {
         KDXB_EntryData(h, s + hdr, len - hdr);
         KDXB_Start(h);
         KDXB_ExecHndl(h);
