@@ -95,6 +95,8 @@ void nnConfigureShaderGL(const NNS_SHADER_CONFIG* config, void* block, int max)
     nngShaderCurrentNum = 0;
     nngBuildShaderCurrentNum = 0;
     nngCurrentShaderManager = nullptr;
+    // Nothing bound before belongs to the new table.
+    std::memset(&nngPreShaderName, 0xFF, sizeof(nngPreShaderName));
     nnRegistDefaultShader();
 }
 

@@ -347,4 +347,5 @@ void nnReleaseShaderGL()
     }
     nngBuildShaderCurrentNum = 0;
     nngCurrentShaderManager = nullptr;
+    std::memset(&nngPreShaderName, 0xFF, sizeof(nngPreShaderName));
 }

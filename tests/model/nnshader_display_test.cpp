@@ -14,6 +14,7 @@
 #include "model/Shader/nnshader.h"
 #include "model/Shader/nnshaderbind.h"
 #include "model/Shader/nnshaderbuild.h"
+#include "model/DrawObj/nndrawdivcolor.h"
 #include "model/Shader/nnshadersource.h"
 #include "model/System/nnsystem.h"
 #include "tests/common/gl_context.h"
@@ -343,6 +344,384 @@ TEST_F(ShaderGL, ReleaseDeletesProgramsAndClearingAllowsARebuild)
     EXPECT_EQ(6, nngShaderCurrentNum);
     build();
     EXPECT_EQ(6, nngBuildShaderCurrentNum);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+// A standard-shader material with eight coordinate textures and a dual-
+// paraboloid map, drawn with shaders, two shadow maps, two user samplers and
+// a user profile; lights and controls set to recognisable values.
+class ShaderBindGL : public ShaderGL {
+protected:
+    void SetUp() override
+    {
+        ShaderGL::SetUp();
+        configure(fullConfig());
+        flags_ = NNE_DRAWOBJ_FLAG_SHADER | kShadow2 | (1ull << 58) | (1ull << 62) | (1ull << 16) | (3ull << 34);
+        nngNumParallelLight = 2;
+        nngNumPointLight = 3;
+        nngNumSpotLight = 1;
+        for (int i = 0; i < 4; ++i) {
+            nngPointLightFallOffEnd[i] = 10.0f + i;
+            nngPointLightFallOffScale[i] = 0.5f + i;
+            nngSpotLightFallOffEnd[i] = 20.0f + i;
+            nngSpotLightFallOffScale[i] = 0.25f + i;
+            nngSpotLightAngleScale[i] = -2.0f - i;
+        }
+        const NNS_MTX44 id = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+        nnSetMaterialControlShadowMapGL(0, 0, &id, 0.1f, 0.2f, 0.3f);
+        nnSetMaterialControlShadowMapGL(1, 0, &id, 0.4f, 0.5f, 0.6f);
+        const NNS_MTX44 dp = {{0, 1, 0, 9, -1, 0, 0, 9, 0, 0, 1, 9, 9, 9, 9, 1}};
+        nnSetDualParaboloidMatrixGL(&dp);
+        for (int i = 0; i < 8; ++i)
+            nnSetUserUniformGL(i, 1.0f * i, 2.0f * i, 3.0f * i, 4.0f * i);
+        std::memset(&state_, 0, sizeof(state_));
+        state_.material_index = 0;
+        state_.prev_material_index = -1;
+        state_.material = &material_.ptr;
+        state_.vtxlist = &rigid_.ptr;
+        state_.drawflag = flags_;
+    }
+    void TearDown() override
+    {
+        nnSetMaterialControlShadowMapGL(0, 0, nullptr, 0, 0, 0);
+        nnSetMaterialControlShadowMapGL(1, 0, nullptr, 0, 0, 0);
+        const NNS_MTX44 id = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+        nnSetDualParaboloidMatrixGL(&id);
+        std::memset(nngUserUniform, 0, sizeof(nngUserUniform));
+        ShaderGL::TearDown();
+    }
+    NNS_SHADER_PROFILE profile(uint64_t flags)
+    {
+        NNS_SHADER_PROFILE p;
+        nnSetupShaderProfile(&p, state_.material, state_.vtxlist, static_cast<uint32_t>(flags),
+                             static_cast<uint32_t>(flags >> 32));
+        return p;
+    }
+    GLint loc(const char* name) { return glGetUniformLocationARB(currentProgram(), name); }
+    int getInt(const char* name)
+    {
+        GLint v = -12345;
+        glGetUniformivARB(currentProgram(), loc(name), &v);
+        return v;
+    }
+    float getFloat(const char* name)
+    {
+        GLfloat v[16] = {-12345.0f};
+        glGetUniformfvARB(currentProgram(), loc(name), v);
+        return v[0];
+    }
+    std::vector<float> getFloats(const char* name, int n)
+    {
+        std::vector<float> v(16, -12345.0f);
+        glGetUniformfvARB(currentProgram(), loc(name), v.data());
+        v.resize(static_cast<size_t>(n));
+        return v;
+    }
+
+    StdMaterial material_{0, {{NNE_TEXKIND_NORMAL, 0, 0.9f},
+                              {NNE_TEXKIND_BASE, 1, 0.25f},
+                              {NNE_TEXKIND_DECAL, 2, 0.5f},
+                              {NNE_TEXKIND_DECAL2, 3, 0.75f},
+                              {NNE_TEXKIND_SPECULAR, 0, 0.8f},
+                              {NNE_TEXKIND_SHININESS, 1, 0.125f},
+                              {NNE_TEXKIND_DUALPARABOLOID, 0, 0.625f},
+                              {NNE_TEXKIND_ADD, -1, 0.375f},
+                              {NNE_TEXKIND_USER1, -2, 0.875f}},
+                          0x200};
+    GLVertexList rigid_{NNE_VTXTYPE_POSITION | NNE_VTXTYPE_NORMAL,
+                        {{NNE_VTXTYPE_POSITION, 3}, {NNE_VTXTYPE_NORMAL, 3}}};
+    uint64_t flags_ = 0;
+    NNS_DRAWCALLBACK_VAL state_;
+};
+
+TEST_F(ShaderBindGL, BindingSendsEveryProgramAndMaterialValue)
+{
+    const NNS_SHADER_PROFILE p = profile(flags_);
+    ASSERT_GE(nnRegistShaderProfileGL(&p), 0);
+    build();
+    const NNS_SHADER_MANAGER* e = entryOf(p);
+    ASSERT_NE(nullptr, e);
+
+    nnBindShaderGL(&state_);
+    ASSERT_EQ(e, nngCurrentShaderManager);
+    ASSERT_EQ(e->program, currentProgram());
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+
+    EXPECT_EQ(2, getInt("nngluNumParallelLight"));
+    EXPECT_EQ(3, getInt("nngluNumPointLight"));
+    EXPECT_EQ(1, getInt("nngluNumSpotLight"));
+    EXPECT_FLOAT_EQ(12.0f, getFloat("nngluPointLightFallOffEnd[2]"));
+    EXPECT_FLOAT_EQ(1.5f, getFloat("nngluPointLightFallOffScale[1]"));
+    EXPECT_FLOAT_EQ(20.0f, getFloat("nngluSpotLightFallOffEnd[0]"));
+    EXPECT_FLOAT_EQ(0.25f, getFloat("nngluSpotLightFallOffScale[0]"));
+    EXPECT_FLOAT_EQ(-2.0f, getFloat("nngluSpotLightAngleScale[0]"));
+
+    const struct {
+        const char* name;
+        int unit;
+    } samplers[] = {{"nngltexNormal", 0},   {"nngltexBase", 1},      {"nngltexDecal", 2},
+                    {"nngltexDecal2", 3},   {"nngltexSpecular", 4},  {"nngltexShininess", 5},
+                    {"nngltexDualParaboloid", 6}, {"nngltexAdd", 7}, {"nngltexUser1", 8},
+                    {"nngltexShadow", 9},   {"nngltexShadow2", 10},  {"nngltexUserSampler2D1", 11},
+                    {"nngltexUserSamplerCube1", 12}};
+    for (const auto& s : samplers) {
+        ASSERT_NE(-1, loc(s.name)) << s.name;
+        EXPECT_EQ(s.unit, getInt(s.name)) << s.name;
+    }
+    const struct {
+        const char* name;
+        float level;
+    } levels[] = {{"nngluTexBaseAlpha", 0.25f},      {"nngluTexDecalAlpha", 0.5f},
+                  {"nngluTexDecal2Alpha", 0.75f},    {"nngluTexShininessLevel", 0.125f},
+                  {"nngluTexDualParaboloidLevel", 0.625f}, {"nngluTexAddLevel", 0.375f},
+                  {"nngluTexUser1Param", 0.875f}};
+    for (const auto& l : levels) {
+        ASSERT_NE(-1, loc(l.name)) << l.name;
+        EXPECT_FLOAT_EQ(l.level, getFloat(l.name)) << l.name;
+    }
+    EXPECT_EQ((std::vector<float>{0.1f, 0.2f, 0.3f}), getFloats("nngluTexShadowColor", 3));
+    EXPECT_EQ((std::vector<float>{0.4f, 0.5f, 0.6f}), getFloats("nngluTexShadow2Color", 3));
+    EXPECT_EQ((std::vector<float>{0, 1, 0, -1, 0, 0, 0, 0, 1}), getFloats("nngluDualParaboloidMatrix", 9));
+    EXPECT_EQ((std::vector<float>{2, 4, 6, 8}), getFloats("nngluUserUniform[2]", 4));
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 0}), getFloats("nngluUserUniform[0]", 4));
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+TEST_F(ShaderBindGL, ValuesAreSentOncePerNameAndPerMaterial)
+{
+    const NNS_SHADER_PROFILE p = profile(flags_);
+    nnRegistShaderProfileGL(&p);
+    build();
+    nnBindShaderGL(&state_);
+    ASSERT_EQ(entryOf(p), nngCurrentShaderManager);
+    glUniform1iARB(loc("nngluNumParallelLight"), 7);
+    glUniform1fARB(loc("nngluTexBaseAlpha"), 9.0f);
+
+    state_.prev_material_index = 0;  // the same material again
+    nnBindShaderGL(&state_);
+    EXPECT_EQ(7, getInt("nngluNumParallelLight"));
+    EXPECT_FLOAT_EQ(9.0f, getFloat("nngluTexBaseAlpha"));
+
+    state_.material_index = 1;  // another material of the same profile
+    nnBindShaderGL(&state_);
+    EXPECT_EQ(7, getInt("nngluNumParallelLight"));
+    EXPECT_FLOAT_EQ(0.25f, getFloat("nngluTexBaseAlpha"));
+
+    glUniform1fARB(loc("nngluTexBaseAlpha"), 9.0f);
+    state_.prev_material_index = 1;
+    state_.reset = 1;
+    nnBindShaderGL(&state_);
+    EXPECT_FLOAT_EQ(0.25f, getFloat("nngluTexBaseAlpha"));
+}
+
+TEST_F(ShaderBindGL, FragmentLightsAreCutToTheLightsSwitchedOn)
+{
+    state_.drawflag = (2ull << 18) | (2ull << 16);
+    nngNumPointLight = 0;
+    nngNumParallelLight = 1;
+    NNS_SHADER_PROFILE reduced = profile(state_.drawflag);
+    reduced.fragPointLights = 0;
+    reduced.fragParallelLights = 1;
+    nnRegistShaderProfileGL(&reduced);
+    build();
+    nnBindShaderGL(&state_);
+    EXPECT_EQ(entryOf(reduced), nngCurrentShaderManager);
+    EXPECT_TRUE(nntest::sameName(nnGetShaderNameGL(&reduced), nngPreShaderName));
+}
+
+TEST_F(ShaderBindGL, UnbuiltNameBindsTheFixedShaderAndIsRegisteredOnce)
+{
+    build();
+    nnaSetShaderNameAutoRegist(1);
+    const int before = nngShaderCurrentNum;
+    nnBindShaderGL(&state_);
+    EXPECT_EQ(before + 1, nngShaderCurrentNum);
+    EXPECT_EQ(entryOf(nngFixedShaderProfile)->program, currentProgram());
+    const NNS_SHADER_NAME ones = {{~0u, ~0u, ~0u, ~0u}};
+    EXPECT_TRUE(nntest::sameName(ones, nngPreShaderName));
+    nnBindShaderGL(&state_);
+    EXPECT_EQ(before + 1, nngShaderCurrentNum);
+    EXPECT_EQ(1, nnGetUnbuildShaderProfileNumberGL());
+    build();
+    nnBindShaderGL(&state_);
+    EXPECT_EQ(entryOf(profile(flags_))->program, currentProgram());
+}
+
+TEST_F(ShaderBindGL, StandardBindsSelectTheDefaultProfiles)
+{
+    build();
+    NNS_SHADER_PROFILE p;
+    nnMakePrimitive3DShaderProfile(&p, 1, 1, 1);
+    EXPECT_EQ(-1, p.texCoord[0]);
+    nnBindPrimitive3DShaderGL(1, 1, 1);
+    ASSERT_EQ(entryOf(p), nngCurrentShaderManager);
+    EXPECT_EQ(entryOf(p)->program, currentProgram());
+    EXPECT_EQ(2, getInt("nngluNumParallelLight"));
+    EXPECT_EQ(0, getInt("nngltexBase"));
+    EXPECT_FLOAT_EQ(1.0f, getFloat("nngluTexBaseAlpha"));
+
+    nnBindPrintShaderGL();
+    EXPECT_EQ(entryOf(nngPrintShaderProfile)->program, currentProgram());
+    EXPECT_FLOAT_EQ(1.0f, getFloat("nngluTexBaseAlpha"));
+    nnBindPrimitive2DShaderGL(0);
+    EXPECT_EQ(entryOf(nngFixedShaderProfile)->program, currentProgram());
+    nnBindFixedShaderGL();
+    EXPECT_EQ(entryOf(nngFixedShaderProfile), nngCurrentShaderManager);
+
+    nnReleaseShaderGL();
+    nnBindFixedShaderGL();
+    EXPECT_EQ(0u, currentProgram());
+    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+}
+
+TEST_F(ShaderBindGL, PaletteMatricesAndTheirNormalMatricesReachTheProgram)
+{
+    GLVertexList skin(NNE_VTXTYPE_POSITION | NNE_VTXTYPE_MTXIDX | NNE_VTXTYPE_WEIGHT,
+                      {{NNE_VTXTYPE_POSITION, 3}, {NNE_VTXTYPE_WEIGHT, 2}, {NNE_VTXTYPE_MTXIDX, 3}});
+    state_.vtxlist = &skin.ptr;
+    const NNS_SHADER_PROFILE p = profile(flags_);
+    ASSERT_EQ(3, p.vertexBlend);
+    nnRegistShaderProfileGL(&p);
+    build();
+    nnBindShaderGL(&state_);
+    ASSERT_EQ(entryOf(p), nngCurrentShaderManager);
+    const NNS_MTX44 m[3] = {
+        {{2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5f, 0, 1, 2, 3, 1}},
+        {{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},  // singular
+        {{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}},
+    };
+    const uint16_t indices[3] = {2, 0, 1};
+    nnPutShaderUniformMatrices(m, indices, 3);
+    const std::vector<float> m2(m[2].m, m[2].m + 16);
+    EXPECT_EQ(m2, getFloats("nngluPositionMatrix[0]", 16));
+    EXPECT_EQ((std::vector<float>{0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 2}), getFloats("nngluNormalMatrix[1]", 9));
+    EXPECT_EQ((std::vector<float>(9, 0.0f)), getFloats("nngluNormalMatrix[2]", 9));
+    EXPECT_EQ((std::vector<float>{0, 1, 0, -1, 0, 0, 0, 0, 1}), getFloats("nngluNormalMatrix[0]", 9));
+}
+
+TEST_F(ShaderBindGL, ShaderDebugColourFollowsTheBuiltName)
+{
+    NNS_SUBOBJ sub = {};
+    NNS_MESHSET ms = {};
+    NNS_OBJECT object = {};
+    ms.vtxlist_index = 0;
+    sub.meshset_count = 1;
+    sub.meshsets = &ms;
+    object.subobj_count = 1;
+    object.subobjs = &sub;
+    object.vtxlist_count = 1;
+    object.vtxlists = &rigid_.ptr;
+    state_.object = &object;
+    state_.drawflag = flags_ | (7ull << 12);
+    const NNS_SHADER_PROFILE p = profile(flags_);
+    nnRegistShaderProfileGL(&p);
+    build();
+    const NNS_SHADER_NAME n = nnGetShaderNameGL(&p);
+    nnSetDivColorRandomA(4, n.name);
+    GLfloat expected[4];
+    glGetFloatv(GL_CURRENT_COLOR, expected);
+    glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
+    nnPutColorShader(&state_);
+    GLfloat got[4];
+    glGetFloatv(GL_CURRENT_COLOR, got);
+    EXPECT_EQ(0, std::memcmp(expected, got, sizeof(got)));
+
+    state_.drawflag |= 1ull << 11;  // no textures: a name that is not built
+    nnPutColorShader(&state_);
+    glGetFloatv(GL_CURRENT_COLOR, got);
+    EXPECT_EQ(0, std::memcmp(nngColorBlack, got, sizeof(got)));
+}
+
+GLuint loadProgram(GLenum target, const char* text)
+{
+    GLuint id = 0;
+    glGenProgramsARB(1, &id);
+    glBindProgramARB(target, id);
+    glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(std::strlen(text)), text);
+    GLint error_pos = 0;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &error_pos);
+    EXPECT_EQ(-1, error_pos) << glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+    return id;
+}
+
+const char kVertexProgram[] =
+    "!!ARBvp1.0\n"
+    "OPTION ARB_position_invariant;\n"
+    "PARAM counts = program.local[0];\n"
+    "MOV result.color, counts;\n"
+    "END\n";
+const char kFragmentProgram[] =
+    "!!ARBfp1.0\n"
+    "PARAM base = program.local[8];\n"
+    "MUL result.color, fragment.color, base.x;\n"
+    "END\n";
+
+TEST_F(ShaderBindGL, AssemblyProgramsRegisterAndReceiveLocalParameters)
+{
+    build();
+    const int built = nngBuildShaderCurrentNum;
+    const int registered = nngShaderCurrentNum;
+    const NNS_SHADER_COMPILED compiled = {NNE_SHADER_KIND_ASM, 0, loadProgram(GL_VERTEX_PROGRAM_ARB, kVertexProgram),
+                                          loadProgram(GL_FRAGMENT_PROGRAM_ARB, kFragmentProgram)};
+    const NNS_SHADER_PROFILE p = profile(flags_);
+    nnRegistCompiledShaderProfileGL(&compiled, &p);
+    EXPECT_EQ(registered + 1, nngShaderCurrentNum);
+    EXPECT_EQ(built + 1, nngBuildShaderCurrentNum);
+    const NNS_SHADER_MANAGER* e = entryOf(p);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(NNE_SHADER_KIND_ASM, e->kind);
+
+    nnBindShaderGL(&state_);
+    ASSERT_EQ(e, nngCurrentShaderManager);
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_TRUE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+    EXPECT_EQ(0u, currentProgram());
+    GLint bound = 0;
+    glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
+    EXPECT_EQ(static_cast<GLint>(compiled.vertex_program), bound);
+
+    auto local = [](GLenum target, int index) {
+        std::vector<float> v(4, -1.0f);
+        glGetProgramLocalParameterfvARB(target, static_cast<GLuint>(index), v.data());
+        return v;
+    };
+    const GLenum vp = GL_VERTEX_PROGRAM_ARB;
+    const GLenum fp = GL_FRAGMENT_PROGRAM_ARB;
+    EXPECT_EQ((std::vector<float>{2, 0, 0, 0}), local(vp, 0));
+    EXPECT_EQ((std::vector<float>{3, 0, 0, 0}), local(vp, 1));
+    EXPECT_EQ((std::vector<float>{1, 0, 0, 0}), local(vp, 2));
+    EXPECT_EQ((std::vector<float>{12, 0, 0, 0}), local(vp, 3 + 2));
+    EXPECT_EQ((std::vector<float>{1.5f, 0, 0, 0}), local(vp, 7 + 1));
+    EXPECT_EQ((std::vector<float>{-2, 0, 0, 0}), local(vp, 19));
+    EXPECT_EQ((std::vector<float>{0.875f, 0, 0, 0}), local(vp, 23));
+    EXPECT_EQ((std::vector<float>{11, 0, 0, 0}), local(fp, 1));
+    EXPECT_EQ((std::vector<float>{0.25f, 0, 0, 0}), local(fp, 8));
+    EXPECT_EQ((std::vector<float>{0.75f, 0, 0, 0}), local(fp, 10));
+    EXPECT_EQ((std::vector<float>{0.625f, 0, 0, 0}), local(fp, 13));
+    EXPECT_EQ((std::vector<float>{0.1f, 0.2f, 0.3f, 0}), local(fp, 15));
+    EXPECT_EQ((std::vector<float>{0.4f, 0.5f, 0.6f, 0}), local(fp, 16));
+    EXPECT_EQ((std::vector<float>{0.875f, 0, 0, 0}), local(fp, 17));
+    EXPECT_EQ((std::vector<float>{0, 1, 0, 0}), local(fp, 25));
+    EXPECT_EQ((std::vector<float>{0, 0, 1, 0}), local(fp, 27));
+    EXPECT_EQ((std::vector<float>{7, 14, 21, 28}), local(vp, 143 + 7));
+    EXPECT_EQ((std::vector<float>{3, 6, 9, 12}), local(fp, 28 + 3));
+
+    const NNS_MTX44 m = {{2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5f, 0, 1, 2, 3, 1}};
+    const uint16_t index = 0;
+    nnPutShaderUniformMatrices(&m, &index, 1);
+    EXPECT_EQ((std::vector<float>{1, 2, 3, 1}), local(vp, 34));
+    EXPECT_EQ((std::vector<float>{0, 0.25f, 0, 0}), local(vp, 96));
+
+    // Registering again for a built name replaces its objects in place.
+    const NNS_SHADER_COMPILED again = {NNE_SHADER_KIND_ASM, 0, loadProgram(GL_VERTEX_PROGRAM_ARB, kVertexProgram),
+                                       loadProgram(GL_FRAGMENT_PROGRAM_ARB, kFragmentProgram)};
+    nnRegistCompiledShaderProfileGL(&again, &p);
+    EXPECT_EQ(built + 1, nngBuildShaderCurrentNum);
+    EXPECT_EQ(again.vertex_program, entryOf(p)->vertex_program);
+    EXPECT_FALSE(glIsProgramARB(compiled.vertex_program));
+    EXPECT_FALSE(glIsProgramARB(compiled.fragment_program));
+    nnReleaseShaderGL();
+    EXPECT_FALSE(glIsProgramARB(again.vertex_program));
     EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
 
