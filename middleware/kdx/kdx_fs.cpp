@@ -20,7 +20,6 @@ enum {
     KDXF_CMD_SEEK = 6,
     KDXF_CMD_STOP_NW = 7,
     KDXF_CMD_NUM = 8,
-    KDXF_PT_CLEAR = 284,
     KDXF_BUSY_LOOPS = 50000,
 };
 
@@ -858,7 +857,7 @@ static int32_t _ldBegin(int32_t ptid, KDXF_PTINFO* ptinfo, void* tmpbuf, int32_t
     kdxf_ld_hdr = 0;
     kdxf_ld_sum = 0;
     kdxf_ld_arc_sct = 0;
-    memset(ptinfo, 0, KDXF_PT_CLEAR);
+    memset(ptinfo, 0, KDXF_PT_CLEAR_SIZE);
     kdxf_pt[ptid] = ptinfo;
     kdxf_pt_ready[ptid] = 0;
     return 0;

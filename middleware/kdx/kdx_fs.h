@@ -39,6 +39,7 @@ enum {
     KDXF_PT_HDR_SIZE = 280,
     KDXF_PT_SHORT_TBL = 282,  // 16-bit sector counts
     KDXF_PT_LONG_TBL = 284,   // 32-bit byte sizes
+    KDXF_PT_CLEAR_SIZE = 284, // cleared when a load starts: the smallest record
 };
 
 // Header of the partition record in the caller's memory; the first-file
