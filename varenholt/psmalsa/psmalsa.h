@@ -40,7 +40,8 @@ struct PSMALSA_STAT {
     int32_t running;    // between start and stop
     int32_t device;     // 1 while an ALSA device plays, 0 on the wall clock
     int64_t pulled;     // samples per channel delivered since the start
-    int64_t lost;       // samples per channel the device went without
+    int64_t lost;       // samples per channel the wall clock went without (a
+                        // device reports its own underruns and recovers)
     int32_t refused;    // requests answered with 0
     int32_t executes;   // ExecuteMain calls while running
 };
