@@ -17,12 +17,19 @@ static const float nnsColorNWeight[5][3] = {
 
 static float nnsWireColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
+// Opaque colour: alpha written explicitly, as some GL implementations keep
+// the previous alpha after a three-component colour call.
+static void _nnPutColor(const float* rgb)
+{
+    glColor4f(rgb[0], rgb[1], rgb[2], 1.0f);
+}
+
 static const uint32_t NND_DIVCOLOR_SEED = 986956175u;
 static const float NND_DIVCOLOR_SCALE = 1.0f / 2147483648.0f;
 
 void nnPutColorNTexture(uint32_t count)
 {
-    glColor3fv(nnsColorNTexture[count < 7 ? count : 7]);
+    _nnPutColor(nnsColorNTexture[count < 7 ? count : 7]);
 }
 
 static void _nnPutWeightColor(int count)
@@ -31,7 +38,7 @@ static void _nnPutWeightColor(int count)
         count = 0;
     if (count > 4)
         count = 4;
-    glColor3fv(nnsColorNWeight[count]);
+    _nnPutColor(nnsColorNWeight[count]);
 }
 
 void nnPutColorNWeight(const NNS_VTXLISTPTR* vtxlist)
@@ -79,7 +86,8 @@ void nnSetDivColorRandom(int32_t key)
     const float r = static_cast<float>(std::rand()) * NND_DIVCOLOR_SCALE;
     const float g = static_cast<float>(std::rand()) * NND_DIVCOLOR_SCALE;
     const float b = static_cast<float>(std::rand()) * NND_DIVCOLOR_SCALE;
-    glColor3f(r, g, b);
+    const float rgb[3] = {r, g, b};
+    _nnPutColor(rgb);
 }
 
 void nnPutColorMaterial(int32_t material_index)
@@ -116,8 +124,9 @@ void nnSetDivColorRandomA(int32_t n, const uint32_t* values)
         g ^= static_cast<uint32_t>(std::rand());
         b ^= static_cast<uint32_t>(std::rand());
     }
-    glColor3f(static_cast<float>(r) * NND_DIVCOLOR_SCALE, static_cast<float>(g) * NND_DIVCOLOR_SCALE,
-              static_cast<float>(b) * NND_DIVCOLOR_SCALE);
+    const float rgb[3] = {static_cast<float>(r) * NND_DIVCOLOR_SCALE, static_cast<float>(g) * NND_DIVCOLOR_SCALE,
+                          static_cast<float>(b) * NND_DIVCOLOR_SCALE};
+    _nnPutColor(rgb);
 }
 
 void nnSetDivColor(float r, float g, float b, float a)
