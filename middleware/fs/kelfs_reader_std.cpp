@@ -598,8 +598,8 @@ KelFsReaderStandard::ReadStepResult KelFsReaderStandard::_readDevice()
         return finished;
     unsigned char* d = static_cast<unsigned char*>(seg.address) + q.offsetInSegment;
     unsigned char* dAligned = (unsigned char*)(((uintptr_t)d + bufAlign - 1) / bufAlign * bufAlign);
-    leftInSegment -= (long long)(dAligned - d);
-    long long direct = leftInSegment > 0 ? leftInSegment / minRead * minRead : 0;
+    long long room = leftInSegment - (long long)(dAligned - d);
+    long long direct = room > 0 ? room / minRead * minRead : 0;
 
     void* work = nullptr;
     unsigned char* target = dAligned;
@@ -637,18 +637,16 @@ KelFsReaderStandard::ReadStepResult KelFsReaderStandard::_readDevice()
     long long useful = got - head;
     if (useful < 0)
         useful = 0;
-    long long delivered = useful;
-    if (target != d || head > 0) {
-        delivered = _kelFsMin(useful, leftInSegment);
-        if (delivered < 0)
-            delivered = 0;
+    long long delivered = _kelFsMin(useful, leftInSegment);
+    if (target != d || head > 0)
         memmove(d, target + head, (size_t)delivered);
-    }
     if (work != nullptr)
         kelHeap_Free(heap_, work);
+    // The read goes on right after the bytes the segment took, so a segment
+    // filled from a work area loses nothing that the next one needs.
     ReadStepResult r;
     r.ok = 1;
-    r.progress = request - head;
+    r.progress = delivered;
     r.delivered = delivered;
     r.finished = q.deliveredInSegment + delivered >= seg.size || got != request;
     return r;

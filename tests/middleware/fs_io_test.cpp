@@ -48,9 +48,8 @@ TEST_F(StdioDeviceTest, OpensByModeAndAccess)
     for (const ModeCase& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " access " + std::to_string(c.access));
         std::string path = dir.file("f" + std::to_string(n++));
-        if (c.exists) {
+        if (c.exists)
             dir.write(path.substr(dir.path().size() + 1), data);
-        }
         errors.clear();
         void* h = io->Open(nullptr, path.c_str(), (KelFs::FileMode)c.mode, (KelFs::FileAccess)c.access);
         EXPECT_EQ(h != nullptr, c.opens);
@@ -60,8 +59,9 @@ TEST_F(StdioDeviceTest, OpensByModeAndAccess)
         } else {
             EXPECT_EQ(errors.size(), 0u);
         }
-        if (h != nullptr)
+        if (h != nullptr) {
             EXPECT_EQ(io->Close(nullptr, h), 1);
+        }
     }
 }
 
