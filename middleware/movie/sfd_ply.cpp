@@ -5,6 +5,7 @@
 
 #include "middleware/kdx/kel_crs.h"
 #include "middleware/kdx/sj_rbf.h"
+#include "middleware/movie/sfh.h"
 
 SfdLibWork SFLIB_libwork;
 
@@ -84,6 +85,7 @@ int32_t SFD_Init(const SfdInitPara* para) {
         SFLIB_LogRecord("SFD_Init", 1, ret);
         return ret;
     }
+    SFH_Init();
     SFCON_Init();
     sflib_crs = KELCRS_Create(sflib_crs_work, sizeof(sflib_crs_work));
     SFLIB_LogRecord("SFD_Init", 1, 0);
@@ -106,6 +108,7 @@ int32_t SFD_Finish(void) {
         sflib_crs = nullptr;
     }
     SFCON_Finish();
+    SFH_Finish();
     SJRBF_Finish();
     UTY_FinishTmr();
     SFLIB_LogRecord("SFD_Finish", 1, fin != 0 ? fin : ret);
