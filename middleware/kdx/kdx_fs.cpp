@@ -423,6 +423,42 @@ static int32_t _startRead(KDXF_HANDLE h, int32_t nsct)
     return req;
 }
 
+// A read into buf (through a ring joint KDXF makes) or into the caller's joint.
+static int32_t _read(KDXF_HANDLE h, int32_t nsct, char* buf, SJ_HANDLE usr_sj)
+{
+    if (h->stat == KDXF_STAT_READ)
+        return 0;
+    if (!KDXSTM_IsOpenReq(h->stm)) {
+        h->stat = KDXF_STAT_ERR;
+        return -1;
+    }
+    if (usr_sj == nullptr) {
+        if (h->sj != nullptr) {
+            _err("E9040821:'sj' must be NULL.(kdxf_ReadNw32)");
+            return -1;
+        }
+        SJ_HANDLE sj = SJRBF_Create(buf, nsct * KDXF_SCT_LEN, 0);
+        if (sj == nullptr)
+            return -2;
+        h->buf = buf;
+        h->bsize = nsct * KDXF_SCT_LEN;
+        _ocbi();
+        h->sj = sj;
+        h->usr_sj = 0;
+    } else {
+        if (h->sj && h->sj != usr_sj)
+            _detachSj(h);
+        h->buf = nullptr;
+        h->bsize = 0;
+        h->sj = usr_sj;
+        h->usr_sj = 1;
+    }
+    int32_t r = _startRead(h, nsct);
+    if (r <= 0)
+        _detachSj(h);
+    return r;
+}
+
 int32_t KDXF_ReadNw(KDXF_HANDLE kdxf, int32_t nsct, void* buf)
 {
     if (kdxf == nullptr) {
@@ -443,30 +479,7 @@ int32_t KDXF_ReadNw(KDXF_HANDLE kdxf, int32_t nsct, void* buf)
     }
     KDXCRS_Enter();
     _hist(KDXF_CMD_READ, 0, kdxf, nsct, 0);
-    int32_t r;
-    if (kdxf->stat == KDXF_STAT_READ) {
-        r = 0;
-    } else if (!KDXSTM_IsOpenReq(kdxf->stm)) {
-        kdxf->stat = KDXF_STAT_ERR;
-        r = -1;
-    } else if (kdxf->sj != nullptr) {
-        _err("E9040821:'sj' must be NULL.(kdxf_ReadNw32)");
-        r = -1;
-    } else {
-        SJ_HANDLE sj = SJRBF_Create((char*)buf, nsct * KDXF_SCT_LEN, 0);
-        if (sj == nullptr) {
-            r = -2;
-        } else {
-            kdxf->buf = (char*)buf;
-            kdxf->bsize = nsct * KDXF_SCT_LEN;
-            _ocbi();
-            kdxf->sj = sj;
-            kdxf->usr_sj = 0;
-            r = _startRead(kdxf, nsct);
-            if (r <= 0)
-                _detachSj(kdxf);
-        }
-    }
+    int32_t r = _read(kdxf, nsct, (char*)buf, nullptr);
     _hist(KDXF_CMD_READ, 1, kdxf, nsct, r);
     KDXCRS_Leave();
     return r;
@@ -490,23 +503,7 @@ int32_t KDXF_ReadSj(KDXF_HANDLE kdxf, int32_t nsct, SJ_HANDLE sj)
     }
     KDXCRS_Enter();
     _hist(KDXF_CMD_READ, 0, kdxf, nsct, 1);
-    int32_t r;
-    if (kdxf->stat == KDXF_STAT_READ) {
-        r = 0;
-    } else if (!KDXSTM_IsOpenReq(kdxf->stm)) {
-        kdxf->stat = KDXF_STAT_ERR;
-        r = -1;
-    } else {
-        if (kdxf->sj && kdxf->sj != sj)
-            _detachSj(kdxf);
-        kdxf->buf = nullptr;
-        kdxf->bsize = 0;
-        kdxf->sj = sj;
-        kdxf->usr_sj = 1;
-        r = _startRead(kdxf, nsct);
-        if (r <= 0)
-            _detachSj(kdxf);
-    }
+    int32_t r = _read(kdxf, nsct, nullptr, sj);
     _hist(KDXF_CMD_READ, 1, kdxf, nsct, r);
     KDXCRS_Leave();
     return r;

@@ -12,11 +12,17 @@ class KdxStmcTest : public KdxStmEnv {
 protected:
     void TearDown() override
     {
+        release();
+        KdxStmEnv::TearDown();
+    }
+    void release()
+    {
         if (stm)
             KDXSTM_Destroy(stm);
         if (sj)
             SJRBF_Destroy(sj);
-        KdxStmEnv::TearDown();
+        stm = nullptr;
+        sj = nullptr;
     }
     // A reader over a ring of ring_bytes.
     void make(int32_t ring_bytes)
@@ -60,10 +66,7 @@ TEST_F(KdxStmcTest, RangeArrivesExactlyAcrossRefillsAndRingWraps)
         EXPECT_EQ(got.size(), 30u * 2048);
         EXPECT_TRUE(got == file.substr(5 * 2048, 30 * 2048));
         EXPECT_EQ(joint(SJ_LIN_FREE), 3 * 2048);
-        KDXSTM_Destroy(stm);
-        SJRBF_Destroy(sj);
-        stm = nullptr;
-        sj = nullptr;
+        release();
     }
 }
 
@@ -210,10 +213,7 @@ TEST_F(KdxStmcTest, RetryLimitDecidesWhenFailedReadsBecomeAnError)
             EXPECT_EQ(joint(SJ_LIN_DATA), 0);
         }
         EXPECT_EQ(joint(SJ_LIN_FREE) + joint(SJ_LIN_DATA), 4 * 2048);
-        KDXSTM_Destroy(stm);
-        SJRBF_Destroy(sj);
-        stm = nullptr;
-        sj = nullptr;
+        release();
     }
 }
 
