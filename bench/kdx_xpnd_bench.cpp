@@ -70,7 +70,7 @@ BENCHMARK(BM_DecodeSte4)->Unit(benchmark::kMillisecond);
 // out as soon as it is written.
 struct BenchRing {
     int32_t wr = 0, total = 0, decoded = 0;
-    static const int32_t kSize = 4096, kExtra = 32;
+    static constexpr int32_t kSize = 4096, kExtra = 32;
     static int16_t* GetWr(void* obj, int32_t* d, int32_t* a, int32_t* g)
     {
         BenchRing* r = static_cast<BenchRing*>(obj);
