@@ -221,6 +221,9 @@ TEST_F(ReaderTest, CancelWhileTheReadWaitsTakesItBack)
     holder->Read(hold, 4, e);
     ASSERT_TRUE(dev.waitHeld());
     r->Read(buf, 10, e);
+    r->Open(path.c_str(), e);
+    EXPECT_EQ(e, -1);
+    EXPECT_EQ(errors.count("E2007012501:Open function has been called though previous I/O requests remain."), 1u);
     EXPECT_EQ(r->CancelRead(e), 1);
     EXPECT_EQ(r->GetReadStatus(e), KelFs::STATUS_CANCELLED);
     EXPECT_EQ(r->GetReadSize(e), 0);
@@ -427,6 +430,12 @@ TEST_F(ReaderTest, MisuseIsRefusedWithItsMessage)
     EXPECT_EQ(r->GetReadUnitSize(e), 1048576);
     EXPECT_EQ(r->GetPriority(e), 8);
 
+    // Hold the worker so that the open stays queued.
+    TestDevice dev;
+    KelFsReaderStandard* holder = opened(path, &dev);
+    dev.armGate();
+    holder->Read(buf, 4, e);
+    ASSERT_TRUE(dev.waitHeld());
     r->Open(path.c_str(), e);
     const Step during[] = {
         {[&] { r->Open(path.c_str(), e); },
@@ -442,7 +451,9 @@ TEST_F(ReaderTest, MisuseIsRefusedWithItsMessage)
         EXPECT_NE(e, 0) << s.message;
         EXPECT_EQ(errors.count(s.message), 1u) << s.message;
     }
-    waitOpen(r);
+    dev.release();
+    holder->Destroy(e);
+    EXPECT_EQ(waitOpen(r), KelFs::STATUS_COMPLETE);
     errors.clear();
     r->Open(path.c_str(), e);
     EXPECT_EQ(errors.count("E2007012411:Open function has been called after file opened."), 1u);
