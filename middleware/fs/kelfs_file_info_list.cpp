@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "middleware/base/kel_cs.h"
+#include "middleware/fs/kelfs_lock.h"
 
 static KelFsFileInfoList::ListItem* m_ListRoot = nullptr;
-static KelCsObj* m_CriticalSection = nullptr;
+static const KelFsLockMessages m_LockMessages = {"2006080301:Failed to enter critical section.",
+                                                 "2006080302:Failed to leave critical section."};
+static KelFsLock m_Lock(&m_LockMessages);
 static unsigned char m_Buffer[64];
-static int m_Error = 0;
 static int m_InitializationCount = 0;
 
 void KelFsFileInfoList::Initialize(KelError& err)
@@ -16,16 +18,16 @@ void KelFsFileInfoList::Initialize(KelError& err)
     if (m_InitializationCount++ != 0)
         return;
     KelError e;
-    m_CriticalSection = KelCsObj::Create(m_Buffer, (int32_t)sizeof(m_Buffer), e);
-    if (m_CriticalSection == nullptr) {
+    m_Lock.cs = KelCsObj::Create(m_Buffer, (int32_t)sizeof(m_Buffer), e);
+    if (m_Lock.cs == nullptr) {
         kelErr_Notify(0, "E2007012311:Can not create critical section object.");
         err = KEL_ERR_FAILURE;
         return;
     }
     if (m_ListRoot != nullptr) {
         kelErr_Notify(0, "E2007012301:Initialization has been called before the list cleared.");
-        m_CriticalSection->Destroy(e);
-        m_CriticalSection = nullptr;
+        m_Lock.cs->Destroy(e);
+        m_Lock.cs = nullptr;
         err = KEL_ERR_FAILURE;
     }
 }
@@ -35,47 +37,15 @@ void KelFsFileInfoList::Finalize(KelError& err)
     err = KEL_ERR_NONE;
     if (m_InitializationCount-- != 1)
         return;
-    if (m_CriticalSection != nullptr) {
+    if (m_Lock.cs != nullptr) {
         KelError e;
-        m_CriticalSection->Destroy(e);
-        m_CriticalSection = nullptr;
+        m_Lock.cs->Destroy(e);
+        m_Lock.cs = nullptr;
     }
     if (m_ListRoot != nullptr) {
         kelErr_Notify(0, "E2007012302:Finalization has been called before the list cleared.");
         err = KEL_ERR_FAILURE;
     }
-}
-
-bool KelFsFileInfoList::_enter()
-{
-    KelError e = KEL_ERR_FAILURE;
-    if (m_CriticalSection != nullptr)
-        m_CriticalSection->Enter(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "2006080301:Failed to enter critical section.");
-        if (m_Error == 0)
-            m_Error = KEL_ERR_FAILURE;
-        return false;
-    }
-    return true;
-}
-
-void KelFsFileInfoList::_leave()
-{
-    KelError e;
-    m_CriticalSection->Leave(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "2006080302:Failed to leave critical section.");
-        if (m_Error == 0)
-            m_Error = e;
-    }
-}
-
-// Hands the sticky error to the caller and clears it.
-void KelFsFileInfoList::_finish(KelError& err)
-{
-    err = m_Error;
-    m_Error = 0;
 }
 
 bool KelFsFileInfoList::_matches(const ListItem* it, const char* fullPath, KelFs::FileMode mode,
@@ -131,8 +101,8 @@ int KelFsFileInfoList::GetFileInfo(const char* fullPath, KelFs::FileMode mode, K
         *handle = nullptr;
     if (size != nullptr)
         *size = -1;
-    if (!_enter()) {
-        _finish(err);
+    if (!m_Lock.Enter()) {
+        m_Lock.Finish(err);
         return 0;
     }
     int found = 0;
@@ -144,51 +114,51 @@ int KelFsFileInfoList::GetFileInfo(const char* fullPath, KelFs::FileMode mode, K
             *size = it->size;
         found = 1;
     }
-    _finish(err);
-    _leave();
+    m_Lock.Finish(err);
+    m_Lock.Leave();
     return found;
 }
 
 void KelFsFileInfoList::AddToList(ListItem* item, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!m_Lock.Enter()) {
+        m_Lock.Finish(err);
         return;
     }
     if (item != nullptr && item->prev == nullptr && m_ListRoot != item)
         _add(item);
-    _finish(err);
-    _leave();
+    m_Lock.Finish(err);
+    m_Lock.Leave();
 }
 
 void KelFsFileInfoList::RemoveFromList(ListItem* item, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!m_Lock.Enter()) {
+        m_Lock.Finish(err);
         return;
     }
     if (item != nullptr)
         _remove(item);
-    _finish(err);
-    _leave();
+    m_Lock.Finish(err);
+    m_Lock.Leave();
 }
 
 int KelFsFileInfoList::IsShared(void* handle, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!m_Lock.Enter()) {
+        m_Lock.Finish(err);
         return 0;
     }
     int shared = _holds(handle);
-    _finish(err);
-    _leave();
+    m_Lock.Finish(err);
+    m_Lock.Leave();
     return shared;
 }
 
 int KelFsFileInfoList::ShareFileInfo(ListItem* item, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!m_Lock.Enter()) {
+        m_Lock.Finish(err);
         return 0;
     }
     int shared = 0;
@@ -203,15 +173,15 @@ int KelFsFileInfoList::ShareFileInfo(ListItem* item, KelError& err)
         _add(item);
         shared = 1;
     }
-    _finish(err);
-    _leave();
+    m_Lock.Finish(err);
+    m_Lock.Leave();
     return shared;
 }
 
 int KelFsFileInfoList::RemoveAndCheckShared(ListItem* item, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!m_Lock.Enter()) {
+        m_Lock.Finish(err);
         return 0;
     }
     int shared = 0;
@@ -219,7 +189,7 @@ int KelFsFileInfoList::RemoveAndCheckShared(ListItem* item, KelError& err)
         _remove(item);
         shared = _holds(item->handle);
     }
-    _finish(err);
-    _leave();
+    m_Lock.Finish(err);
+    m_Lock.Leave();
     return shared;
 }

@@ -41,9 +41,6 @@ public:
     static int RemoveAndCheckShared(ListItem* item, KelError& err);
 
 private:
-    static bool _enter();
-    static void _leave();
-    static void _finish(KelError& err);
     static bool _matches(const ListItem* it, const char* fullPath, KelFs::FileMode mode, KelFs::FileAccess access);
     static ListItem* _find(const char* fullPath, KelFs::FileMode mode, KelFs::FileAccess access);
     static void _add(ListItem* item);

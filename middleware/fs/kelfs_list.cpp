@@ -1,7 +1,10 @@
 #include "middleware/fs/kelfs_list.h"
 
+static const KelFsLockMessages kelfs_list_lock = {"2007022321:Failed to enter critical section.",
+                                                  "2007022322:Failed to leave critical section."};
+
 KelFsList::KelFsList(void* buffer, int size)
-    : first_(nullptr), last_(nullptr), buffer_(buffer), size_(size), cs_(nullptr), error_(0)
+    : first_(nullptr), last_(nullptr), buffer_(buffer), size_(size), lock_(&kelfs_list_lock)
 {
 }
 
@@ -20,8 +23,8 @@ KelFsList* KelFsList::Create(void* buffer, int size, KelError& err)
         return nullptr;
     }
     KelError e;
-    list->cs_ = KelCsObj::Create(list->csWork_, (int32_t)sizeof(list->csWork_), e);
-    if (list->cs_ == nullptr) {
+    list->lock_.cs = KelCsObj::Create(list->csWork_, (int32_t)sizeof(list->csWork_), e);
+    if (list->lock_.cs == nullptr) {
         kelErr_Notify(0, "E2007022312:Can not create critical section object.");
         err = KEL_ERR_FAILURE;
         list->~KelFsList();
@@ -33,57 +36,24 @@ KelFsList* KelFsList::Create(void* buffer, int size, KelError& err)
 void KelFsList::Destroy(KelError& err)
 {
     err = KEL_ERR_NONE;
-    if (cs_ != nullptr) {
+    if (lock_.cs != nullptr) {
         KelError e;
-        cs_->Destroy(e);
-        cs_ = nullptr;
+        lock_.cs->Destroy(e);
+        lock_.cs = nullptr;
     }
     this->~KelFsList();
 }
 
-bool KelFsList::_enter()
-{
-    KelError e;
-    cs_->Enter(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "2007022321:Failed to enter critical section.");
-        if (error_ == 0)
-            error_ = e;
-        return false;
-    }
-    return true;
-}
-
-void KelFsList::_leave()
-{
-    KelError e;
-    cs_->Leave(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "2007022322:Failed to leave critical section.");
-        if (error_ == 0)
-            error_ = e;
-    }
-}
-
-// Hands the first error since the last operation to the caller and clears it.
-void KelFsList::_finish(KelError& err)
-{
-    err = error_;
-    error_ = 0;
-}
-
 void KelFsList::AddToList(KelListItem* item, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (item == nullptr || item->prev != nullptr || item->next != nullptr || item == first_) {
-        kelErr_Notify(0, "KelList: Internal Error1\n:");
-        error_ = KEL_ERR_FAILURE;
+        lock_.Fail("KelList: Internal Error1\n:");
     } else if (last_ == nullptr && first_ != nullptr) {
-        kelErr_Notify(0, "KelList: Internal Error4\n:");
-        error_ = KEL_ERR_FAILURE;
+        lock_.Fail("KelList: Internal Error4\n:");
     } else {
         item->prev = last_;
         item->next = nullptr;
@@ -93,19 +63,18 @@ void KelFsList::AddToList(KelListItem* item, KelError& err)
             first_ = item;
         last_ = item;
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 void KelFsList::RemoveFromList(KelListItem* item, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (item == nullptr) {
-        kelErr_Notify(0, "KelList: Internal Error5\n:");
-        error_ = KEL_ERR_FAILURE;
+        lock_.Fail("KelList: Internal Error5\n:");
     } else if (item->prev != nullptr || item == first_) {
         if (item->prev != nullptr)
             item->prev->next = item->next;
@@ -118,18 +87,18 @@ void KelFsList::RemoveFromList(KelListItem* item, KelError& err)
         item->prev = nullptr;
         item->next = nullptr;
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 KelListItem* KelFsList::GetFirstItem(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return nullptr;
     }
     KelListItem* item = first_;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return item;
 }

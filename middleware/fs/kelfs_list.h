@@ -6,6 +6,7 @@
 #include "middleware/base/kel_allocator.h"
 #include "middleware/base/kel_cs.h"
 #include "middleware/base/kel_error.h"
+#include "middleware/fs/kelfs_lock.h"
 
 // Previous and next links inside a listed object; both null while unlisted.
 struct KelListItem {
@@ -28,16 +29,12 @@ public:
 
 private:
     KelFsList(void* buffer, int size);
-    bool _enter();
-    void _leave();
-    void _finish(KelError& err);
 
     KelListItem* first_;
     KelListItem* last_;
     void* buffer_;
     int size_;
-    KelCsObj* cs_;
-    int error_;
+    KelFsLock lock_;
     unsigned char csWork_[64];
 };
 

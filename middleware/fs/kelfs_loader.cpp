@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+static const KelFsLockMessages kelfs_loader_lock = {"E2007030301:Failed to enter critical section.",
+                                           "E2007030302:Failed to leave critical section."};
+
 KelFsList* KelFsLoaderCommon::m_LoaderList = nullptr;
 int KelFsLoaderCommon::m_InitializationCount = 0;
 alignas(8) static unsigned char m_LoaderListBuffer[KELFS_LIST_BUFFER_SIZE];
@@ -39,7 +42,7 @@ void KelFsLoaderCommon::Finalize(KelError& err)
 KelFsLoader* KelFsLoader::Create(_kelheap_struct* heap, KelError& err) { return KelFsLoaderCommon::Create(heap, err); }
 
 KelFsLoaderCommon::KelFsLoaderCommon()
-    : cs_(nullptr), error_(0), priority_(KelFs::PRIORITY_DEFAULT), readUnitSize_(1048576), status_(STATUS_STOPPED),
+    : lock_(&kelfs_loader_lock), priority_(KelFs::PRIORITY_DEFAULT), readUnitSize_(1048576), status_(STATUS_STOPPED),
       stopRequested_(0), manager_(nullptr), reader_(nullptr), requestedSize_(0), bufferSize_(0), loadSize_(0),
       errorCode_(0), listed_(0)
 {
@@ -55,8 +58,8 @@ KelFsLoaderCommon* KelFsLoaderCommon::Create(_kelheap_struct* heap, KelError& er
         return nullptr;
     }
     KelError e;
-    l->cs_ = KelCsObj::Create(heap, e);
-    if (l->cs_ == nullptr) {
+    l->lock_.cs = KelCsObj::Create(heap, e);
+    if (l->lock_.cs == nullptr) {
         kelErr_Notify(0, "E2007030303:Can not create critical section object.");
         err = KEL_ERR_FAILURE;
         delete l;
@@ -79,39 +82,11 @@ void KelFsLoaderCommon::Destroy(KelError& err)
         listed_ = 0;
     }
     _destroyReader();
-    cs_->Destroy(e);
+    lock_.cs->Destroy(e);
     delete this;
 }
 
-bool KelFsLoaderCommon::_enter()
-{
-    KelError e;
-    cs_->Enter(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "E2007030301:Failed to enter critical section.");
-        if (error_ == 0)
-            error_ = e;
-        return false;
-    }
-    return true;
-}
-
-void KelFsLoaderCommon::_leave()
-{
-    KelError e;
-    cs_->Leave(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "E2007030302:Failed to leave critical section.");
-        if (error_ == 0)
-            error_ = e;
-    }
-}
-
-void KelFsLoaderCommon::_finish(KelError& err)
-{
-    err = error_;
-    error_ = 0;
-}
+KelCsObj* KelFsLoaderCommon::GetCriticalSection() { return lock_.cs; }
 
 void KelFsLoaderCommon::_destroyReader()
 {
@@ -124,109 +99,109 @@ void KelFsLoaderCommon::_destroyReader()
 
 KelFs::Priority KelFsLoaderCommon::GetPriority(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return priority_;
     }
     KelFs::Priority p = priority_;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return p;
 }
 
 void KelFsLoaderCommon::SetPriority(KelFs::Priority priority, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (priority < KelFs::PRIORITY_LOWEST || priority > KelFs::PRIORITY_HIGHEST) {
         kelErr_Notify(0, "E2007030320:Invalid priority is passed.");
-        error_ = KEL_ERR_INVALID_PARAM;
+        lock_.error = KEL_ERR_INVALID_PARAM;
     } else {
         priority_ = priority;
         if (reader_ != nullptr) {
             KelError e;
             reader_->SetPriority(priority, e);
-            if (e != KEL_ERR_NONE && error_ == 0)
-                error_ = e;
+            if (e != KEL_ERR_NONE && lock_.error == 0)
+                lock_.error = e;
         }
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 void KelFsLoaderCommon::SetReadUnitSize(long long size, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (size <= 0) {
         kelErr_Notify(0, "E2007030321:Invalid read unit size is passed.");
-        error_ = KEL_ERR_INVALID_PARAM;
+        lock_.error = KEL_ERR_INVALID_PARAM;
     } else {
         readUnitSize_ = size;
         if (reader_ != nullptr) {
             KelError e;
             reader_->SetReadUnitSize(size, e);
-            if (e != KEL_ERR_NONE && error_ == 0)
-                error_ = e;
+            if (e != KEL_ERR_NONE && lock_.error == 0)
+                lock_.error = e;
         }
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 long long KelFsLoaderCommon::GetReadUnitSize(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return readUnitSize_;
     }
     long long s = readUnitSize_;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return s;
 }
 
 void KelFsLoaderCommon::Load(KelFsManager* manager, const char* path, long long offset, long long size, void* buffer,
                              long long bufferSize, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (size < 0) {
         kelErr_Notify(0, "E2007030501:Invalid parameter is passed.");
-        error_ = KEL_ERR_INVALID_PARAM;
+        lock_.error = KEL_ERR_INVALID_PARAM;
     } else if (size > bufferSize) {
         kelErr_Notify(0, "E2007030502:The buffer size is smaller than the reading size.");
-        error_ = KEL_ERR_INVALID_PARAM;
+        lock_.error = KEL_ERR_INVALID_PARAM;
     } else {
         _beginLoad(manager, path, offset, size, buffer, bufferSize);
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 void KelFsLoaderCommon::Load(KelFsManager* manager, const char* path, void* buffer, long long bufferSize,
                              KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     _beginLoad(manager, path, 0, -1, buffer, bufferSize);
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 void KelFsLoaderCommon::Load(KelFsManagerKpk* kpk, unsigned int id, long long offset, long long size, void* buffer,
                              long long bufferSize, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     snprintf(contentName_, sizeof(contentName_), "KPKID:%09u", id % 1000000000u);
@@ -235,10 +210,10 @@ void KelFsLoaderCommon::Load(KelFsManagerKpk* kpk, unsigned int id, long long of
         Load(kpk, contentName_, buffer, bufferSize, e);
     else
         Load(kpk, contentName_, offset, size, buffer, bufferSize, e);
-    if (e != KEL_ERR_NONE && error_ == 0)
-        error_ = e;
-    _finish(err);
-    _leave();
+    if (e != KEL_ERR_NONE && lock_.error == 0)
+        lock_.error = e;
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 void KelFsLoaderCommon::Load(KelFsManagerKpk* kpk, unsigned int id, void* buffer, long long bufferSize,
@@ -254,17 +229,17 @@ void KelFsLoaderCommon::_beginLoad(KelFsManager* manager, const char* path, long
 {
     if (manager == nullptr || path == nullptr || buffer == nullptr) {
         kelErr_Notify(0, "E2007030311:Null pointer is passed.");
-        error_ = KEL_ERR_INVALID_PARAM;
+        lock_.error = KEL_ERR_INVALID_PARAM;
         return;
     }
     if (offset < 0 || bufferSize < 0) {
         kelErr_Notify(0, "E2007030312:Invalid parameter is passed.");
-        error_ = KEL_ERR_INVALID_PARAM;
+        lock_.error = KEL_ERR_INVALID_PARAM;
         return;
     }
     if (status_ == STATUS_LOADING) {
         kelErr_Notify(0, "E2007030313:Load function has been called before the previous load finished.");
-        error_ = KEL_ERR_FAILURE;
+        lock_.error = KEL_ERR_FAILURE;
     }
     status_ = STATUS_STOPPED;
     loadSize_ = 0;
@@ -276,7 +251,7 @@ void KelFsLoaderCommon::_beginLoad(KelFsManager* manager, const char* path, long
     reader_ = manager->CreateReader(e);
     if (reader_ == nullptr) {
         kelErr_Notify(0, "E2007022103:KelFsLoaderCommon::Load:can't create reader");
-        error_ = KEL_ERR_FAILURE;
+        lock_.error = KEL_ERR_FAILURE;
         return;
     }
     reader_->SetPriority(priority_, e);
@@ -320,7 +295,7 @@ void KelFsLoaderCommon::_beginLoad(KelFsManager* manager, const char* path, long
         }
     }
     if (!ok) {
-        error_ = KEL_ERR_FAILURE;
+        lock_.error = KEL_ERR_FAILURE;
         _destroyReader();
         return;
     }
@@ -331,8 +306,8 @@ void KelFsLoaderCommon::_beginLoad(KelFsManager* manager, const char* path, long
 
 KelFsLoader::Status KelFsLoaderCommon::GetStatus(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return status_;
     }
     if (reader_ != nullptr && status_ == STATUS_LOADING) {
@@ -353,7 +328,7 @@ KelFsLoader::Status KelFsLoaderCommon::GetStatus(KelError& err)
             } else if (close == KelFs::STATUS_COMPLETE) {
                 if (requestedSize_ < 0 && fileSize > bufferSize_) {
                     kelErr_Notify(0, "E2007090719:The buffer size is smaller than the file size.");
-                    error_ = KEL_ERR_INVALID_PARAM;
+                    lock_.error = KEL_ERR_INVALID_PARAM;
                     status_ = STATUS_ERROR;
                 } else {
                     status_ = STATUS_COMPLETE;
@@ -362,8 +337,8 @@ KelFsLoader::Status KelFsLoaderCommon::GetStatus(KelError& err)
         }
     }
     Status s = status_;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return s;
 }
 
@@ -375,8 +350,8 @@ int KelFsLoaderCommon::GetErrorCode(KelError& err)
 
 void KelFsLoaderCommon::Stop(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (status_ != STATUS_LOADING) {
@@ -390,18 +365,18 @@ void KelFsLoaderCommon::Stop(KelError& err)
     } else {
         status_ = STATUS_STOPPED;
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 long long KelFsLoaderCommon::GetLoadSize(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return 0;
     }
     long long n = status_ == STATUS_STOPPED ? 0 : loadSize_;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return n;
 }

@@ -7,6 +7,7 @@
 #include "middleware/base/kel_error.h"
 #include "middleware/fs/kel_file_system.h"
 #include "middleware/fs/kelfs_list.h"
+#include "middleware/fs/kelfs_lock.h"
 #include "middleware/fs/kelfs_manager.h"
 #include "middleware/fs/kelfs_manager_kpk.h"
 
@@ -65,22 +66,18 @@ public:
     void Stop(KelError& err) override;
     long long GetLoadSize(KelError& err) override;
     // The loader's lock, for callers that lock a whole pool of loaders.
-    KelCsObj* GetCriticalSection() { return cs_; }
+    KelCsObj* GetCriticalSection();
 
     enum { CONTENT_NAME_SIZE = 16 };
 
 private:
     KelFsLoaderCommon();
     ~KelFsLoaderCommon() override {}
-    bool _enter();
-    void _leave();
-    void _finish(KelError& err);
     void _beginLoad(KelFsManager* manager, const char* path, long long offset, long long size, void* buffer,
                     long long bufferSize);
     void _destroyReader();
 
-    KelCsObj* cs_;
-    int error_;
+    KelFsLock lock_;
     KelFs::Priority priority_;
     long long readUnitSize_;
     Status status_;

@@ -4,6 +4,9 @@
 
 #include "middleware/fs/kelfs_reader_std.h"
 
+static const KelFsLockMessages kelfs_manager_std_lock = {"E2007022201:Failed to enter critical section.",
+                                           "E2007022202:Failed to leave critical section."};
+
 KelFsList* KelFsManagerStandardCommon::m_ManagerList = nullptr;
 int KelFsManagerStandardCommon::m_InitializationCount = 0;
 alignas(8) static unsigned char m_ManagerListBuffer[KELFS_LIST_BUFFER_SIZE];
@@ -67,7 +70,7 @@ KelFsManager* KelFsManagerStandard::Create(_kelheap_struct* heap, const char* di
 }
 
 KelFsManagerStandardCommon::KelFsManagerStandardCommon()
-    : cs_(nullptr), error_(0), readers_(nullptr), heap_(nullptr), listed_(0)
+    : lock_(&kelfs_manager_std_lock), readers_(nullptr), heap_(nullptr), listed_(0)
 {
 }
 
@@ -97,8 +100,8 @@ KelFsManagerStandardCommon* KelFsManagerStandardCommon::Create(_kelheap_struct* 
 int KelFsManagerStandardCommon::initializeInstance(_kelheap_struct* heap)
 {
     KelError e;
-    cs_ = KelCsObj::Create(csWork_, (int32_t)sizeof(csWork_), e);
-    if (cs_ == nullptr) {
+    lock_.cs = KelCsObj::Create(csWork_, (int32_t)sizeof(csWork_), e);
+    if (lock_.cs == nullptr) {
         kelErr_Notify(0, "E2007022203:Can not create critical section object.");
         finalizeInstance();
         return 0;
@@ -138,9 +141,9 @@ void KelFsManagerStandardCommon::finalizeInstance()
         m_ManagerList->RemoveFromList(this, e);
         listed_ = 0;
     }
-    if (cs_ != nullptr) {
-        cs_->Destroy(e);
-        cs_ = nullptr;
+    if (lock_.cs != nullptr) {
+        lock_.cs->Destroy(e);
+        lock_.cs = nullptr;
     }
 }
 
@@ -151,51 +154,21 @@ void KelFsManagerStandardCommon::Destroy(KelError& err)
     delete this;
 }
 
-bool KelFsManagerStandardCommon::_enter()
-{
-    KelError e;
-    cs_->Enter(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "E2007022201:Failed to enter critical section.");
-        if (error_ == 0)
-            error_ = e;
-        return false;
-    }
-    return true;
-}
-
-void KelFsManagerStandardCommon::_leave()
-{
-    KelError e;
-    cs_->Leave(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "E2007022202:Failed to leave critical section.");
-        if (error_ == 0)
-            error_ = e;
-    }
-}
-
-void KelFsManagerStandardCommon::_finish(KelError& err)
-{
-    err = error_;
-    error_ = 0;
-}
-
 KelFsReaderStandard* KelFsManagerStandardCommon::createReaderStandard()
 {
     KelError e;
     KelFsReaderStandard* r = KelFsReaderStandard::Create(heap_, e);
-    if (r == nullptr && error_ == 0)
-        error_ = KEL_ERR_FAILURE;
+    if (r == nullptr && lock_.error == 0)
+        lock_.error = KEL_ERR_FAILURE;
     return r;
 }
 
 // A lock failure, now or left from an earlier call, refuses the reader.
 KelFsReader* KelFsManagerStandardCommon::CreateReader(KelError& err)
 {
-    bool locked = _enter();
+    bool locked = lock_.Enter();
     KelFsReaderStandard* r = createReaderStandard();
-    if (r != nullptr && error_ != 0) {
+    if (r != nullptr && lock_.error != 0) {
         KelError e;
         r->Destroy(e);
         r = nullptr;
@@ -205,53 +178,53 @@ KelFsReader* KelFsManagerStandardCommon::CreateReader(KelError& err)
         r->SetManager(this, e);
         readers_->AddToList(r, e);
     }
-    err = error_ != 0 || r == nullptr ? KEL_ERR_FAILURE : KEL_ERR_NONE;
-    error_ = 0;
+    err = lock_.error != 0 || r == nullptr ? KEL_ERR_FAILURE : KEL_ERR_NONE;
+    lock_.error = 0;
     if (locked)
-        _leave();
+        lock_.Leave();
     return r;
 }
 
 KelFsReaderStandard* KelFsManagerStandardCommon::CreateReaderStandard(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return nullptr;
     }
     KelFsReaderStandard* r = createReaderStandard();
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return r;
 }
 
 void KelFsManagerStandardCommon::AddToList(KelListItem* item, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     KelError e;
     readers_->AddToList(item, e);
-    if (e != KEL_ERR_NONE && error_ == 0)
-        error_ = e;
-    _finish(err);
-    _leave();
+    if (e != KEL_ERR_NONE && lock_.error == 0)
+        lock_.error = e;
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 void KelFsManagerStandardCommon::RemoveFromList(KelListItem* item, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (readers_ != nullptr) {
         KelError e;
         readers_->RemoveFromList(item, e);
-        if (e != KEL_ERR_NONE && error_ == 0)
-            error_ = e;
+        if (e != KEL_ERR_NONE && lock_.error == 0)
+            lock_.error = e;
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 long long KelFsManagerStandardCommon::GetFileSize(const char* path, KelError& err)
@@ -284,41 +257,41 @@ long long KelFsManagerStandardCommon::GetFileSize(const char* path, KelError& er
 
 void KelFsManagerStandardCommon::SetDirectory(const char* path, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     KelError e;
     path_.SetBasePath(path, e);
-    if (e != KEL_ERR_NONE && error_ == 0)
-        error_ = e;
-    _finish(err);
-    _leave();
+    if (e != KEL_ERR_NONE && lock_.error == 0)
+        lock_.error = e;
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 const char* KelFsManagerStandardCommon::GetDirectory(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return nullptr;
     }
     KelError e;
     const char* dir = path_.GetBasePath(e);
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return dir;
 }
 
 void KelFsManagerStandardCommon::GetFullPath(const char* path, char* out, int outSize, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     KelError e;
     path_.GetFullPath(path, out, outSize, e);
-    if (e != KEL_ERR_NONE && error_ == 0)
-        error_ = e;
-    _finish(err);
-    _leave();
+    if (e != KEL_ERR_NONE && lock_.error == 0)
+        lock_.error = e;
+    lock_.Finish(err);
+    lock_.Leave();
 }

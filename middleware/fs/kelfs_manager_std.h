@@ -4,6 +4,7 @@
 #include "middleware/base/kel_cs.h"
 #include "middleware/base/kel_heap.h"
 #include "middleware/fs/kelfs_list.h"
+#include "middleware/fs/kelfs_lock.h"
 #include "middleware/fs/kelfs_manager.h"
 #include "middleware/fs/kelfs_path.h"
 
@@ -49,13 +50,9 @@ protected:
 private:
     KelFsManagerStandardCommon();
     ~KelFsManagerStandardCommon() override {}
-    bool _enter();
-    void _leave();
-    void _finish(KelError& err);
 
-    KelCsObj* cs_;
+    KelFsLock lock_;
     unsigned char csWork_[64];
-    int error_;
     KelFsList* readers_;
     unsigned char readerListBuffer_[KELFS_LIST_BUFFER_SIZE];
     KelFsPath path_;

@@ -7,6 +7,9 @@
 #include "middleware/fs/kelfs_manager_std.h"
 #include "middleware/fs/kelfs_path.h"
 
+static const KelFsLockMessages kelfs_reader_std_lock = {"2006080301:Failed to enter critical section.",
+                                           "2006080302:Failed to leave critical section."};
+
 KelFsQueue* KelFsReaderStandard::m_Queue = nullptr;
 int KelFsReaderStandard::m_CallbackId = -1;
 _kelheap_struct* KelFsReaderStandard::m_CommonHeap = nullptr;
@@ -92,10 +95,10 @@ void KelFsReaderStandard::SetDefaultIoInterface(KelFsIo* io, KelError& err)
 }
 
 KelFsReaderStandard::KelFsReaderStandard()
-    : manager_(nullptr), error_(0), priority_(KelFs::PRIORITY_DEFAULT), readUnitSize_(DEFAULT_READ_UNIT_SIZE),
+    : manager_(nullptr), priority_(KelFs::PRIORITY_DEFAULT), readUnitSize_(DEFAULT_READ_UNIT_SIZE),
       fileMode_(KelFs::FILE_MODE_OPEN_EXISTING), fileAccess_(KelFs::FILE_ACCESS_READ), infoListed_(0),
       openStatus_(KelFs::STATUS_NONE), closeStatus_(KelFs::STATUS_NONE), segment_{nullptr, 0}, heap_(nullptr),
-      cs_(nullptr), handle_(nullptr), fileSize_(0), position_(0), rangeOffset_(0),
+      lock_(&kelfs_reader_std_lock), handle_(nullptr), fileSize_(0), position_(0), rangeOffset_(0),
       rangeSize_(RANGE_SIZE_UNLIMITED), io_(nullptr)
 {
     path_[0] = '\0';
@@ -123,8 +126,8 @@ KelFsReaderStandard* KelFsReaderStandard::Create(_kelheap_struct* heap, KelError
     }
     r->heap_ = heap;
     KelError e;
-    r->cs_ = KelCsObj::Create(r->csWork_, (int32_t)sizeof(r->csWork_), e);
-    if (r->cs_ == nullptr) {
+    r->lock_.cs = KelCsObj::Create(r->csWork_, (int32_t)sizeof(r->csWork_), e);
+    if (r->lock_.cs == nullptr) {
         kelErr_Notify(0, "E2006080201:Can not create critical section object.");
         err = KEL_ERR_FAILURE;
         delete r;
@@ -147,45 +150,8 @@ void KelFsReaderStandard::Destroy(KelError& err)
         KelFsFileInfoList::RemoveFromList(&info_, e);
         infoListed_ = 0;
     }
-    cs_->Destroy(e);
+    lock_.cs->Destroy(e);
     delete this;
-}
-
-bool KelFsReaderStandard::_enter()
-{
-    KelError e;
-    cs_->Enter(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "2006080301:Failed to enter critical section.");
-        if (error_ == 0)
-            error_ = e;
-        return false;
-    }
-    return true;
-}
-
-void KelFsReaderStandard::_leave()
-{
-    KelError e;
-    cs_->Leave(e);
-    if (e != KEL_ERR_NONE) {
-        kelErr_Notify(0, "2006080302:Failed to leave critical section.");
-        if (error_ == 0)
-            error_ = e;
-    }
-}
-
-void KelFsReaderStandard::_finish(KelError& err)
-{
-    err = error_;
-    error_ = 0;
-}
-
-void KelFsReaderStandard::_fail(const char* message)
-{
-    kelErr_Notify(0, message);
-    if (error_ == 0)
-        error_ = KEL_ERR_FAILURE;
 }
 
 void KelFsReaderStandard::_warn(const char* message) { kelErr_Notify(1, message); }
@@ -213,13 +179,13 @@ void KelFsReaderStandard::SetIoInterface(KelFsIo* io, KelError& err)
         err = KEL_ERR_FAILURE;
         return;
     }
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     io_ = io;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 KelFsIo* KelFsReaderStandard::GetIoInterface(KelError& err)
@@ -287,16 +253,16 @@ void KelFsReaderStandard::Open(const char* path, KelError& err)
 
 void KelFsReaderStandard::Open(const char* path, KelFs::FileMode mode, KelFs::FileAccess access, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (openStatus_ == KelFs::STATUS_BUSY) {
-        _fail("E2007012410:Multiple asynchronous open request has been requested by single object.");
+        lock_.Fail("E2007012410:Multiple asynchronous open request has been requested by single object.");
     } else if (_anyBusy()) {
-        _fail("E2007012501:Open function has been called though previous I/O requests remain.");
+        lock_.Fail("E2007012501:Open function has been called though previous I/O requests remain.");
     } else if (openStatus_ == KelFs::STATUS_COMPLETE && closeStatus_ != KelFs::STATUS_COMPLETE) {
-        _fail("E2007012411:Open function has been called after file opened.");
+        lock_.Fail("E2007012411:Open function has been called after file opened.");
     } else {
         KelError e;
         if (manager_ != nullptr) {
@@ -307,10 +273,10 @@ void KelFsReaderStandard::Open(const char* path, KelFs::FileMode mode, KelFs::Fi
         }
         KelFsIo::DeviceInfo info;
         if (e != KEL_ERR_NONE) {
-            if (error_ == 0)
-                error_ = e;
+            if (lock_.error == 0)
+                lock_.error = e;
         } else if (!io_->GetDeviceInfo(path_, &info) || info.queueNumber != 0) {
-            _fail("E2006080910:Can not identify such device.");
+            lock_.Fail("E2006080910:Can not identify such device.");
         } else {
             fileSize_ = 0;
             position_ = 0;
@@ -340,8 +306,8 @@ void KelFsReaderStandard::Open(const char* path, KelFs::FileMode mode, KelFs::Fi
             }
         }
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 void KelFsReaderStandard::Open(void*, long long, KelError& err)
@@ -353,8 +319,8 @@ void KelFsReaderStandard::Open(void*, long long, KelError& err)
 // The open on the worker: the device's open and size, then the result.
 void KelFsReaderStandard::_openStep()
 {
-    if (_enter())
-        _leave();
+    if (lock_.Enter())
+        lock_.Leave();
     KelFsIo* io = open_.io;
     void* h = io->Open(heap_, path_, fileMode_, fileAccess_);
     long long size = -1;
@@ -365,7 +331,7 @@ void KelFsReaderStandard::_openStep()
             h = nullptr;
         }
     }
-    if (!_enter())
+    if (!lock_.Enter())
         return;
     open_.success = h != nullptr;
     open_.fileSize = size;
@@ -383,19 +349,19 @@ void KelFsReaderStandard::_openStep()
         }
         openStatus_ = KelFs::STATUS_COMPLETE;
     }
-    _leave();
+    lock_.Leave();
 }
 
 void KelFsReaderStandard::Close(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (openStatus_ == KelFs::STATUS_NONE) {
-        _fail("E2007011401:Close function has been called before file opened.");
+        lock_.Fail("E2007011401:Close function has been called before file opened.");
     } else if (closeStatus_ == KelFs::STATUS_BUSY || closeStatus_ == KelFs::STATUS_COMPLETE) {
-        _fail("E2006081102:Multiple asynchronous close request has been requested by single object.");
+        lock_.Fail("E2006081102:Multiple asynchronous close request has been requested by single object.");
     } else if (openStatus_ == KelFs::STATUS_CANCELLED || openStatus_ == KelFs::STATUS_ERROR) {
         closeStatus_ = KelFs::STATUS_ERROR;
     } else {
@@ -423,26 +389,26 @@ void KelFsReaderStandard::Close(KelError& err)
             _closeStep(0);
         }
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 // The close, on the worker (onWorker) or on the caller's thread under the lock.
 void KelFsReaderStandard::_closeStep(int onWorker)
 {
-    if (onWorker && _enter())
-        _leave();
+    if (onWorker && lock_.Enter())
+        lock_.Leave();
     void* h = handle_;
     int ok = 0;
     if (h != nullptr)
         ok = close_.shared ? 1 : open_.io->Close(heap_, h);
-    if (onWorker && !_enter())
+    if (onWorker && !lock_.Enter())
         return;
     close_.result = ok;
     handle_ = nullptr;
     closeStatus_ = ok ? KelFs::STATUS_COMPLETE : KelFs::STATUS_ERROR;
     if (onWorker)
-        _leave();
+        lock_.Leave();
 }
 
 // The checks shared by Read and ReadScatter; 1 when the read may begin.
@@ -450,15 +416,15 @@ int KelFsReaderStandard::_checkReadable(const char* nullMsg, const char* openMsg
                                         const char* busyMsg, const char* infoMsg, const char* deviceMsg)
 {
     if (nullMsg != nullptr) {
-        _fail(nullMsg);
+        lock_.Fail(nullMsg);
     } else if (openStatus_ == KelFs::STATUS_NONE) {
-        _fail(openMsg);
+        lock_.Fail(openMsg);
     } else if (closeStatus_ == KelFs::STATUS_BUSY || closeStatus_ == KelFs::STATUS_COMPLETE) {
-        _fail(closedMsg);
+        lock_.Fail(closedMsg);
     } else if (device_.bufferAlignment <= 0 || device_.minReadSize <= 0 || device_.seekAlignment <= 0) {
-        _fail(infoMsg);
+        lock_.Fail(infoMsg);
     } else if (device_.readable == 0) {
-        _fail(deviceMsg);
+        lock_.Fail(deviceMsg);
     } else if (read_.status == KelFs::STATUS_BUSY) {
         kelErr_Notify(0, busyMsg);
     } else {
@@ -469,8 +435,8 @@ int KelFsReaderStandard::_checkReadable(const char* nullMsg, const char* openMsg
 
 void KelFsReaderStandard::Read(void* buffer, long long size, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     const char* bad = buffer == nullptr ? "E2007092502:Null pointer is passed."
@@ -489,14 +455,14 @@ void KelFsReaderStandard::Read(void* buffer, long long size, KelError& err)
         segment_.size = size;
         _beginRead(&segment_, 1, size, "W2007070403:Seek position is not aligned.");
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 void KelFsReaderStandard::ReadScatter(BufferSegment* segments, int count, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     const char* bad = segments == nullptr ? "E2007092801:Null pointer is passed."
@@ -511,10 +477,10 @@ void KelFsReaderStandard::ReadScatter(BufferSegment* segments, int count, KelErr
         int ok = 1;
         for (int i = 0; i < count && ok; i++) {
             if (segments[i].address == nullptr) {
-                _fail("E2007092817:Null pointer is passed.");
+                lock_.Fail("E2007092817:Null pointer is passed.");
                 ok = 0;
             } else if (segments[i].size < 0) {
-                _fail("E2007092818:Invalid read size.");
+                lock_.Fail("E2007092818:Invalid read size.");
                 ok = 0;
             } else {
                 if ((uintptr_t)segments[i].address % (uintptr_t)device_.bufferAlignment != 0)
@@ -527,8 +493,8 @@ void KelFsReaderStandard::ReadScatter(BufferSegment* segments, int count, KelErr
         if (ok)
             _beginRead(segments, count, total, "W2007092809:Seek position is not aligned.");
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 // Resets the read state and queues the read of requested bytes from the
@@ -656,14 +622,14 @@ KelFsReaderStandard::ReadStepResult KelFsReaderStandard::_readDevice()
 void KelFsReaderStandard::_readStep()
 {
     int opened = 0;
-    if (_enter()) {
+    if (lock_.Enter()) {
         opened = openStatus_ == KelFs::STATUS_COMPLETE && handle_ != nullptr;
-        _leave();
+        lock_.Leave();
     }
     ReadStepResult r = {0, 0, 0, 1};
     if (opened)
         r = _readDevice();
-    if (!_enter())
+    if (!lock_.Enter())
         return;
     ReadRequest& q = read_;
     q.success = r.ok;
@@ -694,7 +660,7 @@ void KelFsReaderStandard::_readStep()
             m_Queue->ReturnPacket(&q, e);
         }
     }
-    _leave();
+    lock_.Leave();
 }
 
 void KelFsReaderStandard::endAsyncProcess(void*, KelFsQueue::Packet* packet)
@@ -718,8 +684,8 @@ void KelFsReaderStandard::endAsyncProcess(void*, KelFsQueue::Packet* packet)
 
 int KelFsReaderStandard::CancelOpen(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return 0;
     }
     int cancelled = 0;
@@ -728,15 +694,15 @@ int KelFsReaderStandard::CancelOpen(KelError& err)
         openStatus_ = KelFs::STATUS_CANCELLED;
         cancelled = 1;
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return cancelled;
 }
 
 int KelFsReaderStandard::CancelClose(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return 0;
     }
     int cancelled = 0;
@@ -750,15 +716,15 @@ int KelFsReaderStandard::CancelClose(KelError& err)
             infoListed_ = 1;
         }
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return cancelled;
 }
 
 int KelFsReaderStandard::CancelRead(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return 0;
     }
     int cancelled = 0;
@@ -771,8 +737,8 @@ int KelFsReaderStandard::CancelRead(KelError& err)
             read_.cancelRequested = 1;
         }
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return cancelled;
 }
 
@@ -784,8 +750,8 @@ KelFs::Status* KelFsReaderStandard::_statusOf(int which)
 // A busy status restarts an idle worker before it is read again.
 KelFs::Status KelFsReaderStandard::_pollStatus(int which, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return KelFs::STATUS_NONE;
     }
     KelFs::Status s = *_statusOf(which);
@@ -793,8 +759,8 @@ KelFs::Status KelFsReaderStandard::_pollStatus(int which, KelError& err)
         _update();
         s = *_statusOf(which);
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return s;
 }
 
@@ -806,25 +772,25 @@ KelFs::Status KelFsReaderStandard::GetCloseStatus(KelError& err) { return _pollS
 
 int KelFsReaderStandard::IsOpened(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return 0;
     }
     int opened = openStatus_ == KelFs::STATUS_COMPLETE && closeStatus_ != KelFs::STATUS_COMPLETE;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return opened;
 }
 
 int KelFsReaderStandard::IsAsyncProcessEnd(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return 0;
     }
     int end = !_anyBusy();
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return end;
 }
 
@@ -853,40 +819,40 @@ long long KelFsReaderStandard::_fileSizeInRange() const
 
 long long KelFsReaderStandard::GetFileSize(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return -1;
     }
     long long size = -1;
     if (openStatus_ != KelFs::STATUS_COMPLETE)
-        _fail("E2006112002:GetFileSize function has been called before file opened.");
+        lock_.Fail("E2006112002:GetFileSize function has been called before file opened.");
     else
         size = _fileSizeInRange();
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return size;
 }
 
 void* KelFsReaderStandard::GetFilePointer(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return nullptr;
     }
     void* h = nullptr;
     if (openStatus_ != KelFs::STATUS_COMPLETE)
-        _fail("E2008062001:GetFilePointer function has been called before file opened.");
+        lock_.Fail("E2008062001:GetFilePointer function has been called before file opened.");
     else
         h = handle_;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return h;
 }
 
 long long KelFsReaderStandard::Seek(long long offset, KelFs::SeekOrigin origin, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return -1;
     }
     long long to = 0;
@@ -900,10 +866,10 @@ long long KelFsReaderStandard::Seek(long long offset, KelFs::SeekOrigin origin, 
         break;
     case KelFs::SEEK_ORIGIN_END:
         if (openStatus_ != KelFs::STATUS_COMPLETE) {
-            _fail("E2006112002:GetFileSize function has been called before file opened.");
-            _fail("E2006120601:Seek from end function has been called before file opened.");
-            _finish(err);
-            _leave();
+            lock_.Fail("E2006112002:GetFileSize function has been called before file opened.");
+            lock_.Fail("E2006120601:Seek from end function has been called before file opened.");
+            lock_.Finish(err);
+            lock_.Leave();
             return -1;
         }
         to = _kelFsAddClamped(_fileSizeInRange(), offset);
@@ -915,66 +881,66 @@ long long KelFsReaderStandard::Seek(long long offset, KelFs::SeekOrigin origin, 
     if (!valid || to < 0)
         to = 0;
     position_ = to;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return to;
 }
 
 long long KelFsReaderStandard::Tell(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return -1;
     }
     long long p = position_;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return p;
 }
 
 void KelFsReaderStandard::SetRange(long long offset, long long size, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (offset < 0 || size < 0) {
-        _fail("E2006112001:Offset or size of the range is illegal.");
+        lock_.Fail("E2006112001:Offset or size of the range is illegal.");
     } else if (size > 0 && offset > LLONG_MAX - (size - 1)) {
         // The range's last byte must have a position.
-        _fail("E2006112001:Parameters make overflow.");
+        lock_.Fail("E2006112001:Parameters make overflow.");
     } else {
         rangeOffset_ = offset;
         rangeSize_ = size;
         position_ = 0;
     }
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 void KelFsReaderStandard::GetRange(long long* offset, long long* size, KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return;
     }
     if (offset != nullptr)
         *offset = rangeOffset_;
     if (size != nullptr)
         *size = rangeSize_;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
 }
 
 long long KelFsReaderStandard::GetReadSize(KelError& err)
 {
-    if (!_enter()) {
-        _finish(err);
+    if (!lock_.Enter()) {
+        lock_.Finish(err);
         return 0;
     }
     long long n = read_.total + read_.deliveredInSegment;
-    _finish(err);
-    _leave();
+    lock_.Finish(err);
+    lock_.Leave();
     return n;
 }
 

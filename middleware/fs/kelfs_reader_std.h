@@ -7,6 +7,7 @@
 #include "middleware/fs/kelfs_file_info_list.h"
 #include "middleware/fs/kelfs_io.h"
 #include "middleware/fs/kelfs_list.h"
+#include "middleware/fs/kelfs_lock.h"
 #include "middleware/fs/kelfs_queue.h"
 #include "middleware/fs/kelfs_reader.h"
 
@@ -116,10 +117,6 @@ private:
     KelFsReaderStandard();
     ~KelFsReaderStandard() override {}
 
-    bool _enter();
-    void _leave();
-    void _finish(KelError& err);
-    void _fail(const char* message);
     void _warn(const char* message);
     bool _anyBusy() const;
     void _update();
@@ -139,7 +136,6 @@ private:
     ReadStepResult _readDevice();
 
     KelFsManagerStandardCommon* manager_;
-    int error_;
     KelFs::Priority priority_;
     long long readUnitSize_;
     char path_[PATH_SIZE];
@@ -154,7 +150,7 @@ private:
     CloseRequest close_;
     ReadRequest read_;
     _kelheap_struct* heap_;
-    KelCsObj* cs_;
+    KelFsLock lock_;
     unsigned char csWork_[64];
     KelFsIo::DeviceInfo device_;
     void* handle_;

@@ -192,9 +192,10 @@ static std::vector<int> walk(KelFsList* list)
 TEST(FsListTest, KeepsOrderWhileItemsLeaveFromAnyPlace)
 {
     KelErrCapture errors;
-    alignas(8) unsigned char buffer[KELFS_LIST_BUFFER_SIZE];
+    // The 96-byte area need not be aligned.
+    alignas(8) unsigned char buffer[KELFS_LIST_BUFFER_SIZE + 2];
     KelError e;
-    KelFsList* list = KelFsList::Create(buffer + 4, KELFS_LIST_BUFFER_SIZE - 4, e);
+    KelFsList* list = KelFsList::Create(buffer + 2, KELFS_LIST_BUFFER_SIZE, e);
     ASSERT_NE(list, nullptr);
     Item a(1), b(2), c(3), d(4);
     for (Item* it : {&a, &b, &c, &d})

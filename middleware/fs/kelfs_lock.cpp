@@ -1,0 +1,42 @@
+#include "middleware/fs/kelfs_lock.h"
+
+void KelFsLock::Keep(KelError code)
+{
+    if (error == 0)
+        error = code;
+}
+
+bool KelFsLock::Enter()
+{
+    KelError e = KEL_ERR_FAILURE;
+    if (cs != nullptr)
+        cs->Enter(e);
+    if (e != KEL_ERR_NONE) {
+        kelErr_Notify(0, messages_->enterFailed);
+        Keep(e);
+        return false;
+    }
+    return true;
+}
+
+void KelFsLock::Leave()
+{
+    KelError e;
+    cs->Leave(e);
+    if (e != KEL_ERR_NONE) {
+        kelErr_Notify(0, messages_->leaveFailed);
+        Keep(e);
+    }
+}
+
+void KelFsLock::Finish(KelError& err)
+{
+    err = error;
+    error = 0;
+}
+
+void KelFsLock::Fail(const char* message, KelError code)
+{
+    kelErr_Notify(0, message);
+    Keep(code);
+}
