@@ -140,14 +140,8 @@ TEST_F(LoaderTest, RangeLoadReadsTheRequestedBytes)
 TEST_F(LoaderTest, ASecondLoadWhileRunningReplacesTheFirst)
 {
     TestDevice dev;
-    KelFsReaderStandard* holder = newReader(&dev);
+    KelFsReaderStandard* holder = holdWorker(dev, dir.file("a.bin"));
     KelError e;
-    holder->Open(dir.file("a.bin").c_str(), e);
-    ASSERT_EQ(waitOpen(holder), KelFs::STATUS_COMPLETE);
-    char hold[4];
-    dev.armGate();
-    holder->Read(hold, 4, e);
-    ASSERT_TRUE(dev.waitHeld());
 
     std::string other = fstest::bytes(30, 4);
     dir.write("b.bin", other);
@@ -199,15 +193,10 @@ TEST_F(LoaderTest, StopClearsTheLoadSize)
 TEST_F(LoaderTest, StopWhileQueuedSettlesStopped)
 {
     TestDevice dev;
-    KelFsReaderStandard* holder = newReader(&dev);
+    KelFsReaderStandard* holder = holdWorker(dev, dir.file("a.bin"));
     KelError e;
-    holder->Open(dir.file("a.bin").c_str(), e);
-    ASSERT_EQ(waitOpen(holder), KelFs::STATUS_COMPLETE);
-    char hold[4], buf[100];
+    char buf[100];
     memset(buf, '#', sizeof(buf));
-    dev.armGate();
-    holder->Read(hold, 4, e);
-    ASSERT_TRUE(dev.waitHeld());
     loader->Load(manager, "a.bin", buf, 100, e);
     loader->Stop(e);
     EXPECT_EQ(loader->GetStatus(e), KelFsLoader::STATUS_STOPPED);

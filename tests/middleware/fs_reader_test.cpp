@@ -213,13 +213,10 @@ TEST_F(ReaderTest, CancelWhileTheWorkerHoldsTheReadEndsItAfterTheStep)
 TEST_F(ReaderTest, CancelWhileTheReadWaitsTakesItBack)
 {
     TestDevice dev;
-    KelFsReaderStandard* holder = opened(path, &dev);
     KelFsReaderStandard* r = opened(dir.write("b.bin", data));
+    KelFsReaderStandard* holder = holdWorker(dev, path);
     KelError e;
-    char hold[4], buf[10];
-    dev.armGate();
-    holder->Read(hold, 4, e);
-    ASSERT_TRUE(dev.waitHeld());
+    char buf[10];
     r->Read(buf, 10, e);
     r->Open(path.c_str(), e);
     EXPECT_EQ(e, -1);
@@ -272,13 +269,10 @@ TEST_F(ReaderTest, LongReadsGoInUnitsAndAHigherPriorityReadOvertakes)
 TEST_F(ReaderTest, RequestsQueuedTogetherRunInOrderWhateverThePriority)
 {
     TestDevice dev;
-    KelFsReaderStandard* holder = opened(path, &dev);
+    KelFsReaderStandard* holder = holdWorker(dev, path);
     KelFsReaderStandard* r = newReader(&dev);
     KelError e;
-    char hold[4], buf[10];
-    dev.armGate();
-    holder->Read(hold, 4, e);
-    ASSERT_TRUE(dev.waitHeld());
+    char buf[10];
     r->SetPriority(3, e);
     r->Open(dir.write("c.bin", data).c_str(), e);
     r->SetPriority(15, e);
@@ -299,13 +293,9 @@ TEST_F(ReaderTest, RequestsQueuedTogetherRunInOrderWhateverThePriority)
 TEST_F(ReaderTest, DestroyTakesBackWaitingRequests)
 {
     TestDevice dev;
-    KelFsReaderStandard* holder = opened(path, &dev);
+    KelFsReaderStandard* holder = holdWorker(dev, path);
     KelFsReaderStandard* r = newReader(&dev);
     KelError e;
-    char hold[4];
-    dev.armGate();
-    holder->Read(hold, 4, e);
-    ASSERT_TRUE(dev.waitHeld());
     r->Open(dir.write("d.bin", data).c_str(), e);
     EXPECT_EQ(r->GetOpenStatus(e), KelFs::STATUS_BUSY);
     r->Destroy(e);
@@ -432,10 +422,7 @@ TEST_F(ReaderTest, MisuseIsRefusedWithItsMessage)
 
     // Hold the worker so that the open stays queued.
     TestDevice dev;
-    KelFsReaderStandard* holder = opened(path, &dev);
-    dev.armGate();
-    holder->Read(buf, 4, e);
-    ASSERT_TRUE(dev.waitHeld());
+    KelFsReaderStandard* holder = holdWorker(dev, path);
     r->Open(path.c_str(), e);
     const Step during[] = {
         {[&] { r->Open(path.c_str(), e); },

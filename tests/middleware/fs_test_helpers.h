@@ -196,6 +196,19 @@ protected:
             r->SetIoInterface(io, e);
         return r;
     }
+    // Parks the queue's worker in a read of path through dev, so that requests
+    // queued meanwhile wait until dev.release().
+    KelFsReaderStandard* holdWorker(TestDevice& dev, const std::string& path)
+    {
+        KelError e;
+        KelFsReaderStandard* holder = newReader(&dev);
+        holder->Open(path.c_str(), e);
+        EXPECT_EQ(waitOpen(holder), KelFs::STATUS_COMPLETE);
+        dev.armGate();
+        holder->Read(holdBuffer_, sizeof(holdBuffer_), e);
+        EXPECT_TRUE(dev.waitHeld());
+        return holder;
+    }
     static KelFs::Status waitOpen(KelFsReader* r)
     {
         KelError e;
@@ -220,6 +233,7 @@ protected:
 
     KelErrCapture errors;
     TestKelHeap heap{1 << 18, true};
+    char holdBuffer_[4];
     testenv::TempDir dir;
 };
 
