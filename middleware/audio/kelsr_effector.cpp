@@ -97,3 +97,52 @@ void KelSrDefaultEffector::Destroy()
         mixer1_->Destroy();
     delete this;
 }
+
+void KelSrDefaultEffector::SetEchoDelayTime(float ms, KelError& err)
+{
+    err = KEL_ERR_NONE;
+    echo_->SetDelayTime(ms);
+}
+
+void KelSrDefaultEffector::SetEchoGain(float gain, KelError& err)
+{
+    err = KEL_ERR_NONE;
+    echo_->SetGain(gain);
+}
+
+void KelSrDefaultEffector::SetReverbDefaultParameters(KelError& err)
+{
+    err = KEL_ERR_NONE;
+    reverb_->SetDefaultParameters();
+}
+
+void KelSrDefaultEffector::SetReverbPredelayTime(float ms, KelError& err)
+{
+    err = KEL_ERR_NONE;
+    reverb_->SetPredelayTime(ms);
+}
+
+void KelSrDefaultEffector::SetReverbRoomSize(float roomSize, KelError& err, float spread)
+{
+    err = KEL_ERR_NONE;
+    reverb_->SetSpaceSize(roomSize, spread);
+}
+
+void KelSrDefaultEffector::SetReverbFilterCutoffFrequency(float low, float high, KelError& err, float lowSpread,
+                                                          float highSpread)
+{
+    err = KEL_ERR_NONE;
+    reverb_->SetReflectedSoundFilterCutoffFrequency(low, high, lowSpread, highSpread);
+}
+
+void KelSrDefaultEffector::SetReverbDecayTime(float ms, KelError& err)
+{
+    err = KEL_ERR_NONE;
+    reverb_->SetDecayTime(ms);
+}
+
+void KelSrDefaultEffector::UpdateReverbParameters(KelError& err)
+{
+    err = KEL_ERR_NONE;
+    reverb_->Update();
+}

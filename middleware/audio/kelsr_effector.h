@@ -4,6 +4,7 @@
 #pragma once
 #include "middleware/audio/kelsr_block.h"
 #include "middleware/audio/kelsr_reverb.h"
+#include "middleware/base/kel_error.h"
 
 // Seen from outside as its first block (SUB_MIXER1, the input side) and its
 // last block (SUB_SLCON, the output side).
@@ -16,6 +17,19 @@ public:
     void Destroy();
     // The inner blocks do the work.
     void Execute(KelSrBusData*) override {}
+
+    // The renderer's effect setters (it calls them under its main critical
+    // section). Each sets the error to 0; a failed rebuild is reported and
+    // leaves its effect switched off. The echo rebuilds at once, the reverb
+    // only at UpdateReverbParameters.
+    void SetEchoDelayTime(float ms, KelError& err);
+    void SetEchoGain(float gain, KelError& err);
+    void SetReverbDefaultParameters(KelError& err);
+    void SetReverbPredelayTime(float ms, KelError& err);
+    void SetReverbRoomSize(float roomSize, KelError& err, float spread);
+    void SetReverbFilterCutoffFrequency(float low, float high, KelError& err, float lowSpread, float highSpread);
+    void SetReverbDecayTime(float ms, KelError& err);
+    void UpdateReverbParameters(KelError& err);
 
     KelSrReverb* GetReverb() const { return reverb_; }
     KelSrEcho* GetEcho() const { return echo_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "audio_test_helpers.h"
@@ -298,6 +299,50 @@ TEST_F(AudioBlock, EffectorSendsEchoIntoTheReverbInput)
         energy += (double)straight[k] * straight[k];
     }
     EXPECT_GT(energy, 1e-4);
+}
+
+TEST_F(AudioBlock, EffectorSettersRebuildEchoAtOnceAndReverbAtUpdate)
+{
+    KelErrCapture cap;
+    KelSrDefaultEffector* fx = KelSrDefaultEffector::Create(h(), "DEFAULT_EFFECTOR");
+    ASSERT_NE(nullptr, fx);
+    KelError err = 5;
+    fx->SetEchoDelayTime(100.0f, err);
+    EXPECT_EQ(0, err);
+    EXPECT_EQ(4800u, fx->GetEcho()->GetLine().delay);
+    err = 5;
+    fx->SetEchoGain(0.5f, err);
+    EXPECT_EQ(0, err);
+    EXPECT_EQ(0.5f, fx->GetEcho()->GetLine().feedback);
+    EXPECT_EQ(4800u, fx->GetEcho()->GetLine().delay);
+
+    KelSrReverb* r = fx->GetReverb();
+    err = 5;
+    fx->SetReverbRoomSize(33.4f, err, 0.0f);
+    EXPECT_EQ(0, err);
+    fx->SetReverbFilterCutoffFrequency(200.0f, 30000.0f, err, 0.0f, 0.0f);
+    fx->SetReverbPredelayTime(10.0f, err);
+    fx->SetReverbDecayTime(1000.0f, err);
+    EXPECT_EQ(4373u, r->GetComb(0).delay);  // nothing rebuilt yet
+    EXPECT_EQ(1440u, r->GetPredelay().delay);
+    float gainBefore = r->GetComb(0).filter.gain;
+    err = 5;
+    fx->UpdateReverbParameters(err);
+    EXPECT_EQ(0, err);
+    EXPECT_EQ(kelSrDf_AdjustDelayLength(4800), r->GetComb(0).delay);
+    EXPECT_EQ(480u, r->GetPredelay().delay);
+    EXPECT_NEAR(std::pow(0.001, 0.1), r->GetCombGain(0), 1e-6);
+    EXPECT_NE(gainBefore, r->GetComb(0).filter.gain);
+    fx->SetReverbDefaultParameters(err);
+    fx->UpdateReverbParameters(err);
+    EXPECT_EQ(4373u, r->GetComb(0).delay);
+    EXPECT_EQ(1440u, r->GetPredelay().delay);
+
+    fx->SetEchoDelayTime(1.0e7f, err);  // failure: reported, error stays 0
+    EXPECT_EQ(0, err);
+    EXPECT_EQ(0, fx->GetEcho()->IsEnabled());
+    EXPECT_EQ(1u, cap.count("E07072000:Failed to update echo parameters"));
+    fx->Destroy();
 }
 
 TEST_F(AudioBlock, EffectorFailurePartWayReleasesEverything)

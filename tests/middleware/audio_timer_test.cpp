@@ -35,9 +35,11 @@ TEST(AudioTimer, LowWordWrapCountsElapsedSamples)
     TestKelHeap heap(4096);
     KelAuTimer* t = KelAuTimer::Create(heap.get());
     ASSERT_NE(nullptr, t);
-    t->Execute(0x1FFFFFF00ull);
-    t->Execute(0x200000100ull);
+    t->Execute(0xFFFFFF00ull);
+    t->Execute(0x00000100ull);  // only the low words count
     EXPECT_EQ(-512, t->GetCounter());
+    t->Execute(0x200000100ull + 4800);  // a full 64-bit clock counts the same
+    EXPECT_EQ(-512 - 4800, t->GetCounter());
     t->Destroy();
 }
 
