@@ -5,6 +5,7 @@
 
 #include "middleware/kdx/kel_crs.h"
 #include "middleware/kdx/sj_rbf.h"
+#include "middleware/movie/sfd_exe.h"
 #include "middleware/movie/sfh.h"
 
 SfdLibWork SFLIB_libwork;
@@ -167,7 +168,7 @@ static void _sfplyUndoCreate(SFD_HANDLE hn, int32_t upto) {
 }
 
 // Builds a handle in the creation record's control work; null on failure.
-static SFD_HANDLE _sfplyInitHn(const SfdCrePara* cp, int32_t flag) {
+SFD_HANDLE sfply_InitHn(const SfdCrePara* cp, int32_t flag) {
     if (cp->work == nullptr || cp->worksize <= 0 || cp->worksize > SFD_WORK_MAX)
         return nullptr;
     if (SFLIB_libwork.worksize != 0 && SFLIB_libwork.worksize != cp->worksize)
@@ -247,17 +248,33 @@ SFD_HANDLE SFD_Create(const SfdCrePara* cp, int32_t flag) {
         SFLIB_SetErr(nullptr, (int32_t)SFD_ERR_NOSLOT);
         return nullptr;
     }
-    SFD_HANDLE hn = _sfplyInitHn(cp, flag);
+    SFD_HANDLE hn = sfply_InitHn(cp, flag);
     SFLIB_libwork.hn[slot] = hn;
     SFLIB_UnlockCs();
     SFLIB_LogRecord("SFD_Create", 1, hn != nullptr ? 0 : -1);
     return hn;
 }
 
+void SFLIB_ReleaseSlot(SFD_HANDLE hn) {
+    SFLIB_LockCs();
+    for (int i = 0; i < SFD_MAX_HN; i++)
+        if (SFLIB_libwork.hn[i] == hn)
+            SFLIB_libwork.hn[i] = nullptr;
+    SFLIB_UnlockCs();
+}
+
 int32_t SFD_Destroy(SFD_HANDLE hn) {
     if (SFLIB_CheckHn(hn) != 0)
         return _sflibDeadHn(SFD_ERR_HN_DESTROY);
     SFLIB_LogRecord("SFD_Destroy", 0, 0);
+    // The stop rebuilds the handle; when it fails the handle is dead and only
+    // its slot is left to give back.
+    int32_t stop = SFPLY_Stop(hn);
+    if (stop != 0) {
+        SFLIB_ReleaseSlot(hn);
+        SFLIB_LogRecord("SFD_Destroy", 1, stop);
+        return stop;
+    }
     hn->fhd.processed = 0;
     hn->fhd.hdr_len = 0;
     SFBUF_DestroySj(hn);
@@ -266,11 +283,7 @@ int32_t SFD_Destroy(SFD_HANDLE hn) {
     hn->reqstat = SFD_STAT_NONE;
     SFLIB_UnlockCs();
     int32_t ret = SFTRN_CallTrSetup(hn, SFD_TROP_DESTROY);
-    SFLIB_LockCs();
-    for (int i = 0; i < SFD_MAX_HN; i++)
-        if (SFLIB_libwork.hn[i] == hn)
-            SFLIB_libwork.hn[i] = nullptr;
-    SFLIB_UnlockCs();
+    SFLIB_ReleaseSlot(hn);
     SFLIB_LogRecord("SFD_Destroy", 1, ret);
     return ret;
 }

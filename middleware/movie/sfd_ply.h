@@ -339,6 +339,11 @@ void SFLIB_LogRecord(const char* name, int32_t phase, int32_t value);
 
 // Handles.
 SFD_HANDLE SFD_Create(const SfdCrePara* cp, int32_t flag);
+// Builds a handle in the creation record's control work (creation and the
+// rebuild of a stop); null on failure.
+SFD_HANDLE sfply_InitHn(const SfdCrePara* cp, int32_t flag);
+// Empties the handle's slot in the library table.
+void SFLIB_ReleaseSlot(SFD_HANDLE hn);
 int32_t SFD_Destroy(SFD_HANDLE hn);
 
 // Errors.
