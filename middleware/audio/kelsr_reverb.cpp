@@ -173,16 +173,20 @@ int32_t KelSrReverb::_build()
     return 1;
 }
 
+// An effect's rebuild result: its enabled flag, with the failure reported.
+static int32_t _builtOrReported(int32_t built, const char* failure)
+{
+    if (!built) {
+        kelErr_NotifyGeneric(0, "E06083059", KEL_ERR_NO_MEMORY);
+        kelErr_Notify(0, failure);
+    }
+    return built;
+}
+
 int32_t KelSrReverb::Update()
 {
-    if (_build()) {
-        enabled_ = 1;
-        return 1;
-    }
-    kelErr_NotifyGeneric(0, "E06083059", KEL_ERR_NO_MEMORY);
-    kelErr_Notify(0, "E07072001:Failed to update reverb parameters");
-    enabled_ = 0;
-    return 0;
+    enabled_ = _builtOrReported(_build(), "E07072001:Failed to update reverb parameters");
+    return enabled_;
 }
 
 void KelSrReverb::gen_drop_rvb(KelSrReverb* r, float x, float* out0, float* out1, float* out2, float* out3)
@@ -249,14 +253,9 @@ KelSrEcho* KelSrEcho::Create(_kelheap_struct* heap, const char* name)
 
 int32_t KelSrEcho::_build()
 {
-    if (line_.Allocate(heap_, _samples((delayTime_ / 1000.0f) * samplingRate_))) {
-        enabled_ = 1;
-        return 1;
-    }
-    kelErr_NotifyGeneric(0, "E06083059", KEL_ERR_NO_MEMORY);
-    kelErr_Notify(0, "E07072000:Failed to update echo parameters");
-    enabled_ = 0;
-    return 0;
+    enabled_ = _builtOrReported(line_.Allocate(heap_, _samples((delayTime_ / 1000.0f) * samplingRate_)),
+                                "E07072000:Failed to update echo parameters");
+    return enabled_;
 }
 
 int32_t KelSrEcho::SetDelayTime(float ms)
