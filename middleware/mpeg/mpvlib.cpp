@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "middleware/mpeg/mpvbdec.h"
+#include "middleware/mpeg/mpvdec.h"
 #include "middleware/mpeg/mpvhdec.h"
+#include "middleware/mpeg/mpvumc.h"
 
 static const char mpv_version_text[] = "\nKEL MPV/VARENHOLT2.6 Ver.2.059 Build:Apr  9 2008 16:15:30\n";
 static const char mpv_build_version[] = "2.059";
@@ -91,8 +93,10 @@ int MPV_Init(int handles, void* work)
     mpvlib.blkarea = mpvlib.shared + MPVLIB_BLK_OFS;
     memset(&mpvlib_err, 0, sizeof(mpvlib_err));
     MPVHDEC_InitDelimTbl();
+    MPVDEC_InitPicFuncs();
     MPVVLC_Init(mpvlib.shared + MPVLIB_VLC_OFS);
     MPVBDEC_Init(mpvlib.blkarea);
+    MPVUMC_Init();
     MPVCDEC_Init(mpvlib.blkarea);
     _mpvlibBuildClip(mpvlib.shared + MPVLIB_CLIP_OFS);
     for (int i = 0; i < handles; i++)
@@ -103,6 +107,7 @@ int MPV_Init(int handles, void* work)
 
 void MPV_Finish(void)
 {
+    MPVUMC_Finish();
     MPVM2V_Finish();
     mpvlib.hn = nullptr;
     mpvlib.nhn = 0;
@@ -153,6 +158,7 @@ MPV_HANDLE* MPV_Create(void)
     for (int i = 0; i < MPV_NUM_DFLCOND; i++)
         h->cond[i] = mpvlib.dflcond[i];
     h->cond[MPV_COND_MBCB_EVERY] = 0x7fffffff;
+    MPVCMC_InitObj(h);
     _mpvlibInitAtr(&h->atr);
     MPVM2V_Create();
     h->state = 2;
