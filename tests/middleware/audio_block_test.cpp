@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string noMemory(const char* code)
-{
-    return std::string(code) + ":" + kelErr_GetGenericText(-3);
-}
-
 class AudioBlock : public ::testing::Test {
 protected:
     TestKelHeap heap{1 << 20};

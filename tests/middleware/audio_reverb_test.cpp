@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string noMemory(const char* code)
-{
-    return std::string(code) + ":" + kelErr_GetGenericText(-3);
-}
-
 // A reverb or echo fed by a test source on its input bus.
 class AudioEffect : public ::testing::Test {
 protected:

@@ -1,11 +1,14 @@
 // Test helpers of the sound renderer: a source block that plays given
-// signals into the graph, and amplitude measurement of a sine.
+// signals into the graph, amplitude measurement of a sine, and the text of
+// an allocation failure.
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "middleware/audio/kelsr_block.h"
+#include "middleware/base/kel_error.h"
 
 // Plays per-channel signals, 128 samples per Execute; channels without a
 // signal (or past its end) give zeros. Counts its Execute calls.
@@ -99,4 +102,9 @@ inline std::vector<float> renderChannel(KelSrBlock* block, uint32_t c, int block
     if (last != nullptr)
         *last = rec.data;
     return out;
+}
+
+inline std::string noMemory(const char* code)
+{
+    return std::string(code) + ":" + kelErr_GetGenericText(KEL_ERR_NO_MEMORY);
 }
