@@ -10,11 +10,6 @@
 #include "middleware/mpeg/mps.h"
 #include "middleware/mpeg/mpvhdec.h"
 
-// Until its unit is linked in, a table reads as absent.
-extern const SfdTrIf SFD_tr_sd_mps __attribute__((weak));
-extern const SfdTrIf SFD_tr_vd_mpv __attribute__((weak));
-extern const SfdTrIf SFD_tr_ad_kdxt __attribute__((weak));
-
 enum { SFCRE_SCRATCH = 2048, SFCRE_NPACK_HDR = 4, SFCRE_SEQHDR_LEN = 12 };
 
 // Scratch storage of the probe, used under the library lock.
