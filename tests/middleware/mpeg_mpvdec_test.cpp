@@ -3,6 +3,7 @@
 // request and the per-picture results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "middleware/mpeg/mpvbdec.h"
 #include "middleware/mpeg/mpvdec.h"
 #include "tests/common/test_env.h"
 #include "tests/middleware/mpeg_mpv_helpers.h"
@@ -321,5 +323,121 @@ INSTANTIATE_TEST_SUITE_P(Streams, MpvDecConformanceTest,
                                            ConfCase{640, 480, 7, nullptr, 0, 45.0},
                                            ConfCase{200, 120, 13, "kvcd", 0, 45.0},
                                            ConfCase{352, 240, 13, nullptr, 1, 30.0}));
+
+bool allowedResult(int r) { return r == 0 || r == MPV_RES_END || r == MPV_RES_NODATA; }
+
+TEST_F(MpvDecTest, CutFlippedAndDamagedStreamsStayInBoundsAndReturnKnownResults)
+{
+    std::vector<uint8_t> clean = encode(352, 240, 7, {});
+    ASSERT_FALSE(clean.empty());
+    std::mt19937 rng(63);
+    std::vector<std::vector<uint8_t>> variants;
+    for (int i = 1; i <= 8; i++)
+        variants.emplace_back(clean.begin(), clean.begin() + clean.size() * i / 9);
+    for (int i = 0; i < 8; i++) {
+        std::vector<uint8_t> d = clean;
+        for (int k = 0; k < 12; k++)
+            d[200 + rng() % (d.size() - 200)] ^= (uint8_t)(1 << (rng() % 8));
+        variants.push_back(d);
+    }
+    std::vector<uint8_t> d = clean;
+    for (size_t i = 200; i + 3 < d.size(); i++)
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && rng() % 3 == 0)
+            d[i + 3] = (uint8_t)rng();
+    variants.push_back(d);
+    for (const auto& v : variants) {
+        mpvtest::GuardedBuffer g(v);
+        Decoder dec{h, {}, {}, {}};
+        dec.decode(std::vector<uint8_t>(g.data(), g.data() + g.size()), true);
+        for (int r : dec.results)
+            EXPECT_TRUE(allowedResult(r)) << r;
+    }
+    EXPECT_TRUE(guardsIntact());
+}
+
+TEST_F(MpvDecTest, UndecodablePictureTypesAndFamiliesArePassedOverWithACode)
+{
+    std::vector<uint8_t> clean = encode(352, 240, 7, {});
+    ASSERT_FALSE(clean.empty());
+    // The second picture header's coding type (bits 10 to 12 after the code).
+    size_t pic = 0;
+    for (int seen = 0; pic + 5 < clean.size(); pic++)
+        if (clean[pic] == 0 && clean[pic + 1] == 0 && clean[pic + 2] == 1 && clean[pic + 3] == 0 && ++seen == 2)
+            break;
+    Decoder ref{h, {}, {}, {}};
+    std::vector<Picture> good = ref.decode(clean);
+    for (int type : {0, 4, 5, 7}) {
+        std::vector<uint8_t> d = clean;
+        d[pic + 5] = (uint8_t)((d[pic + 5] & ~0x38) | type << 3);
+        errs.codes.clear();
+        Decoder dec{h, {}, {}, {}};
+        std::vector<Picture> got = dec.decode(d, true);
+        ASSERT_EQ(good.size(), got.size()) << type;
+        EXPECT_EQ(1, dec.errincs[1]) << type;
+        EXPECT_NE(errs.codes.end(), std::find(errs.codes.begin(), errs.codes.end(), MPV_ERR_PICFUNC));
+        EXPECT_EQ(good.front().y.px, got.front().y.px);  // the I picture before it
+    }
+    MPV_SetCond(h, MPV_COND_FAMILY, 5);
+    Decoder dec{h, {}, {}, {}};
+    dec.decode(clean, true);
+    for (size_t i = 0; i < dec.errincs.size(); i++)
+        EXPECT_EQ(1, dec.errincs[i]) << dec.types[i];  // no family: not even an intra output
+}
+
+TEST_F(MpvDecTest, AfterAStopRequestADecodeReturnsAtOnceWithoutConsumingData)
+{
+    std::vector<uint8_t> clean = encode(352, 240, 1, {});
+    ASSERT_FALSE(clean.empty());
+    SJ_HANDLE sj = SJMEM_Create((char*)clean.data(), (int)clean.size());
+    ASSERT_EQ(0, MPV_DecodePicAtrSj(h, sj));
+    int before = sj->vtbl->GetNumData(sj, SJ_LIN_DATA);
+    FrameBuf f(h->atr.mbw, h->atr.mbh);
+    MPV_PICATR atr;
+    MPV_FRMREQ req{};
+    req.fwd = req.bwd = req.out = f.set;
+    req.atr = &atr;
+    MPV_RequestStop(h);
+    EXPECT_EQ(0, MPV_DecodeFrmSj(h, sj, &req));
+    EXPECT_EQ(before, sj->vtbl->GetNumData(sj, SJ_LIN_DATA));
+    EXPECT_EQ(0, req.nslice);
+    SJMEM_Destroy(sj);
+}
+
+TEST_F(MpvDecTest, OnePictureCountsItsSlicesAndMacroblockCallbacks)
+{
+    static int calls;
+    std::vector<uint8_t> clean = encode(352, 240, 1, {});
+    ASSERT_FALSE(clean.empty());
+    for (int every : {1, 4}) {
+        calls = 0;
+        MPV_SetMbCb(h, every, [](int arg) { calls += arg; }, 1);
+        SJ_HANDLE sj = SJMEM_Create((char*)clean.data(), (int)clean.size());
+        ASSERT_EQ(0, MPV_DecodePicAtrSj(h, sj));
+        FrameBuf f(h->atr.mbw, h->atr.mbh);
+        MPV_PICATR atr;
+        MPV_FRMREQ req{};
+        req.fwd = req.bwd = req.out = f.set;
+        req.atr = &atr;
+        EXPECT_EQ(0, MPV_DecodeFrmSj(h, sj, &req));
+        EXPECT_EQ(15, req.nslice);  // one slice per macroblock row
+        EXPECT_EQ(0, req.errinc);
+        EXPECT_EQ(every == 1 ? 330 : 15 * 5, calls);
+        SJMEM_Destroy(sj);
+    }
+}
+
+TEST_F(MpvDecTest, MotionCodeWrapsIntoTheFcodeRange)
+{
+    mpvtest::BitWriter w;
+    w.put("00000011000");  // +16
+    w.put(0, 32);
+    h->fmv = {};
+    h->fmv.shift = 27;  // f_code 1
+    MPVBS_Init(&h->br, w.data().data(), 0, w.data().data() + w.data().size());
+    int32_t pred = 5, vec = 0;
+    EXPECT_EQ(0, MPVDEC_DecMvComp(h, &h->fmv, &pred, &vec));
+    EXPECT_EQ(-11, pred);
+    EXPECT_EQ(-11, vec);
+}
 
 }  // namespace
