@@ -4,20 +4,8 @@
 
 #include "middleware/kdx/kdx_err.h"
 #include "middleware/kdx/kdx_hdr.h"
+#include "middleware/kdx/kdx_pcm.h"
 
-// Defined by the PCM container module when it is linked.
-int32_t KDXB_CheckSpsd(const uint8_t* buf) __attribute__((weak));
-int32_t KDXB_CheckWav(const uint8_t* buf) __attribute__((weak));
-int32_t KDXB_CheckAiff(const uint8_t* buf) __attribute__((weak));
-int32_t KDXB_CheckAu(const uint8_t* buf) __attribute__((weak));
-int32_t KDXB_DecodeHeaderSpsd(KDXB_HANDLE h, const uint8_t* buf, int32_t len) __attribute__((weak));
-int32_t KDXB_DecodeHeaderWav(KDXB_HANDLE h, const uint8_t* buf, int32_t len) __attribute__((weak));
-int32_t KDXB_DecodeHeaderAiff(KDXB_HANDLE h, const uint8_t* buf, int32_t len) __attribute__((weak));
-int32_t KDXB_DecodeHeaderAu(KDXB_HANDLE h, const uint8_t* buf, int32_t len) __attribute__((weak));
-void KDXB_ExecOneWav(KDXB_HANDLE h) __attribute__((weak));
-void KDXB_ExecOneSpsd(KDXB_HANDLE h) __attribute__((weak));
-void KDXB_ExecOneAiff(KDXB_HANDLE h) __attribute__((weak));
-void KDXB_ExecOneAu(KDXB_HANDLE h) __attribute__((weak));
 
 enum {
     KDXB_KHX_BLKSMPL = 96,
@@ -242,13 +230,13 @@ int32_t KDXB_DecodeHeader(KDXB_HANDLE h, const uint8_t* buf, int32_t len)
     // Every container tag is told by its first 12 bytes.
     if (len < 12)
         return 0;
-    if (_kdxbIsFmt(KDXB_CheckSpsd, buf) && KDXB_DecodeHeaderSpsd != nullptr)
+    if (_kdxbIsFmt(KDXB_CheckSpsd, buf))
         return KDXB_DecodeHeaderSpsd(h, buf, len);
-    if (_kdxbIsFmt(KDXB_CheckWav, buf) && KDXB_DecodeHeaderWav != nullptr)
+    if (_kdxbIsFmt(KDXB_CheckWav, buf))
         return KDXB_DecodeHeaderWav(h, buf, len);
-    if (_kdxbIsFmt(KDXB_CheckAiff, buf) && KDXB_DecodeHeaderAiff != nullptr)
+    if (_kdxbIsFmt(KDXB_CheckAiff, buf))
         return KDXB_DecodeHeaderAiff(h, buf, len);
-    if (_kdxbIsFmt(KDXB_CheckAu, buf) && KDXB_DecodeHeaderAu != nullptr)
+    if (_kdxbIsFmt(KDXB_CheckAu, buf))
         return KDXB_DecodeHeaderAu(h, buf, len);
     return -1;
 }
