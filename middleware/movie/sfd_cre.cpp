@@ -111,36 +111,29 @@ static const int32_t sfcre_mpa_kbps[3][15] = {
     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
 };
 
-// Layer 0 (I), 1 (II) or 2 (III) and the bit rate of a frame header; 0 for a
-// free bit rate.
-static int32_t _sfcreMpaKbps(const uint8_t* p, int32_t* layer) {
+// The first frame's bit rate in kbit/s (0 for a free bit rate, -1 without a
+// frame), its layer 0 (I), 1 (II) or 2 (III) and its sampling rate.
+static int32_t _sfcreFirstMpa(const void* data, int32_t len, int32_t* layer, int32_t* hz) {
+    const uint8_t* p = data != nullptr ? _sfcreFindMpa((const uint8_t*)data, len) : nullptr;
+    if (p == nullptr)
+        return -1;
     *layer = 3 - ((p[1] >> 1) & 3);
+    *hz = sfcre_mpa_hz[(p[2] >> 2) & 3];
     return sfcre_mpa_kbps[*layer][p[2] >> 4];
 }
 
 int32_t SFCRE_AnalyMpaBitrate(const void* data, int32_t len) {
-    if (data == nullptr)
-        return -1;
-    const uint8_t* p = _sfcreFindMpa((const uint8_t*)data, len);
-    if (p == nullptr)
-        return -1;
-    int32_t layer;
-    int32_t kbps = _sfcreMpaKbps(p, &layer);
+    int32_t layer, hz;
+    int32_t kbps = _sfcreFirstMpa(data, len, &layer, &hz);
     return kbps > 0 ? kbps * 1000 : -1;
 }
 
 int32_t SFCRE_AnalyAauSiz(const void* data, int32_t len) {
-    if (data == nullptr)
-        return -1;
-    const uint8_t* p = _sfcreFindMpa((const uint8_t*)data, len);
-    if (p == nullptr)
-        return -1;
-    int32_t layer;
-    int32_t kbps = _sfcreMpaKbps(p, &layer);
+    int32_t layer, hz;
+    int32_t kbps = _sfcreFirstMpa(data, len, &layer, &hz);
     if (kbps <= 0)
         return -1;
     int32_t samples = layer == 0 ? 384 : 1152;
-    int32_t hz = sfcre_mpa_hz[(p[2] >> 2) & 3];
     return (int32_t)((int64_t)kbps * samples * 1000 / ((int64_t)hz * 8));
 }
 

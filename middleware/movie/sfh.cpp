@@ -176,25 +176,20 @@ static int32_t _sfhReader(const SfhObj* obj) {
     return 0;
 }
 
-static int32_t _sfhHdr(SfhObj* obj, int32_t field, int32_t* a, int32_t* b) {
-    int32_t va = 0, vb = 0, ok = 0;
-    switch (_sfhReader(obj)) {
-    case 1:
-        ok = SFH1_AnlyHdr(obj, field, &va, &vb);
-        break;
-    case 2:
-        ok = SFH2_AnlyHdr(obj, field, &va, &vb);
-        break;
-    default:
-        break;
-    }
-    if (!ok)
-        va = vb = 0;
+// Sets the two outputs that exist; both read 0 when the call failed.
+static int32_t _sfhPut(int32_t ok, int32_t va, int32_t vb, int32_t* a, int32_t* b) {
     if (a != nullptr)
-        *a = va;
+        *a = ok ? va : 0;
     if (b != nullptr)
-        *b = vb;
+        *b = ok ? vb : 0;
     return ok;
+}
+
+static int32_t _sfhHdr(SfhObj* obj, int32_t field, int32_t* a, int32_t* b) {
+    int32_t va = 0, vb = 0;
+    int32_t reader = _sfhReader(obj);
+    int32_t ok = reader == 1 ? SFH1_AnlyHdr(obj, field, &va, &vb) : reader == 2 ? SFH2_AnlyHdr(obj, field, &va, &vb) : 0;
+    return _sfhPut(ok, va, vb, a, b);
 }
 
 static int32_t _sfhHdrText(SfhObj* obj, int32_t field, char* buf, int32_t size) {
@@ -217,25 +212,13 @@ static int32_t _sfhHdrText(SfhObj* obj, int32_t field, char* buf, int32_t size) 
 }
 
 static int32_t _sfhElem(SfhObj* obj, int32_t id, int32_t field, int32_t* a, int32_t* b) {
-    int32_t va = 0, vb = 0, ok = 0;
+    int32_t va = 0, vb = 0;
+    int32_t reader = _sfhReader(obj);
     id &= 0xFF;
-    switch (_sfhReader(obj)) {
-    case 1:
-        ok = SFH1_AnlyElem(obj, id, field, &va, &vb);
-        break;
-    case 2:
-        ok = SFH2_AnlyElem(obj, id, field, &va, &vb);
-        break;
-    default:
-        break;
-    }
-    if (!ok)
-        va = vb = 0;
-    if (a != nullptr)
-        *a = va;
-    if (b != nullptr)
-        *b = vb;
-    return ok;
+    int32_t ok = reader == 1   ? SFH1_AnlyElem(obj, id, field, &va, &vb)
+                 : reader == 2 ? SFH2_AnlyElem(obj, id, field, &va, &vb)
+                               : 0;
+    return _sfhPut(ok, va, vb, a, b);
 }
 
 int32_t SFH_AnlyHdrToolVer(SfhObj* obj, int32_t* major, int32_t* minor) {
