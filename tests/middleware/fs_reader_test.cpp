@@ -200,7 +200,7 @@ TEST_F(ReaderTest, CancelWhileTheWorkerHoldsTheReadEndsItAfterTheStep)
     std::vector<char> buf(4096);
     dev.armGate();
     r->Read(buf.data(), 4096, e);
-    ASSERT_TRUE(dev.waitHeld());
+    ASSERT_TRUE(dev.waitHeld([&] { r->GetReadStatus(e); }));
     EXPECT_EQ(r->CancelRead(e), 0);
     dev.release();
     EXPECT_EQ(waitRead(r), KelFs::STATUS_CANCELLED);
@@ -244,7 +244,7 @@ TEST_F(ReaderTest, LongReadsGoInUnitsAndAHigherPriorityReadOvertakes)
     char highBuf[30];
     dev.armGate();
     low->Read(lowBuf.data(), 2048, e);
-    ASSERT_TRUE(dev.waitHeld());
+    ASSERT_TRUE(dev.waitHeld([&] { low->GetReadStatus(e); }));
     high->Read(highBuf, 30, e);
     dev.release();
     EXPECT_EQ(waitRead(low), KelFs::STATUS_COMPLETE);

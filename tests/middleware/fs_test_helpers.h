@@ -117,11 +117,17 @@ public:
         std::lock_guard<std::mutex> g(m_);
         gateArmed_ = true;
     }
-    // True once a read is held at the gate.
-    bool waitHeld()
+    // True once a read is held at the gate. A request queued while the
+    // worker ends a pass waits for the next poll, so the caller polls the
+    // request's status (which restarts the worker) through poll.
+    template <class Poll>
+    bool waitHeld(Poll poll)
     {
-        std::unique_lock<std::mutex> g(m_);
-        return cv_.wait_for(g, std::chrono::seconds(30), [&] { return held_; });
+        return waitFor([&] {
+            poll();
+            std::lock_guard<std::mutex> g(m_);
+            return held_;
+        });
     }
     void release()
     {
@@ -206,7 +212,7 @@ protected:
         EXPECT_EQ(waitOpen(holder), KelFs::STATUS_COMPLETE);
         dev.armGate();
         holder->Read(holdBuffer_, sizeof(holdBuffer_), e);
-        EXPECT_TRUE(dev.waitHeld());
+        EXPECT_TRUE(dev.waitHeld([&] { holder->GetReadStatus(e); }));
         return holder;
     }
     static KelFs::Status waitOpen(KelFsReader* r)
