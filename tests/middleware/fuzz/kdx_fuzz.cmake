@@ -5,7 +5,8 @@ find_program(ARCADE_CLANGXX clang++)
 if(ARCADE_CLANGXX)
   set(kdx_fuzz_srcs
     ${CMAKE_SOURCE_DIR}/middleware/kdx/kdx_hdr.cpp ${CMAKE_SOURCE_DIR}/middleware/kdx/kdx_xpnd.cpp
-    ${CMAKE_SOURCE_DIR}/middleware/kdx/kdx_bsc.cpp ${CMAKE_SOURCE_DIR}/middleware/kdx/kdx_err.cpp)
+    ${CMAKE_SOURCE_DIR}/middleware/kdx/kdx_bsc.cpp ${CMAKE_SOURCE_DIR}/middleware/kdx/kdx_err.cpp
+    ${CMAKE_SOURCE_DIR}/middleware/kdx/kdx_pcm.cpp)
   add_custom_target(kdx_hdr_fuzz
     COMMAND ${ARCADE_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
             -I${CMAKE_SOURCE_DIR}
