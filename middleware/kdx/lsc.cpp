@@ -236,7 +236,9 @@ void LSC_Pause(LSC_HANDLE lsc, int32_t sw)
         LSC_CallErrFunc_("E2005012808: Illigal parameter lsc=NULL\n");
         return;
     }
+    LSC_Enter();
     lsc->pause = sw == 1 ? 1 : 0;
+    LSC_Leave();
 }
 
 int32_t LSC_GetStat(LSC_HANDLE lsc)
@@ -336,7 +338,9 @@ void LSC_SetFlowLimit(LSC_HANDLE lsc, int32_t bytes)
         LSC_CallErrFunc_("E2005012820: Illigal parameter min_val=%d\n", bytes);
         return;
     }
+    LSC_Enter();
     lsc->flow_limit = bytes;
+    LSC_Leave();
 }
 
 int32_t LSC_GetFlowLimit(LSC_HANDLE lsc)
@@ -354,7 +358,9 @@ void LSC_SetLpFlg(LSC_HANDLE lsc, int32_t sw)
         LSC_CallErrFunc_("E2005012822: Illigal parameter lsc=NULL\n");
         return;
     }
+    LSC_Enter();
     lsc->loop = sw ? 1 : 0;
+    LSC_Leave();
 }
 
 // Hands the current entry's range to the reader, unless its name changed

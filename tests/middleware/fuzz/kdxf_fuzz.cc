@@ -13,6 +13,21 @@
 #include "middleware/kdx/mfci.h"
 #include "middleware/kdx/sj_rbf.h"
 
+#include <sanitizer/asan_interface.h>
+
+// Large blocks come from static areas whose unused tails are poisoned: under
+// qemu-i386 the sanitizer's own large allocations fail.
+enum { ARC_MAX = 1 << 20, REC_MAX = 288 + 4 * KDXF_PT_MAX_FILES };
+alignas(8) static uint8_t arc_area[ARC_MAX];
+alignas(8) static uint8_t rec_area[REC_MAX];
+
+static void* _usable(uint8_t* area, size_t area_size, size_t size)
+{
+    ASAN_UNPOISON_MEMORY_REGION(area, area_size);
+    ASAN_POISON_MEMORY_REGION(area + size, area_size - size);
+    return area;
+}
+
 static void _start(void)
 {
     KDXCRS_Init();
@@ -29,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static int started = (_start(), 1);
     (void)started;
-    if (size == 0 || size > (1u << 20))
+    if (size == 0 || size > ARC_MAX)
         return 0;
     // An exact-size copy, so that a read past the archive is caught.
-    uint8_t* arc = static_cast<uint8_t*>(malloc(size));
+    uint8_t* arc = static_cast<uint8_t*>(_usable(arc_area, ARC_MAX, size));
     memcpy(arc, data, size);
     int32_t longform = (int32_t)(size & 1);
     int32_t declared = size >= 8 ? KDXF_GetNumFilesFromAfs(arc) : -1;
@@ -40,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t recsize = (size_t)KDXF_CalcPtinfoSize(nfiles, longform);
     if (recsize < KDXF_PT_CLEAR_SIZE)
         recsize = KDXF_PT_CLEAR_SIZE;
-    KDXF_PTINFO* rec = static_cast<KDXF_PTINFO*>(malloc(recsize));
+    KDXF_PTINFO* rec = static_cast<KDXF_PTINFO*>(_usable(rec_area, REC_MAX, recsize));
     char name[40];
     snprintf(name, sizeof(name), "MFS:%x.%x", (unsigned)(uintptr_t)arc, (unsigned)size);
     static char tmp[2 * KDXF_SCT_LEN];
@@ -61,7 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     KDXF_StopPtLd();
     KDXF_LoadPtNwEx(0, name, nullptr, nullptr, tmp, (int32_t)sizeof(tmp));
-    free(rec);
-    free(arc);
     return 0;
 }
