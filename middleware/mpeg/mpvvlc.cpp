@@ -290,9 +290,11 @@ static void _mpvvlcBuild(void) {
 // Copies a table to the next place in the work area and returns the copy.
 template <typename T, int N>
 static const T* _mpvvlcPlace(uint8_t** at, const T (&table)[N]) {
-    static_assert(sizeof(table) % 4 == 0, "tables are copied as words");
+    static_assert(sizeof(table) % 4 == 0, "tables keep the work area word-aligned");
     T* copy = (T*)*at;
-    UTY_MemcpyDword(copy, table, (int)(sizeof(table) / 4));
+    // The 16-bit and 8-bit tables are only aligned to their own size, so they
+    // are copied bytewise rather than as 32-bit words.
+    memcpy(copy, table, sizeof(table));
     *at += sizeof(table);
     return copy;
 }
