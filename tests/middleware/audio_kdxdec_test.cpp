@@ -323,3 +323,61 @@ TEST_F(AudioDecoder, WaveDataShorterThanItsHeaderSaysIsNotReadPastTheChunk)
 }
 
 }  // namespace
+
+namespace {
+
+// A version-4 header rewritten to three channels, with the third channel's
+// history at bytes 32 and 34.
+std::vector<uint8_t> threeChannelHeader()
+{
+    kdxtest::Header h;
+    h.version = 4;
+    h.nch = 2;
+    h.s1[0] = 11;
+    h.s2[0] = -12;
+    h.s1[1] = 21;
+    h.s2[1] = -22;
+    h.pad = 64;
+    std::vector<uint8_t> v = kdxtest::WriteHeader(h);
+    v[7] = 3;
+    kdxtest::PutBe16(v, 32, 31);
+    kdxtest::PutBe16(v, 34, (uint16_t)-32);
+    return v;
+}
+
+TEST(AudioKdxHeader, InitialHistoryOfEveryChannelOfAWideHeader)
+{
+    std::vector<uint8_t> v = threeChannelHeader();
+    int16_t s1[8] = {}, s2[8] = {};
+    ASSERT_EQ(0, kelKdxDec_DecodeInfoInitialDelay(v.data(), (int32_t)v.size(), s1, s2));
+    EXPECT_EQ(11, s1[0]);
+    EXPECT_EQ(-22, s2[1]);
+    EXPECT_EQ(31, s1[2]);
+    EXPECT_EQ(-32, s2[2]);
+    EXPECT_EQ(3, kelKdxDec_DecodeNumChun(v.data()));
+}
+
+TEST(AudioKdxHeader, LoopReaderOfAWideHeaderNeedsFourBytesPerChannelMore)
+{
+    std::vector<uint8_t> v = threeChannelHeader();
+    int32_t ins, a, b, c, d;
+    int16_t n = 5, type;
+    EXPECT_EQ(-1, kelKdxDec_DecodeInfoLoop(v.data(), 63, &ins, &n, &type, &a, &b, &c, &d));
+    EXPECT_EQ(0, n);
+    // 64 bytes are enough; the header declares no loop.
+    EXPECT_EQ(-2, kelKdxDec_DecodeInfoLoop(v.data(), 64, &ins, &n, &type, &a, &b, &c, &d));
+}
+
+TEST(AudioKdxHeader, HeaderOfAMonoStreamGivesItsLength)
+{
+    kdxtest::Stream s = monoStream(64, true);
+    _kel_kdxdec_info info = {};
+    EXPECT_EQ((int32_t)s.hdrlen, kelKdxDec_DecodeHeader(s.bytes.data(), (int32_t)s.bytes.size(), &info));
+    EXPECT_EQ(1, info.channels);
+    EXPECT_EQ(64, info.totalSamples);
+    EXPECT_EQ(500, info.cutoff);
+    EXPECT_EQ(1, kelKdxDec_IsFormat(s.bytes.data(), (int32_t)s.hdrlen));
+    EXPECT_EQ(0, kelKdxDec_DecodeHeader(s.bytes.data(), 3, &info));
+}
+
+}  // namespace
