@@ -48,11 +48,16 @@ void UTY_MemsetDword(void* dst, unsigned int value, int n) {
         p[i] = value;
 }
 
+// Copies n 32-bit words in ascending order; either side may be only byte
+// aligned (tables of 16-bit entries are copied through here).
 void UTY_MemcpyDword(void* dst, const void* src, int n) {
-    uint32_t* d = (uint32_t*)dst;
-    const uint32_t* s = (const uint32_t*)src;
-    for (int i = 0; i < n; i++)
-        d[i] = s[i];
+    uint8_t* d = (uint8_t*)dst;
+    const uint8_t* s = (const uint8_t*)src;
+    for (int i = 0; i < n; i++) {
+        uint32_t w;
+        memcpy(&w, s + 4 * i, 4);
+        memcpy(d + 4 * i, &w, 4);
+    }
 }
 
 // memcpy itself must not see null pointers, even for an empty copy.
