@@ -114,7 +114,7 @@ struct Work {
     }
 };
 
-struct Spec {
+struct FieldFormat {
     bool space = false, alt = false, plus = false, left = false, zero = false;
     int width = 0;
     int precision = -1;
@@ -221,30 +221,30 @@ bool _formatDouble(Work& w, double value, U16 conv, int precision) {
 }
 
 // Lays out one converted item: sign, prefix, minimum digits, then the width.
-void _emit(FormatOut& out, const Spec& spec, U16 sign, const U16* prefix, const U16* body, int bodyLen,
+void _emit(FormatOut& out, const FieldFormat& field, U16 sign, const U16* prefix, const U16* body, int bodyLen,
            int minDigits) {
     int prefixLen = 0;
     while (prefix && prefix[prefixLen]) ++prefixLen;
     int zeros = minDigits > bodyLen ? minDigits - bodyLen : 0;
     int total = (sign ? 1 : 0) + prefixLen + zeros + bodyLen;
-    int pad = spec.width > total ? spec.width - total : 0;
-    if (!spec.left && !spec.zero) out.fill(' ', pad);
+    int pad = field.width > total ? field.width - total : 0;
+    if (!field.left && !field.zero) out.fill(' ', pad);
     if (sign) out.put(sign);
     out.put(prefix, prefixLen);
-    if (!spec.left && spec.zero) out.fill('0', pad);
+    if (!field.left && field.zero) out.fill('0', pad);
     out.fill('0', zeros);
     out.put(body, bodyLen);
-    if (spec.left) out.fill(' ', pad);
+    if (field.left) out.fill(' ', pad);
 }
 
-U16 _signFor(const Spec& spec, bool negative) {
+U16 _signFor(const FieldFormat& field, bool negative) {
     if (negative) return '-';
-    if (spec.plus) return '+';
-    if (spec.space) return ' ';
+    if (field.plus) return '+';
+    if (field.space) return ' ';
     return 0;
 }
 
-void _formatInteger(FormatOut& out, const Spec& spec, U16 conv, va_list& args) {
+void _formatInteger(FormatOut& out, const FieldFormat& field, U16 conv, va_list& args) {
     U16 digits[40];
     unsigned int value;
     if (conv == 'p') {
@@ -253,11 +253,11 @@ void _formatInteger(FormatOut& out, const Spec& spec, U16 conv, va_list& args) {
         value = va_arg(args, unsigned int);
     }
     if (conv == 'd' || conv == 'i') {
-        int v = spec.half ? int(short(value)) : int(value);
+        int v = field.half ? int(short(value)) : int(value);
         IzStringCnvItoa(v, digits, 10);
         value = unsigned(v);
     } else {
-        if (spec.half) value &= 0xFFFF;
+        if (field.half) value &= 0xFFFF;
         short base = conv == 'o' ? 8 : (conv == 'u' ? 10 : 16);
         IzStringCnvUtoa(value, digits, base);
         if (conv == 'X' || conv == 'p')
@@ -268,17 +268,17 @@ void _formatInteger(FormatOut& out, const Spec& spec, U16 conv, va_list& args) {
     bool negative = body[0] == '-';
     if (negative) ++body;
     int bodyLen = int(IzStringLen(body));
-    int precision = spec.precision;
+    int precision = field.precision;
     if (value == 0 && precision == 0) bodyLen = 0;
     U16 prefix[3] = {0, 0, 0};
-    if (spec.alt && value != 0) {
+    if (field.alt && value != 0) {
         if (conv == 'o' && precision < bodyLen) precision = bodyLen + 1;
         if (conv == 'x' || conv == 'X') {
             prefix[0] = '0';
             prefix[1] = conv;
         }
     }
-    _emit(out, spec, _signFor(spec, negative), prefix, body, bodyLen, precision);
+    _emit(out, field, _signFor(field, negative), prefix, body, bodyLen, precision);
 }
 
 }  // namespace
@@ -513,50 +513,50 @@ int IzStringFormatV(unsigned short* buffer, unsigned int size, const unsigned sh
             continue;
         }
         ++f;
-        Spec spec;
+        FieldFormat field;
         for (;; ++f) {
             if (*f == ' ')
-                spec.space = true;
+                field.space = true;
             else if (*f == '#')
-                spec.alt = true;
+                field.alt = true;
             else if (*f == '+')
-                spec.plus = true;
+                field.plus = true;
             else if (*f == '-')
-                spec.left = true;
+                field.left = true;
             else if (*f == '0')
-                spec.zero = true;
+                field.zero = true;
             else
                 break;
         }
         if (*f == '*') {
-            spec.width = va_arg(ap, int);
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = spec.width == -2147483647 - 1 ? 0 : -spec.width;
+            field.width = va_arg(ap, int);
+            if (field.width < 0) {
+                field.left = true;
+                field.width = field.width == -2147483647 - 1 ? 0 : -field.width;
             }
             ++f;
         } else {
             while (*f >= '0' && *f <= '9') {
-                if (spec.width < 100000) spec.width = spec.width * 10 + (*f - '0');
+                if (field.width < 100000) field.width = field.width * 10 + (*f - '0');
                 ++f;
             }
         }
         if (*f == '.') {
             ++f;
-            spec.precision = 0;
+            field.precision = 0;
             if (*f == '*') {
-                spec.precision = va_arg(ap, int);
-                if (spec.precision < 0) spec.precision = -1;
+                field.precision = va_arg(ap, int);
+                if (field.precision < 0) field.precision = -1;
                 ++f;
             } else {
                 while (*f >= '0' && *f <= '9') {
-                    if (spec.precision < 100000) spec.precision = spec.precision * 10 + (*f - '0');
+                    if (field.precision < 100000) field.precision = field.precision * 10 + (*f - '0');
                     ++f;
                 }
             }
         }
         if (*f == 'h') {
-            spec.half = true;
+            field.half = true;
             ++f;
         } else if (*f == 'l') {
             ++f;
@@ -572,11 +572,11 @@ int IzStringFormatV(unsigned short* buffer, unsigned int size, const unsigned sh
         case 'x':
         case 'X':
         case 'p':
-            _formatInteger(out, spec, conv, ap);
+            _formatInteger(out, field, conv, ap);
             break;
         case 'c': {
             U16 c = U16(va_arg(ap, int) & 0xFF);
-            Spec plain = spec;
+            FieldFormat plain = field;
             plain.zero = false;
             _emit(out, plain, 0, nullptr, &c, 1, 0);
             break;
@@ -586,8 +586,8 @@ int IzStringFormatV(unsigned short* buffer, unsigned int size, const unsigned sh
             static const U16 nullText[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
             if (!s) s = nullText;
             int n = 0;
-            while (s[n] && (spec.precision < 0 || n < spec.precision)) ++n;
-            Spec plain = spec;
+            while (s[n] && (field.precision < 0 || n < field.precision)) ++n;
+            FieldFormat plain = field;
             plain.zero = false;
             _emit(out, plain, 0, nullptr, s, n, 0);
             break;
@@ -598,8 +598,8 @@ int IzStringFormatV(unsigned short* buffer, unsigned int size, const unsigned sh
         case 'g':
         case 'G': {
             Work w;
-            bool negative = _formatDouble(w, va_arg(ap, double), conv, spec.precision);
-            _emit(out, spec, _signFor(spec, negative), nullptr, w.u, w.n, 0);
+            bool negative = _formatDouble(w, va_arg(ap, double), conv, field.precision);
+            _emit(out, field, _signFor(field, negative), nullptr, w.u, w.n, 0);
             break;
         }
         case 'n':

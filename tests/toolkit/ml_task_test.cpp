@@ -81,7 +81,7 @@ private:
 
 // A tree is given as (name, parent name) pairs in creation order; an empty
 // parent name makes a root task.
-using TreeSpec = std::vector<std::pair<std::string, std::string>>;
+using TreeShape = std::vector<std::pair<std::string, std::string>>;
 
 class TaskTreeTest : public ::testing::Test {
 protected:
@@ -96,8 +96,8 @@ protected:
         tasks_[name] = task;
         return task;
     }
-    void build(const TreeSpec& spec) {
-        for (const auto& [name, parent] : spec) add(name, parent);
+    void build(const TreeShape& layout) {
+        for (const auto& [name, parent] : layout) add(name, parent);
     }
     RecTask* t(const std::string& name) { return tasks_.at(name); }
     std::string run(void (MlTaskSystem::*phase)()) {
@@ -154,7 +154,7 @@ std::string expand(const std::string& pattern, const PhaseCase& phase) {
 
 TEST_F(TaskTreeTest, EveryPhaseRunsOwnOperationThenChildrenDepthFirstThenOutOperation) {
     struct Case {
-        TreeSpec tree;
+        TreeShape tree;
         const char* order;
     };
     const Case cases[] = {
