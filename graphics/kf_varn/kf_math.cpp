@@ -1,6 +1,8 @@
 // Scalar math and random numbers of the render-state layer.
 #include "graphics/kf_varn/kf_math.h"
 
+#include "graphics/kf_varn/kf_context.h"
+
 #include "model/Math/Math/nnmath.h"
 
 #include <bit>
@@ -12,6 +14,9 @@ static uint64_t s_kfSeedI;
 static uint64_t s_kfSeedF;
 static uint32_t s_kfVsyncWaitCount = 1;
 static int s_kfFrameStart;
+static KfSystemCallback s_kfSystemCallback;
+// The status record of the render-state system: nothing fills it.
+static uint32_t s_kfSystemStatus[16];
 
 // One step of the shared generator: seed = seed x 6364136223846793005 + 1;
 // the draw is the high word masked to 31 bits.
@@ -226,6 +231,23 @@ void KfMemClear4(void* p, int count) { KfMemClear(p, count * 4); }
 void KfMemCopy4(void* dst, const void* src, int count) { KfMemCopy(dst, src, count * 4); }
 void KfMemClear16(void* p, int count) { KfMemClear(p, count * 16); }
 void KfMemCopy16(void* dst, const void* src, int count) { KfMemCopy(dst, src, count * 16); }
+
+int KfInitSystem()
+{
+    KfInitContext();
+    return 1;
+}
+
+void KfFinishSystem() { KfFinishContext(); }
+
+KfSystemCallback* _kfGetSystemCallback() { return &s_kfSystemCallback; }
+void* _kfGetSystemStatus() { return s_kfSystemStatus; }
+
+void KfVSyncWait()
+{
+    if (s_kfSystemCallback.vsyncWait)
+        s_kfSystemCallback.vsyncWait(1, s_kfSystemStatus);
+}
 
 uint32_t KfGetVsyncWaitCount() { return s_kfVsyncWaitCount; }
 void KfSetVsyncWaitCount(uint32_t count) { s_kfVsyncWaitCount = count; }

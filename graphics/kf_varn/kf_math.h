@@ -100,6 +100,22 @@ void KfMemCopy4(void* dst, const void* src, int count);
 void KfMemClear16(void* p, int count);
 void KfMemCopy16(void* dst, const void* src, int count);
 
+// Start and finish of the render-state system: the render-state context.
+int KfInitSystem();
+void KfFinishSystem();
+
+// The render-state system's handlers; the wait handler runs from KfVSyncWait.
+typedef void (*KfSystemHandler)(int reason, void* status);
+struct KfSystemCallback {
+    KfSystemHandler vsyncWait;
+    KfSystemHandler endOfRender;
+};
+// The handler record (both null at start) and the status record handed to them.
+KfSystemCallback* _kfGetSystemCallback();
+void* _kfGetSystemStatus();
+// Calls the wait handler with (1, status record) when one is set.
+void KfVSyncWait();
+
 // Frame pacing values of the render-state system.
 uint32_t KfGetVsyncWaitCount();
 void KfSetVsyncWaitCount(uint32_t count);

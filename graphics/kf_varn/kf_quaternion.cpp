@@ -2,6 +2,7 @@
 #include "graphics/kf_varn/kf_quaternion.h"
 
 #include "graphics/kf_varn/kf_math.h"
+#include "graphics/kf_varn/kf_notify.h"
 
 #include <bit>
 #include <cmath>
@@ -296,3 +297,7 @@ void KfQuaternionToRotationZXY(KfRotationNNGL* dst, const KfQuaternionNNGL* q)
     _kfMatrixToAnglesZXY(m.m, a);
     _kfStoreRotation(dst, a);
 }
+
+void KfQuaternionToRadianXYZ(KfVectorNNGL*, const KfQuaternionNNGL*) { HyNotify(3, 119); }
+
+void KfQuaternionToRadianZXY(KfVectorNNGL*, const KfQuaternionNNGL*) { HyNotify(3, 119); }

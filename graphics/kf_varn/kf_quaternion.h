@@ -34,6 +34,9 @@ void KfRotationToQuaternionXYZ(KfQuaternionNNGL* dst, const KfRotationNNGL* r);
 void KfRotationToQuaternionZXY(KfQuaternionNNGL* dst, const KfRotationNNGL* r);
 void KfRadianToQuaternionXYZ(KfQuaternionNNGL* dst, const KfVectorNNGL* radians);
 void KfRadianToQuaternionZXY(KfQuaternionNNGL* dst, const KfVectorNNGL* radians);
+// Not provided: report graphics notification 119 and leave dst untouched.
+void KfQuaternionToRadianXYZ(KfVectorNNGL* dst, const KfQuaternionNNGL* q);
+void KfQuaternionToRadianZXY(KfVectorNNGL* dst, const KfQuaternionNNGL* q);
 // Vector part of the XYZ quaternion from the library sine and cosine; w kept.
 void KfAngleToQuaternion(KfVectorNNGL* dst, const KfVectorNNGL* radians);
 void KfQuaternionToMatrix(KfMatrixNNGL* m, const KfQuaternionNNGL* q);
