@@ -16,6 +16,17 @@ struct SfdSeekMpsInf {
 };
 static_assert(sizeof(SfdSeekMpsInf) == 11 * 4, "demultiplexer information is 11 words");
 
+enum { SFD_SEEK_SYSHD_MAX = 176 };
+
+// The starts of the first video and audio system headers, which the
+// demultiplexer decodes again after a seek.
+struct SfdSeekMpsHdr {
+    int32_t vlen;
+    uint8_t vhdr[SFD_SEEK_SYSHD_MAX];
+    int32_t alen;
+    uint8_t ahdr[SFD_SEEK_SYSHD_MAX];
+};
+
 enum { SFD_SEEK_SHC_MAX = 140 };
 
 // The video unit's header information, with the sequence header it saved.
@@ -58,6 +69,7 @@ struct SfdSeekRec {
     int32_t tot_ticks;
     int32_t byte_rate;
     int32_t seek_pos;    // -1 for none
+    SfdSeekMpsHdr mps_hdr;
 };
 
 int32_t SFD_InitSeek(SfdSeekRec* recs, int32_t n);
