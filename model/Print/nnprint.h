@@ -30,7 +30,7 @@ inline constexpr int NNPRINT_TEXT_MAX = 256;
 // The built-in font: 16 x 16 cells of 8 x 8 colour indices, top row first;
 // 0 clear, 1 black shadow, 2 white glyph. The glyph of code c is the cell at
 // pixel column 8 (c mod 16) and pixel row 8 (c div 16).
-extern const uint8_t nngPrintTex[NNPRINT_TEX_SIZE * NNPRINT_TEX_SIZE];
+extern const uint8_t (&nngPrintTex)[NNPRINT_TEX_SIZE * NNPRINT_TEX_SIZE];
 extern const uint16_t nngPrintTableRGB[4];
 extern const uint16_t nngPrintTableA[4];
 
