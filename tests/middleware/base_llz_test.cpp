@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "middleware/base/kel_lldecomp_layla.h"
+#include "tests/middleware/base_test_helpers.h"
+#include "tests/middleware/llz_encoder.h"
+
+namespace {
+
+std::vector<uint8_t> rawBytes()
+{
+    std::vector<uint8_t> r(256);
+    for (int i = 0; i < 256; i++)
+        r[i] = (uint8_t)(255 - i);
+    return r;
+}
+
+std::vector<uint8_t> textLike(size_t n, uint32_t seed)
+{
+    static const char* words[] = {"the ",  "light ", "gun ",   "party ", "stage ", "player ", "score ",
+                                  "bonus ", "reload ", "enemy ", "boss ", "\n",      "time ",   "-- "};
+    std::vector<uint8_t> d;
+    uint32_t x = seed;
+    while (d.size() < n) {
+        x = x * 1103515245u + 12345u;
+        const char* w = words[(x >> 16) % 14];
+        d.insert(d.end(), w, w + strlen(w));
+        if ((x >> 8) % 7 == 0)
+            d.push_back((uint8_t)('0' + (x >> 20) % 10));
+    }
+    d.resize(n);
+    return d;
+}
+
+std::vector<uint8_t> runs(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> d;
+    uint32_t x = seed;
+    while (d.size() < n) {
+        x = x * 1103515245u + 12345u;
+        d.insert(d.end(), 1 + (x >> 16) % 700, (uint8_t)(x >> 8));
+    }
+    d.resize(n);
+    return d;
+}
+
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> d(n);
+    uint32_t x = seed;
+    for (auto& b : d) {
+        x = x * 1103515245u + 12345u;
+        b = (uint8_t)(x >> 16);
+    }
+    return d;
+}
+
+// Memory between two inaccessible pages: a read or write outside the area
+// faults. The area is placed against the lower page or the upper one.
+class Fenced {
+public:
+    Fenced(size_t size, bool againstLow) : size_(size)
+    {
+        page_ = (size_t)sysconf(_SC_PAGESIZE);
+        body_ = (size + page_ - 1) / page_ * page_;
+        if (body_ == 0)
+            body_ = page_;
+        base_ = (uint8_t*)mmap(nullptr, body_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mprotect(base_, page_, PROT_NONE);
+        mprotect(base_ + page_ + body_, page_, PROT_NONE);
+        data_ = againstLow ? base_ + page_ : base_ + page_ + body_ - size;
+    }
+    ~Fenced() { munmap(base_, body_ + 2 * page_); }
+    uint8_t* data() { return data_; }
+
+private:
+    size_t size_, page_, body_;
+    uint8_t* base_;
+    uint8_t* data_;
+};
+
+struct LlzTest : ::testing::Test {
+    void SetUp() override
+    {
+        dec = KelLosslessDecompLlz::Create(heap.get());
+        ASSERT_NE(dec, nullptr);
+    }
+    void TearDown() override { dec->Destroy(); }
+
+    std::vector<uint8_t> decodeStream(const std::vector<uint8_t>& stream, uint32_t outLength, uint32_t* result)
+    {
+        std::vector<uint8_t> out(outLength, 0xEE);
+        *result = LLCPD3_Decode(LLCPD3_Create(), stream.data(), (uint32_t)stream.size(), out.data(), outLength);
+        return out;
+    }
+
+    TestKelHeap heap{4096};
+    KelLosslessDecompLlz* dec = nullptr;
+};
+
+TEST_F(LlzTest, SingleLiteralFileGivesTheUncodedBytesThenTheLiteral)
+{
+    LlzBitWriter w;
+    w.literal('Q');
+    uint32_t n;
+    std::vector<uint8_t> out = decodeStream(w.stream(), 1, &n);
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(out[0], 'Q');
+
+    std::vector<uint8_t> file = llzFile(rawBytes(), w.stream(), 1);
+    EXPECT_EQ(dec->GetDecompressSize(file.data(), file.size()), 257u);
+    std::vector<uint8_t> dst(257);
+    EXPECT_EQ(dec->Decompress(file.data(), file.size(), dst.data(), dst.size()), 257u);
+    EXPECT_EQ(std::vector<uint8_t>(dst.begin(), dst.begin() + 256), rawBytes());
+    EXPECT_EQ(dst[256], 'Q');
+}
+
+TEST_F(LlzTest, ReferenceOfDistanceThreeRepeatsTheLastThreeBytes)
+{
+    LlzBitWriter w;
+    w.literal('c');
+    w.literal('b');
+    w.literal('a');
+    w.bits(1, 1);
+    w.bits(0, 13);
+    w.bits(0, 2);
+    uint32_t n;
+    std::vector<uint8_t> out = decodeStream(w.stream(), 6, &n);
+    EXPECT_EQ(n, 6u);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "abcabc");
+}
+
+TEST_F(LlzTest, EveryLengthCodeFormGivesItsLength)
+{
+    struct Case {
+        std::vector<std::pair<uint32_t, int>> code;
+        uint32_t length;
+    } cases[] = {
+        {{{2, 2}}, 5},
+        {{{3, 2}, {6, 3}}, 12},
+        {{{3, 2}, {7, 3}, {30, 5}}, 43},
+        {{{3, 2}, {7, 3}, {31, 5}, {255, 8}, {10, 8}}, 309},
+    };
+    for (const Case& c : cases) {
+        LlzBitWriter w;
+        w.literal('z');
+        w.literal('y');
+        w.literal('x');
+        w.bits(1, 1);
+        w.bits(0, 13);
+        for (auto& part : c.code)
+            w.bits(part.first, part.second);
+        uint32_t n;
+        std::vector<uint8_t> out = decodeStream(w.stream(), 3 + c.length, &n);
+        ASSERT_EQ(n, 3 + c.length) << c.length;
+        for (uint32_t i = 0; i < n; i++)
+            ASSERT_EQ(out[i], "xyz"[(i + 3 * 1000 - c.length) % 3]) << c.length << " at " << i;
+        // One byte more of output than the code gives needs a token the
+        // stream does not have.
+        decodeStream(w.stream(), 4 + c.length, &n);
+        EXPECT_EQ(n, 0u) << c.length;
+    }
+}
+
+TEST_F(LlzTest, EncoderUsesEveryLengthForm)
+{
+    std::vector<uint8_t> d = textLike(4000, 3);
+    d.insert(d.end(), 400, 'r');
+    for (uint32_t len : {4u, 9u, 20u, 60u, 600u})
+        for (uint32_t i = 0; i < len; i++)
+            d.push_back("pattern-of-its-own-"[i % 19] ^ (uint8_t)len);
+    d.insert(d.end(), d.begin() + 100, d.begin() + 1400);
+    std::vector<uint8_t> file = llzCompress(d);
+    std::vector<uint8_t> out(d.size());
+    ASSERT_EQ(dec->Decompress(file.data(), file.size(), out.data(), out.size()), d.size());
+    EXPECT_EQ(out, d);
+}
+
+TEST_F(LlzTest, DecompressSizeIsTheHeaderFieldPlus256)
+{
+    std::vector<uint8_t> file(300, 0);
+    file[8] = 1000 & 0xFF;
+    file[9] = 1000 >> 8;
+    EXPECT_EQ(dec->GetDecompressSize(file.data(), file.size()), 1256u);
+    uint32_t decoded = 0, stream = 0;
+    file[12] = 44;
+    EXPECT_EQ(LLCPD3_AnalyzeHeader(file.data(), 16, &decoded, &stream), 1);
+    EXPECT_EQ(decoded, 1000u);
+    EXPECT_EQ(stream, 44u);
+    EXPECT_EQ(dec->GetDecompressSize(file.data(), 15), 0u);
+}
+
+TEST_F(LlzTest, GeneratedDataRoundTrips)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {"text", textLike(300000, 1)},
+        {"runs", runs(250000, 2)},
+        {"random", randomBytes(200000, 3)},
+        {"short", textLike(256, 4)},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = llzCompress(c.data);
+        ASSERT_EQ(dec->GetDecompressSize(file.data(), file.size()), c.data.size()) << c.name;
+        std::vector<uint8_t> out(c.data.size());
+        unsigned long long n = dec->Decompress(file.data(), file.size(), out.data(), out.size());
+        if (c.data.size() == 256) {
+            EXPECT_EQ(n, 0u) << "an empty coded part counts as a failure";
+            continue;
+        }
+        ASSERT_EQ(n, c.data.size()) << c.name;
+        EXPECT_EQ(out, c.data) << c.name;
+    }
+}
+
+// In place: the compressed file and the output share one buffer. The decoder
+// moves down through both, so compressible data needs the file at the start
+// (the output starts above the input and stays there) while data that grows
+// when coded decodes with the file at the end of the output.
+TEST_F(LlzTest, InPlaceDecodingRoundTripsWhileTheOutputStaysAboveTheInput)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        bool fileAtEnd;
+        bool succeeds;
+    } cases[] = {
+        {"text, file at the start", textLike(300000, 5), false, true},
+        {"runs, file at the start", runs(200000, 6), false, true},
+        {"random, file at the end", randomBytes(150000, 7), true, true},
+        {"runs, file at the end", runs(100000, 8), true, false},
+        {"random then zeros, file at the start", [] {
+             std::vector<uint8_t> d = randomBytes(20000, 9);
+             d.insert(d.end(), 60000, 0);
+             return d;
+         }(), false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = llzCompress(c.data);
+        size_t total = std::max(file.size(), c.data.size());
+        std::vector<uint8_t> buffer(total, 0xAB);
+        uint8_t* dst = buffer.data() + (c.fileAtEnd ? total - c.data.size() : 0);
+        uint8_t* src = buffer.data() + (c.fileAtEnd ? total - file.size() : 0);
+        memcpy(src, file.data(), file.size());
+        unsigned long long n = dec->Decompress(src, file.size(), dst, c.data.size());
+        if (!c.succeeds) {
+            EXPECT_EQ(n, 0u) << c.name;
+            continue;
+        }
+        ASSERT_EQ(n, c.data.size()) << c.name;
+        EXPECT_EQ(0, memcmp(dst, c.data.data(), c.data.size())) << c.name;
+    }
+}
+
+TEST_F(LlzTest, CorruptStreamsStopAtTheEdgesOfTheirAreas)
+{
+    std::vector<uint8_t> data = textLike(20000, 11);
+    std::vector<uint8_t> file = llzCompress(data);
+    const uint32_t streamLength = (uint32_t)file.size() - 272;
+    const uint32_t outLength = (uint32_t)data.size() - 256;
+    // The stream starts right after an inaccessible page (the decoder reads
+    // downward) and the output lies between two of them.
+    uint32_t x = 77;
+    for (int round = 0; round < 300; round++) {
+        std::vector<uint8_t> stream(file.begin() + 16, file.begin() + 16 + streamLength);
+        uint32_t cut = 0;
+        if (round % 3 == 0) {
+            x = x * 1103515245u + 12345u;
+            cut = (x >> 8) % streamLength;
+            stream.erase(stream.begin(), stream.begin() + cut);
+        } else {
+            for (int k = 0; k < 1 + round % 5; k++) {
+                x = x * 1103515245u + 12345u;
+                stream[(x >> 8) % stream.size()] ^= (uint8_t)(1 + (x >> 4) % 255);
+            }
+        }
+        Fenced in(stream.size(), true);
+        memcpy(in.data(), stream.data(), stream.size());
+        Fenced out(outLength, round % 2 == 0);
+        uint32_t n = LLCPD3_Decode(0, in.data(), (uint32_t)stream.size(), out.data(), outLength);
+        EXPECT_TRUE(n == 0 || n == outLength) << round;
+        if (cut > 0)
+            EXPECT_EQ(n, 0u) << "a stream cut by " << cut << " bytes runs out";
+    }
+    // Random streams against small outputs.
+    for (int round = 0; round < 500; round++) {
+        x = x * 1103515245u + 12345u;
+        std::vector<uint8_t> stream = randomBytes(1 + (x >> 8) % 64, x);
+        uint32_t length = 1 + (x >> 20) % 3000;
+        Fenced in(stream.size(), true);
+        memcpy(in.data(), stream.data(), stream.size());
+        Fenced out(length, round % 2 == 1);
+        uint32_t n = LLCPD3_Decode(0, in.data(), (uint32_t)stream.size(), out.data(), length);
+        EXPECT_TRUE(n == 0 || n == length) << round;
+    }
+}
+
+TEST_F(LlzTest, ShortFilesAreRefused)
+{
+    std::vector<uint8_t> file(271, 0);
+    std::vector<uint8_t> out(1000);
+    EXPECT_EQ(dec->Decompress(file.data(), file.size(), out.data(), out.size()), 0u);
+    std::vector<uint8_t> ok = llzCompress(textLike(1000, 12));
+    EXPECT_EQ(dec->Decompress(ok.data(), ok.size(), out.data(), 255), 0u);
+    EXPECT_EQ(dec->Decompress(ok.data(), ok.size(), out.data(), 1001), 0u) << "a longer output needs more tokens";
+}
+
+TEST(LlzCore, CreateRecordsTheVersionAndStepsTheHandle)
+{
+    LLCPD3_HANDLE a = LLCPD3_Create();
+    LLCPD3_HANDLE b = LLCPD3_Create();
+    EXPECT_EQ(b, a + 4);
+    EXPECT_STREQ(LLCPD3_GetVersionInformation(), "\nKEL LLDECOMP3/VARENHOLT_JR Ver.0.90.02 Build:Aug  1 2008 15:14:25\n");
+}
+
+TEST(LlzCore, CreateOnAFullHeapReportsOutOfMemory)
+{
+    KelErrCapture errors;
+    TestKelHeap heap(200);
+    EXPECT_EQ(KelLosslessDecompLlz::Create(heap.get()), nullptr);
+    EXPECT_EQ(errors.count("E2007022001:" + std::string(kelErr_GetGenericText(KEL_ERR_NO_MEMORY))), 1u);
+}
+
+}  // namespace
