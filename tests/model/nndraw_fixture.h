@@ -1,10 +1,11 @@
-// Small models built in memory for the drawing tests: quads in GL vertex
-// lists or common vertex lists, grouped in subobjects and meshsets.
+// Small models built in memory for the drawing tests: quads and other GL
+// vertex lists or common vertex lists, grouped in subobjects and meshsets.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <vector>
 
 #include "model/DrawObj/nnobject.h"
@@ -54,51 +55,52 @@ public:
         return static_cast<int>(materials_.size()) - 1;
     }
 
-    // A quad as a GL vertex list of float positions, normals and texture
-    // coordinates, with optional byte matrix indices and weights per vertex.
-    int addGLQuad(const QuadVertex (&v)[4], const std::vector<uint8_t>& mtxidx = {}, int idx_per_vertex = 0,
-                  const std::vector<uint8_t>& weights = {}, const std::vector<uint16_t>& matrices = {})
+    // One vertex array of a GL list: kind, components, GL type, stride and its bytes.
+    struct Array {
+        uint32_t kind;
+        int32_t size;
+        uint32_t type;
+        int32_t stride;
+        std::vector<uint8_t> bytes;
+    };
+
+    // A GL vertex list whose arrays lie one after another (4-byte aligned) in
+    // one data block, as model files store them, drawn as one triangle strip
+    // whose indices lie in the primitive list's data block.
+    int addGLList(const std::vector<Array>& arrays, int vertex_count, const std::vector<uint16_t>& strip,
+                  const std::vector<uint16_t>& matrices = {}, uint32_t extra_format = 0)
     {
-        // Tightly packed arrays: the processor paths read them by index without strides.
-        std::vector<uint8_t>& pos = blobs_.emplace_back(12 * 4);
-        std::vector<uint8_t>& nrm = blobs_.emplace_back(12 * 4);
-        std::vector<uint8_t>& uv = blobs_.emplace_back(8 * 4);
-        for (int i = 0; i < 4; ++i) {
-            std::memcpy(pos.data() + 12 * i, &v[i].x, 12);
-            std::memcpy(nrm.data() + 12 * i, &v[i].nx, 12);
-            std::memcpy(uv.data() + 8 * i, &v[i].u, 8);
+        size_t total = 0;
+        for (const Array& a : arrays)
+            total += (a.bytes.size() + 3) & ~size_t{3};
+        std::vector<uint8_t>& data = blobs_.emplace_back(total);
+        std::vector<NNS_VTXARRAY_GL_DESC>& descs = arrays_.emplace_back();
+        uint32_t format = extra_format;
+        size_t offset = 0;
+        for (const Array& a : arrays) {
+            std::memcpy(data.data() + offset, a.bytes.data(), a.bytes.size());
+            descs.push_back({a.kind, a.size, a.type, a.stride, data.data() + offset});
+            format |= a.kind;
+            offset += (a.bytes.size() + 3) & ~size_t{3};
         }
-        std::vector<NNS_VTXARRAY_GL_DESC>& arrays = arrays_.emplace_back();
-        arrays.push_back({NNE_VTXTYPE_POSITION, 3, 0x1406, 12, pos.data()});
-        arrays.push_back({NNE_VTXTYPE_NORMAL, 3, 0x1406, 12, nrm.data()});
-        arrays.push_back({NNE_VTXTYPE_TEXCOORD0, 2, 0x1406, 8, uv.data()});
-        uint32_t format = NNE_VTXTYPE_POSITION | NNE_VTXTYPE_NORMAL | NNE_VTXTYPE_TEXCOORD0;
         NNS_VTXLIST_GL_DESC& list = gllists_.emplace_back();
         list = {};
-        if (!mtxidx.empty()) {
-            std::vector<uint8_t>& idx = blobs_.emplace_back(mtxidx);
-            arrays.push_back({NNE_VTXTYPE_MTXIDX, idx_per_vertex, 0x1401, idx_per_vertex, idx.data()});
-            format |= NNE_VTXTYPE_MTXIDX;
-            if (!weights.empty()) {
-                std::vector<uint8_t>& w = blobs_.emplace_back(weights);
-                arrays.push_back({NNE_VTXTYPE_WEIGHT, idx_per_vertex - 1, 0x1401, idx_per_vertex - 1, w.data()});
-                format |= NNE_VTXTYPE_WEIGHT;
-            }
+        list.type = format;
+        list.vertex_count = vertex_count;
+        list.array_count = static_cast<int32_t>(descs.size());
+        list.arrays = descs.data();
+        list.data_size = static_cast<int32_t>(total);
+        list.data = data.data();
+        if (!matrices.empty()) {
             std::vector<uint16_t>& m = mtxlists_.emplace_back(matrices);
             list.matrix_count = static_cast<int32_t>(m.size());
             list.matrices = m.data();
         }
-        list.type = format;
-        list.vertex_count = 4;
-        list.array_count = static_cast<int32_t>(arrays.size());
-        list.arrays = arrays.data();
         vtxlists_.push_back({NNE_VTXLISTTYPE_GL, &list});
 
-        // One strip 0, 1, 3, 2 over corners given counter-clockwise.
-        static const uint16_t strip[4] = {0, 1, 3, 2};
-        std::vector<uint8_t>& ib = blobs_.emplace_back(8);
-        std::memcpy(ib.data(), strip, 8);
-        counts_.push_back(4);
+        std::vector<uint8_t>& ib = blobs_.emplace_back(strip.size() * 2);
+        std::memcpy(ib.data(), strip.data(), ib.size());
+        counts_.push_back(static_cast<int32_t>(strip.size()));
         pointers_.push_back(ib.data());
         NNS_PRIMLIST_GL_DESC& pl = glprims_.emplace_back();
         pl = {};
@@ -107,8 +109,33 @@ public:
         pl.index_type = 0x1403;
         pl.index_pointers = &pointers_.back();
         pl.prim_count = 1;
+        pl.data_size = static_cast<int32_t>(ib.size());
+        pl.data = ib.data();
         primlists_.push_back({NNE_PRIMLISTTYPE_GL, &pl});
         return static_cast<int>(vtxlists_.size()) - 1;
+    }
+
+    // A quad as a GL vertex list of float positions, normals and texture
+    // coordinates, with optional byte matrix indices and weights per vertex.
+    int addGLQuad(const QuadVertex (&v)[4], const std::vector<uint8_t>& mtxidx = {}, int idx_per_vertex = 0,
+                  const std::vector<uint8_t>& weights = {}, const std::vector<uint16_t>& matrices = {})
+    {
+        // Tightly packed arrays: the processor paths read them by index without strides.
+        std::vector<Array> arrays = {{NNE_VTXTYPE_POSITION, 3, 0x1406, 12, std::vector<uint8_t>(12 * 4)},
+                                     {NNE_VTXTYPE_NORMAL, 3, 0x1406, 12, std::vector<uint8_t>(12 * 4)},
+                                     {NNE_VTXTYPE_TEXCOORD0, 2, 0x1406, 8, std::vector<uint8_t>(8 * 4)}};
+        for (int i = 0; i < 4; ++i) {
+            std::memcpy(arrays[0].bytes.data() + 12 * i, &v[i].x, 12);
+            std::memcpy(arrays[1].bytes.data() + 12 * i, &v[i].nx, 12);
+            std::memcpy(arrays[2].bytes.data() + 8 * i, &v[i].u, 8);
+        }
+        if (!mtxidx.empty()) {
+            arrays.push_back({NNE_VTXTYPE_MTXIDX, idx_per_vertex, 0x1401, idx_per_vertex, mtxidx});
+            if (!weights.empty())
+                arrays.push_back({NNE_VTXTYPE_WEIGHT, idx_per_vertex - 1, 0x1401, idx_per_vertex - 1, weights});
+        }
+        // One strip 0, 1, 3, 2 over corners given counter-clockwise.
+        return addGLList(arrays, 4, {0, 1, 3, 2}, mtxidx.empty() ? std::vector<uint16_t>{} : matrices);
     }
 
     // A common vertex list of one channel (type and raw elements) drawn as one quad 0, 1, 2, 3.
@@ -154,7 +181,14 @@ public:
         object_.vtxlists = vtxlists_.data();
         object_.primlist_count = static_cast<int32_t>(primlists_.size());
         object_.primlists = primlists_.data();
+        nodes_.assign(static_cast<size_t>(nodes), NNS_NODE{});
+        for (int n = 0; n < nodes; ++n) {
+            nodes_[static_cast<size_t>(n)].matrix_id = static_cast<int16_t>(n);
+            nodes_[static_cast<size_t>(n)].parent = static_cast<int16_t>(n - 1);
+            nodes_[static_cast<size_t>(n)].scale = {1, 1, 1};
+        }
         object_.node_count = nodes;
+        object_.nodes = nodes > 0 ? nodes_.data() : nullptr;
         object_.matrix_count = nodes;
         object_.subobj_count = static_cast<int32_t>(subobjs_.size());
         object_.subobjs = subobjs_.data();
@@ -162,6 +196,24 @@ public:
     }
 
     NNS_MATERIAL_COLOR& color(int material) { return colors_[static_cast<size_t>(material)]; }
+    NNS_MATERIALPTR& material(int material) { return materials_[static_cast<size_t>(material)]; }
+    NNS_VTXLISTPTR& vtxlist(int list) { return vtxlists_[static_cast<size_t>(list)]; }
+    NNS_PRIMLISTPTR& primlist(int list) { return primlists_[static_cast<size_t>(list)]; }
+    NNS_SUBOBJ& subobj(int s) { return subobjs_[static_cast<size_t>(s)]; }
+
+    // Adds an entry of any kind (its record kept alive by the caller).
+    int addMaterialEntry(uint32_t type, void* record)
+    {
+        materials_.push_back({type, record});
+        return static_cast<int>(materials_.size()) - 1;
+    }
+    // Adds a vertex and a primitive list entry pair of any kind.
+    int addListEntries(NNS_VTXLISTPTR vtx, NNS_PRIMLISTPTR prim)
+    {
+        vtxlists_.push_back(vtx);
+        primlists_.push_back(prim);
+        return static_cast<int>(vtxlists_.size()) - 1;
+    }
 
 private:
     static constexpr uint32_t GL_MODULATE_VALUE = 0x2100;
@@ -184,6 +236,7 @@ private:
     std::vector<NNS_VTXLISTPTR> vtxlists_;
     std::vector<NNS_PRIMLISTPTR> primlists_;
     std::vector<NNS_SUBOBJ> subobjs_;
+    std::vector<NNS_NODE> nodes_;
     NNS_OBJECT object_ = {};
 };
 
