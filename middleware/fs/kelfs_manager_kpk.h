@@ -16,6 +16,16 @@ public:
         uint32_t storedSize;
         long long position;
     };
+    // One member of a group listing: where it lies (an address in the load
+    // buffer, or its position in the archive) and whether the next entry
+    // follows it directly both in the archive and in the buffer.
+    struct GroupFileInfo {
+        const char* directoryName;
+        const char* fileName;
+        uint32_t size;
+        uint32_t location;
+        uint32_t contiguous;
+    };
     struct ContentsFileInfoDetail {
         const char* directoryName;
         const char* fileName;
