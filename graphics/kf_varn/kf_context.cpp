@@ -69,6 +69,12 @@ NNS_RGBA _kfSlotColor(const KfLightNNGL& light) {
     return color;
 }
 
+// After nnSetLight, which fills the slot's specular colour from the light
+// colour: sent before it, the record's own specular colour would be lost.
+void _kfSendSpecular(int number, const KfLightNNGL& light) {
+    nnSetLightSpecularGL(number, light.specular.r, light.specular.g, light.specular.b);
+}
+
 void _kfSendLight(int number, const KfLightNNGL& light) {
     NNS_RGBA color = _kfSlotColor(light);
     NNS_VEC3 position = {light.position.x, light.position.y, light.position.z};
@@ -79,16 +85,16 @@ void _kfSendLight(int number, const KfLightNNGL& light) {
         NNS_VEC3 direction;
         nnNormalizeVector(&direction, &position);
         nnSetUpParallelLight(&record, &color, light.intensity, &direction);
-        nnSetLightSpecularGL(number, light.specular.r, light.specular.g, light.specular.b);
         nnSetLight(number, &record, NNE_LIGHTTYPE_PARALLEL);
+        _kfSendSpecular(number, light);
         return;
     }
     case KF_LIGHT_CODE_POINT:
     case KF_LIGHT_CODE_POINT2: {
         NNS_LIGHT_POINT record;
         nnSetUpPointLight(&record, &color, light.intensity, &position, light.rangeNear, light.rangeFar);
-        nnSetLightSpecularGL(number, light.specular.r, light.specular.g, light.specular.b);
         nnSetLight(number, &record, NNE_LIGHTTYPE_POINT);
+        _kfSendSpecular(number, light);
         return;
     }
     case KF_LIGHT_CODE_TARGET_SPOT: {
@@ -96,8 +102,8 @@ void _kfSendLight(int number, const KfLightNNGL& light) {
         NNS_VEC3 target = {light.target.x, light.target.y, light.target.z};
         nnSetUpTargetSpotLight(&record, &color, light.intensity, &position, &target, light.innerAngle,
                                light.outerAngle, light.rangeNear, light.rangeFar);
-        nnSetLightSpecularGL(number, light.specular.r, light.specular.g, light.specular.b);
         nnSetLight(number, &record, NNE_LIGHTTYPE_TARGET_SPOT);
+        _kfSendSpecular(number, light);
         return;
     }
     default:

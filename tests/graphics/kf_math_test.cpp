@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/kf_varn/kf_math.h"
+#include "graphics/kf_varn/kf_context.h"
 #include "model/Math/Math/nnmath.h"
 
 #include <climits>
@@ -220,4 +221,41 @@ TEST(KfSystem, VsyncWaitCountStartsAtOne)
     EXPECT_EQ(KfGetVsyncWaitCount(), 3u);
     KfSetVsyncWaitCount(1);
     EXPECT_EQ(KfGetVSyncCount(), 0);
+}
+
+namespace {
+
+int g_waitReason = -1;
+void* g_waitStatus = nullptr;
+int g_waitCalls = 0;
+
+void recordWait(int reason, void* status) {
+    g_waitReason = reason;
+    g_waitStatus = status;
+    g_waitCalls++;
+}
+
+}  // namespace
+
+TEST(KfSystemTest, VSyncWaitCallsTheWaitHandlerOnlyWhenSet) {
+    KfSystemCallback* callback = _kfGetSystemCallback();
+    callback->vsyncWait = nullptr;
+    KfVSyncWait();
+    EXPECT_EQ(g_waitCalls, 0);
+    callback->vsyncWait = recordWait;
+    KfVSyncWait();
+    callback->vsyncWait = nullptr;
+    EXPECT_EQ(g_waitCalls, 1);
+    EXPECT_EQ(g_waitReason, 1);
+    EXPECT_EQ(g_waitStatus, _kfGetSystemStatus());
+}
+
+TEST(KfSystemTest, InitSystemStartsTheRenderStateContextInvalid) {
+    KfValidateContext(KF_CONTEXT_SYSTEM | KF_CONTEXT_LIGHT);
+    EXPECT_EQ(KfInitSystem(), 1);
+    EXPECT_EQ(*KfGetSystemContext(), 0u);
+    EXPECT_FLOAT_EQ(KfGetSystemParam()->fogEnd, 1000.0f);
+    KfValidateContext(KF_CONTEXT_SYSTEM | KF_CONTEXT_LIGHT);
+    KfFinishSystem();
+    EXPECT_EQ(KfCheckContextValid(KF_CONTEXT_SYSTEM | KF_CONTEXT_LIGHT), 0);
 }

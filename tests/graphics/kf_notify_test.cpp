@@ -88,3 +88,76 @@ TEST_F(KfNotifyTest, FinishEmptiesTheLookup) {
     KfInitNotify();
     EXPECT_STREQ(_kfNotifyFindMessage(5), "Bad handle.");
 }
+
+namespace {
+
+class HyNotifyTest : public testing::Test {
+protected:
+    void SetUp() override { EXPECT_EQ(_hyInitNotify(), 120); }
+    void TearDown() override { _hyInitNotify(); }
+};
+
+}  // namespace
+
+TEST_F(HyNotifyTest, CodesLookUpTheirTextsThroughTheBuckets) {
+    struct Case {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "Graphics System Heap is not ready."},
+        {7, "Debug-print system is not ready."},
+        {11, "Entry work allocation failed."},
+        {33, "Texture surface allocation failed."},  // shares bucket 1 with codes 1, 65 and 97
+        {65, "Bad motion data type."},
+        {88, "Env entry-buffer allocation failed."},
+        {92, "Use volume declarations was too much.(max 8)"},
+        {97, "Color filter buffer setup failed."},
+        {119, "Not implemented function."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(_hyNotifyFindMessage(c.code), nullptr) << c.code;
+        EXPECT_STREQ(_hyNotifyFindMessage(c.code), c.text) << c.code;
+    }
+    for (int code = 1; code <= 119; code++) {
+        EXPECT_NE(_hyNotifyFindMessage(code), nullptr) << code;
+    }
+    for (int code : {0, 120, 151, -1}) {
+        EXPECT_EQ(_hyNotifyFindMessage(code), nullptr) << code;
+    }
+    KfInitNotify();
+    EXPECT_STREQ(_kfNotifyFindMessage(55), "Bad shape data.");
+    EXPECT_STREQ(_kfNotifyFindMessage(56), "Bad morph data.");
+    EXPECT_STREQ(_hyNotifyFindMessage(55), "Palette system found some remaining palette-unit on memory.")
+        << "the two tables are separate";
+}
+
+TEST_F(HyNotifyTest, FinishEmptiesOnlyTheGraphicsBuckets) {
+    KfInitNotify();
+    _hyFinishNotify();
+    EXPECT_EQ(_hyNotifyFindMessage(11), nullptr);
+    EXPECT_STREQ(_kfNotifyFindMessage(11), "Bad camera-motion data.");
+    _hyInitNotify();
+    EXPECT_STREQ(_hyNotifyFindMessage(11), "Entry work allocation failed.");
+}
+
+TEST_F(HyNotifyTest, TrapLevelStartsAtThreeAndIsKeptPerLayer) {
+    EXPECT_EQ(HyNotifyGetTrapLevel(), 3);
+    HyNotifySetTrapLevel(1);
+    KfSetErrorTrapLevel(4);
+    EXPECT_EQ(HyNotifyGetTrapLevel(), 1);
+    EXPECT_EQ(KfGetErrorTrapLevel(), 4);
+    _hyInitNotify();
+    EXPECT_EQ(HyNotifyGetTrapLevel(), 3);
+    KfInitNotify();
+}
+
+TEST_F(HyNotifyTest, HookKeepsTheLastLevelAndCodeAndCountsReports) {
+    int before = _hyNotifyGetLast(nullptr, nullptr);
+    HyNotify(4, 3);
+    HyNotify(3, 11);
+    int level = 0, code = 0;
+    EXPECT_EQ(_hyNotifyGetLast(&level, &code), before + 2);
+    EXPECT_EQ(level, 3);
+    EXPECT_EQ(code, 11);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/kf_varn/kf_math.h"
+#include "graphics/kf_varn/kf_notify.h"
 #include "graphics/kf_varn/kf_quaternion.h"
 
 #include <cmath>
@@ -268,4 +269,22 @@ TEST(KfQuaternion, RotateMatrixByQuaternionNormalisesFirst)
     KfRotateMatrixByQuaternion(&a, &base, &big);
     KfRotateMatrixZ(&b, &base, 0x4000);
     ExpectNearMatrix(a, b, 1e-4f);
+}
+
+TEST(KfQuaternionToRadianTest, BothFormsReportNotImplementedAndWriteNothing) {
+    _hyInitNotify();
+    KfQuaternionNNGL q;
+    KfSetQuaternion(&q, 0.0f, 0.0f, 0.0f, 1.0f);
+    for (auto convert : {KfQuaternionToRadianXYZ, KfQuaternionToRadianZXY}) {
+        KfVectorNNGL dst;
+        dst.x = dst.y = dst.z = dst.w = 7.0f;
+        int before = _hyNotifyGetLast(nullptr, nullptr);
+        convert(&dst, &q);
+        int level = 0, code = 0;
+        EXPECT_EQ(_hyNotifyGetLast(&level, &code), before + 1);
+        EXPECT_EQ(level, 3);
+        EXPECT_EQ(code, 119);
+        EXPECT_EQ(dst.x, 7.0f);
+        EXPECT_EQ(dst.w, 7.0f);
+    }
 }
