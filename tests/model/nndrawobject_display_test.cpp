@@ -4,181 +4,37 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "model/DrawObj/nndrawcommon.h"
 #include "model/DrawObj/nndrawobject.h"
 #include "model/Material/nnmaterial.h"
-#include "model/System/nnsystem.h"
-#include "tests/common/gl_context.h"
 #include "tests/model/nndraw_fixture.h"
+#include "tests/model/nndrawgl_fixture.h"
 
 namespace {
 
 using nntest::makeQuad;
 using nntest::ModelBuilder;
 using nntest::QuadVertex;
+using Pixel = nntest::Rgba;
 
-constexpr int kSize = 64;
 constexpr uint32_t kRigid = 0x101;
 constexpr uint32_t kSkinned = 0x201;
 
-struct Pixel {
-    int r, g, b;
-};
-
 NNS_MTX44 identity()
 {
-    NNS_MTX44 m = {};
-    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
-    return m;
+    return nntest::unitMatrix();
 }
 
 NNS_MTX44 translation(float x, float y)
 {
-    NNS_MTX44 m = identity();
-    m.m[12] = x;
-    m.m[13] = y;
-    return m;
+    return nntest::translationMatrix(x, y);
 }
 
-uint32_t crc32Of(const std::vector<uint8_t>& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t byte : data) {
-        crc ^= byte;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A zlib stream of stored (uncompressed) deflate blocks.
-std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw)
-{
-    std::vector<uint8_t> z = {0x78, 0x01};
-    size_t pos = 0;
-    do {
-        const size_t n = raw.size() - pos < 65535 ? raw.size() - pos : 65535;
-        const bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(uint8_t(n));
-        z.push_back(uint8_t(n >> 8));
-        z.push_back(uint8_t(~n));
-        z.push_back(uint8_t(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
-        pos += n;
-    } while (pos < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    const uint32_t adler = (b << 16) | a;
-    for (int s = 24; s >= 0; s -= 8)
-        z.push_back(uint8_t(adler >> s));
-    return z;
-}
-
-// Saves the frame buffer as an 8-bit RGB PNG for a person to look at.
-void savePng(const std::string& path)
-{
-    std::vector<uint8_t> rgb(kSize * kSize * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    std::vector<uint8_t> raw;
-    for (int y = kSize - 1; y >= 0; --y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + y * kSize * 3, rgb.begin() + (y + 1) * kSize * 3);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    auto chunk = [f](const char* tag, const std::vector<uint8_t>& data) {
-        const uint8_t len[4] = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
-                                uint8_t(data.size())};
-        std::fwrite(len, 1, 4, f);
-        std::vector<uint8_t> body(tag, tag + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        std::fwrite(body.data(), 1, body.size(), f);
-        const uint32_t crc = crc32Of(body);
-        const uint8_t c[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
-        std::fwrite(c, 1, 4, f);
-    };
-    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::fwrite(sig, 1, 8, f);
-    chunk("IHDR", {0, 0, 0, kSize, 0, 0, 0, kSize, 8, 2, 0, 0, 0});
-    chunk("IDAT", zlibStored(raw));
-    chunk("IEND", {});
-    std::fclose(f);
-}
-
-class DrawObjectGL : public ::testing::Test {
+class DrawObjectGL : public nntest::DrawGL {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(gl_.ok()) << gl_.error();
-        // Draw into renderbuffers: presenting a pbuffer through X is not needed to read pixels back.
-        glGenFramebuffersEXT(1, &fbo_);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
-        glGenRenderbuffersEXT(2, rb_);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rb_[0]);
-        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, kSize, kSize);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, rb_[0]);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rb_[1]);
-        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, kSize, kSize);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, rb_[1]);
-        ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
-        NNS_SCREEN_CONFIG config = {kSize, kSize};
-        nnConfigureSystemGL(&config);
-        glViewport(0, 0, kSize, kSize);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 1);
-        glClearDepth(1.0);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_LIGHT0);
-        const float black[4] = {0, 0, 0, 1};
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        nnSetMaterialCallback(nullptr);
-        for (int i = 0; i < 4; ++i)
-            palette_[i] = identity();
-    }
-    void TearDown() override
-    {
-        nnSetMaterialCallback(nullptr);
-        if (fbo_ != 0) {
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-            glDeleteFramebuffersEXT(1, &fbo_);
-            glDeleteRenderbuffersEXT(2, rb_);
-        }
-    }
-
-    // Pixel at normalised device coordinates (x, y).
-    static Pixel at(float x, float y)
-    {
-        uint8_t p[4];
-        const int px = static_cast<int>((x + 1.0f) * 0.5f * kSize);
-        const int py = static_cast<int>((y + 1.0f) * 0.5f * kSize);
-        glReadPixels(px, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return {p[0], p[1], p[2]};
-    }
-    static std::vector<uint8_t> frame()
-    {
-        std::vector<uint8_t> rgba(kSize * kSize * 4);
-        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        return rgba;
-    }
-    static bool isBlack(Pixel p) { return p.r < 8 && p.g < 8 && p.b < 8; }
-
-    testenv::GLContext gl_{kSize, kSize};
-    NNS_MTX44 palette_[4];
-    GLuint fbo_ = 0;
-    GLuint rb_[2] = {0, 0};
+    std::vector<uint8_t> frame() const { return frame_->rgba(); }
 };
 
 TEST_F(DrawObjectGL, UnlitRedQuadCoversItsPixelsOnly)
@@ -196,7 +52,7 @@ TEST_F(DrawObjectGL, UnlitRedQuadCoversItsPixelsOnly)
     EXPECT_LT(in.b, 10);
     EXPECT_TRUE(isBlack(at(-0.8f, 0.0f)));
     EXPECT_TRUE(isBlack(at(0.0f, 0.8f)));
-    savePng("nndrawobject_scene.png");  // in the test working folder of the build tree
+    EXPECT_TRUE(frame_->savePng("nndrawobject_scene.png"));  // in the test working folder of the build tree
 }
 
 TEST_F(DrawObjectGL, DrawNothingFlagTouchesNoPixel)

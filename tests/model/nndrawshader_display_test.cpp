@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/DrawObj/nndrawobject.h"
+#include "model/Light/nnlight.h"
+#include "model/Shader/nnshader.h"
+#include "model/Shader/nnshaderbuild.h"
+#include "model/Shader/nnshadersource.h"
+#include "tests/model/nndraw_fixture.h"
+#include "tests/model/nndrawgl_fixture.h"
+#include "tests/model/nnshader_fixture.h"
+
+namespace {
+
+using nntest::makeQuad;
+using nntest::ModelBuilder;
+using nntest::QuadVertex;
+
+constexpr uint32_t kRigid = 0x101;
+constexpr uint32_t kSkinned = 0x201;
+
+// The drawing fixture with a shader manager over the standard texts; every
+// profile a test registers is built before it draws with draw flag bit 33.
+class ShaderDrawGL : public nntest::DrawGL {
+protected:
+    void SetUp() override
+    {
+        DrawGL::SetUp();
+        ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.vert", &vert_));
+        ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.frag", &frag_));
+        NNS_SHADER_CONFIG config;
+        nnSetUpShaderConfigBasicGL(&config);
+        config.maxParallelLight = 4;
+        table_.assign(static_cast<size_t>(nnCalcShaderManageBufferSizeGL(64)) / 4, 0);
+        nnConfigureShaderGL(&config, table_.data(), 64);
+        nnaSetShaderNameAutoRegist(0);
+        nnInitLight();
+        nnSetLightMatrix(nullptr);
+        nnPutLightSettings();
+    }
+    void TearDown() override
+    {
+        nnReleaseShaderGL();
+        nnaReleaseShaderSource();
+        glUseProgramObjectARB(0);
+        nnInitLight();
+        nnPutLightSettings();
+        DrawGL::TearDown();
+    }
+    void registAndBuild(NNS_OBJECT* obj, uint64_t flags)
+    {
+        for (int m = 0; m < obj->subobjs[0].meshset_count; ++m) {
+            const NNS_MESHSET& ms = obj->subobjs[0].meshsets[m];
+            NNS_SHADER_PROFILE p;
+            ASSERT_EQ(0, nnSetupShaderProfile(&p, &obj->materials[ms.material_index],
+                                              &obj->vtxlists[ms.vtxlist_index], static_cast<uint32_t>(flags),
+                                              static_cast<uint32_t>(flags >> 32)));
+            ASSERT_GE(nnRegistShaderProfileGL(&p), 0);
+        }
+        work_.assign(static_cast<size_t>(nnCalcBuildShaderWorkBufferSizeGL(static_cast<int>(vert_.size()),
+                                                                            static_cast<int>(frag_.size()))),
+                     0);
+        ASSERT_EQ(0, nnBuildShaderGL(work_.data(), vert_.data(), static_cast<int>(vert_.size()), frag_.data(),
+                                     static_cast<int>(frag_.size())));
+        ASSERT_EQ(nngShaderCurrentNum, nngBuildShaderCurrentNum);
+    }
+    // Draws with the fixed path (no shader built yet), then builds the
+    // object's profiles and draws with shaders; the two pictures must agree
+    // but for a few edge pixels, and must cover a good part of the frame.
+    void expectSamePicture(NNS_OBJECT* obj, uint32_t mask, const char* png)
+    {
+        nnDrawObject(obj, palette_, nullptr, mask, 0);
+        EXPECT_EQ(0u, glGetHandleARB(GL_PROGRAM_OBJECT_ARB));
+        const std::vector<uint8_t> fixed = frame_->rgba();
+        clear();
+        registAndBuild(obj, NNE_DRAWOBJ_FLAG_SHADER);
+        nnDrawObject(obj, palette_, nullptr, mask, NNE_DRAWOBJ_FLAG_SHADER);
+        EXPECT_NE(0u, glGetHandleARB(GL_PROGRAM_OBJECT_ARB)) << "no program was bound";
+        const std::vector<uint8_t> shaded = frame_->rgba();
+        EXPECT_TRUE(frame_->savePng(png));
+        int covered = 0, differing = 0;
+        for (size_t i = 0; i < fixed.size(); i += 4) {
+            bool differs = false;
+            for (size_t c = 0; c < 3; ++c)
+                differs |= std::abs(fixed[i + c] - shaded[i + c]) > 12;
+            differing += differs;
+            covered += fixed[i] > 8 || fixed[i + 1] > 8 || fixed[i + 2] > 8;
+        }
+        EXPECT_GT(covered, 800);
+        EXPECT_LE(differing, 12);
+    }
+
+    std::string vert_, frag_;
+    std::vector<uint32_t> table_;
+    std::vector<char> work_;
+};
+
+TEST_F(ShaderDrawGL, LitTexturedQuadLooksAsOnTheFixedPath)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const uint8_t texels[16] = {255, 64, 64, 255, 64, 255, 64, 255, 64, 64, 255, 255, 255, 255, 64, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    const NNS_TEXINFO info = {name, {0, 0, 0}};
+
+    ModelBuilder b;
+    QuadVertex q[4];
+    makeQuad(q, -0.9f, -0.9f, 0.9f, 0.9f);
+    // Left corners face away from the light, right corners towards it.
+    q[0].nx = q[3].nx = -0.6f;
+    q[1].nx = q[2].nx = 0.6f;
+    q[0].nz = q[1].nz = q[2].nz = q[3].nz = 0.8f;
+    b.addMaterial(1, 1, 1, 1, 0x0, nullptr, &info, false);
+    b.addGLQuad(q);
+    b.addSubObject(kRigid, {{0, 0, 0, 0}});
+    NNS_OBJECT* obj = b.object(1);
+
+    NNS_LIGHT_PARALLEL light = {};
+    const NNS_RGBA white = {1, 1, 1, 1};
+    const NNS_VEC3 dir = {-0.6f, 0.0f, -0.8f};
+    nnSetUpParallelLight(&light, &white, 1.0f, &dir);
+    nnSetLight(0, &light, NNE_LIGHTTYPE_PARALLEL);
+    nnSetLightSwitch(0, 1);
+    nnSetAmbientColor(0, 0, 0);
+    nnPutLightSettings();
+    ASSERT_EQ(1, nngNumParallelLight);
+
+    expectSamePicture(obj, 0x80000000u, "nndrawshader_lit.png");
+    // Texels and light both show: the bottom-left texel is red, the light falls from the right.
+    const nntest::Rgba left = at(-0.8f, -0.5f), right = at(0.8f, -0.5f);
+    EXPECT_GT(right.g, left.g + 60);
+    EXPECT_GT(left.r, left.g);
+    glDeleteTextures(1, &name);
+}
+
+TEST_F(ShaderDrawGL, SkinnedQuadOnTheShaderPathFollowsThePaletteAsTheProcessorBlendDoes)
+{
+    ModelBuilder b;
+    QuadVertex q[4];
+    makeQuad(q, -0.5f, -0.5f, 0.0f, 0.5f);
+    b.addMaterial(1, 1, 1, 1);
+    // Two matrices per vertex with byte weights: left corners mostly matrix 0, right mostly matrix 1.
+    b.addGLQuad(q, {0, 1, 1, 0, 1, 0, 0, 1}, 2, {204, 204, 204, 204}, {2, 3});
+    b.addSubObject(kSkinned, {{0, 0, 0, 0}});
+    NNS_OBJECT* obj = b.object(1);
+    palette_[2] = nntest::translationMatrix(-0.1f, 0.1f);
+    palette_[3] = nntest::translationMatrix(0.4f, -0.2f);
+
+    expectSamePicture(obj, 0x80000000u, "nndrawshader_skinned.png");
+    // The right edge moved by 0.8 x 0.4 + 0.2 x -0.1 = 0.3.
+    EXPECT_GT(at(0.27f, 0.0f).r, 240);
+    EXPECT_TRUE(isBlack(at(0.33f, 0.0f)));
+}
+
+}  // namespace
