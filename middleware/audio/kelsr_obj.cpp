@@ -1,5 +1,9 @@
 #include "middleware/audio/kelsr_obj.h"
 
+#include "middleware/audio/kelsr_master_mixer_post.h"
+#include "middleware/audio/kelsr_master_mixer_pre.h"
+#include "middleware/audio/kelsr_vocreg_slave.h"
+
 KelSrObjMaster* KelSrObjMaster::Create(_kelheap_struct* heap, const char* name)
 {
     KelSrObjMaster* m = new (heap, KEL_HEAP_TYPE_FIX, "SrObjMaster", 8) KelSrObjMaster();
@@ -23,9 +27,17 @@ KelSrObjMaster* KelSrObjMaster::Create(_kelheap_struct* heap, const char* name)
 void KelSrObjMaster::Destroy()
 {
     KelError err = 0;
+    if (postMixer_ != nullptr)
+        postMixer_->DetachEffectBlock();
     if (effector_ != nullptr)
         effector_->Destroy();
     effector_ = nullptr;
+    if (postMixer_ != nullptr)
+        postMixer_->Destroy();
+    postMixer_ = nullptr;
+    if (voiceRegManager_ != nullptr)
+        voiceRegManager_->Destroy();
+    voiceRegManager_ = nullptr;
     if (voiceCs_ != nullptr)
         voiceCs_->Destroy(err);
     voiceCs_ = nullptr;
@@ -83,6 +95,13 @@ KelSrObjSlave* KelSrObjSlave::Create(_kelheap_struct* heap, const char* name, fl
 void KelSrObjSlave::Destroy()
 {
     KelError err = 0;
+    // The registers first: dropping a voice core detaches it from the pre mixer.
+    if (voiceRegManager_ != nullptr)
+        voiceRegManager_->Destroy();
+    voiceRegManager_ = nullptr;
+    if (preMixer_ != nullptr)
+        preMixer_->Destroy();
+    preMixer_ = nullptr;
     if (switchHeap_ != nullptr)
         kelHeap_Destroy(switchHeap_);
     switchHeap_ = nullptr;

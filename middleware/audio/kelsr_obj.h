@@ -14,9 +14,9 @@ class KelSrVoiceRegManagerSlave;
 class KelSrMasterMixerPre;
 
 // The post mixer and the master register manager are built by the renderer
-// and stored here; the renderer detaches the effect block from the post
-// mixer and destroys those two before Destroy, which then ends the default
-// effector and the two critical sections (voice, then main).
+// and handed over here; Destroy detaches the effect block from the post mixer
+// and ends the default effector, the post mixer, the register manager and the
+// two critical sections (voice, then main).
 class KelSrObjMaster : public KelAllocator {
 public:
     // Main and voice critical sections and the default effector
@@ -48,9 +48,9 @@ private:
     KelSrVoiceRegManagerMaster* voiceRegManager_ = nullptr;
 };
 
-// The pre mixer and the slave register manager are built by the renderer,
-// stored here and destroyed by it before Destroy, which then ends the switch
-// heap, its memory block and the critical section.
+// The pre mixer and the slave register manager are built by the renderer and
+// handed over here; Destroy ends the register manager, the pre mixer, the
+// switch heap, its memory block and the critical section.
 class KelSrObjSlave : public KelAllocator {
 public:
     enum { SWITCH_HEAP_SIZE = 0x8000 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "middleware/audio/kelsr_vocreg_slave.h"
 #include "middleware/base/kel_error.h"
 
 namespace {
@@ -294,23 +295,7 @@ void KelSrVoiceRegManagerMaster::Destroy()
 
 uint32_t KelSrVoiceRegManagerMaster::GetRequiredMemorySize(uint32_t channels, uint32_t format)
 {
-    // The slave register's work buffer: the voice core with its decoder rings,
-    // the core's input ring and the slave's chunk-chain joint.
-    uint32_t w = W(4);
-    uint32_t core;
-    uint32_t sjBuffer;
-    if (format == 0) {
-        core = channels * kelSjWithoutCS_GetRequiredMemorySizeRingBuffer(1024, 512, 4) + 9 * w + 2292;
-        sjBuffer = 136 * channels;
-    } else if (format == 2) {
-        core = channels * kelSjWithoutCS_GetRequiredMemorySizeRingBuffer(1024, 512, 4) + 8 * w + 2064;
-        sjBuffer = 300 * channels;
-    } else {
-        kelErr_Notify1(0, "E2008012500:Codec No.%d is not supported by this platform.", (intptr_t)format);
-        return 0;
-    }
-    uint32_t coreSj = w + kelSjWithoutCS_GetRequiredMemorySizeRingBuffer(sjBuffer, 144, 4) + core + 16;
-    return coreSj + kelSjWithoutCS_GetRequiredMemorySizeUniversal(1, 6);
+    return KelSrVoiceRegSlave::GetRequiredMemorySize(channels, format);
 }
 
 uint32_t KelSrVoiceRegManagerMaster::GetRequiredMemorySizeForSrVoiceRegMasters() const
