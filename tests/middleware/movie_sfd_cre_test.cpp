@@ -11,6 +11,7 @@
 #include "middleware/movie/sfd_see.h"
 #include "middleware/mpeg/mps.h"
 #include "tests/common/test_env.h"
+#include "tests/middleware/movie_mplex_stream.h"
 #include "tests/middleware/movie_sfd_test_helpers.h"
 #include "tests/middleware/movie_sfd_writer.h"
 #include "tests/middleware/mpeg_mpv_helpers.h"
@@ -22,35 +23,12 @@ namespace {
 
 constexpr uint32_t kMux = 1000;
 
-// A video stream of drawn pictures made by mpeg2enc, and the same stream
-// multiplexed by mplex; made once for all tests.
-struct Encoded {
-    Bytes m1v, mpg;
-};
+using mplextest::Encoded;
 
+// A video stream of drawn pictures and its mplex system stream, made once.
 const Encoded& encoded()
 {
-    static Encoded e = [] {
-        Encoded out;
-        testenv::TempDir dir;
-        std::string y4m = "YUV4MPEG2 W96 H64 F25:1 Ip A1:1 C420jpeg\n";
-        for (int f = 0; f < 12; f++) {
-            y4m += "FRAME\n";
-            for (int i = 0; i < 96 * 64 * 3 / 2; i++)
-                y4m += (char)((i % 96) * 2 + f * 5);
-        }
-        std::string in = dir.write("in.y4m", y4m);
-        std::string video = dir.file("v.m1v"), system = dir.file("s.mpg");
-        if (mpvtest::runProgram({"mpeg2enc", "-f", "0", "-o", video}, in, "") != 0 ||
-            mpvtest::runProgram({"mplex", "-f", "0", "-o", system, video}, "", "") != 0)
-            return out;
-        std::string v, s;
-        testenv::readFile(video, &v);
-        testenv::readFile(system, &s);
-        out.m1v.assign(v.begin(), v.end());
-        out.mpg.assign(s.begin(), s.end());
-        return out;
-    }();
+    static Encoded e = mplextest::encode(96, 64, 12);
     return e;
 }
 

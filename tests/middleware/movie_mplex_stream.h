@@ -1,0 +1,69 @@
+// MPEG-1 streams for the movie tests, made at test time: mpeg2enc encodes
+// drawn pictures, mplex multiplexes the video into a system stream.
+#pragma once
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_env.h"
+#include "tests/middleware/mpeg_mpv_helpers.h"
+
+namespace mplextest {
+
+struct Encoded {
+    std::vector<uint8_t> m1v;  // the video elementary stream
+    std::vector<uint8_t> mpg;  // the system stream mplex made of it
+};
+
+// Whether a program can be found on PATH.
+inline bool onPath(const std::string& name)
+{
+    const char* path = getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string file = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(file.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+inline bool toolsPresent()
+{
+    return onPath("mpeg2enc") && onPath("mplex");
+}
+
+// Encodes `frames` w x h pictures of a moving ramp (mpeg2enc -f 0) and
+// multiplexes them (mplex -f 0); both empty when a tool fails.
+inline Encoded encode(int w, int h, int frames)
+{
+    Encoded out;
+    testenv::TempDir dir;
+    std::string y4m = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F25:1 Ip A1:1 C420jpeg\n";
+    for (int f = 0; f < frames; f++) {
+        y4m += "FRAME\n";
+        for (int i = 0; i < w * h * 3 / 2; i++)
+            y4m += (char)((i % w) * 2 + f * 5);
+    }
+    std::string in = dir.write("in.y4m", y4m);
+    std::string video = dir.file("v.m1v"), system = dir.file("s.mpg");
+    if (mpvtest::runProgram({"mpeg2enc", "-f", "0", "-o", video}, in, "") != 0 ||
+        mpvtest::runProgram({"mplex", "-f", "0", "-o", system, video}, "", "") != 0)
+        return out;
+    std::string v, s;
+    testenv::readFile(video, &v);
+    testenv::readFile(system, &s);
+    out.m1v.assign(v.begin(), v.end());
+    out.mpg.assign(s.begin(), s.end());
+    return out;
+}
+
+}  // namespace mplextest
