@@ -3,6 +3,8 @@
 #pragma once
 #include "middleware/base/kel_error.h"
 
+struct _kelheap_struct;
+
 class KelFs {
 public:
     // How a file is opened (see KelFsIoAnsi::Open for the stdio forms).
@@ -24,6 +26,14 @@ public:
 
     // Status of an open, read or close request.
     enum Status { STATUS_NONE = 0, STATUS_BUSY = 1, STATUS_COMPLETE = 2, STATUS_CANCELLED = 3, STATUS_ERROR = 4 };
+
+    // Creates the streamers' block pool on heap (once; later calls count):
+    // size + 1024 bytes in blocks of CalcStreamingBlockSize(size). 1, or 0
+    // with error -1 when the pool cannot be made.
+    static int AllocateStreamingBuffer(_kelheap_struct* heap, unsigned int size, KelError& err);
+    static void ReleaseStreamingBuffer(KelError& err);
+    // 32 KiB, doubled (at most five times) while 256 blocks fit into size.
+    static int CalcStreamingBlockSize(unsigned int size);
 
     // Error sink of internal calls whose result nobody looks at.
     static thread_local KelError ErrorContainer;

@@ -28,10 +28,6 @@ static uint16_t _u16(const _kel_utf_rtv_obj* rtv, int row, int field)
 {
     return field < 0 ? 0 : kelUtfRtv_GetDataUint16(rtv, row, field);
 }
-static int32_t _s32(const _kel_utf_rtv_obj* rtv, int row, int field)
-{
-    return field < 0 ? 0 : kelUtfRtv_GetDataSint32(rtv, row, field);
-}
 static const char* _str(const _kel_utf_rtv_obj* rtv, int row, int field)
 {
     return field < 0 ? nullptr : kelUtfRtv_GetDataStr(rtv, row, field);
@@ -118,7 +114,7 @@ int KelKpkAnalyzer::HeaderInfo::CheckChunks(unsigned long long archiveSize) cons
     for (const auto& c : chunks) {
         if (c[1] == 0)
             continue;
-        if (c[1] < KPK_CHUNK_RESERVED + KEL_UTF_IFF_HEADER_SIZE + KEL_UTF_TABLE_HEADER_SIZE || c[0] > archiveSize ||
+        if (c[1] < (unsigned)KPK_CHUNK_RESERVED + KEL_UTF_IFF_HEADER_SIZE + KEL_UTF_TABLE_HEADER_SIZE || c[0] > archiveSize ||
             c[1] > archiveSize - c[0]) {
             kelErr_Notify(0, "E2007032090:A table chunk lies outside the KPK file.");
             return 0;
