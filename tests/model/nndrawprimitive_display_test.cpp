@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "model/DrawPrim/nndrawprimitive.h"
 #include "model/Fog/nnfog.h"
+#include "model/Light/nnlight.h"
+#include "model/Print/nnprint.h"
+#include "model/Shader/nnshader.h"
+#include "model/Shader/nnshaderbuild.h"
+#include "model/Shader/nnshadersource.h"
 #include "model/System/nnsystem.h"
 #include "tests/common/gl_context.h"
 #include "tests/model/nnframe_fixture.h"
+#include "tests/model/nnshader_fixture.h"
 
 namespace {
 
@@ -363,6 +371,112 @@ TEST_F(PrimitiveGL, ModelSpaceLinesTakeTheLineColour)
     EXPECT_GE(lit_top, 1);
     EXPECT_GE(lit_right, 1);
     EXPECT_TRUE(isColour(frame_->screenPixel(32, 32), 0, 0, 0));
+}
+
+// Every primitive form and the debug text in one picture: lit and textured
+// model-space quads, screen triangles with blending and a textured screen quad.
+void drawPrimitiveScene(const NNS_TEXLIST* list)
+{
+    const NNS_MTX44 place = translation(0, 0, -10);
+    nnSetPrimitive3DMatrix(&place);
+    const NNS_RGBA diffuse = {1, 0.5f, 0.25f, 1}, ambient = {0, 0, 0, 1};
+    nnSetPrimitive3DMaterial(&diffuse, &ambient, 0.0f);
+    const NNS_PRIM3D_PN lit[4] = {{{-9, 1, 0}, {-0.6f, 0, 0.8f}}, {{-1, 1, 0}, {0.6f, 0, 0.8f}},
+                                  {{-9, 9, 0}, {-0.6f, 0, 0.8f}}, {{-1, 9, 0}, {0.6f, 0, 0.8f}}};
+    nnSetPrimitiveTexNum(nullptr, -1);
+    nnBeginDrawPrimitive3D(NNE_PRIM3D_PN, 0, NNE_PRIM3D_LIGHT_DIFFUSE, 0);
+    nnDrawPrimitive3D(1, lit, 4);
+    nnEndDrawPrimitive3D();
+
+    nnSetPrimitiveTexNum(list, 0);
+    const NNS_PRIM3D_PCT textured[4] = {{{1, 1, 0}, 0xFFFFFFFFu, 0, 0}, {{9, 1, 0}, 0xFFFFFFFFu, 1, 0},
+                                        {{1, 9, 0}, 0xFFFF80FFu, 0, 1}, {{9, 9, 0}, 0xFFFF80FFu, 1, 1}};
+    nnBeginDrawPrimitive3D(NNE_PRIM3D_PCT, 0, 0, 0);
+    nnDrawPrimitive3D(1, textured, 4);
+    nnEndDrawPrimitive3D();
+
+    nnSetPrimitiveBlend(NNE_PRIM_BLEND_ALPHA);
+    nnBeginDrawPrimitive2D(NNE_PRIM2D_PC, 1);
+    const NNS_PRIM2D_PC tri[3] = {{2, 62, 0xFF000080u}, {30, 62, 0x00FF0080u}, {16, 36, 0x0000FFFFu}};
+    nnDrawPrimitive2D(0, tri, 3, -10);
+    nnEndDrawPrimitive2D();
+    const NNS_PRIM2D_PCT quad[4] = {{34, 36, 0xFFFFFFFFu, 0, 0}, {62, 36, 0xFFFFFFFFu, 1, 0},
+                                    {34, 62, 0x80FFFFFFu, 0, 1}, {62, 62, 0x80FFFFFFu, 1, 1}};
+    nnBeginDrawPrimitive2D(NNE_PRIM2D_PCT, 1);
+    nnDrawPrimitive2D(1, quad, 4, -10);
+    nnEndDrawPrimitive2D();
+
+    nnSetPrintSize(8, 8);
+    nnSetPrintColor(0xFFFF00FFu);
+    nnPrintC(4, 0, "Ab");
+    nnFlushPrint();
+}
+
+TEST_F(PrimitiveGL, PrimitiveAndPrintShadersDrawAsTheFixedPath)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const uint8_t texels[16] = {255, 64, 64, 255, 64, 255, 64, 255, 64, 64, 255, 255, 255, 255, 64, 128};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    NNS_TEXINFO info = {name, {0, 0, 0}};
+    const NNS_TEXLIST list = {1, &info};
+    std::vector<NNS_PRINT_CHAR> queue(8);
+    nnInitPrint(queue.data(), 8, nullptr);
+
+    nnInitLight();
+    nnSetLightMatrix(nullptr);
+    NNS_LIGHT_PARALLEL light = {};
+    const NNS_RGBA white = {1, 1, 1, 1};
+    const NNS_VEC3 dir = {-0.6f, 0.0f, -0.8f};
+    nnSetUpParallelLight(&light, &white, 1.0f, &dir);
+    nnSetLight(0, &light, NNE_LIGHTTYPE_PARALLEL);
+    nnSetLightSwitch(0, 1);
+    nnSetAmbientColor(0, 0, 0);
+    nnPutLightSettings();
+
+    drawPrimitiveScene(&list);
+    const std::vector<uint8_t> fixed = frame_->rgba();
+
+    std::string vert, frag;
+    ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.vert", &vert));
+    ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.frag", &frag));
+    NNS_SHADER_CONFIG config;
+    nnSetUpShaderConfigBasicGL(&config);
+    config.maxParallelLight = 4;
+    std::vector<uint32_t> table(static_cast<size_t>(nnCalcShaderManageBufferSizeGL(32)) / 4);
+    nnConfigureShaderGL(&config, table.data(), 32);
+    std::vector<char> work(static_cast<size_t>(
+        nnCalcBuildShaderWorkBufferSizeGL(static_cast<int>(vert.size()), static_cast<int>(frag.size()))));
+    ASSERT_EQ(0, nnBuildShaderGL(work.data(), vert.data(), static_cast<int>(vert.size()), frag.data(),
+                                 static_cast<int>(frag.size())));
+    ASSERT_EQ(nngShaderCurrentNum, nngBuildShaderCurrentNum);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawPrimitiveScene(&list);
+    EXPECT_NE(0u, glGetHandleARB(GL_PROGRAM_OBJECT_ARB));
+    const std::vector<uint8_t> shaded = frame_->rgba();
+    EXPECT_TRUE(frame_->savePng("nndrawprimitive_shaders.png"));
+    nnReleaseShaderGL();
+    nnaReleaseShaderSource();
+    glUseProgramObjectARB(0);
+    nnInitLight();
+    nnPutLightSettings();
+    nnExitPrint();
+    glDeleteTextures(1, &name);
+
+    int covered = 0, differing = 0;
+    for (size_t i = 0; i < fixed.size(); i += 4) {
+        bool differs = false;
+        for (size_t c = 0; c < 3; ++c)
+            differs |= std::abs(fixed[i + c] - shaded[i + c]) > 12;
+        differing += differs;
+        covered += fixed[i] > 8 || fixed[i + 1] > 8 || fixed[i + 2] > 8;
+    }
+    EXPECT_GT(covered, 2000);
+    EXPECT_LE(differing, 16);
 }
 
 }  // namespace
