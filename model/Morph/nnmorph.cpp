@@ -220,18 +220,26 @@ void nnCalcMorphNormal(float* dst, const float* target, const uint8_t* base, uin
             dst[i] += target[i] * w;
         return;
     }
+    // A weight of exactly 1 sums as (dst - base) + target, so a lone target comes out exactly.
     if (base_type == GL_FLOAT && base_stride == 12) {
         const float* b = reinterpret_cast<const float*>(base);
-        for (int i = 0; i < 3 * count; ++i)
-            dst[i] += (target[i] - b[i]) * w;
+        if (w == 1.0f) {
+            for (int i = 0; i < 3 * count; ++i)
+                dst[i] = (dst[i] - b[i]) + target[i];
+        } else {
+            for (int i = 0; i < 3 * count; ++i)
+                dst[i] += (target[i] - b[i]) * w;
+        }
         return;
     }
     for (int v = 0; v < count; ++v) {
         float b[3];
         if (!_nnBaseVector(b, base, base_type, base_stride, v, position != 0))
             return;
-        for (int c = 0; c < 3; ++c)
-            dst[3 * v + c] += (target[3 * v + c] - b[c]) * w;
+        for (int c = 0; c < 3; ++c) {
+            float& d = dst[3 * v + c];
+            d = w == 1.0f ? (d - b[c]) + target[3 * v + c] : d + (target[3 * v + c] - b[c]) * w;
+        }
     }
 }
 
@@ -248,8 +256,11 @@ void nnCalcMorphGeneral(uint8_t* dst, const uint8_t* target, const uint8_t* base
             const uint8_t* t = target + (static_cast<size_t>(v) * components + c) * unit;
             switch (gl_type) {
             case GL_FLOAT: {
-                const float tv = _nnLoad<float>(t);
-                _nnStore(d, _nnLoad<float>(d) + (delta ? tv : tv - _nnLoad<float>(b)) * w);
+                const float tv = _nnLoad<float>(t), dv = _nnLoad<float>(d);
+                if (delta)
+                    _nnStore(d, dv + tv * w);
+                else
+                    _nnStore(d, w == 1.0f ? (dv - _nnLoad<float>(b)) + tv : dv + (tv - _nnLoad<float>(b)) * w);
                 break;
             }
             case GL_BYTE: {
