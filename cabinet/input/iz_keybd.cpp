@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_application_varn.h"
 
@@ -40,12 +41,14 @@ void IzKeybdServer::Update(const XEvent* event) {
     if (event->type != KeyPress && event->type != KeyRelease) {
         return;
     }
-    // Every key reports under the code of its symbol.
+    // Every key reports under the code of its symbol, looked up on the graphics
+    // system's display (on the event's display before the graphics system starts).
     XKeyEvent key = event->xkey;
     char text[8];
     KeySym symbol = NoSymbol;
     XLookupString(&key, text, sizeof(text), &symbol, nullptr);
-    unsigned code = XKeysymToKeycode(key.display, symbol) & 0xFF;
+    Display* display = reinterpret_cast<Display*>(HySystemGetDisplayHandle());
+    unsigned code = XKeysymToKeycode(display ? display : key.display, symbol) & 0xFF;
     if (event->type == KeyPress) {
         m_key[code] |= IZ_KEYBD_KEY_DOWN;
     } else {

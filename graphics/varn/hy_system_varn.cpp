@@ -11,6 +11,11 @@
 #include "graphics/kf_varn/kf_print.h"
 #include "system/varn/iz_timer.h"
 
+typedef int (*SwapIntervalFunc)(int interval);
+
+// The swap-interval extension's entry point, loaded by name on first use.
+static SwapIntervalFunc glXSwapIntervalSGI;
+
 namespace {
 
 const unsigned GUARD_WORDS = HY_SYSTEM_ALIGN / 4;
@@ -92,9 +97,6 @@ HySystemStatus _hy_system_status;
 HySystemStatusUpdate _hy_system_status_update;
 HySystemTiming _hy_system_timing;
 HySystemCallbackPool _hy_system_callback;
-
-typedef int (*SwapIntervalFunc)(int interval);
-SwapIntervalFunc glXSwapIntervalSGI;
 
 unsigned _hySystemAlign(unsigned size) { return (size + HY_SYSTEM_ALIGN - 1) & ~(HY_SYSTEM_ALIGN - 1); }
 
@@ -368,6 +370,9 @@ int HySystemFinish() {
     delete _hy_system_work.graphicsHeap;
     _hy_system_work.graphicsHeap = nullptr;
     KfFinishSystem();
+    _hy_system_work.display = nullptr;
+    _hy_system_work.window = 0;
+    _hy_system_work.context = nullptr;
     _hySystemCloseCallback();
     _hyFinishNotify();
     return 1;
