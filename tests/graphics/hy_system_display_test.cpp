@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 #include "graphics/kf_varn/kf_context.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/kf_varn/kf_print.h"
@@ -173,9 +175,12 @@ TEST_F(HySystemTest, VertexPoolCommitsOnlyBetweenBeginAndEnd) {
     EXPECT_EQ(HySystemVtxPoolBegin(0), base + total) << "a size of 0 never fails";
     EXPECT_EQ(HySystemVtxPoolEnd(base + total), int(total));
 
+    uint64_t stamp = _hySystemGetFrameEndStamp();
+    usleep(2000);
     HySystemEndFrame();
     EXPECT_EQ(HySystemGetVtxPoolFreeSize(), total);
     EXPECT_EQ(HySystemVtxPoolBegin(0), base);
+    EXPECT_GT(_hySystemGetFrameEndStamp(), stamp) << "the frame end refreshes its stamp";
 }
 
 TEST_F(HySystemTest, CallbackPoolGivesIdsFromThirtyTwoDownAndRejectsUnknownIds) {
