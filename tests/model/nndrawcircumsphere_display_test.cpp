@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "model/DrawPrim/nndrawprimitive.h"
@@ -9,15 +8,12 @@
 #include "model/Node/nndrawcircumsphere.h"
 #include "model/Node/nnnode.h"
 #include "model/System/nnsystem.h"
-#include "tests/common/gl_context.h"
-#include "tests/model/nnframe_fixture.h"
+#include "tests/model/nndrawgl_fixture.h"
 
 namespace {
 
-using nntest::FrameTarget;
 using nntest::Rgba;
 
-constexpr int kSize = 64;
 
 enum class Hue { None, White, Green, Yellow, Magenta, Red, Other };
 
@@ -54,25 +50,14 @@ NNS_NODE makeNode(int16_t child, int16_t sibling, float x, float y, float z, flo
     return n;
 }
 
-// A 64 x 64 view, 90 degrees wide, whose clip volume ends at 50 while GL
-// draws to 1000, so bounds beyond the clip volume still show. At depth 10 a
-// unit is 3.2 pixels.
-class BoundsGL : public ::testing::Test {
+// GL draws to 1000 but the clip volume ends at 50, so bounds beyond the
+// clip volume still show.
+class BoundsGL : public nntest::ViewGL {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gl_.ok()) << gl_.error();
-        frame_ = std::make_unique<FrameTarget>(kSize, kSize);
-        ASSERT_TRUE(frame_->ok());
-        const NNS_SCREEN_CONFIG config = {kSize, kSize};
-        nnConfigureSystemGL(&config);
-        NNS_MTX44 proj;
-        nnMakePerspectiveMatrix(&proj, 0x4000, 1.0f, 1.0f, 1000.0f);
-        nnSetProjection(&proj, NNE_PROJECTION_PERSPECTIVE);
-        nnSetClipZ(1.0f, 50.0f);
+        setUpView(1000.0f, 1.0f, 50.0f);
         nnSetPrimitiveBlend(NNE_PRIM_BLEND_ALPHA);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         nnSetUpMatrixStack(&stack_, stack_block_, 16);
 
         // 0: root at depth 10, wholly inside.
@@ -93,8 +78,6 @@ protected:
         object_.node_count = 6;
         object_.nodes = nodes_;
     }
-    void TearDown() override { frame_.reset(); }
-
     // Colours found in the square of half size h around screen pixel (x, y).
     std::vector<Hue> huesAround(int x, int y, int h) const
     {
@@ -128,8 +111,6 @@ protected:
     }
     int stackDepth() const { return static_cast<int>(stack_.depth); }
 
-    testenv::GLContext gl_{kSize, kSize};
-    std::unique_ptr<FrameTarget> frame_;
     NNS_MTX44 stack_block_[16];
     NNS_MATRIX_STACK stack_;
     NNS_NODE nodes_[6];
@@ -147,7 +128,7 @@ TEST_F(BoundsGL, NodeBoundsAreColouredByClipStateAndHiddenOrOutsideOnesSkipped)
     EXPECT_TRUE(empty(16, 48, 6));              // outside
     EXPECT_TRUE(empty(48, 20, 8));              // hidden tree
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnDrawCircumsphere(&object_, nullptr, &stack_, NNE_CIRCUM_NODE | NNE_CIRCUM_DRAW_ALL);
     EXPECT_TRUE(only(Hue::White, 32, 32, 8));
     EXPECT_TRUE(only(Hue::Yellow, 16, 48, 6));
@@ -166,7 +147,7 @@ TEST_F(BoundsGL, BoxesFollowTheirFlagsUnlessNodesAreForcedToSpheres)
         corner += k == Hue::White;
     EXPECT_GT(corner, 0);
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnDrawCircumsphere(&object_, nullptr, &stack_, NNE_CIRCUM_NODE | NNE_CIRCUM_NODE_SPHERE_ONLY);
     EXPECT_TRUE(empty(11, 11, 2));
     EXPECT_TRUE(only(Hue::White, 16, 16, 4, 4));
@@ -191,7 +172,7 @@ TEST_F(BoundsGL, ObjectSphereAloneLeavesTheStackUntouched)
     EXPECT_TRUE(empty(59, 48, 3));
 
     // With the walk the object sphere is drawn at node 0 beside the node bounds.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnDrawCircumsphere(&object_, nullptr, &stack_, NNE_CIRCUM_OBJECT | NNE_CIRCUM_NODE);
     EXPECT_TRUE(only(Hue::Green, 59, 48, 5));
     ring = 0;
@@ -230,27 +211,27 @@ TEST_F(BoundsGL, TRSListAndMotionPosesMatchTheInitialPose)
 
     std::vector<NNS_TRS> trs(6);
     nnCalcTRSList(trs.data(), &object_);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnDrawCircumsphereTRSList(&object_, trs.data(), nullptr, &stack_, NNE_CIRCUM_NODE | NNE_CIRCUM_DRAW_ALL);
     EXPECT_EQ(initial, frame_->rgba());
 
     // A node motion without channels keeps every node at its initial values.
     const NNS_MOTION motion = {NNE_MOTIONTYPE_NODE, 0.0f, 10.0f, 0, nullptr};
     const int depth = stackDepth();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnDrawCircumsphereMotion(&object_, &motion, 5.0f, nullptr, &stack_, NNE_CIRCUM_NODE | NNE_CIRCUM_DRAW_ALL);
     EXPECT_EQ(initial, frame_->rgba());
     EXPECT_EQ(depth, stackDepth());
 
     // Moving node 2 inside the view through its TRS entry turns it white.
     trs[2].translation = {6, -5, 0};
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnDrawCircumsphereTRSList(&object_, trs.data(), nullptr, &stack_, NNE_CIRCUM_NODE);
     EXPECT_TRUE(only(Hue::White, 51, 48, 6));
 
     // A motion of another kind draws nothing.
     const NNS_MOTION camera = {0x2, 0.0f, 10.0f, 0, nullptr};
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnDrawCircumsphereMotion(&object_, &camera, 5.0f, nullptr, &stack_, NNE_CIRCUM_NODE | NNE_CIRCUM_DRAW_ALL);
     EXPECT_TRUE(empty(32, 32, 31));
 }
@@ -262,7 +243,7 @@ TEST_F(BoundsGL, SingleSpheresAndBoxesTakeTheColourOfTheirClipState)
     EXPECT_TRUE(only(Hue::White, 32, 32, 8));
 
     // Across the near limit: red.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     const NNS_VEC3 close = {0, 0, -1.5f};
     nnDrawClipSphere(&close, 1, nullptr);
     int red = 0;
@@ -271,7 +252,7 @@ TEST_F(BoundsGL, SingleSpheresAndBoxesTakeTheColourOfTheirClipState)
     EXPECT_GT(red, 10);
 
     // A box placed by a matrix, across the right side: green.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     NNS_MTX44 m;
     nnMakeTranslateMatrix(&m, 9, 0, -10);
     const NNS_VEC3 origin = {0, 0, 0};

@@ -1,27 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "model/DrawPrim/nndrawprimitive.h"
 #include "model/Fog/nnfog.h"
 #include "model/Light/nnlight.h"
 #include "model/Print/nnprint.h"
-#include "model/Shader/nnshader.h"
-#include "model/Shader/nnshaderbuild.h"
-#include "model/Shader/nnshadersource.h"
 #include "model/System/nnsystem.h"
-#include "tests/common/gl_context.h"
-#include "tests/model/nnframe_fixture.h"
-#include "tests/model/nnshader_fixture.h"
+#include "tests/model/nndrawgl_fixture.h"
 
 namespace {
 
-using nntest::FrameTarget;
 using nntest::Rgba;
 
-constexpr int kSize = 64;
 constexpr uint32_t kRed = 0xFF0000FFu;
 constexpr uint32_t kGreen = 0x00FF00FFu;
 constexpr uint32_t kBlue = 0x0000FFFFu;
@@ -49,19 +40,11 @@ NNS_MTX44 translation(float x, float y, float z)
 
 // A 64 x 64 screen with a perspective projection (near 1, far 100) and a
 // 2-D depth range of 2 to 50; the primitive settings back at their defaults.
-class PrimitiveGL : public ::testing::Test {
+class PrimitiveGL : public nntest::ViewGL {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gl_.ok()) << gl_.error();
-        frame_ = std::make_unique<FrameTarget>(kSize, kSize);
-        ASSERT_TRUE(frame_->ok());
-        const NNS_SCREEN_CONFIG config = {kSize, kSize};
-        nnConfigureSystemGL(&config);
-        NNS_MTX44 proj;
-        nnMakePerspectiveMatrix(&proj, 0x4000, 1.0f, 1.0f, 100.0f);
-        nnSetProjection(&proj, NNE_PROJECTION_PERSPECTIVE);
-        nnSetClipZ(2.0f, 50.0f);
+        setUpView(100.0f, 2.0f, 50.0f);
         nnSetFogSwitch(0);
         nnSetPrimitiveBlend(NNE_PRIM_BLEND_ALPHA);
         nnSetPrimitiveTexNum(nullptr, -1);
@@ -70,11 +53,7 @@ protected:
         nnSetPrimitive3DDepthFuncGL(GL_LEQUAL);
         const NNS_MTX44 id = translation(0, 0, 0);
         nnSetPrimitive3DMatrix(&id);
-        glClearColor(0, 0, 0, 1);
-        glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    void TearDown() override { frame_.reset(); }
 
     // An axis-aligned rectangle of screen pixels as two coloured triangles.
     static void rect2D(float x0, float y0, float x1, float y1, uint32_t colour, float z)
@@ -82,16 +61,13 @@ protected:
         const NNS_PRIM2D_PC v[4] = {{x0, y0, colour}, {x1, y0, colour}, {x0, y1, colour}, {x1, y1, colour}};
         nnDrawPrimitive2D(1, v, 4, z);
     }
-
-    testenv::GLContext gl_{kSize, kSize};
-    std::unique_ptr<FrameTarget> frame_;
 };
 
 TEST_F(PrimitiveGL, ScreenTrianglesCoverTheirPixelsAtAnyDepth)
 {
     for (float z : {-2.0f, -10.0f, -50.0f}) {
         SCOPED_TRACE(z);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clear();
         nnBeginDrawPrimitive2D(NNE_PRIM2D_PC, 0);
         const NNS_PRIM2D_PC tri[6] = {{10, 8, kRed},   {30, 8, kRed},   {10, 20, kRed},
                                       {30, 8, kGreen}, {30, 20, kGreen}, {10, 20, kGreen}};
@@ -113,7 +89,7 @@ TEST_F(PrimitiveGL, DepthOutsideTheTwoDRangeDrawsNothing)
         bool drawn;
     } cases[] = {{-2.0f, true}, {-50.0f, true}, {-1.99f, false}, {-50.01f, false}, {1.0f, false}};
     for (const auto& c : cases) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clear();
         nnBeginDrawPrimitive2D(NNE_PRIM2D_PC, 0);
         rect2D(16, 16, 48, 48, kWhite, c.z);
         nnEndDrawPrimitive2D();
@@ -136,7 +112,7 @@ TEST_F(PrimitiveGL, BlendModesMixTheSecondRectangleIntoTheFirst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clear();
         nnSetPrimitive2DDepthFuncGL(GL_ALWAYS);
         nnSetPrimitiveBlend(c.mode);
         nnBeginDrawPrimitive2D(NNE_PRIM2D_PC, 0);
@@ -164,7 +140,7 @@ TEST_F(PrimitiveGL, WriteAlphaModeLeavesColourAndSuspendsTheAlphaTest)
     EXPECT_EQ(255, frame_->screenPixel(4, 4).a);
 
     // In a 3-D bracket the same mode blends as alpha and keeps the alpha test.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     const NNS_MTX44 place = translation(0, 0, -10);
     nnSetPrimitive3DMatrix(&place);
     nnBeginDrawPrimitive3D(NNE_PRIM3D_PC, 1, 0, 0);
@@ -183,7 +159,7 @@ TEST_F(PrimitiveGL, TwoDDepthFunctionDecidesWhichRectangleStays)
         int r, g;
     } cases[] = {{GL_LEQUAL, 0, 255}, {GL_ALWAYS, 255, 0}};
     for (const auto& c : cases) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clear();
         nnSetPrimitive2DDepthFuncGL(c.func);
         nnBeginDrawPrimitive2D(NNE_PRIM2D_PC, 0);
         rect2D(8, 8, 40, 40, kGreen, -5);
@@ -193,7 +169,7 @@ TEST_F(PrimitiveGL, TwoDDepthFunctionDecidesWhichRectangleStays)
         EXPECT_TRUE(isColour(frame_->screenPixel(50, 50), 255, 0, 0));
     }
     // Depth writes off: the far rectangle drawn later is not hidden.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnSetPrimitive2DDepthFuncGL(GL_LEQUAL);
     nnSetPrimitive2DDepthMaskGL(0);
     nnBeginDrawPrimitive2D(NNE_PRIM2D_PC, 0);
@@ -259,7 +235,7 @@ TEST_F(PrimitiveGL, TexturedScreenQuadShowsItsTexelsOnlyWithATexture)
     EXPECT_TRUE(isColour(frame_->screenPixel(16, 16), 0, 0, 255));
     EXPECT_TRUE(isColour(frame_->screenPixel(48, 16), 255, 255, 255));
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnSetPrimitiveTexNum(&list, -1);
     nnBeginDrawPrimitive2D(NNE_PRIM2D_PCT, 0);
     nnDrawPrimitive2D(1, quad, 4, -10);
@@ -285,7 +261,7 @@ TEST_F(PrimitiveGL, ModelSpaceTrianglesArePlacedByTheStoredMatrix)
     EXPECT_TRUE(isColour(frame_->screenPixel(41, 20), 0, 0, 0));
 
     // nnChangePrimitive3DMatrix moves the next draw of the same bracket.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnBeginDrawPrimitive3D(NNE_PRIM3D_PC, 0, 0, 0);
     const NNS_MTX44 left = translation(-3, 0, -10);
     nnChangePrimitive3DMatrix(&left);
@@ -310,7 +286,7 @@ TEST_F(PrimitiveGL, UnlitPositionsTakeTheDiffuseColourAndCullingDropsBackFaces)
         bool drawn;
     } cases[] = {{front, 1, true}, {back, 1, false}, {back, 2, true}, {front, 2, false}, {back, 0, true}};
     for (const auto& c : cases) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clear();
         nnBeginDrawPrimitive3D(NNE_PRIM3D_P, 0, 0, c.cull);
         nnDrawPrimitive3D(0, c.tri, 3);
         nnEndDrawPrimitive3D();
@@ -318,7 +294,7 @@ TEST_F(PrimitiveGL, UnlitPositionsTakeTheDiffuseColourAndCullingDropsBackFaces)
         EXPECT_EQ(c.drawn, near(p, 0, 0, 255)) << c.cull;
     }
     // A format beyond the table sets up as positions but draws nothing.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     nnBeginDrawPrimitive3D(7, 0, 0, 0);
     nnDrawPrimitive3D(0, front, 3);
     nnEndDrawPrimitive3D();
@@ -440,43 +416,22 @@ TEST_F(PrimitiveGL, PrimitiveAndPrintShadersDrawAsTheFixedPath)
     drawPrimitiveScene(&list);
     const std::vector<uint8_t> fixed = frame_->rgba();
 
-    std::string vert, frag;
-    ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.vert", &vert));
-    ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.frag", &frag));
-    NNS_SHADER_CONFIG config;
-    nnSetUpShaderConfigBasicGL(&config);
-    config.maxParallelLight = 4;
-    std::vector<uint32_t> table(static_cast<size_t>(nnCalcShaderManageBufferSizeGL(32)) / 4);
-    nnConfigureShaderGL(&config, table.data(), 32);
-    std::vector<char> work(static_cast<size_t>(
-        nnCalcBuildShaderWorkBufferSizeGL(static_cast<int>(vert.size()), static_cast<int>(frag.size()))));
-    ASSERT_EQ(0, nnBuildShaderGL(work.data(), vert.data(), static_cast<int>(vert.size()), frag.data(),
-                                 static_cast<int>(frag.size())));
-    ASSERT_EQ(nngShaderCurrentNum, nngBuildShaderCurrentNum);
-
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawPrimitiveScene(&list);
-    EXPECT_NE(0u, glGetHandleARB(GL_PROGRAM_OBJECT_ARB));
-    const std::vector<uint8_t> shaded = frame_->rgba();
-    EXPECT_TRUE(frame_->savePng("nndrawprimitive_shaders.png"));
-    nnReleaseShaderGL();
-    nnaReleaseShaderSource();
-    glUseProgramObjectARB(0);
+    {
+        nntest::StdShaders shaders;
+        ASSERT_TRUE(shaders.textsRead());
+        ASSERT_TRUE(shaders.build());
+        clear();
+        drawPrimitiveScene(&list);
+        EXPECT_NE(0u, glGetHandleARB(GL_PROGRAM_OBJECT_ARB));
+        EXPECT_TRUE(frame_->savePng("nndrawprimitive_shaders.png"));
+    }
     nnInitLight();
     nnPutLightSettings();
     nnExitPrint();
     glDeleteTextures(1, &name);
-
-    int covered = 0, differing = 0;
-    for (size_t i = 0; i < fixed.size(); i += 4) {
-        bool differs = false;
-        for (size_t c = 0; c < 3; ++c)
-            differs |= std::abs(fixed[i + c] - shaded[i + c]) > 12;
-        differing += differs;
-        covered += fixed[i] > 8 || fixed[i + 1] > 8 || fixed[i + 2] > 8;
-    }
-    EXPECT_GT(covered, 2000);
-    EXPECT_LE(differing, 16);
+    const nntest::PictureDiff d = nntest::comparePictures(fixed, frame_->rgba(), 12);
+    EXPECT_GT(d.covered, 2000);
+    EXPECT_LE(d.differing, 16);
 }
 
 }  // namespace

@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "model/DrawObj/nndrawobject.h"
 #include "model/Light/nnlight.h"
-#include "model/Shader/nnshader.h"
-#include "model/Shader/nnshaderbuild.h"
-#include "model/Shader/nnshadersource.h"
 #include "tests/model/nndraw_fixture.h"
 #include "tests/model/nndrawgl_fixture.h"
-#include "tests/model/nnshader_fixture.h"
 
 namespace {
 
@@ -29,23 +24,15 @@ protected:
     void SetUp() override
     {
         DrawGL::SetUp();
-        ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.vert", &vert_));
-        ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.frag", &frag_));
-        NNS_SHADER_CONFIG config;
-        nnSetUpShaderConfigBasicGL(&config);
-        config.maxParallelLight = 4;
-        table_.assign(static_cast<size_t>(nnCalcShaderManageBufferSizeGL(64)) / 4, 0);
-        nnConfigureShaderGL(&config, table_.data(), 64);
-        nnaSetShaderNameAutoRegist(0);
+        shaders_ = std::make_unique<nntest::StdShaders>();
+        ASSERT_TRUE(shaders_->textsRead());
         nnInitLight();
         nnSetLightMatrix(nullptr);
         nnPutLightSettings();
     }
     void TearDown() override
     {
-        nnReleaseShaderGL();
-        nnaReleaseShaderSource();
-        glUseProgramObjectARB(0);
+        shaders_.reset();
         nnInitLight();
         nnPutLightSettings();
         DrawGL::TearDown();
@@ -60,12 +47,7 @@ protected:
                                               static_cast<uint32_t>(flags >> 32)));
             ASSERT_GE(nnRegistShaderProfileGL(&p), 0);
         }
-        work_.assign(static_cast<size_t>(nnCalcBuildShaderWorkBufferSizeGL(static_cast<int>(vert_.size()),
-                                                                            static_cast<int>(frag_.size()))),
-                     0);
-        ASSERT_EQ(0, nnBuildShaderGL(work_.data(), vert_.data(), static_cast<int>(vert_.size()), frag_.data(),
-                                     static_cast<int>(frag_.size())));
-        ASSERT_EQ(nngShaderCurrentNum, nngBuildShaderCurrentNum);
+        ASSERT_TRUE(shaders_->build());
     }
     // Draws with the fixed path (no shader built yet), then builds the
     // object's profiles and draws with shaders; the two pictures must agree
@@ -79,23 +61,13 @@ protected:
         registAndBuild(obj, NNE_DRAWOBJ_FLAG_SHADER);
         nnDrawObject(obj, palette_, nullptr, mask, NNE_DRAWOBJ_FLAG_SHADER);
         EXPECT_NE(0u, glGetHandleARB(GL_PROGRAM_OBJECT_ARB)) << "no program was bound";
-        const std::vector<uint8_t> shaded = frame_->rgba();
         EXPECT_TRUE(frame_->savePng(png));
-        int covered = 0, differing = 0;
-        for (size_t i = 0; i < fixed.size(); i += 4) {
-            bool differs = false;
-            for (size_t c = 0; c < 3; ++c)
-                differs |= std::abs(fixed[i + c] - shaded[i + c]) > 12;
-            differing += differs;
-            covered += fixed[i] > 8 || fixed[i + 1] > 8 || fixed[i + 2] > 8;
-        }
-        EXPECT_GT(covered, 800);
-        EXPECT_LE(differing, 12);
+        const nntest::PictureDiff d = nntest::comparePictures(fixed, frame_->rgba(), 12);
+        EXPECT_GT(d.covered, 800);
+        EXPECT_LE(d.differing, 12);
     }
 
-    std::string vert_, frag_;
-    std::vector<uint32_t> table_;
-    std::vector<char> work_;
+    std::unique_ptr<nntest::StdShaders> shaders_;
 };
 
 TEST_F(ShaderDrawGL, LitTexturedQuadLooksAsOnTheFixedPath)

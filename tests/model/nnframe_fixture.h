@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,25 @@ namespace nntest {
 struct Rgba {
     int r, g, b, a;
 };
+
+struct PictureDiff {
+    int covered;    // pixels of a that are not black
+    int differing;  // pixels whose red, green or blue differ by more than the tolerance
+};
+
+// Compares two RGBA pictures of the same size.
+inline PictureDiff comparePictures(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance)
+{
+    PictureDiff d = {0, 0};
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        bool differs = false;
+        for (size_t c = 0; c < 3; ++c)
+            differs |= std::abs(a[i + c] - b[i + c]) > tolerance;
+        d.differing += differs;
+        d.covered += a[i] > 8 || a[i + 1] > 8 || a[i + 2] > 8;
+    }
+    return d;
+}
 
 class FrameTarget {
 public:
