@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Light/nnlight.h"
 #include "model/Material/nnmaterial.h"
 #include "model/Shader/nnshader.h"
 #include "model/Shader/nnshaderbuild.h"
@@ -33,6 +34,22 @@ inline NNS_MTX44 translationMatrix(float x, float y, float z = 0.0f)
     m.m[13] = y;
     m.m[14] = z;
     return m;
+}
+
+// One white parallel light falling from the right front, (0.6, 0, 0.8) in
+// view space, sent to GL and the shaders; no ambient light.
+inline void setUpRightFrontLight()
+{
+    nnInitLight();
+    nnSetLightMatrix(nullptr);
+    NNS_LIGHT_PARALLEL light = {};
+    const NNS_RGBA white = {1, 1, 1, 1};
+    const NNS_VEC3 dir = {-0.6f, 0.0f, -0.8f};
+    nnSetUpParallelLight(&light, &white, 1.0f, &dir);
+    nnSetLight(0, &light, NNE_LIGHTTYPE_PARALLEL);
+    nnSetLightSwitch(0, 1);
+    nnSetAmbientColor(0, 0, 0);
+    nnPutLightSettings();
 }
 
 // Lights off, no material callback and a palette of four unit matrices.

@@ -402,16 +402,7 @@ TEST_F(PrimitiveGL, PrimitiveAndPrintShadersDrawAsTheFixedPath)
     std::vector<NNS_PRINT_CHAR> queue(8);
     nnInitPrint(queue.data(), 8, nullptr);
 
-    nnInitLight();
-    nnSetLightMatrix(nullptr);
-    NNS_LIGHT_PARALLEL light = {};
-    const NNS_RGBA white = {1, 1, 1, 1};
-    const NNS_VEC3 dir = {-0.6f, 0.0f, -0.8f};
-    nnSetUpParallelLight(&light, &white, 1.0f, &dir);
-    nnSetLight(0, &light, NNE_LIGHTTYPE_PARALLEL);
-    nnSetLightSwitch(0, 1);
-    nnSetAmbientColor(0, 0, 0);
-    nnPutLightSettings();
+    nntest::setUpRightFrontLight();
 
     drawPrimitiveScene(&list);
     const std::vector<uint8_t> fixed = frame_->rgba();

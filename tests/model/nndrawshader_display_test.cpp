@@ -91,14 +91,7 @@ TEST_F(ShaderDrawGL, LitTexturedQuadLooksAsOnTheFixedPath)
     b.addSubObject(kRigid, {{0, 0, 0, 0}});
     NNS_OBJECT* obj = b.object(1);
 
-    NNS_LIGHT_PARALLEL light = {};
-    const NNS_RGBA white = {1, 1, 1, 1};
-    const NNS_VEC3 dir = {-0.6f, 0.0f, -0.8f};
-    nnSetUpParallelLight(&light, &white, 1.0f, &dir);
-    nnSetLight(0, &light, NNE_LIGHTTYPE_PARALLEL);
-    nnSetLightSwitch(0, 1);
-    nnSetAmbientColor(0, 0, 0);
-    nnPutLightSettings();
+    nntest::setUpRightFrontLight();
     ASSERT_EQ(1, nngNumParallelLight);
 
     expectSamePicture(obj, 0x80000000u, "nndrawshader_lit.png");
