@@ -229,7 +229,9 @@ inline void _nnAddColumn(float* acc, const NNS_MTX44* m, int column, float w)
     acc[2] += w * a[2];
 }
 
-// Float sources, N influences: position and the chosen directions.
+// Float sources, N influences: position and the chosen directions. The
+// influences' matrices are blended first and applied once, which gives the
+// same sums in another order at half the multiplications.
 template <int N, bool NRM, bool TAN, bool BIN>
 void _nnSkinFloat(const NNS_PLIABLE_WORK* w)
 {
@@ -237,27 +239,46 @@ void _nnSkinFloat(const NNS_PLIABLE_WORK* w)
     const float* nrm = reinterpret_cast<const float*>(w->normal);
     const float* tan = reinterpret_cast<const float*>(w->tangent);
     const float* bin = reinterpret_cast<const float*>(w->binormal);
+    constexpr bool kDirections = NRM || TAN || BIN;
     for (int v = 0; v < w->vertex_count; ++v) {
         float wt[N];
         _nnWeights<N>(w, v, wt);
         const uint8_t* idx = w->mtxidx + static_cast<size_t>(v) * N;
-        float p[3] = {0, 0, 0}, n[3] = {0, 0, 0}, t[3] = {0, 0, 0}, b[3] = {0, 0, 0};
-        for (int k = 0; k < N; ++k) {
-            _nnAddPoint(p, w->matrix[idx[k]], pos + 3 * v, wt[k]);
-            if (NRM)
-                _nnAddVector(n, w->normal_matrix[idx[k]], nrm + 3 * v, wt[k]);
-            if (TAN)
-                _nnAddVector(t, w->normal_matrix[idx[k]], tan + 3 * v, wt[k]);
-            if (BIN)
-                _nnAddVector(b, w->normal_matrix[idx[k]], bin + 3 * v, wt[k]);
+        float m[12], n[12];
+        {
+            const float* a = w->matrix[idx[0]]->m;
+            const float* b = w->normal_matrix[idx[0]]->m;
+            for (int e = 0; e < 12; ++e) {
+                m[e] = wt[0] * a[e < 3 ? e : e < 6 ? e + 1 : e < 9 ? e + 2 : e + 3];
+                if (kDirections)
+                    n[e] = wt[0] * b[e < 3 ? e : e < 6 ? e + 1 : e < 9 ? e + 2 : e + 3];
+            }
         }
-        std::memcpy(w->dst_position + 3 * v, p, 12);
+        for (int k = 1; k < N; ++k) {
+            const float* a = w->matrix[idx[k]]->m;
+            const float* b = w->normal_matrix[idx[k]]->m;
+            for (int e = 0; e < 12; ++e) {
+                m[e] += wt[k] * a[e < 3 ? e : e < 6 ? e + 1 : e < 9 ? e + 2 : e + 3];
+                if (kDirections)
+                    n[e] += wt[k] * b[e < 3 ? e : e < 6 ? e + 1 : e < 9 ? e + 2 : e + 3];
+            }
+        }
+        const float* p = pos + 3 * v;
+        float* dp = w->dst_position + 3 * v;
+        for (int i = 0; i < 3; ++i)
+            dp[i] = m[i] * p[0] + m[3 + i] * p[1] + m[6 + i] * p[2] + m[9 + i];
+        auto direction = [&n, v](float* dst, const float* src) {
+            const float* d = src + 3 * v;
+            float* o = dst + 3 * v;
+            for (int i = 0; i < 3; ++i)
+                o[i] = n[i] * d[0] + n[3 + i] * d[1] + n[6 + i] * d[2];
+        };
         if (NRM)
-            std::memcpy(w->dst_normal + 3 * v, n, 12);
+            direction(w->dst_normal, nrm);
         if (TAN)
-            std::memcpy(w->dst_tangent + 3 * v, t, 12);
+            direction(w->dst_tangent, tan);
         if (BIN)
-            std::memcpy(w->dst_binormal + 3 * v, b, 12);
+            direction(w->dst_binormal, bin);
     }
 }
 
