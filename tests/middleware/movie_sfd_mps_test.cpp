@@ -327,6 +327,52 @@ TEST_F(SfdMps, VideoChannelSwitchesOnlyAtAHeaderThatStartsACycle)
     EXPECT_EQ(1, SFD_GetVideoCh(hn_));
 }
 
+TEST_F(SfdMps, RequestedAudioChannelIsTakenAtTheNextCycleStart)
+{
+    Bytes c0[2] = {Payload(300, 1), Payload(300, 2)}, c1[2] = {Payload(200, 3), Payload(200, 4)};
+    Bytes stream = Cat({Pack({Packet(0xC0, c0[0]), Packet(0xC1, c1[0])}), Pack({Packet(0xC0, c0[1]), Packet(0xC1, c1[1])})});
+    Harness& h = Make();
+    SFD_SetAudioCh(hn_, 1);
+    h.Run(stream.data(), stream.size(), 1 << 20);
+    EXPECT_TRUE(h.audio == Cat({c1[0], c1[1]}));
+    EXPECT_EQ(1, SFD_GetAudioCh(hn_));
+    EXPECT_TRUE(h.video.empty());
+}
+
+struct PesSeen {
+    std::vector<SfdPesRec> recs;
+};
+
+TEST_F(SfdMps, PackIsDecodedOnlyOnceSixtyFourBytesAreThereAndPesRecordsFollow)
+{
+    Bytes v = Payload(1000, 1);
+    Bytes stream = Cat({Pack({Packet(0xE0, v, 0x123456789LL)}), Pack({Packet(0xBD, Payload(50, 2))})});
+    Harness& h = Make();
+    PesSeen seen;
+    SFD_SetPesFn(
+        hn_, [](void* obj, const void* rec) { static_cast<PesSeen*>(obj)->recs.push_back(*(const SfdPesRec*)rec); },
+        &seen);
+    h.Supply(stream.data(), 63);
+    h.Pass();
+    h.Pass();
+    EXPECT_TRUE(seen.recs.empty()) << "a pack start with fewer than 64 bytes waits undecoded";
+    EXPECT_EQ(0, SFBUF_GetRTot(hn_, SFD_BUF_SYSTEM));
+    h.Supply(stream.data() + 63, 1);
+    h.Pass();
+    ASSERT_EQ(1u, seen.recs.size()) << "decoded once the header is there, the payload still missing";
+    EXPECT_EQ(0, SFBUF_GetRTot(hn_, SFD_BUF_SYSTEM));
+    h.Run(stream.data() + 64, stream.size() - 64, 1 << 20);
+    ASSERT_GE(seen.recs.size(), 4u);
+    EXPECT_EQ(0xE0, seen.recs[0].stmid);
+    EXPECT_EQ(0x23456789u, seen.recs[0].pts_lo);
+    EXPECT_EQ(1, seen.recs[0].pts_hi);
+    const SfdPesRec& last = seen.recs.back();
+    EXPECT_EQ(0xBE, last.stmid) << "the second pack's padding packet";
+    EXPECT_EQ(2048u + 12 + 6 + 1 + 50, last.pos_lo) << "the bytes consumed before it";
+    EXPECT_EQ(-1, last.pts_hi);
+    EXPECT_TRUE(h.video == v);
+}
+
 TEST_F(SfdMps, PacketWithoutRoomLeavesTheSupplyUntouchedUntilTheNextPass)
 {
     mpsharness::Sizes s;

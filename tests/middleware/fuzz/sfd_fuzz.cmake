@@ -1,8 +1,9 @@
-# libFuzzer targets of the SFD header analysis and of the stream probe, built
-# with clang for the 32-bit target with UndefinedBehaviorSanitizer trapping and
-# guard pages in place of AddressSanitizer; not part of "all" and not run by
-# CI: `cmake --build <dir> --target sfh_fuzz sfd_probe_fuzz`, then run them
-# through qemu-i386.
+# libFuzzer targets of the SFD header analysis, the stream probe and the
+# demultiplexer, built with clang for the 32-bit target with
+# UndefinedBehaviorSanitizer trapping and guard pages in place of
+# AddressSanitizer; not part of "all" and not run by CI:
+# `cmake --build <dir> --target sfh_fuzz sfd_probe_fuzz sfd_mps_fuzz`, then
+# run them through qemu-i386.
 find_program(ARCADE_CLANGXX clang++)
 if(ARCADE_CLANGXX)
   set(SFH_FUZZ_SOURCES
@@ -18,11 +19,10 @@ if(ARCADE_CLANGXX)
     DEPENDS ${SFH_FUZZ_SOURCES}
     COMMENT "Building the SFD header fuzzer with clang")
 
-  # The probe runs under the player core's library lock, so the core comes along.
-  file(GLOB SFD_PROBE_CORE ${CMAKE_SOURCE_DIR}/middleware/movie/*.cpp ${CMAKE_SOURCE_DIR}/middleware/mpeg/*.cpp)
-  set(SFD_PROBE_FUZZ_SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/sfd_probe_fuzz.cc
-      ${SFD_PROBE_CORE}
+  # The probe runs under the player core's library lock, so the core comes
+  # along; the demultiplexer runs inside a player handle.
+  file(GLOB SFD_CORE_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/middleware/movie/*.cpp ${CMAKE_SOURCE_DIR}/middleware/mpeg/*.cpp)
+  list(APPEND SFD_CORE_FUZZ_SOURCES
       ${CMAKE_SOURCE_DIR}/middleware/kdx/kel_crs.cpp
       ${CMAKE_SOURCE_DIR}/middleware/kdx/kel_crw.cpp
       ${CMAKE_SOURCE_DIR}/middleware/kdx/kel_cfg.cpp
@@ -32,11 +32,13 @@ if(ARCADE_CLANGXX)
       ${CMAKE_SOURCE_DIR}/middleware/kdx/sj.cpp
       ${CMAKE_SOURCE_DIR}/middleware/kdx/sj_mem.cpp
       ${CMAKE_SOURCE_DIR}/middleware/kdx/sj_rbf.cpp)
-  add_custom_target(sfd_probe_fuzz
-    COMMAND ${ARCADE_CLANGXX} -m32 -msse2 -mfpmath=sse -std=c++20 -g -O1
-            -fsanitize=fuzzer,undefined -fsanitize-trap=undefined
-            -I${CMAKE_SOURCE_DIR} ${SFD_PROBE_FUZZ_SOURCES} -lpthread
-            -o ${CMAKE_BINARY_DIR}/bin/sfd_probe_fuzz
-    DEPENDS ${SFD_PROBE_FUZZ_SOURCES}
-    COMMENT "Building the stream probe fuzzer with clang")
+  foreach(target sfd_probe_fuzz sfd_mps_fuzz)
+    add_custom_target(${target}
+      COMMAND ${ARCADE_CLANGXX} -m32 -msse2 -mfpmath=sse -std=c++20 -g -O1
+              -fsanitize=fuzzer,undefined -fsanitize-trap=undefined
+              -I${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR}/${target}.cc ${SFD_CORE_FUZZ_SOURCES} -lpthread
+              -o ${CMAKE_BINARY_DIR}/bin/${target}
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${target}.cc ${SFD_CORE_FUZZ_SOURCES}
+      COMMENT "Building ${target} with clang")
+  endforeach()
 endif()
