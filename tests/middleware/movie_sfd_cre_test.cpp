@@ -34,40 +34,13 @@ const Encoded& encoded()
 
 sfdw::Header V2Header(uint32_t byte_rate)
 {
-    sfdw::Header h;
-    h.version = 2;
-    h.ver_major = 2;
-    h.ver_minor = 10;
-    h.toolinf = "SFD Creator Ver.2.30";
-    h.mux_rate = kMux;
-    h.byte_rate = byte_rate;
-    h.nelem[0] = 2, h.nelem[1] = 1, h.nelem[2] = 1, h.nelem[3] = 0;
-    h.max_frm = 300;
-    return h;
-}
-
-std::vector<sfdw::Stream> V2Streams()
-{
-    sfdw::Stream v;
-    v.id = 0xE0;
-    v.codec = 0x41;
-    v.width = 320;
-    v.height = 240;
-    v.prate = 23976;
-    v.ftr[0] = 1;
-    v.ftr[1] = 5;
-    sfdw::Stream a;
-    a.id = 0xC0;
-    a.codec = 0x21;
-    a.nch = 2;
-    a.smphz = 44100;
-    return {a, v};
+    return sfdw::sampleHeader(kMux, byte_rate);
 }
 
 // Header pack, then audio packets carrying a KDX header and frames.
 Bytes SfdStream(uint32_t byte_rate, int nch = 2, uint32_t rate = 48000)
 {
-    Bytes s = sfdw::writeHeader(V2Header(byte_rate), V2Streams());
+    Bytes s = sfdw::writeHeader(V2Header(byte_rate), sfdw::sampleStreams());
     Bytes kdx = sfdw::kdxHeader(nch, rate);
     kdx.resize(kdx.size() + 18 * 2 * 200, 0);
     sfdw::append(s, sfdw::writePackets(0xC0, kdx, kMux));
@@ -280,10 +253,10 @@ TEST_F(SfdHds, FirstHeaderIsKeptAndLaterOnesOnlyReachTheCallback)
     SFD_InitSeek(&seek, 1);
     SFD_EntrySeek(hn, &seek);
 
-    Pack first(sfdw::writeHeader(V2Header(5000), V2Streams()));
+    Pack first(sfdw::writeHeader(V2Header(5000), sfdw::sampleStreams()));
     auto h2 = V2Header(9000);
     h2.max_frm = 999;
-    Pack second(sfdw::writeHeader(h2, V2Streams()));
+    Pack second(sfdw::writeHeader(h2, sfdw::sampleStreams()));
     int32_t done = -1;
     EXPECT_EQ(0, SFHDS_SetHdr(hn, 1, first.payload(), first.len(), &done)) << "private stream 1 is not looked at";
     EXPECT_EQ(0, done);
@@ -342,16 +315,16 @@ TEST_F(SfdHds, FirstHeaderIsKeptAndLaterOnesOnlyReachTheCallback)
 TEST_F(SfdHds, PayloadsThatAreNotAHeaderPackChangeNothing)
 {
     SFD_HANDLE hn = Create(kFull);
-    Bytes b = sfdw::writeHeader(V2Header(5000), V2Streams());
+    Bytes b = sfdw::writeHeader(V2Header(5000), sfdw::sampleStreams());
     b[15] = 0xBD;  // private stream 1 packet start
     Pack notBf(b);
     int32_t done;
     EXPECT_EQ(0, SFHDS_SetHdr(hn, 2, notBf.payload(), notBf.len(), &done));
-    Bytes c = sfdw::writeHeader(V2Header(5000), V2Streams());
+    Bytes c = sfdw::writeHeader(V2Header(5000), sfdw::sampleStreams());
     c[40] = 'x';  // no mark
     Pack noMark(c);
     EXPECT_EQ(0, SFHDS_SetHdr(hn, 2, noMark.payload(), noMark.len(), &done));
-    Pack cut(sfdw::writeHeader(V2Header(5000), V2Streams()));
+    Pack cut(sfdw::writeHeader(V2Header(5000), sfdw::sampleStreams()));
     EXPECT_EQ(0, SFHDS_SetHdr(hn, 2, cut.payload(), cut.len() - 1, &done)) << "2047 bytes are not analysed";
     EXPECT_EQ(0, hn->fhd.processed);
     EXPECT_EQ(-1, hn->mvinf.nstm_audio);
@@ -381,7 +354,7 @@ TEST_F(SfdHds, OldMuxVersionsKeepANegativeByteRate)
         h.toolinf = c.tool;
         h.ver_major = c.major;
         h.ver_minor = c.minor;
-        Bytes b = sfdw::writeHeader(h, V2Streams());
+        Bytes b = sfdw::writeHeader(h, sfdw::sampleStreams());
         SfdFhd f;
         SFHDS_InitFhd(&f);
         f.hdr_len = 2048;

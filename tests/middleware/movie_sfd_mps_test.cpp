@@ -199,24 +199,7 @@ struct SfdParts {
 SfdParts MakeSfd()
 {
     SfdParts p;
-    sfdw::Header hd;
-    hd.version = 2;
-    hd.ver_major = 2;
-    hd.ver_minor = 10;
-    hd.toolinf = "SFD Creator Ver.2.30";
-    hd.mux_rate = kMux;
-    sfdw::Stream v;
-    v.id = 0xE0;
-    v.codec = 0x41;
-    v.width = 320;
-    v.height = 240;
-    v.prate = 29970;
-    sfdw::Stream a;
-    a.id = 0xC0;
-    a.codec = 0x21;
-    a.nch = 2;
-    a.smphz = 44100;
-    p.header = sfdw::writeHeader(hd, {a, v});
+    p.header = sfdw::writeHeader(sfdw::sampleHeader(kMux, 0), sfdw::sampleStreams());
     Bytes v1 = Payload(1500, 1), v2 = Payload(1200, 2), a1 = Payload(900, 3);
     p.video = Cat({v1, v2});
     p.audio = a1;

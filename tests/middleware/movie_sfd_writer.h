@@ -182,6 +182,40 @@ inline Bytes writeHeader(const Header& h, const std::vector<Stream>& streams)
     return b;
 }
 
+// A version 2 header as the tests' movies carry it: a 320 x 240 video
+// stream at 23.976 frames per second and a stereo 44.1 kHz audio stream.
+inline Header sampleHeader(uint32_t mux_rate, uint32_t byte_rate)
+{
+    Header h;
+    h.version = 2;
+    h.ver_major = 2;
+    h.ver_minor = 10;
+    h.toolinf = "SFD Creator Ver.2.30";
+    h.mux_rate = mux_rate;
+    h.byte_rate = byte_rate;
+    h.nelem[0] = 2, h.nelem[1] = 1, h.nelem[2] = 1, h.nelem[3] = 0;
+    h.max_frm = 300;
+    return h;
+}
+
+inline std::vector<Stream> sampleStreams()
+{
+    Stream v;
+    v.id = 0xE0;
+    v.codec = 0x41;
+    v.width = 320;
+    v.height = 240;
+    v.prate = 23976;
+    v.ftr[0] = 1;
+    v.ftr[1] = 5;
+    Stream a;
+    a.id = 0xC0;
+    a.codec = 0x21;
+    a.nch = 2;
+    a.smphz = 44100;
+    return {a, v};
+}
+
 // Packs of 2048 bytes carrying the payload in packets of one stream: each
 // pack holds one packet (header without time stamps) and, at the end, a
 // padding packet or stuffing bytes to fill the pack.
