@@ -59,6 +59,8 @@ void KelFsStmBufManager::Destroy()
     delete this;
 }
 
+_kelheap_struct* KelFsStmBufManager::GetHeap() const { return heap_; }
+
 int KelFsStmBufManager::GetNumFreeBlocks() const
 {
     int n = 0;
@@ -255,6 +257,18 @@ long long KelFsStmBuffer::_bytes(const Chain& c)
         n += b->validSize;
     return n;
 }
+
+long long KelFsStmBuffer::GetNumData() const { return _bytes(data_); }
+
+long long KelFsStmBuffer::GetNumKeepData() const { return _bytes(keep_); }
+
+long long KelFsStmBuffer::GetNumReqRead() const { return _bytes(request_); }
+
+long long KelFsStmBuffer::GetNumTrans() const { return _bytes(trans_); }
+
+KelFsStmBufBlockTag* KelFsStmBuffer::PeekTransBlock() const { return trans_.head; }
+
+int KelFsStmBuffer::IsRealtime() const { return bandWidth_ != 0.0f; }
 
 int KelFsStmBuffer::_count(const Chain& c)
 {

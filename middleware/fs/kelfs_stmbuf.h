@@ -27,7 +27,7 @@ public:
     // totalSize / (blockSize + 56) blocks; null (reported) on failure.
     static KelFsStmBufManager* Create(_kelheap_struct* heap, int totalSize, int blockSize);
     void Destroy();
-    _kelheap_struct* GetHeap() const { return heap_; }
+    _kelheap_struct* GetHeap() const;
     int GetNumBlocks() const { return numBlocks_; }
     int GetBlockSize() const { return blockSize_; }
     int GetNumFreeBlocks() const;
@@ -84,14 +84,14 @@ public:
     void PutTransBlock(KelFsStmBufBlockTag* block);
     void PutDataBlockAll();
     KelFsStmBufBlockTag* GetTransBlock();
-    KelFsStmBufBlockTag* PeekTransBlock() const { return trans_.head; }
+    KelFsStmBufBlockTag* PeekTransBlock() const;
     void PutFreeBlock(KelFsStmBufBlockTag* block);
     void FreeAllBlocks();
 
-    long long GetNumData() const { return _bytes(data_); }
-    long long GetNumKeepData() const { return _bytes(keep_); }
-    long long GetNumReqRead() const { return _bytes(request_); }
-    long long GetNumTrans() const { return _bytes(trans_); }
+    long long GetNumData() const;
+    long long GetNumKeepData() const;
+    long long GetNumReqRead() const;
+    long long GetNumTrans() const;
     long long GetBufChainSize() const { return GetNumData() + GetNumKeepData(); }
     int GetBufChainCount() const { return _count(data_) + _count(keep_); }
     int GetTransChainCount() const { return _count(trans_); }
@@ -103,7 +103,7 @@ public:
     float GetCachedRemainTime() const { return remainTime_; }
     // The same, counting the blocks being read too; not cached.
     float GetBufferTimeAll() const;
-    int IsRealtime() const { return bandWidth_ != 0.0f; }
+    int IsRealtime() const;
     int IsBufferedAll() const;
     int IsEndOfStream() const;
 

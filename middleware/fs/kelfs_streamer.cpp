@@ -130,6 +130,16 @@ int KelFsStreamer::SetNextFile(KelFsManager* manager, const char* path, long lon
     return 1;
 }
 
+void KelFsStreamer::SetOutputSj(KelSjObj* sj) { sj_ = sj; }
+
+int KelFsStreamer::GetStatus() const { return status_; }
+
+int KelFsStreamer::GetReadingStatus() const { return readingStatus_; }
+
+int KelFsStreamer::IsAvailable() const { return destroyRequested_ ? 0 : 1; }
+
+void KelFsStreamer::TerminateSupply() { supplyTerminated_ = 1; }
+
 void KelFsStreamer::Start()
 {
     status_ = STATUS_RUNNING;

@@ -35,7 +35,7 @@ public:
     static KelFsStreamer* Create(_kelheap_struct* heap);
     void Destroy();
     int TryDestroy();
-    void SetOutputSj(KelSjObj* sj) { sj_ = sj; }
+    void SetOutputSj(KelSjObj* sj);
     // 0 while two entries wait; a repeated entry stays queued and is read
     // again after each complete pass.
     int SetNextFile(KelFsManager* manager, const char* path, long long offset, long long size, int repeat);
@@ -43,12 +43,12 @@ public:
     void Stop();
     int IsReadyToStop();
     int TryStop();
-    int GetStatus() const { return status_; }
-    int GetReadingStatus() const { return readingStatus_; }
-    int IsAvailable() const { return destroyRequested_ ? 0 : 1; }
+    int GetStatus() const;
+    int GetReadingStatus() const;
+    int IsAvailable() const;
     void SetBandWidth(float bitsPerSecond);
     float GetRemainTime();
-    void TerminateSupply() { supplyTerminated_ = 1; }
+    void TerminateSupply();
     KelFsStmBuffer* GetBuffer() const { return buffer_; }
 
     // The per-stream server steps.

@@ -493,6 +493,10 @@ void KelKpkAnalyzer::GtocInfo::Destroy()
     m_groups = m_fileLinks = m_attrs = 0;
 }
 
+void KelKpkAnalyzer::GtocInfo::SetLoadBasePointer(void* base) { m_loadBase = (uintptr_t)base; }
+
+uintptr_t KelKpkAnalyzer::GtocInfo::GetLastGroupFileDataOffset() const { return m_dataOffset; }
+
 int KelKpkAnalyzer::GtocInfo::GetGroupLinkInfo(GroupLinkInfo* info, int row)
 {
     if (m_rtvG == nullptr || info == nullptr || row < 0 || row >= m_groups)

@@ -190,8 +190,10 @@ public:
         // The listing position of path among the group's members with the
         // attribute, or -1.
         int GetInfoIndexFromFilename(const char* group, const char* attribute, const char* path);
-        void SetLoadBasePointer(void* base) { m_loadBase = (uintptr_t)base; }
-        uintptr_t GetLastGroupFileDataOffset() const { return m_dataOffset; }
+        void SetLoadBasePointer(void* base);
+        // The running data offset of the last listing: with load base 0,
+        // the buffer size a load of that group needs.
+        uintptr_t GetLastGroupFileDataOffset() const;
 
     private:
         struct Walk;

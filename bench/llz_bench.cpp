@@ -1,0 +1,52 @@
+// LLZ decompression speed: bytes of output per second for text-like data,
+// long runs and data that barely compresses.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "middleware/base/kel_lldecomp_layla.h"
+#include "tests/middleware/llz_encoder.h"
+
+static std::vector<uint8_t> sample(int kind, size_t n)
+{
+    static const char* words[] = {"player ", "stage ", "bonus ", "reload ", "enemy ", "score ", "\n", "the "};
+    std::vector<uint8_t> d;
+    uint32_t x = 12345;
+    while (d.size() < n) {
+        x = x * 1103515245u + 12345u;
+        if (kind == 0) {
+            const char* w = words[(x >> 16) % 8];
+            d.insert(d.end(), w, w + strlen(w));
+        } else if (kind == 1) {
+            d.insert(d.end(), 1 + (x >> 16) % 300, (uint8_t)(x >> 8));
+        } else {
+            d.push_back((uint8_t)(x >> 16));
+        }
+    }
+    d.resize(n);
+    return d;
+}
+
+static void BM_LlzDecompress(benchmark::State& state)
+{
+    std::vector<uint8_t> data = sample((int)state.range(0), 1 << 20);
+    std::vector<uint8_t> file = llzCompress(data);
+    std::vector<uint8_t> out(data.size());
+    alignas(16) static unsigned char work[4096];
+    _kelheap_struct* heap = kelHeap_CreateNoSerialize(work, sizeof(work));
+    KelLosslessDecompLlz* dec = KelLosslessDecompLlz::Create(heap);
+    for (auto _ : state) {
+        unsigned long long n = dec->Decompress(file.data(), file.size(), out.data(), out.size());
+        benchmark::DoNotOptimize(n);
+        if (n != data.size())
+            state.SkipWithError("decode failed");
+    }
+    if (out != data)
+        state.SkipWithError("output differs");
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)data.size());
+    state.counters["ratio"] = (double)file.size() / (double)data.size();
+    dec->Destroy();
+    kelHeap_Destroy(heap);
+}
+BENCHMARK(BM_LlzDecompress)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);

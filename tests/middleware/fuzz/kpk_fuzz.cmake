@@ -1,0 +1,19 @@
+# libFuzzer target of the KPK analyzer, built with clang for i386 (the @UTF
+# records have their 32-bit layouts); not part of "all" and not run by CI:
+# `cmake --build <dir> --target kpk_fuzz`, then run it through qemu-i386.
+find_program(ARCADE_CLANGXX clang++)
+if(ARCADE_CLANGXX)
+  set(kpk_fuzz_srcs
+      ${CMAKE_CURRENT_LIST_DIR}/kpk_fuzz.cc
+      ${CMAKE_SOURCE_DIR}/middleware/fs/kelkpk_analyzer.cpp
+      ${CMAKE_SOURCE_DIR}/middleware/base/kel_utfrtv.cpp
+      ${CMAKE_SOURCE_DIR}/middleware/base/kel_heap.cpp
+      ${CMAKE_SOURCE_DIR}/middleware/base/kel_cs.cpp
+      ${CMAKE_SOURCE_DIR}/middleware/base/kel_allocator.cpp
+      ${CMAKE_SOURCE_DIR}/middleware/base/kel_error.cpp)
+  add_custom_target(kpk_fuzz
+    COMMAND ${ARCADE_CLANGXX} -m32 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+            -I${CMAKE_SOURCE_DIR} ${kpk_fuzz_srcs} -o ${CMAKE_BINARY_DIR}/bin/kpk_fuzz
+    DEPENDS ${kpk_fuzz_srcs}
+    COMMENT "Building the KPK analyzer fuzzer with clang")
+endif()
