@@ -493,6 +493,26 @@ size_t nnCopyObject(void* destination, const NNS_OBJECT* object, uint32_t)
     return _nnCopyObjectWith(destination, object, NNE_OBJTYPE_COPY, nnCopyVertexList, nnCopyPrimitiveList, 0);
 }
 
+void _nnPutMaterialList(NNS_BLOCK_CURSOR* cur, NNS_OBJECT* d, const NNS_OBJECT* object)
+{
+    void* at = cur->here();
+    cur->pos += nnCopyMaterialList(at, object->materials, object->materials != nullptr ? object->material_count : 0);
+    if (d != nullptr)
+        d->materials = cur->here() != at ? static_cast<NNS_MATERIALPTR*>(at) : nullptr;
+}
+
+void _nnPutNodesAndSubobjects(NNS_BLOCK_CURSOR* cur, NNS_OBJECT* d, const NNS_OBJECT* object)
+{
+    const size_t nodes = object->nodes != nullptr && object->node_count > 0 ? static_cast<size_t>(object->node_count) : 0;
+    void* at = cur->put(object->nodes, nodes * sizeof(NNS_NODE));
+    if (d != nullptr)
+        d->nodes = nodes != 0 ? static_cast<NNS_NODE*>(at) : nullptr;
+    at = cur->here();
+    cur->pos += nnCopySubobjList(at, object->subobjs, object->subobjs != nullptr ? object->subobj_count : 0);
+    if (d != nullptr)
+        d->subobjs = cur->here() != at ? static_cast<NNS_SUBOBJ*>(at) : nullptr;
+}
+
 size_t _nnCopyObjectWith(void* destination, const NNS_OBJECT* object, uint32_t type_bits, NNS_COPY_VTXLIST_FUNC vtx,
                          NNS_COPY_PRIMLIST_FUNC prim, uint32_t flags)
 {
@@ -500,11 +520,8 @@ size_t _nnCopyObjectWith(void* destination, const NNS_OBJECT* object, uint32_t t
     NNS_OBJECT* d = static_cast<NNS_OBJECT*>(cur.put(object, sizeof(NNS_OBJECT)));
     if (d != nullptr)
         d->type |= type_bits;
+    _nnPutMaterialList(&cur, d, object);
     void* at = cur.here();
-    cur.pos += nnCopyMaterialList(at, object->materials, object->materials != nullptr ? object->material_count : 0);
-    if (d != nullptr)
-        d->materials = cur.here() != at ? static_cast<NNS_MATERIALPTR*>(at) : nullptr;
-    at = cur.here();
     cur.pos += vtx(at, object->vtxlists, object->vtxlists != nullptr ? object->vtxlist_count : 0, flags);
     if (d != nullptr)
         d->vtxlists = cur.here() != at ? static_cast<NNS_VTXLISTPTR*>(at) : nullptr;
@@ -512,14 +529,6 @@ size_t _nnCopyObjectWith(void* destination, const NNS_OBJECT* object, uint32_t t
     cur.pos += prim(at, object->primlists, object->primlists != nullptr ? object->primlist_count : 0, flags);
     if (d != nullptr)
         d->primlists = cur.here() != at ? static_cast<NNS_PRIMLISTPTR*>(at) : nullptr;
-    const size_t nodes = object->nodes != nullptr && object->node_count > 0 ? static_cast<size_t>(object->node_count) : 0;
-    at = cur.here();
-    cur.put(object->nodes, nodes * sizeof(NNS_NODE));
-    if (d != nullptr)
-        d->nodes = nodes != 0 ? static_cast<NNS_NODE*>(at) : nullptr;
-    at = cur.here();
-    cur.pos += nnCopySubobjList(at, object->subobjs, object->subobjs != nullptr ? object->subobj_count : 0);
-    if (d != nullptr)
-        d->subobjs = cur.here() != at ? static_cast<NNS_SUBOBJ*>(at) : nullptr;
+    _nnPutNodesAndSubobjects(&cur, d, object);
     return cur.pos;
 }

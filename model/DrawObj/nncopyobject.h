@@ -50,6 +50,10 @@ struct NNS_BLOCK_CURSOR {
 // list copiers and type_bits added to the copy's type word.
 typedef size_t (*NNS_COPY_VTXLIST_FUNC)(void* destination, const NNS_VTXLISTPTR* entries, int count, uint32_t flags);
 typedef size_t (*NNS_COPY_PRIMLIST_FUNC)(void* destination, const NNS_PRIMLISTPTR* entries, int count, uint32_t flags);
+// The copy's material list, and its nodes and subobjects, at the cursor; d
+// (null while measuring) points at them.
+void _nnPutMaterialList(NNS_BLOCK_CURSOR* cur, NNS_OBJECT* d, const NNS_OBJECT* object);
+void _nnPutNodesAndSubobjects(NNS_BLOCK_CURSOR* cur, NNS_OBJECT* d, const NNS_OBJECT* object);
 size_t _nnCopyObjectWith(void* destination, const NNS_OBJECT* object, uint32_t type_bits,
                          NNS_COPY_VTXLIST_FUNC vtx, NNS_COPY_PRIMLIST_FUNC prim, uint32_t flags);
 // Bytes of one component of a GL component type (0 for an unknown type).

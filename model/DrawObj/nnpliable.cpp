@@ -189,20 +189,25 @@ size_t _nnInitPliable(void* destination, NNS_OBJECT* object, uint32_t flags)
 }
 
 // Weights of vertex v: bytes / 255, the last one 1 less the others.
-template <int N>
-inline void _nnWeights(const NNS_PLIABLE_WORK* w, int v, float* wt)
+inline void _nnWeightsOf(const NNS_PLIABLE_WORK* w, int n, int v, float* wt)
 {
-    if (N == 1) {
+    if (n == 1) {
         wt[0] = 1.0f;
         return;
     }
-    const uint8_t* b = w->weight + static_cast<size_t>(v) * (N - 1);
+    const uint8_t* b = w->weight + static_cast<size_t>(v) * (n - 1);
     float sum = 0.0f;
-    for (int k = 0; k < N - 1; ++k) {
+    for (int k = 0; k < n - 1; ++k) {
         wt[k] = b[k] * (1.0f / 255.0f);
         sum += wt[k];
     }
-    wt[N - 1] = 1.0f - sum;
+    wt[n - 1] = 1.0f - sum;
+}
+
+template <int N>
+inline void _nnWeights(const NNS_PLIABLE_WORK* w, int v, float* wt)
+{
+    _nnWeightsOf(w, N, v, wt);
 }
 
 inline void _nnAddPoint(float* acc, const NNS_MTX44* m, const float* p, float w)
@@ -282,6 +287,28 @@ void _nnSkinFloat(const NNS_PLIABLE_WORK* w)
     }
 }
 
+// The specialised loop for 1 to 4 influences; false for any other count.
+template <bool NRM, bool TAN, bool BIN>
+bool _nnSkinFloatBy(const NNS_PLIABLE_WORK* w)
+{
+    switch (w->influences) {
+    case 1:
+        _nnSkinFloat<1, NRM, TAN, BIN>(w);
+        return true;
+    case 2:
+        _nnSkinFloat<2, NRM, TAN, BIN>(w);
+        return true;
+    case 3:
+        _nnSkinFloat<3, NRM, TAN, BIN>(w);
+        return true;
+    case 4:
+        _nnSkinFloat<4, NRM, TAN, BIN>(w);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Float positions, N influences: the constant frame carried through.
 template <int N>
 void _nnSkinFloatFrame(const NNS_PLIABLE_WORK* w)
@@ -316,17 +343,7 @@ void _nnSkinGeneric(const NNS_PLIABLE_WORK* w)
     const int n_inf = w->influences;
     for (int v = 0; v < w->vertex_count; ++v) {
         float wt[NNCPUBLEND_MATRIX_MAX];
-        if (n_inf == 1) {
-            wt[0] = 1.0f;
-        } else {
-            const uint8_t* b = w->weight + static_cast<size_t>(v) * (n_inf - 1);
-            float sum = 0.0f;
-            for (int k = 0; k < n_inf - 1; ++k) {
-                wt[k] = b[k] * (1.0f / 255.0f);
-                sum += wt[k];
-            }
-            wt[n_inf - 1] = 1.0f - sum;
-        }
+        _nnWeightsOf(w, n_inf, v, wt);
         float sp[3] = {0, 0, 0}, sn[3], st[3], sb[3];
         _nnReadVector3(sp, w->position_type, 4, w->position, v, true);
         if (w->normal == nullptr || !_nnReadVector3(sn, w->normal_type, 3, w->normal, v, false))
@@ -525,49 +542,19 @@ void nnCalcPliableTangentSpaceNormal(const NNS_PLIABLE_WORK* w)
 {
     const bool floats = w->position_type == GL_FLOAT && w->normal_type == GL_FLOAT && w->tangent_type == GL_FLOAT &&
                         w->binormal_type == GL_FLOAT && w->dst_normal && w->dst_tangent && w->dst_binormal;
-    switch (floats ? w->influences : 0) {
-    case 1:
-        _nnSkinFloat<1, true, true, true>(w);
-        break;
-    case 2:
-        _nnSkinFloat<2, true, true, true>(w);
-        break;
-    case 3:
-        _nnSkinFloat<3, true, true, true>(w);
-        break;
-    case 4:
-        _nnSkinFloat<4, true, true, true>(w);
-        break;
-    default:
+    if (!floats || !_nnSkinFloatBy<true, true, true>(w))
         _nnSkinGeneric(w);
-        break;
-    }
 }
 
 void nnCalcPliablePosNrm(const NNS_PLIABLE_WORK* w)
 {
     const bool floats = w->position_type == GL_FLOAT && w->normal_type == GL_FLOAT && w->dst_normal != nullptr;
-    switch (floats ? w->influences : 0) {
-    case 1:
-        _nnSkinFloat<1, true, false, false>(w);
-        break;
-    case 2:
-        _nnSkinFloat<2, true, false, false>(w);
-        break;
-    case 3:
-        _nnSkinFloat<3, true, false, false>(w);
-        break;
-    case 4:
-        _nnSkinFloat<4, true, false, false>(w);
-        break;
-    default: {
-        NNS_PLIABLE_WORK copy = *w;
-        copy.dst_tangent = nullptr;
-        copy.dst_binormal = nullptr;
-        _nnSkinGeneric(&copy);
-        break;
-    }
-    }
+    if (floats && _nnSkinFloatBy<true, false, false>(w))
+        return;
+    NNS_PLIABLE_WORK copy = *w;
+    copy.dst_tangent = nullptr;
+    copy.dst_binormal = nullptr;
+    _nnSkinGeneric(&copy);
 }
 
 void nnCalcPliableObjectSpaceNormal(const NNS_PLIABLE_WORK* w)

@@ -84,18 +84,8 @@ size_t _nnInitMorph(void* destination, const NNS_OBJECT* object, const NNS_MORPH
         d->type |= NNE_OBJTYPE_MORPH | (copy ? uint32_t{NNE_OBJTYPE_COPY} : 0u) |
                    (buffer ? uint32_t{NNE_OBJTYPE_BUFFER_OBJECT} : 0u);
     if (copy) {
-        void* at = cur.here();
-        cur.pos += nnCopyMaterialList(at, object->materials, object->materials != nullptr ? object->material_count : 0);
-        if (d != nullptr)
-            d->materials = cur.here() != at ? static_cast<NNS_MATERIALPTR*>(at) : nullptr;
-        const size_t nodes = object->nodes != nullptr && object->node_count > 0 ? static_cast<size_t>(object->node_count) : 0;
-        at = cur.put(object->nodes, nodes * sizeof(NNS_NODE));
-        if (d != nullptr)
-            d->nodes = nodes != 0 ? static_cast<NNS_NODE*>(at) : nullptr;
-        at = cur.here();
-        cur.pos += nnCopySubobjList(at, object->subobjs, object->subobjs != nullptr ? object->subobj_count : 0);
-        if (d != nullptr)
-            d->subobjs = cur.here() != at ? static_cast<NNS_SUBOBJ*>(at) : nullptr;
+        _nnPutMaterialList(&cur, d, object);
+        _nnPutNodesAndSubobjects(&cur, d, object);
     }
     const int prims = object->primlists != nullptr && object->primlist_count > 0 ? object->primlist_count : 0;
     if (buffer || copy) {

@@ -240,6 +240,15 @@ private:
     NNS_OBJECT object_ = {};
 };
 
+// The bytes of a vector of values, for the arrays of addGLList.
+template <typename T>
+std::vector<uint8_t> bytesOf(const std::vector<T>& v)
+{
+    std::vector<uint8_t> b(v.size() * sizeof(T));
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+}
+
 // The quad from (x0, y0) to (x1, y1) at depth z facing +z, corners counter-clockwise.
 inline void makeQuad(QuadVertex (&v)[4], float x0, float y0, float x1, float y1, float z = 0.0f)
 {

@@ -11,17 +11,10 @@
 
 namespace {
 
+using nntest::bytesOf;
 using nntest::ModelBuilder;
 
 constexpr uint32_t kFloat = 0x1406, kByte = 0x1400, kUByte = 0x1401, kShort = 0x1402;
-
-template <typename T>
-std::vector<uint8_t> bytesOf(const std::vector<T>& v)
-{
-    std::vector<uint8_t> b(v.size() * sizeof(T));
-    std::memcpy(b.data(), v.data(), b.size());
-    return b;
-}
 
 // A target vertex list: arrays of kinds (bit 31 for differences) over raw data.
 class Target {

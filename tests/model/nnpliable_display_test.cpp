@@ -20,16 +20,9 @@
 
 namespace {
 
+using nntest::bytesOf;
 using nntest::ModelBuilder;
 using Array = ModelBuilder::Array;
-
-template <typename T>
-std::vector<uint8_t> bytesOf(const std::vector<T>& v)
-{
-    std::vector<uint8_t> b(v.size() * sizeof(T));
-    std::memcpy(b.data(), v.data(), b.size());
-    return b;
-}
 
 // A ribbon of 2 x 8 vertices across the view, each vertex weighted between
 // four palette matrices, with normals, tangents and binormals.

@@ -10,18 +10,11 @@
 
 namespace {
 
+using nntest::bytesOf;
 using nntest::ModelBuilder;
 using Array = ModelBuilder::Array;
 
 constexpr uint32_t kFloat = 0x1406, kShort = 0x1402, kByte = 0x1400, kUByte = 0x1401;
-
-template <typename T>
-std::vector<uint8_t> bytesOf(const std::vector<T>& v)
-{
-    std::vector<uint8_t> b(v.size() * sizeof(T));
-    std::memcpy(b.data(), v.data(), b.size());
-    return b;
-}
 
 NNS_MTX44 unit()
 {
