@@ -66,11 +66,34 @@ static int _nnDebugMode(uint64_t drawflag)
     return static_cast<int>((drawflag >> NND_DRAWOBJ_SHIFT_DEBUG_COLOR) & 7);
 }
 
-static const uint8_t* _nnElement(const NNS_VTXCHANNEL& ch, int idx)
+// Bytes the processor paths read from one element of a weighted or positional channel type.
+static size_t _nnCommonElementBytes(uint32_t type)
 {
-    if (ch.elements == nullptr || idx >= ch.element_count)
+    switch (type) {
+    case 0x1003:
+        return 56;
+    case 0x1001:
+        return 44;
+    case 0x403:
+        return 36;
+    case 0x401:
+    case 3:
+        return 24;
+    default:
+        return 12;
+    }
+}
+
+const uint8_t* _nnReadCommonElement(const NNS_VTXCHANNEL& ch, int idx, float* out)
+{
+    if (ch.elements == nullptr || idx >= ch.element_count || ch.element_size <= 0)
         return nullptr;
-    return static_cast<const uint8_t*>(ch.elements) + static_cast<size_t>(idx) * ch.element_size;
+    const uint8_t* e = static_cast<const uint8_t*>(ch.elements) + static_cast<size_t>(idx) * ch.element_size;
+    const size_t want = _nnCommonElementBytes(ch.type);
+    const size_t have = static_cast<size_t>(ch.element_size) < want ? static_cast<size_t>(ch.element_size) : want;
+    std::memset(out, 0, NNCOMMON_ELEMENT_FLOATS * sizeof(float));
+    std::memcpy(out, e, have);
+    return e;
 }
 
 static void _nnBlendPair(float* pos, float* nrm, const NNS_MTX44* palette, const float* p, const float* n,
@@ -94,11 +117,10 @@ void nnPutCommonVertex(const NNS_VTXLIST_COMMON_DESC* list, int k, const uint16_
         if (c >= 4)
             continue;
         const NNS_VTXCHANNEL& ch = list->channel[c];
-        const uint8_t* e = _nnElement(ch, indices[c]);
+        float f[NNCOMMON_ELEMENT_FLOATS];
+        const uint8_t* e = _nnReadCommonElement(ch, indices[c], f);
         if (e == nullptr)
             continue;
-        float f[14];
-        std::memcpy(f, e, ch.type == 0x1003 ? 56 : ch.type == 0x1001 ? 44 : ch.type == 0x403 ? 36 : 24);
         switch (ch.type) {
         case 1:
             glVertex3fv(f);

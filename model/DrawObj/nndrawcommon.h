@@ -63,6 +63,12 @@ void _nnDisableAllArrays();
 void _nnWalkCommonPrimitives(const NNS_PRIMLISTPTR* prim, uint64_t drawflag,
                              void (*put)(const uint16_t* indices, void* ctx), void* ctx, bool begin_end);
 int _nnCommonIndexStride(const NNS_PRIMLISTPTR* prim);
+// The floats of the largest common element (position, normal, four index and weight pairs).
+inline constexpr int NNCOMMON_ELEMENT_FLOATS = 14;
+// Copies element idx of a common channel into out as its type lays it out,
+// zero-filling what a short element does not hold; returns the element, or
+// null when the index lies outside the channel.
+const uint8_t* _nnReadCommonElement(const NNS_VTXCHANNEL& ch, int idx, float* out);
 // m x p as a point (with translation) and as a direction.
 void _nnMulPoint(float* out, const NNS_MTX44* m, const float* p);
 void _nnMulVector(float* out, const NNS_MTX44* m, const float* v);

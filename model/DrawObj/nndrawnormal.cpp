@@ -276,13 +276,9 @@ void nnPutCommonVertexNormal(const NNS_VTXLIST_COMMON_DESC* list, int k, const u
     const float len = nnsNormalLength;
     for (int c = (k < 4 ? k : 4) - 1; c >= 0; --c) {
         const NNS_VTXCHANNEL& ch = list->channel[c];
-        if (ch.elements == nullptr || indices[c] >= ch.element_count)
+        float f[NNCOMMON_ELEMENT_FLOATS];
+        if (_nnReadCommonElement(ch, indices[c], f) == nullptr)
             continue;
-        const uint8_t* e = static_cast<const uint8_t*>(ch.elements) + static_cast<size_t>(indices[c]) * ch.element_size;
-        float f[14];
-        const size_t bytes = ch.type == 0x1003 ? 56 : ch.type == 0x1001 ? 44 : ch.type == 0x403 ? 36
-                             : ch.type == 0x401 || ch.type == 3 ? 24 : 12;
-        std::memcpy(f, e, bytes);
         switch (ch.type) {
         case 2:
             std::memcpy(remembered, f, sizeof(remembered));

@@ -56,7 +56,8 @@ void nnSetPrimitiveTexState(int env, int coord_flag, int clamp_s, int clamp_t)
 
 void nnSetPrimitiveTexNum(const NNS_TEXLIST* texlist, int index)
 {
-    if (texlist != nullptr && index >= 0) {
+    // An index past the list's entries would read outside them: it turns texturing off too.
+    if (texlist != nullptr && texlist->entries != nullptr && index >= 0 && index < texlist->count) {
         nngDrawPrimTexName = texlist->entries[index].texname;
         nnsPrimTexOn = 1;
     } else {
@@ -270,7 +271,8 @@ void nnBeginDrawPrimitivePoint2D(int format, const NNS_RGBA* color, int blend)
 void nnBeginDrawPrimitiveLine2D(const NNS_RGBA* color, int blend)
 {
     nnBeginDrawPrimitive2DCore(NNE_PRIM2D_P, blend);
-    glColor4fv(&color->r);
+    if (color != nullptr)
+        glColor4fv(&color->r);
 }
 
 // The view-space vertex at depth z that the stored projection puts on pixel (x, y).
@@ -483,7 +485,8 @@ void nnBeginDrawPrimitiveLine3D(const NNS_RGBA* color, int blend)
 {
     nnBeginDrawPrimitive3DCore(NNE_PRIM3D_P, blend, NNE_PRIM3D_LIGHT_OFF);
     glDisable(GL_LIGHTING);
-    glColor4fv(&color->r);
+    if (color != nullptr)
+        glColor4fv(&color->r);
 }
 
 void nnDrawPrimitive3DCore(uint32_t mode, const void* vertices, int count)

@@ -91,8 +91,8 @@ extern uint32_t nngDrawPrimTexName;
 void nnSetPrimitiveBlend(int mode);
 // env 1 replace, else modulate; clamp 1 clamp-to-edge, else repeat.
 void nnSetPrimitiveTexState(int env, int coord_flag, int clamp_s, int clamp_t);
-// A list and an index of 0 or more turn the texture of that entry on; anything
-// else turns texturing off. The caller keeps the index below the list's count.
+// A list and an index from 0 to below the list's count turn the texture of
+// that entry on; anything else turns texturing off.
 void nnSetPrimitiveTexNum(const NNS_TEXLIST* texlist, int index);
 
 void nnSetPrimitive2DAlphaFuncGL(uint32_t func, float ref);
@@ -118,6 +118,7 @@ void nnBeginDrawPrimitive2D(int format, int blend);
 void nnBeginDrawPrimitive2DCore(int format, int blend);
 // A null colour keeps the current colour.
 void nnBeginDrawPrimitivePoint2D(int format, const NNS_RGBA* color, int blend);
+// The line colour is set always; a null colour keeps the current one.
 void nnBeginDrawPrimitiveLine2D(const NNS_RGBA* color, int blend);
 // Vertices in the current 2-D format, placed on their pixels at view depth z;
 // nothing is drawn when z lies outside the 2-D clip depth range.

@@ -56,6 +56,8 @@ static GLuint _nnMakePrintTexture()
 
 void nnInitPrint(void* queue, int capacity, const NNS_TEXINFO* texture)
 {
+    // A second init without an exit must not lose the font made by the first.
+    nnExitPrint();
     nnsPrintQueue = static_cast<NNS_PRINT_CHAR*>(queue);
     nnsPrintCapacity = queue != nullptr && capacity > 0 ? capacity : 0;
     nnsPrintWidth = 16.0f;

@@ -235,13 +235,16 @@ TEST_F(PrimitiveGL, TexturedScreenQuadShowsItsTexelsOnlyWithATexture)
     EXPECT_TRUE(isColour(frame_->screenPixel(16, 16), 0, 0, 255));
     EXPECT_TRUE(isColour(frame_->screenPixel(48, 16), 255, 255, 255));
 
-    clear();
-    nnSetPrimitiveTexNum(&list, -1);
-    nnBeginDrawPrimitive2D(NNE_PRIM2D_PCT, 0);
-    nnDrawPrimitive2D(1, quad, 4, -10);
-    nnEndDrawPrimitive2D();
-    EXPECT_TRUE(isColour(frame_->screenPixel(16, 48), 255, 255, 255));
-    EXPECT_TRUE(isColour(frame_->screenPixel(48, 48), 255, 255, 255));
+    // A negative index, or one past the list's entries, draws untextured.
+    for (int index : {-1, 2}) {
+        clear();
+        nnSetPrimitiveTexNum(&list, index);
+        nnBeginDrawPrimitive2D(NNE_PRIM2D_PCT, 0);
+        nnDrawPrimitive2D(1, quad, 4, -10);
+        nnEndDrawPrimitive2D();
+        EXPECT_TRUE(isColour(frame_->screenPixel(16, 48), 255, 255, 255)) << index;
+        EXPECT_TRUE(isColour(frame_->screenPixel(48, 48), 255, 255, 255)) << index;
+    }
     glDeleteTextures(1, &name);
 }
 

@@ -144,6 +144,19 @@ TEST_F(PrintGL, CallerTextureIsUsedAndNotDeleted)
     glDeleteTextures(1, &name);
 }
 
+TEST_F(PrintGL, InitAgainDeletesTheFontItMadeBefore)
+{
+    nnInitPrint(queue_.data(), static_cast<int>(queue_.size()), nullptr);
+    nnPrintC(0, 0, "x");
+    nnFlushPrint();
+    GLint font = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &font);
+    ASSERT_TRUE(glIsTexture(static_cast<GLuint>(font)));
+    const NNS_TEXINFO info = {0, {0, 0, 0}};
+    nnInitPrint(queue_.data(), static_cast<int>(queue_.size()), &info);
+    EXPECT_FALSE(glIsTexture(static_cast<GLuint>(font)));
+}
+
 TEST_F(PrintGL, EmptyFlushTouchesNoState)
 {
     nnInitPrint(queue_.data(), static_cast<int>(queue_.size()), nullptr);
