@@ -6,9 +6,12 @@
 // First: it asks GL for the frame-buffer object prototypes.
 #include "tests/model/nnframe_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_dprint.h"
@@ -53,6 +56,28 @@ protected:
 };
 
 using HyDPrintTest = HyAttributeTest;
+
+// What the calls write to standard output.
+std::string captureStdout(void (*write)()) {
+    std::fflush(stdout);
+    char path[] = "/tmp/hy_stdout_XXXXXX";
+    int file = mkstemp(path);
+    int saved = dup(1);
+    dup2(file, 1);
+    write();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string text;
+    char chunk[1024];
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; (n = read(file, chunk, sizeof(chunk))) > 0;) {
+        text.append(chunk, size_t(n));
+    }
+    close(file);
+    unlink(path);
+    return text;
+}
 
 const NNS_PRINT_CHAR* queued(int index) {
     return reinterpret_cast<const NNS_PRINT_CHAR*>(_hySystemGetAreaBase(HY_AREA_PRINT_CHAR)) + index;
@@ -334,4 +359,16 @@ TEST_F(HyDPrintTest, FrameEndDrawsTheQueuedGlyphs) {
         litBelow += pixels[4 * i] > 128;
     }
     EXPECT_EQ(litBelow, 0) << "nothing at the bottom of the screen";
+}
+
+TEST_F(HyDPrintTest, ConsoleTextGoesToStandardOutputUnchangedAndCut) {
+    EXPECT_EQ(captureStdout([] { KfPrintConsole("score %d%%\n", 5); }), "score 5%\n");
+    std::string out = captureStdout([] { KfPrintConsole("%s", std::string(5000, 'b').c_str()); });
+    EXPECT_EQ(out.size(), 4094u);
+    EXPECT_EQ(captureStdout([] {
+                  KfSetPrintDisable();
+                  KfPrintConsole("hidden");
+                  KfSetPrintEnable();
+              }),
+              "");
 }
