@@ -12,11 +12,8 @@
 #include "model/DrawObj/nndrawobject.h"
 #include "model/DrawObj/nnpliable.h"
 #include "model/Shader/nnshader.h"
-#include "model/Shader/nnshaderbuild.h"
-#include "model/Shader/nnshadersource.h"
 #include "tests/model/nndraw_fixture.h"
 #include "tests/model/nndrawgl_fixture.h"
-#include "tests/model/nnshader_fixture.h"
 
 namespace {
 
@@ -121,16 +118,11 @@ protected:
 TEST_F(PliableGL, SkinnedOnTheProcessorItMatchesTheLitBlendedPicture)
 {
     Ribbon r(false);
-    const float dir[4] = {0.6f, 0.0f, 0.8f, 0.0f}, white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
-    glLightfv(GL_LIGHT0, GL_POSITION, dir);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
-    glEnable(GL_LIGHT0);
+    nntest::setUpRightFrontLight();
     const std::vector<uint8_t> expected = drawObject(r.object, 0);
     NNS_PLIABLEOBJ* p = build(r.object, 0);
     nnCalcPliableObject(p, palette_);
     const std::vector<uint8_t> got = drawPliable(p, 0);
-    glDisable(GL_LIGHT0);
     int differing, covered;
     compare(expected, got, 3, &differing, &covered);
     EXPECT_GT(covered, 500);
@@ -142,40 +134,38 @@ TEST_F(PliableGL, SkinnedOnTheProcessorItMatchesTheLitBlendedPicture)
     EXPECT_GT(differing, covered / 10);
 }
 
+// The standard shader skins on the GPU; the pliable list reaches the same
+// shader with the skinned positions and normals, lit by one light.
 TEST_F(PliableGL, SkinnedOnTheProcessorItMatchesTheShaderSkinnedPicture)
 {
-    std::string vert, frag;
-    ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.vert", &vert));
-    ASSERT_TRUE(nntest::readStdShaderText("nnstdshader.frag", &frag));
-    NNS_SHADER_CONFIG config;
-    nnSetUpShaderConfigBasicGL(&config);
-    std::vector<uint32_t> table(static_cast<size_t>(nnCalcShaderManageBufferSizeGL(16)) / 4);
-    nnaReleaseShaderSource();
-    nnConfigureShaderGL(&config, table.data(), 16);
-
-    Ribbon r(true);
+    nntest::StdShaders shaders;
+    ASSERT_TRUE(shaders.textsRead());
+    nntest::setUpRightFrontLight();
+    Ribbon r(false);
     NNS_PLIABLEOBJ* p = build(r.object, 0);
-    const uint64_t flags = NNE_DRAWOBJ_FLAG_SHADER | NNE_DRAWOBJ_FLAG_NO_LIGHTING;
-    ASSERT_GE(nnRegistObjectShaderProfilesGL(r.object, static_cast<uint32_t>(flags), static_cast<uint32_t>(flags >> 32)),
-              0);
+    const uint64_t flags = NNE_DRAWOBJ_FLAG_SHADER;
+    const uint32_t lo = static_cast<uint32_t>(flags), hi = static_cast<uint32_t>(flags >> 32);
+    ASSERT_GE(nnRegistObjectShaderProfilesGL(r.object, lo, hi), 0);
     NNS_SHADER_PROFILE profile;
-    ASSERT_EQ(0, nnSetupShaderProfile(&profile, &r.object->materials[0], &p->vtxlists[0], static_cast<uint32_t>(flags),
-                                      static_cast<uint32_t>(flags >> 32)));
+    ASSERT_EQ(0, nnSetupShaderProfile(&profile, &r.object->materials[0], &p->vtxlists[0], lo, hi));
     ASSERT_GE(nnRegistShaderProfileGL(&profile), 0);
-    std::vector<char> work(static_cast<size_t>(
-        nnCalcBuildShaderWorkBufferSizeGL(static_cast<int>(vert.size()), static_cast<int>(frag.size()))));
-    ASSERT_EQ(0, nnBuildShaderGL(work.data(), vert.data(), static_cast<int>(vert.size()), frag.data(),
-                                 static_cast<int>(frag.size())));
+    ASSERT_TRUE(shaders.build());
 
     const std::vector<uint8_t> expected = drawObject(r.object, flags);
     nnCalcPliableObject(p, palette_);
     const std::vector<uint8_t> got = drawPliable(p, flags);
-    nnReleaseShaderGL();
-    glUseProgramObjectARB(0);
     int differing, covered;
     compare(expected, got, 3, &differing, &covered);
     EXPECT_GT(covered, 500);
     EXPECT_LE(differing, covered / 50);
+    // Turning the normals away darkens the picture: the comparison sees them.
+    const NNS_VTXLIST_GL_DESC* list = static_cast<const NNS_VTXLIST_GL_DESC*>(p->vtxlists[0].vtxlist);
+    float* normals = static_cast<float*>(list->arrays[1].pointer);
+    ASSERT_EQ(list->arrays[1].type, NNE_VTXTYPE_NORMAL);
+    for (int i = 0; i < 48; ++i)
+        normals[i] = i % 3 == 0 ? 1.0f : 0.0f;
+    compare(expected, drawPliable(p, flags), 3, &differing, &covered);
+    EXPECT_GT(differing, covered / 2);
 }
 
 TEST_F(PliableGL, BufferedPliableDrawsTheSameAndReleasesItsBuffers)
