@@ -156,7 +156,7 @@ int32_t SFD_SetElementOutSj(SFD_HANDLE hn, int32_t stmid, SJ_HANDLE sj, SfdElemF
     return 0;
 }
 
-void SFD_SetCbReadPackFn(SFD_HANDLE hn, void (*fn)(void* obj, const char* pack, int32_t len), void* obj) {
+void SFD_SetCbReadPackFn(SFD_HANDLE hn, SfdReadPackFn fn, void* obj) {
     if (hn == nullptr)
         return;
     hn->readpack_fn = fn;

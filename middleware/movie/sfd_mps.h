@@ -5,11 +5,9 @@
 #include <cstdint>
 
 #include "middleware/kdx/sj.h"
+#include "middleware/movie/sfd_ply.h"
 #include "middleware/movie/sfd_trn.h"
 #include "middleware/mpeg/mps.h"
-
-struct SFD_OBJ;
-typedef SFD_OBJ* SFD_HANDLE;
 
 extern const SfdTrIf SFD_tr_sd_mps;
 
@@ -86,6 +84,7 @@ struct SfdPesRec {
     uint32_t pos_lo;  // supply bytes consumed before the packet
     int32_t pos_hi;
 };
+static_assert(sizeof(SfdPesRec) == 5 * 4, "PES record is 5 words");
 
 // A copy-packet function: (handle, channel, payload, length, PTS low, PTS
 // high); 1 consumed, 0 no room yet, else an error code.
@@ -115,7 +114,7 @@ int32_t SFMPS_Seek(SFD_HANDLE hn, intptr_t a, intptr_t b, intptr_t c);
 int32_t SFD_SetElementOutSj(SFD_HANDLE hn, int32_t stmid, SJ_HANDLE sj, SfdElemFn fn, void* obj);
 // The callback sees every pack at a 2048-byte boundary before it is decoded
 // and may change it in place.
-void SFD_SetCbReadPackFn(SFD_HANDLE hn, void (*fn)(void* obj, const char* pack, int32_t len), void* obj);
+void SFD_SetCbReadPackFn(SFD_HANDLE hn, SfdReadPackFn fn, void* obj);
 int32_t SFD_GetVideoCh(SFD_HANDLE hn);
 int32_t SFD_GetAudioCh(SFD_HANDLE hn);
 int32_t SFMPS_GetConcatCnt(SFD_HANDLE hn);

@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer trapping and guard pages in place of
 # AddressSanitizer; not part of "all" and not run by CI:
 # `cmake --build <dir> --target sfh_fuzz sfd_probe_fuzz sfd_mps_fuzz`, then
-# run them through qemu-i386.
+# run them through qemu-i386. Under the emulator a corpus folder reads as
+# empty: give seeds as files with -seed_inputs=a,b instead.
 find_program(ARCADE_CLANGXX clang++)
 if(ARCADE_CLANGXX)
   set(SFH_FUZZ_SOURCES
