@@ -5,13 +5,10 @@
 #include <sched.h>
 
 #include "middleware/kdx/kdx_err.h"
+#include "middleware/kdx/kdx_sjd.h"
+#include "middleware/kdx/kdxt.h"
 #include "middleware/kdx/kel_crs.h"
 #include "middleware/kdx/svm.h"
-
-// The KDX library's passes and the KDX files' step, when they are linked.
-void KDXT_ExecFsSvr(void) __attribute__((weak));
-void KDXT_ExecServer(void) __attribute__((weak));
-void KDXF_ExecServer(void) __attribute__((weak));
 
 static KDXSTM_OBJ kdxstm_obj[KDXSTM_MAX_OBJ];
 static int32_t kdxstm_init_count = 0;
@@ -253,29 +250,13 @@ static void _waitPass(KDXSTM_OBJ* h)
     sched_yield();
 }
 
-void KDXSTM_ExecFsPass(void)
-{
-    KDXCRS_Enter();
-    if (KDXT_ExecFsSvr) {
-        KDXT_ExecFsSvr();
-    } else {
-        KDXSTM_ExecFsSvr();
-        KDXSTM_ExecServer();
-        if (KDXF_ExecServer) {
-            KDXF_ExecServer();
-            KDXSTM_ExecServer();
-        }
-        KDXSTM_ExecFsSvr();
-    }
-    KDXCRS_Leave();
-}
+void KDXSTM_ExecFsPass(void) { KDXT_ExecFsSvr(); }
 
 void KDXSTM_ExecWaitSvr(void)
 {
     KDXCRS_Enter();
-    KDXSTM_ExecFsPass();
-    if (KDXT_ExecServer)
-        KDXT_ExecServer();
+    KDXT_ExecFsSvr();
+    KDXT_ExecServer();
     KDXCRS_Leave();
 }
 
@@ -304,8 +285,12 @@ void KDXSTM_EntryErrFunc(void) {}
 KDXSTM_HANDLE KDXSTM_Create(SJ_HANDLE sj, int32_t pool)
 {
     KDXCRS_Enter();
-    int32_t first = pool > 255 ? KDXSTM_NRM_FIRST : KDXSTM_RT_FIRST;
-    int32_t num = pool > 255 ? KDXSTM_NRM_NUM : KDXSTM_RT_NUM;
+    int32_t first = pool > 255 ? KDXT_GetNrmlFirstStm() : KDXSTM_RT_FIRST;
+    int32_t num = pool > 255 ? KDXT_GetNrmlNumStm() : KDXT_GetRtimeNumStm();
+    if (first < 0)
+        first = 0;
+    if (num > KDXSTM_MAX_OBJ - first)
+        num = KDXSTM_MAX_OBJ - first;
     KDXSTM_OBJ* h = nullptr;
     for (int32_t i = first; i < first + num; i++) {
         if (!kdxstm_obj[i].used) {

@@ -139,9 +139,8 @@ int32_t KDXSTM_ExecServer(void);
 int32_t KDXSTM_UpdateAllHndl(void);
 // One pass of the file system's server.
 int32_t KDXSTM_ExecFsSvr(void);
-// One file-system pass: the KDX library's when that library is linked, else
-// the file system, the readers and the KDX files in the same order.
+// One file-system pass of the KDX library (KDXT_ExecFsSvr).
 void KDXSTM_ExecFsPass(void);
 // What a blocking call runs while it waits: a file-system pass, then the KDX
-// library's playback pass when it is linked.
+// library's playback pass.
 void KDXSTM_ExecWaitSvr(void);

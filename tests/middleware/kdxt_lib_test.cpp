@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "middleware/kdx/kdxm.h"
+#include "tests/middleware/kdxt_test_env.h"
+
+namespace {
+
+using namespace kdxtt;
+
+// The library on its own, without the fixture's start.
+class KdxtLibTest : public KdxStmEnv {
+protected:
+    void SetUp() override
+    {
+        KdxStmEnv::SetUp();
+        psmalsa_SetDevice("");
+        psmalsa_SetCapture(nullptr);
+    }
+    void TearDown() override
+    {
+        KDXT_SetServerCallback(nullptr, 0, nullptr, 0);
+        KDXRNA_SetServerCallback(nullptr, 0, nullptr, 0);
+        KDXT_SetLscServerCallback(nullptr, 0, nullptr, 0);
+        KDXT_SetFsServerCallback(nullptr, 0, nullptr, 0);
+        while (KDXT_IsInitialized())
+            KDXT_Finish();
+        psmalsa_SetDevice("default");
+        KdxStmEnv::TearDown();
+    }
+    // The name of the server in a slot, or "" for an empty one.
+    static std::string slotName(int type, int slot)
+    {
+        const SVM_SVRFUNC& f = SVM_GetPointerSvrFuncTable()[type][slot];
+        return f.func && f.name ? f.name : "";
+    }
+    static int countNamed(int type, const std::string& name)
+    {
+        int n = 0;
+        for (int s = 0; s < SVM_SVR_MAX; s++)
+            n += slotName(type, s) == name;
+        return n;
+    }
+};
+
+TEST_F(KdxtLibTest, InitIsCountedAndRegistersTheServersWhichTheLastFinishRemoves)
+{
+    EXPECT_EQ(KDXT_IsInitialized(), 0);
+    EXPECT_EQ(KDXT_Init(), 1);
+    EXPECT_EQ(KDXT_Init(), 2);
+    EXPECT_EQ(slotName(SVM_SVTYPE_VSYNC, 1), "kdxt_exec_tsvr");
+    EXPECT_EQ(countNamed(SVM_SVTYPE_FS, "kdxt_exec_fssvr"), 1);
+    EXPECT_EQ(countNamed(SVM_SVTYPE_MAIN, "kdxt_exec_main_thrd"), 1);
+    EXPECT_EQ(KDXT_Finish(), 1);
+    EXPECT_EQ(KDXT_IsInitialized(), 1);
+    EXPECT_EQ(slotName(SVM_SVTYPE_VSYNC, 1), "kdxt_exec_tsvr");
+    std::string version = KDXT_GetVersion();
+    EXPECT_EQ(version, "\nKDXT/VARENHOLT_JR Ver.10.44 Build:Dec  3 2007 15:35:04\n");
+    EXPECT_EQ(KDXT_Finish(), 0);
+    EXPECT_EQ(KDXT_IsInitialized(), 0);
+    EXPECT_EQ(slotName(SVM_SVTYPE_VSYNC, 1), "");
+    EXPECT_EQ(countNamed(SVM_SVTYPE_FS, "kdxt_exec_fssvr"), 0);
+    EXPECT_EQ(countNamed(SVM_SVTYPE_MAIN, "kdxt_exec_main_thrd"), 0);
+    EXPECT_TRUE(err.messages().empty());
+}
+
+TEST_F(KdxtLibTest, FinishBeforeInitReportsAndChangesNothing)
+{
+    KDXT_Finish();
+    EXPECT_EQ(err.count("E2006100201: KDXT_Finish function has been executed before initialization."), 1u);
+    EXPECT_EQ(KDXT_IsInitialized(), 0);
+    EXPECT_EQ(KDXT_Init(), 1);
+}
+
+TEST_F(KdxtLibTest, FinishTakesEveryHandleDown)
+{
+    ASSERT_EQ(KDXT_Init(), 1);
+    std::vector<char> w1((size_t)WorkSize(1, 2)), w2((size_t)WorkSize(2, 2));
+    KDXT_HANDLE a = KDXT_Create(1, w1.data(), (int32_t)w1.size());
+    KDXT_HANDLE b = KDXT_Create(2, w2.data(), (int32_t)w2.size());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    KDXT_Finish();
+    EXPECT_EQ(a->used, 0);
+    EXPECT_EQ(b->used, 0);
+    KDXT_ResetLibrary();
+    EXPECT_EQ(KDXT_IsInitialized(), 1);
+    // A fresh start has all 16 handles again.
+    std::vector<std::vector<char>> works(16, std::vector<char>((size_t)WorkSize(1, 1)));
+    for (auto& w : works)
+        ASSERT_NE(KDXT_Create(1, w.data(), (int32_t)w.size()), nullptr);
+}
+
+std::vector<std::string> g_order;
+int g_nested = 0;
+
+void _note(int32_t arg)
+{
+    static const char* names[] = {"svr+", "svr-", "rna+", "rna-", "lsc+", "lsc-", "fs+", "fs-"};
+    g_order.push_back(names[arg]);
+}
+
+TEST_F(KdxtLibTest, VsyncServerRunsPlaybackSeamlessAndFilePassesInOrderWithTheirHooks)
+{
+    ASSERT_EQ(KDXT_Init(), 1);
+    g_order.clear();
+    KDXT_SetServerCallback(_note, 0, _note, 1);
+    KDXRNA_SetServerCallback(_note, 2, _note, 3);
+    KDXT_SetLscServerCallback(_note, 4, _note, 5);
+    KDXT_SetFsServerCallback(_note, 6, _note, 7);
+    SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"svr+", "rna+", "rna-", "svr-", "lsc+", "lsc-", "fs+", "fs-"}));
+    g_order.clear();
+    KDXT_SetServerCallback(nullptr, 0, _note, 1);  // a null hook is skipped
+    KDXT_VsyncProc();
+    EXPECT_EQ(g_order, (std::vector<std::string>{"rna+", "rna-", "svr-"}));
+}
+
+void _nestPlayback(int32_t)
+{
+    g_nested++;
+    KDXT_ExecServer();
+}
+
+void _nestFs(int32_t)
+{
+    g_nested += KDXT_IsActiveFsSvr() ? 100 : 0;
+    KDXT_ExecFsSvr();
+}
+
+TEST_F(KdxtLibTest, PassStartedInsideAPassReturnsAtOnce)
+{
+    ASSERT_EQ(KDXT_Init(), 1);
+    g_nested = 0;
+    KDXT_SetServerCallback(_nestPlayback, 0, nullptr, 0);
+    KDXT_ExecServer();
+    EXPECT_EQ(g_nested, 1);
+    KDXT_ExecDecServer();
+    EXPECT_EQ(g_nested, 2);
+    g_nested = 0;
+    KDXT_SetFsServerCallback(_nestFs, 0, nullptr, 0);
+    EXPECT_EQ(KDXT_IsActiveFsSvr(), 0);
+    KDXT_ExecFsServer();
+    EXPECT_EQ(g_nested, 100);
+    EXPECT_EQ(KDXT_IsActiveFsSvr(), 0);
+}
+
+void _destroyInside(int32_t arg)
+{
+    KDXT_Destroy(kdxt_GetHndl(arg));
+}
+
+TEST_F(KdxtLibTest, DestroyInsideAPassIsRefusedInsteadOfWaitingForever)
+{
+    ASSERT_EQ(KDXT_Init(), 1);
+    std::vector<char> w((size_t)WorkSize(1, 1));
+    KDXT_HANDLE h = KDXT_Create(1, w.data(), (int32_t)w.size());
+    ASSERT_EQ(h, kdxt_GetHndl(0));
+    KDXT_SetServerCallback(_destroyInside, 0, nullptr, 0);
+    KDXT_ExecServer();
+    EXPECT_EQ(err.count("E02080805 kdxt_Destroy: called inside the server"), 1u);
+    EXPECT_EQ(h->used, 1);
+    KDXT_SetServerCallback(nullptr, 0, nullptr, 0);
+    KDXT_Destroy(h);
+    EXPECT_EQ(h->used, 0);
+}
+
+// With the thread framework running, the VSYNC thread runs the passes.
+class KdxtThreadTest : public KdxtLibTest {
+protected:
+    void SetUp() override
+    {
+        KdxtLibTest::SetUp();
+        ASSERT_EQ(KDXM_SetupFramework(3, nullptr), 1);
+        ASSERT_EQ(KDXT_Init(), 1);
+    }
+    void TearDown() override
+    {
+        KDXT_SetServerCallback(nullptr, 0, nullptr, 0);
+        while (KDXT_IsInitialized())
+            KDXT_Finish();
+        KDXM_ShutdownFramework();
+        KdxtLibTest::TearDown();
+    }
+    // Waits for pred while the VSYNC thread works; false after a long while.
+    template <class F> static bool waitFor(F pred)
+    {
+        for (int i = 0; i < 60000 && !pred(); i++)
+            usleep(1000);
+        return pred();
+    }
+};
+
+TEST_F(KdxtThreadTest, LoopingStreamPlaysOnTheVsyncThreadWhileTheCallerChangesIt)
+{
+    KdxSpec sp;
+    sp.lsblk = 100;
+    sp.leblk = 400;
+    sp.nblk = 500;
+    Kdx k = MakeKdx(sp);
+    std::string name = hostFile("bgm.kdx", k.bytes);
+    std::vector<char> w((size_t)WorkSize(2, 16));
+    KDXT_HANDLE h = KDXT_Create(2, w.data(), (int32_t)w.size());
+    ASSERT_NE(h, nullptr);
+    KDXT_StartFname(h, name.c_str());
+    int32_t vol = 0;
+    bool played = waitFor([&] {
+        KDXT_SetOutVol(h, vol);
+        vol = vol <= -300 ? 0 : vol - 10;
+        KDXT_SetOutPan(h, 0, -128);
+        int32_t c, s;
+        KDXT_GetTime(h, &c, &s);
+        return KDXT_GetLpCnt(h) >= 3;
+    });
+    ASSERT_TRUE(played) << "state " << KDXT_GetStat(h);
+    EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_PLAYING);
+    EXPECT_GT(KDXM_GetVsyncCount(), 0u);
+    KDXT_Stop(h);
+    EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_STOP);
+    const int32_t dec = KDXT_GetDecNumSmpl(h);
+    usleep(100000);
+    EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_STOP);
+    EXPECT_EQ(KDXT_GetDecNumSmpl(h), dec);
+    KDXT_Destroy(h);
+    EXPECT_TRUE(err.messages().empty());
+}
+
+std::mutex g_holdMutex;
+std::condition_variable g_holdCv;
+bool g_hold = false;
+std::atomic<int> g_inPass{0};
+std::atomic<int> g_passesEnded{0};
+
+void _holdPass(int32_t)
+{
+    std::unique_lock<std::mutex> lk(g_holdMutex);
+    if (!g_hold)
+        return;
+    g_inPass = 1;
+    g_holdCv.notify_all();
+    g_holdCv.wait(lk, [] { return !g_hold; });
+}
+
+void _endPass(int32_t) { g_passesEnded++; }
+
+TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
+{
+    std::vector<char> w((size_t)WorkSize(1, 2));
+    KDXT_HANDLE h = KDXT_Create(1, w.data(), (int32_t)w.size());
+    ASSERT_NE(h, nullptr);
+    {
+        std::lock_guard<std::mutex> g(g_holdMutex);
+        g_hold = true;
+        g_inPass = 0;
+    }
+    KDXT_SetServerCallback(_holdPass, 0, _endPass, 0);
+    {
+        std::unique_lock<std::mutex> lk(g_holdMutex);
+        ASSERT_TRUE(g_holdCv.wait_for(lk, std::chrono::seconds(60), [] { return g_inPass.load() == 1; }));
+    }
+    const int ended = g_passesEnded.load();
+    std::atomic<bool> destroyed{false};
+    std::thread t([&] {
+        KDXT_Destroy(h);
+        destroyed = true;
+    });
+    usleep(100000);
+    EXPECT_FALSE(destroyed.load());  // the pass is still held in its start hook
+    EXPECT_EQ(h->used, 1);
+    {
+        std::lock_guard<std::mutex> g(g_holdMutex);
+        g_hold = false;
+    }
+    g_holdCv.notify_all();
+    t.join();
+    EXPECT_TRUE(destroyed.load());
+    EXPECT_GT(g_passesEnded.load(), ended);
+    EXPECT_EQ(h->used, 0);
+}
+
+}  // namespace
