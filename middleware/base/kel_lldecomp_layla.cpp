@@ -53,17 +53,20 @@ struct LlzBits {
     uint32_t n;
     uint32_t pad;
 
+    void fetch()
+    {
+        if (in > start)
+            acc = (acc << 8) | *--in;
+        else {
+            acc <<= 8;
+            pad += 8;
+        }
+        n += 8;
+    }
     void refill()
     {
-        while (n <= 24) {
-            if (in > start)
-                acc = (acc << 8) | *--in;
-            else {
-                acc <<= 8;
-                pad += 8;
-            }
-            n += 8;
-        }
+        while (n <= 24)
+            fetch();
     }
     bool take(uint32_t k, uint32_t* v)
     {
@@ -73,15 +76,8 @@ struct LlzBits {
     }
     bool takeByte(uint32_t* v)
     {
-        if (n < 8) {
-            if (in > start)
-                acc = (acc << 8) | *--in;
-            else {
-                acc <<= 8;
-                pad += 8;
-            }
-            n += 8;
-        }
+        if (n < 8)
+            fetch();
         return take(8, v);
     }
 };
