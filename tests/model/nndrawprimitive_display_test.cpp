@@ -330,6 +330,64 @@ TEST_F(PrimitiveGL, LitTrianglesAreBrighterWhereTheirNormalsFaceTheLight)
     EXPECT_LT(left.r, 40);
 }
 
+TEST_F(PrimitiveGL, LitTexturedModelSpaceQuadShowsItsTexels)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    NNS_TEXINFO info = {name, {0, 0, 0}};
+    const NNS_TEXLIST list = {1, &info};
+    nnSetPrimitiveTexNum(&list, 0);
+
+    const float front[4] = {0, 0, 1, 0}, white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, front);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+    glEnable(GL_LIGHT0);
+    const NNS_RGBA diffuse = {1, 1, 1, 1}, ambient = {0, 0, 0, 1};
+    nnSetPrimitive3DMaterial(&diffuse, &ambient, 0.0f);
+    const NNS_MTX44 place = translation(0, 0, -10);
+    nnSetPrimitive3DMatrix(&place);
+    const NNS_PRIM3D_PNT quad[4] = {{{-8, -8, 0}, {0, 0, 1}, 0, 0}, {{8, -8, 0}, {0, 0, 1}, 1, 0},
+                                    {{-8, 8, 0}, {0, 0, 1}, 0, 1}, {{8, 8, 0}, {0, 0, 1}, 1, 1}};
+    nnBeginDrawPrimitive3D(NNE_PRIM3D_PNT, 0, NNE_PRIM3D_LIGHT_DIFFUSE, 0);
+    nnDrawPrimitive3D(1, quad, 4);
+    nnEndDrawPrimitive3D();
+    glDisable(GL_LIGHT0);
+    EXPECT_TRUE(isColour(frame_->screenPixel(20, 44), 255, 0, 0));
+    EXPECT_TRUE(isColour(frame_->screenPixel(44, 44), 0, 255, 0));
+    EXPECT_TRUE(isColour(frame_->screenPixel(20, 20), 0, 0, 255));
+    EXPECT_TRUE(isColour(frame_->screenPixel(44, 20), 255, 255, 255));
+    glDeleteTextures(1, &name);
+}
+
+TEST_F(PrimitiveGL, ModelSpacePointsTakeTheirOwnOrTheBeginColour)
+{
+    const NNS_MTX44 place = translation(0, 0, -10);
+    nnSetPrimitive3DMatrix(&place);
+    // At depth 10 a unit is 3.2 pixels: x = 2.5 lands on pixel centre 40.5.
+    const NNS_PRIM3D_PC coloured[2] = {{{2.5f / 3.2f, 0.5f / 3.2f, 0}, kRed}, {{-7.5f / 3.2f, 0.5f / 3.2f, 0}, kBlue}};
+    nnBeginDrawPrimitivePoint3D(1, nullptr, 0);
+    nnDrawPrimitivePoint3D(coloured, 2);
+    nnEndDrawPrimitivePoint3D();
+    EXPECT_TRUE(isColour(frame_->screenPixel(34, 31), 255, 0, 0));
+    EXPECT_TRUE(isColour(frame_->screenPixel(24, 31), 0, 0, 255));
+
+    const NNS_RGBA green = {0, 1, 0, 1};
+    const NNS_PRIM3D_P plain = {{0.5f / 3.2f, -9.5f / 3.2f, 0}};
+    nnBeginDrawPrimitivePoint3D(0, &green, 0);
+    nnDrawPrimitivePoint3D(&plain, 1);
+    nnEndDrawPrimitivePoint3D();
+    EXPECT_TRUE(isColour(frame_->screenPixel(32, 41), 0, 255, 0));
+}
+
 TEST_F(PrimitiveGL, ModelSpaceLinesTakeTheLineColour)
 {
     const NNS_MTX44 place = translation(0, 0, -10);
