@@ -5,6 +5,7 @@
 
 #include "model/DrawObj/nndrawobject.h"
 #include "model/Light/nnlight.h"
+#include "model/Shader/nnshaderbind.h"
 #include "tests/model/nndraw_fixture.h"
 #include "tests/model/nndrawgl_fixture.h"
 
@@ -119,6 +120,48 @@ TEST_F(ShaderDrawGL, SkinnedQuadOnTheShaderPathFollowsThePaletteAsTheProcessorBl
     // The right edge moved by 0.8 x 0.4 + 0.2 x -0.1 = 0.3.
     EXPECT_GT(at(0.27f, 0.0f).r, 240);
     EXPECT_TRUE(isBlack(at(0.33f, 0.0f)));
+}
+
+TEST_F(ShaderDrawGL, ShaderColourModeGivesEachBuiltProfileItsColour)
+{
+    ModelBuilder b;
+    QuadVertex left[4], right[4];
+    makeQuad(left, -0.9f, -0.5f, -0.1f, 0.5f);
+    makeQuad(right, 0.1f, -0.5f, 0.9f, 0.5f);
+    b.addMaterial(1, 0, 0, 1);
+    b.addMaterial(1, 0, 0, 1, 0x2);  // unlit: another profile
+    b.addGLQuad(left);
+    b.addGLQuad(right);
+    b.addSubObject(kRigid, {{0, 0, 0, 0}, {0, 0, 1, 1}});
+    NNS_OBJECT* obj = b.object(1);
+    constexpr uint64_t kShaderColour = 7ull << 12;
+
+    // Nothing built: both black.
+    nnDrawObject(obj, palette_, nullptr, 0x80000000u, NNE_DRAWOBJ_FLAG_SHADER | kShaderColour);
+    EXPECT_TRUE(isBlack(at(-0.5f, 0.0f)));
+    EXPECT_TRUE(isBlack(at(0.5f, 0.0f)));
+
+    registAndBuild(obj, NNE_DRAWOBJ_FLAG_SHADER);
+    clear();
+    nnDrawObject(obj, palette_, nullptr, 0x80000000u, NNE_DRAWOBJ_FLAG_SHADER | kShaderColour);
+    nntest::Rgba expected[2];
+    for (int m = 0; m < 2; ++m) {
+        NNS_DRAWCALLBACK_VAL state = nngDrawCallbackVal;
+        state.meshset_index = m;
+        state.material = &obj->materials[m];
+        nnPutColorShader(&state);
+        float c[4];
+        glGetFloatv(GL_CURRENT_COLOR, c);
+        expected[m] = {static_cast<int>(c[0] * 255.0f + 0.5f), static_cast<int>(c[1] * 255.0f + 0.5f),
+                       static_cast<int>(c[2] * 255.0f + 0.5f), 255};
+    }
+    EXPECT_FALSE(expected[0].r == expected[1].r && expected[0].g == expected[1].g && expected[0].b == expected[1].b);
+    for (int m = 0; m < 2; ++m) {
+        const nntest::Rgba p = at(m == 0 ? -0.5f : 0.5f, 0.0f);
+        EXPECT_NEAR(expected[m].r, p.r, 2) << m;
+        EXPECT_NEAR(expected[m].g, p.g, 2) << m;
+        EXPECT_NEAR(expected[m].b, p.b, 2) << m;
+    }
 }
 
 }  // namespace
