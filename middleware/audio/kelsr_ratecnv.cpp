@@ -268,24 +268,44 @@ void KelSrAuxLoc::Destroy(KelError& error)
         master->LeaveCriticalSection();
 }
 
+// The post mixer runs aux inputs inside the renderer's pass, which holds the
+// master object's main critical section; changes take it too.
+void KelSrAuxLoc::_enter()
+{
+    if (master_ != nullptr)
+        master_->EnterCriticalSection();
+}
+
+void KelSrAuxLoc::_leave()
+{
+    if (master_ != nullptr)
+        master_->LeaveCriticalSection();
+}
+
 void KelSrAuxLoc::Play(KelError& error)
 {
     error = KEL_ERR_NONE;
+    _enter();
     status_ = 1;
     core_->Start();
+    _leave();
 }
 
 void KelSrAuxLoc::Stop(KelError& error)
 {
     error = KEL_ERR_NONE;
+    _enter();
     status_ = 0;
     core_->Stop();
+    _leave();
 }
 
 void KelSrAuxLoc::SetFrequency(float frequency, KelError& error)
 {
     error = KEL_ERR_NONE;
+    _enter();
     core_->SetFrequency(frequency);
+    _leave();
 }
 
 float KelSrAuxLoc::GetFrequency(KelError& error)
@@ -297,7 +317,9 @@ float KelSrAuxLoc::GetFrequency(KelError& error)
 void KelSrAuxLoc::SetVolume(float volume, KelError& error)
 {
     error = KEL_ERR_NONE;
+    _enter();
     core_->GetEnvelope().SetVolume(volume);
+    _leave();
 }
 
 float KelSrAuxLoc::GetVolume(KelError& error)

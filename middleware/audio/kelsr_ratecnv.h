@@ -131,6 +131,8 @@ private:
         : heap_(heap), master_(master), list_(list)
     {
     }
+    void _enter();
+    void _leave();
 
     _kelheap_struct* heap_;
     int32_t status_ = 0;

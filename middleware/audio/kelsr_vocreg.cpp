@@ -552,6 +552,10 @@ void KelSrVoiceRegManagerMaster::Execute()
     _reclaimBuffers();
 }
 
+KelSrVoiceReg::ComponentAddresses* KelSrVoiceRegManagerMaster::GetAddressesArray() const { return addresses_; }
+
+KelSrVoiceRegManagerCommand** KelSrVoiceRegManagerMaster::GetFirstCommandAddress() { return &firstCommand_; }
+
 int32_t KelSrVoiceRegManagerMaster::IsSyncUsing(uint32_t id) const
 {
     for (KelListItem* i = usedHead_; i != nullptr; i = i->next)

@@ -214,8 +214,8 @@ public:
     KelSrVoiceRegMaster* FindLowPriorityReg(int32_t priority, uint32_t channels, uint32_t format,
                                             const char* synthName);
     void ReleaseVoiceReg(KelSrVoiceRegMaster* reg);
-    KelSrVoiceReg::ComponentAddresses* GetAddressesArray() const { return addresses_; }
-    KelSrVoiceRegManagerCommand** GetFirstCommandAddress() { return &firstCommand_; }
+    KelSrVoiceReg::ComponentAddresses* GetAddressesArray() const;
+    KelSrVoiceRegManagerCommand** GetFirstCommandAddress();
     uint32_t GetNewSyncId();
     uint32_t GetNewSyncId(uint32_t existing);
     int32_t ActivateSync(uint32_t id);

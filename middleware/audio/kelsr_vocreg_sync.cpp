@@ -128,6 +128,8 @@ void KelSrVocRegSync::Invalidate(KelSrVoiceRegSlave* slave)
     refCount_ -= (int32_t)registered_.RemoveAll(slave);
 }
 
+void KelSrVocRegSync::Activate() { activated_ = 1; }
+
 int32_t KelSrVocRegSync::IsSynchronized() const { return synchronized_; }
 
 int32_t KelSrVocRegSync::IsAllInvalidated() const

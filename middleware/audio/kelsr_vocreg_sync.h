@@ -44,7 +44,7 @@ public:
     int32_t RegisterAsCauser(KelSrVoiceRegSlave* slave);
     int32_t RegisterCausersFromExistingSync(KelSrVocRegSync* existing);
     void Invalidate(KelSrVoiceRegSlave* slave);
-    void Activate() { activated_ = 1; }
+    void Activate();
     int32_t IsActivated() const { return activated_; }
     int32_t IsSynchronized() const;
     int32_t IsAllInvalidated() const;
