@@ -90,7 +90,8 @@ static_assert(sizeof(SfdPesRec) == 5 * 4, "PES record is 5 words");
 // high); 1 consumed, 0 no room yet, else an error code.
 typedef int32_t (*SfmpsCopyFn)(SFD_HANDLE hn, int32_t ch, const char* payload, int32_t len, uint32_t pts_lo,
                                int32_t pts_hi);
-// Indexed by packet kind: audio, video, private, padding.
+// Indexed by packet kind: audio, video, private, padding. The private one
+// reads the 18 header bytes before the payload, as a decoded pack holds them.
 extern const SfmpsCopyFn sfmps_CopyPketFn[4];
 
 int32_t SFMPS_Init(SFD_HANDLE hn, intptr_t a, intptr_t b, intptr_t c);
