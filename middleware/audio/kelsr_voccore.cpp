@@ -66,15 +66,23 @@ void KelSrSourceSj::Execute(KelSrBusData* out)
 uint32_t KelSrVocCore::GetRequiredMemorySize(uint32_t channels, uint32_t format)
 {
     const uint32_t rings = channels * kelSjWithoutCS_GetRequiredMemorySizeRingBuffer(kRingBytes, kRingExtra, 4);
-    // The core object holds its blocks inline; beyond the stated base sizes
-    // they take what this build's objects need.
-    const uint32_t objects = sizeof(KelSrVocCore) + sizeof(KelSrSourceSj) + 6 * sizeof(KelSrBus);
-    if (format == 0)
-        return rings + 9 * W() + 2292 + objects + sizeof(KelAcDecoderKdx);
-    if (format == 2)
-        return rings + 8 * W() + 2064 + objects + sizeof(KelAcDecoderSwLpcm);
-    kelErr_Notify1(0, "E2008012500:Codec No.%d is not supported by this platform.", (intptr_t)format);
-    return 0;
+    uint32_t stated, decoder;
+    if (format == 0) {
+        stated = rings + 9 * W() + 2292;
+        decoder = sizeof(KelAcDecoderKdx);
+    } else if (format == 2) {
+        stated = rings + 8 * W() + 2064;
+        decoder = sizeof(KelAcDecoderSwLpcm);
+    } else {
+        kelErr_Notify1(0, "E2008012500:Codec No.%d is not supported by this platform.", (intptr_t)format);
+        return 0;
+    }
+    // What this build's parts take: the core with its inline blocks, the
+    // decoder, the source block and six buses, nine blocks in all, two of them
+    // aligned to 16 bytes.
+    const uint32_t parts = sizeof(KelSrVocCore) + decoder + sizeof(KelSrSourceSj) + 6 * sizeof(KelSrBus);
+    const uint32_t needed = rings + 9 * W() + parts + 2 * 16;
+    return needed > stated ? needed : stated;
 }
 
 KelSrVocCore::KelSrVocCore(KelSrObjSlave* slave, _kelheap_struct* heap, const char* name, uint32_t channels,
@@ -363,6 +371,8 @@ uint32_t KelSrVoiceCoreSj::CalcSjBufferSize(uint32_t channels, uint32_t format)
 
 uint32_t KelSrVoiceCoreSj::CalcSjExtraSize(uint32_t, uint32_t) { return kInputExtra; }
 
+static_assert(sizeof(void*) != 4 || sizeof(KelSrVoiceCoreSj) <= 16, "the core's owner fits its 16 bytes");
+
 uint32_t KelSrVoiceCoreSj::GetRequiredMemorySize(uint32_t channels, uint32_t format)
 {
     uint32_t core = KelSrVocCore::GetRequiredMemorySize(channels, format);
@@ -371,7 +381,7 @@ uint32_t KelSrVoiceCoreSj::GetRequiredMemorySize(uint32_t channels, uint32_t for
     return W() +
            kelSjWithoutCS_GetRequiredMemorySizeRingBuffer(CalcSjBufferSize(channels, format),
                                                           CalcSjExtraSize(channels, format), 4) +
-           core + 16 + sizeof(KelSrVoiceCoreSj);
+           core + 16;
 }
 
 KelSrVoiceCoreSj* KelSrVoiceCoreSj::Create(KelSrObjSlave* slave, _kelheap_struct* heap, KelSjObj* input,

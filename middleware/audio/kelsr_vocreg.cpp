@@ -389,7 +389,7 @@ void KelSrVoiceRegManagerMaster::Finalize()
     regBlock_ = nullptr;
 }
 
-void KelSrVoiceRegManagerMaster::_unlink(KelListItem*& head, KelListItem*& tail, KelListItem* item)
+void kelSrList_Unlink(KelListItem*& head, KelListItem*& tail, KelListItem* item)
 {
     if (item->prev != nullptr)
         item->prev->next = item->next;
@@ -402,7 +402,7 @@ void KelSrVoiceRegManagerMaster::_unlink(KelListItem*& head, KelListItem*& tail,
     item->prev = item->next = nullptr;
 }
 
-void KelSrVoiceRegManagerMaster::_append(KelListItem*& head, KelListItem*& tail, KelListItem* item)
+void kelSrList_Append(KelListItem*& head, KelListItem*& tail, KelListItem* item)
 {
     item->next = nullptr;
     item->prev = tail;
@@ -434,11 +434,11 @@ KelSrVoiceRegMaster* KelSrVoiceRegManagerMaster::GetFreeVoiceReg(uint32_t channe
         return nullptr;
     KelSrVoiceRegMaster* r = static_cast<KelSrVoiceRegMaster*>(item);
     KelListItem* before = item->prev;
-    _unlink(freeHead_, freeTail_, item);
-    _append(usedHead_, usedTail_, item);
+    kelSrList_Unlink(freeHead_, freeTail_, item);
+    kelSrList_Append(usedHead_, usedTail_, item);
     if (!r->AllocateBuffer(heap_, GetRequiredMemorySize(channels, format))) {
         kelErr_NotifyGeneric(0, "E08012501", KEL_ERR_NO_MEMORY);
-        _unlink(usedHead_, usedTail_, item);
+        kelSrList_Unlink(usedHead_, usedTail_, item);
         // Back where it was in the free list.
         item->prev = before;
         item->next = before != nullptr ? before->next : freeHead_;
@@ -469,8 +469,8 @@ void KelSrVoiceRegManagerMaster::ReleaseVoiceReg(KelSrVoiceRegMaster* reg)
 {
     if (reg == nullptr)
         return;
-    _unlink(usedHead_, usedTail_, reg);
-    _append(freeHead_, freeTail_, reg);
+    kelSrList_Unlink(usedHead_, usedTail_, reg);
+    kelSrList_Append(freeHead_, freeTail_, reg);
     // A chain still built in the buffer keeps it until the render side has
     // carried out the discard command.
     uint32_t status = reg->GetStatus();

@@ -12,6 +12,10 @@
 
 class KelSrVoice;
 
+// Links of the renderer's intrusive lists (head and tail kept by the owner).
+void kelSrList_Append(KelListItem*& head, KelListItem*& tail, KelListItem* item);
+void kelSrList_Unlink(KelListItem*& head, KelListItem*& tail, KelListItem* item);
+
 class KelSrVoiceReg : public KelAllocator {
 public:
     enum Command {
@@ -246,8 +250,6 @@ private:
     int32_t _addCommand(uint32_t kind, uint32_t id, uint32_t related, const char* code);
     int32_t _createRegisters();
     void _reclaimBuffers();
-    static void _unlink(KelListItem*& head, KelListItem*& tail, KelListItem* item);
-    static void _append(KelListItem*& head, KelListItem*& tail, KelListItem* item);
 
     uint32_t numRegisters_;
     uint32_t channels_;

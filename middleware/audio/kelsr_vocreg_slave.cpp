@@ -8,6 +8,8 @@ namespace {
 uint32_t W() { return (uint32_t)KelAllocator::GetWorstExtraSize(4); }
 const uint32_t kRegisterSize = 100;
 }
+static_assert(sizeof(void*) != 4 || sizeof(KelSrVoiceRegSlave) + 4 <= kRegisterSize,
+              "a slave register and its heap word fit the share given to it");
 
 KelSrVoiceRegSlave* KelSrVoiceRegSlave::Create(_kelheap_struct* blockHeap, _kelheap_struct* managerHeap,
                                                KelSrObjSlave* slave, KelSrVoiceRegManagerSlave* manager,

@@ -1,5 +1,6 @@
 #include "middleware/audio/kelsr_vocreg_sync.h"
 
+#include "middleware/audio/kelsr_vocreg.h"
 #include "middleware/audio/kelsr_vocreg_slave.h"
 #include "middleware/base/kel_error.h"
 
@@ -11,13 +12,7 @@ int32_t KelSrRefList::Append(_kelheap_struct* heap, void* object)
         return 0;
     item->heap = heap;
     item->object = object;
-    item->next = nullptr;
-    item->prev = tail;
-    if (tail != nullptr)
-        tail->next = item;
-    else
-        head = item;
-    tail = item;
+    kelSrList_Append(head, tail, item);
     count++;
     return 1;
 }
@@ -29,14 +24,7 @@ uint32_t KelSrRefList::RemoveAll(void* object)
     while (i != nullptr) {
         KelListItem* next = i->next;
         if (ObjectOf(i) == object) {
-            if (i->prev != nullptr)
-                i->prev->next = i->next;
-            else
-                head = i->next;
-            if (i->next != nullptr)
-                i->next->prev = i->prev;
-            else
-                tail = i->prev;
+            kelSrList_Unlink(head, tail, i);
             KelListItemWithHeap* h = static_cast<KelListItemWithHeap*>(i);
             kelHeap_Free(h->heap, h);
             count--;
