@@ -29,22 +29,7 @@ protected:
         KHXBSR_Finish();
         SJRBF_Finish();
     }
-    // Puts as much of b[*pos...] on the data line as there is room for.
-    void Feed(const std::vector<uint8_t>& b, size_t* pos, size_t max = SIZE_MAX)
-    {
-        while (*pos < b.size() && max > 0) {
-            SJ_CHUNK ck;
-            SJRBF_GetChunk(sj_, SJ_LIN_FREE, (int32_t)std::min(max, b.size() - *pos), &ck);
-            if (ck.len <= 0) {
-                SJRBF_UngetChunk(sj_, SJ_LIN_FREE, &ck);
-                return;
-            }
-            memcpy(ck.data, &b[*pos], (size_t)ck.len);
-            *pos += (size_t)ck.len;
-            max -= (size_t)ck.len;
-            SJRBF_PutChunk(sj_, SJ_LIN_DATA, &ck);
-        }
-    }
+    void Feed(const std::vector<uint8_t>& b, size_t* pos, size_t max = SIZE_MAX) { khxtest::FeedBytes(sj_, b, pos, max); }
     char ring_[RING];
     alignas(8) uint8_t area_[KHXBSR_WORK_SIZE];
     SJ_HANDLE sj_ = nullptr;

@@ -115,7 +115,7 @@ TEST_F(KhxSbf, SynthesisInvertsTheStandardAnalysis)
         sig += ref * ref;
         err += (y[t] - ref) * (y[t] - ref);
     }
-    EXPECT_GT(10 * std::log10(sig / err), 60.0);
+    EXPECT_GT(10 * std::log10(sig / err), 80.0);
 }
 
 TEST_F(KhxSbf, OutputClipsAtSixteenBits)
@@ -180,11 +180,9 @@ protected:
     }
     void Feed(const std::vector<uint8_t>& b, size_t from, size_t to)
     {
-        SJ_CHUNK ck;
-        SJRBF_GetChunk(sj_, SJ_LIN_FREE, (int32_t)(to - from), &ck);
-        ASSERT_EQ((int32_t)(to - from), ck.len);
-        memcpy(ck.data, b.data() + from, to - from);
-        SJRBF_PutChunk(sj_, SJ_LIN_DATA, &ck);
+        size_t pos = from;
+        khxtest::FeedBytes(sj_, b, &pos, to - from);
+        ASSERT_EQ(to, pos);
     }
     static std::vector<uint8_t> Frames(const std::vector<Frame>& f)
     {

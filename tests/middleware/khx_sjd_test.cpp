@@ -70,21 +70,7 @@ protected:
     }
     static void Log(void* obj, const char* m) { static_cast<std::vector<std::string>*>(obj)->push_back(m); }
 
-    void Feed(const Bytes& src, size_t* pos, size_t n)
-    {
-        while (n > 0 && *pos < src.size()) {
-            SJ_CHUNK ck;
-            SJRBF_GetChunk(in_, SJ_LIN_FREE, (int32_t)std::min(n, src.size() - *pos), &ck);
-            if (ck.len <= 0) {
-                SJRBF_UngetChunk(in_, SJ_LIN_FREE, &ck);
-                return;
-            }
-            memcpy(ck.data, src.data() + *pos, (size_t)ck.len);
-            *pos += (size_t)ck.len;
-            n -= (size_t)ck.len;
-            SJRBF_PutChunk(in_, SJ_LIN_DATA, &ck);
-        }
-    }
+    void Feed(const Bytes& src, size_t* pos, size_t n) { khxtest::FeedBytes(in_, src, pos, n); }
     // Feeds piece bytes before every step and collects the PCM until the
     // decoder ends or stops moving; the final state.
     int32_t Run(KHXSJD_HANDLE h, const Bytes& src, size_t piece, std::vector<int16_t>* out, SJ_HANDLE osj = nullptr)
@@ -139,7 +125,7 @@ TEST_F(KhxSjd, OneFrameStreamPutsOut672SamplesOfTheTone)
     std::vector<int16_t> out;
     EXPECT_EQ(KHXSJD_STAT_END, Run(h_, s, s.size(), &out));
     ASSERT_EQ(672u, out.size());
-    EXPECT_GT(SnrAgainstInput(tone, out, 1, out.size()), 50.0);
+    EXPECT_GT(SnrAgainstInput(tone, out, 1, out.size()), 60.0);
     EXPECT_EQ(672, KHXSJD_GetDecNumSmpl(h_));
     EXPECT_EQ((int32_t)s.size() - 16, KHXSJD_GetDecDtLen(h_));
     EXPECT_EQ(kRate, KHXSJD_GetSfreq(h_));
@@ -158,7 +144,7 @@ TEST_F(KhxSjd, ToneComesOutAtItsPitchAndLevel)
     ASSERT_EQ(n - 480, out.size());
     EXPECT_NEAR(1000.0, PcmPeakFreq(out.data(), out.size(), kRate, 200.0, 5000.0, 5.0), 5.0);
     EXPECT_NEAR(8000.0, PcmToneLevel(out.data(), out.size(), 1000.0, kRate), 80.0);
-    EXPECT_GT(SnrAgainstInput(tone, out, 1, out.size()), 50.0);
+    EXPECT_GT(SnrAgainstInput(tone, out, 1, out.size()), 60.0);
 }
 
 // Only subband 6 is coded: its tone (at the band's centre, 13/128 of the rate)

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "middleware/kdx/khx_sbf.h"
+#include "middleware/kdx/sj.h"
 #include "tests/middleware/kdx_writer.h"
 
 namespace khxtest {
@@ -276,6 +278,24 @@ inline std::vector<Frame> Encode(const std::vector<int16_t>& pcm, const std::fun
         }
     }
     return frames;
+}
+
+// Puts up to max bytes of src (from *pos) on the joint's data line, as far as
+// its free line has room.
+inline void FeedBytes(SJ_HANDLE sj, const std::vector<uint8_t>& src, size_t* pos, size_t max = SIZE_MAX)
+{
+    while (max > 0 && *pos < src.size()) {
+        SJ_CHUNK ck;
+        sj->vtbl->GetChunk(sj, SJ_LIN_FREE, (int32_t)std::min(max, src.size() - *pos), &ck);
+        if (ck.len <= 0) {
+            sj->vtbl->UngetChunk(sj, SJ_LIN_FREE, &ck);
+            return;
+        }
+        memcpy(ck.data, src.data() + *pos, (size_t)ck.len);
+        *pos += (size_t)ck.len;
+        max -= (size_t)ck.len;
+        sj->vtbl->PutChunk(sj, SJ_LIN_DATA, &ck);
+    }
 }
 
 // The finest allocation of every subband.
