@@ -11,6 +11,7 @@ const uint64_t FRAGMENT_LIGHT_MASK = 0x000F0000ULL;
 const uint32_t TAG_NEND = 0x444E454Eu;  // "NEND" as a little-endian word
 
 // Image header: data chunk offset at byte 12, offset-list chunk at byte 20.
+const size_t HEADER_CHUNK_COUNT = 8;
 const size_t HEADER_DATA_OFFSET = 12;
 const size_t HEADER_LIST_OFFSET = 20;
 const size_t HEADER_SIZE = 24;
@@ -110,6 +111,18 @@ void* HyNnBinResolvePointerChecked(void* data, size_t size) {
     return chunk + object;
 }
 
+void HyNnBinRebasePointer(void* data, intptr_t delta) {
+    uint8_t* image = static_cast<uint8_t*>(data);
+    uint8_t* chunk = image + _hyNnReadWord(image, HEADER_DATA_OFFSET);
+    const uint8_t* list = image + _hyNnReadWord(image, HEADER_LIST_OFFSET);
+    uint32_t count = _hyNnReadWord(list, LIST_COUNT_OFFSET);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t at = _hyNnReadWord(list, LIST_ENTRIES_OFFSET + 4 * size_t(i)) & ~3u;
+        uint32_t value = _hyNnReadWord(chunk, at) + uint32_t(delta);
+        std::memcpy(chunk + at, &value, sizeof(value));
+    }
+}
+
 unsigned HyNnGetResourceSizeChecked(const void* data, size_t size) {
     if (data == nullptr) {
         return 0;
@@ -135,4 +148,49 @@ unsigned HyNnGetResourceSizeChecked(const void* data, size_t size) {
         return 0;
     }
     return unsigned(at) + NEND_EXTENT;
+}
+
+int HyNnFindChunkRecords(const void* data, size_t size, const uint32_t* tags, const size_t* recordSizes,
+                         void** records, int count) {
+    for (int i = 0; i < count; i++) {
+        records[i] = nullptr;
+    }
+    if (data == nullptr || size < HEADER_SIZE) {
+        return 0;
+    }
+    const uint8_t* image = static_cast<const uint8_t*>(data);
+    size_t base = _hyNnReadWord(image, HEADER_DATA_OFFSET);
+    uint32_t chunks = _hyNnReadWord(image, HEADER_CHUNK_COUNT);
+    int found = 0;
+    size_t at = base;
+    for (uint32_t n = 0; n < chunks && found < count; n++) {
+        if (at > size || size - at < CHUNK_HEADER_SIZE + 4) {
+            IzErrorPrint("HyNnFindChunkRecords: the chunk at %u runs past the image of %u bytes.", unsigned(at),
+                         unsigned(size));
+            break;
+        }
+        uint32_t tag = _hyNnReadWord(image, at);
+        if (tag == TAG_NEND) {
+            break;
+        }
+        size_t body = _hyNnReadWord(image, at + 4);
+        for (int i = 0; i < count; i++) {
+            if (tag != tags[i] || records[i]) {
+                continue;
+            }
+            size_t record = base + _hyNnReadWord(image, at + CHUNK_HEADER_SIZE);
+            if (record < base || record > size || size - record < recordSizes[i]) {
+                IzErrorPrint("HyNnFindChunkRecords: the record of the chunk at %u lies outside the image.",
+                             unsigned(at));
+                return found;
+            }
+            records[i] = const_cast<uint8_t*>(image) + record;
+            found++;
+        }
+        if (body > size - at - CHUNK_HEADER_SIZE) {
+            break;
+        }
+        at += CHUNK_HEADER_SIZE + body;
+    }
+    return found;
 }

@@ -24,3 +24,16 @@ unsigned HyNnGetResourceSize(void* data);
 // reason (null / 0) and the image is left as it was.
 void* HyNnBinResolvePointerChecked(void* data, size_t size);
 unsigned HyNnGetResourceSizeChecked(const void* data, size_t size);
+// Moves the resolved offsets of an image that was resolved and then moved
+// by delta bytes, so that they point into it again.
+void HyNnBinRebasePointer(void* data, intptr_t delta);
+
+// Walks the chunks of an image resolved by the checked form: from the data
+// chunk, at most the header's chunk count of them, up to "NEND". For each of
+// the count tags, records[i] becomes the record of its first chunk (the data
+// chunk's address plus the chunk body's first word) or stays null; the walk
+// stops once every tag is found. A chunk or a record of recordSizes[i] bytes
+// that runs past size ends the walk with a printed reason. Returns the number
+// of tags found.
+int HyNnFindChunkRecords(const void* data, size_t size, const uint32_t* tags, const size_t* recordSizes,
+                         void** records, int count);

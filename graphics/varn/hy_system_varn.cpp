@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "graphics/hy_dprint.h"
+#include "graphics/hy_light.h"
+#include "graphics/hy_objmanager.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/kf_varn/kf_print.h"
@@ -30,6 +32,7 @@ enum : int {
     HY_CODE_HEAP_NOT_READY = 1,
     HY_CODE_OBJECT_MANAGER_NOT_READY = 2,
     HY_CODE_TEXTURE_NOT_READY = 3,
+    HY_CODE_LIGHT_NOT_READY = 6,
     HY_CODE_DPRINT_NOT_READY = 7,
     HY_CODE_BUFFER_OVERRUN = 9,
     HY_CODE_ENTRY_WORK_FAILED = 11,
@@ -80,6 +83,7 @@ struct HySystemWork {
     IzHeap* textureHeap;
     int textureSystemOpen;
     int objectManagerOpen;
+    int lightOpen;
     int dprintOpen;
     unsigned entryUsed;
     unsigned vertexUsed;
@@ -308,17 +312,29 @@ int HySystemInit(_XDisplay* display, unsigned long window, __GLXcontextRec* cont
     }
 
     // Object manager: its own heap when configured, else the global heap.
+    _hyObjectManagerOpenLibrary();
     _hy_system_work.objectManagerOpen = 1;
     if (_hy_system_work.area[HY_AREA_OBJECT_MANAGER_HEAP].size > 0) {
         _hy_system_work.objectManagerHeap = _hySystemMakeHeap(HY_AREA_OBJECT_MANAGER_HEAP);
-        if (_hy_system_work.objectManagerHeap == nullptr) {
-            _hy_system_work.objectManagerOpen = 0;
-            HyNotify(INIT_LEVEL, HY_CODE_OBJECT_MANAGER_NOT_READY);
-            ready = false;
-        }
+    }
+    if ((_hy_system_work.area[HY_AREA_OBJECT_MANAGER_HEAP].size > 0 && _hy_system_work.objectManagerHeap == nullptr) ||
+        !_hyObjectManagerInit(_hy_system_work.objectManagerHeap)) {
+        delete _hy_system_work.objectManagerHeap;
+        _hy_system_work.objectManagerHeap = nullptr;
+        _hyObjectManagerCloseLibrary();
+        _hy_system_work.objectManagerOpen = 0;
+        HyNotify(INIT_LEVEL, HY_CODE_OBJECT_MANAGER_NOT_READY);
+        ready = false;
     }
 
-    // The environment, light and primitive modules open here, before the debug print.
+    // The environment module opens here, before the lights.
+    if (!_hyLightSystemOpenLibrary()) {
+        HyNotify(INIT_LEVEL, HY_CODE_LIGHT_NOT_READY);
+        return 0;
+    }
+    _hy_system_work.lightOpen = 1;
+
+    // The primitive module opens here, before the debug print.
     if (!_hyDPrintOpenLibrary()) {
         HyNotify(INIT_LEVEL, HY_CODE_DPRINT_NOT_READY);
         return 0;
@@ -348,6 +364,7 @@ int HySystemEndFrame() {
     _hyDPrintEndFrame();
     _hySystemReleaseAllEntry();
     _hySystemReleaseAllVtxPool();
+    _hyObjectManagerServer();
     _hy_system_timing.stamp[TIMING_FRAME_END] = IzTimerSystemGetCount();
     return 1;
 }
@@ -357,9 +374,15 @@ int HySystemFinish() {
         _hyDPrintCloseLibrary();
         _hy_system_work.dprintOpen = 0;
     }
+    if (_hy_system_work.lightOpen) {
+        _hyLightSystemCloseLibrary();
+        _hy_system_work.lightOpen = 0;
+    }
     if (_hy_system_work.objectManagerOpen) {
+        _hyObjectManagerFinish();
         delete _hy_system_work.objectManagerHeap;
         _hy_system_work.objectManagerHeap = nullptr;
+        _hyObjectManagerCloseLibrary();
         _hy_system_work.objectManagerOpen = 0;
     }
     if (_hy_system_work.textureSystemOpen) {
