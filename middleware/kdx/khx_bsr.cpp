@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "middleware/kdx/khx_cmn.h"
 enum { KHXBSR_END_CODE = (int32_t)0x8001000C, KHXBSR_MIN_REQ = 4 };
 
 static int32_t khxbsr_init_cnt = 0;
@@ -53,13 +54,9 @@ static void _khxbsrSetup(KHXBSR_HANDLE h, SJ_HANDLE sj)
 
 KHXBSR_HANDLE KHXBSR_Create(SJ_HANDLE sj, void* area, int32_t size)
 {
-    if (area == nullptr)
+    KHXBSR_HANDLE h = static_cast<KHXBSR_HANDLE>(KHXCMN_AlignWork(area, size, KHXBSR_WORK_SIZE));
+    if (h == nullptr)
         return nullptr;
-    const uintptr_t a = (uintptr_t)area;
-    const uintptr_t start = (a + 7) & ~(uintptr_t)7;
-    if ((int64_t)size - (int64_t)(start - a) < KHXBSR_WORK_SIZE)
-        return nullptr;
-    KHXBSR_HANDLE h = reinterpret_cast<KHXBSR_HANDLE>(start);
     _khxbsrSetup(h, sj);
     return h;
 }

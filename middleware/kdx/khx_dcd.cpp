@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "middleware/kdx/khx_cmn.h"
 enum { KHXDCD_SBLIMIT = 30, KHXDCD_HDR_BITS = 20, KHXDCD_SCF_BITS = 6 };
 
 // Quantisation classes by number of levels, and the levels each group of
@@ -113,13 +114,9 @@ static float* _khxdcdSmplPtr(KHXDCD_HANDLE h)
 
 KHXDCD_HANDLE KHXDCD_Create(void* work, int32_t size)
 {
-    if (work == nullptr)
+    KHXDCD_HANDLE h = static_cast<KHXDCD_HANDLE>(KHXCMN_AlignWork(work, size, KHXDCD_WORK_SIZE));
+    if (h == nullptr)
         return nullptr;
-    const uintptr_t a = (uintptr_t)work;
-    const uintptr_t start = (a + 7) & ~(uintptr_t)7;
-    if ((int64_t)size - (int64_t)(start - a) < KHXDCD_WORK_SIZE)
-        return nullptr;
-    KHXDCD_HANDLE h = reinterpret_cast<KHXDCD_HANDLE>(start);
     memset(h, 0, KHXDCD_OBJ_SIZE);
     h->sbf = _khxdcdMakeSbf(h);
     h->smpl = _khxdcdSmplPtr(h);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "middleware/kdx/khx_cmn.h"
 const int32_t khxsbf_window_base[257] = {
     0,      -1,     -1,     -1,     -1,     -1,     -1,     -2,     -2,     -2,     -2,     -3,     -3,     -4,
     -4,     -5,     -5,     -6,     -7,     -7,     -8,     -9,     -10,    -11,    -13,    -14,    -16,    -17,
@@ -60,13 +61,9 @@ void KHXSBF_Finish(void)
 
 KHXSBF_HANDLE KHXSBF_Create(void* area, int32_t size)
 {
-    if (area == nullptr)
+    KHXSBF_HANDLE h = static_cast<KHXSBF_HANDLE>(KHXCMN_AlignWork(area, size, KHXSBF_WORK_SIZE));
+    if (h == nullptr)
         return nullptr;
-    const uintptr_t a = (uintptr_t)area;
-    const uintptr_t start = (a + 7) & ~(uintptr_t)7;
-    if ((int64_t)size - (int64_t)(start - a) < KHXSBF_WORK_SIZE)
-        return nullptr;
-    KHXSBF_HANDLE h = reinterpret_cast<KHXSBF_HANDLE>(start);
     memset(h, 0, sizeof(*h));
     h->used = 1;
     h->ofs[0] = 64;

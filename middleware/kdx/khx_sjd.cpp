@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "middleware/kdx/kdx_err.h"
+#include "middleware/kdx/khx_cmn.h"
 
 enum {
     KHXSJD_MIN_HDR = 36,      // input bytes before the header is read
@@ -47,16 +48,14 @@ KHXSJD_HANDLE KHXSJD_Create(SJ_HANDLE insj, int32_t nch, SJ_HANDLE* outsj, void*
 {
     if (work == nullptr || nch < 1 || nch > KHXSJD_MAX_CH || outsj == nullptr || outsj[0] == nullptr)
         return nullptr;
-    const uintptr_t a = (uintptr_t)work;
-    const uintptr_t start = (a + 7) & ~(uintptr_t)7;
-    const int64_t avail = (int64_t)size - (int64_t)(start - a);
-    if (avail < KHXSJD_WORK_SIZE)
+    uint8_t* base = static_cast<uint8_t*>(KHXCMN_AlignWork(work, size, KHXSJD_WORK_SIZE));
+    if (base == nullptr)
         return nullptr;
-    uint8_t* base = reinterpret_cast<uint8_t*>(start);
+    const int32_t avail = size - (int32_t)(base - static_cast<uint8_t*>(work));
     KHXSJD_HANDLE h = reinterpret_cast<KHXSJD_HANDLE>(base);
     memset(h, 0, sizeof(*h));
     h->bsr = KHXBSR_Create(insj, base + KHXSJD_BSR_OFS, KHXBSR_WORK_SIZE);
-    h->dcd = KHXDCD_Create(base + KHXSJD_DCD_OFS, (int32_t)(avail - KHXSJD_DCD_OFS));
+    h->dcd = KHXDCD_Create(base + KHXSJD_DCD_OFS, avail - KHXSJD_DCD_OFS);
     if (h->bsr == nullptr || h->dcd == nullptr)
         return nullptr;
     h->insj = insj;

@@ -8,6 +8,7 @@ if(ARCADE_CLANGXX)
   set(KHX_FUZZ_SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/khx_fuzz.cc
       ${CMAKE_SOURCE_DIR}/middleware/kdx/khx_bsr.cpp
+      ${CMAKE_SOURCE_DIR}/middleware/kdx/khx_cmn.cpp
       ${CMAKE_SOURCE_DIR}/middleware/kdx/khx_dcd.cpp
       ${CMAKE_SOURCE_DIR}/middleware/kdx/khx_sbf.cpp
       ${CMAKE_SOURCE_DIR}/middleware/kdx/khx_sjd.cpp
