@@ -26,12 +26,7 @@ protected:
     }
     void TearDown() override
     {
-        KDXT_SetServerCallback(nullptr, 0, nullptr, 0);
-        KDXRNA_SetServerCallback(nullptr, 0, nullptr, 0);
-        KDXT_SetLscServerCallback(nullptr, 0, nullptr, 0);
-        KDXT_SetFsServerCallback(nullptr, 0, nullptr, 0);
-        while (KDXT_IsInitialized())
-            KDXT_Finish();
+        EndKdxt();
         psmalsa_SetDevice("default");
         KdxStmEnv::TearDown();
     }
@@ -183,9 +178,7 @@ protected:
     }
     void TearDown() override
     {
-        KDXT_SetServerCallback(nullptr, 0, nullptr, 0);
-        while (KDXT_IsInitialized())
-            KDXT_Finish();
+        EndKdxt();
         KDXM_ShutdownFramework();
         KdxtLibTest::TearDown();
     }

@@ -314,6 +314,43 @@ TEST_F(KdxtPlyTest, StartParameterErrorsReportAndLeaveTheHandleStopped)
     }
 }
 
+struct RcvrCase {
+    int32_t mode;
+    int32_t stat;     // after the checks
+    int32_t errcode;
+};
+
+class KdxtRcvrTest : public KdxtPlyTest, public ::testing::WithParamInterface<RcvrCase> {};
+
+// An input that stays empty during header decode counts as starvation after
+// 20 checks per server pass second; recovery then acts by its mode.
+TEST_P(KdxtRcvrTest, StarvedInputIsRecoveredByTheMode)
+{
+    const RcvrCase& rc = GetParam();
+    std::vector<char> buf(4096);
+    SJ_HANDLE sj = SJRBF_Create(buf.data(), 4096, 0);
+    ASSERT_NE(sj, nullptr);
+    KDXT_HANDLE h = create(1, 2);
+    ASSERT_NE(h, nullptr);
+    KDXT_SetAutoRcvr(h, rc.mode);
+    KDXT_StartSj(h, sj);
+    for (int i = 0; i < 30 * 20; i++)
+        KDXT_ExecErrChk(h);
+    EXPECT_EQ(KDXT_GetErrCode(h), 0);
+    EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_HDRDEC);
+    KDXT_ExecErrChk(h);
+    EXPECT_EQ(KDXT_GetStat(h), rc.stat);
+    EXPECT_EQ(KDXT_GetErrCode(h), rc.errcode);
+    EXPECT_EQ(h->shortcnt, rc.mode == KDXT_RCVR_NONE ? 30 * 20 + 1 : 0);
+    KDXT_Stop(h);
+    SJRBF_Destroy(sj);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KdxtRcvrTest,
+                         ::testing::Values(RcvrCase{KDXT_RCVR_NONE, KDXT_STAT_HDRDEC, KDXT_ERR_READ},
+                                           RcvrCase{KDXT_RCVR_STOP, KDXT_STAT_STOP, KDXT_ERR_NONE},
+                                           RcvrCase{KDXT_RCVR_REPLAY, KDXT_STAT_HDRDEC, KDXT_ERR_NONE}));
+
 TEST_F(KdxtPlyTest, LongFileNameIsCutToTheBuffer)
 {
     KDXT_HANDLE h = create(1, 1);

@@ -135,6 +135,17 @@ inline Match MatchWithGaps(const std::vector<int16_t>& got, const std::vector<in
     return m;
 }
 
+// Takes every hook of the library's passes away and ends the library.
+inline void EndKdxt()
+{
+    KDXT_SetServerCallback(nullptr, 0, nullptr, 0);
+    KDXRNA_SetServerCallback(nullptr, 0, nullptr, 0);
+    KDXT_SetLscServerCallback(nullptr, 0, nullptr, 0);
+    KDXT_SetFsServerCallback(nullptr, 0, nullptr, 0);
+    while (KDXT_IsInitialized())
+        KDXT_Finish();
+}
+
 class KdxtEnv : public KdxStmEnv {
 protected:
     void SetUp() override
@@ -150,12 +161,7 @@ protected:
     {
         PSM_SetExtCbFunc(nullptr, nullptr);
         PSMOUT_SetManualDrive(0);
-        KDXT_SetServerCallback(nullptr, 0, nullptr, 0);
-        KDXRNA_SetServerCallback(nullptr, 0, nullptr, 0);
-        KDXT_SetLscServerCallback(nullptr, 0, nullptr, 0);
-        KDXT_SetFsServerCallback(nullptr, 0, nullptr, 0);
-        while (KDXT_IsInitialized())
-            KDXT_Finish();
+        EndKdxt();
         psmalsa_SetCapture(nullptr);
         psmalsa_SetDevice("default");
         KdxStmEnv::TearDown();
