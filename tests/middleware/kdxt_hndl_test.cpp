@@ -308,7 +308,11 @@ TEST_P(KdxtPassSizeTest, SamplesDecodedPerPassFollowTheRateAndServerFrequency)
 INSTANTIATE_TEST_SUITE_P(Cases, KdxtPassSizeTest,
                          ::testing::Values(PassCase{44100, 30, true, 4416}, PassCase{44100, 30, false, 2240},
                                            PassCase{44100, 60, true, 2240}, PassCase{44100, 60, false, 1152},
-                                           PassCase{48000, 30, false, 2432}, PassCase{48000, 50, true, 2944}));
+                                           PassCase{48000, 30, false, 2432}, PassCase{48000, 50, true, 2944}),
+                         [](const ::testing::TestParamInfo<PassCase>& i) {
+                             return "Rate" + std::to_string(i.param.rate) + "Freq" + std::to_string(i.param.freq) +
+                                    (i.param.loop ? "Loop" : "OneShot");
+                         });
 
 TEST_F(KdxtHndlTest, DefaultServerFrequencyAppliesToNewHandles)
 {

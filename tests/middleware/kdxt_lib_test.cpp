@@ -203,6 +203,8 @@ TEST_F(KdxtThreadTest, LoopingStreamPlaysOnTheVsyncThreadWhileTheCallerChangesIt
     KDXT_HANDLE h = KDXT_Create(2, w.data(), (int32_t)w.size());
     ASSERT_NE(h, nullptr);
     KDXT_StartFname(h, name.c_str());
+    // Three seconds of ticks and at least three loops, whichever comes later.
+    const uint32_t ticks = KDXM_GetVsyncCount() + 180;
     int32_t vol = 0;
     bool played = waitFor([&] {
         KDXT_SetOutVol(h, vol);
@@ -210,11 +212,10 @@ TEST_F(KdxtThreadTest, LoopingStreamPlaysOnTheVsyncThreadWhileTheCallerChangesIt
         KDXT_SetOutPan(h, 0, -128);
         int32_t c, s;
         KDXT_GetTime(h, &c, &s);
-        return KDXT_GetLpCnt(h) >= 3;
+        return KDXT_GetLpCnt(h) >= 3 && KDXM_GetVsyncCount() >= ticks;
     });
     ASSERT_TRUE(played) << "state " << KDXT_GetStat(h);
     EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_PLAYING);
-    EXPECT_GT(KDXM_GetVsyncCount(), 0u);
     KDXT_Stop(h);
     EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_STOP);
     const int32_t dec = KDXT_GetDecNumSmpl(h);

@@ -315,6 +315,7 @@ TEST_F(KdxtPlyTest, StartParameterErrorsReportAndLeaveTheHandleStopped)
 }
 
 struct RcvrCase {
+    const char* name;
     int32_t mode;
     int32_t stat;     // after the checks
     int32_t errcode;
@@ -347,9 +348,10 @@ TEST_P(KdxtRcvrTest, StarvedInputIsRecoveredByTheMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KdxtRcvrTest,
-                         ::testing::Values(RcvrCase{KDXT_RCVR_NONE, KDXT_STAT_HDRDEC, KDXT_ERR_READ},
-                                           RcvrCase{KDXT_RCVR_STOP, KDXT_STAT_STOP, KDXT_ERR_NONE},
-                                           RcvrCase{KDXT_RCVR_REPLAY, KDXT_STAT_HDRDEC, KDXT_ERR_NONE}));
+                         ::testing::Values(RcvrCase{"NoneKeepsTheError", KDXT_RCVR_NONE, KDXT_STAT_HDRDEC, KDXT_ERR_READ},
+                                           RcvrCase{"Stop", KDXT_RCVR_STOP, KDXT_STAT_STOP, KDXT_ERR_NONE},
+                                           RcvrCase{"Replay", KDXT_RCVR_REPLAY, KDXT_STAT_HDRDEC, KDXT_ERR_NONE}),
+                         [](const ::testing::TestParamInfo<RcvrCase>& i) { return std::string(i.param.name); });
 
 TEST_F(KdxtPlyTest, LongFileNameIsCutToTheBuffer)
 {
