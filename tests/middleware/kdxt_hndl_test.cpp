@@ -314,6 +314,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, KdxtPassSizeTest,
                                     (i.param.loop ? "Loop" : "OneShot");
                          });
 
+TEST_F(KdxtHndlTest, ReadersComeFromTheRealTimePoolOfTheConfiguredSize)
+{
+    KDXT_SetupRtimeNumStm(2);
+    KDXT_HANDLE a = create(1, 1), b = create(1, 1);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(b, nullptr);
+    EXPECT_EQ(create(1, 1), nullptr);  // no reader left: refused without a message
+    KDXT_SetupRtimeNumStm(24);
+    EXPECT_NE(create(1, 1), nullptr);
+    EXPECT_TRUE(err.messages().empty());
+}
+
 TEST_F(KdxtHndlTest, DefaultServerFrequencyAppliesToNewHandles)
 {
     KDXT_SetDefSvrFreq(60);

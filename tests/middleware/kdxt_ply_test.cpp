@@ -116,6 +116,46 @@ TEST_F(KdxtPlyTest, StatesRunFromHeaderDecodeToPlayEndInOrderAndTimeNeverGoesNeg
     EXPECT_EQ(s, 1);
 }
 
+TEST_F(KdxtPlyTest, VerticalBlankTimeCountsTicksAndEndsAtTheStreamLength)
+{
+    KdxSpec sp;
+    sp.nblk = 300;
+    Kdx k = MakeKdx(sp);
+    KDXT_HANDLE h = create(2, kNsct);
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        int32_t mode, scale;
+    } cases[] = {{1, 5994}, {2, 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        KDXT_SetTimeMode(c.mode);
+        KDXT_StartMem2(h, k.s.bytes.data(), (int32_t)k.s.bytes.size());
+        int32_t n = 0, scale = 0;
+        KDXT_GetTime(h, &n, &scale);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(scale, c.scale);
+        ASSERT_TRUE(runUntil([&] { return KDXT_GetStat(h) == KDXT_STAT_PLAYING; }));
+        // Ticks count 100 each while they stay within 60 ms of the samples
+        // played, else the time is taken from the samples again.
+        KDXT_GetTime(h, &n, &scale);
+        const int32_t t0 = n;
+        KDXT_VsyncProc();
+        KDXT_GetTime(h, &n, &scale);
+        int32_t c0 = 0, r = 0;
+        KDXT_GetTimeSfreq2(h, &c0, &r);
+        const double smplMs = 1000.0 * c0 / r;
+        EXPECT_NEAR(1000.0 * n / scale, smplMs, 60.0 + 1000.0 * 100 / scale) << t0;
+        ASSERT_TRUE(runUntil([&] { return KDXT_GetStat(h) == KDXT_STAT_PLAYEND; }));
+        KDXT_GetTime(h, &n, &scale);
+        EXPECT_EQ(n, (int32_t)((int64_t)k.total * c.scale / 48000) + h->tbase + 1);
+        KDXT_SetTimeOfst(h, -1000000);
+        KDXT_GetTime(h, &n, &scale);
+        EXPECT_EQ(n, 0);
+        KDXT_SetTimeOfst(h, 0);
+    }
+    KDXT_SetTimeMode(0);
+}
+
 TEST_F(KdxtPlyTest, TwoChannelStreamOnAOneChannelHandleStops)
 {
     Kdx k = MakeKdx(KdxSpec{});
