@@ -1,0 +1,115 @@
+// Interpolation of the scene kit: a Kochanek-Bartels spline through timed 3-D
+// keys, forward-difference steppers along a quadratic Bezier curve, and four
+// stateless evaluators on small float arrays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "spangle/nn/hy_spk_math.h"
+
+class SpkInterpolationKBSpline {
+public:
+    // One key, 22 floats; callers build arrays of these with SetKey.
+    struct Key {
+        float time;
+        float reserved;
+        SpVector pos;
+        SpVector inTangent;
+        SpVector outTangent;
+        float unused[3];
+        float tension;
+        float continuity;
+        float bias;
+        float easeTo;
+        float easeFrom;
+    };
+
+    SpkInterpolationKBSpline();
+    SpkInterpolationKBSpline(const Key* keys, unsigned n);
+    virtual ~SpkInterpolationKBSpline();
+    SpkInterpolationKBSpline(const SpkInterpolationKBSpline&) = delete;
+    SpkInterpolationKBSpline& operator=(const SpkInterpolationKBSpline&) = delete;
+
+    // Copies the keys and computes their tangents. 0 when fewer than two keys
+    // are given or the copy cannot be allocated; the spline is then empty.
+    int Create(const Key* keys, unsigned n);
+    static void SetKey(Key& k, float time, float x, float y, float z, float tension, float continuity,
+                       float bias, float easeTo, float easeFrom);
+    // Nothing is written while the spline is empty (GetState() == 0).
+    void GetPosition(float& x, float& y, float& z, float t);
+    void GetPosition(SpVector& v, float t);
+    // Recomputes the tangents; call it after changing the closed flag.
+    void calcPositionDerivs();
+    float Ease(float t, float easeA, float easeB);
+    int GetState() const;
+    // Clears the fields without freeing the key array.
+    void Initialize();
+
+    void CompDeriv(Key* prev, Key* cur, Key* next);
+    void CompDerivFirst(Key* k0, Key* k1, Key* k2);
+    void CompDerivLast(Key* a, Key* b, Key* last);
+    void CompDerivFirst2(Key* k0, Key* k1);
+    void CompDerivLast2(Key* k0, Key* k1);
+
+    const char* Tag() const { return tag_; }
+    bool IsClosed() const { return closed != 0; }
+    void SetClosed(bool on) { closed = on ? 1 : 0; }
+    bool IsCyclic() const { return cyclic != 0; }
+    void SetCyclic(bool on) { cyclic = on ? 1 : 0; }
+    unsigned GetKeyCount() const { return keyCount; }
+    const Key* GetKeys() const { return keys; }
+
+private:
+    // The kit object header: 4-character tag, a word and 16-bit flags.
+    char tag_[4];
+    uint32_t word_;
+    uint16_t flags_;
+
+    Key* keys;
+    unsigned keyCount;
+    int lastIndex;
+    int closed;
+    int cyclic;
+    int state;
+};
+
+static_assert(sizeof(SpkInterpolationKBSpline::Key) == 22 * 4);
+static_assert(offsetof(SpkInterpolationKBSpline::Key, pos) == 8);
+static_assert(offsetof(SpkInterpolationKBSpline::Key, outTangent) == 40);
+static_assert(offsetof(SpkInterpolationKBSpline::Key, tension) == 68);
+static_assert(offsetof(SpkInterpolationKBSpline::Key, easeFrom) == 84);
+
+// Steps B(start), B(start + step), ... of the quadratic Bezier through p[0..2]
+// with two additions per call; the parameter is not bounded.
+class SpkInterpolationBezierAD3 {
+public:
+    SpkInterpolationBezierAD3() : v(0.0f), d1(0.0f), d2(0.0f) {}
+    SpkInterpolationBezierAD3(const float* p, float start, float step);
+    void Create(const float* p, float start, float step);
+    float Next();
+
+private:
+    float v, d1, d2;
+};
+
+// The same per component for three control points; Next() returns the
+// current point (w not meaningful) and advances.
+class SpkInterpolationBezierAD3Point {
+public:
+    SpkInterpolationBezierAD3Point() {}
+    SpkInterpolationBezierAD3Point(const SpVector* p, float start, float step);
+    void Create(const SpVector* p, float start, float step);
+    SpVector* Next();
+
+private:
+    SpkInterpolationBezierAD3 axis[3];
+    SpVector result;
+};
+
+// The quadratic through samples at 0, 1 and 2.
+float SpkInterpolationNeville3(const float* p, float t);
+// p0 start value, p1 end value, p2 start slope, p3 end slope.
+float SpkInterpolationHermite(const float* p, float t);
+float SpkInterpolationBezier3(const float* p, float t);
+float SpkInterpolationBezier4(const float* p, float t);
