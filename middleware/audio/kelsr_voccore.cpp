@@ -251,7 +251,7 @@ void KelSrVocCore::SetVolume(float v)
 void KelSrVocCore::_applyPitch()
 {
     float r = pitchFactor_ * baseRatio_;
-    if (r <= KelSrRateConverter::RATIO_MIN) {
+    if (!(r > KelSrRateConverter::RATIO_MIN)) {
         kelErr_Notify1(0, "E08080201:Conversion ratio is less than '1/%d'.", 128);
         r = KelSrRateConverter::RATIO_MIN;
     } else if (r > KelSrRateConverter::RATIO_MAX) {
@@ -279,7 +279,7 @@ void KelSrVocCore::SetEnvelope(float delay, float attack, float hold, float deca
         envelope_[i] = v[i];
     for (int i = 0; i < 5; i++) {
         float s = v[i] * samplingRate_ / 1000.0f;
-        t[i] = s > 0.0f ? (uint32_t)s : 0;
+        t[i] = !(s > 0.0f) ? 0 : s < 4294967040.0f ? (uint32_t)s : 4294967040u;
     }
     eg_.SetEnvelopeParameters(t[0], t[1], t[2], t[3], t[4], sustain);
 }
@@ -294,7 +294,7 @@ void KelSrVocCore::SetFilterCutOff(float low, float high)
     float f[2] = {low, high};
     for (float& x : f) {
         x = powf(24.0f, 1.0f + x * e);
-        if (x < 24.0f)
+        if (!(x >= 24.0f))
             x = 24.0f;
         if (x > 24000.0f)
             x = 24000.0f;

@@ -90,6 +90,20 @@ TEST_F(VoiceCore, RatioBeyond128IsClampedWithItsMessage)
     EXPECT_EQ(128, errors.lastParam(0));
 }
 
+TEST_F(VoiceCore, NonFiniteParametersStayInRange)
+{
+    make(1, 48000.0f);
+    core->SetPitch(NAN);
+    EXPECT_EQ(KelSrRateConverter::RATIO_MIN, core->GetRateConverter().GetRatio());
+    EXPECT_EQ(1u, errors.count("E08080201:Conversion ratio is less than '1/%d'."));
+    core->SetEnvelope(NAN, 1e30f, -5.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(0u, core->GetEnvelopeGenerator().GetDelayTime());
+    EXPECT_EQ(4294967040u, core->GetEnvelopeGenerator().GetAttackTime());
+    EXPECT_EQ(0u, core->GetEnvelopeGenerator().GetHoldTime());
+    core->SetFilterCutOff(NAN, 0.5f);
+    EXPECT_FLOAT_EQ(24.0f, core->GetFilter().GetLowCutOff());
+}
+
 TEST_F(VoiceCore, FilterValuesMapTo24HzTimes1000PowerV)
 {
     make(1, 48000.0f);
