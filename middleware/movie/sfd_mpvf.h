@@ -178,7 +178,8 @@ int32_t sfmpvf_SearchStbyFrm(SFD_HANDLE hn, SfdMpvfFrm** first, SfdMpvfFrm** sec
 SfdMpvfFrm* sfmpvf_ReferNextFrmReady(SFD_HANDLE hn);
 void sfmpv_SetFrmInf(SFD_HANDLE hn, const SfdMpvfFrm* frm, SfdFrmInf* inf);
 
-// Application queries.
+// Application queries. A locked frame is not allocated again until it is
+// unlocked; both give 0 when the frame is found.
 int32_t SFD_LockFrm(SFD_HANDLE hn, const SfdFrmInf* inf);
 int32_t SFD_UnlockFrm(SFD_HANDLE hn, const SfdFrmInf* inf);
 int32_t SFD_IsNextFrmReady(SFD_HANDLE hn);

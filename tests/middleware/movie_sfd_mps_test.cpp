@@ -455,6 +455,27 @@ TEST_F(SfdMps, ReadPackCallbackSeesEveryPackFirstAndEndCodesTakeASector)
     EXPECT_EQ(6144, rp.lens[0]);
 }
 
+TEST_F(SfdMps, EndCodeSectorCutShortWaitsAndThenTakesOnlyWhatIsHeld)
+{
+    Bytes a = Payload(1000, 1);
+    Bytes stream = Cat({Pack({Packet(0xE0, a)}), kEnd, Bytes(96, 0)});
+    Harness& h = Make();
+    SFD_SetCond(hn_, SFD_COND_CONCAT, 1);
+    SFD_SetCbReadPackFn(hn_, [](void*, const char*, int32_t) {}, nullptr);
+    h.Supply(stream.data(), stream.size());
+    h.Pass();
+    h.Pass();
+    EXPECT_EQ(2048, SFBUF_GetRTot(hn_, SFD_BUF_SYSTEM)) << "the end code's sector is not all there";
+    EXPECT_EQ(0, SFMPS_GetConcatCnt(hn_));
+    SFD_TermSupply(hn_);
+    h.Pass();
+    EXPECT_EQ((int32_t)stream.size(), SFBUF_GetRTot(hn_, SFD_BUF_SYSTEM));
+    EXPECT_EQ(1, SFMPS_GetConcatCnt(hn_));
+    EXPECT_TRUE(h.errs.empty());
+    h.Pass();
+    EXPECT_EQ(1, SFTRN_GetTermFlg(hn_, SFD_TRSLOT_DEMUX));
+}
+
 TEST_F(SfdMps, EndCodeWithoutConcatenationEndsTheOutputsWhereItStands)
 {
     Bytes a = Payload(1000, 1), b = Payload(1000, 2);
