@@ -6,20 +6,11 @@
 
 namespace {
 
-SpMatrix _makeUnitMatrix()
-{
-    SpMatrix m;
-    for (int i = 0; i < 16; i++)
-        m.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-    return m;
-}
-
-// The identity that the unit, scale and rotation-reset functions copy from.
-const SpMatrix unit_matrix = _makeUnitMatrix();
+// The identity that the unit, scale and rotation-reset functions copy from;
+// constant-initialised, so it is ready before any static constructor runs.
+constexpr NNS_MTX44 unit_matrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
 inline const SpMatrix* _src(const SpMatrix* dst, const SpMatrix* src) { return src ? src : dst; }
-
-inline int _radianToAngle(float r) { return static_cast<int>(r * SPK_RADIAN_TO_ANGLE); }
 
 }  // namespace
 
@@ -248,7 +239,7 @@ void SpkVectorNormalize(SpVector* dst, const SpVector* src)
 
 void SpkVectorUnit(SpVector* dst, const SpVector* src) { SpkVectorNormalize(dst, src); }
 
-void SpkMatrixUnit(SpMatrix* m) { *m = unit_matrix; }
+void SpkMatrixUnit(SpMatrix* m) { static_cast<NNS_MTX44&>(*m) = unit_matrix; }
 
 void SpkMatrixCopy(SpMatrix* dst, const SpMatrix* src) { SpkMemCopy(dst, src, sizeof(SpMatrix)); }
 void SpkMatrixSetRotate(SpMatrix* dst, const SpMatrix* src) { SpkMatrixCopy(dst, src); }
@@ -352,15 +343,15 @@ void SpkMatrixRotateZ(SpMatrix* dst, int a, const SpMatrix* src) { nnRotateZMatr
 
 void SpkMatrixRotateXRadian(SpMatrix* dst, float r, const SpMatrix* src)
 {
-    SpkMatrixRotateX(dst, _radianToAngle(r), src);
+    SpkMatrixRotateX(dst, _SpkRadianToAngle(r), src);
 }
 void SpkMatrixRotateYRadian(SpMatrix* dst, float r, const SpMatrix* src)
 {
-    SpkMatrixRotateY(dst, _radianToAngle(r), src);
+    SpkMatrixRotateY(dst, _SpkRadianToAngle(r), src);
 }
 void SpkMatrixRotateZRadian(SpMatrix* dst, float r, const SpMatrix* src)
 {
-    SpkMatrixRotateZ(dst, _radianToAngle(r), src);
+    SpkMatrixRotateZ(dst, _SpkRadianToAngle(r), src);
 }
 
 void SpkMatrixRotateXYZ(SpMatrix* dst, int x, int y, int z, const SpMatrix* src)
@@ -373,7 +364,7 @@ void SpkMatrixRotate(SpMatrix* dst, const SpRotation* r, const SpMatrix* src)
 }
 void SpkMatrixRotateXYZRadian(SpMatrix* dst, float x, float y, float z, const SpMatrix* src)
 {
-    SpkMatrixRotateXYZ(dst, _radianToAngle(x), _radianToAngle(y), _radianToAngle(z), src);
+    SpkMatrixRotateXYZ(dst, _SpkRadianToAngle(x), _SpkRadianToAngle(y), _SpkRadianToAngle(z), src);
 }
 void SpkMatrixRotateZXY(SpMatrix* dst, int x, int y, int z, const SpMatrix* src)
 {
@@ -394,7 +385,8 @@ void SpkMatrixTranslate(SpMatrix* dst, const SpVector* v, const SpMatrix* src)
 
 void SpkMatrixScaleXYZ(SpMatrix* dst, float sx, float sy, float sz, const SpMatrix* src)
 {
-    SpMatrix s = unit_matrix;
+    SpMatrix s;
+    static_cast<NNS_MTX44&>(s) = unit_matrix;
     s.m[0] = sx;
     s.m[5] = sy;
     s.m[10] = sz;
@@ -454,9 +446,9 @@ void SpkQuaternionQuaternionToAngleXYZ(SpRotation* r, const SpQuaternion* q)
     SpkQuaternionQuaternionToMatrix(&m, q);
     SpVector v;
     SpkMatrix2XYZEular(&v, &m);
-    r->x = _radianToAngle(v.x);
-    r->y = _radianToAngle(v.y);
-    r->z = _radianToAngle(v.z);
+    r->x = _SpkRadianToAngle(v.x);
+    r->y = _SpkRadianToAngle(v.y);
+    r->z = _SpkRadianToAngle(v.z);
     r->reserved = 0;
 }
 
@@ -569,8 +561,8 @@ void SpkVectorToRotation(SpRotation* r, float x, float y, float z)
     const float yaw = static_cast<float>(std::atan2(static_cast<double>(x), static_cast<double>(z)));
     const float flat = std::sqrt(x * x + z * z);
     const float pitch = static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(flat)));
-    r->y = _radianToAngle(yaw);
-    r->x = -_radianToAngle(pitch);
+    r->y = _SpkRadianToAngle(yaw);
+    r->x = -_SpkRadianToAngle(pitch);
     r->z = 0;
 }
 

@@ -97,6 +97,7 @@ static_assert(sizeof(SpkMatrix2EulerFlg) == 12);
 // Radians to turn units (truncated toward zero) and back.
 inline constexpr float SPK_RADIAN_TO_ANGLE = NN_RADIAN_TO_ANGLE;
 inline constexpr float SPK_ANGLE_TO_RADIAN = NN_ANGLE_TO_RADIAN;
+inline int _SpkRadianToAngle(float r) { return static_cast<int>(r * SPK_RADIAN_TO_ANGLE); }
 
 void SpkVectorCopy(SpVector* dst, const SpVector* src);
 void SpkVectorAdd(SpVector* dst, const SpVector* a, const SpVector* b);

@@ -11,8 +11,6 @@
 
 namespace {
 
-inline int _radianToAngle(float r) { return static_cast<int>(r * SPK_RADIAN_TO_ANGLE); }
-
 // Magnitudes from 2^23 up have no fractional bits.
 constexpr float _kIntegralLimit = 8388608.0f;
 
@@ -30,9 +28,9 @@ float SpkTan(int a)
     return static_cast<float>(std::tan(static_cast<double>(r)));
 }
 
-int SpkArcCos(float x) { return _radianToAngle(std::acos(x)); }
-int SpkArcTan(float x) { return _radianToAngle(std::atan(x)); }
-int SpkArcTan2(float y, float x) { return _radianToAngle(SpkArcTan2M(y, x)); }
+int SpkArcCos(float x) { return _SpkRadianToAngle(std::acos(x)); }
+int SpkArcTan(float x) { return _SpkRadianToAngle(std::atan(x)); }
+int SpkArcTan2(float y, float x) { return _SpkRadianToAngle(SpkArcTan2M(y, x)); }
 
 float SpkArcTan2M(float y, float x)
 {
@@ -87,8 +85,11 @@ float SpkFraction(float x)
 
 namespace {
 
+// n = 0 would divide by zero; it gives 0 (the draw is still taken).
 unsigned _randomIndex(int r, unsigned n)
 {
+    if (n == 0)
+        return 0;
     const float v = static_cast<float>(r % 30000) * static_cast<float>(n) / 29999.0f;
     return static_cast<unsigned>(v) % n;
 }

@@ -29,9 +29,9 @@ float SpkFraction(float x);
 // Rounded toward zero.
 float SpkRoundOff(float x);
 
-// Each draws one rand() value. SpkRandomI: 0 to n - 1 (n >= 1).
+// Each draws one rand() value. SpkRandomI: 0 to n - 1; n = 0 gives 0.
 unsigned SpkRandomI(unsigned n);
-// a + SpkRandomI(trunc(b - a)); b - a must be at least 1.
+// a + SpkRandomI(trunc(b - a)), truncated; b - a below 1 gives trunc(a).
 int SpkRandomRangeI(float a, float b);
 // x k / 100 for k = 1 to 99, or x / 2: never 0 nor x.
 float SpkRandom(float x);

@@ -94,8 +94,9 @@ TEST(SpkKBSpline, FullTensionGivesTheCubicEaseOfEachSegment)
     const Key keys[4] = {key(0, 0, 1), key(10, 10, 1), key(20, 30, 1), key(40, -10, 1)};
     SpkInterpolationKBSpline s(keys, 4);
     for (unsigned i = 0; i < 4; i++) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(s.GetKeys()[i].inTangent.x, 0.0f);
+        }
         EXPECT_EQ(s.GetKeys()[i].outTangent.x, 0.0f);
     }
     const float g = 0.25f;

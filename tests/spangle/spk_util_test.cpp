@@ -108,6 +108,11 @@ TEST(SpkRandom, IntegerDrawsFollowTheirFormula)
         const unsigned want = static_cast<unsigned>(std::floor((seq[i] % 30000) * 3.0 / 29999.0)) % 3;
         EXPECT_EQ(SpkRandomRangeI(-5.0f, -2.0f), static_cast<int>(want) - 5) << "draw " << i;
     }
+    // An empty range gives its start instead of dividing by zero, and still draws.
+    const std::vector<int> tail = randSequence(7, 3);
+    EXPECT_EQ(SpkRandomI(0), 0u);
+    EXPECT_EQ(SpkRandomRangeI(4.0f, 4.5f), 4);
+    EXPECT_EQ(std::rand(), tail[2]);
 }
 
 TEST(SpkRandom, FloatDrawsAreHundredthsNeverTheEnds)
