@@ -102,6 +102,49 @@ TEST_F(RendererCreate, DefaultFormsAndOutOfMemoryLeaveNothing)
     EXPECT_EQ(empty, heap.used());
 }
 
+TEST_F(RendererCreate, DestroyWithLiveVoicesAndGroupsReturnsEveryBlock)
+{
+    const uint32_t before = heap.used();
+    KelError e = 0;
+    KelSoundRendererBasic* r = KelSoundRendererBasic::Create(heap.get(), e, 48000.0f, 128);
+    ASSERT_NE(nullptr, r);
+    KelSrObjMaster* m = r->GetSrObjMaster();
+    std::vector<uint8_t> data = kelsrtest::LpcmWave(std::vector<int16_t>(20000, 900), 2, 48000);
+    KelSjObj* sj[3];
+    m->EnterVoiceCriticalSection();
+    KelSrVoiceRegManagerMaster* regs = m->GetVoiceRegManager();
+    uint32_t sync = regs->GetNewSyncId();
+    uint32_t next = regs->GetNewSyncId(sync);
+    for (int i = 0; i < 3; i++) {
+        KelSrVoiceRegMaster* v = regs->GetFreeVoiceReg(2, 2);
+        ASSERT_NE(nullptr, v);
+        sj[i] = kelSj_CreateUniversal(heap.get(), 1, 6);
+        v->SetCreateParams(2, 48000.0f);
+        v->SetFormat(2);
+        v->SetVolume(1.0f);
+        v->SetEnvelope(0, 0, 0, 0, 0, 1.0f);
+        v->SetFilterCutOff(0.0f, 1.0f);
+        v->SetDrySendLevel(0, 1.0f);
+        v->SetSyncId(i == 0 ? 0 : i == 1 ? sync : next);
+        v->SetStreamJoint(sj[i]);
+        SJ_CHUNK ck = {(char*)data.data(), (int32_t)data.size()};
+        kelSj_PutChunk(sj[i], 1, &ck);
+        v->Play();
+        v->Execute();
+    }
+    regs->ActivateSync(sync);
+    m->LeaveVoiceCriticalSection();
+    std::vector<float> out[2] = {std::vector<float>(128), std::vector<float>(128)};
+    float* ptr[2] = {out[0].data(), out[1].data()};
+    for (int b = 0; b < 4; b++)
+        r->GetData(2, 128, ptr, e);
+    EXPECT_NEAR(2.0f * kelsrtest::LpcmFloat(900), out[0][64], 1e-5f);
+    r->Destroy(e);
+    for (KelSjObj* s : sj)
+        kelSj_Destroy(s);
+    EXPECT_EQ(before, heap.used());
+}
+
 std::vector<std::pair<int, unsigned>> loadCalls;
 void measureLoad(KelSoundRenderer::MeasureLoadStatus s, unsigned int n) { loadCalls.push_back({(int)s, n}); }
 

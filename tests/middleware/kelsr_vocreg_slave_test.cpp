@@ -179,10 +179,10 @@ TEST_F(SlaveRegister, OneShotVoicePlaysEverySampleThenStops)
 
 TEST_F(SlaveRegister, PutRingWaitsWhileTheInputJointHasOnlyTwoFreeLinks)
 {
-    std::vector<std::vector<uint8_t>> pieces;
-    pieces.push_back(tone(100));
+    std::vector<std::vector<uint8_t>> chunks;
+    chunks.push_back(tone(100));
     for (int i = 0; i < 5; i++)
-        pieces.push_back(std::vector<uint8_t>(64 + i, 0));
+        chunks.push_back(std::vector<uint8_t>(64 + i, 0));
     KelSjObj* sj = kelSj_CreateUniversal(r.heap.get(), 1, 6);
     KelSrVoiceRegMaster* m = nullptr;
     r.master->EnterVoiceCriticalSection();
@@ -191,7 +191,7 @@ TEST_F(SlaveRegister, PutRingWaitsWhileTheInputJointHasOnlyTwoFreeLinks)
     m->SetCreateParams(1, 48000.0f);
     m->SetFormat(2);
     m->SetStreamJoint(sj);
-    for (auto& p : pieces) {
+    for (auto& p : chunks) {
         SJ_CHUNK ck = {(char*)p.data(), (int32_t)p.size()};
         kelSj_PutChunk(sj, 1, &ck);
     }
@@ -211,7 +211,7 @@ TEST_F(SlaveRegister, PutRingWaitsWhileTheInputJointHasOnlyTwoFreeLinks)
     const uint32_t held = kelSj_GetTotalSize(s->GetInputSj(), 1);
     out.Append(r.renderer);
     EXPECT_EQ(held, kelSj_GetTotalSize(s->GetInputSj(), 1));
-    EXPECT_EQ(pieces[4].size() + pieces[5].size(), m->GetNumPutSamples());
+    EXPECT_EQ(chunks[4].size() + chunks[5].size(), m->GetNumPutSamples());
     r.master->EnterVoiceCriticalSection();
     r.master->GetVoiceRegManager()->ReleaseVoiceReg(m);
     kelSj_Destroy(sj);
