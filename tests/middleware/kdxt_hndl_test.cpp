@@ -113,7 +113,7 @@ TEST_F(KdxtHndlTest, SeventeenthHandleIsRefusedAndDestroyFreesASlot)
 // pages: nothing of the handle reaches outside it.
 TEST_F(KdxtHndlTest, PlaybackStaysInsideAnExactWorkArea)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.nch = 1;
     sp.lsblk = 10;
     sp.leblk = 700;
@@ -148,7 +148,7 @@ class KdxtPanTest : public KdxtHndlTest, public ::testing::WithParamInterface<Pa
 TEST_P(KdxtPanTest, PanSentToTheOutputChannel)
 {
     const PanCase& pc = GetParam();
-    KdxSpec sp;
+    KdxShape sp;
     sp.nch = pc.nch;
     sp.ainf = true;
     sp.ainfPan[0] = pc.def0;
@@ -221,7 +221,7 @@ TEST_F(KdxtHndlTest, BalanceIsClampedAndMonoOutputSendsNone)
 
 TEST_F(KdxtHndlTest, VolumeAddsTheHeaderDefaultWhileTheSwitchIsOn)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.ainf = true;
     sp.ainfVol = -30;
     Kdx k = MakeKdx(sp);
@@ -239,7 +239,7 @@ TEST_F(KdxtHndlTest, VolumeAddsTheHeaderDefaultWhileTheSwitchIsOn)
     const uint8_t* id = KDXT_GetDataIdFromMem(k.s.bytes.data());
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(memcmp(id, "KDXT-TEST-ID-001", 16), 0);
-    Kdx plain = MakeKdx(KdxSpec{});
+    Kdx plain = MakeKdx(KdxShape{});
     EXPECT_EQ(KDXT_GetDataIdFromMem(plain.s.bytes.data()), nullptr);
 }
 
@@ -290,7 +290,7 @@ class KdxtPassSizeTest : public KdxtHndlTest, public ::testing::WithParamInterfa
 TEST_P(KdxtPassSizeTest, SamplesDecodedPerPassFollowTheRateAndServerFrequency)
 {
     const PassCase& pc = GetParam();
-    KdxSpec sp;
+    KdxShape sp;
     sp.rate = pc.rate;
     if (pc.loop) {
         sp.lsblk = 10;
@@ -338,7 +338,7 @@ TEST_F(KdxtHndlTest, DefaultServerFrequencyAppliesToNewHandles)
 
 TEST_F(KdxtHndlTest, InputAndOutputFillLevels)
 {
-    Kdx k = MakeKdx(KdxSpec{});
+    Kdx k = MakeKdx(KdxShape{});
     KDXT_HANDLE h = create(2, 8);
     ASSERT_NE(h, nullptr);
     // The output thread takes nothing, so the levels hold still.
@@ -392,7 +392,7 @@ TEST_F(KdxtHndlTest, InsertSilenceWritesWholeZeroBlocksIntoTheInput)
 
 TEST_F(KdxtHndlTest, HeaderAndEndCodeUtilities)
 {
-    Kdx k = MakeKdx(KdxSpec{});
+    Kdx k = MakeKdx(KdxShape{});
     int32_t n = 0;
     EXPECT_EQ(KDXT_IsHeader(k.s.bytes.data(), (int32_t)k.s.bytes.size(), &n), 1);
     EXPECT_EQ(n, (int32_t)k.s.hdrlen);

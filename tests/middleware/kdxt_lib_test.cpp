@@ -193,7 +193,7 @@ protected:
 
 TEST_F(KdxtThreadTest, LoopingStreamPlaysOnTheVsyncThreadWhileTheCallerChangesIt)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.lsblk = 100;
     sp.leblk = 400;
     sp.nblk = 500;

@@ -50,7 +50,7 @@ class KdxtOneShotTest : public KdxtOutTest, public ::testing::WithParamInterface
 
 TEST_P(KdxtOneShotTest, StreamArrivesCompleteAndInOrder)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.nblk = 1200;
     Kdx k = MakeKdx(sp);
     KDXT_HANDLE h = create(2, nsct);
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, KdxtOneShotTest,
 
 TEST_F(KdxtOutTest, StreamAt44100HzArrivesConvertedTo48000Hz)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.nch = 1;
     sp.rate = 44100;
     sp.nblk = 1378;  // 44096 samples, just under a second
@@ -146,7 +146,7 @@ class KdxtLoopTest : public KdxtOutTest, public ::testing::WithParamInterface<Lo
 TEST_P(KdxtLoopTest, HeaderLoopPlaysSeamlessly)
 {
     const LoopCase& lc = GetParam();
-    KdxSpec sp;
+    KdxShape sp;
     sp.lsblk = lc.lsblk;
     sp.leblk = lc.leblk;
     sp.nblk = lc.nblk;
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KdxtOutTest, ClearingTheLoopFlagPlaysOnToTheEnd)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.lsblk = 200;
     sp.leblk = 700;
     sp.nblk = 1000;
@@ -226,7 +226,7 @@ TEST_F(KdxtOutTest, ClearingTheLoopFlagPlaysOnToTheEnd)
 
 TEST_F(KdxtOutTest, StopEndsTheOutputAtOnce)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.nblk = 4500;  // three seconds
     Kdx k = MakeKdx(sp);
     KDXT_HANDLE h = create(2, nsct);
@@ -249,7 +249,7 @@ TEST_F(KdxtOutTest, StopEndsTheOutputAtOnce)
 
 TEST_F(KdxtOutTest, PauseHoldsTheSamplePosition)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.nblk = 2000;
     Kdx k = MakeKdx(sp);
     KDXT_HANDLE h = create(2, nsct);
@@ -285,7 +285,7 @@ TEST_F(KdxtOutTest, PauseHoldsTheSamplePosition)
 
 TEST_F(KdxtOutTest, LinkedStreamsInOneJointPlayBackToBackWithTheirTimeSummed)
 {
-    KdxSpec a, b;
+    KdxShape a, b;
     a.nblk = 500;
     b.nblk = 900;
     b.freq0 = 660.0;

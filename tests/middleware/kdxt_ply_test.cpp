@@ -33,7 +33,7 @@ struct StateLog {
 
 TEST_F(KdxtPlyTest, StartByNameWaitsForAPassAndReadsOnlyTheFirstSectorsBeforeTheHeader)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.nblk = 2000;  // 72000 bytes of data: 36 sectors
     Kdx k = MakeKdx(sp);
     ASSERT_GT(k.bytes.size(), 30u * 2048);
@@ -75,7 +75,7 @@ TEST_F(KdxtPlyTest, StartByNameWaitsForAPassAndReadsOnlyTheFirstSectorsBeforeThe
 
 TEST_F(KdxtPlyTest, StatesRunFromHeaderDecodeToPlayEndInOrderAndTimeNeverGoesNegative)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.nblk = 400;
     Kdx k = MakeKdx(sp);
     std::string name = memName(k.bytes);
@@ -118,7 +118,7 @@ TEST_F(KdxtPlyTest, StatesRunFromHeaderDecodeToPlayEndInOrderAndTimeNeverGoesNeg
 
 TEST_F(KdxtPlyTest, VerticalBlankTimeCountsTicksAndEndsAtTheStreamLength)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.nblk = 300;
     Kdx k = MakeKdx(sp);
     KDXT_HANDLE h = create(2, kNsct);
@@ -158,7 +158,7 @@ TEST_F(KdxtPlyTest, VerticalBlankTimeCountsTicksAndEndsAtTheStreamLength)
 
 TEST_F(KdxtPlyTest, TwoChannelStreamOnAOneChannelHandleStops)
 {
-    Kdx k = MakeKdx(KdxSpec{});
+    Kdx k = MakeKdx(KdxShape{});
     KDXT_HANDLE h = create(1, kNsct);
     ASSERT_NE(h, nullptr);
     KDXT_StartMem2(h, k.s.bytes.data(), (int32_t)k.s.bytes.size());
@@ -171,7 +171,7 @@ TEST_F(KdxtPlyTest, TwoChannelStreamOnAOneChannelHandleStops)
 
 TEST_F(KdxtPlyTest, StartMemIdxPlaysTheIndexedStreamAndANumberAtTheCountOnlyStops)
 {
-    KdxSpec a, b;
+    KdxShape a, b;
     a.nch = b.nch = 1;
     a.nblk = 300;
     b.nblk = 500;
@@ -203,7 +203,7 @@ TEST_F(KdxtPlyTest, StartMemIdxPlaysTheIndexedStreamAndANumberAtTheCountOnlyStop
 
 TEST_F(KdxtPlyTest, WaitForPlayStartHoldsPrepareWithTheReadyFlagUntilCleared)
 {
-    Kdx k = MakeKdx(KdxSpec{});
+    Kdx k = MakeKdx(KdxShape{});
     KDXT_HANDLE h = create(2, kNsct);
     ASSERT_NE(h, nullptr);
     KDXT_SetWaitPlayStart(h, 1);
@@ -221,13 +221,13 @@ TEST_F(KdxtPlyTest, WaitForPlayStartHoldsPrepareWithTheReadyFlagUntilCleared)
 
 TEST_F(KdxtPlyTest, StartMemNoDelayReturnsPlaying)
 {
-    Kdx k = MakeKdx(KdxSpec{});
+    Kdx k = MakeKdx(KdxShape{});
     KDXT_HANDLE h = create(2, kNsct);
     ASSERT_NE(h, nullptr);
     KDXT_StartMemNoDelay(h, k.s.bytes.data());
     EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_PLAYING);
     // A looping stream returns as soon as it plays, too.
-    KdxSpec lp;
+    KdxShape lp;
     lp.lsblk = 100;
     lp.leblk = 600;
     Kdx kl = MakeKdx(lp);
@@ -237,7 +237,7 @@ TEST_F(KdxtPlyTest, StartMemNoDelayReturnsPlaying)
 
 TEST_F(KdxtPlyTest, StartAfsPlaysAnEntryAndAMissingEntryReportsAndStaysStopped)
 {
-    KdxSpec a, b;
+    KdxShape a, b;
     a.nblk = 100;
     b.nblk = 700;
     Kdx ka = MakeKdx(a), kb = MakeKdx(b);
@@ -261,7 +261,7 @@ TEST_F(KdxtPlyTest, StartAfsPlaysAnEntryAndAMissingEntryReportsAndStaysStopped)
 
 TEST_F(KdxtPlyTest, ReadErrorPutsTheHandleInTheErrorStateUntilCleared)
 {
-    Kdx k = MakeKdx(KdxSpec{});
+    Kdx k = MakeKdx(KdxShape{});
     FailDev::data = &k.bytes;
     FailDev::fail_reads = 1000;
     KDXT_SetNumRetry(0);
@@ -281,7 +281,7 @@ TEST_F(KdxtPlyTest, ReadErrorPutsTheHandleInTheErrorStateUntilCleared)
 
 TEST_F(KdxtPlyTest, LoopInMemoryWhoseStartLiesBeyondTheDataReportsAndReadsNothingPastIt)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.lsblk = 100;
     sp.leblk = 300;
     sp.nblk = 400;
@@ -302,7 +302,7 @@ TEST_F(KdxtPlyTest, LoopInMemoryWhoseStartLiesBeyondTheDataReportsAndReadsNothin
 
 TEST_F(KdxtPlyTest, LoopEndSkipBeyondACallersJointReportsAndGoesOn)
 {
-    KdxSpec sp;
+    KdxShape sp;
     sp.lsblk = 50;
     sp.leblk = 250;
     sp.nblk = 250;

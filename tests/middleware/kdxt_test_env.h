@@ -35,7 +35,7 @@ struct Kdx {
     int32_t lso = 0, leo = 0;  // their byte offsets
 };
 
-struct KdxSpec {
+struct KdxShape {
     int32_t nch = 2;
     uint32_t rate = 48000;
     int32_t nblk = 1500;       // blocks of 32 samples per channel
@@ -49,9 +49,9 @@ struct KdxSpec {
     double freq0 = 440.0;      // tone of channel 0; channel 1 carries a chirp
 };
 
-// A stream of the spec's shape; the header is padded until the requested
+// A stream of the given shape; the header is padded until the requested
 // loop offsets come out.
-inline Kdx MakeKdx(const KdxSpec& sp)
+inline Kdx MakeKdx(const KdxShape& sp)
 {
     const size_t n = (size_t)sp.nblk * 32;
     std::vector<int16_t> ch[2] = {kdxtest::Sine(n, sp.freq0, sp.rate, 8000.0),
