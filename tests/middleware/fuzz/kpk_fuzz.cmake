@@ -1,6 +1,8 @@
 # libFuzzer target of the KPK analyzer, built with clang for i386 (the @UTF
 # records have their 32-bit layouts); not part of "all" and not run by CI:
-# `cmake --build <dir> --target kpk_fuzz`, then run it through qemu-i386.
+# `cmake --build <dir> --target kpk_fuzz`, then run it through qemu-i386 with
+# ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=4 (the leak check hangs under
+# qemu, and a large quarantine outgrows the sanitizer's shadow).
 find_program(ARCADE_CLANGXX clang++)
 if(ARCADE_CLANGXX)
   set(kpk_fuzz_srcs

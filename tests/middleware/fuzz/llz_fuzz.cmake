@@ -1,6 +1,8 @@
 # libFuzzer target of the LLZ decoder, built with clang for i386; not part of
 # "all" and not run by CI: `cmake --build <dir> --target llz_fuzz`, then run
-# it through qemu-i386.
+# it through qemu-i386 with ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=4
+# (the leak check hangs under qemu, and a large quarantine outgrows the
+# sanitizer's shadow).
 find_program(ARCADE_CLANGXX clang++)
 if(ARCADE_CLANGXX)
   set(llz_fuzz_srcs
