@@ -284,6 +284,9 @@ TEST(SpkMatrix, ScaleTranslateAndVectorTransform)
     SpVector p = vec(1, 0, 0);
     SpkMatrixCalcVector(&d, &m, &p);
     expectVecNear(d, 0, 3, 0);
+    SpVector inPlace = vec(1, 0, 0);
+    SpkMatrixCalcPoint(&inPlace, &m, nullptr);
+    expectVecNear(inPlace, 10, 3, 0);
     // Translation after a turn is in the turned axes.
     SpkMatrixTranslateY(&m, 2.0f, nullptr);
     EXPECT_NEAR(m.m[12], 8.0f, kEps);
@@ -393,6 +396,30 @@ TEST(SpkQuaternion, AnglesRoundTripThroughRadians)
         expectMatrixNear(got, want, 3e-4f);
         EXPECT_EQ(back.reserved, 0);
     }
+}
+
+TEST(SpkQuaternion, QuarterTurnsComeBackWhole)
+{
+    // The arc tangent's 16384 survives the trip through radians and back.
+    const struct {
+        float x, y, w;
+        int rx, ry;
+    } cases[] = {{0.7071068f, 0, 0.7071068f, 16384, 0}, {-0.7071068f, 0, 0.7071068f, -16384, 0}};
+    for (const auto& c : cases) {
+        SpQuaternion q;
+        SpkQuaternionCreate(&q, c.x, c.y, 0.0f, c.w);
+        SpRotation r;
+        SpkQuaternionQuaternionToAngleXYZ(&r, &q);
+        EXPECT_EQ(r.x, c.rx) << c.x << " " << c.y;
+        EXPECT_EQ(r.y, c.ry) << c.x << " " << c.y;
+    }
+    SpQuaternion q;
+    SpkQuaternionCreate(&q, 0.0f, 1.0f, 0.0f, 2000);
+    SpRotation r;
+    SpkQuaternionQuaternionToAngleXYZ(&r, &q);
+    EXPECT_NEAR(r.y, 2000, 1);
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.z, 0);
 }
 
 TEST(SpkEuler, XYZAnglesAndTheGimbalBranch)
