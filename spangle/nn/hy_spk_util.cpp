@@ -178,13 +178,24 @@ void SpkFogSetRange(float start, float end) { nnSetFogLinearGL(std::fabs(start),
 void SpkFogSetColor(SpColorReal* c) { nnSetFogColor(c->r, c->g, c->b); }
 void SpkFogSetSwitch(unsigned on) { nnPutFogSwitchGL(static_cast<int>(on)); }
 
+namespace {
+
+// Formats into the kit's fixed buffer; longer text is cut, never overflowed.
+void _formatText(char (&text)[SPK_PRINT_BUFFER_SIZE], const char* fmt, va_list ap)
+{
+    std::vsnprintf(text, sizeof(text), fmt, ap);
+}
+
+}  // namespace
+
 void SpkPrint(int column, int row, const char* fmt, ...)
 {
     char text[SPK_PRINT_BUFFER_SIZE];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof(text), fmt, ap);
+    _formatText(text, fmt, ap);
     va_end(ap);
+    // The text is queued as it stands: a '%' in it is not formatted again.
     nnPrintC(column, row, text);
 }
 
@@ -193,7 +204,7 @@ void SpkLogPrint(const char* fmt, ...)
     char text[SPK_PRINT_BUFFER_SIZE];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof(text), fmt, ap);
+    _formatText(text, fmt, ap);
     va_end(ap);
     std::fputs(text, stderr);
 }
