@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base_test_helpers.h"
+#include "kdx_writer.h"
 #include "kelsr_test_voice.h"
 #include "middleware/audio/kelsr_vocreg_slave.h"
 
@@ -229,6 +230,34 @@ TEST_F(SlaveRegister, ReplayAfterStopFindsTheRingsInStep)
         EXPECT_EQ(KelSrVoiceReg::STATUS_STOPPED, v.Status()) << round;
     }
     EXPECT_EQ(3u * 600u, out.CountAbove(0, 0, out.line[0].size()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlaveRegisterReuse, RegisterHandedBackAndOutAgainMovesDataAgain)
+{
+    kelsrtest::TestRenderer r(1);
+    ASSERT_NE(nullptr, r.renderer);
+    Rendered out;
+    kdxtest::Header h;
+    h.rate = 48000;
+    for (int round = 0; round < 4; round++) {
+        std::vector<int16_t> s(96 + 32 * round, 3000);
+        TestVoice v(r.master, r.heap.get(), 1, 48000.0f, 0, kdxtest::MakeStream(h, &s).bytes);
+        ASSERT_NE(nullptr, v.reg) << round;
+        v.SetLoop(true);
+        v.Play();
+        size_t from = out.line[0].size();
+        for (int b = 0; b < 4; b++)
+            r.Step({&v}, &out);
+        EXPECT_GT(out.CountAbove(0, from, out.line[0].size()), 300u) << round;
+        v.With([](KelSrVoiceRegMaster* m) { m->Stop(); });
+        for (int b = 0; b < 4 && v.Status() != KelSrVoiceReg::STATUS_STOPPED; b++)
+            r.Step({&v}, &out);
+        EXPECT_EQ(KelSrVoiceReg::STATUS_STOPPED, v.Status()) << round;
+    }
 }
 
 }  // namespace
