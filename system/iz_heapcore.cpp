@@ -7,6 +7,32 @@
 
 namespace {
 
+thread_local IzHeapMessageFunc _iz_heap_channel = nullptr;
+
+void _izHeapSayError(const char* fmt, uint32_t tag) {
+    if (_iz_heap_channel) {
+        _iz_heap_channel(fmt, tag);
+    } else {
+        IzErrorPrint(fmt, tag);
+    }
+}
+
+void _izHeapSayFatal(const char* fmt, uint32_t tag) {
+    if (_iz_heap_channel) {
+        _iz_heap_channel(fmt, tag);
+    } else {
+        IzErrorPrintFatal(fmt, tag);
+    }
+}
+
+void _izHeapSayLog(const char* fmt, uint32_t tag) {
+    if (_iz_heap_channel) {
+        _iz_heap_channel(fmt, tag);
+    } else {
+        IzLogPrint(fmt, tag);
+    }
+}
+
 // Headers hold 32-bit words, so block placement keeps a step that is a
 // multiple of both the requested alignment and 4.
 uintptr_t _izHeapStep(unsigned alignment) {
@@ -32,7 +58,7 @@ bool _izHeapAreaValid(const void* area) {
 
 IzHeapArea* _izHeapAreaOf(void* area, uint32_t tag) {
     if (!_izHeapAreaValid(area)) {
-        IzErrorPrint("Illegal heap area @ %x", tag);
+        _izHeapSayError("Illegal heap area @ %x", tag);
         return nullptr;
     }
     return static_cast<IzHeapArea*>(area);
@@ -206,13 +232,19 @@ IzHeapBlock* _izHeapMoveBlock(IzHeapArea* area, IzHeapBlock* used, IzHeapBlock* 
 
 }  // namespace
 
+IzHeapMessageFunc _izHeapSetMessageChannel(IzHeapMessageFunc channel) {
+    IzHeapMessageFunc previous = _iz_heap_channel;
+    _iz_heap_channel = channel;
+    return previous;
+}
+
 int _izHeapInit(void* area, unsigned size, unsigned alignment, uint32_t tag) {
     if (area == nullptr || uintptr_t(area) % 4 != 0) {
-        IzErrorPrint("Illegal memory area @ %x", tag);
+        _izHeapSayError("Illegal memory area @ %x", tag);
         return 0;
     }
     if (alignment == 0) {
-        IzErrorPrint("Illegal heap alignment @ %x", tag);
+        _izHeapSayError("Illegal heap alignment @ %x", tag);
         return 0;
     }
     const uintptr_t step = _izHeapStep(alignment);
@@ -222,7 +254,7 @@ int _izHeapInit(void* area, unsigned size, unsigned alignment, uint32_t tag) {
         first += step - (start + first) % step;
     }
     if (size <= first) {
-        IzErrorPrintFatal("too small heap area @ %x", tag);
+        _izHeapSayFatal("too small heap area @ %x", tag);
         return 0;
     }
     IzHeapArea* a = static_cast<IzHeapArea*>(area);
@@ -291,11 +323,11 @@ void* _izHeapAlloc(void* area, unsigned size, uint32_t tag) {
 
 void _izHeapFree(void* data, uint32_t tag) {
     if (data == nullptr) {
-        IzLogPrint("INFO: pointer is NULL. @ %x.", tag);
+        _izHeapSayLog("INFO: pointer is NULL. @ %x.", tag);
         return;
     }
     if (_izHeapKindOf(data) != KIND_USED) {
-        IzErrorPrintFatal("Illegal free call @ %x.", tag);
+        _izHeapSayFatal("Illegal free call @ %x.", tag);
         return;
     }
     IzHeapBlock* block = _izHeapHeaderOf(data);
@@ -307,12 +339,12 @@ void _izHeapFree(void* data, uint32_t tag) {
 void* _izHeapShare(void* data, uint32_t tag) {
     const BlockKind kind = _izHeapKindOf(data);
     if (kind != KIND_USED && kind != KIND_SYSTEM) {
-        IzErrorPrint("Illegal heap block @ %x", tag);
+        _izHeapSayError("Illegal heap block @ %x", tag);
         return nullptr;
     }
     IzHeapBlock* block = _izHeapHeaderOf(data);
     if (block->refCount == 0xFFFFFFFFu) {
-        IzLogPrint("INFO: Too many references. @ %x", tag);
+        _izHeapSayLog("INFO: Too many references. @ %x", tag);
         return nullptr;
     }
     block->refCount++;
@@ -365,32 +397,32 @@ int _izHeapCollectGarbage(void* area, IzHeapPreMoveFunc pre, IzHeapPostMoveFunc 
 
 int _izHeapCheckConsistency(void* area, uint32_t tag) {
     if (!_izHeapAreaValid(area)) {
-        IzLogPrint("Bad heap area @ %x", tag);
+        _izHeapSayLog("Bad heap area @ %x", tag);
         return 0;
     }
     const IzHeapArea* a = static_cast<const IzHeapArea*>(area);
     if (a->freeCount + a->usedCount != a->blockCount) {
-        IzLogPrint("Bad heap block count @ %x", tag);
+        _izHeapSayLog("Bad heap block count @ %x", tag);
         return 0;
     }
     const IzHeapBlock* block = a->first;
     for (uint32_t i = 0; i < a->blockCount && block; i++, block = block->addrNext) {
         if ((block->magic & 0x00FFFFFFu) != (IZ_HEAP_BLOCK_FREE & 0x00FFFFFFu)) {
-            IzLogPrint("Bad heap block chain @ %x", tag);
+            _izHeapSayLog("Bad heap block chain @ %x", tag);
             return 0;
         }
     }
     block = a->usedHead;
     for (uint32_t i = 0; i < a->usedCount && block; i++, block = block->next) {
         if (block->magic != IZ_HEAP_BLOCK_USED) {
-            IzLogPrint("Bad heap use block chain @ %x", tag);
+            _izHeapSayLog("Bad heap use block chain @ %x", tag);
             return 0;
         }
     }
     block = a->freeHead;
     for (uint32_t i = 0; i < a->freeCount && block; i++, block = block->next) {
         if (block->magic != IZ_HEAP_BLOCK_FREE) {
-            IzLogPrint("Bad heap free block chain @ %x", tag);
+            _izHeapSayLog("Bad heap free block chain @ %x", tag);
             return 0;
         }
     }
@@ -455,7 +487,7 @@ void* _izHeapFindNextBlock(void* data, uint32_t tag) {
         return nullptr;
     }
     if (kind == KIND_NONE) {
-        IzErrorPrint("Illegal heap block @ %x", tag);
+        _izHeapSayError("Illegal heap block @ %x", tag);
         return nullptr;
     }
     const IzHeapBlock* next = _izHeapHeaderOf(data)->addrNext;
@@ -464,7 +496,7 @@ void* _izHeapFindNextBlock(void* data, uint32_t tag) {
 
 unsigned _izHeapGetBlockSize(void* data, uint32_t tag) {
     if (_izHeapKindOf(data) == KIND_NONE) {
-        IzErrorPrint("Illegal heap block @ %x", tag);
+        _izHeapSayError("Illegal heap block @ %x", tag);
         return 0;
     }
     return _izHeapHeaderOf(data)->size;
@@ -476,7 +508,7 @@ namespace {
 const IzHeapBlock* _izHeapOwnedHeader(void* data, uint32_t tag) {
     const BlockKind kind = _izHeapKindOf(data);
     if (kind != KIND_USED && kind != KIND_SYSTEM) {
-        IzErrorPrint("Illegal heap block @ %x", tag);
+        _izHeapSayError("Illegal heap block @ %x", tag);
         return nullptr;
     }
     return _izHeapHeaderOf(data);
@@ -541,7 +573,7 @@ void _izHeapSystemFree(void* data, uint32_t tag) {
         return;
     }
     if (kind != KIND_SYSTEM) {
-        IzErrorPrintFatal("Illegal free call @ %x.", tag);
+        _izHeapSayFatal("Illegal free call @ %x.", tag);
         return;
     }
     IzHeapBlock* block = _izHeapHeaderOf(data);

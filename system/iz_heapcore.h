@@ -92,6 +92,13 @@ static_assert(sizeof(IzHeapStatus) == 32, "IzHeapStatus is eight 32-bit values")
 typedef unsigned (*IzHeapPreMoveFunc)(void* oldData, void* newData, void* user);
 typedef void (*IzHeapPostMoveFunc)(void* oldData, void* newData, void* user);
 
+// Where this thread's core messages go. Null (the default) sends them to the
+// framework's error, fatal-error and log channels; a second heap built on this
+// core (the scene kit's) installs its own printer around its calls. The
+// channel gets the message text and the caller tag. Returns the previous one.
+typedef void (*IzHeapMessageFunc)(const char* fmt, uint32_t tag);
+IzHeapMessageFunc _izHeapSetMessageChannel(IzHeapMessageFunc channel);
+
 // Sets up the area with one free block reaching to its end; 1 or 0.
 // The area must be 4-byte aligned and the alignment non-zero.
 int _izHeapInit(void* area, unsigned size, unsigned alignment, uint32_t tag);

@@ -26,8 +26,9 @@ void _endTangent(SpVector* dst, const SpVector& whole, const SpVector& near, flo
 
 }  // namespace
 
-SpkInterpolationKBSpline::SpkInterpolationKBSpline() : tag_{'I', 'Z', 'I', 'K'}, word_(0), flags_(0)
+SpkInterpolationKBSpline::SpkInterpolationKBSpline()
 {
+    SetTag("IZIK");
     Initialize();
 }
 

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "spangle/kernel/hy_spk_base.h"
 #include "spangle/nn/hy_spk_math.h"
 
-class SpkInterpolationKBSpline {
+// A kit object (tag "IZIK"): the spline itself comes from the kit heap when
+// made with new; its key array comes from the global array new.
+class SpkInterpolationKBSpline : public SpkBase {
 public:
     // One key, 22 floats; callers build arrays of these with SetKey.
     struct Key {
@@ -27,7 +30,7 @@ public:
 
     SpkInterpolationKBSpline();
     SpkInterpolationKBSpline(const Key* keys, unsigned n);
-    virtual ~SpkInterpolationKBSpline();
+    ~SpkInterpolationKBSpline() override;
     SpkInterpolationKBSpline(const SpkInterpolationKBSpline&) = delete;
     SpkInterpolationKBSpline& operator=(const SpkInterpolationKBSpline&) = delete;
 
@@ -52,7 +55,7 @@ public:
     void CompDerivFirst2(Key* k0, Key* k1);
     void CompDerivLast2(Key* k0, Key* k1);
 
-    const char* Tag() const { return tag_; }
+    const char* Tag() const { return tag; }
     bool IsClosed() const { return closed != 0; }
     void SetClosed(bool on) { closed = on ? 1 : 0; }
     bool IsCyclic() const { return cyclic != 0; }
@@ -61,11 +64,6 @@ public:
     const Key* GetKeys() const { return keys; }
 
 private:
-    // The kit object header: 4-character tag, a word and 16-bit flags.
-    char tag_[4];
-    uint32_t word_;
-    uint16_t flags_;
-
     Key* keys;
     unsigned keyCount;
     int lastIndex;
