@@ -156,6 +156,8 @@ void HyLight::_initialize() {
     KflSetLightIntensity(&m_handle, 1.0f);
 }
 
+HyLightType HyLight::GetLightType() const { return m_kind; }
+void HyLight::SetLightType(HyLightType type) { m_kind = type; }
 float HyLight::GetIntensity() const { return KflGetLightIntensity(&m_handle); }
 void HyLight::SetIntensity(float intensity) { KflSetLightIntensity(&m_handle, intensity); }
 float HyLight::GetRangeNear() const { return KflGetLightRangeNear(&m_handle); }
@@ -376,6 +378,9 @@ void HyLightPack::_setLight(int index, HyLight* light) {
     }
 }
 
+void HyLightPack::_setLightAmbient(HyLight* light) { ambient = light; }
+void HyLightPack::_setLightEmission(HyLight* light) { emission = light; }
+
 namespace {
 
 bool _hyTakesSlot(const HyLight* light) {
@@ -531,6 +536,9 @@ float HyLightMotion::GetMaxMotionFrame() const {
     }
     return m_motion->GetMotion()->end_frame;
 }
+
+float HyLightMotion::GetFrame() const { return m_frame; }
+void HyLightMotion::SetFrame(float frame) { m_frame = frame; }
 
 HyLightMotion* HyLightMotion::AddFrame(float step) {
     m_frame += step;

@@ -36,8 +36,9 @@ public:
 
     void _initialize();
 
-    HyLightType GetLightType() const { return m_kind; }
-    void SetLightType(HyLightType type) { m_kind = type; }
+    // The kind field only; the record is not touched.
+    HyLightType GetLightType() const;
+    void SetLightType(HyLightType type);
     float GetIntensity() const;
     void SetIntensity(float intensity);
     float GetRangeNear() const;
@@ -116,8 +117,8 @@ struct HyLightPack {
     // Sets member index (0 to 7; others are refused) and gives the light the
     // Kf light type of its kind.
     void _setLight(int index, HyLight* light);
-    void _setLightAmbient(HyLight* light) { ambient = light; }
-    void _setLightEmission(HyLight* light) { emission = light; }
+    void _setLightAmbient(HyLight* light);
+    void _setLightEmission(HyLight* light);
     // Slots from 3 up to the present members of kinds 2 to 7, in order.
     int _updateLightSlot();
     // Switches the slots of the members the two masks allow; _setup also sets
@@ -164,8 +165,8 @@ public:
     // Start and end frame of the motion; 0 without one.
     float GetMinMotionFrame() const;
     float GetMaxMotionFrame() const;
-    float GetFrame() const { return m_frame; }
-    void SetFrame(float frame) { m_frame = frame; }
+    float GetFrame() const;
+    void SetFrame(float frame);
     // No wrapping and no clamping.
     HyLightMotion* AddFrame(float step);
 

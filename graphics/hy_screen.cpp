@@ -100,6 +100,9 @@ void HyScreen::GetOrthoRate(float* x, float* y) const {
     *y = m_orthoRate[1];
 }
 
+float HyScreen::GetWidth() const { return m_width; }
+float HyScreen::GetHeight() const { return m_height; }
+
 void HyScreen::GetSize(float* width, float* height) const {
     *width = m_width;
     *height = m_height;

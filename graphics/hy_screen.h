@@ -36,8 +36,8 @@ public:
     void GetCenter(float* x, float* y) const;
     void SetOrthoRate(float x, float y);
     void GetOrthoRate(float* x, float* y) const;
-    float GetWidth() const { return m_width; }
-    float GetHeight() const { return m_height; }
+    float GetWidth() const;
+    float GetHeight() const;
     void GetSize(float* width, float* height) const;
     // Copies every screen field; nothing for a null source.
     void CopyScreen(const HyScreen* src);
