@@ -4,9 +4,20 @@
 
 namespace {
 
+// Where a listed field may lie: inside the chunk, from `low` on, and not
+// over the bytes [keepFrom, keepTo) (the chunk's own POF0 chunk, which a
+// field must not rewrite or the undo would walk a different list).
+struct SpkFieldBounds {
+    uintptr_t size;
+    uintptr_t low;
+    uintptr_t keepFrom;
+    uintptr_t keepTo;
+};
+
 // The list's entries, walked within its length word; fields checked against
-// the chunk's extent. With write false only the checks run.
-int _spkPOF0Walk(uint8_t* chunk, uintptr_t chunkSize, const uint8_t* list, int sign, bool write) {
+// the bounds. With write false only the checks run.
+int _spkPOF0Walk(uint8_t* chunk, const SpkFieldBounds& bounds, const uint8_t* list, int sign, bool write) {
+    const uintptr_t chunkSize = bounds.size;
     uint32_t length;
     SpkMemCopy(&length, list, 4);
     if (length < 4) {
@@ -38,7 +49,8 @@ int _spkPOF0Walk(uint8_t* chunk, uintptr_t chunkSize, const uint8_t* list, int s
             return 0;
         }
         position += uintptr_t(distance) * 4;
-        if (position + 4 > chunkSize) {
+        if (position + 4 > chunkSize || position < bounds.low ||
+            (position + 4 > bounds.keepFrom && position < bounds.keepTo)) {
             SpkLogPrint("POF0 field lies outside the chunk");
             return 0;
         }
@@ -67,12 +79,12 @@ int _spkPOF0Apply(void* chunk, void* list, int sign) {
         return 0;
     }
     uint8_t* c = static_cast<uint8_t*>(chunk);
-    const uintptr_t extent = _spkChunkExtent(c);
+    const SpkFieldBounds bounds = {_spkChunkExtent(c), 0, 0, 0};
     const uint8_t* l = static_cast<const uint8_t*>(list);
-    if (!_spkPOF0Walk(c, extent, l, sign, false)) {
+    if (!_spkPOF0Walk(c, bounds, l, sign, false)) {
         return 0;
     }
-    return _spkPOF0Walk(c, extent, l, sign, true);
+    return _spkPOF0Walk(c, bounds, l, sign, true);
 }
 
 // The list of a chunk lying in blockSize bytes, or null with a message.
@@ -123,10 +135,13 @@ int _spkChunkMove(SpChunk* chunk, unsigned blockSize, int sign) {
         return 0;
     }
     uint8_t* bytes = reinterpret_cast<uint8_t*>(chunk);
-    if (!_spkPOF0Walk(bytes, extent, list, sign, false)) {
+    const SpChunk* pof0 = reinterpret_cast<const SpChunk*>(bytes + chunk->pof0Offset);
+    const SpkFieldBounds bounds = {extent, chunk->headerSize, chunk->pof0Offset,
+                                   uintptr_t(chunk->pof0Offset) + pof0->headerSize + pof0->dataSize};
+    if (!_spkPOF0Walk(bytes, bounds, list, sign, false)) {
         return 0;
     }
-    _spkPOF0Walk(bytes, extent, list, sign, true);
+    _spkPOF0Walk(bytes, bounds, list, sign, true);
     return 1;
 }
 

@@ -47,7 +47,8 @@ int SpkPOF0_ManualClrAdrInfo(void* chunk, void* list);
 // Relocates a chunk held in a block of blockSize bytes, once: a chunk whose
 // flag 0x100 is set is left as it is (1). Otherwise the header, the "POF0"
 // chunk at its POF0 offset and the list must all lie inside the chunk, and the
-// chunk inside the block; then every listed field becomes an address and the
+// chunk inside the block; every listed field must lie in the chunk's data and
+// outside its POF0 chunk. Then every listed field becomes an address and the
 // flag is set, keeping the other flag bits. 0 with a message when refused.
 int SpkChunkRelocate(SpChunk* chunk, unsigned blockSize);
 // Turns a relocated chunk's addresses back into offsets and clears 0x100.

@@ -220,7 +220,7 @@ TEST_F(GuardedChunk, CorruptChunksAreRefusedWithoutTouchingAnything) {
         {"entry runs past the length word",
          [](SpChunk*, uint8_t* list) {
              list[0] = 8;
-             list[4] = 0x41;
+             list[4] = 0x48;
              list[5] = 0x41;
              list[6] = 0x41;
              list[7] = 0xC0;
@@ -237,6 +237,14 @@ TEST_F(GuardedChunk, CorruptChunksAreRefusedWithoutTouchingAnything) {
              c->dataSize -= 2;
              list[4] = 0x80 | ((c->dataSize + 32) / 4 >> 8);
              list[5] = uint8_t((c->dataSize + 32) / 4);
+         },
+         "POF0 field lies outside the chunk"},
+        {"field over the chunk header", [](SpChunk*, uint8_t* list) { list[4] = 0x41; },
+         "POF0 field lies outside the chunk"},
+        {"field over the POF0 chunk",
+         [](SpChunk*, uint8_t* list) {
+             list[4] = 0x80;
+             list[5] = 0x40;
          },
          "POF0 field lies outside the chunk"},
         {"POF0 offset outside the chunk",
