@@ -4,6 +4,7 @@
 #include "middleware/base/kel_error.h"
 
 struct _kelheap_struct;
+class KelFsIo;
 
 class KelFs {
 public:
@@ -27,6 +28,18 @@ public:
     // Status of an open, read or close request.
     enum Status { STATUS_NONE = 0, STATUS_BUSY = 1, STATUS_COMPLETE = 2, STATUS_CANCELLED = 3, STATUS_ERROR = 4 };
 
+    // Counted start and stop of the file-system classes: the standard
+    // manager (with the standard reader and the I/O queue worker), the KPK
+    // manager (with the decompression worker) and the loader, stopped in the
+    // reverse order. A failed start stays counted; err -1 tells of it.
+    static void Initialize(KelError& err);
+    static void Finalize(KelError& err);
+    static int GetInitializationCount() { return m_InitializationCount; }
+    // The process-wide I/O interface of standard readers; null selects the
+    // built-in stdio one again, and the getter never returns null.
+    static void SetIoInterface(KelFsIo* io, KelError& err);
+    static KelFsIo* GetIoInterface(KelError& err);
+
     // Creates the streamers' block pool on heap (once; later calls count):
     // size + 1024 bytes in blocks of CalcStreamingBlockSize(size). 1, or 0
     // with error -1 when the pool cannot be made.
@@ -37,4 +50,10 @@ public:
 
     // Error sink of internal calls whose result nobody looks at.
     static thread_local KelError ErrorContainer;
+
+private:
+    static int m_InitializationCount;
 };
+
+// The version text recorded by the last KelFs::Initialize (null before).
+const char* kelFs_GetVersionInformation();

@@ -6,6 +6,7 @@
 #include "middleware/fs/kelfs_manager.h"
 
 class KelFsGroupLoader;
+struct _kelheap_struct;
 
 class KelFsManagerKpk : public KelFsManager {
 public:
@@ -32,6 +33,10 @@ public:
         uint32_t storedSize;
         long long position;
     };
+
+    // Null with error -1 on any failure; the second form then sets dir.
+    static KelFsManagerKpk* Create(_kelheap_struct* heap, KelError& err);
+    static KelFsManagerKpk* Create(_kelheap_struct* heap, const char* dir, KelError& err);
 
     virtual void SetDirectory(const char* path, KelError& err) = 0;
     virtual const char* GetDirectory(KelError& err) = 0;
