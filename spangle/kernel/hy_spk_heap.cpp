@@ -111,10 +111,7 @@ unsigned _spkHeapGetSize(void* area, unsigned id) {
 
 void _spkHeapGetStatus(void* area, SpkHeapStatus* status, unsigned id) {
     SpkHeapChannel channel;
-    IzHeapStatus core = {};
-    _izHeapGetStatus(area, &core, id);
-    static_assert(sizeof(core) == sizeof(*status));
-    SpkMemCopy(status, &core, sizeof(core));
+    _izHeapGetStatus(area, status, id);
 }
 
 uint64_t _spkHeapGetBlockId(void* p, unsigned id) {

@@ -8,19 +8,9 @@
 
 #include "system/iz_heapcore.h"
 
-// The framework status record: area size, block count, used bytes, largest used
-// block, used block count, free bytes, largest free block, free block count.
-struct SpkHeapStatus {
-    uint32_t areaSize;
-    uint32_t blockCount;
-    uint32_t usedBytes;
-    uint32_t largestUsed;
-    uint32_t usedCount;
-    uint32_t freeBytes;
-    uint32_t largestFree;
-    uint32_t freeCount;
-};
-static_assert(sizeof(SpkHeapStatus) == 32, "SpkHeapStatus is eight 32-bit values");
+// The framework's status record: area size, block count, used bytes, largest
+// used block, used block count, free bytes, largest free block, free block count.
+typedef IzHeapStatus SpkHeapStatus;
 
 // Fill flag bits of a heap object.
 enum : uint32_t {

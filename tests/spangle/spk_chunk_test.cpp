@@ -10,17 +10,13 @@
 
 #include "spangle/kernel/hy_spk_chunk.h"
 #include "spangle/kernel/hy_spk_heap.h"
+#include "tests/spangle/kit_heap_fixture.h"
 
 namespace {
 
-class KitChunk : public testing::Test {
+class KitChunk : public KitHeapTest {
 protected:
-    KitChunk() : area_(64 * 1024), heap_(area_.data(), unsigned(area_.size() * 4), 32) {}
-    void SetUp() override {
-        _spkHeapSystemInit();
-        _spkHeapSetGlobal(&heap_);
-    }
-    void TearDown() override { _spkHeapSystemFinish(); }
+    KitChunk() : KitHeapTest(64 * 1024, true) {}
 
     // The list SpChunkAddress writes for fields at these word positions.
     std::vector<uint8_t> ListFor(std::vector<uint32_t>& words, const std::vector<unsigned>& at) {
@@ -35,9 +31,6 @@ protected:
         out.resize(size);
         return out;
     }
-
-    std::vector<uint32_t> area_;
-    SpkHeap heap_;
 };
 
 struct EncodingCase {

@@ -6,15 +6,15 @@
 
 #include "spangle/kernel/hy_spk_essence.h"
 #include "spangle/kernel/hy_spk_heap.h"
+#include "tests/spangle/kit_heap_fixture.h"
 
 namespace {
 
-class KitEssence : public testing::Test {
+class KitEssence : public KitHeapTest {
 protected:
-    KitEssence() : area_(16 * 1024), heap_(area_.data(), unsigned(area_.size() * 4), 32) {}
+    KitEssence() : KitHeapTest(64 * 1024, true) {}
     void SetUp() override {
-        _spkHeapSystemInit();
-        _spkHeapSetGlobal(&heap_);
+        KitHeapTest::SetUp();
         SpkEraseDefaultEssenceServer();
         server_ = new SpkEssenceServer;
         ASSERT_NE(server_, nullptr);
@@ -22,14 +22,9 @@ protected:
     void TearDown() override {
         SpkEraseDefaultEssenceServer();
         delete server_;
-        SpkHeapStatus s;
-        heap_.GetStatus(&s, 0);
-        EXPECT_EQ(s.usedCount, 0u) << "registrations left in the kit heap";
-        _spkHeapSystemFinish();
+        KitHeapTest::TearDown();
     }
 
-    std::vector<uint32_t> area_;
-    SpkHeap heap_;
     SpkEssenceServer* server_ = nullptr;
 };
 

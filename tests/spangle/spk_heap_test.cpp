@@ -7,29 +7,13 @@
 
 #include "spangle/kernel/hy_spk_base.h"
 #include "spangle/kernel/hy_spk_heap.h"
+#include "tests/spangle/kit_heap_fixture.h"
 
 namespace {
 
-// A kit heap over its own block, set as the global heap for one test.
-class KitHeap : public testing::Test {
+class KitHeap : public KitHeapTest {
 protected:
-    static constexpr unsigned kSize = 256 * 1024;
-
-    KitHeap() : block_(kSize / 4 + 16), heap_(block_.data(), kSize, 32) {}
-    void SetUp() override {
-        _spkHeapSystemInit();
-        _spkHeapSetGlobal(&heap_);
-    }
-    void TearDown() override { _spkHeapSystemFinish(); }
-
-    bool InArea(const void* p) const {
-        const auto* b = reinterpret_cast<const uint8_t*>(block_.data());
-        const auto* q = static_cast<const uint8_t*>(p);
-        return q >= b && q < b + kSize;
-    }
-
-    std::vector<uint32_t> block_;
-    SpkHeap heap_;
+    KitHeap() : KitHeapTest(256 * 1024) {}
 };
 
 TEST(SpkHeapNoKit, AllocatorsAnswerNullAndFreeZeroSilently) {

@@ -4,30 +4,25 @@
 #include <vector>
 
 #include "spangle/kernel/hy_spk_heap.h"
+#include "tests/spangle/kit_heap_fixture.h"
 #include "spangle/kernel/hy_spk_transfer.h"
 
 namespace {
 
-class KitTransfer : public testing::Test {
+class KitTransfer : public KitHeapTest {
 protected:
-    KitTransfer() : area_(16 * 1024), heap_(area_.data(), unsigned(area_.size() * 4), 32) {}
+    KitTransfer() : KitHeapTest(64 * 1024, true) {}
     void SetUp() override {
-        _spkHeapSystemInit();
-        _spkHeapSetGlobal(&heap_);
+        KitHeapTest::SetUp();
         _spkTransferInit();
         _spkBufferManagerInit();
     }
     void TearDown() override {
         _spkTransferExit();
         _spkBufferManagerExit();
-        SpkHeapStatus s;
-        heap_.GetStatus(&s, 0);
-        EXPECT_EQ(s.usedCount, 0u) << "entries left in the kit heap";
-        _spkHeapSystemFinish();
+        KitHeapTest::TearDown();
     }
 
-    std::vector<uint32_t> area_;
-    SpkHeap heap_;
     int a_ = 1, b_ = 2, c_ = 3;
 };
 
