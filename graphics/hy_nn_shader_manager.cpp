@@ -31,6 +31,18 @@ uint32_t _hyNnReadWord(const void* data, size_t offset) {
     return word;
 }
 
+// Adds addend to every word of the data chunk that the offset list names.
+void _hyNnAddToListedWords(uint8_t* image, uint32_t addend) {
+    uint8_t* chunk = image + _hyNnReadWord(image, HEADER_DATA_OFFSET);
+    const uint8_t* list = image + _hyNnReadWord(image, HEADER_LIST_OFFSET);
+    uint32_t count = _hyNnReadWord(list, LIST_COUNT_OFFSET);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t at = _hyNnReadWord(list, LIST_ENTRIES_OFFSET + 4 * size_t(i)) & ~3u;
+        uint32_t value = _hyNnReadWord(chunk, at) + addend;
+        std::memcpy(chunk + at, &value, sizeof(value));
+    }
+}
+
 }  // namespace
 
 int HyNnSetShaderFragmentLightNum(int parallel, int point) {
@@ -49,13 +61,7 @@ uint64_t HyNnGetShaderFragmentLightFlag() { return _nnobj_shader_fraglight & FRA
 void* HyNnBinResolvePointer(void* data) {
     uint8_t* image = static_cast<uint8_t*>(data);
     uint8_t* chunk = image + _hyNnReadWord(image, HEADER_DATA_OFFSET);
-    const uint8_t* list = image + _hyNnReadWord(image, HEADER_LIST_OFFSET);
-    uint32_t count = _hyNnReadWord(list, LIST_COUNT_OFFSET);
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t at = _hyNnReadWord(list, LIST_ENTRIES_OFFSET + 4 * size_t(i)) & ~3u;
-        uint32_t value = _hyNnReadWord(chunk, at) + uint32_t(reinterpret_cast<uintptr_t>(chunk));
-        std::memcpy(chunk + at, &value, sizeof(value));
-    }
+    _hyNnAddToListedWords(image, uint32_t(reinterpret_cast<uintptr_t>(chunk)));
     return chunk + _hyNnReadWord(chunk, DATA_OBJECT_OFFSET);
 }
 
@@ -112,15 +118,7 @@ void* HyNnBinResolvePointerChecked(void* data, size_t size) {
 }
 
 void HyNnBinRebasePointer(void* data, intptr_t delta) {
-    uint8_t* image = static_cast<uint8_t*>(data);
-    uint8_t* chunk = image + _hyNnReadWord(image, HEADER_DATA_OFFSET);
-    const uint8_t* list = image + _hyNnReadWord(image, HEADER_LIST_OFFSET);
-    uint32_t count = _hyNnReadWord(list, LIST_COUNT_OFFSET);
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t at = _hyNnReadWord(list, LIST_ENTRIES_OFFSET + 4 * size_t(i)) & ~3u;
-        uint32_t value = _hyNnReadWord(chunk, at) + uint32_t(delta);
-        std::memcpy(chunk + at, &value, sizeof(value));
-    }
+    _hyNnAddToListedWords(static_cast<uint8_t*>(data), uint32_t(delta));
 }
 
 unsigned HyNnGetResourceSizeChecked(const void* data, size_t size) {

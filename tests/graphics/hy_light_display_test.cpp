@@ -10,29 +10,15 @@
 #include "graphics/hy_light.h"
 #include "graphics/hy_objmanager.h"
 #include "graphics/kf_varn/kf_context.h"
+#include "tests/graphics/kf_values.h"
 #include "tests/graphics/hy_system_fixture.h"
 
 namespace {
 
+using hytest::rgba;
+using hytest::vec;
+
 class HyLightDisplayTest : public hytest::SystemFixture {};
-
-KfVectorNNGL vec(float x, float y, float z) {
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = 1.0f;
-    return v;
-}
-
-KfColorNNGL rgba(float r, float g, float b, float a) {
-    KfColorNNGL c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    c.a = a;
-    return c;
-}
 
 TEST_F(HyLightDisplayTest, LightPackSetupReachesGL) {
     ASSERT_EQ(start(hytest::gameConfiguration()), 1);

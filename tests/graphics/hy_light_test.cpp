@@ -12,29 +12,15 @@
 #include "graphics/hy_objmanager.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "model/Math/Interpolate/nninterpolate.h"
+#include "tests/graphics/kf_values.h"
 #include "tests/graphics/nn_chunk_image.h"
 
 namespace {
 
+using hytest::rgba;
+using hytest::vec;
+
 using hytest::floatWord;
-
-KfVectorNNGL vec(float x, float y, float z) {
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = 0.0f;
-    return v;
-}
-
-KfColorNNGL rgba(float r, float g, float b, float a) {
-    KfColorNNGL c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    c.a = a;
-    return c;
-}
 
 void expectColor(const NNS_RGBA& c, float r, float g, float b, float a) {
     EXPECT_FLOAT_EQ(c.r, r);

@@ -9,17 +9,11 @@
 #include "graphics/hy_mtxstack.h"
 #include "graphics/hy_vector_util.h"
 #include "graphics/kf_varn/kf_notify.h"
+#include "tests/graphics/kf_values.h"
 
 namespace {
 
-KfVectorNNGL vec(float x, float y, float z, float w = 0.0f) {
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = w;
-    return v;
-}
+using hytest::vec;
 
 int lastCode() {
     int code = 0;
