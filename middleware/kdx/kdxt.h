@@ -278,6 +278,8 @@ int32_t kdxt_GetVsyncCnt(void);
 int32_t kdxt_ClaimServer(void);
 void kdxt_ReleaseServer(void);
 void kdxt_Stop(KDXT_HANDLE kdxt);
+// Starts decoding from sj with the handle's output emptied.
+void kdxt_StartDec(KDXT_HANDLE kdxt, SJ_HANDLE sj);
 void kdxt_SendPan(KDXT_HANDLE kdxt, int32_t ch);
 void kdxt_SendBalance(KDXT_HANDLE kdxt);
 // Takes up to n bytes from the data side of sj and gives them to its free

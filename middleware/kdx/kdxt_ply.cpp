@@ -75,6 +75,8 @@ static void _startDec(KDXT_HANDLE h, SJ_HANDLE sj)
         h->lpflg = 0;
 }
 
+void kdxt_StartDec(KDXT_HANDLE h, SJ_HANDLE sj) { _startDec(h, sj); }
+
 void KDXT_StopWithoutLsc(KDXT_HANDLE kdxt)
 {
     if (kdxt == nullptr)
