@@ -152,6 +152,8 @@ static int32_t _sfplyRestore(SFD_HANDLE hn, const SfplyKeep* k) {
     }
     hn->pause_dec = k->pause_dec;
     hn->cb = k->cb;
+    if (hn->cb.mb[1] != 0)
+        SFD_SetMbCb(hn, (int32_t)hn->cb.mb[0], (MPV_MBCBFN)hn->cb.mb[1], (int32_t)hn->cb.mb[2]);
     hn->errinf.func = k->err_fn;
     hn->errinf.obj = k->err_obj;
     hn->tim.usrtime_fn = k->usrtime_fn;
