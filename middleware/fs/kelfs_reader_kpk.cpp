@@ -226,6 +226,8 @@ void KelFsReaderKpk::ReadScatter(BufferSegment* segments, int count, KelError& e
         return;
     }
     target_ = nullptr;
+    if (expand_ == EXPAND_DONE || expand_ == EXPAND_FAILED)
+        expand_ = EXPAND_PENDING;
     inner_->ReadScatter(segments, count, err);
 }
 
