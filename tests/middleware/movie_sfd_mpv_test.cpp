@@ -7,6 +7,7 @@
 
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/movie/sfd_aoap.h"
+#include "middleware/movie/sfd_kdxt.h"
 #include "middleware/movie/sfd_mpv.h"
 #include "middleware/movie/sfd_ply.h"
 
@@ -365,6 +366,38 @@ TEST_F(SfmpvHeaderStep, AudioOutputUnitRefusesBufferAccessAndForwardsNothingWith
     hn->cond[SFD_COND_APLAY] = 0;
     SFD_tr_ao_auto_p.op[SFD_TROP_CREATE](hn, 0, 0, 0);
     EXPECT_EQ(hn->tr[SFD_TRSLOT_AOUT].work, nullptr);
+}
+
+TEST(SfkdxtPara, AddressesAreAlignedUpTo32AndNullClears)
+{
+    alignas(32) static char area[128];
+    SfdKdxtPara p{24012, 288, area + 1, 2, 48000, 33216, area + 33};
+    ASSERT_EQ(SFD_SetKdxtPara(&p), 0);
+    SfdKdxtPara got{};
+    SFKDXT_GetPara(&got);
+    EXPECT_EQ(got.ibuf, area + 32);
+    EXPECT_EQ(got.work, area + 64);
+    EXPECT_EQ(got.ibuf_size, 24012);
+    EXPECT_EQ(got.ibuf_spare, 288);
+    EXPECT_EQ(got.max_nch, 2);
+    EXPECT_EQ(got.work_size, 33216);
+    SFD_SetKdxtPara(nullptr);
+    SFKDXT_GetPara(&got);
+    EXPECT_EQ(got.ibuf, nullptr);
+    EXPECT_EQ(got.work, nullptr);
+}
+
+TEST(SfkdxtHeader, AcceptsAMovieHeaderAndRefusesAShortOne)
+{
+    uint8_t h[288] = {0x80, 0x00};
+    const uint8_t tail[6] = {0x28, 0x63, 0x29, 0x43, 0x52, 0x49};
+    memcpy(h + 282, tail, 6);
+    int32_t size = 0;
+    EXPECT_EQ(SFKDXT_IsHeader(h, 288, &size), 1);
+    EXPECT_EQ(size, 288);
+    EXPECT_EQ(SFKDXT_IsHeader(h, 287, &size), 0);
+    h[287] = 0;
+    EXPECT_EQ(SFKDXT_IsHeader(h, 288, &size), 0);
 }
 
 }  // namespace
