@@ -225,6 +225,14 @@ void KpkCore::ExecuteServer(KelError& err)
     }
 }
 
+int KpkCore::IsCompleteAnalyze() const { return state_ == STATE_COMPLETE; }
+int KpkCore::IsError() const { return state_ == STATE_ERROR; }
+int KpkCore::GetKpkVersion() const { return header_.GetVersion(); }
+int KpkCore::GetKpkRevision() const { return header_.GetRevision(); }
+int KpkCore::GetSupportedKpkVersion() { return SUPPORTED_KPK_VERSION; }
+int KpkCore::IsSupportedKpkVersion() const { return header_.GetVersion() == SUPPORTED_KPK_VERSION; }
+int KpkCore::GetNumContents() const { return (int)header_.GetNumFiles(); }
+
 int KpkCore::IsEnabledToc() const { return state_ == STATE_COMPLETE && header_.GetTocSizeByte() != 0; }
 int KpkCore::IsEnabledId() const { return state_ == STATE_COMPLETE && header_.GetItocSizeByte() != 0; }
 int KpkCore::IsEnabledGtoc() const { return state_ == STATE_COMPLETE && header_.GetGtocSizeByte() != 0; }

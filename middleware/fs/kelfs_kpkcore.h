@@ -54,8 +54,8 @@ public:
     int StartAnalyze(KelFsManager* base, const char* path, unsigned long long offset, unsigned long long size);
     // One step of the mount; err -1 while the mount has failed.
     void ExecuteServer(KelError& err);
-    int IsCompleteAnalyze() const { return state_ == STATE_COMPLETE; }
-    int IsError() const { return state_ == STATE_ERROR; }
+    int IsCompleteAnalyze() const;
+    int IsError() const;
     void CancelAnalyze();
     int GetState() const { return state_; }
     // The archive's reader (null before a mount or after a failure).
@@ -67,11 +67,11 @@ public:
     int IsEnabledToc() const;
     int IsEnabledId() const;
     int IsEnabledGtoc() const;
-    int GetKpkVersion() const { return header_.GetVersion(); }
-    int GetKpkRevision() const { return header_.GetRevision(); }
-    static int GetSupportedKpkVersion() { return SUPPORTED_KPK_VERSION; }
-    int IsSupportedKpkVersion() const { return header_.GetVersion() == SUPPORTED_KPK_VERSION; }
-    int GetNumContents() const { return (int)header_.GetNumFiles(); }
+    int GetKpkVersion() const;
+    int GetKpkRevision() const;
+    static int GetSupportedKpkVersion();
+    int IsSupportedKpkVersion() const;
+    int GetNumContents() const;
 
     // Group queries; -1 when the mount is not complete, there is no GTOC or
     // the listing fails.

@@ -498,6 +498,9 @@ int KelFsManagerKpkCommon::GetContentsFileInfoDetails(ContentsFileInfoDetail* de
     return found;
 }
 
+KpkCore* KelFsManagerKpkCommon::GetKpkCore() { return core_; }
+KelFsDecompressor* KelFsManagerKpkCommon::GetDecompressor() { return decompressor_; }
+
 const char* KelFsManagerKpkCommon::GetKpkFilePath(KelError& err)
 {
     err = KEL_ERR_NONE;

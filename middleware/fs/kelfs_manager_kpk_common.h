@@ -58,8 +58,8 @@ public:
     void AddToGroupLoaderList(KelListItem* item, KelError& err);
     void RemoveFromGroupLoaderList(KelListItem* item, KelError& err);
     void GetFullPath(const char* path, char* out, int outSize, KelError& err);
-    KpkCore* GetKpkCore() { return core_; }
-    KelFsDecompressor* GetDecompressor() { return decompressor_; }
+    KpkCore* GetKpkCore();
+    KelFsDecompressor* GetDecompressor();
     // The manager's recursive lock, under which decompressions start.
     KelCsObj* GetCriticalSection() { return lock_.cs; }
     // The standard manager a mount without a base made (null before).
