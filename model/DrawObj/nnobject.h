@@ -91,13 +91,17 @@ struct NNS_MATERIAL_LOGIC {
     float alpha_ref;
 };
 
+// One texture-combiner argument: its source and operand follow each other.
+struct NNS_TEXMAP_COMBINE_ARG {
+    uint16_t source;
+    uint16_t operand;
+};
+
 struct NNS_TEXMAP_COMBINE {
     uint16_t combine_rgb;
-    uint16_t src_rgb[3];
-    uint16_t operand_rgb[3];
+    NNS_TEXMAP_COMBINE_ARG rgb[3];
     uint16_t combine_alpha;
-    uint16_t src_alpha[3];
-    uint16_t operand_alpha[3];
+    NNS_TEXMAP_COMBINE_ARG alpha[3];
 };
 
 struct NNS_TEXMAP_FILTER {
@@ -296,6 +300,9 @@ static_assert(sizeof(NNS_MATERIAL_LOGIC) == 40);
 static_assert(offsetof(NNS_MATERIAL_LOGIC, blend_equation) == 28);
 static_assert(offsetof(NNS_MATERIAL_LOGIC, alpha_ref) == 36);
 static_assert(sizeof(NNS_TEXMAP_COMBINE) == 28);
+static_assert(offsetof(NNS_TEXMAP_COMBINE, rgb[1].source) == 6);
+static_assert(offsetof(NNS_TEXMAP_COMBINE, combine_alpha) == 14);
+static_assert(offsetof(NNS_TEXMAP_COMBINE, alpha[2].operand) == 26);
 static_assert(sizeof(NNS_TEXMAP_FILTER) == 8);
 static_assert(sizeof(NNS_TEXMAP_LOD) == 20);
 static_assert(sizeof(NNS_TEXMAP_DESC) == 80);

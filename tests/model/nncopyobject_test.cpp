@@ -132,7 +132,7 @@ public:
         b.addMaterial(1, 0, 0, 1, 0, &logic_);
         b.addMaterial(0, 1, 0, 1);
         // A fixed-function material with a back colour and a fully described texture.
-        combine_ = {0x2100, {1, 2, 3}, {4, 5, 6}, 7, {8, 9, 10}, {11, 12, 13}};
+        combine_ = {0x2100, {{1, 4}, {2, 5}, {3, 6}}, 7, {{8, 11}, {9, 12}, {10, 13}}};
         filter_ = {0x2601, 0x2703, 4.0f};
         lod_ = {1, 5, 0.5f, 4.0f, -1.0f};
         tex_ = {};
