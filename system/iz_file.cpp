@@ -6,14 +6,22 @@
 #include "system/iz_error.h"
 #include "system/iz_filebase.h"
 #include "system/iz_fileserver.h"
+#include "system/iz_kdx_file.h"
+#include "system/iz_kdx_system.h"
 #include "system/varn/iz_file_varn.h"
 
 namespace {
 
 IzFileBase* _izFileCreate(int accessType, const char* devicePath, const char* name) {
-    if (accessType == IZFS_ACCESS_KDX || accessType == IZFS_ACCESS_ROFS) {
-        // No file object reads through the streaming middleware's file system
-        // in this build, so such devices open nothing.
+    if (accessType == IZFS_ACCESS_KDX) {
+        // Such files read through the KDX library, which must be started.
+        if (_IzKdxSystemGetServer() == nullptr) {
+            return nullptr;
+        }
+        return new (std::nothrow) IzKdxFile(devicePath, name, nullptr);
+    }
+    if (accessType == IZFS_ACCESS_ROFS) {
+        // The read-only file system is not supported, so such devices open nothing.
         return nullptr;
     }
     return new (std::nothrow) IzStdFile(devicePath, name);
