@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "middleware/kdx/kdx_plat.h"
+#include "middleware/kdx/kdx_stmc.h"
 #include "middleware/kdx/kdxm.h"
 #include "middleware/kdx/kdxt.h"
 #include "system/iz_afs_manager.h"
@@ -125,6 +126,8 @@ int IzKdxSystemInit(IzKdxInitParameter* parameter, unsigned threadFlag) {
 
     KDXT_Init();
     KDXM_SetCbErr(_kdxErrorThunk, nullptr);
+    // Reads are retried without end.
+    KDXT_SetNumRetry(-1);
 
     if (_state.parameter.rofsFlag) {
         IzPrint("IzKdxSystemInit(): ROFS is not support yet...");
