@@ -250,9 +250,24 @@ unsigned IzKdxFile::_execFIFOReadLow() {
         if (block->remaining == 0) {
             return 1;
         }
-        const unsigned piece = _fifoTakePiece();
+        if (block->limit != 0 && block->limit < kSector && block->remaining > block->limit) {
+            IzErrorPrint("IzKdxFile: FIFO piece limit is below one sector.");
+            return _procError(IZ_FILE_ERROR_READ);
+        }
+        unsigned piece = _fifoTakePiece();
         if (piece == 0) {
             return 0;
+        }
+        // Every read moves the file on by whole sectors, so only the last
+        // piece may end inside a sector; a shorter one waits for more room.
+        if (block->remaining != 0 && piece % kSector != 0) {
+            const unsigned whole = piece - piece % kSector;
+            block->remaining += piece - whole;
+            block->piece = whole;
+            piece = whole;
+            if (piece == 0) {
+                return 0;
+            }
         }
         if (m_handle == nullptr || _startRead(_fifoData(), piece) < 0) {
             m_lastStatus = KDXF_STAT_ERR;

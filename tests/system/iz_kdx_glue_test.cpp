@@ -7,6 +7,7 @@
 
 #include "system/iz_afs_manager.h"
 #include "system/iz_base.h"
+#include "system/iz_fifo.h"
 #include "system/iz_file.h"
 #include "system/iz_fileserver.h"
 #include "system/iz_kdx_file.h"
@@ -266,6 +267,29 @@ TEST_F(KdxGlue, EighthOpenWaitsForAnIdleFileAndTakesItsHandle) {
         open += files[k]->HasHandle() ? 1 : 0;
     }
     EXPECT_EQ(open, 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KdxGlue, FifoReadDeliversTheFileInPiecesWithoutStaleBytes) {
+    const std::string data = bytesOf(5000, 6);
+    dir_.write("stream.bin", data);
+    IzKdxFile file("bgm+", "stream.bin", nullptr);
+    unsigned char ring[3000];
+    IzFIFO fifo(ring, sizeof(ring));
+    ASSERT_EQ(file.ReadFIFO(&fifo, 2500), 1);
+    std::string received;
+    for (int i = 0; i < 2000 && (file.TestStatus(IZ_STATUS_BUSY) || fifo.GetDataSize() > 0); i++) {
+        runFrames(1);
+        char piece[3000];
+        received.append(piece, fifo.Get(piece, sizeof(piece)));
+    }
+    EXPECT_EQ(file.GetErrorCode(), 0);
+    // The file's size is counted in whole sectors.
+    ASSERT_EQ(received.size(), 6144u);
+    EXPECT_EQ(received.substr(0, data.size()), data);
 }
 
 }  // namespace
