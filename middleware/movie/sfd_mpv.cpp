@@ -506,6 +506,8 @@ static int32_t _sfmpvDecodePic(SFD_HANDLE hn, SfdMpvWork* w, SJ_HANDLE sj) {
     }
     _sfmpvPlanes(frm, a, &req.out);
     req.base = (uint8_t*)frm->buf;
+    // The decoder refuses a request without a record for the decoded picture's attributes.
+    req.atr = &frm->atr;
     SfdMpvfWork* pw = SFMPVF_GetWork(hn);
     int32_t slot = (int32_t)(frm - SFMPVF_GetFrmObj(hn));
     if (slot >= 0 && slot < SFMPVF_FRM_MAX && pw->usr.collect != nullptr) {

@@ -1,0 +1,253 @@
+// Video decode unit played through the player core: an mplex system stream of
+// an mpeg2enc video goes in through the memory input, and the frames that
+// come out must equal those of the MPEG decoder run alone on the video.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "middleware/kdx/sj_mem.h"
+#include "middleware/kdx/sj_rbf.h"
+#include "middleware/movie/sfd_cre.h"
+#include "middleware/movie/sfd_exe.h"
+#include "middleware/movie/sfd_mem.h"
+#include "middleware/movie/sfd_mps.h"
+#include "middleware/movie/sfd_mpv.h"
+#include "middleware/movie/sfd_ply.h"
+#include "middleware/movie/sfd_tim.h"
+#include "middleware/movie/sfd_vom.h"
+#include "middleware/mpeg/mpvdec.h"
+#include "tests/middleware/movie_mplex_stream.h"
+
+namespace {
+
+constexpr int kW = 64, kH = 48, kFrames = 12;
+
+// A picture's three planes cropped to the picture size.
+struct Picture {
+    std::vector<uint8_t> y, cb, cr;
+    bool operator==(const Picture& o) const { return y == o.y && cb == o.cb && cr == o.cr; }
+};
+
+Picture Crop(const MPV_PLANESET& s, int w, int h)
+{
+    Picture p;
+    for (int r = 0; r < h; r++)
+        p.y.insert(p.y.end(), s.y + r * s.ypitch, s.y + r * s.ypitch + w);
+    for (int r = 0; r < (h + 1) / 2; r++) {
+        p.cb.insert(p.cb.end(), s.cb + r * s.cpitch, s.cb + r * s.cpitch + (w + 1) / 2);
+        p.cr.insert(p.cr.end(), s.cr + r * s.cpitch, s.cr + r * s.cpitch + (w + 1) / 2);
+    }
+    return p;
+}
+
+// The MPEG decoder alone over an elementary stream: pictures in display
+// order. The decoder library is the one the player library started.
+std::vector<Picture> DecodeAlone(std::vector<uint8_t> data)
+{
+    MPV_HANDLE* h = MPV_Create();
+    EXPECT_NE(h, nullptr);
+    if (h == nullptr)
+        return {};
+    std::vector<Picture> shown;
+    SJ_HANDLE sj = SJMEM_Create((char*)data.data(), (int)data.size());
+    std::vector<std::vector<uint8_t>> mem;
+    MPV_PLANESET set[3]{};
+    int newest = -1, older = -1;
+    MPV_PICATR atr;
+    for (int guard = 0; guard < 1000 && MPV_DecodePicAtrSj(h, sj) == 0; guard++) {
+        int mbw = h->atr.mbw, mbh = h->atr.mbh;
+        if (mem.empty()) {
+            // The decoder writes planes of 128-byte aligned pitches and bases.
+            int yp = (16 * mbw + 127) / 128 * 128, cp = (8 * mbw + 127) / 128 * 128;
+            for (int i = 0; i < 3; i++) {
+                mem.emplace_back((size_t)yp * 16 * mbh + 2 * (size_t)cp * 8 * mbh + 128);
+                uint8_t* m = (uint8_t*)(((uintptr_t)mem.back().data() + 127) & ~(uintptr_t)127);
+                set[i] = {m + yp * 16 * mbh, m + yp * 16 * mbh + cp * 8 * mbh, m, (int16_t)cp, (int16_t)yp};
+            }
+        }
+        int type = h->atr.pictype;
+        MPV_FRMREQ req{};
+        req.atr = &atr;
+        int target = 0;
+        while (target == newest || target == older)
+            target++;
+        if (type == 3) {
+            req.fwd = set[older < 0 ? target : older];
+            req.bwd = set[newest < 0 ? target : newest];
+        } else {
+            req.fwd = set[newest < 0 ? target : newest];
+            req.bwd = set[target];
+        }
+        req.out = set[target];
+        if (MPV_DecodeFrmSj(h, sj, &req) != 0)
+            break;
+        if (type == 3) {
+            shown.push_back(Crop(set[target], h->atr.hsize, h->atr.vsize));
+        } else {
+            if (newest >= 0)
+                shown.push_back(Crop(set[newest], h->atr.hsize, h->atr.vsize));
+            older = newest;
+            newest = target;
+        }
+    }
+    if (newest >= 0)
+        shown.push_back(Crop(set[newest], h->atr.hsize, h->atr.vsize));
+    SJMEM_Destroy(sj);
+    MPV_Destroy(h);
+    return shown;
+}
+
+const SfdTrIf kIdleUnit = {};
+
+void RecordErr(void* obj, int32_t code)
+{
+    static_cast<std::vector<uint32_t>*>(obj)->push_back((uint32_t)code);
+}
+
+// A frame that came out of the core.
+struct Out {
+    Picture pic;
+    int32_t time, tunit, width, height;
+};
+
+// The player library with the memory input, the demultiplexer, the video
+// decode unit and the manual video output; the vertical blank is driven by
+// the test, one per pass.
+class SfdVideoPlay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!mplextest::toolsPresent())
+            GTEST_SKIP() << "mpeg2enc or mplex not installed";
+        static const SfdTrIf* entries[] = {&SFD_tr_in_mem, &SFD_tr_sd_mps, &SFD_tr_vd_mpv, &SFD_tr_vo_manu, nullptr};
+        SfdInitPara para = {entries, 59940};
+        ASSERT_EQ(SFD_Init(&para), 0);
+        started_ = true;
+        SFD_SetErrFn(nullptr, RecordErr, &errs);
+        int32_t fs = SFMPVF_CalcFrmSize(320, 240) + SFMPVF_PLANE_ALIGN;
+        ref_.assign(2 * (size_t)fs, 0);
+        frm_.assign((size_t)nfrm_ * fs, 0);
+        SfdMpvPara mp{};
+        mp.max_width = 320;
+        mp.max_height = 240;
+        mp.nfrm = nfrm_;
+        mp.ref_base = ref_.data();
+        mp.frm_base = frm_.data();
+        ASSERT_EQ(SFD_SetMpvPara(&mp), 0);
+    }
+    void TearDown() override
+    {
+        if (hn_ != nullptr)
+            SFD_Destroy(hn_);
+        if (supply_sj_ != nullptr)
+            supply_sj_->vtbl->Destroy(supply_sj_);
+        if (started_)
+            SFD_Finish();
+    }
+
+    SFD_HANDLE Create()
+    {
+        const SfdTrIf* slots[SFD_TRSLOT_NUM] = {};
+        slots[SFD_TRSLOT_INPUT] = &SFD_tr_in_mem;
+        slots[SFD_TRSLOT_DEMUX] = &SFD_tr_sd_mps;
+        slots[SFD_TRSLOT_VDEC] = &SFD_tr_vd_mpv;
+        slots[SFD_TRSLOT_ADEC] = &kIdleUnit;
+        slots[SFD_TRSLOT_VOUT] = &SFD_tr_vo_manu;
+        slots[SFD_TRSLOT_AOUT] = &kIdleUnit;
+        memcpy(slots_, slots, sizeof(slots_));
+        area_.assign(65536 + 16384 + 256, 0);
+        work_.assign(16384, 0);
+        SfdCrePara cp = {};
+        cp.trsetup = slots_;
+        cp.buf = area_.data();
+        cp.bufsize[SFD_BUF_SYSTEM] = 0;
+        cp.bufsize[SFD_BUF_VIDEO] = 65536;
+        cp.bufsize[SFD_BUF_AUDIO] = 16384;
+        cp.pack_size = 2048;
+        cp.nfrm_pool = nfrm_;
+        cp.max_width = 320;
+        cp.max_height = 240;
+        cp.buf_fmt = 3;
+        cp.work = work_.data();
+        cp.worksize = (int32_t)work_.size();
+        hn_ = SFD_Create(&cp, 0);
+        if (hn_ == nullptr)
+            return nullptr;
+        supply_.assign(1 << 20, 0);
+        supply_sj_ = SJRBF_Create(supply_.data(), (int32_t)supply_.size(), 0);
+        SfdSupply sup = {0, supply_sj_, supply_.data(), (int32_t)supply_.size(), 0, 0};
+        EXPECT_EQ(SFD_SetSupplySj(hn_, &sup), 0);
+        SFD_SetCond(hn_, SFD_COND_APLAY, 0);
+        return hn_;
+    }
+
+    // Feeds the whole stream and ends the supply.
+    void Supply(const std::vector<uint8_t>& data)
+    {
+        SfdRingWnd wnd;
+        SFD_GetWritePtr(hn_, &wnd);
+        ASSERT_GE((size_t)wnd.len1, data.size());
+        memcpy(wnd.ptr1, data.data(), data.size());
+        SFD_AddWritePtr(hn_, (int32_t)data.size(), 0);
+        SFD_TermSupply(hn_);
+    }
+
+    // Runs passes with one vertical blank each, taking every frame that is
+    // due, until playback ends or the pass limit.
+    void Run(int passes)
+    {
+        for (int i = 0; i < passes && hn_->stat != SFD_STAT_PLAYEND; i++) {
+            SFD_VbIn();
+            hn_->exec_req = 1;
+            SFD_ExecOne(hn_);
+            SfdFrmInf* f = nullptr;
+            while (SFD_GetFrm(hn_, &f) == 0 && f != nullptr) {
+                MPV_PLANESET s;
+                SFD_MakeRfbInfo(f, &s);
+                out.push_back({Crop(s, f->width, f->height), f->time, f->tunit, f->width, f->height});
+                SFD_RelFrm(hn_, f);
+                f = nullptr;
+            }
+        }
+    }
+
+    int32_t nfrm_ = 4;
+    bool started_ = false;
+    SFD_HANDLE hn_ = nullptr;
+    SJ_HANDLE supply_sj_ = nullptr;
+    const SfdTrIf* slots_[SFD_TRSLOT_NUM] = {};
+    std::vector<char> ref_, frm_, area_, work_, supply_;
+    std::vector<Out> out;
+    std::vector<uint32_t> errs;
+};
+
+TEST_F(SfdVideoPlay, EveryPictureComesOutOnceInDisplayOrderEqualToTheDecoderAlone)
+{
+    mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames);
+    ASSERT_FALSE(enc.mpg.empty());
+    std::vector<Picture> alone = DecodeAlone(enc.m1v);
+    ASSERT_EQ(alone.size(), (size_t)kFrames);
+    ASSERT_NE(Create(), nullptr) << std::hex << (errs.empty() ? 0 : errs[0]);
+    Supply(enc.mpg);
+    ASSERT_EQ(SFD_Start(hn_), 0);
+    Run(4000);
+    EXPECT_EQ(hn_->stat, SFD_STAT_PLAYEND);
+    EXPECT_EQ(hn_->errinf.code, 0);
+    ASSERT_EQ(out.size(), alone.size());
+    for (size_t i = 0; i < out.size(); i++) {
+        EXPECT_EQ(out[i].width, kW);
+        EXPECT_EQ(out[i].height, kH);
+        EXPECT_TRUE(out[i].pic == alone[i]) << "frame " << i;
+        // 25 frames a second: each frame's time is its number over the rate.
+        EXPECT_EQ((int64_t)out[i].time * 25, (int64_t)i * out[i].tunit) << "frame " << i;
+    }
+    EXPECT_EQ(hn_->mvinf.width, kW);
+    EXPECT_EQ(hn_->mvinf.height, kH);
+    EXPECT_EQ(hn_->mvinf.frate_code, 3);
+    EXPECT_GT(hn_->mvinf.bitrate, 0);
+    EXPECT_GT(hn_->mvinf.vbv_size, 0);
+}
+
+}  // namespace
