@@ -195,13 +195,16 @@ protected:
     }
 
     // Runs passes with one vertical blank each, taking every frame that is
-    // due, until playback ends or the pass limit.
-    void Run(int passes)
+    // due (or holding them when `take` is false), until playback ends or the
+    // pass limit.
+    void Run(int passes, bool take = true)
     {
         for (int i = 0; i < passes && hn_->stat != SFD_STAT_PLAYEND; i++) {
             SFD_VbIn();
             hn_->exec_req = 1;
             SFD_ExecOne(hn_);
+            if (!take)
+                continue;
             SfdFrmInf* f = nullptr;
             while (SFD_GetFrm(hn_, &f) == 0 && f != nullptr) {
                 MPV_PLANESET s;
@@ -248,6 +251,29 @@ TEST_F(SfdVideoPlay, EveryPictureComesOutOnceInDisplayOrderEqualToTheDecoderAlon
     EXPECT_EQ(hn_->mvinf.frate_code, 3);
     EXPECT_GT(hn_->mvinf.bitrate, 0);
     EXPECT_GT(hn_->mvinf.vbv_size, 0);
+}
+
+TEST_F(SfdVideoPlay, WithEveryPoolFrameHeldDecodingWaitsAndResumesOnRelease)
+{
+    // Pictures of the pool's maximum size: only the pool's frames fit.
+    mplextest::Encoded enc = mplextest::encode(320, 240, 8);
+    ASSERT_FALSE(enc.mpg.empty());
+    ASSERT_NE(Create(), nullptr);
+    Supply(enc.mpg);
+    ASSERT_EQ(SFD_Start(hn_), 0);
+    Run(200, false);
+    EXPECT_EQ(hn_->errinf.code, 0);
+    int32_t waiting = -1;
+    ASSERT_EQ(SFD_GetNumFrm(hn_, &waiting), 0);
+    EXPECT_EQ(waiting, nfrm_);
+    int32_t decoded = hn_->plyinf.ndec;
+    EXPECT_LT(decoded, 8);
+    Run(50, false);
+    EXPECT_EQ(hn_->plyinf.ndec, decoded);
+    EXPECT_NE(hn_->stat, SFD_STAT_PLAYEND);
+    Run(4000);
+    EXPECT_EQ(hn_->stat, SFD_STAT_PLAYEND);
+    EXPECT_EQ(out.size(), 8u);
 }
 
 }  // namespace
