@@ -276,4 +276,18 @@ TEST_F(SfdVideoPlay, WithEveryPoolFrameHeldDecodingWaitsAndResumesOnRelease)
     EXPECT_EQ(out.size(), 8u);
 }
 
+TEST_F(SfdVideoPlay, SkippingEveryPictureDecodesNoneAndSwitchesVideoOff)
+{
+    mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames);
+    ASSERT_FALSE(enc.mpg.empty());
+    ASSERT_NE(Create(), nullptr);
+    SFD_SetCond(hn_, 47, 1);
+    Supply(enc.mpg);
+    ASSERT_EQ(SFD_Start(hn_), 0);
+    Run(4000);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(hn_->plyinf.ndec, 0);
+    EXPECT_EQ(hn_->cond[SFD_COND_VPLAY], 0);
+}
+
 }  // namespace
