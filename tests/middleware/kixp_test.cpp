@@ -169,4 +169,40 @@ TEST_F(KixpTest, StartPhraseBeyondTheStreamEndsPlay)
         EXPECT_EQ(KDXT_GetStat(KIXP_GetKdxt(h, i == 0 ? 0 : 0)), KDXT_STAT_STOP);
 }
 
+
+struct RouteCase {
+    int ntr, nch;
+    std::vector<std::vector<int>> spk;  // speaker of each track's channels
+};
+
+TEST_F(KixpTest, MultichannelRoutingSendsChannelsToTheTableSpeakers)
+{
+    const RouteCase cases[] = {
+        {3, 2, {{0, 1}, {2, 3}, {4, 5}}},
+        {1, 1, {{4}}},
+        {3, 1, {{0}, {1}, {4}}},
+    };
+    for (const RouteCase& c : cases) {
+        std::vector<kixtest::Track> tr((size_t)c.ntr, kixtest::Track{48000, (uint8_t)c.nch});
+        std::string s = Header({{6144, 16, 100, 0}}, tr) + kixtest::End();
+        KIXP_HANDLE h = create(3, 2);
+        ASSERT_NE(h, nullptr);
+        KIXP_AttachMultiChannel(h);
+        for (int spk = 0; spk < 6; spk++)
+            KIXP_SetOutVolMultiChannel(h, spk, -100 * (spk + 1));
+        KIXP_StartMem(h, s.data(), (int32_t)s.size());
+        runUntil([&] { return h->sjd->stat >= KIXSJD_STAT_EXEC; }, 2000);
+        for (int j = 0; j < c.ntr; j++)
+            for (int k = 0; k < c.nch; k++) {
+                int want = c.spk[(size_t)j][(size_t)k];
+                KDXT_HANDLE t = KIXP_GetKdxt(h, j);
+                int32_t got = KDXT_GetSendSpeakerLevel(t, k, want);
+                KDXT_SetSendSpeakerLevel(t, k, want, -100 * (want + 1));
+                EXPECT_EQ(got, KDXT_GetSendSpeakerLevel(t, k, want)) << c.ntr << "x" << c.nch << " track " << j;
+                EXPECT_NE(got, KDXT_GetSendSpeakerLevel(t, k, want == 5 ? 0 : 5)) << c.ntr << "x" << c.nch;
+            }
+        KIXP_Destroy(h);
+    }
+}
+
 }  // namespace
