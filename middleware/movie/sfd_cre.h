@@ -6,10 +6,12 @@
 
 #include "middleware/movie/sfd_trn.h"
 
-// The unit tables the probe names; each is defined by its unit. A program
-// that links no unit of a kind reads its table's address as null.
-extern const SfdTrIf SFD_tr_sd_mps __attribute__((weak));
-extern const SfdTrIf SFD_tr_vd_mpv __attribute__((weak));
+// The unit tables the probe names; each is defined by its unit. The audio
+// unit is optional: a program that links none reads its table's address as
+// null. The demultiplexer and video units are always linked, so naming them
+// here pulls them into every program that uses the probe.
+extern const SfdTrIf SFD_tr_sd_mps;
+extern const SfdTrIf SFD_tr_vd_mpv;
 extern const SfdTrIf SFD_tr_ad_kdxt __attribute__((weak));
 
 struct SfdCreInf {
