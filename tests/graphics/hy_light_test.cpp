@@ -120,7 +120,7 @@ TEST_F(HyLightTest, RangesAndColoursAreClamped) {
 
 TEST_F(HyLightTest, ShapingOperationsBuildTheWholeRecord) {
     const KfVectorNNGL dir = vec(0, -1, 0), pos = vec(1, 2, 3), target = vec(4, 5, 6);
-    const KfColorNNGL color = rgba(0.5f, 0.6f, 0.7f, 0.8f), spec = rgba(0.1f, 0.2f, 0.3f, 0.4f);
+    const KfColorNNGL color = rgba(0.5f, 0.6f, 0.7f, 0.8f), specular = rgba(0.1f, 0.2f, 0.3f, 0.4f);
     HyLight* l = light();
     const struct {
         void (*make)(HyLight*, const KfVectorNNGL&, const KfVectorNNGL&, const KfColorNNGL&, const KfColorNNGL&);
@@ -156,7 +156,7 @@ TEST_F(HyLightTest, ShapingOperationsBuildTheWholeRecord) {
         SCOPED_TRACE(k.kind);
         l->SetIntensity(9.0f);
         k.make(l, k.kind == HY_LIGHT_TYPE_PARALLEL || k.kind == HY_LIGHT_TYPE_PARALLEL_SPECULAR ? dir : pos, target,
-               color, spec);
+               color, specular);
         const KfLightHandle* h = l->GetHandle();
         EXPECT_EQ(l->GetLightType(), k.kind);
         EXPECT_EQ(h->type, k.code);

@@ -224,12 +224,12 @@ TEST_F(KfContextTest, LightSlotsAreSentOnlyWithSwitchExactlyOne) {
     white.r = white.g = white.b = white.a = 1.0f;
     KflSetLightDiffuseColor(&parallel, &white);
     KflSetLightIntensity(&parallel, 1.0f);
-    KfColorNNGL spec;
-    spec.r = 0.25f;
-    spec.g = 0.5f;
-    spec.b = 0.75f;
-    spec.a = 1.0f;
-    KflSetLightSpecularColor(&parallel, &spec);
+    KfColorNNGL specular;
+    specular.r = 0.25f;
+    specular.g = 0.5f;
+    specular.b = 0.75f;
+    specular.a = 1.0f;
+    KflSetLightSpecularColor(&parallel, &specular);
     KfLightHandle ambient;
     KflCreateLightHandle(&ambient, nullptr);
     ambient.color.r = 0.2f;

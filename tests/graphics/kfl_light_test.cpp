@@ -117,8 +117,8 @@ TEST(KflLightHandleTest, DiffuseEmissionAndAmbientShareOneColourAndCreateCopiesO
     KflGetLightDiffuseColor(&out, &h);
     EXPECT_EQ(out.b, 0.3f);
     EXPECT_EQ(out.a, 0.4f);
-    KfColorNNGL spec = color(1, 0.5f, 0.25f, 1);
-    KflSetLightSpecularColor(&h, &spec);
+    KfColorNNGL specular = color(1, 0.5f, 0.25f, 1);
+    KflSetLightSpecularColor(&h, &specular);
     EXPECT_EQ(words(h)[17], 0.5f);
     KflSetLightIntensity(&h, 2.5f);
     KflSetLightInnerAngle(&h, 0x1000);
