@@ -224,12 +224,12 @@ TEST_F(KfContextTest, LightSlotsAreSentOnlyWithSwitchExactlyOne) {
     white.r = white.g = white.b = white.a = 1.0f;
     KflSetLightDiffuseColor(&parallel, &white);
     KflSetLightIntensity(&parallel, 1.0f);
-    KfColorNNGL specular;
-    specular.r = 0.25f;
-    specular.g = 0.5f;
-    specular.b = 0.75f;
-    specular.a = 1.0f;
-    KflSetLightSpecularColor(&parallel, &specular);
+    KfColorNNGL specularColor;
+    specularColor.r = 0.25f;
+    specularColor.g = 0.5f;
+    specularColor.b = 0.75f;
+    specularColor.a = 1.0f;
+    KflSetLightSpecularColor(&parallel, &specularColor);
     KfLightHandle ambient;
     KflCreateLightHandle(&ambient, nullptr);
     ambient.color.r = 0.2f;
