@@ -96,6 +96,12 @@ TEST_F(HyCameraTest, NewCameraHasTheDefaultsAndALookAlongPlusZ) {
         EXPECT_NEAR(m->m[i], i % 5 == 0 ? diagonal[i / 5] : 0.0f, 1e-6f) << "element " << i;
     }
     EXPECT_FALSE(c->_getNnCamera()->_isMatrixDirty());
+
+    // A chunk given to the constructor is kept but not read as a camera.
+    const uint32_t chunk[8] = {0x54534554u, 16, 16, 0, 0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u};
+    HyCamera* withChunk = keep(new HyCamera(reinterpret_cast<IzChunk*>(const_cast<uint32_t*>(chunk))));
+    EXPECT_NE(withChunk->GetChunk(), nullptr);
+    EXPECT_EQ(std::memcmp(withChunk->GetNNCamera(), c->GetNNCamera(), sizeof(NNS_CAMERA_TARGET_UPVECTOR)), 0);
 }
 
 TEST_F(HyCameraTest, ViewMatrixIsRebuiltOnlyAfterAChangeMarksIt) {
@@ -206,6 +212,12 @@ TEST_F(HyCameraTest, RollIsRebuiltLevelAndCountedButNotDerivedFromTheUpVector) {
     EXPECT_EQ(c->GetRoll(), 0x4000);
     c->RotateZ(-0x1000);
     EXPECT_EQ(c->GetRoll(), 0x3000);
+
+    KfVectorNNGL eye = vec(0, 0, 0), ahead = vec(1, 0, 0);
+    HyCamera* made = keep(new HyCamera(&eye, &ahead, 0x2000));
+    expectVec(made->GetTarget(), 1, 0, 0);
+    expectVec(made->GetUpVector(), 0, 0.70710678f, -0.70710678f);
+    EXPECT_EQ(made->GetRoll(), 0x2000);
 
     c->SetUpVector(1, 1, 0);
     EXPECT_EQ(c->GetRoll(), 0x3000);
