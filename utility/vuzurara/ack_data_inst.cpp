@@ -1,5 +1,7 @@
 #include "utility/vuzurara/ack_data_inst.h"
 
+#include <initializer_list>
+
 #include "spangle/nn/hy_spk_util.h"
 
 namespace {
@@ -99,10 +101,12 @@ AckDataInst::~AckDataInst() {
 }
 
 void AckDataInst::_freeTables() {
-    SpkHeapFree(resources, 0);
-    SpkHeapFree(attachSerials, 0);
-    SpkHeapFree(virtualIds, 0);
-    SpkHeapFree(resourceFlags, 0);
+    for (void* table : {static_cast<void*>(resources), static_cast<void*>(attachSerials),
+                        static_cast<void*>(virtualIds), static_cast<void*>(resourceFlags)}) {
+        if (table != nullptr) {
+            SpkHeapFree(table, 0);
+        }
+    }
     resources = nullptr;
     attachSerials = nullptr;
     virtualIds = nullptr;
