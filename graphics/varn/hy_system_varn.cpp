@@ -11,6 +11,7 @@
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/kf_varn/kf_print.h"
+#include "graphics/varn/hy_texsystem_varn.h"
 #include "system/varn/iz_timer.h"
 
 typedef int (*SwapIntervalFunc)(int interval);
@@ -301,15 +302,25 @@ int HySystemInit(_XDisplay* display, unsigned long window, __GLXcontextRec* cont
     _hySystemReleaseAllVtxPool();
 
     // Texture system: its heap; without an area of its own the global heap serves.
+    _hyTextureSystemOpenLibrary();
     _hy_system_work.textureSystemOpen = 1;
     if (_hy_system_work.area[HY_AREA_TEXTURE_HEAP].size > 0) {
         _hy_system_work.textureHeap = _hySystemMakeHeap(HY_AREA_TEXTURE_HEAP);
         if (_hy_system_work.textureHeap == nullptr) {
             _hy_system_work.textureSystemOpen = 0;
-            HyNotify(INIT_LEVEL, HY_CODE_TEXTURE_NOT_READY);
-            ready = false;
         }
     }
+    if (_hy_system_work.textureSystemOpen && !_hyTextureSystemInitNNGL(_hy_system_work.textureHeap)) {
+        delete _hy_system_work.textureHeap;
+        _hy_system_work.textureHeap = nullptr;
+        _hy_system_work.textureSystemOpen = 0;
+    }
+    if (!_hy_system_work.textureSystemOpen) {
+        _hyTextureSystemCloseLibrary();
+        HyNotify(INIT_LEVEL, HY_CODE_TEXTURE_NOT_READY);
+        ready = false;
+    }
+    HyTextureTransSystemServerInit();
 
     // Object manager: its own heap when configured, else the global heap.
     _hyObjectManagerOpenLibrary();
@@ -365,6 +376,7 @@ int HySystemEndFrame() {
     _hySystemReleaseAllEntry();
     _hySystemReleaseAllVtxPool();
     _hyObjectManagerServer();
+    HyTextureTransSystemServerExecute();
     _hy_system_timing.stamp[TIMING_FRAME_END] = IzTimerSystemGetCount();
     return 1;
 }
@@ -385,9 +397,12 @@ int HySystemFinish() {
         _hyObjectManagerCloseLibrary();
         _hy_system_work.objectManagerOpen = 0;
     }
+    HyTextureTransSystemServerFinish();
     if (_hy_system_work.textureSystemOpen) {
+        _hyTextureSystemFinishNNGL();
         delete _hy_system_work.textureHeap;
         _hy_system_work.textureHeap = nullptr;
+        _hyTextureSystemCloseLibrary();
         _hy_system_work.textureSystemOpen = 0;
     }
     delete _hy_system_work.graphicsHeap;
