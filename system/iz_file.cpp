@@ -12,24 +12,21 @@
 
 namespace {
 
-IzFileBase* _izFileCreate(int accessType, const char* devicePath, const char* name) {
-    if (accessType == IZFS_ACCESS_KDX) {
-        // Such files read through the KDX library, which must be started.
+IzFileBase* _izFileCreate(int accessType, const char* devicePath, const char* name, void* extra) {
+    if (accessType == IZFS_ACCESS_KDX || accessType == IZFS_ACCESS_ROFS) {
+        // Such files read through the KDX library, which must be started; only
+        // read-only devices hand the caller's extra value on.
         if (_IzKdxSystemGetServer() == nullptr) {
             return nullptr;
         }
-        return new (std::nothrow) IzKdxFile(devicePath, name, nullptr);
-    }
-    if (accessType == IZFS_ACCESS_ROFS) {
-        // The read-only file system is not supported, so such devices open nothing.
-        return nullptr;
+        return new (std::nothrow) IzKdxFile(devicePath, name, accessType == IZFS_ACCESS_ROFS ? extra : nullptr);
     }
     return new (std::nothrow) IzStdFile(devicePath, name);
 }
 
 }  // namespace
 
-IzFile::IzFile(const char* devicePath, const char* name, void*)
+IzFile::IzFile(const char* devicePath, const char* name, void* extra)
     : m_file(nullptr), m_accessType(0), m_error(0) {
     IzFileServer* server = IzFileServerGetCurrent();
     if (server == nullptr) {
@@ -58,7 +55,7 @@ IzFile::IzFile(const char* devicePath, const char* name, void*)
         server->MakeAssignLetter(letter, device);
         m_accessType = server->GetAccessType(letter);
     }
-    m_file = _izFileCreate(m_accessType, devicePath, name);
+    m_file = _izFileCreate(m_accessType, devicePath, name, extra);
     if (m_file == nullptr || m_file->TestStatus(IZ_STATUS_ERROR)) {
         IzErrorPrint("Creating IzFile was failed.");
         m_error = 1;

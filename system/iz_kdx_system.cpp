@@ -10,6 +10,7 @@
 #include "middleware/kdx/kdx_stmc.h"
 #include "middleware/kdx/kdxm.h"
 #include "middleware/kdx/kdxt.h"
+#include "middleware/kdx/kixp.h"
 #include "system/iz_afs_manager.h"
 #include "system/iz_error.h"
 
@@ -125,6 +126,7 @@ int IzKdxSystemInit(IzKdxInitParameter* parameter, unsigned threadFlag) {
                          parameter->hostRoot ? _state.hostRoot : nullptr, threadFlag, parameter->mediaType);
 
     KDXT_Init();
+    KIXP_Init();
     KDXM_SetCbErr(_kdxErrorThunk, nullptr);
     // Reads are retried without end.
     KDXT_SetNumRetry(-1);
@@ -164,6 +166,7 @@ void IzKdxSystemFinish() {
     if (!_state.initialised) {
         return;
     }
+    KIXP_Finish();
     KDXT_Finish();
     if (_state.threadFlag) {
         KDXM_ShutdownFramework();

@@ -11,6 +11,8 @@ void KDXT_DetachKhx(KDXT_HANDLE kdxt) __attribute__((weak));
 static KDXT_OBJ kdxt_obj[KDXT_MAX_HANDLE];
 static int32_t kdxt_mono = 0;
 static uint8_t kdxt_dataid[16];
+// File-name buffers of handles whose work area holds no input buffer.
+static char kdxt_joint_fname[KDXT_MAX_HANDLE][KDXT_FNAME_SIZE];
 
 enum { KDXT_PAN_MAX = 15, KDXT_BLK_LEN = 18, KDXT_BLK_SMPL = 32, KDXT_DATAID_SCAN = 2048 };
 
@@ -64,7 +66,10 @@ static void _destroyParts(KDXT_HANDLE h)
     memset((void*)h, 0, sizeof(*h));
 }
 
-static KDXT_HANDLE kdxt_Create(int32_t nch, void* work, int32_t wksize)
+// onJoint: the handle is fed from joints only, so an area with room for the
+// output buffers and the input ring's extension is enough; the input buffer is
+// then empty and the file-name buffer lies in the library.
+static KDXT_HANDLE kdxt_Create(int32_t nch, void* work, int32_t wksize, bool onJoint)
 {
     // The record holds two output joints and two pans.
     if (nch < 0 || nch > KDXT_MAX_CH || work == nullptr || wksize < 0) {
@@ -87,8 +92,9 @@ static KDXT_HANDLE kdxt_Create(int32_t nch, void* work, int32_t wksize)
     uintptr_t a = (w + KDXT_WORK_ALIGN - 1) / KDXT_WORK_ALIGN * KDXT_WORK_ALIGN;
     int64_t rest = (int64_t)wksize - (int64_t)(a - w);
     int64_t left = rest - (int64_t)nch * KDXT_OBUF_SIZE - KDXT_WORK_TAIL;
+    const bool noInput = left < KDXT_SCT_LEN;
     // An input buffer must hold at least one sector to stream anything.
-    if (left < KDXT_SCT_LEN) {
+    if (noInput && (!onJoint || rest - (int64_t)nch * KDXT_OBUF_SIZE < KDXT_IBUF_XTR)) {
         _err("E06022201 kdxt_Create: Work size is too short.");
         return nullptr;
     }
@@ -96,8 +102,8 @@ static KDXT_HANDLE kdxt_Create(int32_t nch, void* work, int32_t wksize)
     h->obufsize = KDXT_OBUF_SMPL;
     h->obufdist = KDXT_OBUF_SMPL + KDXT_OBUF_XTR_SMPL;
     h->ibuf = h->obuf + nch * KDXT_OBUF_SIZE;
-    h->ibufsize = (int32_t)(left / KDXT_SCT_LEN * KDXT_SCT_LEN);
-    h->fname = h->ibuf + h->ibufsize + KDXT_IBUF_XTR;
+    h->ibufsize = noInput ? 0 : (int32_t)(left / KDXT_SCT_LEN * KDXT_SCT_LEN);
+    h->fname = noInput ? kdxt_joint_fname[h - kdxt_obj] : h->ibuf + h->ibufsize + KDXT_IBUF_XTR;
     h->fname[0] = '\0';
 
     bool ok = (h->sjibuf = SJRBF_Create(h->ibuf, h->ibufsize, KDXT_IBUF_XTR)) != nullptr;
@@ -130,7 +136,15 @@ static KDXT_HANDLE kdxt_Create(int32_t nch, void* work, int32_t wksize)
 KDXT_HANDLE KDXT_Create(int32_t nch, void* work, int32_t wksize)
 {
     KDXCRS_Enter();
-    KDXT_HANDLE h = kdxt_Create(nch, work, wksize);
+    KDXT_HANDLE h = kdxt_Create(nch, work, wksize, false);
+    KDXCRS_Leave();
+    return h;
+}
+
+KDXT_HANDLE kdxt_CreateOnJoint(int32_t nch, void* work, int32_t wksize)
+{
+    KDXCRS_Enter();
+    KDXT_HANDLE h = kdxt_Create(nch, work, wksize, true);
     KDXCRS_Leave();
     return h;
 }

@@ -43,13 +43,10 @@ int32_t _ExecMainSvr(void*)
     return 0;
 }
 
-// A playback handle needs its output buffers plus its tail, one input sector
-// buffer and up to 63 bytes of alignment; rounded to keep the next area aligned.
-int32_t _TrackFnum(const KIXP_OBJ* h)
-{
-    int32_t n = KDXT_OBUF_SIZE * (h->mode3d ? 1 : h->nch) + KDXT_WORK_TAIL + KDXT_SCT_LEN + KDXT_WORK_ALIGN - 1;
-    return (n + KIXP_WORK_ALIGN - 1) / KIXP_WORK_ALIGN * KIXP_WORK_ALIGN;
-}
+// A track's playback handle: its output buffers and one alignment unit. The
+// tracks are fed from the track joints only, so the handle keeps no input
+// buffer and lays nothing beyond this area.
+int32_t _TrackFnum(const KIXP_OBJ* h) { return KDXT_OBUF_SIZE * (h->mode3d ? 1 : h->nch) + KIXP_WORK_ALIGN; }
 
 void _DestroyParts(KIXP_HANDLE h)
 {
@@ -354,7 +351,7 @@ KIXP_HANDLE _Create(int32_t maxntr, int32_t nch, int32_t mode3d, void* work, int
     int32_t f = _TrackFnum(h);
     for (int j = 0; j < maxntr; ++j) {
         if (left < f) goto fail;
-        h->kdxt[j] = mode3d ? KDXT_Create3D(p, f) : KDXT_Create(nch, p, f);
+        h->kdxt[j] = kdxt_CreateOnJoint(mode3d ? 1 : nch, p, f);
         if (!h->kdxt[j]) goto fail;
         p += f;
         left -= f;

@@ -84,3 +84,37 @@ inline std::string Chunk(int tr, const std::string& data, uint32_t value = 0, si
 inline std::string End() { return std::string("AIXE") + std::string("\0\0\0\x08", 4) + std::string(8, '\0'); }
 
 }  // namespace kixtest
+
+namespace kixtest {
+
+// A whole KIX stream: phrase p carries, for every track t, the complete stream
+// kdx[p][t], cut into chunks of at most `piece` bytes taken from the tracks in
+// turn and closed by a tag E chunk; every phrase fills whole 2048-byte sectors.
+inline std::string Stream(const std::vector<std::vector<std::string>>& kdx, const std::vector<Track>& tr,
+                          const std::vector<uint32_t>& nsmpl, size_t piece = 2048)
+{
+    std::vector<Phrase> ph;
+    std::string body;
+    uint32_t at = 6144;
+    for (size_t p = 0; p < kdx.size(); p++) {
+        std::string b;
+        for (size_t pos = 0;; pos += piece) {
+            bool any = false;
+            for (size_t t = 0; t < kdx[p].size(); t++)
+                if (pos < kdx[p][t].size()) {
+                    b += Chunk((int)t, kdx[p][t].substr(pos, piece));
+                    any = true;
+                }
+            if (!any)
+                break;
+        }
+        b += End();
+        b.resize((b.size() + 2047) / 2048 * 2048, '\0');
+        ph.push_back(Phrase{at, (uint32_t)b.size(), nsmpl[p], 0});
+        at += (uint32_t)b.size();
+        body += b;
+    }
+    return Header(ph, tr) + body;
+}
+
+}  // namespace kixtest

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,24 +15,39 @@
 namespace {
 
 using kixtest::Header;
+using kdxtt::Kdx;
 
-// A 64-aligned block of the given size.
+// A 64-aligned block of the given size with guard bytes on both sides.
 struct Work {
-    explicit Work(size_t n) : buf(n + 64), size((int32_t)n)
+    explicit Work(size_t n) : buf(n + 64 + kGuard, (char)kFill), size((int32_t)n)
     {
-        uintptr_t a = (uintptr_t)buf.data();
-        ptr = buf.data() + (64 - a % 64) % 64;
+        uintptr_t a = (uintptr_t)buf.data() + kGuard;
+        ptr = buf.data() + kGuard + (64 - a % 64) % 64;
     }
+    // True while nothing before or after [ptr, ptr + size) has been written.
+    bool guardsIntact() const
+    {
+        for (const char* q = buf.data(); q < ptr; q++)
+            if (*q != (char)kFill)
+                return false;
+        for (const char* q = ptr + size; q < buf.data() + buf.size(); q++)
+            if (*q != (char)kFill)
+                return false;
+        return true;
+    }
+    static constexpr size_t kGuard = 4096;
+    static constexpr int kFill = 0xA5;
     std::vector<char> buf;
     int32_t size;
     char* ptr;
 };
 
-const int32_t kTrackWork = (2 * KDXT_OBUF_SIZE + KDXT_WORK_TAIL + KDXT_SCT_LEN + 63 + 63) / 64 * 64;
-const int32_t kWork22 = 2 * (kTrackWork + 8256) + 8448;
+// Work-area bytes of a player whose start is 64-aligned.
+constexpr int32_t WorkSize(int32_t ntr, int32_t nch) { return ntr * (16576 * nch + 64 + 8256) + 8448; }
 
 class KixpTest : public kdxtt::KdxtEnv {
 protected:
+    KixpTest() { capture_ = true; }
     void SetUp() override
     {
         kdxtt::KdxtEnv::SetUp();
@@ -41,32 +58,110 @@ protected:
         KIXP_Finish();
         kdxtt::KdxtEnv::TearDown();
     }
+    // A player with an input ring of about `extra` bytes.
     KIXP_HANDLE create(int32_t ntr, int32_t nch, int32_t extra = 65536)
     {
-        works_.emplace_back(new Work((size_t)(ntr * (kTrackWork + 8256) + 8448 + extra + 0 * nch)));
+        works_.emplace_back(new Work((size_t)(WorkSize(ntr, nch) + extra)));
         return KIXP_Create(ntr, nch, works_.back()->ptr, works_.back()->size);
     }
-    // Handle steps until the player leaves state 1.
+    // Handle steps until the player leaves state st.
     static bool stepUntilNot(KIXP_HANDLE h, int32_t st)
     {
         return runUntil([&] { return KIXP_GetStat(h) != st; }, 4000);
     }
-    KdxErrCapture errs;
+    // Passes until the player has ended and the output has taken the last samples.
+    bool playOut(KIXP_HANDLE h)
+    {
+        return runUntil([&] { return KIXP_GetStat(h) == KIXP_STAT_PLAYEND; }, 200000) && runPeriods(60);
+    }
+    // A stereo stream whose channel 0 carries a tone of freq.
+    static Kdx tone(double freq, int32_t nblk = 400)
+    {
+        kdxtt::KdxShape sp;
+        sp.nblk = nblk;
+        sp.freq0 = freq;
+        return kdxtt::MakeKdx(sp);
+    }
+    // The decodes of the given streams one after the other.
+    static std::vector<int16_t> concat(const std::vector<const Kdx*>& ks, int c)
+    {
+        std::vector<int16_t> v;
+        for (const Kdx* k : ks)
+            v.insert(v.end(), k->s.enc.recon[c].begin(), k->s.enc.recon[c].begin() + k->total);
+        return v;
+    }
+    // Samples of want found in got as one run, from where want's first 32 samples appear.
+    static size_t unbrokenRun(const std::vector<int16_t>& got, const std::vector<int16_t>& want)
+    {
+        for (size_t i = 0; i + 32 <= got.size(); i++) {
+            if (!std::equal(want.begin(), want.begin() + 32, got.begin() + (long)i))
+                continue;
+            size_t n = 0;
+            while (n < want.size() && i + n < got.size() && got[i + n] == want[n])
+                n++;
+            return n;
+        }
+        return 0;
+    }
+    // A one-track stereo KIX stream of the given phrases.
+    static std::string kix(const std::vector<const Kdx*>& ph)
+    {
+        std::vector<std::vector<std::string>> data;
+        std::vector<uint32_t> n;
+        for (const Kdx* k : ph) {
+            data.push_back({k->bytes});
+            n.push_back((uint32_t)k->total);
+        }
+        return kixtest::Stream(data, {{48000, 2}}, n);
+    }
     std::vector<std::unique_ptr<Work>> works_;
 };
 
-TEST_F(KixpTest, TwoStereoTracksNeedExactlyTheLaidOutWorkArea)
+struct SizeCase {
+    int32_t ntr, nch;
+    bool is3d;
+    int32_t size;
+};
+
+TEST_F(KixpTest, WorkAreaIsExactlyTheLaidOutSize)
 {
-    Work w(kWork22);
-    EXPECT_EQ(KIXP_Create(2, 2, w.ptr, kWork22 - 1), nullptr);
-    KIXP_HANDLE h = KIXP_Create(2, 2, w.ptr, kWork22);
+    const SizeCase cases[] = {
+        {2, 2, false, 91392},
+        {1, 1, false, 16640 + 8256 + 8448},
+        {2, 2, true, 2 * (16640 + 8256) + 8448},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ntr << "x" << c.nch << (c.is3d ? " 3D" : ""));
+        Work w((size_t)c.size);
+        auto make = [&](char* at, int32_t size) {
+            return c.is3d ? KIXP_Create3D(c.ntr, at, size) : KIXP_Create(c.ntr, c.nch, at, size);
+        };
+        EXPECT_EQ(make(w.ptr, c.size - 1), nullptr);
+        KIXP_HANDLE h = make(w.ptr, c.size);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->ibufsize, 0);
+        EXPECT_EQ(KDXT_GetNumSctIbuf(KIXP_GetKdxt(h, c.ntr - 1)), 0);
+        KIXP_Destroy(h);
+        EXPECT_EQ(make(w.ptr + 1, c.size), nullptr) << "a misaligned start loses up to 63 bytes";
+        EXPECT_TRUE(w.guardsIntact());
+    }
+    EXPECT_EQ(KIXP_Create(2, 2, nullptr, 91392), nullptr);
+    EXPECT_EQ(err.count("E2003050201 : NULL pointer is passed."), 1u);
+}
+
+TEST_F(KixpTest, PlayingOnTheSmallestAreaWritesNothingOutsideIt)
+{
+    Kdx a = tone(440.0, 300), b = tone(660.0, 300);
+    std::string s = kixtest::Stream({{a.bytes, b.bytes}}, {{48000, 2}, {48000, 2}}, {(uint32_t)a.total});
+    Work w(91392);
+    KIXP_HANDLE h = KIXP_Create(2, 2, w.ptr, w.size);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->ibufsize, 0);
-    EXPECT_EQ(KIXP_GetStat(h), KIXP_STAT_STOP);
+    KIXP_StartMem(h, s.data(), (int32_t)s.size());
+    ASSERT_TRUE(playOut(h));
+    EXPECT_EQ(KDXT_GetDecNumSmpl(KIXP_GetKdxt(h, 1)), b.total);
     KIXP_Destroy(h);
-    EXPECT_EQ(KIXP_Create(2, 2, w.ptr + 1, kWork22), nullptr) << "a misaligned start loses up to 63 bytes";
-    EXPECT_EQ(KIXP_Create(2, 2, nullptr, kWork22), nullptr);
-    EXPECT_EQ(errs.count("E2003050201 : NULL pointer is passed."), 1u);
+    EXPECT_TRUE(w.guardsIntact());
+    EXPECT_TRUE(err.messages().empty());
 }
 
 TEST_F(KixpTest, CreationDefaults)
@@ -87,7 +182,7 @@ TEST_F(KixpTest, CreationDefaults)
     EXPECT_EQ(count, 2);
     EXPECT_EQ(h->lpend, 3);
     KIXP_SetNumPreloadPhrases(h, 0);
-    EXPECT_EQ(errs.count("E2006091402 : Illegal phrase number."), 1u);
+    EXPECT_EQ(err.count("E2006091402 : Illegal phrase number."), 1u);
     EXPECT_EQ(KIXP_GetNumPreloadPhrases(h), 1);
 }
 
@@ -99,12 +194,12 @@ TEST_F(KixpTest, GetKdxtChecksTheTrackRange)
     EXPECT_NE(KIXP_GetKdxt(h, 1), nullptr);
     EXPECT_NE(KIXP_GetKdxt(h, 0), KIXP_GetKdxt(h, 1));
     EXPECT_EQ(KIXP_GetKdxt(h, 2), nullptr);
-    EXPECT_TRUE(errs.messages().empty());
+    EXPECT_TRUE(err.messages().empty());
     EXPECT_EQ(KIXP_GetKdxt(h, 32), nullptr);
     EXPECT_EQ(KIXP_GetKdxt(h, -1), nullptr);
-    EXPECT_EQ(errs.count("E2003052112 : The parameter 'trno' is out of range."), 2u);
+    EXPECT_EQ(err.count("E2003052112 : The parameter 'trno' is out of range."), 2u);
     KIXP_SetTrackVol(h, 32, -10);
-    EXPECT_EQ(errs.count("E2003052113 : The parameter 'trno' is out of range."), 1u);
+    EXPECT_EQ(err.count("E2003052113 : The parameter 'trno' is out of range."), 1u);
 }
 
 TEST_F(KixpTest, NullHandleReportsItsMessage)
@@ -136,9 +231,9 @@ TEST_F(KixpTest, NullHandleReportsItsMessage)
         {[] { KIXP_SetNumPreloadPhrases(nullptr, 1); }, "E2006091401 : NULL pointer is passed."},
     };
     for (const Case& c : cases) {
-        errs.clear();
+        err.clear();
         c.call();
-        EXPECT_EQ(errs.messages(), std::vector<std::string>{c.msg}) << c.msg;
+        EXPECT_EQ(err.messages(), std::vector<std::string>{c.msg}) << c.msg;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "middleware/kdx/kixp.h"
 #include "system/iz_afs_manager.h"
 #include "system/iz_base.h"
 #include "system/iz_fifo.h"
@@ -79,6 +80,19 @@ TEST_F(KdxGlue, SecondInitPrintsAndKeepsTheState) {
     EXPECT_EQ(_IzKdxSystemGetMediaType(), 0u);
     EXPECT_EQ(_IzKdxSystemCheckThreadMode(), 0u);
     EXPECT_EQ(IzKdxSystemInit(nullptr, 0), 0);
+}
+
+TEST_F(KdxGlue, StartsTheKixPlayerAndEndsItWithItsPlayers) {
+    EXPECT_EQ(KIXP_Init(), 2) << "the system start already counts one";
+    KIXP_Finish();
+    std::vector<char> work(300000);
+    KIXP_HANDLE player = KIXP_Create(1, 2, work.data(), int32_t(work.size()));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->used, 1);
+    IzKdxSystemFinish();
+    EXPECT_EQ(player->used, 0);
+    EXPECT_EQ(KIXP_Init(), 1) << "the system end leaves the player module ended";
+    KIXP_Finish();
 }
 
 TEST(KdxSystem, LongRootNamesAreCutAndCountsNeverGoNegative) {
@@ -209,6 +223,36 @@ TEST_F(KdxGlue, UnalignedReadWarnsAndWritesOnlyTheRequestedBytes) {
         ASSERT_EQ(buffer[i], 0xEE) << i;
     }
     EXPECT_NE(capture_.text().find("IzKdxFile warning: request read size is not sector aligned."), std::string::npos);
+}
+
+// Read-only devices get a KDX file too, named "device:name"; the KDX file
+// system has no such device, so their files fail to open.
+TEST_F(KdxGlue, KdxAndReadOnlyDevicesBothMakeKdxFiles) {
+    ASSERT_EQ(IzFileServerAssign("rom+", IZFS_DEVICE_HOST, (dir_.path() + "/").c_str(), IZFS_ACCESS_ROFS), 1);
+    const std::string data = bytesOf(4096, 8);
+    dir_.write("data.bin", data);
+    struct Case {
+        const char* device;
+        const char* hostName;
+        int read;
+        int error;
+    } cases[] = {
+        {"bgm+", nullptr, 1, 0},
+        {"rom+", "ROM:data.bin", 0, IZ_FILE_ERROR_OPEN},
+    };
+    int extra = 0;
+    for (const Case& c : cases) {
+        IzFile file(c.device, "data.bin", &extra);
+        ASSERT_EQ(file.CheckError(), 0) << c.device;
+        ASSERT_NE(dynamic_cast<IzKdxFile*>(file.GetFile()), nullptr) << c.device;
+        if (c.hostName) {
+            EXPECT_STREQ(file.GetFile()->GetHostName(), c.hostName);
+        }
+        std::string buffer(data.size(), '\0');
+        EXPECT_EQ(file.ReadSynch(buffer.data(), 0, unsigned(buffer.size())), c.read) << c.device;
+        EXPECT_EQ(file.GetFile()->GetErrorCode(), c.error) << c.device;
+        EXPECT_EQ(buffer == data, c.read == 1) << c.device;
+    }
 }
 
 TEST_F(KdxGlue, UnalignedSeekWarnsAndLandsOnTheNextSector) {
