@@ -72,29 +72,16 @@ int SpkCamera::SetRoll(int r)
 
 int SpkCamera::AddRoll(int delta) { return SetRoll(delta + roll); }
 
+// The look-at part is the model library's up-vector camera: z from the target
+// to the position, y the up vector made perpendicular to z, x = y x z, and the
+// eye moved to the origin. A stored roll then turns the view about its z axis.
 void SpkCamera::_GetCameraMatrix(SpMatrix* out) const
 {
-    SpVector z, y, x;
-    z.Init();
-    SpkVectorSub(&z, &position, &target);
-    SpkVectorNormalize(&z, &z);
-    const float d = SpkVectorInnerProduct(&z, &upVector);
-    y.Init();
-    y.Set(upVector.x - d * z.x, upVector.y - d * z.y, upVector.z - d * z.z);
-    SpkVectorNormalize(&y, &y);
-    x.Init();
-    SpkVectorOuterProduct(&x, &y, &z);
-
-    SpMatrix& m = *out;
-    m.m[0] = x.x, m.m[1] = x.y, m.m[2] = x.z, m.m[3] = 0.0f;
-    m.m[4] = y.x, m.m[5] = y.y, m.m[6] = y.z, m.m[7] = 0.0f;
-    m.m[8] = z.x, m.m[9] = z.y, m.m[10] = z.z, m.m[11] = 0.0f;
-    m.m[12] = 0.0f, m.m[13] = 0.0f, m.m[14] = 0.0f, m.m[15] = 1.0f;
-    SpkMatrixTranspose(&m, &m);
-    m.m[12] = -SpkVectorInnerProduct(&x, &position);
-    m.m[13] = -SpkVectorInnerProduct(&y, &position);
-    m.m[14] = -SpkVectorInnerProduct(&z, &position);
-    m.m[15] = 1.0f;
+    NNS_CAMERA_TARGET_UPVECTOR lookAt = {};
+    lookAt.position = {position.x, position.y, position.z};
+    lookAt.target = {target.x, target.y, target.z};
+    lookAt.up_vector = {upVector.x, upVector.y, upVector.z};
+    nnMakeTargetUpVectorCameraViewMatrix(out, &lookAt);
 
     const float angle = float(0 - roll) * 0.0000152587890625f * 3.1415927f * 2.0f;
     SpMatrix r;

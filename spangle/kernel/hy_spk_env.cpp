@@ -6,6 +6,21 @@
 
 SpkEnv* _gpCurrentEnv = nullptr;
 
+namespace {
+
+void _takeCamera(SpkCamera* camera, const SpVector* position, const SpVector* target, int fieldOfView,
+                 float nearClip, float farClip, float aspect)
+{
+    camera->SetPosition(position);
+    camera->SetTarget(target);
+    camera->fieldOfView = fieldOfView;
+    camera->nearClip = nearClip;
+    camera->farClip = farClip;
+    camera->aspect = aspect;
+}
+
+}  // namespace
+
 SpkEnv::SpkEnv(int stackDepth, unsigned count)
     : matrixStack(nullptr), camera(nullptr), lightCount(count), lights(nullptr), fogSwitch(0), fogStart(300.0f),
       fogEnd(1000.0f), backgroundColor(0), screenWidth(1024), screenHeight(768), drawShadowMap(0),
@@ -68,13 +83,8 @@ void SpkEnv::SetApplicationCamera(SpVector* position, SpVector* target, SpVector
 {
     if (!camera)
         return;
-    camera->SetPosition(position);
-    camera->SetTarget(target);
     camera->SetUpVector(up);
-    camera->fieldOfView = fieldOfView;
-    camera->nearClip = nearClip;
-    camera->farClip = farClip;
-    camera->aspect = aspect;
+    _takeCamera(camera, position, target, fieldOfView, nearClip, farClip, aspect);
     camera->UpdateMatrix();
     camera->cameraChanged = 0;
 }
@@ -84,12 +94,7 @@ void SpkEnv::SetApplicationCamera(SpVector* position, SpVector* target, int fiel
 {
     if (!camera)
         return;
-    camera->SetPosition(position);
-    camera->SetTarget(target);
-    camera->fieldOfView = fieldOfView;
-    camera->nearClip = nearClip;
-    camera->farClip = farClip;
-    camera->aspect = aspect;
+    _takeCamera(camera, position, target, fieldOfView, nearClip, farClip, aspect);
     camera->SetRoll(roll);
     camera->UpdateMatrix();
     camera->cameraChanged = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "graphics/hy_camera.h"
 #include "model/Camera/nncamera.h"
 #include "spangle/kernel/hy_spk_camera.h"
 #include "tests/spangle/kit_heap_fixture.h"
@@ -112,6 +113,33 @@ TEST_F(KitCamera, ViewMatrixAgreesWithAnIndependentLookAt)
     // Setters write x, y and z only.
     EXPECT_EQ(cam_->upVector.w, 0.0f);
     EXPECT_EQ(cam_->position.w, 1.0f);
+}
+
+TEST_F(KitCamera, ViewMatrixAgreesWithTheGraphicsCamera)
+{
+    const struct {
+        float eye[3], target[3], up[3];
+    } cases[] = {
+        {{0, 0, 200}, {0, 0, 0}, {0, 1, 0}},
+        {{100, 50, -30}, {0, 10, 0}, {0, 1, 0}},
+        {{-5, 300, 5}, {0, 0, 0}, {0, 0, -1}},
+        {{1, 2, 3}, {4, -6, 8}, {0.3f, 1, 0.2f}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.eye[0] << "," << k.eye[1] << "," << k.eye[2]);
+        HyNnCamera graphics;
+        graphics.SetPosition(k.eye[0], k.eye[1], k.eye[2]);
+        graphics.SetTarget(k.target[0], k.target[1], k.target[2]);
+        graphics.SetUpVector(k.up[0], k.up[1], k.up[2]);
+        const KfMatrixNNGL* g = graphics.GetMatrix();
+        ASSERT_NE(g, nullptr);
+        cam_->SetPosition(k.eye[0], k.eye[1], k.eye[2]);
+        cam_->SetTarget(k.target[0], k.target[1], k.target[2]);
+        cam_->SetUpVector(k.up[0], k.up[1], k.up[2]);
+        const SpMatrix* m = cam_->GetMatrix();
+        for (int i = 0; i < 16; i++)
+            EXPECT_NEAR(m->m[i], g->m[i], 1e-4 * (1.0 + std::fabs(g->m[i]))) << "element " << i;
+    }
 }
 
 TEST_F(KitCamera, MatrixIsRebuiltOnlyWhenASetterMarkedItDirty)

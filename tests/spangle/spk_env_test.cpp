@@ -111,7 +111,7 @@ TEST_F(KitEnv, ShadowDrawFlagsKeepOnlyTheirMaskAndAlways0x40)
 
 TEST_F(KitEnv, ApplicationCameraIsTakenWithoutRaisingTheChangedFlag)
 {
-    SpVector pos(10, 20, 300), target(0, 5, 0), up(0, 1, 0);
+    SpVector pos(10, 20, 300), target(0, 5, 0), up(1, 0, 0);
     env_->SetApplicationCamera(&pos, &target, &up, 10000, 2.0f, 5000.0f, 1.5f);
     SpkCamera* c = env_->camera;
     EXPECT_EQ(c->IsUpdateCamera(), 0);
@@ -124,6 +124,7 @@ TEST_F(KitEnv, ApplicationCameraIsTakenWithoutRaisingTheChangedFlag)
     c->_GetCameraMatrix(&built);
     EXPECT_EQ(std::memcmp(&built, &c->viewMatrix, sizeof(built)), 0);
     EXPECT_EQ(c->position.z, 300.0f);
+    EXPECT_EQ(c->upVector.x, 1.0f);
 
     env_->SetApplicationCamera(&target, &pos, 9000, 3.0f, 6000.0f, 1.25f, 16384);
     EXPECT_EQ(c->IsUpdateCamera(), 0);
