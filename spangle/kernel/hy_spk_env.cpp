@@ -42,13 +42,9 @@ SpkEnv::SpkEnv(int stackDepth, unsigned count)
     if (!matrixStack || !camera)
         flags |= SPK_BASE_FLAG_NO_MEMORY;
 
-    lights = new (std::nothrow) _spkSpangleLightData[count];
-    if (!lights) {
+    lights = new (std::nothrow) _spkSpangleLightData[count]();
+    if (!lights)
         lightCount = 0;
-        return;
-    }
-    for (unsigned i = 0; i < count; i++)
-        lights[i] = {};
 }
 
 SpkEnv::~SpkEnv()
