@@ -63,14 +63,20 @@ int _acdCheckABDA(SpChunk* chunk, _ackChunkBounds& b) {
         if (sub == nullptr) {
             continue;
         }
+        // The control record lies at the body offset from the sub-chunk's
+        // start, within the chunk; the sub-chunk and the record span are
+        // checked before the record's address is formed.
         if (!b.Record(sub, 12)) {
             return 0;
         }
-        const uint32_t body = reinterpret_cast<SpChunk*>(sub)->headerSize;
-        if (!b.Record(sub + body, sizeof(_acdTrunkControl))) {
+        const uint64_t body = reinterpret_cast<SpChunk*>(sub)->headerSize;
+        if (!b.Record(sub, body + sizeof(_acdTrunkControl))) {
             return 0;
         }
         _acdTrunkControl* trunk = reinterpret_cast<_acdTrunkControl*>(sub + body);
+        if (!b.Record(trunk, sizeof(_acdTrunkControl))) {
+            return 0;
+        }
         if (!b.Table(trunk->messages, trunk->messageCount, sizeof(_acdTrunkMessage)) ||
             !b.Table(trunk->branches, trunk->branchCount, sizeof(_acdBranchControl))) {
             return 0;
