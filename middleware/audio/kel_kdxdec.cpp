@@ -393,7 +393,10 @@ void KelAcDecoderKdx::Execute(unsigned int)
         float* dst[MAX_CHANNELS];
         for (int32_t c = 0; c < channels_; c++)
             dst[c] = (float*)outs[c].data;
-        int32_t wanted = total_ - decoded_;
+        // A stream with a loop is fed its loop region again and again, so its
+        // samples are not counted against the header's total.
+        const bool looped = info_.numLoops != 0;
+        int32_t wanted = looped ? space : total_ - decoded_;
         int32_t used = 0;
         int32_t n = ck.len > 0 ? kelKdxDecCore_DecodeFloat32(corePtr_, wanted, (const uint8_t*)ck.data, ck.len,
                                                              &used, channels_, dst, space)
@@ -407,7 +410,7 @@ void KelAcDecoderKdx::Execute(unsigned int)
             kelSj_PutInputChunk(outputs_[c], &outs[c], (uint32_t)n * 4);
         if (_consumeFooter())
             continue;
-        if (decoded_ >= total_ && kelSj_GetTotalSize(input_, 1) <= (uint32_t)kBlockBytes)
+        if ((looped || decoded_ >= total_) && kelSj_GetTotalSize(input_, 1) <= (uint32_t)kBlockBytes)
             state_ = STATE_ENDED;
         _checkInputEnd();
         return;

@@ -30,6 +30,8 @@ public:
     virtual ~KelSrObjMaster() {}
 
     const char* GetName() const { return name_; }
+    // The heap that renderer voices and their controllers are made on.
+    _kelheap_struct* GetHeap() const { return heap_; }
     KelSrDefaultEffector* GetDefaultEffector() const { return effector_; }
     void SetPostMixer(KelSrMasterMixerPost* mixer) { postMixer_ = mixer; }
     KelSrMasterMixerPost* GetPostMixer() const { return postMixer_; }
