@@ -117,6 +117,9 @@ TEST_F(HyNnTextureTest, FilesSendTheirLevelsAndFacesAsTheHeaderSays) {
     cube.caps2 = textest::DDS_CAPS2_CUBE;
     DdsSpec cubeLackingFace = cube;
     cubeLackingFace.caps2 &= ~0x1000u;
+    DdsSpec volume = rgba(4, 4, 3);
+    volume.depth = 4;
+    volume.caps2 = textest::DDS_CAPS2_VOLUME;
     DdsSpec bits24 = rgba(8, 8, 1, 0);
     bits24.bits = 24;
 
@@ -139,6 +142,7 @@ TEST_F(HyNnTextureTest, FilesSendTheirLevelsAndFacesAsTheHeaderSays) {
          GL_TEXTURE_2D},
         {"reduce keeps the last level", rgba(4, 4, 3), 1, 1, 2, GL_LINEAR, GL_TEXTURE_2D},
         {"cube map +X to -Z", cube, 0, 2, 0, GL_LINEAR_MIPMAP_NEAREST, GL_TEXTURE_CUBE_MAP},
+        {"volume", volume, 0, 3, 0, GL_LINEAR_MIPMAP_NEAREST, GL_TEXTURE_3D},
         {"cube map lacking a face", cubeLackingFace, 0, -1, 0, GL_LINEAR, GL_TEXTURE_CUBE_MAP},
         {"24-bit", bits24, 0, -1, 0, GL_LINEAR, GL_TEXTURE_2D},
         {"unknown FourCC", dxt("ATI1", 8, 8, 1), 0, -1, 0, GL_LINEAR, GL_TEXTURE_2D},
@@ -161,14 +165,18 @@ TEST_F(HyNnTextureTest, FilesSendTheirLevelsAndFacesAsTheHeaderSays) {
         const unsigned faces = c.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
         if (c.levels < 0) {
             EXPECT_EQ(lastHyCode(), 28);
-            GLenum face = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D;
+            GLenum face = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : c.target;
             EXPECT_EQ(levelParameter(face, 0, GL_TEXTURE_WIDTH), 0) << "nothing was sent";
             EXPECT_EQ(HyNnGetDDSSize(file.bytes.data()), 0u);
             continue;
         }
         EXPECT_EQ(textureParameter(c.target, GL_TEXTURE_MAX_LEVEL), c.levels - 1);
+        if (c.target == GL_TEXTURE_3D) {
+            EXPECT_EQ(textureParameter(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R), GL_CLAMP_TO_EDGE);
+            EXPECT_EQ(levelParameter(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH), GLint(c.spec.depth));
+        }
         for (unsigned f = 0; f < faces; f++) {
-            GLenum target = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
+            GLenum target = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : c.target;
             for (int level = 0; level < c.levels; level++) {
                 const textest::DdsLevel* from = file.find(f, level + c.dropped);
                 ASSERT_NE(from, nullptr);
