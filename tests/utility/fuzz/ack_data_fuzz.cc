@@ -139,8 +139,8 @@ void Run(const uint8_t* effect, size_t effectSize, const uint8_t* package, size_
 
     if (whole) {
         const std::vector<uint8_t> before(p, p + packageSize);
-        if (AckSolveChunkABRS(reinterpret_cast<SpChunk*>(p)) == nullptr &&
-            std::memcmp(before.data(), p, packageSize) != 0) {
+        _abrHeader* solved = AckSolveChunkABRS(reinterpret_cast<SpChunk*>(p));
+        if (solved == nullptr && std::memcmp(before.data(), p, packageSize) != 0) {
             std::abort();
         }
         const std::vector<uint8_t> effectBefore(e, e + effectSize);
@@ -156,7 +156,7 @@ void Run(const uint8_t* effect, size_t effectSize, const uint8_t* package, size_
         if (!inst->OverwriteResourceInstance(handed, 6, 1)) {
             delete handed;
         }
-        inst->OverwriteResource(AckGetResourceData(reinterpret_cast<_abrHeader*>(p), 0), 1);
+        inst->OverwriteResource(AckGetResourceData(solved, 0), 1);
         Walk(inst);
         inst->DetachResource(1, 0);
         inst->AttachResource(reinterpret_cast<SpChunk*>(p));

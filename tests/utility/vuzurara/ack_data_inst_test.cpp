@@ -249,11 +249,15 @@ TEST_F(AckData, StatusCodesAndTheErrorBit) {
     inst = NewInst();
     EXPECT_EQ(inst->status, ACK_DATA_NO_ESSENCE_SERVER);
     EXPECT_TRUE(inst->InError());
-    ackw::Image virtualFirst = Package({Virtual(5), Res(6)});
-    EXPECT_EQ(inst->AttachResource(virtualFirst.chunk()), 1u);
+    ackw::Image virtualOnly = Package({Virtual(5)});
+    EXPECT_EQ(inst->AttachResource(virtualOnly.chunk()), 1u);
+    EXPECT_EQ(inst->status, ACK_DATA_OK);
+    EXPECT_FALSE(inst->InError());
+    EXPECT_EQ(inst->virtualIds[0], 5);
+    ackw::Image needsEssence = Package({Res(6)});
+    EXPECT_EQ(inst->AttachResource(needsEssence.chunk()), 2u);
     EXPECT_EQ(inst->status, ACK_DATA_NO_ESSENCE);
     EXPECT_TRUE(inst->InError());
-    EXPECT_EQ(inst->virtualIds[0], 5);
     delete inst;
 }
 
