@@ -170,7 +170,10 @@ void _LinkSwToSjd(KIXP_HANDLE h) { KIXSJD_SetLnkSw(h->sjd, (h->lpsw || h->lnksw)
 
 void _StepStarted(KIXP_HANDLE h)
 {
+    // A plain KDX stream plays at once; its track was held by the state-1
+    // pause like any other and is let go here unless the caller paused.
     if (KIXSJD_GetFmt(h->sjd) != KIXSJD_FMT_KIX) {
+        if (!h->pause) _PauseTracks(h, 0);
         h->stat = KIXP_STAT_PLAYING;
         return;
     }

@@ -265,6 +265,151 @@ TEST_F(KixpTest, StartPhraseBeyondTheStreamEndsPlay)
 }
 
 
+TEST_F(KixpTest, MoreTracksThanThePlayerHoldsIsAnError)
+{
+    const std::string hdr = Header({{6144, 2048, 100, 0}}, {{48000, 2}, {48000, 2}, {48000, 2}});
+    const std::string name = hostFile("t.kix", hdr + std::string(2048, '\0'));
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "memory");
+        err.clear();
+        KIXP_HANDLE h = create(2, 2);
+        ASSERT_NE(h, nullptr);
+        if (fromFile)
+            KIXP_StartFname(h, name.c_str(), nullptr);
+        else
+            KIXP_StartMem(h, (void*)hdr.data(), (int32_t)hdr.size());
+        ASSERT_TRUE(stepUntilNot(h, KIXP_STAT_PREP));
+        EXPECT_EQ(KIXP_GetStat(h), KIXP_STAT_ERROR);
+        EXPECT_EQ(err.messages(),
+                  std::vector<std::string>{"E2007101501 : The number of data track is more than the KIXP handle's."});
+        EXPECT_EQ(KDXT_GetStat(KIXP_GetKdxt(h, 0)), KDXT_STAT_STOP);
+        KIXP_Destroy(h);
+    }
+}
+
+TEST_F(KixpTest, PlainKdxFilePlaysAsOneTrack)
+{
+    Kdx a = tone(550.0, 1000);
+    KIXP_HANDLE h = create(2, 2);
+    ASSERT_NE(h, nullptr);
+    KIXP_StartFname(h, hostFile("a.kdx", a.bytes).c_str(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return KIXP_GetStat(h) != KIXP_STAT_PREP; }, 20000));
+    EXPECT_EQ(KIXP_GetStat(h), KIXP_STAT_PLAYING);
+    EXPECT_EQ(KIXP_GetNumTrack(h), 1);
+    EXPECT_EQ(KIXP_GetNumPhrase(h), 1);
+    EXPECT_EQ(KIXP_GetTotalNumSmpl(h), a.total);
+    ASSERT_TRUE(playOut(h));
+    EXPECT_EQ(KDXT_GetStat(KIXP_GetKdxt(h, 1)), KDXT_STAT_STOP);
+    testenv::WavData w = takeCapture();
+    for (int c = 0; c < 2; c++) {
+        std::vector<int16_t> want = concat({&a}, c);
+        EXPECT_EQ(unbrokenRun(w.ch[(size_t)c], want), want.size()) << c;
+        EXPECT_EQ(kdxtt::MatchWithGaps(w.ch[(size_t)c], want).stray, 0u) << c;
+    }
+    EXPECT_TRUE(err.messages().empty());
+}
+
+TEST_F(KixpTest, PauseDuringPreparationHoldsTheTracksUntilResumed)
+{
+    Kdx a = tone(440.0, 300), b = tone(880.0, 300);
+    KIXP_HANDLE h = create(1, 2);
+    ASSERT_NE(h, nullptr);
+    KIXP_StartFname(h, hostFile("p.kix", kix({&a, &b})).c_str(), nullptr);
+    KIXP_Pause(h, 1);
+    ASSERT_TRUE(runUntil([&] { return KIXP_GetStat(h) != KIXP_STAT_PREP; }, 20000));
+    ASSERT_EQ(KIXP_GetStat(h), KIXP_STAT_PLAYING);
+    EXPECT_EQ(KDXT_GetStatPause(KIXP_GetKdxt(h, 0)), 1);
+    ASSERT_TRUE(runPeriods(20));
+    int32_t count = -1, scale = 0;
+    KIXP_GetTime(h, &count, &scale);
+    EXPECT_EQ(count, 0) << "nothing is played while paused";
+    KIXP_Pause(h, 0);
+    EXPECT_EQ(KDXT_GetStatPause(KIXP_GetKdxt(h, 0)), 0);
+    ASSERT_TRUE(playOut(h));
+    testenv::WavData w = takeCapture();
+    std::vector<int16_t> want = concat({&a, &b}, 0);
+    EXPECT_EQ(unbrokenRun(w.ch[0], want), want.size());
+    EXPECT_TRUE(err.messages().empty());
+}
+
+struct OrderCase {
+    const char* name;
+    int lpsw, lnksw;
+    std::vector<int32_t> answers;  // of the phrase control callback, none without one
+    std::vector<int> order;        // phrases heard
+    bool ends;                     // whether play ends after them
+};
+
+class KixpOrderTest : public KixpTest, public testing::WithParamInterface<OrderCase> {
+protected:
+    struct Ctl {
+        std::vector<int32_t> answers;
+        std::vector<std::pair<int32_t, int32_t>> calls;
+    };
+    static int32_t answer(void* obj, int32_t cur, int32_t last)
+    {
+        Ctl* c = static_cast<Ctl*>(obj);
+        c->calls.emplace_back(cur, last);
+        return c->calls.size() <= c->answers.size() ? c->answers[c->calls.size() - 1] : -1;
+    }
+};
+
+// Phrases of distinct tones played from a file: the capture shows them in the
+// chosen order as one unbroken run.
+TEST_P(KixpOrderTest, PhrasesPlayInTheChosenOrder)
+{
+    const OrderCase& c = GetParam();
+    Kdx ph[3] = {tone(300.0), tone(500.0), tone(700.0)};
+    KIXP_HANDLE h = create(1, 2);
+    ASSERT_NE(h, nullptr);
+    Ctl ctl{c.answers, {}};
+    if (!c.answers.empty())
+        KIXP_SetCbPhraseControl(h, &KixpOrderTest::answer, &ctl);
+    KIXP_SetLpSw(h, c.lpsw);
+    KIXP_SetLnkSw(h, c.lnksw);
+    KIXP_SetLpInfo(h, 1, 2);
+    KIXP_StartFname(h, hostFile("o.kix", kix({&ph[0], &ph[1], &ph[2]})).c_str(), nullptr);
+    std::vector<const Kdx*> heard;
+    for (int p : c.order)
+        heard.push_back(&ph[p]);
+    std::vector<int16_t> want = concat(heard, 0);
+    if (c.ends) {
+        ASSERT_TRUE(playOut(h));
+    } else {
+        const int32_t enough = (int32_t)want.size() + ph[0].total;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                int32_t n = 0, scale = 0;
+                KIXP_GetTime(h, &n, &scale);
+                return n >= enough;
+            },
+            200000));
+        EXPECT_EQ(KIXP_GetStat(h), KIXP_STAT_PLAYING);
+    }
+    KIXP_Stop(h);
+    testenv::WavData w = takeCapture();
+    EXPECT_EQ(unbrokenRun(w.ch[0], want), want.size());
+    if (c.ends)
+        EXPECT_EQ(kdxtt::MatchWithGaps(w.ch[0], want).stray, 0u) << "nothing plays after the last phrase";
+    if (!c.answers.empty()) {
+        std::vector<std::pair<int32_t, int32_t>> calls;
+        for (size_t i = 0; i < c.order.size() && i < c.answers.size(); i++)
+            calls.emplace_back(c.order[i], 2);
+        EXPECT_EQ(ctl.calls, calls);
+        EXPECT_EQ(h->lpsw, 0);
+        EXPECT_EQ(h->lnksw, 0) << "a negative answer ends the link";
+    }
+    EXPECT_TRUE(err.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kixp, KixpOrderTest,
+    testing::Values(OrderCase{"LoopOfPhrasesOneAndTwo", 1, 1, {}, {0, 1, 2, 1, 2}, false},
+                    OrderCase{"CallbackAnswersTwoZeroThenStop", 0, 1, {2, 0, -1}, {0, 2, 0}, true},
+                    OrderCase{"LinkPlaysEveryPhraseOnce", 0, 1, {}, {0, 1, 2}, true},
+                    OrderCase{"WithoutLinkOnlyTheStartPhrase", 0, 0, {}, {0}, true}),
+    [](const testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
+
 struct RouteCase {
     int ntr, nch;
     std::vector<std::vector<int>> spk;  // speaker of each track's channels
