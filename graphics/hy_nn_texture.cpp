@@ -172,6 +172,30 @@ unsigned short _hyNnAdjustFilterKind(unsigned short kind, int levelCount) {
     }
 }
 
+namespace {
+
+struct UploadWalk {
+    const HyDdsTexInfo* info;
+    unsigned name;
+    unsigned reload;
+    int serverActive;
+};
+
+void _hyNnSendLevel(const HyNnDDSLevel& level, void* user) {
+    const UploadWalk& walk = *static_cast<const UploadWalk*>(user);
+    const HyDdsTexInfo& info = *walk.info;
+    if (info.kind == HY_NN_DDS_KIND_VOLUME) {
+        _hyNnSendLevel3D(info, level.level, level.w, level.h, level.d, level.size, level.data, walk.reload);
+        return;
+    }
+    const GLenum target =
+        info.kind == HY_NN_DDS_KIND_CUBE ? HyNnGetCubeMapTargetGL(HyNnCubeMapTarget(level.face)) : GL_TEXTURE_2D;
+    _hyNnSendLevel2D(info, walk.name, target, level.level, level.w, level.h, level.size, level.data, walk.reload,
+                     walk.serverActive);
+}
+
+}  // namespace
+
 int _hyNnTexLoadDDSTexImage(unsigned name, const void* dds, unsigned reload, unsigned size) {
     HyDdsTexInfo info;
     HyNnDDSCheck check = _hyNnReadDDS(dds, size, &info, nullptr, nullptr);
@@ -182,45 +206,12 @@ int _hyNnTexLoadDDSTexImage(unsigned name, const void* dds, unsigned reload, uns
         HyNotify(NOTIFY_LEVEL, HY_CODE_BAD_TEXTURE_FORMAT);
         return -1;
     }
-    const unsigned faces = info.kind == HY_NN_DDS_KIND_CUBE ? 6 : 1;
-    const uint64_t faceSize = _hyNnDDSFaceSize(&info);
-    const int serverActive = am1TexIsActive();
-    const bool compressed = _hyNnDDSIsCompressed(&info);
+    UploadWalk walk = {&info, name, reload, am1TexIsActive()};
     // Level rows are packed without padding.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const uint8_t* data = info.pixels;
-    int sent = 0;
-    for (unsigned face = 0; face < faces; face++) {
-        const uint8_t* faceStart = data;
-        const GLenum target = info.kind == HY_NN_DDS_KIND_CUBE ? HyNnGetCubeMapTargetGL(HyNnCubeMapTarget(face))
-                                                               : GL_TEXTURE_2D;
-        int skipped = 0;
-        sent = 0;
-        for (unsigned i = 0; i < info.levelCount; i++) {
-            unsigned w, h, d;
-            const uint64_t levelSize = _hyNnDDSLevelSize(&info, i, &w, &h, &d);
-            const uint64_t step = (levelSize * d + 3) & ~uint64_t(3);
-            if (compressed && (w < 4 || h < 4)) {
-                break;
-            }
-            if (g_TexLODReduceThreshold && levelSize > g_TexLODReduceThreshold && i != info.levelCount - 1) {
-                skipped++;
-                data += step;
-                continue;
-            }
-            const int level = int(i) - skipped;
-            if (info.kind == HY_NN_DDS_KIND_VOLUME) {
-                _hyNnSendLevel3D(info, level, w, h, d, levelSize, data, reload);
-            } else {
-                _hyNnSendLevel2D(info, name, target, level, w, h, levelSize, data, reload, serverActive);
-            }
-            data += step;
-            sent++;
-        }
-        data = faceStart + faceSize;
-    }
+    const int sent = _hyNnDDSWalkLevels(&info, g_TexLODReduceThreshold, _hyNnSendLevel, &walk);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     if (!reload && sent > 0) {
         glTexParameteri(_hyNnTargetOfKind(info.kind), GL_TEXTURE_MAX_LEVEL, sent - 1);

@@ -149,6 +149,38 @@ uint64_t _hyNnDDSFaceSize(const HyDdsTexInfo* info) {
     return total;
 }
 
+int _hyNnDDSWalkLevels(const HyDdsTexInfo* info, unsigned reduceThreshold, HyNnDDSLevelFunc func, void* user) {
+    const unsigned faces = info->kind == HY_NN_DDS_KIND_CUBE ? 6 : 1;
+    const uint64_t faceSize = _hyNnDDSFaceSize(info);
+    const bool compressed = _hyNnDDSIsCompressed(info);
+    int sent = 0;
+    for (unsigned face = 0; face < faces; face++) {
+        const uint8_t* data = info->pixels + faceSize * face;
+        int skipped = 0;
+        sent = 0;
+        for (unsigned i = 0; i < info->levelCount; i++) {
+            HyNnDDSLevel level;
+            level.face = face;
+            level.fileLevel = i;
+            level.size = _hyNnDDSLevelSize(info, i, &level.w, &level.h, &level.d);
+            level.data = data;
+            const uint64_t step = _hyNnPad4(level.size * level.d);
+            if (compressed && (level.w < 4 || level.h < 4)) {
+                break;
+            }
+            data += step;
+            if (reduceThreshold && level.size > reduceThreshold && i != info->levelCount - 1) {
+                skipped++;
+                continue;
+            }
+            level.level = int(i) - skipped;
+            func(level, user);
+            sent++;
+        }
+    }
+    return sent;
+}
+
 HyNnDDSCheck _hyNnReadDDS(const void* dds, unsigned size, HyDdsTexInfo* info, uint64_t* fileSize,
                           uint64_t* readEnd) {
     HyDdsTexInfo local;

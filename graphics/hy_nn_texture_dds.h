@@ -63,7 +63,7 @@ struct HyDdsTexInfo {
     const uint8_t* pixels;    // file + 128
 };
 
-static_assert(sizeof(HyDdsTexInfo) == 48, "twelve 32-bit fields");
+static_assert(sizeof(void*) != 4 || sizeof(HyDdsTexInfo) == 48, "twelve 32-bit fields");
 
 // Alpha, red, green, blue mask, internal format, format, type; searched in
 // order, row 12 ends the search.
@@ -93,6 +93,24 @@ uint64_t _hyNnDDSLevelSize(const HyDdsTexInfo* info, unsigned level, unsigned* w
 inline int _hyNnDDSIsCompressed(const HyDdsTexInfo* info) { return info->formatRow >= HY_NN_DDS_ROW_DXT1; }
 // Bytes of one face's levels, each padded to 4 (× the level's depth for a volume).
 uint64_t _hyNnDDSFaceSize(const HyDdsTexInfo* info);
+
+// One level as the upload sends it.
+struct HyNnDDSLevel {
+    unsigned face;        // 0, or 0-5 for a cube map
+    unsigned fileLevel;   // level in the file
+    int level;            // level number in GL (after dropped levels)
+    unsigned w, h, d;
+    uint64_t size;        // bytes of the level (per slice for a volume)
+    const uint8_t* data;  // its bytes: size × d
+};
+
+typedef void (*HyNnDDSLevelFunc)(const HyNnDDSLevel& level, void* user);
+
+// Walks the levels an upload sends, face by face: compressed levels under
+// 4 x 4 end a face; with a non-zero reduce threshold, levels larger than it
+// are dropped except the last. Returns the number of levels sent for the
+// last face.
+int _hyNnDDSWalkLevels(const HyDdsTexInfo* info, unsigned reduceThreshold, HyNnDDSLevelFunc func, void* user);
 
 enum HyNnDDSCheck : int {
     HY_NN_DDS_OK = 1,
