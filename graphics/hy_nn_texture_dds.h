@@ -124,3 +124,7 @@ enum HyNnDDSCheck : int {
 // Reports nothing.
 HyNnDDSCheck _hyNnReadDDS(const void* dds, unsigned size, HyDdsTexInfo* info, uint64_t* fileSize,
                           uint64_t* readEnd);
+// The same reading for loaders that take the header without its magic: only
+// a null pointer gives HY_NN_DDS_NOT_DDS.
+HyNnDDSCheck _hyNnReadDDSHeader(const void* dds, unsigned size, HyDdsTexInfo* info, uint64_t* fileSize,
+                                uint64_t* readEnd);
