@@ -47,13 +47,6 @@ const FilterKind FILTER_KINDS[HY_NN_FILTER_KIND_COUNT] = {
 
 unsigned short _hyNnDefaultSetting(unsigned short value) { return value == HY_NN_FILTER_DEFAULT ? 1 : value; }
 
-void _hyNnApplyFilter(GLenum target, unsigned short kind, unsigned short mag) {
-    FilterKind filter = kind < HY_NN_FILTER_KIND_COUNT ? FILTER_KINDS[kind] : FilterKind{GL_NEAREST, 1};
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GLint(filter.minification));
-    glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, filter.anisotropy);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mag == 1 ? GL_LINEAR : GL_NEAREST);
-}
-
 GLenum _hyNnTargetOfKind(uint32_t kind) {
     switch (kind) {
     case HY_NN_DDS_KIND_VOLUME:
@@ -132,6 +125,13 @@ void _hyNnSendLevel3D(const HyDdsTexInfo& info, int level, unsigned w, unsigned 
 }
 
 }  // namespace
+
+void _hyNnApplyFilter(unsigned target, unsigned short kind, unsigned short mag) {
+    FilterKind filter = kind < HY_NN_FILTER_KIND_COUNT ? FILTER_KINDS[kind] : FilterKind{GL_NEAREST, 1};
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GLint(filter.minification));
+    glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, filter.anisotropy);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mag == 1 ? GL_LINEAR : GL_NEAREST);
+}
 
 unsigned short _hyNnAdjustFilterKind(unsigned short kind, int levelCount) {
     const bool tri = g_TexMapDefaultTriLinear != 0;

@@ -94,6 +94,11 @@ static_assert(sizeof(HyNnTextureSurface) == 32, "record, five words, four 16-bit
 // refused (code 28).
 int _hyNnTexLoadDDSTexImage(unsigned name, const void* dds, unsigned reload, unsigned size = HY_NN_SIZE_UNKNOWN);
 
+// Sets the minification filter and anisotropy of a filter kind (kinds past 14
+// are GL_NEAREST) and the magnification (1 GL_LINEAR, else GL_NEAREST) on the
+// texture bound to target.
+void _hyNnApplyFilter(unsigned target, unsigned short kind, unsigned short mag);
+
 // A filter kind adjusted by a level count (mipmapped kinds for 2 or more
 // levels, their plain forms below).
 unsigned short _hyNnAdjustFilterKind(unsigned short kind, int levelCount);
