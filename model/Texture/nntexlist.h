@@ -14,6 +14,23 @@ struct NNS_TEXLIST {
     NNS_TEXINFO* entries;
 };
 
+// A model's texture file list: per texture its flags, file name, filter
+// kinds and two words that loaders copy into the texture entry.
+struct NNS_TEXFILE {
+    uint32_t flags;
+    char* filename;
+    uint16_t minfilter;
+    uint16_t magfilter;
+    uint32_t words[2];
+};
+
+struct NNS_TEXFILELIST {
+    int32_t count;
+    NNS_TEXFILE* files;
+};
+
+static_assert(sizeof(NNS_TEXFILE) == 20);
+static_assert(sizeof(NNS_TEXFILELIST) == 8);
 static_assert(sizeof(NNS_TEXINFO) == 16);
 static_assert(sizeof(NNS_TEXLIST) == 8);
 static_assert(offsetof(NNS_TEXLIST, entries) == 4);
