@@ -296,6 +296,8 @@ int HyTexture::_setup(unsigned) {
     return 1;
 }
 
+int HyTexture::_setupNum(int, int) { return 1; }
+
 int HyTexture::SubTextureIsReady() {
     if (m_list == nullptr) {
         return 0;
@@ -308,12 +310,21 @@ int HyTexture::SubTextureIsReady() {
     return 1;
 }
 
-void HyTextureSurface::_start() {
+int HyTextureSurface::_start(bool needSystem) {
     SetTypeTag(HY_TAG_TEXTURE_SURFACE);
     m_unit = nullptr;
     m_list.count = 0;
     m_list.entries = nullptr;
     std::memset(&m_entry, 0, sizeof(m_entry));
+    if (TestStatus(IZ_STATUS_ERROR)) {
+        return 0;
+    }
+    if (needSystem && _hy_texture_current_system == nullptr) {
+        HyNotify(NOTIFY_LEVEL, HY_CODE_NO_TEXTURE_SYSTEM);
+        SetStatus(IZ_STATUS_ERROR);
+        return 0;
+    }
+    return 1;
 }
 
 void HyTextureSurface::_takeUnit(HyTextureUnit* unit, int listCount) {
@@ -333,13 +344,7 @@ void HyTextureSurface::_takeUnit(HyTextureUnit* unit, int listCount) {
 
 HyTextureSurface::HyTextureSurface(unsigned width, unsigned height, unsigned format, const void* pixels)
     : HyContainer(nullptr) {
-    _start();
-    if (TestStatus(IZ_STATUS_ERROR)) {
-        return;
-    }
-    if (_hy_texture_current_system == nullptr) {
-        HyNotify(NOTIFY_LEVEL, HY_CODE_NO_TEXTURE_SYSTEM);
-        SetStatus(IZ_STATUS_ERROR);
+    if (!_start(true)) {
         return;
     }
     _takeUnit(new (std::nothrow)
@@ -348,21 +353,14 @@ HyTextureSurface::HyTextureSurface(unsigned width, unsigned height, unsigned for
 }
 
 HyTextureSurface::HyTextureSurface(const void* memory, unsigned size) : HyContainer(nullptr) {
-    _start();
-    if (TestStatus(IZ_STATUS_ERROR)) {
-        return;
-    }
-    if (_hy_texture_current_system == nullptr) {
-        HyNotify(NOTIFY_LEVEL, HY_CODE_NO_TEXTURE_SYSTEM);
-        SetStatus(IZ_STATUS_ERROR);
+    if (!_start(true)) {
         return;
     }
     _takeUnit(new (std::nothrow) HyTextureUnit(_hy_texture_current_system, memory, &m_entry, size), 0);
 }
 
 HyTextureSurface::HyTextureSurface(const HyTexture* texture, int index) : HyContainer(nullptr) {
-    _start();
-    if (TestStatus(IZ_STATUS_ERROR)) {
+    if (!_start(false)) {
         return;
     }
     if (texture == nullptr || index < 0 || index >= texture->GetCount()) {

@@ -39,7 +39,7 @@ public:
     // Brings the entries of loaded units up to date and makes the list the
     // model library's current one; 0 with code 48 when there are no slots.
     int _setup(unsigned);
-    int _setupNum(int, int) { return 1; }
+    int _setupNum(int, int);
     // 0 without a list or while a sub-texture upload of an entry is queued.
     int SubTextureIsReady();
 
@@ -86,7 +86,9 @@ public:
     NNS_TEXLIST* GetTextureList() { return &m_list; }
 
 private:
-    void _start();
+    // Container set-up common to the constructors; 0 when it failed (or,
+    // with needSystem, when there is no texture system: code 24).
+    int _start(bool needSystem);
     void _takeUnit(HyTextureUnit* unit, int listCount);
 
     HyTextureUnit* m_unit;

@@ -137,6 +137,10 @@ int CSubTexServer::SetStep(int step) {
     return step;
 }
 
+void CSubTexServer::SetActive(NNE_BOOL active) { m_active = active; }
+
+NNE_BOOL CSubTexServer::IsActive() const { return m_active; }
+
 int CSubTexServer::IsReady(unsigned name) const {
     for (const SRequest* r = m_head; r; r = r->next) {
         if (r->name == name) {
@@ -208,13 +212,16 @@ void am1TexDebugDisp(int x, int y) {
     }
 }
 
-int am1TexTexImage2D(unsigned name, unsigned target, int level, int internalFormat, int width, int height, int,
-                     unsigned format, unsigned type, int bytesPerTexel, const void* pixels) {
+namespace {
+
+// Queues one level whose storage is still to be made.
+int _subTexQueue(int compressed, unsigned name, unsigned target, int level, int internalFormat, int width,
+                 int height, unsigned format, unsigned type, int unitSize, const void* data) {
     if (s_pSubTexServer == nullptr) {
         return 0;
     }
     CSubTexServer::SRequest r = {};
-    r.compressed = 0;
+    r.compressed = compressed;
     r.name = name;
     r.target = target;
     r.level = level;
@@ -223,31 +230,23 @@ int am1TexTexImage2D(unsigned name, unsigned target, int level, int internalForm
     r.internalFormat = uint32_t(internalFormat);
     r.format = format;
     r.type = type;
-    r.unitSize = bytesPerTexel;
-    r.data = static_cast<const uint8_t*>(pixels);
+    r.unitSize = unitSize;
+    r.data = static_cast<const uint8_t*>(data);
     r.rowsDone = -1;
     return s_pSubTexServer->Request(r) ? 1 : 0;
 }
 
+}  // namespace
+
+int am1TexTexImage2D(unsigned name, unsigned target, int level, int internalFormat, int width, int height, int,
+                     unsigned format, unsigned type, int bytesPerTexel, const void* pixels) {
+    return _subTexQueue(0, name, target, level, internalFormat, width, height, format, type, bytesPerTexel, pixels);
+}
+
 int am1TexCompressedTexImage2D(unsigned name, unsigned target, int level, int internalFormat, int width, int height,
                                int, int bitsPerTexel, const void* data) {
-    if (s_pSubTexServer == nullptr) {
-        return 0;
-    }
-    CSubTexServer::SRequest r = {};
-    r.compressed = 1;
-    r.name = name;
-    r.target = target;
-    r.level = level;
-    r.width = width;
-    r.height = height;
-    r.internalFormat = uint32_t(internalFormat);
-    r.format = GL_BGRA;
-    r.type = GL_UNSIGNED_INT_8_8_8_8_REV;
-    r.unitSize = bitsPerTexel;
-    r.data = static_cast<const uint8_t*>(data);
-    r.rowsDone = -1;
-    return s_pSubTexServer->Request(r) ? 1 : 0;
+    return _subTexQueue(1, name, target, level, internalFormat, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                        bitsPerTexel, data);
 }
 
 CSubTexServer* am1TexGetServer() { return s_pSubTexServer; }

@@ -36,8 +36,8 @@ public:
     void Flush();
     // step = the argument, or 1 when it is 0 or less; returns the argument.
     int SetStep(int step);
-    void SetActive(NNE_BOOL active) { m_active = active; }
-    NNE_BOOL IsActive() const { return m_active; }
+    void SetActive(NNE_BOOL active);
+    NNE_BOOL IsActive() const;
     // 0 while a request for the name is queued, else 1.
     int IsReady(unsigned name) const;
     // Removes and frees every queued request for the name.

@@ -19,11 +19,7 @@ namespace {
 
 using textest::DdsSpec;
 
-int lastHyCode() {
-    int code = 0;
-    _hyNotifyGetLast(nullptr, &code);
-    return code;
-}
+using textest::lastHyCode;
 
 int hyNotifyCount() { return _hyNotifyGetLast(nullptr, nullptr); }
 
@@ -38,12 +34,7 @@ DdsSpec masks(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 }
 
 DdsSpec compressed(const char* fourCC, uint32_t w, uint32_t h, uint32_t levels) {
-    DdsSpec s;
-    s.fourCC = fourCC;
-    s.width = w;
-    s.height = h;
-    s.levels = levels;
-    return s;
+    return textest::dxtSpec(fourCC, w, h, levels);
 }
 
 int kfCode;

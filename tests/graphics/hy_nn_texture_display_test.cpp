@@ -23,28 +23,14 @@ namespace {
 using textest::DdsFile;
 using textest::DdsSpec;
 
+using textest::lastHyCode;
+
 DdsSpec rgba(uint32_t w, uint32_t h, uint32_t levels, uint32_t alphaMask = 0xFF000000) {
-    DdsSpec s;
-    s.width = w;
-    s.height = h;
-    s.levels = levels;
-    s.masks[3] = alphaMask;
-    return s;
+    return textest::rgbaSpec(w, h, levels, alphaMask);
 }
 
 DdsSpec dxt(const char* fourCC, uint32_t w, uint32_t h, uint32_t levels) {
-    DdsSpec s;
-    s.fourCC = fourCC;
-    s.width = w;
-    s.height = h;
-    s.levels = levels;
-    return s;
-}
-
-int lastHyCode() {
-    int code = 0;
-    _hyNotifyGetLast(nullptr, &code);
-    return code;
+    return textest::dxtSpec(fourCC, w, h, levels);
 }
 
 GLint levelParameter(GLenum target, int level, GLenum name) {

@@ -24,12 +24,7 @@ using textest::DdsSpec;
 
 const uint32_t TEXTURE_HEAP_SIZE = 1 << 20;
 
-DdsSpec rgba(uint32_t w, uint32_t h) {
-    DdsSpec s;
-    s.width = w;
-    s.height = h;
-    return s;
-}
+DdsSpec rgba(uint32_t w, uint32_t h) { return textest::rgbaSpec(w, h); }
 
 // Texture data of count "DSCK" chunks behind "DDM " and "GBIX"; the DDS files
 // of chunk i are written with seed i + 1.
@@ -46,11 +41,7 @@ std::vector<uint8_t> multiTextureData(uint16_t count, unsigned chunks, std::vect
     return data;
 }
 
-int lastHyCode(int* level = nullptr) {
-    int code = 0;
-    _hyNotifyGetLast(level, &code);
-    return code;
-}
+using textest::lastHyCode;
 
 // The first texel of a texture's level 0 as BGRA bytes.
 uint32_t firstTexel(unsigned name) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/kf_varn/kf_notify.h"
+
 namespace textest {
 
 constexpr uint32_t DDS_FLAG_LEVELS = 0x20000;
@@ -118,6 +120,32 @@ inline DdsFile writeDds(const DdsSpec& s, uint32_t seed = 1) {
         }
     }
     return f;
+}
+
+// 32-bit files with the usual masks (alpha mask 0: no alpha) and S3TC files.
+inline DdsSpec rgbaSpec(uint32_t w, uint32_t h, uint32_t levels = 1, uint32_t alphaMask = 0xFF000000) {
+    DdsSpec s;
+    s.width = w;
+    s.height = h;
+    s.levels = levels;
+    s.masks[3] = alphaMask;
+    return s;
+}
+
+inline DdsSpec dxtSpec(const char* fourCC, uint32_t w, uint32_t h, uint32_t levels) {
+    DdsSpec s;
+    s.fourCC = fourCC;
+    s.width = w;
+    s.height = h;
+    s.levels = levels;
+    return s;
+}
+
+// The code of the graphics layer's last report (and its level).
+inline int lastHyCode(int* level = nullptr) {
+    int code = 0;
+    _hyNotifyGetLast(level, &code);
+    return code;
 }
 
 // One chunk: tag, payload size, payload, padding to 4.
