@@ -166,6 +166,10 @@ void _StartTracks(KIXP_HANDLE h)
     h->started = 1;
 }
 
+// The demultiplexer has read the header; a short stream may already have
+// passed its end within the same server pass.
+bool _HdrDecoded(int32_t sjdStat) { return sjdStat == KIXSJD_STAT_EXEC || sjdStat == KIXSJD_STAT_END; }
+
 void _LinkSwToSjd(KIXP_HANDLE h) { KIXSJD_SetLnkSw(h->sjd, (h->lpsw || h->lnksw) ? 1 : 0); }
 
 void _StepStarted(KIXP_HANDLE h)
@@ -179,13 +183,21 @@ void _StepStarted(KIXP_HANDLE h)
     }
     int32_t n = _NumTr(h);
     int32_t ready = 1;
+    const bool ended = KIXSJD_GetStat(h->sjd) == KIXSJD_STAT_END;
     for (int i = 0; i < n; ++i) {
         int32_t st = KDXT_GetStat(h->kdxt[i]);
         if (st == KDXT_STAT_ERROR) {
             h->stat = KIXP_STAT_ERROR;
             return;
         }
-        if (st != KDXT_STAT_PLAYING) ready = 0;
+        // A track the ended stream gave no data would wait for its header for
+        // ever; it is stopped and plays nothing.
+        if (ended && st == KDXT_STAT_HDRDEC && h->sjtr[i]->vtbl->GetNumData(h->sjtr[i], SJ_LIN_DATA) == 0) {
+            KDXT_Stop(h->kdxt[i]);
+            st = KDXT_STAT_STOP;
+        }
+        // A short track may have decoded to its end while held.
+        if (st != KDXT_STAT_STOP && (st < KDXT_STAT_PLAYING || st > KDXT_STAT_PLAYEND)) ready = 0;
     }
     if (!ready) return;
     if (!h->pause) _PauseTracks(h, 0);
@@ -204,7 +216,7 @@ void _StepSj(KIXP_HANDLE h)
         KIXSJD_Start(h->sjd);
         st = KIXSJD_GetStat(h->sjd);
     }
-    if (st == KIXSJD_STAT_EXEC) _StartTracks(h);
+    if (_HdrDecoded(st)) _StartTracks(h);
     else if (st == KIXSJD_STAT_ERR) h->stat = KIXP_STAT_ERROR;
 }
 
@@ -231,7 +243,7 @@ void _StepFile(KIXP_HANDLE h)
         h->stat = KIXP_STAT_ERROR;
         return;
     }
-    if (st != KIXSJD_STAT_EXEC) return;
+    if (!_HdrDecoded(st)) return;
     if (KIXSJD_GetFmt(h->sjd) != KIXSJD_FMT_KIX) {
         KDXSTM_SetEos(h->stm, -1);
         _LinkSwToSjd(h);

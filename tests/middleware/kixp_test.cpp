@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "middleware/kdx/kdx_plat.h"
 #include "middleware/kdx/kixp.h"
 #include "tests/middleware/kdx_test_helpers.h"
+#include "tests/middleware/kdx_writer.h"
 #include "tests/middleware/kdxt_test_env.h"
 #include "tests/middleware/kix_writer.h"
 
@@ -265,26 +267,38 @@ TEST_F(KixpTest, StartPhraseBeyondTheStreamEndsPlay)
 }
 
 
-TEST_F(KixpTest, MoreTracksThanThePlayerHoldsIsAnError)
+// Streams of a header and a closing tag E, from memory and from a file: one
+// with more tracks than the player holds is an error, one without data for its
+// tracks ends without playing.
+TEST_F(KixpTest, HeaderOnlyStreamsLeavePreparation)
 {
-    const std::string hdr = Header({{6144, 2048, 100, 0}}, {{48000, 2}, {48000, 2}, {48000, 2}});
-    const std::string name = hostFile("t.kix", hdr + std::string(2048, '\0'));
-    for (bool fromFile : {false, true}) {
-        SCOPED_TRACE(fromFile ? "file" : "memory");
-        err.clear();
-        KIXP_HANDLE h = create(2, 2);
-        ASSERT_NE(h, nullptr);
-        if (fromFile)
-            KIXP_StartFname(h, name.c_str(), nullptr);
-        else
-            KIXP_StartMem(h, (void*)hdr.data(), (int32_t)hdr.size());
-        ASSERT_TRUE(stepUntilNot(h, KIXP_STAT_PREP));
-        EXPECT_EQ(KIXP_GetStat(h), KIXP_STAT_ERROR);
-        EXPECT_EQ(err.messages(),
-                  std::vector<std::string>{"E2007101501 : The number of data track is more than the KIXP handle's."});
-        EXPECT_EQ(KDXT_GetStat(KIXP_GetKdxt(h, 0)), KDXT_STAT_STOP);
-        KIXP_Destroy(h);
-    }
+    const struct {
+        int ntr;
+        int32_t stat;
+        std::vector<std::string> msgs;
+    } cases[] = {
+        {3, KIXP_STAT_ERROR, {"E2007101501 : The number of data track is more than the KIXP handle's."}},
+        {2, KIXP_STAT_PLAYEND, {}},
+    };
+    for (const auto& c : cases)
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.ntr << " tracks from " << (fromFile ? "file" : "memory"));
+            std::vector<kixtest::Track> tr((size_t)c.ntr, kixtest::Track{48000, 2});
+            std::string s = Header({{6144, 2048, 100, 0}}, tr) + kixtest::End();
+            s.resize(6144 + 2048, '\0');
+            err.clear();
+            KIXP_HANDLE h = create(2, 2);
+            ASSERT_NE(h, nullptr);
+            if (fromFile)
+                KIXP_StartFname(h, hostFile("h.kix", s).c_str(), nullptr);
+            else
+                KIXP_StartMem(h, (void*)s.data(), (int32_t)s.size());
+            ASSERT_TRUE(runUntil([&] { return KIXP_GetStat(h) >= KIXP_STAT_PLAYEND; }, 4000));
+            EXPECT_EQ(KIXP_GetStat(h), c.stat);
+            EXPECT_EQ(err.messages(), c.msgs);
+            EXPECT_EQ(KDXT_GetStat(KIXP_GetKdxt(h, 0)), KDXT_STAT_STOP);
+            KIXP_Destroy(h);
+        }
 }
 
 TEST_F(KixpTest, PlainKdxFilePlaysAsOneTrack)
@@ -410,19 +424,96 @@ INSTANTIATE_TEST_SUITE_P(
                     OrderCase{"WithoutLinkOnlyTheStartPhrase", 0, 0, {}, {0}, true}),
     [](const testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
-struct RouteCase {
-    int ntr, nch;
-    std::vector<std::vector<int>> spk;  // speaker of each track's channels
-};
-
-TEST_F(KixpTest, MultichannelRoutingSendsChannelsToTheTableSpeakers)
+// A stream at 48000 Hz of one tone per channel.
+Kdx tones(const std::vector<double>& freq, int32_t nblk)
 {
-    const RouteCase cases[] = {
-        {3, 2, {{0, 1}, {2, 3}, {4, 5}}},
-        {1, 1, {{4}}},
+    const size_t n = (size_t)nblk * 32;
+    std::vector<int16_t> ch[2];
+    for (size_t c = 0; c < freq.size(); c++)
+        ch[c] = kdxtest::Sine(n, freq[c], 48000, 8000.0);
+    kdxtest::Header hd;
+    hd.nch = (uint8_t)freq.size();
+    hd.rate = 48000;
+    Kdx k;
+    k.nch = hd.nch;
+    k.total = (int32_t)n;
+    k.s = kdxtest::MakeStream(hd, ch);
+    k.bytes.assign((const char*)k.s.bytes.data(), k.s.bytes.size());
+    return k;
+}
+
+// Normalised correlation of got from `at` with want: 1 when got there is want
+// at some positive level and nothing else.
+double correlation(const std::vector<int16_t>& got, size_t at, const std::vector<int16_t>& want)
+{
+    double gw = 0, gg = 0, ww = 0;
+    for (size_t i = 0; i < want.size() && at + i < got.size(); i++) {
+        gw += (double)got[at + i] * want[i];
+        gg += (double)got[at + i] * got[at + i];
+        ww += (double)want[i] * want[i];
+    }
+    return gg > 0 && ww > 0 ? gw / std::sqrt(gg * ww) : 0.0;
+}
+
+size_t firstSound(const std::vector<int16_t>& v, size_t from)
+{
+    while (from < v.size() && v[from] == 0)
+        from++;
+    return from;
+}
+
+// With the routing attached, a 3-track stereo stream reaches speakers 0 to 5
+// and, after the routing is detached and attached again, a mono stream speaker
+// 4. The front pair keeps its default sends, so it also carries every track.
+TEST_F(KixpTest, MultichannelRoutingPutsEachChannelOnItsSpeaker)
+{
+    Kdx tr[3] = {tones({300, 400}, 400), tones({500, 600}, 400), tones({700, 800}, 400)};
+    Kdx mono = tones({900}, 400);
+    const uint32_t n = (uint32_t)tr[0].total;
+    const std::string multi = kixtest::Stream({{tr[0].bytes, tr[1].bytes, tr[2].bytes}},
+                                              {{48000, 2}, {48000, 2}, {48000, 2}}, {n});
+    const std::string single = kixtest::Stream({{mono.bytes}}, {{48000, 1}}, {n});
+    KIXP_HANDLE h = create(3, 2);
+    ASSERT_NE(h, nullptr);
+    KIXP_AttachMultiChannel(h);
+    KIXP_StartMem(h, (void*)multi.data(), (int32_t)multi.size());
+    ASSERT_TRUE(playOut(h));
+    KIXP_DetachMultiChannel(h);
+    KIXP_AttachMultiChannel(h);
+    KIXP_StartMem(h, (void*)single.data(), (int32_t)single.size());
+    ASSERT_TRUE(playOut(h));
+    testenv::WavData w = takeCapture();
+    // Every decode begins with a zero sample.
+    const size_t a = firstSound(w.ch[2], 0) - 1;
+    for (int spk = 0; spk < 2; spk++) {
+        std::vector<int16_t> front(n);
+        for (const Kdx& t : tr)
+            for (size_t i = 0; i < n; i++)
+                front[i] = (int16_t)(front[i] + t.s.enc.recon[spk][i]);
+        EXPECT_TRUE(std::equal(front.begin(), front.end(), w.ch[(size_t)spk].begin() + (long)a)) << spk;
+    }
+    for (int spk = 2; spk < 6; spk++)
+        EXPECT_GT(correlation(w.ch[(size_t)spk], a, concat({&tr[spk / 2]}, spk % 2)), 0.999) << spk;
+    const size_t b = firstSound(w.ch[4], a + n) - 1;
+    ASSERT_LT(b + n, w.frames());
+    EXPECT_GT(correlation(w.ch[4], b, concat({&mono}, 0)), 0.999);
+    for (int spk : {2, 3, 5})
+        EXPECT_EQ(firstSound(w.ch[(size_t)spk], a + n), w.frames()) << spk << " stays silent for the mono stream";
+    EXPECT_TRUE(err.messages().empty());
+}
+
+// Send levels of the routed channels follow the speakers' send volumes.
+TEST_F(KixpTest, MultichannelRoutingSetsTheSpeakersSendVolumes)
+{
+    const struct {
+        int ntr, nch;
+        std::vector<std::vector<int>> spk;  // speaker of each track's channels
+    } cases[] = {
         {3, 1, {{0}, {1}, {4}}},
+        {2, 2, {{0, 1}, {2, 3}}},
     };
-    for (const RouteCase& c : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ntr << "x" << c.nch);
         std::vector<kixtest::Track> tr((size_t)c.ntr, kixtest::Track{48000, (uint8_t)c.nch});
         std::string s = Header({{6144, 16, 100, 0}}, tr) + kixtest::End();
         KIXP_HANDLE h = create(3, 2);
@@ -431,15 +522,15 @@ TEST_F(KixpTest, MultichannelRoutingSendsChannelsToTheTableSpeakers)
         for (int spk = 0; spk < 6; spk++)
             KIXP_SetOutVolMultiChannel(h, spk, -100 * (spk + 1));
         KIXP_StartMem(h, s.data(), (int32_t)s.size());
-        runUntil([&] { return h->sjd->stat >= KIXSJD_STAT_EXEC; }, 2000);
+        ASSERT_TRUE(runUntil([&] { return h->sjd->stat >= KIXSJD_STAT_EXEC; }, 2000));
         for (int j = 0; j < c.ntr; j++)
             for (int k = 0; k < c.nch; k++) {
-                int want = c.spk[(size_t)j][(size_t)k];
+                const int want = c.spk[(size_t)j][(size_t)k];
                 KDXT_HANDLE t = KIXP_GetKdxt(h, j);
-                int32_t got = KDXT_GetSendSpeakerLevel(t, k, want);
+                const int32_t got = KDXT_GetSendSpeakerLevel(t, k, want);
                 KDXT_SetSendSpeakerLevel(t, k, want, -100 * (want + 1));
-                EXPECT_EQ(got, KDXT_GetSendSpeakerLevel(t, k, want)) << c.ntr << "x" << c.nch << " track " << j;
-                EXPECT_NE(got, KDXT_GetSendSpeakerLevel(t, k, want == 5 ? 0 : 5)) << c.ntr << "x" << c.nch;
+                EXPECT_EQ(got, KDXT_GetSendSpeakerLevel(t, k, want)) << "track " << j << " channel " << k;
+                EXPECT_NE(got, KDXT_GetSendSpeakerLevel(t, k, want == 5 ? 0 : 5)) << "track " << j;
             }
         KIXP_Destroy(h);
     }
