@@ -152,6 +152,14 @@ unsigned _ackChunkExtent(const SpChunk* chunk) {
     return total > UINT32_MAX ? UINT32_MAX : unsigned(total);
 }
 
+int _ackHasHeader(const SpChunk* chunk, const char* name, unsigned headerBytes) {
+    if (_ackChunkExtent(chunk) < headerBytes) {
+        SpkLogPrint("[Doz][Err]%s is shorter than its header.\n", name);
+        return 0;
+    }
+    return 1;
+}
+
 int _ackRelocateChecked(SpChunk* chunk, const char* name, int (*check)(SpChunk* chunk, _ackChunkBounds& bounds)) {
     const unsigned extent = _ackChunkExtent(chunk);
     if (chunk->flags & SPK_CHUNK_FLAG_RELOCATED) {
@@ -193,6 +201,9 @@ SpChunk* AckSolveChunkABDA(SpChunk* chunk) {
     }
     if (!_acdIsABDA(chunk)) {
         SpkLogPrint("[Doz][Err]ABDA is wrong.\n");
+        return nullptr;
+    }
+    if (!_ackHasHeader(chunk, "ABDA", sizeof(_acdHeader))) {
         return nullptr;
     }
     const bool relocated = (chunk->flags & SPK_CHUNK_FLAG_RELOCATED) != 0;

@@ -245,10 +245,15 @@ private:
     uint64_t budget_;
 };
 
-// What every reader of a relocatable chunk does once its magic has been
-// checked: the POF0 chunk must lie in the chunk ("[Doz][Err]Not found POF0.\n"
-// otherwise), relocation must succeed and check must accept the result, which
-// is undone when it does not. A relocated chunk is only checked. 1 when usable.
+// 1 when header size plus data size hold the format's header; otherwise 0
+// with "[Doz][Err]<name> is shorter than its header.\n". Only the common
+// 16-byte header is read before this test.
+int _ackHasHeader(const SpChunk* chunk, const char* name, unsigned headerBytes);
+// What every reader of a relocatable chunk does once its magic and header
+// size have been checked: the POF0 chunk must lie in the chunk
+// ("[Doz][Err]Not found POF0.\n" otherwise), relocation must succeed and check
+// must accept the result, which is undone when it does not. A relocated chunk
+// is only checked. 1 when usable.
 int _ackRelocateChecked(SpChunk* chunk, const char* name, int (*check)(SpChunk* chunk, _ackChunkBounds& bounds));
 // Header size plus data size, saturated to 32 bits.
 unsigned _ackChunkExtent(const SpChunk* chunk);

@@ -47,7 +47,7 @@ _abrHeader* AckSolveChunkABRS(SpChunk* chunk) {
         SpkLogPrint("[Doz][Err]ABRS is wrong.\n");
         return nullptr;
     }
-    if (!_ackRelocateChecked(chunk, "ABRS", _abrCheck)) {
+    if (!_ackHasHeader(chunk, "ABRS", sizeof(_abrHeader)) || !_ackRelocateChecked(chunk, "ABRS", _abrCheck)) {
         return nullptr;
     }
     return reinterpret_cast<_abrHeader*>(chunk);

@@ -112,16 +112,18 @@ void Walk(AckDataInst* inst) {
     g_sink = sum;
 }
 
-// A chunk's size is its header size plus data size, which the caller of the
-// readers guarantees to be there: the copy keeps that many bytes (rounded up
-// to a word) before the guard page. 0 when the input holds fewer.
+// The caller of the readers guarantees the common 16-byte header and header
+// size plus data size bytes: the copy keeps that many bytes (rounded up to a
+// word, at least the common header) before the guard page. 0 when the input
+// holds fewer.
 size_t ChunkBytes(const uint8_t* data, size_t size) {
-    if (size < sizeof(SpChunk)) {
+    if (size < SPK_CHUNK_BASE_HEADER_SIZE) {
         return 0;
     }
     SpChunk head;
-    std::memcpy(&head, data, sizeof(head));
-    const uint64_t extent = (uint64_t(head.headerSize) + head.dataSize + 3) & ~uint64_t(3);
+    std::memcpy(&head, data, SPK_CHUNK_BASE_HEADER_SIZE);
+    const uint64_t extent =
+        std::max<uint64_t>((uint64_t(head.headerSize) + head.dataSize + 3) & ~uint64_t(3), SPK_CHUNK_BASE_HEADER_SIZE);
     return extent <= size ? size_t(extent) : 0;
 }
 

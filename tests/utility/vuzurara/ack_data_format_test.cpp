@@ -214,6 +214,11 @@ const CorruptCase kCorruptCases[] = {
          g.setWord(img.pof0 + 20, __builtin_bswap32(far));
      },
      kBrokenList},
+    {"size shorter than the header", [](ackw::GuardedCopy& g, const ackw::Image&) {
+         g.setWord(4, 8);
+         g.setWord(8, 16);
+     },
+     "[Doz][Err]ABDA is shorter than its header.\n"},
     {"trunk offset beyond the chunk",
      [](ackw::GuardedCopy& g, const ackw::Image& img) { g.setWord(32, img.bytes + 0x100); }, kOutside},
     {"trunk sub-chunk straddling the end",

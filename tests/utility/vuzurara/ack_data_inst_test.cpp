@@ -399,6 +399,11 @@ TEST_F(AckData, RefusedPackagesLogTheirLinesWithoutAccessOutsideThem) {
         {"offset list beyond the chunk",
          [](ackw::GuardedCopy& g, const ackw::Image& img) { g.setWord(img.pof0 + 4, 0x10000); }, false, false,
          "[Doz][Err]ABRS POF0 list is broken.\n"},
+        {"size shorter than the header", [](ackw::GuardedCopy& g, const ackw::Image&) {
+             g.setWord(4, 8);
+             g.setWord(8, 16);
+         },
+         false, true, "[Doz][Err]ABRS is shorter than its header.\n"},
         {"resource table running past the end",
          [](ackw::GuardedCopy& g, const ackw::Image&) { g.setWord(20, 0x10000000); }, false, true, kOutside},
         {"resource offset beyond the chunk",
