@@ -251,21 +251,27 @@ TEST_F(KixpTest, VolumesAddTrackAndOutputVolume)
     EXPECT_EQ(KDXT_GetOutVol(KIXP_GetKdxt(h, 1)), -80);
 }
 
+// Five phrases need the player's phrase work area; a start phrase of 7 then
+// ends play without starting a track.
 TEST_F(KixpTest, StartPhraseBeyondTheStreamEndsPlay)
 {
-    std::string hdr = Header({{6144, 2048, 100, 0}, {8192, 2048, 100, 0}, {10240, 2048, 100, 0}}, {{48000, 2}});
-    std::string name = hostFile("p.kix", hdr + std::string(8192, '\0'));
+    std::vector<kixtest::Phrase> ph;
+    for (uint32_t i = 0; i < 5; i++)
+        ph.push_back({6144 + 2048 * i, 2048, 100, 0});
+    std::string name = hostFile("p.kix", Header(ph, {{48000, 2}}) + std::string(5 * 2048, '\0'));
     KIXP_HANDLE h = create(1, 2);
     ASSERT_NE(h, nullptr);
+    std::vector<char> phwork(64 + 16 * 5 + 63);
+    KIXP_SetPhraseWork(h, phwork.data(), (int32_t)phwork.size());
     KIXP_SetStartPh(h, 7);
     KIXP_StartFname(h, name.c_str(), nullptr);
     EXPECT_EQ(KIXP_GetStat(h), KIXP_STAT_PREP);
     ASSERT_TRUE(stepUntilNot(h, KIXP_STAT_PREP));
     EXPECT_EQ(KIXP_GetStat(h), KIXP_STAT_PLAYEND);
-    for (int i = 0; i < 2; i++)
-        EXPECT_EQ(KDXT_GetStat(KIXP_GetKdxt(h, i == 0 ? 0 : 0)), KDXT_STAT_STOP);
+    EXPECT_EQ(KIXP_GetNumPhrase(h), 5);
+    EXPECT_EQ(KDXT_GetStat(KIXP_GetKdxt(h, 0)), KDXT_STAT_STOP);
+    EXPECT_TRUE(err.messages().empty());
 }
-
 
 // Streams of a header and a closing tag E, from memory and from a file: one
 // with more tracks than the player holds is an error, one without data for its
