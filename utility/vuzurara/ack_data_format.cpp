@@ -8,8 +8,12 @@ namespace {
 // each listed once never needs more than a quarter of its size.
 constexpr uint64_t kSpareVisits = 4096;
 
+bool _acdHasMagic(const SpChunk* chunk) { return chunk->GetMagic() == ACK_MAGIC_ABDA; }
+
+// An ABDA chunk whose size holds its header, so the header can be read.
 bool _acdIsABDA(const void* chunk) {
-    return chunk != nullptr && static_cast<const SpChunk*>(chunk)->GetMagic() == ACK_MAGIC_ABDA;
+    const SpChunk* c = static_cast<const SpChunk*>(chunk);
+    return c != nullptr && _acdHasMagic(c) && _ackChunkExtent(c) >= sizeof(_acdHeader);
 }
 
 bool _acdIsRelocatedABDA(_acdHeader* header) {
@@ -199,7 +203,7 @@ SpChunk* AckSolveChunkABDA(SpChunk* chunk) {
         SpkLogPrint("[Doz][Err]ABDA chunk is NULL.\n");
         return nullptr;
     }
-    if (!_acdIsABDA(chunk)) {
+    if (!_acdHasMagic(chunk)) {
         SpkLogPrint("[Doz][Err]ABDA is wrong.\n");
         return nullptr;
     }

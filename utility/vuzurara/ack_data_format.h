@@ -208,7 +208,8 @@ static_assert(offsetof(_acdMomControl, momentumId) == 4 && offsetof(_acdMomContr
               "momentum record");
 
 // 1 for a non-null chunk with the magic "ABDA" and the version 2005080902,
-// relocated or not; else 0.
+// relocated or not; else 0. Like the accessors below, it reads no header
+// field beyond the common header of a chunk whose size does not hold one.
 int AckVersionCheckABDA(SpChunk* chunk);
 // Checks and relocates an ABDA chunk once, in place, and returns it; null with
 // "[Doz][Err]" lines when it is refused, the chunk then left as it was. Every

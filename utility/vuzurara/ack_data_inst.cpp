@@ -6,8 +6,12 @@
 
 namespace {
 
+bool _abrHasMagic(const SpChunk* chunk) { return chunk->GetMagic() == ACK_MAGIC_ABRS; }
+
+// An ABRS chunk whose size holds its header, so the header can be read.
 bool _abrIsABRS(const void* chunk) {
-    return chunk != nullptr && static_cast<const SpChunk*>(chunk)->GetMagic() == ACK_MAGIC_ABRS;
+    const SpChunk* c = static_cast<const SpChunk*>(chunk);
+    return c != nullptr && _abrHasMagic(c) && _ackChunkExtent(c) >= sizeof(_abrHeader);
 }
 
 bool _abrIsRelocated(_abrHeader* header) {
@@ -43,7 +47,7 @@ _abrHeader* AckSolveChunkABRS(SpChunk* chunk) {
         SpkLogPrint("[Doz][Err]ABRS chunk is NULL.\n");
         return nullptr;
     }
-    if (!_abrIsABRS(chunk)) {
+    if (!_abrHasMagic(chunk)) {
         SpkLogPrint("[Doz][Err]ABRS is wrong.\n");
         return nullptr;
     }

@@ -187,6 +187,14 @@ TEST_F(AckDataFormat, UnrelocatedOrForeignChunksAnswerOnlyTheTrunkCount) {
     EXPECT_EQ(AckGetTrunkNum(h), 0u);
     EXPECT_EQ(AckGetTrunkData(h, 0), nullptr);
     EXPECT_EQ(AckGetTrunkParam(h, 0), 0);
+
+    // A chunk whose size does not hold the header is as good as foreign.
+    std::memcpy(img.at(0), "ABDA", 4);
+    img.setWord(4, 8);
+    img.setWord(8, 16);
+    EXPECT_EQ(AckGetTrunkNum(h), 0u);
+    EXPECT_EQ(AckGetTrunkData(h, 0), nullptr);
+    EXPECT_EQ(AckVersionCheckABDA(img.chunk()), 0);
 }
 
 // Damage done to the guarded copy of an unrelocated chunk.
