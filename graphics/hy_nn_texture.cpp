@@ -58,8 +58,9 @@ GLenum _hyNnTargetOfKind(uint32_t kind) {
     }
 }
 
-// The target a file binds as: its kind when accepted; a cube map lacking a
-// face keeps the cube target; anything else refused is two-dimensional.
+// The target a file binds as: two-dimensional unless its format is accepted;
+// then the volume or cube bit of its header decides, even when the file is
+// refused for a missing face or for running past its memory.
 GLenum _hyNnClassifyTarget(const void* dds, unsigned size) {
     HyDdsTexInfo info;
     HyNnDDSCheck check = _hyNnReadDDS(dds, size, &info, nullptr, nullptr);
@@ -68,10 +69,13 @@ GLenum _hyNnClassifyTarget(const void* dds, unsigned size) {
     }
     if (check == HY_NN_DDS_REFUSED) {
         HyNotify(NOTIFY_LEVEL, HY_CODE_BAD_TEXTURE_FORMAT);
-        if (size >= HY_NN_DDS_HEADER_SIZE) {
+        if (size >= HY_NN_DDS_HEADER_SIZE && _hyNnDDSReadFormat(dds, &info)) {
             uint32_t caps2;
             std::memcpy(&caps2, static_cast<const uint8_t*>(dds) + 112, sizeof(caps2));
-            if (!(caps2 & HY_NN_DDS_CAPS2_VOLUME) && (caps2 & HY_NN_DDS_CAPS2_CUBE)) {
+            if (caps2 & HY_NN_DDS_CAPS2_VOLUME) {
+                return GL_TEXTURE_3D;
+            }
+            if (caps2 & HY_NN_DDS_CAPS2_CUBE) {
                 return GL_TEXTURE_CUBE_MAP;
             }
         }

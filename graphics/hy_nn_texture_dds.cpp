@@ -79,8 +79,11 @@ unsigned _hyNnLevelDimension(uint32_t size, unsigned level) {
     return d ? d : 1;
 }
 
-// Picks the format of the pixel-format block; 0 when refused.
-int _hyNnClassifyFormat(const uint8_t* dds, HyDdsTexInfo* info) {
+
+}  // namespace
+
+int _hyNnDDSReadFormat(const void* file, HyDdsTexInfo* info) {
+    const uint8_t* dds = static_cast<const uint8_t*>(file);
     if (_hyNnReadWord(dds + OFFSET_PIXEL_FLAGS) == HY_NN_DDS_PIXEL_FOURCC) {
         for (const CompressedFormat& f : COMPRESSED_FORMATS) {
             if (std::memcmp(dds + OFFSET_FOURCC, f.fourCC, 4) == 0) {
@@ -115,8 +118,6 @@ int _hyNnClassifyFormat(const uint8_t* dds, HyDdsTexInfo* info) {
     }
     return 0;
 }
-
-}  // namespace
 
 uint64_t _hyNnDDSLevelSize(const HyDdsTexInfo* info, unsigned level, unsigned* w, unsigned* h, unsigned* d) {
     unsigned lw = _hyNnLevelDimension(info->width, level);
@@ -210,7 +211,7 @@ HyNnDDSCheck _hyNnReadDDSHeader(const void* dds, unsigned size, HyDdsTexInfo* in
         return HY_NN_DDS_REFUSED;
     }
     HyDdsTexInfo read = {};
-    if (!_hyNnClassifyFormat(p, &read)) {
+    if (!_hyNnDDSReadFormat(p, &read)) {
         return HY_NN_DDS_REFUSED;
     }
     read.height = _hyNnReadWord(p + OFFSET_HEIGHT);

@@ -86,6 +86,9 @@ const void* _hyNnSkipTexSurfaceHeader(const void* memory, unsigned size, unsigne
 // Face target of cube face n (0-5, +X to -Z); GL_TEXTURE_2D above 5.
 unsigned HyNnGetCubeMapTargetGL(HyNnCubeMapTarget n);
 
+// Fills the format fields of info from the pixel-format block of a header
+// of at least 128 bytes; 0 when the format is refused.
+int _hyNnDDSReadFormat(const void* dds, HyDdsTexInfo* info);
 // Bytes of level `level` of a face (per slice for a volume) and its size in
 // texels. Compressed levels under 4 x 4 count as their block size.
 uint64_t _hyNnDDSLevelSize(const HyDdsTexInfo* info, unsigned level, unsigned* w, unsigned* h, unsigned* d);

@@ -15,6 +15,7 @@
 #include "graphics/hy_nn_texture.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/varn/hy_subtex_varn.h"
+#include "graphics/varn/hy_texsystem_varn.h"
 #include "tests/graphics/hy_system_fixture.h"
 #include "tests/graphics/tex_dds_writer.h"
 
@@ -173,26 +174,22 @@ TEST_F(HyNnTextureTest, FilesSendTheirLevelsAndFacesAsTheHeaderSays) {
         }
         EXPECT_EQ(HyNnGetDDSSize(file.bytes.data()), file.bytes.size()) << "the size the loader walks";
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    }
-}
 
-TEST_F(HyNnTextureTest, FilesThatRunPastTheirMemoryAreRefusedUnread) {
-    const DdsSpec specs[] = {dxt("DXT1", 64, 64, 7), rgba(16, 16, 5, 0)};
-    for (const DdsSpec& spec : specs) {
-        DdsFile file = textest::writeDds(spec);
+        // The same file in memory that ends with its last level's bytes, and
+        // one byte short of them (any read past either end faults).
         textest::GuardedBytes exact(file.bytes.data(), file.readEnd);
-        NNS_TEXINFO info = {};
+        NNS_TEXINFO exactInfo = {};
         HyNnTextureSurface whole;
-        ASSERT_EQ(whole.Setup(exact.data(), &info, HY_NN_FILTER_DEFAULT, HY_NN_FILTER_DEFAULT, exact.size()), 1);
-        EXPECT_GT(whole.GetLevelCount(), 0) << "the file's bytes without its last padding are enough";
-
+        ASSERT_EQ(whole.Setup(exact.data(), &exactInfo, HY_NN_FILTER_DEFAULT, HY_NN_FILTER_DEFAULT, exact.size()), 1);
+        EXPECT_EQ(whole.GetLevelCount(), c.levels);
         textest::GuardedBytes shorter(file.bytes.data(), file.readEnd - 1);
+        NNS_TEXINFO cutInfo = {};
         HyNnTextureSurface cut;
-        ASSERT_EQ(cut.Setup(shorter.data(), &info, HY_NN_FILTER_DEFAULT, HY_NN_FILTER_DEFAULT, shorter.size()), 1);
+        ASSERT_EQ(cut.Setup(shorter.data(), &cutInfo, HY_NN_FILTER_DEFAULT, HY_NN_FILTER_DEFAULT, shorter.size()), 1);
         EXPECT_EQ(cut.GetLevelCount(), -1);
         EXPECT_EQ(lastHyCode(), 28);
-        glBindTexture(GL_TEXTURE_2D, info.texname);
-        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 0);
+        glBindTexture(c.target, cutInfo.texname);
+        EXPECT_EQ(levelParameter(faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : c.target, 0, GL_TEXTURE_WIDTH), 0);
     }
 }
 
@@ -271,6 +268,38 @@ TEST_F(HyNnTextureTest, ReloadSendsNewPixelsIntoTheSameTexture) {
     HyNnTextureSurface empty;
     EXPECT_EQ(empty.Reload(second.bytes.data(), &info, HY_NN_FILTER_DEFAULT, HY_NN_FILTER_DEFAULT), 0)
         << "no record";
+}
+
+TEST_F(HyNnTextureTest, GraphicsStartFrameEndAndFinishRunTheTextureServices) {
+    ASSERT_NE(_hy_texture_current_system, nullptr);
+    EXPECT_EQ(HyTextureSystemGetLoadBackGroundEnable(), 0);
+    EXPECT_EQ(HyTextureSystemGetLoadBackGroundCopy(), 1);
+    IzHeapStatus status;
+    EXPECT_EQ(HyTextureSystemGetHeapStatus(&status), 0) << "the game's configuration has no texture heap";
+    EXPECT_EQ(lastHyCode(), 26);
+    void* block = HyTextureSystemHeapAlloc(64);
+    EXPECT_NE(block, nullptr) << "the global heap serves";
+    HyTextureSystemHeapFree(block);
+
+    ASSERT_NE(am1TexGetServer(), nullptr);
+    HyTextureTransSystemSubTexSetActive(1);
+    EXPECT_EQ(HyTextureTransSystemSubTexIsActive(), 1);
+    DdsFile file = textest::writeDds(rgba(64, 64, 1));
+    NNS_TEXINFO info = {};
+    auto surface = load(file.bytes, &info, unsigned(file.bytes.size()));
+    HySystemEndFrame();
+    ASSERT_NE(am1TexGetServer()->GetHead(), nullptr);
+    EXPECT_EQ(am1TexGetServer()->GetHead()->rowsDone, 1) << "one transfer run per frame end";
+    HyTextureTransSystemFlush();
+    EXPECT_EQ(surface->GetTextureInfo() && am1TexIsReady(info.texname), true);
+    surface.reset();
+
+    finish();
+    EXPECT_EQ(_hy_texture_current_system, nullptr);
+    EXPECT_EQ(am1TexGetServer(), nullptr);
+    EXPECT_EQ(HyNnGetDummyTextureName(), 0u);
+    EXPECT_EQ(_hyTextureSystemFinishNNGL(), 0);
+    EXPECT_EQ(lastHyCode(), 24);
 }
 
 namespace {
