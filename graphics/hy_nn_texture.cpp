@@ -369,6 +369,9 @@ int HyNnTextureSurface::Reload(void* memory, NNS_TEXINFO* info, unsigned short k
 
 int HyNnTextureSurface::SetupNullTexture(NNS_TEXINFO* info, unsigned width, unsigned height, HyNnTextureDimension dim,
                                          unsigned short kind, unsigned short mag) {
+    if (info == nullptr) {
+        return 0;
+    }
     _setDefaultFilterMode(kind, mag);
     GLenum target = GL_TEXTURE_2D;
     if (dim == HY_NN_TEXTURE_DIMENSION_3D) {

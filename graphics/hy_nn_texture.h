@@ -45,7 +45,8 @@ public:
     // Re-sends the levels of memory into the texture named by *info.
     int Reload(void* memory, NNS_TEXINFO* info, unsigned short kind, unsigned short mag,
                unsigned size = HY_NN_SIZE_UNKNOWN);
-    // A new GL name of the dimension's target, with filters and no storage.
+    // A new GL name of the dimension's target, with filters and no storage;
+    // 0 without info.
     int SetupNullTexture(NNS_TEXINFO* info, unsigned width, unsigned height, HyNnTextureDimension dim,
                          unsigned short kind, unsigned short mag);
 

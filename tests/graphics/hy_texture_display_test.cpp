@@ -599,3 +599,31 @@ TEST_F(HyTextureTest, SystemFunctionsReportAMissingSystem) {
     destroy(surface);
     _hy_texture_current_system = system;
 }
+
+TEST_F(HyTextureTest, SystemFinishReportsAndDetachesUnitsStillAlive) {
+    IzHeap* heap = HyTextureSystemHeapGet();
+    HyTextureSystemSetLoadBackGroundEnable(1);
+    textest::DdsFile file = textest::writeDds(rgba(8, 8));
+    NNS_TEXINFO queuedInfo = {};
+    NNS_TEXINFO nullInfo = {};
+    HyTextureUnit* queued = new HyTextureUnit(_hy_texture_current_system, file.bytes.data(), &queuedInfo);
+    HyTextureUnit* empty = new HyTextureUnit(_hy_texture_current_system, &nullInfo, 8, 8, 0xF2000000, nullptr);
+    ASSERT_NE(queued->GetPendingMemory(), nullptr);
+    IzHeapStatus status;
+    HyTextureSystemGetHeapStatus(&status);
+    ASSERT_GT(status.usedBytes, 0u) << "the queued unit's copy";
+
+    int level = 0;
+    EXPECT_EQ(_hyTextureSystemFinishNNGL(), 1);
+    EXPECT_EQ(lastHyCode(&level), 25);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(queued->GetSystem(), nullptr);
+    EXPECT_EQ(queued->GetPendingMemory(), nullptr) << "the copy went back to the heap with the system";
+    EXPECT_EQ(empty->GetSystem(), nullptr);
+    delete queued;
+    delete empty;
+
+    ASSERT_EQ(_hyTextureSystemInitNNGL(heap), 1);
+    HyTextureSystemGetHeapStatus(&status);
+    EXPECT_EQ(status.usedBytes, 0u);
+}
