@@ -627,3 +627,33 @@ TEST_F(HyTextureTest, SystemFinishReportsAndDetachesUnitsStillAlive) {
     HyTextureSystemGetHeapStatus(&status);
     EXPECT_EQ(status.usedBytes, 0u);
 }
+
+TEST_F(HyTextureTest, TextureFromSurfacesSharesTheirUnits) {
+    textest::DdsFile file = textest::writeDds(rgba(8, 8), 3);
+    HyTextureSurface* a = new HyTextureSurface(file.bytes.data(), unsigned(file.bytes.size()));
+    HyTextureSurface* b = new HyTextureSurface(16, 16, 0xF5000000, nullptr);
+    const HyTextureSurface* both[2] = {a, b};
+    HyTexture* texture = new HyTexture(both, 2);
+    ASSERT_TRUE(texture->TestStatus(IZ_STATUS_READY));
+    ASSERT_EQ(texture->GetCount(), 2);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(texture->_getTextureUnit(i), both[i]->GetUnit());
+        EXPECT_EQ(both[i]->GetUnit()->GetReferenceCount(), 2);
+        EXPECT_EQ(texture->GetTextureInfo(i)->texname, both[i]->_getTexName());
+    }
+    EXPECT_EQ(_hyTextureSystemGetTextureCount(), baseUnits_ + 2) << "no unit of its own";
+
+    HyTextureSurface* failed = new HyTextureSurface(nullptr, 0);
+    ASSERT_TRUE(failed->TestStatus(IZ_STATUS_ERROR));
+    const HyTextureSurface* withEmpty[2] = {a, failed};
+    HyTexture* refused = new HyTexture(withEmpty, 2);
+    EXPECT_TRUE(refused->TestStatus(IZ_STATUS_ERROR));
+    EXPECT_EQ(lastHyCode(), 49);
+    EXPECT_EQ(a->GetUnit()->GetReferenceCount(), 2) << "nothing taken by the refused texture";
+    destroy(refused);
+    destroy(failed);
+    destroy(texture);
+    EXPECT_EQ(a->GetUnit()->GetReferenceCount(), 1);
+    destroy(a);
+    destroy(b);
+}
