@@ -184,14 +184,8 @@ int _hyNnDDSWalkLevels(const HyDdsTexInfo* info, unsigned reduceThreshold, HyNnD
 
 HyNnDDSCheck _hyNnReadDDS(const void* dds, unsigned size, HyDdsTexInfo* info, uint64_t* fileSize,
                           uint64_t* readEnd) {
-    HyDdsTexInfo local;
-    HyDdsTexInfo* out = info ? info : &local;
-    std::memset(out, 0, sizeof(*out));
-    out->kind = HY_NN_DDS_KIND_NONE;
-    out->formatRow = HY_NN_DDS_ROW_NONE;
-    const uint8_t* p = static_cast<const uint8_t*>(dds);
-    if (p == nullptr || size < 3 || std::memcmp(p, "DDS", 3) != 0) {
-        return HY_NN_DDS_NOT_DDS;
+    if (dds != nullptr && (size < 3 || std::memcmp(dds, "DDS", 3) != 0)) {
+        dds = nullptr;  // read as no file at all
     }
     return _hyNnReadDDSHeader(dds, size, info, fileSize, readEnd);
 }
