@@ -20,39 +20,6 @@ class KdxtSlsTest : public KdxtEnv {
 protected:
     KdxtSlsTest() { capture_ = true; }
 
-    static Kdx tone(double freq, int32_t nblk)
-    {
-        KdxShape sp;
-        sp.nblk = nblk;
-        sp.freq0 = freq;
-        return MakeKdx(sp);
-    }
-
-    // The decodes of the given streams one after the other.
-    static std::vector<int16_t> concat(const std::vector<const Kdx*>& ks, int c)
-    {
-        std::vector<int16_t> v;
-        for (const Kdx* k : ks)
-            v.insert(v.end(), k->s.enc.recon[c].begin(), k->s.enc.recon[c].begin() + k->total);
-        return v;
-    }
-
-    // Samples of want found in got as one run without anything between them,
-    // from where the first 32 samples of want appear.
-    static size_t unbrokenRun(const std::vector<int16_t>& got, const std::vector<int16_t>& want)
-    {
-        const size_t head = 32;
-        for (size_t i = 0; i + head <= got.size(); i++) {
-            if (!std::equal(want.begin(), want.begin() + head, got.begin() + (long)i))
-                continue;
-            size_t n = 0;
-            while (n < want.size() && i + n < got.size() && got[i + n] == want[n])
-                n++;
-            return n;
-        }
-        return 0;
-    }
-
     void playToEnd(KDXT_HANDLE h) { ASSERT_TRUE(playOut(h)); }
 
     const int32_t nsct = 16;
@@ -60,7 +27,7 @@ protected:
 
 TEST_F(KdxtSlsTest, ThreeQueuedFilesPlayBackToBackWithoutAGap)
 {
-    Kdx a = tone(440.0, 500), b = tone(660.0, 700), c = tone(990.0, 300);
+    Kdx a = Tone(440.0, 500), b = Tone(660.0, 700), c = Tone(990.0, 300);
     std::string na = hostFile("a.kdx", a.bytes), nb = hostFile("b.kdx", b.bytes), nc = memName(c.bytes);
     KDXT_HANDLE h = create(2, nsct);
     ASSERT_NE(h, nullptr);
@@ -73,8 +40,8 @@ TEST_F(KdxtSlsTest, ThreeQueuedFilesPlayBackToBackWithoutAGap)
     testenv::WavData w = takeCapture();
     for (int ch = 0; ch < 2; ch++) {
         SCOPED_TRACE(ch);
-        std::vector<int16_t> want = concat({&a, &b, &c}, ch);
-        EXPECT_EQ(unbrokenRun(w.ch[(size_t)ch], want), want.size());
+        std::vector<int16_t> want = Concat({&a, &b, &c}, ch);
+        EXPECT_EQ(UnbrokenRun(w.ch[(size_t)ch], want), want.size());
         EXPECT_EQ(MatchWithGaps(w.ch[(size_t)ch], want).stray, 0u);
     }
     EXPECT_TRUE(err.messages().empty());
@@ -82,7 +49,7 @@ TEST_F(KdxtSlsTest, ThreeQueuedFilesPlayBackToBackWithoutAGap)
 
 TEST_F(KdxtSlsTest, EntryQueuedWhileTheControllerWaitsFollowsWithoutAGap)
 {
-    Kdx a = tone(440.0, 1500), b = tone(880.0, 400);
+    Kdx a = Tone(440.0, 1500), b = Tone(880.0, 400);
     std::string na = hostFile("a.kdx", a.bytes), nb = hostFile("b.kdx", b.bytes);
     KDXT_HANDLE h = create(2, nsct);
     ASSERT_NE(h, nullptr);
@@ -95,8 +62,8 @@ TEST_F(KdxtSlsTest, EntryQueuedWhileTheControllerWaitsFollowsWithoutAGap)
     EXPECT_EQ(LSC_GetStat(h->lsc), LSC_STAT_EXEC);
     playToEnd(h);
     testenv::WavData w = takeCapture();
-    std::vector<int16_t> want = concat({&a, &b}, 0);
-    EXPECT_EQ(unbrokenRun(w.ch[0], want), want.size());
+    std::vector<int16_t> want = Concat({&a, &b}, 0);
+    EXPECT_EQ(UnbrokenRun(w.ch[0], want), want.size());
 }
 
 enum class LoopSrc { Fname, Afs };
@@ -105,7 +72,7 @@ class KdxtSlsLoopTest : public KdxtSlsTest, public ::testing::WithParamInterface
 
 TEST_P(KdxtSlsLoopTest, OneFileRepeatsWithoutAGap)
 {
-    Kdx a = tone(550.0, 600);
+    Kdx a = Tone(550.0, 600);
     std::vector<char> pt;
     KDXT_HANDLE h = create(2, nsct);
     ASSERT_NE(h, nullptr);
@@ -128,8 +95,8 @@ TEST_P(KdxtSlsLoopTest, OneFileRepeatsWithoutAGap)
     KDXT_Stop(h);
     ASSERT_TRUE(runPeriods(10));
     testenv::WavData w = takeCapture();
-    std::vector<int16_t> want = concat({&a, &a, &a, &a, &a, &a}, 1);
-    EXPECT_GE(unbrokenRun(w.ch[1], want), (size_t)(3 * a.total));
+    std::vector<int16_t> want = Concat({&a, &a, &a, &a, &a, &a}, 1);
+    EXPECT_GE(UnbrokenRun(w.ch[1], want), (size_t)(3 * a.total));
     EXPECT_TRUE(err.messages().empty());
 }
 
@@ -137,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, KdxtSlsLoopTest, ::testing::Values(LoopSrc::Fn
 
 TEST_F(KdxtSlsTest, BadRequestsReportAndChangeNothing)
 {
-    Kdx a = tone(440.0, 1500);
+    Kdx a = Tone(440.0, 1500);
     std::string name = hostFile("arc.afs", afs::build({a.bytes}));
     std::vector<char> pt((size_t)KDXF_CalcPtinfoSize(1, 0));
     ASSERT_EQ(KDXF_LoadPartition(0, name.c_str(), (KDXF_PTINFO*)pt.data()), 0);

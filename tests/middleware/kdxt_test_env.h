@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <unistd.h>
@@ -133,6 +134,40 @@ inline Match MatchWithGaps(const std::vector<int16_t>& got, const std::vector<in
         }
     }
     return m;
+}
+
+// A stereo stream of nblk blocks whose channel 0 carries a tone of freq.
+inline Kdx Tone(double freq, int32_t nblk)
+{
+    KdxShape sp;
+    sp.nblk = nblk;
+    sp.freq0 = freq;
+    return MakeKdx(sp);
+}
+
+// The decodes of channel c of the given streams one after the other.
+inline std::vector<int16_t> Concat(const std::vector<const Kdx*>& ks, int c)
+{
+    std::vector<int16_t> v;
+    for (const Kdx* k : ks)
+        v.insert(v.end(), k->s.enc.recon[c].begin(), k->s.enc.recon[c].begin() + k->total);
+    return v;
+}
+
+// Samples of want found in got as one run without anything between them,
+// from where the first 32 samples of want appear.
+inline size_t UnbrokenRun(const std::vector<int16_t>& got, const std::vector<int16_t>& want)
+{
+    const size_t head = 32;
+    for (size_t i = 0; i + head <= got.size(); i++) {
+        if (!std::equal(want.begin(), want.begin() + head, got.begin() + (long)i))
+            continue;
+        size_t n = 0;
+        while (n < want.size() && i + n < got.size() && got[i + n] == want[n])
+            n++;
+        return n;
+    }
+    return 0;
 }
 
 // Takes every hook of the library's passes away and ends the library.

@@ -76,35 +76,6 @@ protected:
     {
         return runUntil([&] { return KIXP_GetStat(h) == KIXP_STAT_PLAYEND; }, 200000) && runPeriods(60);
     }
-    // A stereo stream whose channel 0 carries a tone of freq.
-    static Kdx tone(double freq, int32_t nblk = 400)
-    {
-        kdxtt::KdxShape sp;
-        sp.nblk = nblk;
-        sp.freq0 = freq;
-        return kdxtt::MakeKdx(sp);
-    }
-    // The decodes of the given streams one after the other.
-    static std::vector<int16_t> concat(const std::vector<const Kdx*>& ks, int c)
-    {
-        std::vector<int16_t> v;
-        for (const Kdx* k : ks)
-            v.insert(v.end(), k->s.enc.recon[c].begin(), k->s.enc.recon[c].begin() + k->total);
-        return v;
-    }
-    // Samples of want found in got as one run, from where want's first 32 samples appear.
-    static size_t unbrokenRun(const std::vector<int16_t>& got, const std::vector<int16_t>& want)
-    {
-        for (size_t i = 0; i + 32 <= got.size(); i++) {
-            if (!std::equal(want.begin(), want.begin() + 32, got.begin() + (long)i))
-                continue;
-            size_t n = 0;
-            while (n < want.size() && i + n < got.size() && got[i + n] == want[n])
-                n++;
-            return n;
-        }
-        return 0;
-    }
     // A one-track stereo KIX stream of the given phrases.
     static std::string kix(const std::vector<const Kdx*>& ph)
     {
@@ -153,7 +124,7 @@ TEST_F(KixpTest, WorkAreaIsExactlyTheLaidOutSize)
 
 TEST_F(KixpTest, PlayingOnTheSmallestAreaWritesNothingOutsideIt)
 {
-    Kdx a = tone(440.0, 300), b = tone(660.0, 300);
+    Kdx a = kdxtt::Tone(440.0, 300), b = kdxtt::Tone(660.0, 300);
     std::string s = kixtest::Stream({{a.bytes, b.bytes}}, {{48000, 2}, {48000, 2}}, {(uint32_t)a.total});
     Work w(91392);
     KIXP_HANDLE h = KIXP_Create(2, 2, w.ptr, w.size);
@@ -309,7 +280,7 @@ TEST_F(KixpTest, HeaderOnlyStreamsLeavePreparation)
 
 TEST_F(KixpTest, PlainKdxFilePlaysAsOneTrack)
 {
-    Kdx a = tone(550.0, 1000);
+    Kdx a = kdxtt::Tone(550.0, 1000);
     KIXP_HANDLE h = create(2, 2);
     ASSERT_NE(h, nullptr);
     KIXP_StartFname(h, hostFile("a.kdx", a.bytes).c_str(), nullptr);
@@ -322,8 +293,8 @@ TEST_F(KixpTest, PlainKdxFilePlaysAsOneTrack)
     EXPECT_EQ(KDXT_GetStat(KIXP_GetKdxt(h, 1)), KDXT_STAT_STOP);
     testenv::WavData w = takeCapture();
     for (int c = 0; c < 2; c++) {
-        std::vector<int16_t> want = concat({&a}, c);
-        EXPECT_EQ(unbrokenRun(w.ch[(size_t)c], want), want.size()) << c;
+        std::vector<int16_t> want = kdxtt::Concat({&a}, c);
+        EXPECT_EQ(kdxtt::UnbrokenRun(w.ch[(size_t)c], want), want.size()) << c;
         EXPECT_EQ(kdxtt::MatchWithGaps(w.ch[(size_t)c], want).stray, 0u) << c;
     }
     EXPECT_TRUE(err.messages().empty());
@@ -331,7 +302,7 @@ TEST_F(KixpTest, PlainKdxFilePlaysAsOneTrack)
 
 TEST_F(KixpTest, PauseDuringPreparationHoldsTheTracksUntilResumed)
 {
-    Kdx a = tone(440.0, 300), b = tone(880.0, 300);
+    Kdx a = kdxtt::Tone(440.0, 300), b = kdxtt::Tone(880.0, 300);
     KIXP_HANDLE h = create(1, 2);
     ASSERT_NE(h, nullptr);
     KIXP_StartFname(h, hostFile("p.kix", kix({&a, &b})).c_str(), nullptr);
@@ -347,8 +318,8 @@ TEST_F(KixpTest, PauseDuringPreparationHoldsTheTracksUntilResumed)
     EXPECT_EQ(KDXT_GetStatPause(KIXP_GetKdxt(h, 0)), 0);
     ASSERT_TRUE(playOut(h));
     testenv::WavData w = takeCapture();
-    std::vector<int16_t> want = concat({&a, &b}, 0);
-    EXPECT_EQ(unbrokenRun(w.ch[0], want), want.size());
+    std::vector<int16_t> want = kdxtt::Concat({&a, &b}, 0);
+    EXPECT_EQ(kdxtt::UnbrokenRun(w.ch[0], want), want.size());
     EXPECT_TRUE(err.messages().empty());
 }
 
@@ -379,7 +350,7 @@ protected:
 TEST_P(KixpOrderTest, PhrasesPlayInTheChosenOrder)
 {
     const OrderCase& c = GetParam();
-    Kdx ph[3] = {tone(300.0), tone(500.0), tone(700.0)};
+    Kdx ph[3] = {kdxtt::Tone(300.0, 400), kdxtt::Tone(500.0, 400), kdxtt::Tone(700.0, 400)};
     KIXP_HANDLE h = create(1, 2);
     ASSERT_NE(h, nullptr);
     Ctl ctl{c.answers, {}};
@@ -392,7 +363,7 @@ TEST_P(KixpOrderTest, PhrasesPlayInTheChosenOrder)
     std::vector<const Kdx*> heard;
     for (int p : c.order)
         heard.push_back(&ph[p]);
-    std::vector<int16_t> want = concat(heard, 0);
+    std::vector<int16_t> want = kdxtt::Concat(heard, 0);
     if (c.ends) {
         ASSERT_TRUE(playOut(h));
     } else {
@@ -408,7 +379,7 @@ TEST_P(KixpOrderTest, PhrasesPlayInTheChosenOrder)
     }
     KIXP_Stop(h);
     testenv::WavData w = takeCapture();
-    EXPECT_EQ(unbrokenRun(w.ch[0], want), want.size());
+    EXPECT_EQ(kdxtt::UnbrokenRun(w.ch[0], want), want.size());
     if (c.ends)
         EXPECT_EQ(kdxtt::MatchWithGaps(w.ch[0], want).stray, 0u) << "nothing plays after the last phrase";
     if (!c.answers.empty()) {
@@ -499,10 +470,10 @@ TEST_F(KixpTest, MultichannelRoutingPutsEachChannelOnItsSpeaker)
         EXPECT_TRUE(std::equal(front.begin(), front.end(), w.ch[(size_t)spk].begin() + (long)a)) << spk;
     }
     for (int spk = 2; spk < 6; spk++)
-        EXPECT_GT(correlation(w.ch[(size_t)spk], a, concat({&tr[spk / 2]}, spk % 2)), 0.999) << spk;
+        EXPECT_GT(correlation(w.ch[(size_t)spk], a, kdxtt::Concat({&tr[spk / 2]}, spk % 2)), 0.999) << spk;
     const size_t b = firstSound(w.ch[4], a + n) - 1;
     ASSERT_LT(b + n, w.frames());
-    EXPECT_GT(correlation(w.ch[4], b, concat({&mono}, 0)), 0.999);
+    EXPECT_GT(correlation(w.ch[4], b, kdxtt::Concat({&mono}, 0)), 0.999);
     for (int spk : {2, 3, 5})
         EXPECT_EQ(firstSound(w.ch[(size_t)spk], a + n), w.frames()) << spk << " stays silent for the mono stream";
     EXPECT_TRUE(err.messages().empty());
