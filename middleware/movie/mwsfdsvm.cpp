@@ -125,6 +125,7 @@ void MWSFCRS_Leave(void) {
 }
 
 void MWSFSVR_EntrySvr(void) {
+    mwsfd_hn_last = nullptr;
     SVM_SetCbSvrIdWithString(SVM_SVTYPE_VSYNC, MWSFSVR_VSYNC_SLOT, MWSFSVR_VsyncThrdProc, nullptr,
                              "MWSFSVR_VsyncThrdProc");
     mwg_vsync_fid = MWSFSVR_VSYNC_SLOT;
