@@ -186,6 +186,8 @@ int HyNnFindChunkRecords(const void* data, size_t size, const uint32_t* tags, co
             found++;
         }
         if (body > size - at - CHUNK_HEADER_SIZE) {
+            IzErrorPrint("HyNnFindChunkRecords: the chunk at %u runs past the image of %u bytes.", unsigned(at),
+                         unsigned(size));
             break;
         }
         at += CHUNK_HEADER_SIZE + body;

@@ -1,8 +1,10 @@
 // Relocation and bounds checks of model and motion images.
 #include "model/DrawObj/nnimage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "model/Math/Interpolate/nninterpolate.h"
 
@@ -414,18 +416,25 @@ bool _nnCheckMotion(const NNImage& im, const NNS_MOTION* m)
     if (!im.span(m, sizeof(*m), 4, "motion record") ||
         !im.array(m->submotions, m->submotion_count, sizeof(NNS_SUBMOTION), 4, "submotion array"))
         return false;
-    const bool node_motion = (m->type & NNE_MOTIONTYPE_NODE) != 0;
     for (int i = 0; i < m->submotion_count; ++i) {
         const NNS_SUBMOTION& s = m->submotions[i];
         if (s.type == 0)
             continue;
-        const size_t key = node_motion ? nnGetNodeSubMotionKeySize(s.type, s.ip_type) : 0;
+        // A motion is read by the evaluator of each kind its type names; the
+        // largest key any of them reads bounds the array.
+        const size_t node_key =
+            (m->type & NNE_MOTIONTYPE_NODE) ? nnGetNodeSubMotionKeySize(s.type, s.ip_type) : 0;
+        size_t key = node_key;
+        if (m->type & NNE_MOTIONTYPE_CAMERA)
+            key = std::max(key, nnGetCameraSubMotionKeySize(s.type, s.ip_type));
+        if (m->type & NNE_MOTIONTYPE_LIGHT)
+            key = std::max(key, nnGetLightSubMotionKeySize(s.type, s.ip_type));
         if (key == 0) {
             if (!im.span(s.keys, 0, 1, "submotion keys", true))
                 return false;
             continue;
         }
-        if (s.id < 0)
+        if (node_key != 0 && s.id < 0)
             return im.error("submotion target below 0", s.id);
         if (s.key_count < 1)
             return im.error("submotion without keys", i);
@@ -548,30 +557,114 @@ NNS_NODENAMELIST* nnSetUpNodeNameListImage(void* block, size_t size, const uint3
                                            "nnSetUpNodeNameListImage", _nnCheckNodeNames);
 }
 
+namespace {
+
+// How a camera or light motion evaluates a channel group.
+enum _NNChannelRule : uint8_t {
+    _NN_TRANSLATION,    // the node translation channel
+    _NN_ROTATION,       // the node rotation channel
+    _NN_CAMERA_VECTOR,  // three floats when any camera group is whole, else one
+    _NN_LIGHT_VECTOR,   // three floats when this group is whole, else one
+    _NN_ANGLE,          // one angle of 32 or 16 bits
+    _NN_SCALAR,         // one float
+};
+
+struct _NNChannel {
+    uint32_t mask;
+    _NNChannelRule rule;
+};
+
+// The groups in the order the evaluators test them; the first with a bit set
+// decides.
+const _NNChannel _nnCameraChannels[] = {
+    {0x700, _NN_TRANSLATION},     {0x7800, _NN_ROTATION},     {0x1C0000, _NN_CAMERA_VECTOR},
+    {0x10000000, _NN_ANGLE},      {0x200000, _NN_ANGLE},      {0x1C00000, _NN_CAMERA_VECTOR},
+    {0xE000000, _NN_CAMERA_VECTOR}, {0xE0000000, _NN_SCALAR},
+};
+const _NNChannel _nnLightChannels[] = {
+    {0xE00000, _NN_LIGHT_VECTOR}, {0x2000000, _NN_SCALAR},     {0x700, _NN_TRANSLATION},
+    {0xC000000, _NN_SCALAR},      {0x1C0000, _NN_LIGHT_VECTOR}, {0x30000000, _NN_ANGLE},
+    {0x7800, _NN_ROTATION},       {0xC0000000, _NN_SCALAR},
+};
+
+size_t _nnF1KeySize(uint32_t kind)
+{
+    switch (kind) {
+    case NNE_MOTIONIP_LINEAR:
+    case NNE_MOTIONIP_CONSTANT:
+        return sizeof(NNS_KEY_F1);
+    case NNE_MOTIONIP_BEZIER:
+        return sizeof(NNS_KEY_BEZIER_F1);
+    case NNE_MOTIONIP_SISPLINE:
+        return sizeof(NNS_KEY_SISPLINE_F1);
+    default:
+        return 0;
+    }
+}
+
+size_t _nnF3KeySize(uint32_t kind)
+{
+    return (kind == NNE_MOTIONIP_LINEAR || kind == NNE_MOTIONIP_CONSTANT) ? sizeof(NNS_KEY_F3) : 0;
+}
+
+// One angle of a rotation, field of view, roll or cone channel.
+size_t _nnOneAngleKeySize(bool angle16, uint32_t kind)
+{
+    const bool lin_const = kind == NNE_MOTIONIP_LINEAR || kind == NNE_MOTIONIP_CONSTANT;
+    if (angle16)
+        return lin_const                       ? sizeof(NNS_KEY_A16_1)
+               : kind == NNE_MOTIONIP_SISPLINE ? sizeof(NNS_KEY_SISPLINE_A16)
+                                               : 0;
+    return lin_const                       ? sizeof(NNS_KEY_A32_1)
+           : kind == NNE_MOTIONIP_BEZIER   ? sizeof(NNS_KEY_BEZIER_A32)
+           : kind == NNE_MOTIONIP_SISPLINE ? sizeof(NNS_KEY_SISPLINE_A32)
+                                           : 0;
+}
+
+size_t _nnChannelKeySize(const _NNChannel* channels, size_t count, uint32_t type, uint32_t ip_type)
+{
+    const uint32_t kind = ip_type & NNE_MOTIONIP_MASK;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t group = channels[i].mask;
+        if ((type & group) == 0)
+            continue;
+        switch (channels[i].rule) {
+        case _NN_TRANSLATION:
+            return nnGetNodeSubMotionKeySize(type & NNE_SMOTTYPE_TRANSLATION_MASK, ip_type);
+        case _NN_ROTATION:
+            return nnGetNodeSubMotionKeySize(
+                type & (NNE_SMOTTYPE_ROTATION_MASK | NNE_SMOTTYPE_ANGLE_FORMAT_MASK), ip_type);
+        case _NN_CAMERA_VECTOR: {
+            const bool whole = (type & 0x1C0000) == 0x1C0000 || (type & 0x1C00000) == 0x1C00000 ||
+                               (type & 0xE000000) == 0xE000000;
+            return whole ? _nnF3KeySize(kind) : _nnF1KeySize(kind);
+        }
+        case _NN_LIGHT_VECTOR:
+            return (type & group) == group ? _nnF3KeySize(kind) : _nnF1KeySize(kind);
+        case _NN_ANGLE:
+            // 32-bit keys by bit 3, else 16-bit keys by bit 4.
+            if (type & 0x8)
+                return _nnOneAngleKeySize(false, kind);
+            return (type & 0x10) ? _nnOneAngleKeySize(true, kind) : 0;
+        case _NN_SCALAR:
+            return _nnF1KeySize(kind);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 size_t nnGetNodeSubMotionKeySize(uint32_t type, uint32_t ip_type)
 {
     const uint32_t kind = ip_type & NNE_MOTIONIP_MASK;
     const bool lin_const = kind == NNE_MOTIONIP_LINEAR || kind == NNE_MOTIONIP_CONSTANT;
     const bool quat = kind == NNE_MOTIONIP_QUAT_LERP || kind == NNE_MOTIONIP_QUAT_SLERP ||
                       kind == NNE_MOTIONIP_QUAT_SQUAD;
-    // One float of the F1 kernels.
-    auto f1 = [&]() -> size_t {
-        return lin_const                       ? sizeof(NNS_KEY_F1)
-               : kind == NNE_MOTIONIP_BEZIER   ? sizeof(NNS_KEY_BEZIER_F1)
-               : kind == NNE_MOTIONIP_SISPLINE ? sizeof(NNS_KEY_SISPLINE_F1)
-                                               : 0;
-    };
     const bool angle16 = (type & NNE_SMOTTYPE_ANGLE_FORMAT_MASK) == NNE_SMOTTYPE_ANGLE_16;
     if (const uint32_t r = type & NNE_SMOTTYPE_ROTATION_MASK) {
-        if (r == NNE_SMOTTYPE_ROTATION_X || r == NNE_SMOTTYPE_ROTATION_Y || r == NNE_SMOTTYPE_ROTATION_Z) {
-            if (angle16)
-                return lin_const ? sizeof(NNS_KEY_A16_1)
-                                 : kind == NNE_MOTIONIP_SISPLINE ? sizeof(NNS_KEY_SISPLINE_A16) : 0;
-            return lin_const                       ? sizeof(NNS_KEY_A32_1)
-                   : kind == NNE_MOTIONIP_BEZIER   ? sizeof(NNS_KEY_BEZIER_A32)
-                   : kind == NNE_MOTIONIP_SISPLINE ? sizeof(NNS_KEY_SISPLINE_A32)
-                                                   : 0;
-        }
+        if (r == NNE_SMOTTYPE_ROTATION_X || r == NNE_SMOTTYPE_ROTATION_Y || r == NNE_SMOTTYPE_ROTATION_Z)
+            return _nnOneAngleKeySize(angle16, kind);
         if (r == NNE_SMOTTYPE_ROTATION_XYZ)
             return (lin_const || quat) ? (angle16 ? sizeof(NNS_KEY_A16_3) : sizeof(NNS_KEY_A32_3)) : 0;
         if (r == NNE_SMOTTYPE_QUATERNION)
@@ -586,15 +679,25 @@ size_t nnGetNodeSubMotionKeySize(uint32_t type, uint32_t ip_type)
         const bool single = t ? (c == 0x100 || c == 0x200 || c == 0x400)
                               : (c == 0x8000 || c == 0x10000 || c == 0x20000);
         if (all)
-            return lin_const ? sizeof(NNS_KEY_F3) : 0;
-        return single ? f1() : 0;
+            return _nnF3KeySize(kind);
+        return single ? _nnF1KeySize(kind) : 0;
     }
     if (const uint32_t u = type & NNE_SMOTTYPE_USER_MASK) {
         if (u == NNE_SMOTTYPE_USER_UINT32)
             return (lin_const || kind == NNE_MOTIONIP_TRIGGER) ? sizeof(NNS_KEY_U1) : 0;
-        return u == NNE_SMOTTYPE_USER_FLOAT ? f1() : 0;
+        return u == NNE_SMOTTYPE_USER_FLOAT ? _nnF1KeySize(kind) : 0;
     }
     if (type & NNE_SMOTTYPE_NODEHIDE)
         return kind == NNE_MOTIONIP_CONSTANT ? sizeof(NNS_KEY_S32) : 0;
     return 0;
+}
+
+size_t nnGetCameraSubMotionKeySize(uint32_t type, uint32_t ip_type)
+{
+    return _nnChannelKeySize(_nnCameraChannels, std::size(_nnCameraChannels), type, ip_type);
+}
+
+size_t nnGetLightSubMotionKeySize(uint32_t type, uint32_t ip_type)
+{
+    return _nnChannelKeySize(_nnLightChannels, std::size(_nnLightChannels), type, ip_type);
 }

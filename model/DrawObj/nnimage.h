@@ -21,8 +21,8 @@ void nnUnrelocateImage(void* block, const uint32_t* entries, int count);
 // fits its array and every index names an entry of its list; else 0 with the
 // reason printed.
 int nnCheckObjectImage(const NNS_OBJECT* object, const void* block, size_t size);
-// The same for a motion: its submotions and, for node motions, every key array
-// the evaluators read.
+// The same for a motion: its submotions and, for node, camera and light
+// motions, every key array the evaluators read.
 int nnCheckMotionImage(const NNS_MOTION* motion, const void* block, size_t size);
 int nnCheckNodeNameListImage(const NNS_NODENAMELIST* list, const void* block, size_t size);
 
@@ -38,3 +38,6 @@ NNS_NODENAMELIST* nnSetUpNodeNameListImage(void* block, size_t size, const uint3
 // Byte size of one key of a node-motion submotion as its channel and kind
 // select the kernel; 0 when no kernel reads its keys.
 size_t nnGetNodeSubMotionKeySize(uint32_t type, uint32_t ip_type);
+// The same for the channels of camera and light motions.
+size_t nnGetCameraSubMotionKeySize(uint32_t type, uint32_t ip_type);
+size_t nnGetLightSubMotionKeySize(uint32_t type, uint32_t ip_type);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -17,7 +16,7 @@
 #include "graphics/kf_varn/kf_matrix.h"
 #include "model/Math/Interpolate/nninterpolate.h"
 #include "model/System/nnsystem.h"
-#include "system/iz_heap.h"
+#include "tests/graphics/hy_object_manager_fixture.h"
 #include "tests/graphics/kf_values.h"
 #include "tests/graphics/nn_chunk_image.h"
 
@@ -40,32 +39,17 @@ KfVectorNNGL viewOf(const KfMatrixNNGL* m, float x, float y, float z) {
     return out;
 }
 
-class HyCameraTest : public testing::Test {
+class HyCameraTest : public hytest::ObjectManagerTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(_hyObjectManagerOpenLibrary(), 1);
-        ASSERT_EQ(_hyObjectManagerInit(heap_), 1);
+        ObjectManagerTest::SetUp();
         nnSetScreenFocusScale(1.0f);
     }
     void TearDown() override {
-        for (HyContainer* c : made_) {
-            c->Destroy();
-        }
-        _hyObjectManagerServer();
-        EXPECT_EQ(HyObjectManagerGetContainerCount(), 0u);
-        _hyObjectManagerFinish();
-        _hyObjectManagerCloseLibrary();
+        ObjectManagerTest::TearDown();
         nnSetScreenFocusScale(1.0f);
     }
-    template <typename T>
-    T* keep(T* c) {
-        made_.push_back(c);
-        return c;
-    }
     HyCamera* camera() { return keep(new HyCamera()); }
-
-    IzHeap* heap_ = nullptr;
-    std::vector<HyContainer*> made_;
 };
 
 TEST_F(HyCameraTest, NewCameraHasTheDefaultsAndALookAlongPlusZ) {
@@ -631,6 +615,8 @@ TEST_F(HyCameraTest, CorruptImagesAreRefusedOrLeaveNullRecords) {
          },
          false, true},
         {"submotions outside", [](hytest::ChunkImage& i) { i.setWord(i.wordOffset(1, 3), 1000); }, true, false},
+        {"key count past the image", [](hytest::ChunkImage& i) { i.setWord(i.wordOffset(1, 12), 1000); }, true,
+         false},
         {"offset list entry outside", [](hytest::ChunkImage& i) { i.setWord(i.word(20) + 16, 0x00FFFFF0u); },
          false, false},
         {"data chunk outside", [](hytest::ChunkImage& i) { i.setWord(12, 0x00FFFFF0u); }, false, false},
@@ -741,36 +727,14 @@ TEST_F(HyCameraTest, CameraWithoutItsNnCameraAnswersWithFallbacks) {
     expectVec(ready->GetPosition(), 0, 0, 0);
 }
 
-class FillerContainer : public HyContainer {
-public:
-    FillerContainer() { AllocateChunk(256); }
-    void PreMoveChunk(void*, const void*) override {}
-    void PostMoveChunk(const void*, void*) override {}
-};
-
-class HyCameraMovedTest : public HyCameraTest {
-protected:
-    void SetUp() override {
-        area_ = std::aligned_alloc(64, 64 * 1024);
-        heap_ = new IzHeap(area_, 64 * 1024, 16);
-        HyCameraTest::SetUp();
-    }
-    void TearDown() override {
-        HyCameraTest::TearDown();
-        delete heap_;
-        std::free(area_);
-    }
-    void* area_ = nullptr;
-};
+using HyCameraMovedTest = hytest::MovedHeapTest<HyCameraTest>;
 
 TEST_F(HyCameraMovedTest, CameraMotionFollowsItsChunkWhenTheHeapIsCompacted) {
-    FillerContainer* filler = new FillerContainer();
+    hytest::FillerContainer* filler = new hytest::FillerContainer();
     hytest::ChunkImage image = motionImage();
     HyCameraMotion* m = keep(new HyCameraMotion(image.bytes()));
     void* before = m->GetChunk();
-    filler->Destroy();
-    HyObjectManagerCollectGarbage();
-    _hyObjectManagerServer();
+    compactAway(filler);
     ASSERT_NE(m->GetChunk(), before) << "the hole left by the filler lets the image move";
 
     const uint8_t* chunk = static_cast<const uint8_t*>(m->GetChunk());

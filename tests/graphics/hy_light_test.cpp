@@ -4,16 +4,18 @@
 // written here.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/hy_light.h"
 #include "graphics/hy_objmanager.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "model/Math/Interpolate/nninterpolate.h"
+#include "tests/graphics/hy_object_manager_fixture.h"
 #include "tests/graphics/kf_values.h"
 #include "tests/graphics/nn_chunk_image.h"
+#include "tests/system/iz_print_capture.h"
 
 namespace {
 
@@ -35,32 +37,17 @@ int lastCode() {
     return code;
 }
 
-class HyLightTest : public testing::Test {
+class HyLightTest : public hytest::ObjectManagerTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(_hyObjectManagerOpenLibrary(), 1);
-        ASSERT_EQ(_hyObjectManagerInit(heap_), 1);
+        ObjectManagerTest::SetUp();
         ASSERT_EQ(_hyLightSystemOpenLibrary(), 1);
     }
     void TearDown() override {
-        for (HyContainer* c : made_) {
-            c->Destroy();
-        }
-        _hyObjectManagerServer();
-        EXPECT_EQ(HyObjectManagerGetContainerCount(), 0u);
-        _hyObjectManagerFinish();
-        _hyObjectManagerCloseLibrary();
+        ObjectManagerTest::TearDown();
         EXPECT_EQ(_hyLightSystemCloseLibrary(), 1);
     }
-    template <typename T>
-    T* keep(T* c) {
-        made_.push_back(c);
-        return c;
-    }
     HyLight* light() { return keep(new HyLight()); }
-
-    IzHeap* heap_ = nullptr;
-    std::vector<HyContainer*> made_;
 };
 
 TEST_F(HyLightTest, NewLightIsAWhiteParallelLight) {
@@ -475,14 +462,38 @@ TEST_F(HyLightTest, LightMotionsThatCannotPlay) {
         EXPECT_EQ(std::memcmp(&before, l->GetHandle(), sizeof(before)), 0);
     }
 
-    // A chunk whose record lies outside the image is not taken.
-    hytest::ChunkImage bad = hytest::makeChunkImage(lightMotionChunks(true, true));
-    bad.setWord(bad.chunkOffset[1] + 8, 0x00FFFFF0u);
-    HyLightMotion* m = keep(new HyLightMotion(bad.bytes()));
-    ASSERT_NE(m->_getNnMotion(), nullptr);
-    EXPECT_NE(m->_getNnMotion()->GetMotion(), nullptr);
-    EXPECT_EQ(m->_getNnMotion()->GetLight(), nullptr);
-    EXPECT_EQ(l->ExecMotion(m), 0);
+    // A chunk whose record lies outside the image, or a submotion whose keys
+    // run past it, leaves that record out.
+    const struct {
+        const char* name;
+        size_t word;  // offset in the image of the spoiled word
+        uint32_t value;
+        bool light, motion;
+    } spoiled[] = {
+        {"light record outside", image.chunkOffset[1] + 8, 0x00FFFFF0u, false, true},
+        {"key count past the image", image.wordOffset(0, 12), 1000, true, false},
+    };
+    for (const auto& k : spoiled) {
+        SCOPED_TRACE(k.name);
+        hytest::ChunkImage bad = hytest::makeChunkImage(lightMotionChunks(true, true));
+        bad.setWord(k.word, k.value);
+        HyLightMotion* m = keep(new HyLightMotion(bad.bytes()));
+        ASSERT_NE(m->_getNnMotion(), nullptr);
+        EXPECT_EQ(m->_getNnMotion()->GetLight() != nullptr, k.light);
+        EXPECT_EQ(m->_getNnMotion()->GetMotion() != nullptr, k.motion);
+        EXPECT_EQ(l->ExecMotion(m), 0);
+    }
+}
+
+TEST_F(HyLightTest, ChunkRunningPastTheImageEndsTheWalkWithAReason) {
+    hytest::ChunkImage image = hytest::makeChunkImage(lightMotionChunks(true, true));
+    image.setWord(image.chunkOffset[0] + 4, 0x7FFFFFF0u);  // the motion chunk, before the light's
+    IzPrintCapture printed;
+    HyNnLightMotion nn(image.bytes(), image.size);
+    EXPECT_NE(nn.GetMotion(), nullptr) << "a record found before the fault is kept";
+    EXPECT_EQ(nn.GetLight(), nullptr);
+    EXPECT_NE(printed.text().find("HyNnFindChunkRecords: the chunk at 32 runs past the image"), std::string::npos)
+        << printed.text();
 }
 
 TEST_F(HyLightTest, NnLightMotionFindsBothRecordsAndCleansUp) {
@@ -500,36 +511,14 @@ TEST_F(HyLightTest, NnLightMotionFindsBothRecordsAndCleansUp) {
     EXPECT_EQ(nn.GetMotion(), nullptr);
 }
 
-class FillerContainer : public HyContainer {
-public:
-    FillerContainer() { AllocateChunk(256); }
-    void PreMoveChunk(void*, const void*) override {}
-    void PostMoveChunk(const void*, void*) override {}
-};
-
-class HyLightMovedTest : public HyLightTest {
-protected:
-    void SetUp() override {
-        area_ = std::aligned_alloc(64, 64 * 1024);
-        heap_ = new IzHeap(area_, 64 * 1024, 16);
-        HyLightTest::SetUp();
-    }
-    void TearDown() override {
-        HyLightTest::TearDown();
-        delete heap_;
-        std::free(area_);
-    }
-    void* area_ = nullptr;
-};
+using HyLightMovedTest = hytest::MovedHeapTest<HyLightTest>;
 
 TEST_F(HyLightMovedTest, LightMotionFollowsItsChunkWhenTheHeapIsCompacted) {
-    FillerContainer* filler = new FillerContainer();
+    hytest::FillerContainer* filler = new hytest::FillerContainer();
     hytest::ChunkImage image = hytest::makeChunkImage(lightMotionChunks(true, true));
     HyLightMotion* motion = keep(new HyLightMotion(image.bytes()));
     void* before = motion->GetChunk();
-    filler->Destroy();
-    HyObjectManagerCollectGarbage();
-    _hyObjectManagerServer();
+    compactAway(filler);
     ASSERT_NE(motion->GetChunk(), before) << "the hole left by the filler lets the image move";
 
     const uint8_t* chunk = static_cast<const uint8_t*>(motion->GetChunk());

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/DrawObj/nnimage.h"
+#include "model/Math/Interpolate/nninterpolate.h"
 #include "tests/model/nnimage_writer.h"
 
 namespace {
@@ -322,6 +324,96 @@ TEST(NnImage, NodeNameListsNeedTerminatedNamesInsideTheBlock)
                                        static_cast<int>(cut.offsets().size()), list),
               nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("unterminated node name"), std::string::npos);
+}
+
+// A motion of one submotion whose n keys of key_size bytes end the image, so
+// that one key more runs past it.
+struct OneChannelMotion {
+    ImageWriter w;
+    uint32_t motion = 0, sub = 0;
+
+    OneChannelMotion(uint32_t motion_type, uint32_t type, uint32_t ip, int n, size_t key_size)
+    {
+        motion = w.reserve(sizeof(NNS_MOTION));
+        // Camera and light evaluators do not read the target.
+        const int32_t id = (motion_type & NNE_MOTIONTYPE_NODE) ? 0 : -1;
+        sub = w.add(NNS_SUBMOTION{type, ip, id, 0, 10, 0, 10, n, static_cast<uint32_t>(key_size), nullptr});
+        const uint32_t keys = w.reserve(n * key_size);
+        w.link(sub + offsetof(NNS_SUBMOTION, keys), keys);
+        w.set(motion, NNS_MOTION{motion_type, 0, 10, 1, nullptr});
+        w.link(motion + offsetof(NNS_MOTION, submotions), sub);
+    }
+
+    NNS_MOTION* setUp(std::vector<uint32_t>& image) const
+    {
+        return nnSetUpMotionImage(image.data(), image.size() * 4, w.offsets().data(),
+                                  static_cast<int>(w.offsets().size()), motion);
+    }
+};
+
+TEST(NnImage, CameraAndLightKeyArraysMustHoldWhatTheirEvaluatorsRead)
+{
+    const uint32_t CAM = NNE_MOTIONTYPE_CAMERA, LIT = NNE_MOTIONTYPE_LIGHT;
+    const struct {
+        uint32_t motion_type, type, ip;
+        size_t key_size;  // 0: no evaluator reads the keys
+    } cases[] = {
+        {CAM, 0x100, NNE_MOTIONIP_LINEAR, 8},              // position x
+        {CAM, 0x700, NNE_MOTIONIP_CONSTANT, 16},           // position
+        {CAM, 0x700, NNE_MOTIONIP_BEZIER, 0},
+        {CAM, 0x3810, NNE_MOTIONIP_QUAT_SLERP, 8},         // 16-bit rotation angles
+        {CAM, 0x4000, NNE_MOTIONIP_QUAT_SQUAD, 20},        // quaternion
+        {CAM, 0x1C0000, NNE_MOTIONIP_LINEAR, 16},          // target
+        {CAM, 0x1C0000, NNE_MOTIONIP_BEZIER, 0},
+        {CAM, 0x80000, NNE_MOTIONIP_BEZIER, 24},           // target y
+        {CAM, 0x1C40000, NNE_MOTIONIP_CONSTANT, 16},       // a whole up-target group: three floats
+        {CAM, 0xE000000, NNE_MOTIONIP_CONSTANT, 16},       // up vector
+        {CAM, 0x800000, NNE_MOTIONIP_SISPLINE, 16},        // up-target y
+        {CAM, 0x10000008, NNE_MOTIONIP_BEZIER, 24},        // field of view, 32-bit angles
+        {CAM, 0x10000010, NNE_MOTIONIP_SISPLINE, 12},      // field of view, 16-bit angles
+        {CAM, 0x10000010, NNE_MOTIONIP_BEZIER, 0},
+        {CAM, 0x10000000, NNE_MOTIONIP_LINEAR, 0},         // no angle width
+        {CAM, 0x200018, NNE_MOTIONIP_LINEAR, 8},           // roll: 32-bit wins
+        {CAM, 0x80000000, NNE_MOTIONIP_SISPLINE, 16},      // aspect
+        {CAM, 0x20000000, NNE_MOTIONIP_TRIGGER, 0},
+        {CAM, 0x1, NNE_MOTIONIP_LINEAR, 0},                // no channel
+        {LIT, 0xE00000, NNE_MOTIONIP_LINEAR, 16},          // colour
+        {LIT, 0x240000, NNE_MOTIONIP_LINEAR, 8},           // red comes before the target
+        {LIT, 0x400000, NNE_MOTIONIP_BEZIER, 24},          // green
+        {LIT, 0x2000000, NNE_MOTIONIP_CONSTANT, 8},        // intensity
+        {LIT, 0x700, NNE_MOTIONIP_LINEAR, 16},             // direction or position
+        {LIT, 0x8000000, NNE_MOTIONIP_SISPLINE, 16},       // fall-off end
+        {LIT, 0x1C0000, NNE_MOTIONIP_CONSTANT, 16},        // target
+        {LIT, 0x100000, NNE_MOTIONIP_LINEAR, 8},           // target z
+        {LIT, 0x10000008, NNE_MOTIONIP_CONSTANT, 8},       // inner angle
+        {LIT, 0x20000010, NNE_MOTIONIP_SISPLINE, 12},      // outer angle
+        {LIT, 0x800, NNE_MOTIONIP_BEZIER, 24},             // rotation x
+        {LIT, 0x80000000, NNE_MOTIONIP_BEZIER, 24},        // range, second value
+        {LIT, 0x20, NNE_MOTIONIP_LINEAR, 0},               // no channel
+        {NNE_MOTIONTYPE_NODE | CAM, 0x1C0000, NNE_MOTIONIP_LINEAR, 16},  // the larger reader bounds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "motion " << c.motion_type << " type " << c.type
+                                        << " kind " << c.ip);
+        const OneChannelMotion fits(c.motion_type, c.type, c.ip, 5, c.key_size);
+        std::vector<uint32_t> image = fits.w.image();
+        EXPECT_NE(fits.setUp(image), nullptr);
+
+        OneChannelMotion past(c.motion_type, c.type, c.ip, 5, c.key_size);
+        past.w.set<int32_t>(past.sub + offsetof(NNS_SUBMOTION, key_count), c.key_size ? 6 : 100000);
+        image = past.w.image();
+        const std::vector<uint32_t> stored = image;
+        testing::internal::CaptureStderr();
+        const NNS_MOTION* m = past.setUp(image);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.key_size == 0) {
+            EXPECT_NE(m, nullptr) << "keys nobody reads are not bounded: " << err;
+            continue;
+        }
+        EXPECT_EQ(m, nullptr);
+        EXPECT_NE(err.find("submotion keys"), std::string::npos) << err;
+        EXPECT_TRUE(image == stored);
+    }
 }
 
 }  // namespace
