@@ -182,9 +182,11 @@ void mwPlyInitSfdFx(MwsfdInitPrm* iprm) {
     MwsfdInitPrm prm = *iprm;
     prm.display_cycle = 1;
     prm.display_latency = 1;
-    MWSFSVM_Init();
     prm.display_latency = prm.display_latency - 2 < 0 ? 0 : prm.display_latency - 2;
     if (mwsfd_init_cnt == 0) {
+        // Only the first start makes the internal lock and clears the server
+        // slots: a later start must not lose the slots the last finish removes.
+        MWSFSVM_Init();
         if (!MWSFCRS_Create())
             return;
         KDXT_Init();
@@ -219,10 +221,20 @@ void mwPlyInitSfdFx(MwsfdInitPrm* iprm) {
     mwsfd_init_cnt++;
 }
 
+// Takes the library down as the last finish would, so that nothing of the old
+// start (handles, server registrations, counted starts below) is left behind,
+// and starts it again once.
 void mwPlyResetSfdFx(MwsfdInitPrm* iprm) {
     if (!mwsfd_init_flag)
         return;
-    mwsfd_init_cnt = 0;
+    if (iprm == nullptr) {
+        mwPlyInitSfdFx(iprm);
+        return;
+    }
+    if (mwsfd_init_cnt > 0) {
+        mwsfd_init_cnt = 1;
+        mwPlyFinishSfdFx();
+    }
     mwPlyInitSfdFx(iprm);
 }
 

@@ -60,6 +60,36 @@ TEST_F(MwLib, SecondInitOnlyCountsAndTheLastFinishDestroysRemainingHandles)
         EXPECT_EQ(SFLIB_libwork.hn[i], nullptr);
 }
 
+static int CountServers(int32_t type, const char* name)
+{
+    int n = 0;
+    for (const SVM_SVRFUNC& f : SVM_GetPointerSvrFuncTable()[type])
+        n += f.func != nullptr && f.name != nullptr && strcmp(f.name, name) == 0;
+    return n;
+}
+
+TEST_F(MwLib, ResetStartsOnceMoreWithTheNewRecordAndDecodingInTheMainServer)
+{
+    MWPLY* a = Create(mwtest::Prm(MWSFD_FTYPE_SFD_NOSOUND, 160, 112));
+    ASSERT_NE(a, nullptr);
+    MwsfdInitPrm iprm = {30.0f, 0, 0, 1, {0, 0, 0, 0}};
+    mwPlyInitSfdFx(&iprm);
+    mwPlyResetSfdFx(&iprm);
+    EXPECT_EQ(MWSFLIB_GetInitCnt(), 1);
+    EXPECT_EQ(a->used, 0);
+    EXPECT_EQ(SFLIB_libwork.initpara.vsync_mhz, 30000);
+    EXPECT_EQ(SFLIB_libwork.dfl_cond[27], 30);
+    EXPECT_EQ(CountServers(SVM_SVTYPE_MAIN, "MWSFSVR_MainThrdProc"), 1);
+    EXPECT_EQ(CountServers(SVM_SVTYPE_MWIDLE, "MWSFSVR_IdleThrdProc"), 1);
+    EXPECT_EQ(CountServers(SVM_SVTYPE_VSYNC, "MWSFSVR_VsyncThrdProc"), 1);
+    MWPLY* b = Create(mwtest::Prm(MWSFD_FTYPE_SFD_NOSOUND, 160, 112));
+    ASSERT_NE(b, nullptr);
+    SVM_ExecSvrFunc(SVM_SVTYPE_MWIDLE);
+    EXPECT_EQ(MWSFSVR_GetLastHn(), nullptr);
+    SVM_ExecSvrFunc(SVM_SVTYPE_MAIN);
+    EXPECT_EQ(MWSFSVR_GetLastHn(), b);
+}
+
 // A pass that is already running on another thread makes a second one return
 // 0 without serving any handle.
 struct Reentry {
