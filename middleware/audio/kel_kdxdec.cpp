@@ -394,7 +394,8 @@ void KelAcDecoderKdx::Execute(unsigned int)
         for (int32_t c = 0; c < channels_; c++)
             dst[c] = (float*)outs[c].data;
         // A stream with a loop is fed its loop region again and again, so its
-        // samples are not counted against the header's total.
+        // samples are not counted against the header's total, and running out
+        // of input only means the next pass has not arrived yet.
         const bool looped = info_.numLoops != 0;
         int32_t wanted = looped ? space : total_ - decoded_;
         int32_t used = 0;
@@ -410,7 +411,7 @@ void KelAcDecoderKdx::Execute(unsigned int)
             kelSj_PutInputChunk(outputs_[c], &outs[c], (uint32_t)n * 4);
         if (_consumeFooter())
             continue;
-        if ((looped || decoded_ >= total_) && kelSj_GetTotalSize(input_, 1) <= (uint32_t)kBlockBytes)
+        if (!looped && decoded_ >= total_ && kelSj_GetTotalSize(input_, 1) <= (uint32_t)kBlockBytes)
             state_ = STATE_ENDED;
         _checkInputEnd();
         return;
