@@ -137,6 +137,16 @@ void _hyNnApplyFilter(unsigned target, unsigned short kind, unsigned short mag) 
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mag == 1 ? GL_LINEAR : GL_NEAREST);
 }
 
+void _hyNnResetTextureDrawState() {
+    glUseProgramObjectARB(0);
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_POLYGON);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
 unsigned short _hyNnAdjustFilterKind(unsigned short kind, int levelCount) {
     const bool tri = g_TexMapDefaultTriLinear != 0;
     if (levelCount < 2) {
@@ -382,13 +392,7 @@ int HyNnTextureSurface::SetupNullTexture(NNS_TEXINFO* info, unsigned width, unsi
     m_target = target;
     glGenTextures(1, &info->texname);
     glBindTexture(target, info->texname);
-    glUseProgramObjectARB(0);
-    glDisable(GL_VERTEX_PROGRAM_ARB);
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBegin(GL_POLYGON);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+    _hyNnResetTextureDrawState();
     _hyNnApplyFilter(target, m_defaultKind, m_defaultMag);
     info->reserved[0] = info->reserved[1] = info->reserved[2] = 0;
     m_depth = 1;

@@ -100,6 +100,10 @@ int _hyNnTexLoadDDSTexImage(unsigned name, const void* dds, unsigned reload, uns
 // texture bound to target.
 void _hyNnApplyFilter(unsigned target, unsigned short kind, unsigned short mag);
 
+// Leaves no shader or assembly program bound and 2-D texturing off, through
+// an empty textured draw, as the drawing after a texture set-up expects.
+void _hyNnResetTextureDrawState();
+
 // A filter kind adjusted by a level count (mipmapped kinds for 2 or more
 // levels, their plain forms below).
 unsigned short _hyNnAdjustFilterKind(unsigned short kind, int levelCount);
