@@ -185,6 +185,20 @@ void _drawParticleQuad(const SpMatrix& m, const _spkPrimitiveParticle& p, const 
     glVertex3f(q.x + d, q.y + e, q.z);
 }
 
+// Loads view x world as the primitive matrix of a 3-D strip; 0 when the
+// layer draws no strips.
+int _stripMatrix(const SpMatrix* world)
+{
+    SpkEnv* env = _env3D();
+    if (env == nullptr) {
+        return 0;
+    }
+    SpMatrix m;
+    _viewWorld(env, world, &m);
+    nnChangePrimitive3DMatrix(&m);
+    return 1;
+}
+
 // The particles' view-space matrix; the model library's primitive matrix
 // becomes the unit matrix because the quads are built in view space.
 int _particleMatrix(const SpMatrix* world, SpMatrix* m)
@@ -329,13 +343,9 @@ void PopCurrentTexParam()
 
 void SpkPrimitiveDrawPolygonStrip(_spkPrimitivePolygon* vertices, unsigned count, SpMatrix* world)
 {
-    SpkEnv* env = _env3D();
-    if (env == nullptr || vertices == nullptr) {
+    if (vertices == nullptr || !_stripMatrix(world)) {
         return;
     }
-    SpMatrix m;
-    _viewWorld(env, world, &m);
-    nnChangePrimitive3DMatrix(&m);
     glNormal3f(0.0f, 0.0f, 1.0f);
     glMultiTexCoord2f(GL_TEXTURE0, 0.0f, 0.0f);
     glBegin(GL_TRIANGLE_STRIP);
@@ -352,13 +362,9 @@ void SpkPrimitiveDrawPolygonStrip(_spkPrimitivePolygon* vertices, unsigned count
         SpkPrimitiveDrawPolygonStrip(vertices, count, world);
         return;
     }
-    SpkEnv* env = _env3D();
-    if (env == nullptr || vertices == nullptr) {
+    if (vertices == nullptr || !_stripMatrix(world)) {
         return;
     }
-    SpMatrix m;
-    _viewWorld(env, world, &m);
-    nnChangePrimitive3DMatrix(&m);
     const unsigned strips = count / stripLength;
     for (unsigned s = 0; s < strips; s++) {
         glBegin(GL_TRIANGLE_STRIP);

@@ -49,19 +49,6 @@ void _nnuSendLevel(const HyNnDDSLevel& level, void* user)
     }
 }
 
-// Leaves no shader program or assembly program bound and 2-D texturing off,
-// as the drawing after a load expects.
-void _nnuResetDrawState()
-{
-    glUseProgramObjectARB(0);
-    glDisable(GL_VERTEX_PROGRAM_ARB);
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBegin(GL_POLYGON);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-}
-
 // One "DSCK" chunk at chunk, size bytes to the end of the memory it lies in:
 // a new texture name in entry and the image uploaded into it.
 int _smpDdmLoadDsck(NNS_TEXINFO* entry, const uint8_t* chunk, unsigned size, unsigned* width, unsigned* height)
@@ -123,7 +110,7 @@ int _nnuTexLoadDDSTexImage2D(const void* dds, unsigned size, unsigned* width, un
     if (sent > 0) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, sent - 1);
     }
-    _nnuResetDrawState();
+    _hyNnResetTextureDrawState();
     return int(info.levelCount);
 }
 
