@@ -314,6 +314,105 @@ TEST_F(MwPly, PlayingFromMemoryWritesNothingOutsideTheWorkArea)
     }
 }
 
+TEST_F(MwPly, CallersJointPlaysLinkedUntilTheSupplyEnds)
+{
+    MovieFile();
+    std::vector<char> buf(movie.size() + 4096);
+    SJ_HANDLE sj = SJRBF_Create(buf.data(), (int32_t)buf.size(), 0);
+    ASSERT_NE(sj, nullptr);
+    SJ_CHUNK ck;
+    sj->vtbl->GetChunk(sj, SJ_LIN_FREE, (int32_t)movie.size(), &ck);
+    ASSERT_EQ(ck.len, (int32_t)movie.size());
+    memcpy(ck.data, movie.data(), movie.size());
+    sj->vtbl->PutChunk(sj, SJ_LIN_DATA, &ck);
+    mwPlySetSyncMode(ply, 0);
+    mwPlyStartSj(ply, sj);
+    EXPECT_EQ(ply->link_flg, 1);
+    EXPECT_EQ(ply->sj_in, sj);
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PREP);
+    for (int i = 0; i < 20; i++)
+        Tick(ply);
+    EXPECT_NE(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);  // linked: the end waits for the supply
+    mwPlyTermSupply(ply);
+    EXPECT_TRUE(PlayToEnd());
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
+    EXPECT_EQ(frames.size(), (size_t)kFrames);
+    mwPlyStop(ply);
+    sj->vtbl->Destroy(sj);
+}
+
+TEST_F(MwPly, TimeStartsAtZeroOverOneAndRunsWhilePlaying)
+{
+    int32_t t = -5, u = -5;
+    mwPlyGetTime(ply, &t, &u);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(u, 1);
+    std::string name = MovieFile();
+    mwPlySetSyncMode(ply, 1);
+    mwPlyStartFname(ply, name.c_str());
+    ASSERT_TRUE(TickUntil(ply, [&] { return frames.size() >= 4; }));
+    mwPlyGetTime(ply, &t, &u);
+    ASSERT_GT(u, 0);
+    EXPECT_GT((int64_t)t * 1000 / u, 0);
+    mwPlyGetTime(nullptr, &t, &u);
+    EXPECT_TRUE(msgs.Has("E1122603 mwPlyGetTime; handle is invalid."));
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(u, 1);
+}
+
+TEST_F(MwPly, LoopedPlayShowsPlayingWhileItRestarts)
+{
+    struct Case {
+        int32_t stat, sl_sw, active, phase, shown;
+    } cases[] = {
+        {MWSFD_STAT_PLAYEND, 1, 1, 2, MWSFD_STAT_PLAYING}, {MWSFD_STAT_PLAYEND, 1, 1, 3, MWSFD_STAT_PLAYING},
+        {MWSFD_STAT_PLAYEND, 1, 1, 1, MWSFD_STAT_PLAYEND}, {MWSFD_STAT_PLAYEND, 0, 1, 2, MWSFD_STAT_PLAYEND},
+        {MWSFD_STAT_PLAYEND, 1, 0, 2, MWSFD_STAT_PLAYEND}, {MWSFD_STAT_ERROR, 1, 1, 2, MWSFD_STAT_ERROR},
+    };
+    for (const Case& c : cases) {
+        ply->stat = c.stat;
+        ply->sl_sw = c.sl_sw;
+        ply->lp_active = c.active;
+        ply->lp_phase = c.phase;
+        EXPECT_EQ(mwPlyGetStat(ply), c.shown) << c.stat << c.sl_sw << c.active << c.phase;
+        EXPECT_EQ(mwPlyGetRareStat(ply), c.stat);
+    }
+}
+
+TEST_F(MwPly, IPictureStartChecksItsTableAndPlaysTheRangeOfItsEntries)
+{
+    const int32_t table[] = {0, 0, 4096, 1, 10240, 2};
+    struct Case {
+        const char* name;
+        int32_t start, num;
+        const int32_t* tbl;
+        int32_t count;
+    } bad[] = {{"i.sfd", 3, 1, table, 3}, {"i.sfd", 0, 1, table, 0}, {nullptr, 0, 1, table, 3},
+               {"i.sfd", 0, 1, nullptr, 3}};
+    for (const Case& c : bad) {
+        msgs.Clear();
+        mwPlyStartIpicture(ply, c.name, c.start, c.num, c.tbl, c.count);
+        EXPECT_EQ(msgs.list, std::vector<std::string>{"E7021901 mwPlyStartIpicture: parametar error."});
+    }
+    const int32_t notonly[] = {0, 0, 4096, 3};
+    msgs.Clear();
+    mwPlyStartIpicture(ply, "i.sfd", 0, 1, notonly, 2);
+    EXPECT_EQ(msgs.list, std::vector<std::string>{
+                             "E7021901 mwPlyStartIpicture: seekipic_tbl indicates that data is not only I picture."});
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_STOP);
+
+    mwPlyStartIpicture(ply, "i.sfd", 1, 1, table, 3);
+    EXPECT_EQ(ply->req_sct, 2);
+    EXPECT_EQ(ply->req_nsct, 10240 / 2048 - 2 + 2);
+    int32_t c73 = 0;
+    SFD_GetCond(ply->sfd, 73, &c73);
+    EXPECT_EQ(c73, 1);
+    mwPlyStartIpicture(ply, "i.sfd", 1, 0, table, 3);
+    EXPECT_EQ(ply->req_nsct, 10240 / 2048 - 2 + 2);  // 0 entries count as 1
+    mwPlyStartIpicture(ply, "i.sfd", 1, 9, table, 3);
+    EXPECT_EQ(ply->req_nsct, 0xFFFFF);
+}
+
 TEST_F(MwPly, StartsAndStopsWhileTheServerThreadsRunLeaveNoHandleHalfStarted)
 {
     std::string name = MovieFile();
