@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/kf_varn/kf_notify.h"
@@ -427,6 +428,35 @@ TEST_F(KitPrimitiveGL, ManyStripFormDropsRecordsThatMakeNoWholeStrip)
     EXPECT_TRUE(Lit(13, 32));
     EXPECT_TRUE(Lit(32, 32));
     EXPECT_FALSE(Lit(51, 32));
+}
+
+TEST_F(KitPrimitiveGL, ManyQuadFormDrawsWholeQuadsOfTheRecordsGiven)
+{
+    const uint32_t green = 0x00FF00FFu;
+    // Two rectangles of 4 records: window x 8 .. 24 and 40 .. 56, both y 24 .. 40.
+    std::vector<_spkPrimitivePolygon> v;
+    for (float x : {80.0f, 400.0f}) {
+        for (const auto& corner : {std::pair{0.0f, 0.0f}, {0.0f, 160.0f}, {160.0f, 0.0f}, {160.0f, 160.0f}}) {
+            v.push_back({x + corner.first, 160.0f + corner.second, 0, green, 0, 0});
+        }
+    }
+    struct Case {
+        unsigned count, stripLength;
+        bool left, right;
+    };
+    // A strip length below 4 never reads past the records given.
+    const Case cases[] = {{8, 4, true, true}, {7, 4, true, false}, {4, 1, true, false}, {3, 4, false, false}};
+    for (const Case& c : cases) {
+        Clear(0, 0, 0, 1);
+        SpkPrimitiveSetType(SPK_PRIM_TYPE_TEX_2D);
+        SpkPrimitiveSetUpTexture(white_, 0, -1, -1);
+        SpkPrimitiveSetUpBlendMode(SPK_PRIM_BLEND_ALPHA);
+        SpkPrimitiveBegin(0);
+        SpkPrimitiveDrawTexturePolygonStrip2D(v.data(), c.count, c.stripLength, nullptr);
+        SpkPrimitiveEnd();
+        EXPECT_EQ(Lit(16, 32), c.left) << c.count << " records, strip length " << c.stripLength;
+        EXPECT_EQ(Lit(48, 32), c.right) << c.count << " records, strip length " << c.stripLength;
+    }
 }
 
 TEST_F(KitPrimitiveGL, UntexturedScreenPolygonMovesByTheWorldTranslation)

@@ -260,6 +260,21 @@ TEST_F(KitTextureGL, DdmEssenceLoadsItsDsckChunksInOrderAndSkipsOthers)
     EXPECT_EQ(std::memcmp(blocks.data(), second.data(second.levels[1]), blocks.size()), 0);
     EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     delete essence;
+
+    // One chunk on its own, bounded by its own size.
+    std::vector<uint8_t> dsck = textest::dsckChunk(first.bytes);
+    NNS_TEXINFO entry = {};
+    unsigned w = 0, h = 0;
+    EXPECT_EQ(smpDdmLoadTextureMemoryOne(&entry, dsck.data(), 0, &w, &h), 0);
+    EXPECT_EQ(w, 4u);
+    EXPECT_EQ(h, 2u);
+    ASSERT_TRUE(glIsTexture(entry.texname));
+    glDeleteTextures(1, &entry.texname);
+    textest::putWord(dsck, 4, 8 + 100);  // the image no longer fits its chunk
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(smpDdmLoadTextureMemoryOne(&entry, dsck.data(), 0, nullptr, nullptr), -1);
+    testing::internal::GetCapturedStderr();
+    glDeleteTextures(1, &entry.texname);
 }
 
 TEST_F(KitTextureGL, DdmWithAWrongMagicAllocatesNothing)
