@@ -383,3 +383,28 @@ void KelAuVoice::Execute()
         break;
     }
 }
+
+uint32_t KelAuVoice::GetPlayerId() const { return playerId_; }
+
+uint32_t KelAuVoice::GetControlId() const { return controlId_; }
+
+uint32_t KelAuVoice::GetSynthId() const { return synthId_; }
+
+const char* KelAuVoice::GetVoiceLimitGroupName() const { return groupName_; }
+
+KelAuCueSheet* KelAuVoice::GetCueSheet() const { return cueSheet_; }
+
+KelAuPlayerLoc* KelAuVoice::GetPlayer() const { return player_; }
+
+void KelAuVoice::SetPlayer(KelAuPlayerLoc* player) { player_ = player; }
+
+bool KelAuVoice::CheckPlayerId(uint32_t id) const { return id == ANY_ID || id == playerId_; }
+
+bool KelAuVoice::CheckControlId(uint32_t id) const { return id == ANY_ID || id == controlId_; }
+
+bool KelAuVoice::CheckSynthId(uint32_t id) const { return id == ANY_ID || id == synthId_; }
+
+bool KelAuVoice::CheckIds(uint32_t player, uint32_t control, uint32_t synth) const
+{
+    return CheckPlayerId(player) && CheckControlId(control) && CheckSynthId(synth);
+}

@@ -54,28 +54,26 @@ public:
     void Execute();
 
     Status GetStatus() const { return status_; }
-    uint32_t GetPlayerId() const { return playerId_; }
-    uint32_t GetControlId() const { return controlId_; }
-    uint32_t GetSynthId() const { return synthId_; }
+    uint32_t GetPlayerId() const;
+    uint32_t GetControlId() const;
+    uint32_t GetSynthId() const;
     const char* GetName() const { return name_; }
     const char* GetSynthName() const { return synthName_; }
-    const char* GetVoiceLimitGroupName() const { return groupName_; }
-    KelAuCueSheet* GetCueSheet() const { return cueSheet_; }
-    KelAuPlayerLoc* GetPlayer() const { return player_; }
-    void SetPlayer(KelAuPlayerLoc* player) { player_ = player; }
+    const char* GetVoiceLimitGroupName() const;
+    KelAuCueSheet* GetCueSheet() const;
+    KelAuPlayerLoc* GetPlayer() const;
+    void SetPlayer(KelAuPlayerLoc* player);
     int32_t GetPriority() const;
     float GetBufferedTime();
     uint32_t GetNumPlayedSamples() const;
     KelSrVoice* GetSrVoice() const { return srVoice_; }
     KelAuTimer* GetPriorityChangeTimer() const { return timer_; }
 
-    bool CheckPlayerId(uint32_t id) const { return id == ANY_ID || id == playerId_; }
-    bool CheckControlId(uint32_t id) const { return id == ANY_ID || id == controlId_; }
-    bool CheckSynthId(uint32_t id) const { return id == ANY_ID || id == synthId_; }
-    bool CheckIds(uint32_t player, uint32_t control, uint32_t synth) const
-    {
-        return CheckPlayerId(player) && CheckControlId(control) && CheckSynthId(synth);
-    }
+    // True for the voice's id or ANY_ID.
+    bool CheckPlayerId(uint32_t id) const;
+    bool CheckControlId(uint32_t id) const;
+    bool CheckSynthId(uint32_t id) const;
+    bool CheckIds(uint32_t player, uint32_t control, uint32_t synth) const;
 
     // 4 or 6 speakers; any other count is reported and changes nothing.
     static void SetNumPan3dSpeakers(uint32_t n);

@@ -304,6 +304,8 @@ void KelAuVoiceManager::DestroyRelatedVoice(KelAuCueSheet* sheet)
     }
 }
 
+void KelAuVoiceManager::SetStrictVoiceLimit(int32_t flag) { strict_ = flag; }
+
 uint32_t KelAuVoiceManager::GetNumberOfVoices() const
 {
     uint32_t n = 0;

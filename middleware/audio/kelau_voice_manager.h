@@ -45,7 +45,8 @@ public:
     // side to let each go.
     void DestroyRelatedVoice(KelAuCueSheet* sheet);
     uint32_t GetNumberOfVoices() const;
-    void SetStrictVoiceLimit(int32_t flag) { strict_ = flag; }
+    // 1 strict: Stopping voices count, and a replaced voice is destroyed at once.
+    void SetStrictVoiceLimit(int32_t flag);
     int32_t GetStrictVoiceLimit() const { return strict_; }
 
     // The voice a new voice of the packet's group would replace, and how many

@@ -428,6 +428,12 @@ int32_t KelSrVoice::SetupOutsideOfCriticalSection()
     return 1;
 }
 
+void KelSrVoice::ShutdownOutsideOfCriticalSection() { DestroyStreamController(); }
+
+int32_t KelSrVoice::TryShutdownOutsideOfCriticalSection() { return TryDestroyStreamController(); }
+
+int32_t KelSrVoice::DoesThisStillLive() const { return reg_ != nullptr; }
+
 void KelSrVoice::Play()
 {
     if (controller_ != nullptr) {

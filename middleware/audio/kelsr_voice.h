@@ -136,8 +136,9 @@ public:
 
     // Outside the renderer's locks: the controller and the register's joint.
     int32_t SetupOutsideOfCriticalSection();
-    void ShutdownOutsideOfCriticalSection() { DestroyStreamController(); }
-    int32_t TryShutdownOutsideOfCriticalSection() { return TryDestroyStreamController(); }
+    void ShutdownOutsideOfCriticalSection();
+    // 1 when the controller is gone.
+    int32_t TryShutdownOutsideOfCriticalSection();
 
     void Play();
     void Release();
@@ -161,7 +162,8 @@ public:
     int32_t GetStatus() const { return status_; }
     // 1 in stopped or ended; otherwise advances the voice once and gives 0.
     int32_t CanDestroy();
-    int32_t DoesThisStillLive() const { return reg_ != nullptr; }
+    // Whether the voice still has its register.
+    int32_t DoesThisStillLive() const;
     // Called by the register when it is taken from this voice.
     void ResetVoiceReg();
     float GetBufferedTime();
