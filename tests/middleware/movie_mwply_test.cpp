@@ -305,8 +305,8 @@ TEST_F(MwPly, PlayingFromMemoryWritesNothingOutsideTheWorkArea)
     ASSERT_NE(mem, nullptr);
     mwPlySetSyncMode(mem, 0);
     mwPlyStartMem(mem, movie.data(), (int32_t)movie.size());
-    TickUntil(mem, [&] { return frames.size() >= (size_t)kFrames - 2; });
-    EXPECT_GE(frames.size(), (size_t)kFrames - 2);
+    EXPECT_TRUE(TickUntil(mem, [&] { return mwPlyGetStat(mem) == MWSFD_STAT_PLAYEND; }));
+    EXPECT_EQ(frames.size(), (size_t)kFrames);
     mwPlyDestroy(mem);
     for (size_t i = 0; i < kGuard; i++) {
         ASSERT_EQ(area[i], 0xA5) << i;
