@@ -6,13 +6,11 @@
 
 #include "middleware/movie/sfd_trn.h"
 
-// The unit tables the probe names; each is defined by its unit. The audio
-// unit is optional: a program that links none reads its table's address as
-// null. The demultiplexer and video units are always linked, so naming them
-// here pulls them into every program that uses the probe.
+// The unit tables the probe names; naming them here pulls the units into
+// every program that uses the probe.
 extern const SfdTrIf SFD_tr_sd_mps;
 extern const SfdTrIf SFD_tr_vd_mpv;
-extern const SfdTrIf SFD_tr_ad_kdxt __attribute__((weak));
+extern const SfdTrIf SFD_tr_ad_kdxt;
 
 struct SfdCreInf {
     uint8_t valid;
