@@ -587,103 +587,75 @@ int32_t KelAuCueSheetLoc::GetNumberOfCues(KelError& error)
     return cue_ != nullptr ? (int32_t)cue_->GetNumRecords() : 0;
 }
 
-const char* KelAuCueSheetLoc::GetCueName(int32_t index, KelError& error)
+// A field of the cue row that find gives; none with error -1 when absent.
+template <class Find, class Pick, class T>
+static T _cueField(Find find, Pick pick, T none, KelError& error)
 {
     error = KEL_ERR_NONE;
     KelAuTblCueItem item;
-    if (!GetCueItem(index, &item)) {
+    if (!find(&item)) {
         error = KEL_ERR_FAILURE;
-        return nullptr;
+        return none;
     }
-    return item.name;
+    return pick(item);
+}
+
+static const char* _name(const KelAuTblCueItem& i) { return i.name; }
+static uint32_t _id(const KelAuTblCueItem& i) { return i.id; }
+static const char* _userData(const KelAuTblCueItem& i) { return i.userData; }
+static const char* _synthName(const KelAuTblCueItem& i) { return i.synthName; }
+static int32_t _loopFlag(const KelAuTblCueItem& i)
+{
+    KelError e;
+    return KelAuCueSheetLoc::GetLoopFlagFromCueItem(&i, e);
+}
+
+const char* KelAuCueSheetLoc::GetCueName(int32_t index, KelError& error)
+{
+    return _cueField([&](KelAuTblCueItem* i) { return GetCueItem(index, i); }, _name, (const char*)nullptr, error);
 }
 
 uint32_t KelAuCueSheetLoc::GetCueId(int32_t index, KelError& error)
 {
-    error = KEL_ERR_NONE;
-    KelAuTblCueItem item;
-    if (!GetCueItem(index, &item)) {
-        error = KEL_ERR_FAILURE;
-        return 0;
-    }
-    return item.id;
+    return _cueField([&](KelAuTblCueItem* i) { return GetCueItem(index, i); }, _id, 0u, error);
 }
 
 const char* KelAuCueSheetLoc::GetCueNameById(uint32_t id, KelError& error)
 {
-    error = KEL_ERR_NONE;
-    KelAuTblCueItem item;
-    if (!GetCueItemById(id, &item)) {
-        error = KEL_ERR_FAILURE;
-        return nullptr;
-    }
-    return item.name;
+    return _cueField([&](KelAuTblCueItem* i) { return GetCueItemById(id, i); }, _name, (const char*)nullptr, error);
 }
 
 const char* KelAuCueSheetLoc::GetUserDataById(uint32_t id, KelError& error)
 {
-    error = KEL_ERR_NONE;
-    KelAuTblCueItem item;
-    if (!GetCueItemById(id, &item)) {
-        error = KEL_ERR_FAILURE;
-        return nullptr;
-    }
-    return item.userData;
+    return _cueField([&](KelAuTblCueItem* i) { return GetCueItemById(id, i); }, _userData, (const char*)nullptr,
+                     error);
 }
 
 int32_t KelAuCueSheetLoc::GetLoopFlagById(uint32_t id, KelError& error)
 {
-    error = KEL_ERR_NONE;
-    KelAuTblCueItem item;
-    if (!GetCueItemById(id, &item)) {
-        error = KEL_ERR_FAILURE;
-        return 0;
-    }
-    return GetLoopFlagFromCueItem(&item, error);
+    return _cueField([&](KelAuTblCueItem* i) { return GetCueItemById(id, i); }, _loopFlag, 0, error);
 }
 
 uint32_t KelAuCueSheetLoc::GetCueId(const char* cueName, KelError& error)
 {
-    error = KEL_ERR_NONE;
-    KelAuTblCueItem item;
-    if (!GetCueItem(cueName, &item)) {
-        error = KEL_ERR_FAILURE;
-        return 0;
-    }
-    return item.id;
+    return _cueField([&](KelAuTblCueItem* i) { return GetCueItem(cueName, i); }, _id, 0u, error);
 }
 
 const char* KelAuCueSheetLoc::GetUserData(const char* cueName, KelError& error)
 {
-    error = KEL_ERR_NONE;
-    KelAuTblCueItem item;
-    if (!GetCueItem(cueName, &item)) {
-        error = KEL_ERR_FAILURE;
-        return nullptr;
-    }
-    return item.userData;
+    return _cueField([&](KelAuTblCueItem* i) { return GetCueItem(cueName, i); }, _userData, (const char*)nullptr,
+                     error);
 }
 
 int32_t KelAuCueSheetLoc::GetLoopFlag(const char* cueName, KelError& error)
 {
-    error = KEL_ERR_NONE;
-    KelAuTblCueItem item;
-    if (!GetCueItem(cueName, &item)) {
-        error = KEL_ERR_FAILURE;
-        return 0;
-    }
-    return GetLoopFlagFromCueItem(&item, error);
+    return _cueField([&](KelAuTblCueItem* i) { return GetCueItem(cueName, i); }, _loopFlag, 0, error);
 }
 
 const char* KelAuCueSheetLoc::GetSynthName(const char* cueName, KelError& error)
 {
-    error = KEL_ERR_NONE;
-    KelAuTblCueItem item;
-    if (!GetCueItem(cueName, &item)) {
-        error = KEL_ERR_FAILURE;
-        return nullptr;
-    }
-    return item.synthName;
+    return _cueField([&](KelAuTblCueItem* i) { return GetCueItem(cueName, i); }, _synthName, (const char*)nullptr,
+                     error);
 }
 
 int32_t KelAuCueSheetLoc::GetNumberOfModacs(KelError& error)
@@ -786,7 +758,7 @@ const char* KelAuCueSheetLoc::GetChildSynthName(int32_t synthIndex, int32_t chil
     return child.name;
 }
 
-float KelAuCueSheetLoc::GetVolume(int32_t synthIndex, KelError& error)
+float KelAuCueSheetLoc::_synthFloat(int32_t synthIndex, float KelAuTblSynItem::*field, KelError& error)
 {
     error = KEL_ERR_NONE;
     KelAuTblSynItem item;
@@ -794,18 +766,17 @@ float KelAuCueSheetLoc::GetVolume(int32_t synthIndex, KelError& error)
         error = KEL_ERR_FAILURE;
         return 0.0f;
     }
-    return item.volume;
+    return item.*field;
+}
+
+float KelAuCueSheetLoc::GetVolume(int32_t synthIndex, KelError& error)
+{
+    return _synthFloat(synthIndex, &KelAuTblSynItem::volume, error);
 }
 
 float KelAuCueSheetLoc::GetPitch(int32_t synthIndex, KelError& error)
 {
-    error = KEL_ERR_NONE;
-    KelAuTblSynItem item;
-    if (!GetSynthItemByIndex(synthIndex, &item)) {
-        error = KEL_ERR_FAILURE;
-        return 0.0f;
-    }
-    return item.pitch;
+    return _synthFloat(synthIndex, &KelAuTblSynItem::pitch, error);
 }
 
 void KelAuCueSheetLoc::GetWaveFormInfo(int32_t synthIndex, WaveFormInfo* info, KelError& error)

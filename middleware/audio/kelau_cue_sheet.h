@@ -125,7 +125,7 @@ public:
     int32_t GetCueItem(int32_t index, KelAuTblCueItem* item);
     int32_t GetCueItem(const char* name, KelAuTblCueItem* item);
     int32_t GetCueItemById(uint32_t id, KelAuTblCueItem* item);
-    int32_t GetLoopFlagFromCueItem(const KelAuTblCueItem* item, KelError& error);
+    static int32_t GetLoopFlagFromCueItem(const KelAuTblCueItem* item, KelError& error);
     int32_t GetSynthItem(const char* name, KelAuTblSynItem* item);
     int32_t GetSynthItemByIndex(int32_t index, KelAuTblSynItem* item);
     int32_t GetSoundElementItem(const char* name, KelAuTblSdlItem* item);
@@ -149,6 +149,7 @@ private:
                          int32_t indexed);
     void _releaseImage(const char* warning);
     int32_t _synthIndex(const char* name);
+    float _synthFloat(int32_t synthIndex, float KelAuTblSynItem::*field, KelError& error);
     int32_t _maxVoices(int32_t synthIndex, int32_t depth, KelError& error);
     int32_t _modacControls(const char* synthName, ControlName* names, int32_t capacity, int32_t count,
                            int32_t depth, KelError& error);

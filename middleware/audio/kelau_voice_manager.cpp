@@ -65,12 +65,7 @@ void KelAuVoiceManager::_appendTail(KelAuVoice* voice)
         kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error4\n:");
         return;
     }
-    item->prev = tail_;
-    if (tail_ != nullptr)
-        tail_->next = item;
-    else
-        head_ = item;
-    tail_ = item;
+    kelSrList_Append(head_, tail_, item);
 }
 
 void KelAuVoiceManager::_unlink(KelAuVoice* voice)
@@ -79,16 +74,7 @@ void KelAuVoiceManager::_unlink(KelAuVoice* voice)
         kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error5\n:");
         return;
     }
-    KelListItem* item = voice;
-    if (item->prev != nullptr)
-        item->prev->next = item->next;
-    else if (head_ == item)
-        head_ = item->next;
-    if (item->next != nullptr)
-        item->next->prev = item->prev;
-    else if (tail_ == item)
-        tail_ = item->prev;
-    item->prev = item->next = nullptr;
+    kelSrList_Unlink(head_, tail_, voice);
 }
 
 static bool _sameGroup(const char* a, const char* b) { return a != nullptr && b != nullptr && strcmp(a, b) == 0; }
