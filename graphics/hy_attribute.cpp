@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include "graphics/hy_env.h"
 #include "graphics/hy_nn_class_wrapper.h"
+#include "graphics/hy_pbuffer.h"
 #include "graphics/hy_nn_shader_manager.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "model/DrawObj/nndrawstate.h"
@@ -133,8 +135,24 @@ void HyAttribute::_setupControlModel() {
     if (f & HY_ATTR_DRAWFLAG_5) {
         v |= 1ULL << 5;
     }
-    // The shadow maps of the rendering environment (bits 17 to 20) join here
-    // once environments carry them.
+    // Shadow maps of the rendering environment selected by bits 17 to 20; the
+    // count set up goes to bits 29 and 30, at most two.
+    if (_hy_env_render) {
+        int unit = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (!(f & (HY_ATTR_SHADOW_MAP0 << k))) {
+                continue;
+            }
+            HyShadowMap* map = _hy_env_render->GetShadowMap(k);
+            if (map && map->_setup(unit)) {
+                v += 0x20000000ULL;
+                if (v & (1ULL << 30)) {
+                    break;
+                }
+                ++unit;
+            }
+        }
+    }
     if (f & HY_ATTR_TEXTURE_DISABLE) {
         v |= HY_ATTR_TEXTURE_DISABLE_FLAGS;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/hy_env.h"
 #include "graphics/hy_nn_shader_manager.h"
 #include "graphics/hy_objmanager.h"
 #include "graphics/hy_screen.h"
@@ -35,10 +36,8 @@ bool _hyCameraKnownType(uint32_t type) {
            type == NNE_CAMERATYPE_TARGET_UPTARGET || type == NNE_CAMERATYPE_ROTATION;
 }
 
-// The screen of the current render environment, used when a test is given
-// none. Render environments are not part of the build yet, so there is no
-// such screen and the tests answer 0.
-HyScreen* _hyCameraCurrentScreen() { return nullptr; }
+// The screen of the current render environment, used when a test is given none.
+HyScreen* _hyCameraCurrentScreen() { return _hy_env_current ? _hy_env_current->m_screen : nullptr; }
 
 // What the projection needs of a screen: centre, draw rectangle, the focus
 // scale and the pixel distance F at which the rectangle's height spans fovy.

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "graphics/hy_dprint.h"
+#include "graphics/hy_env.h"
 #include "graphics/hy_light.h"
 #include "graphics/hy_objmanager.h"
+#include "graphics/hy_pbuffer.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/kf_varn/kf_print.h"
@@ -33,6 +35,7 @@ enum : int {
     HY_CODE_HEAP_NOT_READY = 1,
     HY_CODE_OBJECT_MANAGER_NOT_READY = 2,
     HY_CODE_TEXTURE_NOT_READY = 3,
+    HY_CODE_ENV_NOT_READY = 5,
     HY_CODE_LIGHT_NOT_READY = 6,
     HY_CODE_DPRINT_NOT_READY = 7,
     HY_CODE_BUFFER_OVERRUN = 9,
@@ -84,6 +87,7 @@ struct HySystemWork {
     IzHeap* textureHeap;
     int textureSystemOpen;
     int objectManagerOpen;
+    int envOpen;
     int lightOpen;
     int dprintOpen;
     unsigned entryUsed;
@@ -338,7 +342,11 @@ int HySystemInit(_XDisplay* display, unsigned long window, __GLXcontextRec* cont
         ready = false;
     }
 
-    // The environment module opens here, before the lights.
+    if (!_hyEnvSystemOpenLibrary()) {
+        HyNotify(INIT_LEVEL, HY_CODE_ENV_NOT_READY);
+        return 0;
+    }
+    _hy_system_work.envOpen = 1;
     if (!_hyLightSystemOpenLibrary()) {
         HyNotify(INIT_LEVEL, HY_CODE_LIGHT_NOT_READY);
         return 0;
@@ -372,7 +380,9 @@ int HySystemBeginFrame() {
 }
 
 int HySystemEndFrame() {
+    HySetPBufferDeactive();
     _hyDPrintEndFrame();
+    _hyEnvSystemCleanupAll();
     _hySystemReleaseAllEntry();
     _hySystemReleaseAllVtxPool();
     _hyObjectManagerServer();
@@ -389,6 +399,10 @@ int HySystemFinish() {
     if (_hy_system_work.lightOpen) {
         _hyLightSystemCloseLibrary();
         _hy_system_work.lightOpen = 0;
+    }
+    if (_hy_system_work.envOpen) {
+        _hyEnvSystemCloseLibrary();
+        _hy_system_work.envOpen = 0;
     }
     if (_hy_system_work.objectManagerOpen) {
         _hyObjectManagerFinish();
