@@ -80,12 +80,9 @@ static int32_t _findNested(const KelAuTblCsb* csb, const char* name, const void*
     return 1;
 }
 
-int32_t KelAuCueSheetLoc::_createTable(KelAuTbl* table, const char* rowName, const char* failure, int32_t minColumns,
-                                       int32_t indexed)
+int32_t KelAuCueSheetLoc::_createTable(KelAuTbl* table, const void* data, uint32_t size, const char* rowName,
+                                       const char* failure, int32_t minColumns, int32_t indexed)
 {
-    const void* data = nullptr;
-    uint32_t size = 0;
-    _findNested(csb_, rowName, &data, &size);
     if (!table->Initialize(heap_, data, size)) {
         _notify(failure);
         return 0;
@@ -99,6 +96,28 @@ int32_t KelAuCueSheetLoc::_createTable(KelAuTbl* table, const char* rowName, con
         _notify(failure);
         return 0;
     }
+    return 1;
+}
+
+// One nested table: an absent row leaves it null; 0 when it cannot be made.
+template <class T>
+int32_t KelAuCueSheetLoc::_nested(T*& member, const char* allocName, const char* rowName, const char* allocCode,
+                                  const char* failure, int32_t minColumns, int32_t indexed)
+{
+    const void* data;
+    uint32_t size;
+    if (!_findNested(csb_, rowName, &data, &size))
+        return 1;
+    T* t = new (heap_, KEL_HEAP_TYPE_TEMPORARY, allocName, 4) T();
+    if (t == nullptr) {
+        kelErr_NotifyGeneric(KEL_ERR_LEVEL_ERROR, allocCode, KEL_ERR_NO_MEMORY);
+        return 0;
+    }
+    if (!_createTable(t, data, size, rowName, failure, minColumns, indexed)) {
+        t->Destroy();
+        return 0;
+    }
+    member = t;
     return 1;
 }
 
@@ -120,38 +139,19 @@ int32_t KelAuCueSheetLoc::CreateTables()
         ReleaseTables();
         return 0;
     }
-    const void* data;
-    uint32_t size;
-
-// One nested table: absent rows leave it null; every failure releases all.
-#define KELAU_NESTED(member, Type, allocName, rowName, allocCode, failure, minColumns, indexed)           \
-    if (_findNested(csb_, rowName, &data, &size)) {                                                     \
-        Type* t = new (heap_, KEL_HEAP_TYPE_TEMPORARY, allocName, 4) Type();                            \
-        if (t == nullptr) {                                                                             \
-            kelErr_NotifyGeneric(KEL_ERR_LEVEL_ERROR, allocCode, KEL_ERR_NO_MEMORY);                     \
-            ReleaseTables();                                                                            \
-            return 0;                                                                                   \
-        }                                                                                               \
-        if (!_createTable(t, rowName, failure, minColumns, indexed)) {                                  \
-            t->Destroy();                                                                               \
-            ReleaseTables();                                                                            \
-            return 0;                                                                                   \
-        }                                                                                               \
-        member = t;                                                                                     \
+    if (!_nested(cue_, "AuTblCue", "CUE", "E2006082501", "E2006060202A:Failed to create KelAuTblCue.",
+                 KELAU_TBL_CUE_COLUMNS, 1) ||
+        !_nested(syn_, "AuTblSyn", "SYNTH", "E2006082503", "E2006060203A:Failed to create KelAuTblSyn.",
+                 KELAU_TBL_SYN_COLUMNS, 1) ||
+        !_nested(sdl_, "AuTblSdl", "SOUND_ELEMENT", "E2006082504", "E2006060204A:Failed to create KelAuTblSdl.",
+                 KELAU_TBL_SDL_COLUMNS, 1) ||
+        !_nested(vlg_, "AuTblVoiceLimitGroup", "VOICE_LIMIT_GROUP", "E2006082508",
+                 "E2006070301A:Failed to create KelAuTblVoiceLimitGroup.", KELAU_TBL_VLG_COLUMNS, 0) ||
+        !_nested(modac_, "AuTblModac", "ISAAC", "E2006082507", "E2006060205A:Failed to create KelAuTblModac.",
+                 KELAU_TBL_MODAC_COLUMNS, 0)) {
+        ReleaseTables();
+        return 0;
     }
-
-    KELAU_NESTED(cue_, KelAuTblCue, "AuTblCue", "CUE", "E2006082501", "E2006060202A:Failed to create KelAuTblCue.",
-                 KELAU_TBL_CUE_COLUMNS, 1)
-    KELAU_NESTED(syn_, KelAuTblSyn, "AuTblSyn", "SYNTH", "E2006082503", "E2006060203A:Failed to create KelAuTblSyn.",
-                 KELAU_TBL_SYN_COLUMNS, 1)
-    KELAU_NESTED(sdl_, KelAuTblSdl, "AuTblSdl", "SOUND_ELEMENT", "E2006082504",
-                 "E2006060204A:Failed to create KelAuTblSdl.", KELAU_TBL_SDL_COLUMNS, 1)
-    KELAU_NESTED(vlg_, KelAuTblVoiceLimitGroup, "AuTblVoiceLimitGroup", "VOICE_LIMIT_GROUP", "E2006082508",
-                 "E2006070301A:Failed to create KelAuTblVoiceLimitGroup.", KELAU_TBL_VLG_COLUMNS, 0)
-    KELAU_NESTED(modac_, KelAuTblModac, "AuTblModac", "ISAAC", "E2006082507",
-                 "E2006060205A:Failed to create KelAuTblModac.", KELAU_TBL_MODAC_COLUMNS, 0)
-#undef KELAU_NESTED
-
     if (modac_ == nullptr || modac_->GetNumRecords() == 0)
         return 1;
     uint32_t count = modac_->GetNumRecords();

@@ -145,8 +145,11 @@ public:
 
 private:
     KelAuCueSheetLoc() {}
-    int32_t _createTable(KelAuTbl* table, const char* rowName, const char* failure, int32_t minColumns,
-                         int32_t indexed);
+    template <class T>
+    int32_t _nested(T*& member, const char* allocName, const char* rowName, const char* allocCode,
+                    const char* failure, int32_t minColumns, int32_t indexed);
+    int32_t _createTable(KelAuTbl* table, const void* data, uint32_t size, const char* rowName,
+                         const char* failure, int32_t minColumns, int32_t indexed);
     void _releaseImage(const char* warning);
     int32_t _synthIndex(const char* name);
     float _synthFloat(int32_t synthIndex, float KelAuTblSynItem::*field, KelError& error);
