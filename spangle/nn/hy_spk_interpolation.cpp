@@ -92,7 +92,11 @@ void SpkInterpolationKBSpline::SetKey(Key& k, float time, float x, float y, floa
 
 void SpkInterpolationKBSpline::CompDeriv(Key* prev, Key* cur, Key* next)
 {
-    const float last = keys[lastIndex].time;
+    CompDerivPeriod(prev, cur, next, keys[lastIndex].time);
+}
+
+void SpkInterpolationKBSpline::CompDerivPeriod(Key* prev, Key* cur, Key* next, float last)
+{
     const float tp = prev->time;
     float tc = cur->time;
     float tn = next->time;
@@ -151,20 +155,28 @@ void SpkInterpolationKBSpline::calcPositionDerivs()
 {
     if (!keys || keyCount < 2)
         return;
-    if (keyCount < 3) {
+    CalcDerivs(keys, keyCount, closed);
+}
+
+void SpkInterpolationKBSpline::CalcDerivs(Key* keys, unsigned n, int closed)
+{
+    if (!keys || n < 2)
+        return;
+    if (n < 3) {
         CompDerivFirst2(&keys[0], &keys[1]);
         CompDerivLast2(&keys[0], &keys[1]);
         return;
     }
-    const int last = lastIndex;
+    const int last = static_cast<int>(n) - 1;
+    const float lastTime = keys[last].time;
     for (int k = 1; k < last; k++)
-        CompDeriv(&keys[k - 1], &keys[k], &keys[k + 1]);
+        CompDerivPeriod(&keys[k - 1], &keys[k], &keys[k + 1], lastTime);
     if (!closed) {
         CompDerivFirst(&keys[0], &keys[1], &keys[2]);
         CompDerivLast(&keys[last - 2], &keys[last - 1], &keys[last]);
     } else {
-        CompDeriv(&keys[last - 1], &keys[0], &keys[1]);
-        CompDeriv(&keys[last - 1], &keys[last], &keys[1]);
+        CompDerivPeriod(&keys[last - 1], &keys[0], &keys[1], lastTime);
+        CompDerivPeriod(&keys[last - 1], &keys[last], &keys[1], lastTime);
     }
 }
 
@@ -197,13 +209,22 @@ void SpkInterpolationKBSpline::GetPosition(float& x, float& y, float& z, float t
 {
     if (state != 1 || !keys || keyCount < 2)
         return;
+    Evaluate(keys, keyCount, closed || cyclic, t, x, y, z);
+}
+
+void SpkInterpolationKBSpline::Evaluate(const Key* keys, unsigned n, int periodic, float t, float& x, float& y,
+                                        float& z)
+{
+    if (!keys || n < 2)
+        return;
+    const int lastIndex = static_cast<int>(n) - 1;
     const Key& first = keys[0];
     const Key& end = keys[lastIndex];
     if (t < 0.0f)
         t = 0.0f;
     else if (t >= end.time)
         t = end.time - 0.0001f;
-    if (closed || cyclic) {
+    if (periodic) {
         const long double r = std::fmod(static_cast<long double>(t), static_cast<long double>(end.time - first.time));
         t = static_cast<float>(static_cast<double>(r)) + first.time;
     }

@@ -44,16 +44,23 @@ public:
     void GetPosition(SpVector& v, float t);
     // Recomputes the tangents; call it after changing the closed flag.
     void calcPositionDerivs();
-    float Ease(float t, float easeA, float easeB);
+    static float Ease(float t, float easeA, float easeB);
     int GetState() const;
     // Clears the fields without freeing the key array.
     void Initialize();
 
     void CompDeriv(Key* prev, Key* cur, Key* next);
-    void CompDerivFirst(Key* k0, Key* k1, Key* k2);
-    void CompDerivLast(Key* a, Key* b, Key* last);
-    void CompDerivFirst2(Key* k0, Key* k1);
-    void CompDerivLast2(Key* k0, Key* k1);
+    static void CompDerivFirst(Key* k0, Key* k1, Key* k2);
+    static void CompDerivLast(Key* a, Key* b, Key* last);
+    static void CompDerivFirst2(Key* k0, Key* k1);
+    static void CompDerivLast2(Key* k0, Key* k1);
+
+    // The rules over any key array, shared with the effect engine's spline.
+    // CompDerivPeriod is CompDeriv with the time of the last key passed in;
+    // CalcDerivs and Evaluate need at least two keys.
+    static void CompDerivPeriod(Key* prev, Key* cur, Key* next, float lastTime);
+    static void CalcDerivs(Key* keys, unsigned n, int closed);
+    static void Evaluate(const Key* keys, unsigned n, int periodic, float t, float& x, float& y, float& z);
 
     const char* Tag() const { return tag; }
     bool IsClosed() const { return closed != 0; }
