@@ -589,7 +589,10 @@ void HyEnv::_cleanupEntry() {
     m_entryCount = 0;
 }
 
-const KfMatrixNNGL* HyEnv::_viewMatrix() const { return m_camera ? m_camera->GetMatrix() : _unitMatrix(); }
+const KfMatrixNNGL* HyEnv::_viewMatrix() const {
+    const KfMatrixNNGL* view = m_camera ? m_camera->GetMatrix() : nullptr;
+    return view ? view : _unitMatrix();
+}
 
 int HyEnv::_setupAttribute(HyAttribute* attribute) {
     if (attribute == m_attributeMadeCurrent) {
@@ -738,7 +741,7 @@ int HyEnv::_renderMain(int clearDepth, int colorMode, int clearStencil) {
     if (m_camera) {
         nearClip = m_camera->GetNNZNear();
         farClip = m_camera->GetNNZFar();
-        m_viewMatrix = *m_camera->GetMatrix();
+        m_viewMatrix = *_viewMatrix();
         nnSetClipZ(nearClip, farClip);
         glClearDepth(farClip);
         NNS_MTX44 projection;
