@@ -1,6 +1,7 @@
 #include "spangle/nn/hy_spk_interpolation.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -62,17 +63,27 @@ int SpkInterpolationKBSpline::Create(const Key* k, unsigned n)
         SpkLogPrint("KBSpline: %u keys, at least 2 needed\n", n);
         return 0;
     }
-    keys = new (std::nothrow) Key[n];
+    keys = CopyKeys(k, n);
     if (!keys) {
         SpkLogPrint("KBSpline: no memory for %u keys\n", n);
         return 0;
     }
-    std::memcpy(static_cast<void*>(keys), k, sizeof(Key) * n);
     keyCount = n;
     lastIndex = static_cast<int>(n) - 1;
     state = 1;
     calcPositionDerivs();
     return 1;
+}
+
+SpkInterpolationKBSpline::Key* SpkInterpolationKBSpline::CopyKeys(const Key* k, unsigned n)
+{
+    // A count whose bytes do not fit the address space would make new[] throw.
+    if (!k || n == 0 || n > SIZE_MAX / sizeof(Key))
+        return nullptr;
+    Key* copy = new (std::nothrow) Key[n];
+    if (copy)
+        std::memcpy(static_cast<void*>(copy), k, sizeof(Key) * n);
+    return copy;
 }
 
 void SpkInterpolationKBSpline::SetKey(Key& k, float time, float x, float y, float z, float tension,

@@ -59,6 +59,8 @@ public:
     // CompDerivPeriod is CompDeriv with the time of the last key passed in;
     // CalcDerivs and Evaluate need at least two keys.
     static void CompDerivPeriod(Key* prev, Key* cur, Key* next, float lastTime);
+    // A global-heap copy of n keys; null when it cannot be allocated.
+    static Key* CopyKeys(const Key* keys, unsigned n);
     static void CalcDerivs(Key* keys, unsigned n, int closed);
     static void Evaluate(const Key* keys, unsigned n, int periodic, float t, float& x, float& y, float& z);
 

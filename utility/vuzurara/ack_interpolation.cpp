@@ -1,8 +1,5 @@
 #include "utility/vuzurara/ack_interpolation.h"
 
-#include <cstring>
-#include <new>
-
 #include "spangle/nn/hy_spk_util.h"
 
 using Kit = SpkInterpolationKBSpline;
@@ -41,12 +38,11 @@ int _ackInterpolationKBSpline::Create(const Key* k, unsigned n)
         SpkLogPrint("[Doz][Err]KBSpline has no key.\n");
         return 0;
     }
-    keys = new (std::nothrow) Key[n];
+    keys = Kit::CopyKeys(k, n);
     if (!keys) {
         SpkLogPrint("[Doz][Err]KBSpline: no memory for %u keys.\n", n);
         return 0;
     }
-    std::memcpy(static_cast<void*>(keys), k, sizeof(Key) * n);
     keyCount = n;
     lastKey = n - 1;
     state = 1;

@@ -254,6 +254,15 @@ TEST(AckKBSpline, WithoutTwoKeysItAnswersAFixedPosition)
     x = 5;
     s.GetPosition(x, y, z, 1.0f);
     EXPECT_EQ(x, 0.0f);
+
+    // A key array too large to allocate leaves the spline empty; nothing is copied.
+    std::vector<Key> two = makeKeys({{0, 1, 1, 1, 0, 0, 0, 0, 0}, {1, 2, 2, 2, 0, 0, 0, 0, 0}});
+    EXPECT_EQ(s.Create(two.data(), 0x10000000u), 0);
+    EXPECT_EQ(s.GetState(), 0);
+    EXPECT_EQ(s.keys, nullptr);
+    x = 5;
+    s.GetPosition(x, y, z, 0.5f);
+    EXPECT_EQ(x, 0.0f);
 }
 
 TEST(AckKBSpline, InitializeForgetsKeysAndFlags)
