@@ -135,6 +135,10 @@ float _ackMomBase::GetGTCounter(_GT_COUNTER kind) const
     }
 }
 
+bool _ackMomBase::IsSendParam() const { return (state & ACK_MOM_SEND_PARAM) != 0; }
+
+void _ackMomBase::SetSendParam() { state |= ACK_MOM_SEND_PARAM; }
+
 bool _ackMomBase::IsDebug() const
 {
     return trunkStatus && trunkStatus->debug && momData && (momData->flags & ACK_MOMREC_DEBUG);

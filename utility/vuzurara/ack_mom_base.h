@@ -77,8 +77,8 @@ public:
 
     float GetMyCounter() const;
     float GetGTCounter(_GT_COUNTER kind) const;
-    bool IsSendParam() const { return (state & ACK_MOM_SEND_PARAM) != 0; }
-    void SetSendParam() { state |= ACK_MOM_SEND_PARAM; }
+    bool IsSendParam() const;
+    void SetSendParam();
     bool IsDebug() const;
     bool _isKeepAffection() const;
     void DetachCoordinate();
