@@ -606,7 +606,7 @@ static int32_t _sfmpvEndCode(SFD_HANDLE hn, SfdMpvWork* w, int32_t b, const _Sfm
         if (hn->cond[SFD_COND_APLAY] != 0) {
             int32_t smpl = 0, rate = 44100;
             if (hn->tr[SFD_TRSLOT_ADEC].trif == &SFD_tr_ad_kdxt) {
-                if (SFCON_ReadTotSmplQue(hn, &smpl, &rate) != 0) {
+                if (SFCON_ReadTotSmplQue(hn, &smpl, &rate) == 0) {
                     *wait = 1;
                     return 0;
                 }

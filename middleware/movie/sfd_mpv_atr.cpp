@@ -68,6 +68,8 @@ void sfmpv_NextTc(const SfdTcode* src, SfdTcode* dst) {
     dst->minutes = m;
     dst->seconds = s;
     dst->pictures = p;
+    dst->add_pictures = 0;
+    dst->half0 = 0;
     dst->fields = (int16_t)(b % 2);
 }
 
@@ -385,8 +387,11 @@ int32_t sfmpv_DecodePicAtr(SFD_HANDLE hn, const char* chunk, int32_t len, SJ_HAN
     pw->usr.collect_len = ulen;
     w->newgop = w->atr.ngop != w->last_ngop ? 1 : 0;
     w->last_ngop = w->atr.ngop;
-    if ((kind & SFMPV_SC_SEQ) && hn->cb.shc_fn != nullptr && _sfmpvFindSc(chunk, len, 0x01, 0xAF) >= 0)
-        hn->cb.shc_fn(hn->cb.shc_obj, chunk);
+    if ((kind & SFMPV_SC_SEQ) && hn->cb.shc_fn != nullptr) {
+        int32_t slice = _sfmpvFindSc(chunk, len, 0x01, 0xAF);
+        if (slice >= 0)
+            hn->cb.shc_fn(hn->cb.shc_obj, chunk, slice + 4);
+    }
     int64_t rel = -1;
     _sfmpvPicPts(hn, w, chunk, len, &rel);
     if ((kind & w->hdrstat) == 0)

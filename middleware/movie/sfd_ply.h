@@ -151,7 +151,9 @@ static_assert(sizeof(SfdPlyInf) == 41 * 4, "player information is 41 words");
 
 typedef void (*SfdSfdHdrFn)(void* obj, const char* hdr, int32_t len);
 typedef void (*SfdPesFn)(void* obj, const void* rec);
-typedef void (*SfdShcFn)(void* obj, const void* shc);
+// Called with the sequence header and what follows it up to and including
+// the first slice start code.
+typedef void (*SfdShcFn)(void* obj, const void* shc, int32_t len);
 typedef void (*SfdPicFn)(void* obj, intptr_t arg, const SfdPlyInf* ply);
 typedef int32_t (*SfdImgSizeFn)(void* obj, int32_t width, int32_t height);
 

@@ -41,9 +41,10 @@ inline bool toolsPresent()
     return onPath("mpeg2enc") && onPath("mplex");
 }
 
-// Encodes `frames` w x h pictures of a moving ramp (mpeg2enc -f 0) and
-// multiplexes them (mplex -f 0); both empty when a tool fails.
-inline Encoded encode(int w, int h, int frames)
+// Encodes `frames` w x h pictures of a moving ramp (mpeg2enc -f 0, with the
+// extra options given) and multiplexes them (mplex -f 0); both empty when a
+// tool fails.
+inline Encoded encode(int w, int h, int frames, const std::vector<std::string>& opts = {})
 {
     Encoded out;
     testenv::TempDir dir;
@@ -55,7 +56,10 @@ inline Encoded encode(int w, int h, int frames)
     }
     std::string in = dir.write("in.y4m", y4m);
     std::string video = dir.file("v.m1v"), system = dir.file("s.mpg");
-    if (mpvtest::runProgram({"mpeg2enc", "-f", "0", "-o", video}, in, "") != 0 ||
+    std::vector<std::string> enc = {"mpeg2enc", "-f", "0"};
+    enc.insert(enc.end(), opts.begin(), opts.end());
+    enc.insert(enc.end(), {"-o", video});
+    if (mpvtest::runProgram(enc, in, "") != 0 ||
         mpvtest::runProgram({"mplex", "-f", "0", "-o", system, video}, "", "") != 0)
         return out;
     std::string v, s;
@@ -64,6 +68,22 @@ inline Encoded encode(int w, int h, int frames)
     out.m1v.assign(v.begin(), v.end());
     out.mpg.assign(s.begin(), s.end());
     return out;
+}
+
+// Picture types of an elementary stream in coded order ('I', 'P', 'B'),
+// with '|' before each group of pictures.
+inline std::string codedTypes(const std::vector<uint8_t>& v)
+{
+    std::string t;
+    for (size_t i = 0; i + 5 < v.size(); i++) {
+        if (v[i] != 0 || v[i + 1] != 0 || v[i + 2] != 1)
+            continue;
+        if (v[i + 3] == 0xB8)
+            t += '|';
+        else if (v[i + 3] == 0x00)
+            t += "?IPBD???"[(v[i + 5] >> 3) & 7];
+    }
+    return t;
 }
 
 }  // namespace mplextest

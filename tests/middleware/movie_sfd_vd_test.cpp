@@ -3,7 +3,9 @@
 // come out must equal those of the MPEG decoder run alone on the video.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "middleware/movie/sfd_vom.h"
 #include "middleware/mpeg/mpvdec.h"
 #include "tests/middleware/movie_mplex_stream.h"
+#include "tests/middleware/movie_sfd_writer.h"
 
 namespace {
 
@@ -104,6 +107,18 @@ const SfdTrIf kIdleUnit = {};
 void RecordErr(void* obj, int32_t code)
 {
     static_cast<std::vector<uint32_t>*>(obj)->push_back((uint32_t)code);
+}
+
+// Decisions through the decode and skip callbacks, one letter a picture in
+// coded order: its type, upper case when decoded, lower case when skipped.
+void RecordDec(void* obj, intptr_t type, const SfdPlyInf*)
+{
+    static_cast<std::string*>(obj)->push_back("?IPB"[type & 3]);
+}
+
+void RecordSkip(void* obj, intptr_t type, const SfdPlyInf*)
+{
+    static_cast<std::string*>(obj)->push_back("?ipb"[type & 3]);
 }
 
 // A frame that came out of the core.
@@ -194,6 +209,13 @@ protected:
         SFD_TermSupply(hn_);
     }
 
+    // Records every decision in `seq`.
+    void Watch()
+    {
+        SFD_SetDecFn(hn_, RecordDec, &seq);
+        SFD_SetSkipFn(hn_, RecordSkip, &seq);
+    }
+
     // Runs passes with one vertical blank each, taking every frame that is
     // due (or holding them when `take` is false), until playback ends or the
     // pass limit.
@@ -224,6 +246,7 @@ protected:
     std::vector<char> ref_, frm_, area_, work_, supply_;
     std::vector<Out> out;
     std::vector<uint32_t> errs;
+    std::string seq;
 };
 
 TEST_F(SfdVideoPlay, EveryPictureComesOutOnceInDisplayOrderEqualToTheDecoderAlone)
@@ -288,6 +311,105 @@ TEST_F(SfdVideoPlay, SkippingEveryPictureDecodesNoneAndSwitchesVideoOff)
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(hn_->plyinf.ndec, 0);
     EXPECT_EQ(hn_->cond[SFD_COND_VPLAY], 0);
+}
+
+TEST_F(SfdVideoPlay, WithBPicturesSwitchedOffOnlyIAndPPicturesAreDecoded)
+{
+    mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames, {"-R", "2", "-g", "6", "-G", "6"});
+    ASSERT_FALSE(enc.mpg.empty());
+    ASSERT_EQ(mplextest::codedTypes(enc.m1v), "|IPBBPB|IBBPBB");
+    std::vector<Picture> alone = DecodeAlone(enc.m1v);
+    ASSERT_EQ(alone.size(), (size_t)kFrames);
+    ASSERT_NE(Create(), nullptr);
+    Watch();
+    SFD_SetCond(hn_, 4, 0);
+    Supply(enc.mpg);
+    ASSERT_EQ(SFD_Start(hn_), 0);
+    Run(4000);
+    EXPECT_EQ(hn_->stat, SFD_STAT_PLAYEND);
+    EXPECT_EQ(seq, "IPbbPbIbbPbb");
+    EXPECT_EQ(sfmpv_GetWork(hn_)->refstat, SFMPV_REF_BOTH);
+    // The decoded pictures come out in display order, equal to the decoder's.
+    ASSERT_EQ(out.size(), 5u);
+    long prev = -1;
+    for (const Out& o : out) {
+        long idx = std::find(alone.begin(), alone.end(), o.pic) - alone.begin();
+        EXPECT_LT(idx, kFrames);
+        EXPECT_GT(idx, prev);
+        prev = idx;
+    }
+}
+
+int32_t sfdvd_usr_calls;
+
+int32_t SkipFirstAsked(SFD_HANDLE, int32_t, int32_t)
+{
+    return sfdvd_usr_calls++ == 0 ? 1 : 0;
+}
+
+TEST_F(SfdVideoPlay, AfterASkippedIPictureDefectivePicturesAreSkippedUntilTheNextIIsDecoded)
+{
+    mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames, {"-R", "2", "-g", "6", "-G", "6"});
+    ASSERT_FALSE(enc.mpg.empty());
+    ASSERT_EQ(mplextest::codedTypes(enc.m1v), "|IPBBPB|IBBPBB");
+    ASSERT_NE(Create(), nullptr);
+    Watch();
+    sfdvd_usr_calls = 0;
+    SFD_SetUsrIsSkipFn(hn_, SkipFirstAsked);
+    Supply(enc.mpg);
+    ASSERT_EQ(SFD_Start(hn_), 0);
+    Run(4000);
+    // The second group is open: its leading B pictures need the lost P
+    // picture and stay defective until the next P picture.
+    EXPECT_EQ(seq, "ipbbpbIbbPBB");
+    EXPECT_EQ(out.size(), 4u);
+}
+
+TEST_F(SfdVideoPlay, IncompleteLastPictureEndsDecodingAndTheOutputEndsWithTheFrames)
+{
+    mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames);
+    ASSERT_FALSE(enc.m1v.empty());
+    std::vector<Picture> alone = DecodeAlone(enc.m1v);
+    ASSERT_EQ(alone.size(), (size_t)kFrames);
+    // Cut the stream halfway through its last picture.
+    const uint8_t pic[4] = {0, 0, 1, 0};
+    auto last = std::find_end(enc.m1v.begin(), enc.m1v.end(), pic, pic + 4);
+    ASSERT_NE(last, enc.m1v.end());
+    std::vector<uint8_t> cut(enc.m1v.begin(), last + (enc.m1v.end() - last) / 2);
+    std::vector<uint8_t> movie = sfdw::writeHeader(sfdw::sampleHeader(2000, 100000), sfdw::sampleStreams());
+    sfdw::append(movie, sfdw::writePackets(0xE0, cut, 2000));
+    ASSERT_NE(Create(), nullptr);
+    Supply(movie);
+    ASSERT_EQ(SFD_Start(hn_), 0);
+    Run(4000);
+    EXPECT_EQ(hn_->stat, SFD_STAT_PLAYEND);
+    EXPECT_EQ(hn_->errinf.code, 0);
+    EXPECT_EQ(hn_->plyinf.ndec, kFrames - 1);
+    ASSERT_EQ(out.size(), (size_t)kFrames - 1);
+    for (size_t i = 0; i < out.size(); i++)
+        EXPECT_TRUE(out[i].pic == alone[i]) << "frame " << i;
+}
+
+TEST_F(SfdVideoPlay, ConcatenatedFilesKeepTheFrameTimesIncreasingAcrossTheSeam)
+{
+    mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames);
+    ASSERT_FALSE(enc.mpg.empty());
+    std::vector<Picture> alone = DecodeAlone(enc.m1v);
+    std::vector<uint8_t> two = enc.mpg;
+    two.insert(two.end(), enc.mpg.begin(), enc.mpg.end());
+    ASSERT_NE(Create(), nullptr);
+    ASSERT_EQ(SFD_SetConcatPlay(hn_), 0);
+    Supply(two);
+    ASSERT_EQ(SFD_Start(hn_), 0);
+    Run(8000);
+    EXPECT_EQ(hn_->stat, SFD_STAT_PLAYEND);
+    EXPECT_EQ(hn_->errinf.code, 0);
+    ASSERT_EQ(out.size(), 2u * kFrames);
+    for (size_t i = 0; i < out.size(); i++) {
+        // The second file's frames follow the first file's 12 at 25 a second.
+        EXPECT_EQ((int64_t)out[i].time * 25, (int64_t)i * out[i].tunit) << "frame " << i;
+        EXPECT_TRUE(out[i].pic == alone[i % kFrames]) << "frame " << i;
+    }
 }
 
 }  // namespace
