@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <memory>
@@ -100,6 +102,62 @@ std::vector<Picture> DecodeAlone(std::vector<uint8_t> data)
     SJMEM_Destroy(sj);
     MPV_Destroy(h);
     return shown;
+}
+
+// mpeg2dec's pictures of an elementary stream (its pgmpipe output: Y rows of
+// the padded width, then rows of Cb | Cr), cropped to w x h; empty when it
+// cannot run.
+std::vector<Picture> DecodeWithMpeg2dec(const std::vector<uint8_t>& m1v, int w, int h)
+{
+    testenv::TempDir dir;
+    std::string in = dir.write("in.m1v", std::string(m1v.begin(), m1v.end()));
+    std::string pgm = dir.file("out.pgm");
+    std::vector<Picture> out;
+    if (mpvtest::runProgram({"sh", "-c", "exec mpeg2dec -o pgmpipe \"$0\" 2>/dev/null", in}, "", pgm) != 0)
+        return out;
+    std::string d;
+    testenv::readFile(pgm, &d);
+    size_t at = 0;
+    while (at < d.size()) {
+        int pw = 0, ph = 0, maxv = 0, used = 0;
+        if (sscanf(d.c_str() + at, "P5 %d %d %d%n", &pw, &ph, &maxv, &used) != 3)
+            break;
+        at += (size_t)used + 1;
+        if (d.size() - at < (size_t)pw * ph)
+            break;
+        const uint8_t* p = (const uint8_t*)d.data() + at;
+        const int lh = ph * 2 / 3;
+        Picture pic;
+        for (int r = 0; r < h; r++)
+            pic.y.insert(pic.y.end(), p + (size_t)r * pw, p + (size_t)r * pw + w);
+        for (int r = 0; r < (h + 1) / 2; r++) {
+            const uint8_t* row = p + (size_t)(lh + r) * pw;
+            pic.cb.insert(pic.cb.end(), row, row + (w + 1) / 2);
+            pic.cr.insert(pic.cr.end(), row + pw / 2, row + pw / 2 + (w + 1) / 2);
+        }
+        out.push_back(pic);
+        at += (size_t)pw * ph;
+    }
+    return out;
+}
+
+// Peak signal-to-noise ratio of two pictures over all three planes, in dB.
+double Psnr(const Picture& a, const Picture& b)
+{
+    double se = 0;
+    size_t n = 0;
+    const std::vector<uint8_t>* pa[3] = {&a.y, &a.cb, &a.cr};
+    const std::vector<uint8_t>* pb[3] = {&b.y, &b.cb, &b.cr};
+    for (int k = 0; k < 3; k++) {
+        if (pa[k]->size() != pb[k]->size())
+            return 0;
+        for (size_t i = 0; i < pa[k]->size(); i++) {
+            double d = (double)(*pa[k])[i] - (double)(*pb[k])[i];
+            se += d * d;
+            n++;
+        }
+    }
+    return se == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * (double)n / se);
 }
 
 const SfdTrIf kIdleUnit = {};
@@ -249,7 +307,7 @@ protected:
     std::string seq;
 };
 
-TEST_F(SfdVideoPlay, EveryPictureComesOutOnceInDisplayOrderEqualToTheDecoderAlone)
+TEST_F(SfdVideoPlay, EveryPictureComesOutOnceInDisplayOrderEqualToTheDecoderAloneAndNearMpeg2dec)
 {
     mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames);
     ASSERT_FALSE(enc.mpg.empty());
@@ -269,6 +327,11 @@ TEST_F(SfdVideoPlay, EveryPictureComesOutOnceInDisplayOrderEqualToTheDecoderAlon
         // 25 frames a second: each frame's time is its number over the rate.
         EXPECT_EQ((int64_t)out[i].time * 25, (int64_t)i * out[i].tunit) << "frame " << i;
     }
+    // The reference decoder's inverse DCT may round differently: near, not equal.
+    std::vector<Picture> ref = DecodeWithMpeg2dec(enc.m1v, kW, kH);
+    ASSERT_EQ(ref.size(), out.size());
+    for (size_t i = 0; i < out.size(); i++)
+        EXPECT_GE(Psnr(out[i].pic, ref[i]), 45.0) << "frame " << i;
     EXPECT_EQ(hn_->mvinf.width, kW);
     EXPECT_EQ(hn_->mvinf.height, kH);
     EXPECT_EQ(hn_->mvinf.frate_code, 3);
