@@ -484,6 +484,8 @@ void HyEnv::SetTexture(HyTexture* texture, int index) {
     m_textureUnit = texture ? texture->_getTextureUnit(index) : nullptr;
 }
 
+void HyEnv::SetTextureUnit(HyTextureUnit* unit) { m_textureUnit = unit; }
+
 void HyEnv::SetTextureSurface(HyTextureSurface* surface) { m_textureUnit = surface ? surface->GetUnit() : nullptr; }
 
 int HyEnv::SetStageTexture(int type, HyTexture* texture, int index) {
@@ -543,6 +545,16 @@ void HyEnv::SetSpkDrawShadowPolygonOffset(float factor, float units) {
 }
 
 void HyEnv::SetForceDrawObjFaceCulling(uint64_t flags) { m_forcedFaceCulling = flags & 0x60; }
+
+uint64_t HyEnv::GetForceDrawObjFaceCulling() const { return m_forcedFaceCulling; }
+
+int HyEnv::GetClippingEnable() const { return m_clippingEnable; }
+
+unsigned HyEnv::GetForceDrawObjShaderUserProfile() const { return unsigned(m_forcedProfile >> 34) & 0xFF; }
+
+uint64_t HyEnv::GetHideUserSampleredObject() const { return m_hiddenUserSampler; }
+
+int HyEnv::ClearZBuffer(unsigned) { return 0; }
 
 void HyEnv::SetClippingEnable(int on) {
     m_clippingEnable = on;

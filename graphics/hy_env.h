@@ -140,7 +140,7 @@ public:
 
     void SetTexture(HyTexture* texture) { m_texture = texture; }
     void SetTexture(HyTexture* texture, int index);
-    void SetTextureUnit(HyTextureUnit* unit) { m_textureUnit = unit; }
+    void SetTextureUnit(HyTextureUnit* unit);
     void SetTextureSurface(HyTextureSurface* surface);
     int SetStageTexture(int type, HyTexture* texture, int index);
     int SetStageTextureUnit(int type, HyTextureUnit* unit);
@@ -154,13 +154,13 @@ public:
     void SetSpkDrawShadowPolygonOffset(float factor, float units);
 
     void SetForceDrawObjFaceCulling(uint64_t flags);
-    uint64_t GetForceDrawObjFaceCulling() const { return m_forcedFaceCulling; }
+    uint64_t GetForceDrawObjFaceCulling() const;
     void SetClippingEnable(int on);
-    int GetClippingEnable() const { return m_clippingEnable; }
+    int GetClippingEnable() const;
     void SetForceDrawObjShaderUserProfile(unsigned profile);
-    unsigned GetForceDrawObjShaderUserProfile() const { return unsigned(m_forcedProfile >> 34) & 0xFF; }
+    unsigned GetForceDrawObjShaderUserProfile() const;
     void SetHideUserSampleredObject(uint64_t flags);
-    uint64_t GetHideUserSampleredObject() const { return m_hiddenUserSampler; }
+    uint64_t GetHideUserSampleredObject() const;
 
     // Renders into the current GL drawable; 1.
     int Render(int clearDepth, int clearColor, int clearStencil);
@@ -187,7 +187,7 @@ public:
     void _forgetCurrentAttribute() { m_attributeMadeCurrent = nullptr; }
     void _forgetCurrentState();
 
-    int ClearZBuffer(unsigned) { return 0; }
+    int ClearZBuffer(unsigned);
 
     // The camera's view matrix, or the unit matrix without a camera.
     const KfMatrixNNGL* _viewMatrix() const;

@@ -73,6 +73,8 @@ void _copyWhole(const HyTextureSurface* s) {
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, w, h, 0);
 }
 
+}  // namespace
+
 int _hySystemBeginRenderTextureFrame(HyPBuffer* buffer) {
     if (buffer) {
         buffer->SetPBufferActive();
@@ -112,8 +114,6 @@ void _hySystemEndRenderTextureFrame(HyTextureSurface* color, HyTextureSurface* d
     _copySub(depth);
     _makeCurrent(HySystemGetDisplayHandle(), HySystemGetWindowHandle(), HySystemGetWindowContext());
 }
-
-}  // namespace
 
 int _hyPBufferCreate(int width, int height, unsigned long* drawable, __GLXcontextRec** context) {
     *drawable = 0;

@@ -53,6 +53,16 @@ unsigned _hyPBufferGetSwitchCount();
 int _hyPBufferCreate(int width, int height, unsigned long* drawable, __GLXcontextRec** context);
 void _hyPBufferDestroy(unsigned long drawable, __GLXcontextRec* context);
 
+// Begin and end of a render into textures. With a shared buffer: activate it,
+// then copy colour and depth into the surfaces; without: copy the window's
+// colour. The private-target forms make the private buffer current (flag 0)
+// and copy into the surfaces before returning to the window, or copy the
+// window's colour (flag 1); a colour surface without GL texture fails the begin.
+int _hySystemBeginRenderTextureFrame(HyPBuffer* buffer);
+void _hySystemEndRenderTextureFrame(HyTextureSurface* color, HyTextureSurface* depth, HyPBuffer* buffer);
+int _hySystemBeginRenderTextureFrame(HyTextureSurface* color, HyPBuffer* privateBuffer, int flag);
+void _hySystemEndRenderTextureFrame(HyTextureSurface* color, HyTextureSurface* depth, int flag);
+
 // A GL frame-buffer object with a depth buffer, rendering into the colour
 // texture of one of 18 surface slots: the cube faces 0 to 5 of slot 0's cube
 // texture, or slot 0's 2-D texture for index 6.

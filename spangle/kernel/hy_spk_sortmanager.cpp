@@ -291,3 +291,9 @@ void SpkSpangleSortManager::_draw(unsigned list, bool opaque) {
 void SpkSpangleSortManager::DrawOpaque(float, unsigned list) { _draw(list, true); }
 
 void SpkSpangleSortManager::DrawTranslucent(float, unsigned list) { _draw(list, false); }
+
+void SpkSpangleSortManager::ClearStaticSpangle() { m_staticCount = 0; }
+
+float SpkSpangleSortManager::GetNextOpaqueDistance(unsigned) { return -1.0f; }
+
+float SpkSpangleSortManager::GetNextTranslucentDistance(unsigned) { return -1.0f; }

@@ -56,7 +56,7 @@ public:
     int AttachSpangle(SpkSpangleBase* s, unsigned a, unsigned b, int bias);
     int AttachStaticSpangle(SpkSpangleBase* s);
     int AttachStaticSpangle(SpkSpangleBase* s, unsigned a, unsigned b, int bias);
-    void ClearStaticSpangle() { m_staticCount = 0; }
+    void ClearStaticSpangle();
 
     // Computes the keys, appends the static entries and builds both orders.
     void Sort(SpkCamera* camera);
@@ -69,8 +69,8 @@ public:
         m_sortedCount = 0;
     }
     void ClearProcessedFlag(unsigned mask);
-    float GetNextOpaqueDistance(unsigned) { return -1.0f; }
-    float GetNextTranslucentDistance(unsigned) { return -1.0f; }
+    float GetNextOpaqueDistance(unsigned);
+    float GetNextTranslucentDistance(unsigned);
 
     // The 40-bit code that grows with the depth z in front of the camera.
     static uint64_t _CalcDistanceCode(float z);
