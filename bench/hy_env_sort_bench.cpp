@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kEntries = 4096;
-unsigned g_drawn = 0;
+unsigned g_drawn = 0;  // draw calls of the last frame
 
 int countDraw(HySpkEnvEntry*, HyEnv*, unsigned char) {
     g_drawn++;
@@ -50,6 +50,7 @@ void BM_EnvRender4096(benchmark::State& state) {
         KfMatrixNNGL m;
         KfUnitMatrix(&m);
         for (auto _ : state) {
+            g_drawn = 0;
             for (int i = 0; i < kEntries; ++i) {
                 m.m[14] = depths[i];
                 env.SetCurrentMatrix(&m);
@@ -60,7 +61,7 @@ void BM_EnvRender4096(benchmark::State& state) {
             HySystemEndFrame();
         }
     }
-    state.counters["draws/frame"] = benchmark::Counter(double(g_drawn) / double(state.iterations()));
+    state.counters["draws/frame"] = double(g_drawn);
     SpkEraseDefaultSpangleServer();
     delete server;
     HySystemFinish();
