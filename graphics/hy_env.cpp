@@ -706,13 +706,21 @@ int HyEnv::_setupUserUniform(HyUserUniform* table) {
     return 1;
 }
 
-int HyEnv::Render(int clearDepth, int clearColor, int clearStencil) {
+bool HyEnv::_skipEmpty() {
     if (m_entryCount != 0) {
         m_drawnOnce = 0;
-    } else if (m_drawnOnce) {
+        return false;
+    }
+    if (m_drawnOnce) {
+        return true;
+    }
+    m_drawnOnce = 1;
+    return false;
+}
+
+int HyEnv::Render(int clearDepth, int clearColor, int clearStencil) {
+    if (_skipEmpty()) {
         return 1;
-    } else {
-        m_drawnOnce = 1;
     }
     _hy_env_render = this;
     HySetPBufferDeactive();

@@ -180,6 +180,9 @@ public:
     // Drops the private pixel buffer target.
     void _dropRenderTexture();
     int _renderMain(int clearDepth, int colorMode, int clearStencil);
+    // The empty-environment rule: an environment without entries renders
+    // once and is then skipped until it gets entries; true when skipped.
+    bool _skipEmpty();
 
     int _setupAttribute(HyAttribute* attribute);
     int _setupLight(HyLightPack* pack, uint32_t mask);

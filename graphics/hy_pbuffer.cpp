@@ -362,19 +362,6 @@ int HyEnv::_setRenderTextureSurface(HyTextureSurface* color, HyTextureSurface* d
 
 namespace {
 
-// The empty-environment rule shared by every render: 1 when this render is skipped.
-bool _skipEmpty(HyEnv* env) {
-    if (env->GetEntryCount() != 0) {
-        env->m_drawnOnce = 0;
-        return false;
-    }
-    if (env->m_drawnOnce) {
-        return true;
-    }
-    env->m_drawnOnce = 1;
-    return false;
-}
-
 // A container the object manager took is handed back to it; one it refused is deleted here.
 void _releaseTemporary(HyContainer* c) {
     if (c == nullptr) {
@@ -391,7 +378,7 @@ void _releaseTemporary(HyContainer* c) {
 
 int HyEnv::Render(HyTextureSurface* color, HyTextureSurface* depth, unsigned, unsigned, int clearDepth,
                   HyPBuffer* buffer, int clearStencil) {
-    if (_skipEmpty(this)) {
+    if (_skipEmpty()) {
         return 1;
     }
     _hy_env_render = this;
@@ -405,7 +392,7 @@ int HyEnv::Render(HyTextureSurface* color, HyTextureSurface* depth, unsigned, un
 
 int HyEnv::Render(HyTextureSurface* color, HyTextureSurface* depth, unsigned, unsigned, int clearDepth,
                   int windowCopy, int clearStencil) {
-    if (_skipEmpty(this)) {
+    if (_skipEmpty()) {
         return 1;
     }
     _hy_env_render = this;
@@ -424,7 +411,7 @@ int HyEnv::Render(HyTextureSurface* color, HyTextureSurface* depth, unsigned, un
 
 int HyEnv::Render(HyFBOFrameBuffer* fbo, int clearDepth, int clearColor, HyTextureSurface* color,
                   HyTextureSurface*, int clearStencil) {
-    if (_skipEmpty(this)) {
+    if (_skipEmpty()) {
         return 1;
     }
     HySetPBufferDeactive();
@@ -448,7 +435,7 @@ int HyEnv::Render(HyFBOFrameBuffer* fbo, int clearDepth, int clearColor, HyTextu
 
 int HyEnv::RenderCubeMap(HyFBOFrameBuffer* fbo, const KfVectorNNGL* centre, HyCamera* camera, int clearDepth,
                          int clearColor, int clearStencil) {
-    if (_skipEmpty(this)) {
+    if (_skipEmpty()) {
         return 1;
     }
     HySetPBufferDeactive();
