@@ -17,6 +17,8 @@
 #include "model/Math/Math/nnmath.h"
 #include "model/Shader/nnshaderbind.h"
 #include "spangle/kernel/hy_spk_env.h"
+#include "spangle/kernel/hy_spk_sortmanager.h"
+#include "spangle/kernel/hy_spk_spangle_server.h"
 #include "tests/graphics/hy_env_fixture.h"
 #include "tests/system/iz_print_capture.h"
 
@@ -375,6 +377,58 @@ TEST_F(HyEnvTest, ShadowControlBitsSetUpAtMostTwoMapsAndCountThem) {
     EXPECT_EQ((HyNnObjectGetDrawFlag() >> 29) & 3, 2u);
     EXPECT_EQ(nngMatCtrlShadowMap[0].texture, surfaces[0]->_getTexName());
     EXPECT_EQ(nngMatCtrlShadowMap[1].texture, surfaces[1]->_getTexName());
+    for (HyTextureSurface* s : surfaces) {
+        s->Destroy();
+    }
+}
+
+// An effect leaf's spangle: records the shadow-map and texture-offset state
+// it finds when drawn, then spoils it so a repeated set-up would show.
+class EffectSpangle : public SpkSpangleBase {
+public:
+    explicit EffectSpangle(float z_) : z(z_) { sortFlags = SPK_SORT_BOTH_PASSES; }
+    int AttachResource(SpkEssenceBase*) override { return 0; }
+    float GetZDistanceToCamera(SpkCamera*) override { return z; }
+    void ServerDraw(unsigned char call) override {
+        if (call != 1) {
+            return;
+        }
+        shadowTexture.push_back(nngMatCtrlShadowMap[1].texture);
+        offsetMode.push_back(nngMatCtrlTexOffsetGL[3].mode);
+        nngMatCtrlShadowMap[1].texture = 0;
+        nnSetMaterialControlTextureOffsetGL(3, 1, 0.5f, 0.5f);
+    }
+    float z;
+    static std::vector<uint32_t> shadowTexture;
+    static std::vector<int> offsetMode;
+};
+std::vector<uint32_t> EffectSpangle::shadowTexture;
+std::vector<int> EffectSpangle::offsetMode;
+
+TEST_F(HyEnvTest, EffectEntriesSetUpShadowMapsOncePerRunAndResetTextureOffsetsEachTime) {
+    HyEnv env(4);
+    HyTextureSurface* surfaces[2];
+    for (int k = 0; k < 2; ++k) {
+        surfaces[k] = new HyTextureSurface(16, 16, HY_TEXTURE_FORMAT_DEPTH << 24, nullptr);
+        env.GetShadowMap(k)->m_surface = surfaces[k];
+    }
+    env.SetSpkMapShadowMap(2);
+    SpkSpangleSortManager* sorter = _spkGetDefaultSpangleServer()->m_pSortManager;
+    EffectSpangle first(1.0f), second(2.0f);
+    _hySpkSetSortManagerCurrentEnv(&env);
+    _hySpkSetSortManagerCurrentSpkFlag(1);
+    ASSERT_EQ(sorter->AttachSpangle(&first), 1);
+    ASSERT_EQ(sorter->AttachSpangle(&second), 1);
+    _hySpkSetSortManagerCurrentSpkFlag(0);
+    sorter->Sort(env.GetSpkEnv()->camera);
+    EffectSpangle::shadowTexture.clear();
+    EffectSpangle::offsetMode.clear();
+    nnSetMaterialControlTextureOffsetGL(3, 1, 0.5f, 0.5f);
+    sorter->DrawOpaque(0.0f, 1);
+    sorter->Release();
+    _hySpkSetSortManagerCurrentEnv(nullptr);
+    EXPECT_EQ(EffectSpangle::shadowTexture, (std::vector<uint32_t>{surfaces[1]->_getTexName(), 0u}));
+    EXPECT_EQ(EffectSpangle::offsetMode, (std::vector<int>{0, 0}));
     for (HyTextureSurface* s : surfaces) {
         s->Destroy();
     }
