@@ -428,6 +428,51 @@ TEST_F(SfdVideoPlay, AfterASkippedIPictureDefectivePicturesAreSkippedUntilTheNex
     EXPECT_EQ(out.size(), 4u);
 }
 
+struct LateCase {
+    const char* name;
+    int32_t c38, c39, c42, c43;
+    const char* seq;  // decisions in coded order
+};
+
+class SfdVideoLate : public SfdVideoPlay, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(SfdVideoLate, PicturesBehindTheClockAreSkippedAsLate)
+{
+    const LateCase& c = GetParam();
+    // Pictures of the pool's maximum size, so that only the pool's four fit,
+    // all I pictures.
+    mplextest::Encoded enc = mplextest::encode(320, 240, kFrames, {"-g", "1", "-G", "1"});
+    ASSERT_FALSE(enc.mpg.empty());
+    ASSERT_NE(Create(), nullptr);
+    Watch();
+    SFD_SetCond(hn_, 38, c.c38);
+    SFD_SetCond(hn_, 39, c.c39);
+    SFD_SetCond(hn_, 42, c.c42);
+    SFD_SetCond(hn_, 43, c.c43);
+    Supply(enc.mpg);
+    ASSERT_EQ(SFD_Start(hn_), 0);
+    // The first four frames are held until playback runs; then each pass
+    // moves the clock on by a second, so every later picture is behind it.
+    for (int i = 0; i < 500 && hn_->stat != SFD_STAT_PLAYING; i++)
+        Run(1, false);
+    for (int i = 0; i < 200 && hn_->stat != SFD_STAT_PLAYEND; i++) {
+        for (int v = 0; v < 59; v++)
+            SFD_VbIn();
+        Run(1);
+    }
+    EXPECT_EQ(hn_->stat, SFD_STAT_PLAYEND);
+    EXPECT_EQ(seq, c.seq);
+    EXPECT_EQ(out.size(), (size_t)std::count(seq.begin(), seq.end(), 'I'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, SfdVideoLate,
+    ::testing::Values(LateCase{"OneInARowByDefault", 1, 0, 8000, 59940, "IIIIiIiIiIiI"},
+                      LateCase{"ThreeInARow", 3, 0, 8000, 59940, "IIIIiiiIiiiI"},
+                      LateCase{"Condition39DecodesEvery", 1, 1, 8000, 59940, "IIIIIIIIIIII"},
+                      LateCase{"MarginAheadOfTheClock", 1, 0, -1000000, 1, "IIIIIIIIIIII"}),
+    [](const ::testing::TestParamInfo<LateCase>& i) { return std::string(i.param.name); });
+
 TEST_F(SfdVideoPlay, IncompleteLastPictureEndsDecodingAndTheOutputEndsWithTheFrames)
 {
     mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames);
