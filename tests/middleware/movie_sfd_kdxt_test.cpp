@@ -400,9 +400,12 @@ TEST_F(SfdKdxt, AudioClockFollowsTheSamplesPlayedAndNeverRunsBackwards)
         KDXT_GetTime(W()->player, &smpl, &rate);
         return smpl > 4800;
     }));
+    // With the output held still the samples played stay put.
+    PSMOUT_SetManualDrive(1);
+    KDXT_GetTime(W()->player, &smpl, &rate);
     clock(hn_, &c, &u);
     EXPECT_EQ(u, 48000);
-    EXPECT_GE(c, smpl);
+    EXPECT_EQ(c, smpl);
     EXPECT_EQ(SFKDXT_GetAudioStat(), KDXT_STAT_PLAYING);
     // The player's time drops; the clock holds.
     KDXT_SetTimeOfst(W()->player, -1000000);
