@@ -544,7 +544,12 @@ void HyEnv::SetSpkDrawShadowPolygonOffset(float factor, float units) {
     }
 }
 
-void HyEnv::SetForceDrawObjFaceCulling(uint64_t flags) { m_forcedFaceCulling = flags & 0x60; }
+void HyEnv::SetForceDrawObjFaceCulling(uint64_t flags) {
+    m_forcedFaceCulling = flags & 0x60;
+    if (m_spkEnv) {
+        m_spkEnv->drawFlagBits = uint32_t(m_forcedFaceCulling);
+    }
+}
 
 uint64_t HyEnv::GetForceDrawObjFaceCulling() const { return m_forcedFaceCulling; }
 
@@ -563,7 +568,12 @@ void HyEnv::SetClippingEnable(int on) {
     }
 }
 
-void HyEnv::SetForceDrawObjShaderUserProfile(unsigned profile) { m_forcedProfile = uint64_t(profile & 0xFF) << 34; }
+void HyEnv::SetForceDrawObjShaderUserProfile(unsigned profile) {
+    m_forcedProfile = uint64_t(profile & 0xFF) << 34;
+    if (m_spkEnv) {
+        m_spkEnv->drawFlagByte = profile;
+    }
+}
 
 void HyEnv::SetHideUserSampleredObject(uint64_t flags) {
     m_hiddenUserSampler = flags & 0xFC00000000000000ULL;

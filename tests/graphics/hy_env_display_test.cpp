@@ -382,6 +382,23 @@ TEST_F(HyEnvTest, ShadowControlBitsSetUpAtMostTwoMapsAndCountThem) {
     }
 }
 
+TEST_F(HyEnvTest, ForcedDrawFlagsAreMaskedAndMirroredIntoTheKitEnvironment) {
+    HyEnv env(4);
+    SpkEnv* kit = env.GetSpkEnv();
+    env.SetForceDrawObjFaceCulling(0xFFu);
+    EXPECT_EQ(env.GetForceDrawObjFaceCulling(), 0x60u);
+    EXPECT_EQ(kit->drawFlagBits, 0x60u);
+    env.SetForceDrawObjShaderUserProfile(0x1234);
+    EXPECT_EQ(env.GetForceDrawObjShaderUserProfile(), 0x34u);
+    EXPECT_EQ(kit->drawFlagByte, 0x1234u);
+    env.SetHideUserSampleredObject(~0ULL);
+    EXPECT_EQ(env.GetHideUserSampleredObject(), 0xFC00000000000000ULL);
+    EXPECT_EQ(kit->hideUserSamplerFlags, 0xFC00000000000000ULL);
+    env.SetClippingEnable(5);
+    EXPECT_EQ(env.GetClippingEnable(), 5);
+    EXPECT_EQ(kit->nodeClipping, 1);
+}
+
 // An effect leaf's spangle: records the shadow-map and texture-offset state
 // it finds when drawn, then spoils it so a repeated set-up would show.
 class EffectSpangle : public SpkSpangleBase {
