@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "middleware/audio/kelau_utility.h"
 #include "middleware/base/kel_error.h"
 
 KelAuModacGraph* KelAuModacGraph::Create(_kelheap_struct* heap, const KelAuTblIgrItem* row)
@@ -291,4 +292,244 @@ void KelAuModacPatternStandard::SetVoiceParameters(KelAuVoiceParameterPacket* p,
     if (anyDry)
         for (int c = 0; c < 8; c++)
             p->drySendOffset[c] += p->drySendGain[c] * dry[c];
+}
+
+KelAuModac* KelAuModac::Create(_kelheap_struct* heap, KelAuModacPattern* pattern)
+{
+    KelAuModac* m = new (heap, KEL_HEAP_TYPE_TEMPORARY, "AuModac", 4) KelAuModac();
+    if (m == nullptr) {
+        kelErr_NotifyGeneric(KEL_ERR_LEVEL_ERROR, "E06092200", KEL_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    m->pattern_ = pattern;
+    m->Initialize();
+    return m;
+}
+
+void KelAuModac::Destroy()
+{
+    Finalize();
+    delete this;
+}
+
+void KelAuModac::SetVoiceParameters(KelAuVoiceParameterPacket* packet, float value)
+{
+    pattern_->SetVoiceParameters(packet, value);
+}
+
+float KelAuModac::GetValue(float value, uint32_t graphType)
+{
+    return pattern_->GetValue(value, graphType);
+}
+
+const char* KelAuModac::GetControlName()
+{
+    return pattern_->GetControlName();
+}
+
+float KelAuModac::GetRandomRange()
+{
+    return pattern_->GetRandomRange();
+}
+
+int32_t KelAuModac::IsControledBy(const char* name)
+{
+    const char* own = GetControlName();
+    return name != nullptr && own != nullptr && strcmp(own, name) == 0;
+}
+
+KelAuModacControl* KelAuModacControl::Create(_kelheap_struct* heap, float value)
+{
+    KelAuModacControl* c = new (heap, KEL_HEAP_TYPE_TEMPORARY, "AuModacControl", 4) KelAuModacControl(value);
+    if (c == nullptr)
+        kelErr_NotifyGeneric(KEL_ERR_LEVEL_ERROR, "E2008052000A", KEL_ERR_NO_MEMORY);
+    return c;
+}
+
+void KelAuModacControl::Destroy()
+{
+    delete this;
+}
+
+void KelAuModacControl::SetRandomRange(float offset, float gain)
+{
+    rangeOffset_ = offset;
+    rangeGain_ = gain;
+}
+
+float KelAuModacControl::Randomize(float range)
+{
+    float v = value_;
+    float a = rangeGain_ * range + rangeOffset_;
+    if (a > 0.0f) {
+        float lo = v - a < 0.0f ? 0.0f : v - a;
+        float hi = v + a > 1.0f ? 1.0f : v + a;
+        const KelAu::RandomFunctionObject* rnd = KelAu::RandomFunctionObject::GetInstance();
+        float r = (float)rnd->Draw() / (float)rnd->GetMax();
+        v = lo + r * (hi - lo);
+    }
+    randomized_ = v;
+    return v;
+}
+
+float KelAuModacControl::GetRandomizedValue(float range)
+{
+    return controlFlag_ ? Randomize(range) : randomized_;
+}
+
+KelAuModacGroup* KelAuModacGroup::Create(_kelheap_struct* heap, uint32_t slots)
+{
+    KelAuModacGroup* g = new (heap, KEL_HEAP_TYPE_TEMPORARY, "AuModacGroup", 4) KelAuModacGroup();
+    if (g == nullptr) {
+        kelErr_NotifyGeneric(KEL_ERR_LEVEL_ERROR, "E06092600", KEL_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    g->heap_ = heap;
+    g->numSlots_ = slots;
+    if (!g->Initialize()) {
+        g->Destroy();
+        return nullptr;
+    }
+    return g;
+}
+
+int32_t KelAuModacGroup::Initialize()
+{
+    if (numSlots_ == 0)
+        return 1;
+    slots_ = numSlots_ <= 0x0FFFFFFF ? (KelAuModac**)kelHeap_Alloc(heap_, (int32_t)(4 * numSlots_), "AuModac**", 4,
+                                                                    (KelHeapType)KEL_HEAP_TYPE_TEMPORARY)
+                                     : nullptr;
+    if (slots_ == nullptr) {
+        kelErr_NotifyGeneric(KEL_ERR_LEVEL_ERROR, "E06092601", KEL_ERR_NO_MEMORY);
+        numSlots_ = 0;
+        return 0;
+    }
+    memset(slots_, 0, 4 * numSlots_);
+    return 1;
+}
+
+void KelAuModacGroup::Finalize()
+{
+    if (slots_ != nullptr) {
+        for (uint32_t i = 0; i < numSlots_; i++)
+            if (slots_[i] != nullptr)
+                slots_[i]->Destroy();
+        kelHeap_Free(heap_, slots_);
+    }
+    slots_ = nullptr;
+    numSlots_ = 0;
+}
+
+void KelAuModacGroup::Destroy()
+{
+    Finalize();
+    delete this;
+}
+
+int32_t KelAuModacGroup::CreateModac(KelAuModacPattern* pattern, uint32_t slot)
+{
+    if (slot >= numSlots_) {
+        kelErr_Notify2(KEL_ERR_LEVEL_ERROR, "E06092601:Specified index(%d) exceeds the maximum number of MODACs(%d)",
+                       (intptr_t)slot, (intptr_t)numSlots_);
+        return 0;
+    }
+    if (slots_[slot] != nullptr) {
+        kelErr_Notify1(KEL_ERR_LEVEL_ERROR, "E06092602:A MODAC already exist in specified index(%d)", (intptr_t)slot);
+        return 0;
+    }
+    slots_[slot] = pattern != nullptr ? KelAuModac::Create(heap_, pattern) : nullptr;
+    if (slots_[slot] == nullptr) {
+        kelErr_Notify1(KEL_ERR_LEVEL_ERROR, "E06092603:Failed to create a MODAC '%s'",
+                       (intptr_t)(pattern != nullptr ? pattern->GetPatternName() : ""));
+        return 0;
+    }
+    return 1;
+}
+
+void KelAuModacGroup::DestroyModac(uint32_t slot)
+{
+    if (slot >= numSlots_) {
+        kelErr_Notify2(KEL_ERR_LEVEL_ERROR, "E06092604:Specified index(%d) exceeds the maximum number of MODACs(%d)",
+                       (intptr_t)slot, (intptr_t)numSlots_);
+        return;
+    }
+    if (slots_[slot] != nullptr) {
+        slots_[slot]->Destroy();
+        slots_[slot] = nullptr;
+    }
+}
+
+const char* KelAuModacGroup::GetControlName(uint32_t slot)
+{
+    if (slot >= numSlots_) {
+        kelErr_Notify2(KEL_ERR_LEVEL_ERROR, "E06092604:Specified index(%d) exceeds the maximum number of MODACs(%d)",
+                       (intptr_t)slot, (intptr_t)numSlots_);
+        return nullptr;
+    }
+    return slots_[slot] != nullptr ? slots_[slot]->GetControlName() : nullptr;
+}
+
+void KelAuModacGroup::_setVoiceParameters(KelAuVoiceParameterPacket* packet, int32_t forPlay)
+{
+    for (uint32_t i = 0; i < numSlots_; i++) {
+        KelAuModac* m = slots_[i];
+        if (m == nullptr)
+            continue;
+        KelAuModacControl* c = packet->player != nullptr ? packet->player->GetModacControl(m->GetControlName()) : nullptr;
+        float value = 0.0f;
+        if (c != nullptr)
+            value = forPlay ? c->Randomize(m->GetRandomRange()) : c->GetRandomizedValue(m->GetRandomRange());
+        m->SetVoiceParameters(packet, value);
+    }
+}
+
+void KelAuModacGroup::SetVoiceParametersForPlay(KelAuVoiceParameterPacket* packet)
+{
+    _setVoiceParameters(packet, 1);
+}
+
+void KelAuModacGroup::SetVoiceParametersForUpdate(KelAuVoiceParameterPacket* packet)
+{
+    _setVoiceParameters(packet, 0);
+}
+
+int32_t KelAuModacGroup::IsExistControlName(const char* name)
+{
+    return GetNumUsed(name) > 0;
+}
+
+float KelAuModacGroup::GetParameterValue(const char* name, uint32_t graphType, KelAuModacControl* control,
+                                         int32_t* found)
+{
+    float result = graphType == KelAu::MODAC_VOLUME ? 1.0f : 0.0f;
+    for (uint32_t i = 0; i < numSlots_; i++) {
+        KelAuModac* m = slots_[i];
+        if (m == nullptr || !m->IsControledBy(name))
+            continue;
+        *found = 1;
+        float y = m->GetValue(control != nullptr ? control->GetControlValue() : 0.0f, graphType);
+        if (graphType == KelAu::MODAC_VOLUME)
+            result *= y;
+        else
+            result += y;
+    }
+    return result;
+}
+
+uint32_t KelAuModacGroup::GetNumUsed(const char* name)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < numSlots_; i++)
+        if (slots_[i] != nullptr && slots_[i]->IsControledBy(name))
+            n++;
+    return n;
+}
+
+const char* KelAuModacGroup::GetControlNamePointer(const char* name)
+{
+    for (uint32_t i = 0; i < numSlots_; i++)
+        if (slots_[i] != nullptr && slots_[i]->IsControledBy(name))
+            return slots_[i]->GetControlName();
+    return nullptr;
 }

@@ -99,3 +99,101 @@ protected:
 private:
     KelAuModacPatternStandard() {}
 };
+
+// One use of a pattern in a group slot.
+class KelAuModac : public KelAllocator {
+public:
+    // Null (reported) when the memory is short.
+    static KelAuModac* Create(_kelheap_struct* heap, KelAuModacPattern* pattern);
+    virtual void Destroy();
+    virtual void SetVoiceParameters(KelAuVoiceParameterPacket* packet, float value);
+    virtual float GetValue(float value, uint32_t graphType);
+    virtual const char* GetControlName();
+    virtual float GetRandomRange();
+    virtual ~KelAuModac() {}
+    int32_t IsControledBy(const char* name);
+
+protected:
+    virtual int32_t Initialize() { return 1; }
+    virtual void Finalize() {}
+
+private:
+    KelAuModac() {}
+    KelAuModacPattern* pattern_ = nullptr;
+};
+
+// A player's value of one control name, with its random range and the
+// counts of who uses it; linked in the player's control list.
+class KelAuModacControl : public KelAllocator, public KelListItem {
+public:
+    // Null (reported) when the memory is short.
+    static KelAuModacControl* Create(_kelheap_struct* heap, float value);
+    virtual void Destroy();
+    virtual void SetPlayerReferenceCounter(uint32_t count) { playerReferences_ = count; }
+    virtual uint32_t GetPlayerReferenceCounter() { return playerReferences_; }
+    virtual void SetSynthReferenceFlag(uint32_t flag) { synthReference_ = flag; }
+    virtual uint32_t GetSynthReferenceFlag() { return synthReference_; }
+    virtual void SetControlFlag(uint32_t flag) { controlFlag_ = flag; }
+    virtual void SetControlValue(float value) { value_ = value; }
+    virtual float GetControlValue() { return value_; }
+    virtual void SetRandomRange(float offset, float gain);
+    virtual float GetRandomRangeOffset() { return rangeOffset_; }
+    virtual float GetRandomRangeGain() { return rangeGain_; }
+    virtual void SetControlName(const char* name) { name_ = name; }
+    virtual const char* GetControlName() { return name_; }
+    // Draws a new randomised value within gain x range + offset of the
+    // control value, clamped to [0, 1], keeps it and returns it.
+    virtual float Randomize(float range);
+    // A new draw while the control flag is set, else the kept value.
+    virtual float GetRandomizedValue(float range);
+    virtual ~KelAuModacControl() {}
+
+private:
+    explicit KelAuModacControl(float value) : value_(value), randomized_(value) {}
+    uint32_t playerReferences_ = 0;
+    uint32_t synthReference_ = 0;
+    float rangeOffset_ = 0.0f;
+    float rangeGain_ = 1.0f;
+    float value_;
+    float randomized_;
+    const char* name_ = nullptr;
+    uint32_t controlFlag_ = 1;
+};
+
+// Slots of MODACs used by one player or synth, evaluated at the values of
+// the owning player's controls.
+class KelAuModacGroup : public KelAllocator {
+public:
+    enum { DEFAULT_SLOTS = 8 };
+    // Null (reported) when the memory is short.
+    static KelAuModacGroup* Create(_kelheap_struct* heap, uint32_t slots);
+    static KelAuModacGroup* Create(_kelheap_struct* heap) { return Create(heap, DEFAULT_SLOTS); }
+    virtual void Destroy();
+    // 1 on success; 0 (reported) for a slot out of range or occupied, or a
+    // failed creation.
+    virtual int32_t CreateModac(KelAuModacPattern* pattern, uint32_t slot);
+    virtual void DestroyModac(uint32_t slot);
+    // Null for an empty slot or one out of range (reported).
+    virtual const char* GetControlName(uint32_t slot);
+    virtual void SetVoiceParametersForPlay(KelAuVoiceParameterPacket* packet);
+    virtual void SetVoiceParametersForUpdate(KelAuVoiceParameterPacket* packet);
+    virtual int32_t IsExistControlName(const char* name);
+    // Volume graphs multiply from 1.0, every other type adds from 0; found
+    // becomes 1 when a MODAC of the name exists.
+    virtual float GetParameterValue(const char* name, uint32_t graphType, KelAuModacControl* control, int32_t* found);
+    virtual uint32_t GetNumUsed(const char* name);
+    virtual const char* GetControlNamePointer(const char* name);
+    virtual ~KelAuModacGroup() {}
+    uint32_t GetNumSlots() const { return numSlots_; }
+
+protected:
+    virtual int32_t Initialize();
+    virtual void Finalize();
+
+private:
+    KelAuModacGroup() {}
+    void _setVoiceParameters(KelAuVoiceParameterPacket* packet, int32_t forPlay);
+    _kelheap_struct* heap_ = nullptr;
+    uint32_t numSlots_ = 0;
+    KelAuModac** slots_ = nullptr;
+};

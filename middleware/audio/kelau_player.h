@@ -10,6 +10,9 @@
 
 class KelAuCueSheet;
 class KelAuPlayerLoc;
+class KelAuModacControl;
+class KelAuModacGroup;
+class KelAuModacPattern;
 
 // The mapping x -> gain * x + offset.
 struct KelAuPair {
@@ -77,7 +80,23 @@ public:
     enum Status { STATUS_STOP = 0, STATUS_PREPARING = 1, STATUS_PLAYING = 2, STATUS_PLAY_END = 3, STATUS_ERROR = 4 };
 
     KelAuPlayerLoc();
-    virtual ~KelAuPlayerLoc() {}
+    virtual ~KelAuPlayerLoc();
+
+    // Makes the player's own MODAC group of 8 slots; 0 (reported) when the
+    // memory is short.
+    int32_t InitializeModac(_kelheap_struct* heap);
+    // Destroys the group and every control.
+    void FinalizeModac();
+    KelAuModacGroup* GetModacGroup() const { return modacGroup_; }
+    // The control of that name; null for a null name or none.
+    KelAuModacControl* GetModacControl(const char* name);
+    // Sets the value of a control the player's MODACs use (made on first use).
+    void SetModac(const char* name, float value, KelError& error);
+    void SetModacRandomRange(const char* name, float offset, float gain, KelError& error);
+    // Creates the named pattern of the attached cue sheets in a slot of the
+    // player's group: 0, or -1 (reported).
+    int32_t AttachModac(const char* patternName, uint32_t slot, KelError& error);
+    int32_t DetachModac(uint32_t slot, KelError& error);
 
     // 1 for the first player, then onwards; after 0xFFFFFFFE it restarts at 0.
     static uint32_t GeneratePlayerId();
@@ -97,6 +116,8 @@ public:
     uint32_t GetNumErrorVoices() const { return errors_; }
 
 protected:
+    // The pattern of that name in the first attached cue sheet that has one.
+    virtual KelAuModacPattern* _findModacPattern(const char* patternName);
     uint32_t* _countOf(int32_t voiceStatus);
 
     int32_t status_ = STATUS_STOP;
@@ -106,4 +127,13 @@ protected:
     uint32_t preparing_ = 0;
     uint32_t playing_ = 0;
     uint32_t errors_ = 0;
+
+private:
+    KelAuModacControl* _findOrMakeControl(const char* name, float value, int32_t* made);
+    void _refreshControlReferences(KelAuModacControl* control, const char* name);
+    void _unlinkControl(KelAuModacControl* control);
+
+    _kelheap_struct* modacHeap_ = nullptr;
+    KelAuModacGroup* modacGroup_ = nullptr;
+    KelAuModacControl* controls_ = nullptr;
 };
