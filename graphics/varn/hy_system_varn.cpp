@@ -10,6 +10,7 @@
 #include "graphics/hy_light.h"
 #include "graphics/hy_objmanager.h"
 #include "graphics/hy_pbuffer.h"
+#include "graphics/hy_prim_low.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/kf_varn/kf_print.h"
@@ -353,7 +354,7 @@ int HySystemInit(_XDisplay* display, unsigned long window, __GLXcontextRec* cont
     }
     _hy_system_work.lightOpen = 1;
 
-    // The primitive module opens here, before the debug print.
+    _hyPrimitiveLowOpenLibrary();
     if (!_hyDPrintOpenLibrary()) {
         HyNotify(INIT_LEVEL, HY_CODE_DPRINT_NOT_READY);
         return 0;
@@ -396,6 +397,7 @@ int HySystemFinish() {
         _hyDPrintCloseLibrary();
         _hy_system_work.dprintOpen = 0;
     }
+    _hyPrimitiveLowCloseLibrary();
     if (_hy_system_work.lightOpen) {
         _hyLightSystemCloseLibrary();
         _hy_system_work.lightOpen = 0;
