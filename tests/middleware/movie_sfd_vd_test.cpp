@@ -473,6 +473,33 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"MarginAheadOfTheClock", 1, 0, -1000000, 1, "IIIIIIIIIIII"}),
     [](const ::testing::TestParamInfo<LateCase>& i) { return std::string(i.param.name); });
 
+TEST_F(SfdVideoPlay, PicturesBeforeTheFirstSequenceHeaderAreNotDecoded)
+{
+    mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames, {"-g", "6", "-G", "6"});
+    ASSERT_FALSE(enc.m1v.empty());
+    std::vector<Picture> alone = DecodeAlone(enc.m1v);
+    ASSERT_EQ(alone.size(), (size_t)kFrames);
+    // The stream begins with a copy of its second group, before any sequence header.
+    const uint8_t gop[4] = {0, 0, 1, 0xB8};
+    auto first = std::search(enc.m1v.begin(), enc.m1v.end(), gop, gop + 4);
+    auto second = std::search(first + 4, enc.m1v.end(), gop, gop + 4);
+    ASSERT_NE(second, enc.m1v.end());
+    std::vector<uint8_t> es(second, enc.m1v.end() - 4);
+    es.insert(es.end(), enc.m1v.begin(), enc.m1v.end());
+    std::vector<uint8_t> movie = sfdw::writeHeader(sfdw::sampleHeader(2000, 100000), sfdw::sampleStreams());
+    sfdw::append(movie, sfdw::writePackets(0xE0, es, 2000));
+    ASSERT_NE(Create(), nullptr);
+    Supply(movie);
+    ASSERT_EQ(SFD_Start(hn_), 0);
+    Run(4000);
+    EXPECT_EQ(hn_->stat, SFD_STAT_PLAYEND);
+    EXPECT_EQ(hn_->errinf.code, 0);
+    EXPECT_EQ(hn_->plyinf.ndec, kFrames);
+    ASSERT_EQ(out.size(), (size_t)kFrames);
+    for (size_t i = 0; i < out.size(); i++)
+        EXPECT_TRUE(out[i].pic == alone[i]) << "frame " << i;
+}
+
 TEST_F(SfdVideoPlay, IncompleteLastPictureEndsDecodingAndTheOutputEndsWithTheFrames)
 {
     mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames);
