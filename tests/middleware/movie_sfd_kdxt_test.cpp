@@ -322,6 +322,32 @@ TEST_F(SfdKdxt, VolumeAndPanReachThePlayerAndTheGettersAnswerZeroWithAudioOff)
     EXPECT_EQ(KDXT_GetOutVol(p), -300);
 }
 
+TEST_F(SfdKdxt, VolumeAndPanOnAnInvalidHandleRecordTheirCodes)
+{
+    alignas(32) static char dead[4096];
+    SFD_HANDLE bad = (SFD_HANDLE)dead;
+    EXPECT_EQ((uint32_t)SFD_SetOutPan(bad, 0, 1), 0xFF0001A1u);
+    EXPECT_EQ(SFD_GetOutPan(bad, 0), 0);
+    EXPECT_EQ((uint32_t)SFD_SetOutVol(bad, 0), 0xFF0001A3u);
+    EXPECT_EQ(SFD_GetOutVol(bad), 0);
+    const uint32_t want[] = {0xFF0001A1u, 0xFF0001A2u, 0xFF0001A3u, 0xFF0001A4u};
+    ASSERT_EQ(liberrs.size(), 4u);
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_EQ(liberrs[i], want[i]);
+}
+
+TEST_F(SfdKdxt, SpeedReachesThePlayerAndTheTracker)
+{
+    ASSERT_NE(Create(false), nullptr);
+    SFAOAP_SetSpeed(hn_, 3, 2);
+    EXPECT_EQ(hn_->tim.tst.speed_num, 3);
+    EXPECT_EQ(hn_->tim.tst.speed_den, 2);
+    SFAOAP_SetSpeed(hn_, 5, 0);  // a denominator of 0 means normal speed
+    EXPECT_EQ(hn_->tim.tst.speed_num, 1);
+    EXPECT_EQ(hn_->tim.tst.speed_den, 1);
+    EXPECT_TRUE(err.messages().empty());
+}
+
 TEST_F(SfdKdxt, InputEndingBeforeAnyByteReachedThePlayerEndsTheOutputInTheSamePass)
 {
     ASSERT_NE(Create(false), nullptr);
