@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "graphics/hy_prim_low.h"
+#include "graphics/kf_varn/kf_notify.h"
+#include "tests/graphics/hy_env_fixture.h"
+
+namespace {
+
+using hyenvtest::kSize;
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kHalfRed = 0x80FF0000u;
+
+int lastCode() {
+    int code = 0;
+    _hyNotifyGetLast(nullptr, &code);
+    return code;
+}
+
+KfMatrixNNGL identity() {
+    KfMatrixNNGL m;
+    KfUnitMatrix(&m);
+    return m;
+}
+
+// Four vertices of a screen rectangle in strip order at depth -10.
+std::vector<KfPolygonVertex> rect(float x0, float y0, float x1, float y1, uint32_t c0, uint32_t c1 = 0,
+                                  uint32_t c2 = 0, uint32_t c3 = 0) {
+    return {{x0, y0, -10.0f, c0}, {x1, y0, -10.0f, c1 ? c1 : c0}, {x0, y1, -10.0f, c2 ? c2 : c0},
+            {x1, y1, -10.0f, c3 ? c3 : c0}};
+}
+
+class HyPrimLowTest : public hyenvtest::EnvFixture {
+protected:
+    void SetUp() override {
+        EnvFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        env_ = new HyEnv(64);
+        camera_ = makeCamera();
+        screen_ = makeScreen();
+        env_->m_camera = camera_;
+        env_->m_screen = screen_;
+        _hy_env_current = env_;
+        KfColorNNGL black;
+        black.r = black.g = black.b = 0.0f;
+        black.a = 1.0f;
+        HySystemSetBackColorRGBA(&black);
+    }
+    void TearDown() override {
+        HyPrimitiveEnd();
+        _hy_env_current = nullptr;
+        delete env_;
+        if (camera_) {
+            camera_->Destroy();
+        }
+        if (screen_) {
+            screen_->Destroy();
+        }
+        EnvFixture::TearDown();
+    }
+
+    // Records one batch of one polygon unit; returns its entry.
+    HySpkEnvEntry* record(int kind, const std::vector<KfPolygonVertex>& v, int perPrimitive, int translucent = 0) {
+        EXPECT_EQ(HyPrimitiveBegin(), 1);
+        HySpkEnvEntry* entry = lastEntry();
+        EXPECT_EQ(HyPrimitiveSetType(kind, translucent), 1);
+        const KfMatrixNNGL m = identity();
+        EXPECT_EQ(HyPrimitiveSetPolygonVertex(v.data(), int(v.size()), perPrimitive, &m), 1);
+        EXPECT_EQ(HyPrimitiveEnd(), 1);
+        return entry;
+    }
+    HySpkEnvEntry* lastEntry() { return env_->GetEntryCount() ? env_->GetEntry(env_->GetEntryCount() - 1) : nullptr; }
+    // Screen pixel (x, y from the top) of the target.
+    std::array<uint8_t, 4> at(int x, int y) { return pixel(x, kSize - 1 - y); }
+    void render() { ASSERT_EQ(env_->Render(1, 1, 1), 1); }
+
+    HyEnv* env_ = nullptr;
+    HyCamera* camera_ = nullptr;
+    HyScreen* screen_ = nullptr;
+};
+
+void expectColour(const std::array<uint8_t, 4>& p, int r, int g, int b, const char* where) {
+    EXPECT_NEAR(p[0], r, 3) << where;
+    EXPECT_NEAR(p[1], g, 3) << where;
+    EXPECT_NEAR(p[2], b, 3) << where;
+}
+
+TEST_F(HyPrimLowTest, CallsWithoutBeginReport104AndBeginWhileOpenReports102) {
+    const KfMatrixNNGL m = identity();
+    KfPolygonVertex v{0, 0, -10, kRed};
+    struct Case {
+        const char* name;
+        int (*call)(const KfPolygonVertex*, const KfMatrixNNGL*);
+    };
+    const Case cases[] = {
+        {"type", [](const KfPolygonVertex*, const KfMatrixNNGL*) { return HyPrimitiveSetType(4, 0); }},
+        {"multi num", [](const KfPolygonVertex*, const KfMatrixNNGL*) { return HyPrimitiveSetTextureMultiNum(1); }},
+        {"blend", [](const KfPolygonVertex*, const KfMatrixNNGL*) { return HyPrimitiveSetBlendMode(4); }},
+        {"shader", [](const KfPolygonVertex*, const KfMatrixNNGL*) { return HyPrimitiveSetShader(nullptr); }},
+        {"vertex", [](const KfPolygonVertex* p, const KfMatrixNNGL* mm) { return HyPrimitiveSetPolygonVertex(p, 1, 1, mm); }},
+        {"end", [](const KfPolygonVertex*, const KfMatrixNNGL*) { return HyPrimitiveEnd(); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(&v, &m), 0) << c.name;
+        EXPECT_EQ(lastCode(), 104) << c.name;
+    }
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    HyPrimitiveEntryWork* open = _hyPrimitiveGetCurrentWork();
+    ASSERT_EQ(HyPrimitiveSetType(4, 0), 1);
+    EXPECT_EQ(HyPrimitiveBegin(), 0);
+    EXPECT_EQ(lastCode(), 102);
+    EXPECT_EQ(_hyPrimitiveGetCurrentWork(), open);
+    EXPECT_EQ(open->state.kind, 4);
+    EXPECT_EQ(env_->GetEntryCount(), 1);
+}
+
+TEST_F(HyPrimLowTest, BeginDefaultsAndSettersStoreAsDocumented) {
+    env_->GetCurrentAttribute()->m_blendMode = 5;
+    env_->GetCurrentAttribute()->m_textureMode = (2 << 3) | 3;
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    HyPrimitiveEntryWork* w = _hyPrimitiveGetCurrentWork();
+    EXPECT_EQ(w->state.kind, 27);
+    EXPECT_EQ(w->state.stageCount, -1);
+    EXPECT_EQ(w->state.blendMode, 5);
+    EXPECT_EQ(w->state.clampMode, 2);
+    EXPECT_EQ(w->state.filterMode, 3);
+    EXPECT_EQ(w->shader.program, -1);
+    EXPECT_EQ(w->shader.floatValue[31], -1.0f);
+
+    EXPECT_EQ(HyPrimitiveSetTextureMultiNum(9), 1);
+    EXPECT_EQ(w->state.stageCount, 0);
+    EXPECT_EQ(HyPrimitiveSetTextureMultiNum(7), 1);
+    EXPECT_EQ(w->state.stageCount, 7);
+    const HyPrimitiveState before = w->state;
+    EXPECT_EQ(HyPrimitiveSetTextureSurfaceMulti(nullptr, 8), 1);
+    EXPECT_EQ(std::memcmp(&before, &w->state, sizeof(before)), 0);
+
+    HyAttribute* entryAttribute = lastEntry()->attribute;
+    EXPECT_EQ(HyPrimitiveSetTextureFilterMode(0x0C), 1);
+    EXPECT_EQ(HyPrimitiveSetTextureClampMode(1), 1);
+    EXPECT_EQ(HyPrimitiveSetBlendMode(0x104), 1);
+    EXPECT_EQ(w->state.filterMode, 0x0C);
+    EXPECT_EQ(entryAttribute->m_textureMode, (1 << 3) | 4);
+    EXPECT_EQ(entryAttribute->m_blendMode, 4);
+    EXPECT_EQ(w->state.blendMode, 0x104);
+}
+
+TEST_F(HyPrimLowTest, EachVertexCallSnapshotsTheStateAndConvertsColoursToRGBA) {
+    const KfMatrixNNGL m = identity();
+    const KfPolygonVertex pv[2] = {{1, 2, 3, 0x80FF0011u}, {4, 5, 6, kGreen}};
+    const KfTextureVertex tv[1] = {{7, 8, 9, 0.25f, 0.75f, 0x11223344u}};
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    HyPrimitiveEntryWork* w = _hyPrimitiveGetCurrentWork();
+    ASSERT_EQ(HyPrimitiveSetType(4, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetPolygonVertex(pv, 2, 2, &m), 1);
+    ASSERT_EQ(HyPrimitiveSetType(3, 1), 1);
+    ASSERT_EQ(HyPrimitiveSetTextureVertex(tv, 1, 1, &m), 1);
+    ASSERT_EQ(HyPrimitiveSetType(8, 0), 1);
+    ASSERT_EQ(HyPrimitiveEnd(), 1);
+
+    const HyPrimitiveEntryUnit* a = w->first;
+    ASSERT_NE(a, nullptr);
+    const HyPrimitiveEntryUnit* b = a->next;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->next, nullptr);
+    EXPECT_EQ(w->closed, 1);
+    EXPECT_EQ(a->state.kind, 4);
+    EXPECT_EQ(b->state.kind, 3);
+    EXPECT_EQ(b->state.translucent, 1);
+    const auto* pc = static_cast<const NNS_PRIM3D_PC*>(a->vertices);
+    EXPECT_EQ(pc[0].color, 0xFF001180u);
+    EXPECT_EQ(pc[1].pos.z, 6.0f);
+    const auto* pct = static_cast<const NNS_PRIM3D_PCT*>(b->vertices);
+    EXPECT_EQ(pct[0].color, 0x22334411u);
+    EXPECT_EQ(pct[0].u, 0.25f);
+    EXPECT_EQ(pct[0].v, 0.75f);
+    EXPECT_EQ(pct[0].pos.x, 7.0f);
+}
+
+TEST_F(HyPrimLowTest, ExhaustedVertexPoolLeavesAnEmptyUnitThatTheNextCallReuses) {
+    const KfMatrixNNGL m = identity();
+    std::vector<KfPolygonVertex> many(HySystemGetVtxPoolFreeSize() / 16 + 1, KfPolygonVertex{0, 0, -10, kRed});
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    HyPrimitiveEntryWork* w = _hyPrimitiveGetCurrentWork();
+    ASSERT_EQ(HyPrimitiveSetType(4, 0), 1);
+    EXPECT_EQ(HyPrimitiveSetPolygonVertex(many.data(), int(many.size()), 4, &m), 0);
+    HyPrimitiveEntryUnit* empty = w->first;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->vertices, nullptr);
+    EXPECT_EQ(empty->count, 0);
+    const auto quad = rect(0, 0, kSize, kSize, kRed);
+    EXPECT_EQ(HyPrimitiveSetPolygonVertex(quad.data(), 4, 4, &m), 1);
+    EXPECT_EQ(w->first, empty);
+    EXPECT_EQ(empty->next, nullptr);
+    EXPECT_EQ(empty->count, 4);
+    ASSERT_EQ(HyPrimitiveEnd(), 1);
+    render();
+    expectColour(at(32, 32), 255, 0, 0, "reused unit drawn");
+}
+
+TEST_F(HyPrimLowTest, Kind4FillsTheRectangleInItsFirstVertexColour) {
+    record(4, rect(8, 8, 24, 40, kRed, kGreen, kBlue, kGreen), 4);
+    render();
+    expectColour(at(10, 10), 255, 0, 0, "top left");
+    expectColour(at(22, 38), 255, 0, 0, "bottom right");
+    expectColour(at(30, 20), 0, 0, 0, "right of it");
+    expectColour(at(16, 46), 0, 0, 0, "below it");
+}
+
+TEST_F(HyPrimLowTest, SixVerticesWithFourPerPrimitiveDrawOneQuad) {
+    auto v = rect(0, 0, 16, 16, kGreen);
+    v.push_back({32, 32, -10, kRed});
+    v.push_back({63, 63, -10, kRed});
+    record(4, v, 4);
+    render();
+    expectColour(at(8, 8), 0, 255, 0, "quad");
+    expectColour(at(48, 48), 0, 0, 0, "left-over vertices");
+}
+
+TEST_F(HyPrimLowTest, HalfTransparentRedBlendsInEveryPolygonKind) {
+    struct Case {
+        int kind;
+        std::vector<KfPolygonVertex> v;
+        int perPrimitive;
+        int x, y;
+    };
+    const Case cases[] = {
+        {4, rect(0, 0, kSize, kSize, kHalfRed), 4, 32, 32},
+        {8, {{0, 20.5f, -10, kHalfRed}, {kSize, 20.5f, -10, kHalfRed}}, 2, 32, 20},
+        // View space: the camera looks down -z from z 10; the quad lies at z 0 around the origin.
+        {2, {{-3, -3, 0, kHalfRed}, {3, -3, 0, kHalfRed}, {-3, 3, 0, kHalfRed}, {3, 3, 0, kHalfRed}}, 4, 32, 32},
+        {6, {{-5, 0, 0, kHalfRed}, {5, 0, 0, kHalfRed}}, 2, 32, 32},
+    };
+    for (const Case& c : cases) {
+        KfColorNNGL white;
+        white.r = white.g = white.b = white.a = 1.0f;
+        HySystemSetBackColorRGBA(&white);
+        record(c.kind, c.v, c.perPrimitive, 1);
+        render();
+        const auto p = at(c.x, c.y);
+        EXPECT_NEAR(p[0], 255, 3) << c.kind;
+        EXPECT_NEAR(p[1], 127, 4) << c.kind;
+        EXPECT_NEAR(p[2], 127, 4) << c.kind;
+        endFrame();
+    }
+}
+
+TEST_F(HyPrimLowTest, TranslucentUnitsDrawOnlyInPhase2UnlessControlBit25Or27) {
+    struct Case {
+        int translucent;
+        uint32_t control;
+        bool phase2;
+    };
+    const Case cases[] = {
+        {0, 0, false}, {1, 0, true}, {0, 0x8, true}, {1, 0x02000000, false}, {0, 0x08000008, false},
+    };
+    for (const Case& c : cases) {
+        render();  // sets the projection and screen the 2-D placement reads
+        HySpkEnvEntry* e = record(4, rect(0, 0, kSize, kSize, kRed), 4, c.translucent);
+        ASSERT_NE(e, nullptr);
+        e->attribute->m_control = c.control;
+        for (int phase = 1; phase <= 2; ++phase) {
+            bindTarget();
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            EXPECT_EQ(_hyDrawPrimitive(e, env_, phase), 1);
+            const bool drawn = at(32, 32)[0] > 200;
+            EXPECT_EQ(drawn, (phase == 2) == c.phase2) << c.translucent << " " << c.control << " phase " << phase;
+        }
+        endFrame();
+    }
+}
+
+TEST_F(HyPrimLowTest, UnendedBatchAndKindsWithoutDrawingDrawNothing) {
+    HySpkEnvEntry* unended = nullptr;
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    unended = lastEntry();
+    const auto q = rect(0, 0, kSize, kSize, kRed);
+    const KfMatrixNNGL m = identity();
+    ASSERT_EQ(HyPrimitiveSetType(4, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetPolygonVertex(q.data(), 4, 4, &m), 1);
+    render();
+    expectColour(at(32, 32), 0, 0, 0, "never ended");
+    EXPECT_EQ(_hyDrawPrimitive(unended, env_, 1), 0);
+    ASSERT_EQ(HyPrimitiveEnd(), 1);
+    endFrame();
+
+    for (int kind : {27, 5, 1, 3}) {
+        ASSERT_EQ(HyPrimitiveBegin(), 1);
+        const KfTextureVertex tv[4] = {{0, 0, -10, 0, 0, kRed}, {64, 0, -10, 1, 0, kRed}, {0, 64, -10, 0, 1, kRed},
+                                       {64, 64, -10, 1, 1, kRed}};
+        ASSERT_EQ(HyPrimitiveSetType(kind, 0), 1);
+        ASSERT_EQ(HyPrimitiveSetTextureVertex(tv, 4, 4, &m), 1);
+        ASSERT_EQ(HyPrimitiveEnd(), 1);
+        const int before = _hyNotifyGetLast(nullptr, nullptr);
+        render();
+        expectColour(at(32, 32), 0, 0, 0, "no drawing");
+        EXPECT_GT(_hyNotifyGetLast(nullptr, nullptr), before) << kind;
+        EXPECT_EQ(lastCode(), 119) << kind;
+        endFrame();
+    }
+}
+
+TEST_F(HyPrimLowTest, Kind8DrawsLineStripsAtTheirScreenPlace) {
+    record(8, {{4, 10.5f, -10, kGreen}, {60, 10.5f, -10, kGreen}, {4.5f, 50, -10, kRed}, {4.5f, 60, -10, kRed}}, 2);
+    render();
+    expectColour(at(30, 10), 0, 255, 0, "first line");
+    expectColour(at(4, 55), 255, 0, 0, "second line");
+    expectColour(at(30, 30), 0, 0, 0, "between");
+}
+
+}  // namespace
