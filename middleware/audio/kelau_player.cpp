@@ -252,3 +252,33 @@ int32_t KelAuPlayerLoc::DetachModac(uint32_t slot, KelError& error)
     }
     return 0;
 }
+
+int32_t KelAuPlayerLoc::_hasCue()
+{
+    return 0;
+}
+
+float KelAuPlayerLoc::_cueModacParameterValue(const char*, uint32_t graphType, KelAuModacControl*, int32_t*)
+{
+    return graphType == KelAu::MODAC_VOLUME ? 1.0f : 0.0f;
+}
+
+float KelAuPlayerLoc::GetModacValue(const char* name, uint32_t graphType, KelError& error)
+{
+    error = 0;
+    if (!_hasCue()) {
+        kelErr_Notify(KEL_ERR_LEVEL_WARNING, "W08042200:Cue is not set by a player.");
+        return 0.0f;
+    }
+    KelAuModacControl* control = GetModacControl(name);
+    int32_t inGroup = 0, inCue = 0;
+    float own = modacGroup_ != nullptr ? modacGroup_->GetParameterValue(name, graphType, control, &inGroup)
+                                       : (graphType == KelAu::MODAC_VOLUME ? 1.0f : 0.0f);
+    float cue = _cueModacParameterValue(name, graphType, control, &inCue);
+    if (!inGroup && !inCue) {
+        kelErr_Notify1(KEL_ERR_LEVEL_WARNING, "W08042201:Not have '%s' MODAC Control\n",
+                       (intptr_t)(name != nullptr ? name : ""));
+        return 0.0f;
+    }
+    return graphType == KelAu::MODAC_VOLUME ? own * cue : own + cue;
+}

@@ -97,6 +97,10 @@ public:
     // player's group: 0, or -1 (reported).
     int32_t AttachModac(const char* patternName, uint32_t slot, KelError& error);
     int32_t DetachModac(uint32_t slot, KelError& error);
+    // What the MODACs of the player and of its cue's synth tree give for the
+    // control's value: volumes multiplied, other types added. 0 (warned)
+    // without a cue or without a MODAC of that name.
+    float GetModacValue(const char* name, uint32_t graphType, KelError& error);
 
     // 1 for the first player, then onwards; after 0xFFFFFFFE it restarts at 0.
     static uint32_t GeneratePlayerId();
@@ -118,6 +122,10 @@ public:
 protected:
     // The pattern of that name in the first attached cue sheet that has one.
     virtual KelAuModacPattern* _findModacPattern(const char* patternName);
+    virtual int32_t _hasCue();
+    // The cue's synth tree's value of the named MODACs; found set to 1 when it has one.
+    virtual float _cueModacParameterValue(const char* name, uint32_t graphType, KelAuModacControl* control,
+                                          int32_t* found);
     uint32_t* _countOf(int32_t voiceStatus);
 
     int32_t status_ = STATUS_STOP;

@@ -275,6 +275,8 @@ TEST_F(ModacTest, GroupEvaluatesAtThePlayersControlOrZero)
     EXPECT_EQ(player.AttachModac("ramp", 0, e), -1);
     EXPECT_EQ(errors.count("E06092502:Not exist AISC '%s'"), 1u);
     EXPECT_EQ(e, -1);
+    EXPECT_EQ(player.GetModacValue("speed", 1, e), 0.0f);
+    EXPECT_EQ(errors.count("W08042200:Cue is not set by a player."), 1u);
 }
 
 // A player whose attached sheet is the fixture's.
@@ -284,6 +286,7 @@ public:
 
 protected:
     KelAuModacPattern* _findModacPattern(const char* name) override { return sheet_->GetModacPattern(name); }
+    int32_t _hasCue() override { return 1; }
 
 private:
     KelAuCueSheetLoc* sheet_;
@@ -318,6 +321,11 @@ TEST_F(ModacTest, PlayerControlsFollowItsAttachedModacs)
     kelAuPacket_SetDefault(&p, &player);
     player.GetModacGroup()->SetVoiceParametersForUpdate(&p);
     EXPECT_NEAR(p.pitch.offset, 0.8f, 1e-6f) << "update keeps the drawn value";
+
+    EXPECT_NEAR(player.GetModacValue("speed", 1, e), 0.6f, 1e-6f) << "at the control value, not the drawn one";
+    EXPECT_FLOAT_EQ(player.GetModacValue("speed", 0, e), 1.0f);
+    EXPECT_EQ(player.GetModacValue("none", 1, e), 0.0f);
+    EXPECT_EQ(errors.count("W08042201:Not have '%s' MODAC Control\n"), 1u);
 
     EXPECT_EQ(player.DetachModac(8, e), -1);
     EXPECT_EQ(errors.count("E06092800:Specified slot_no is too big."), 1u);
