@@ -5,7 +5,9 @@
 
 #include "graphics/hy_prim_low.h"
 #include "graphics/kf_varn/kf_notify.h"
+#include "graphics/hy_texture.h"
 #include "tests/graphics/hy_env_fixture.h"
+#include "tests/graphics/tex_dds_writer.h"
 
 namespace {
 
@@ -306,6 +308,133 @@ TEST_F(HyPrimLowTest, UnendedBatchAndKindsWithoutDrawingDrawNothing) {
         EXPECT_EQ(lastCode(), 119) << kind;
         endFrame();
     }
+}
+
+TEST_F(HyPrimLowTest, Kind3KeepsEachVertexColourOnAWhiteTexture) {
+    textest::DdsFile dds = textest::writeDds(textest::rgbaSpec(4, 4));
+    const textest::DdsLevel* level = dds.find(0, 0);
+    ASSERT_NE(level, nullptr);
+    std::memset(dds.bytes.data() + level->offset, 0xFF, level->size);
+    HyTexture* texture = new HyTexture(dds.bytes.data(), unsigned(dds.bytes.size()));
+    ASSERT_TRUE(texture->TestStatus(IZ_STATUS_READY));
+    const KfTextureVertex v[4] = {{0, 0, -10, 0, 0, kRed}, {64, 0, -10, 1, 0, kRed}, {0, 64, -10, 0, 1, kBlue},
+                                  {64, 64, -10, 1, 1, kBlue}};
+    const KfMatrixNNGL m = identity();
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    ASSERT_EQ(HyPrimitiveSetType(3, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetTexture(texture, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetTextureVertex(v, 4, 4, &m), 1);
+    ASSERT_EQ(HyPrimitiveEnd(), 1);
+    render();
+    const auto top = at(32, 2);
+    const auto bottom = at(32, 61);
+    EXPECT_GT(top[0], 230);
+    EXPECT_LT(top[2], 25);
+    EXPECT_GT(bottom[2], 230);
+    EXPECT_LT(bottom[0], 25);
+    endFrame();
+    texture->Destroy();
+}
+
+// A texture whose every face holds one BGRA colour.
+HyTexture* solidTexture(const std::vector<uint32_t>& faceBgra) {
+    textest::DdsSpec spec = textest::rgbaSpec(4, 4);
+    if (faceBgra.size() == 6) {
+        spec.caps2 = textest::DDS_CAPS2_CUBE;
+    }
+    textest::DdsFile dds = textest::writeDds(spec);
+    for (size_t face = 0; face < faceBgra.size(); ++face) {
+        const textest::DdsLevel* level = dds.find(unsigned(face), 0);
+        for (size_t i = 0; level && i < level->size; i += 4) {
+            std::memcpy(dds.bytes.data() + level->offset + i, &faceBgra[face], 4);
+        }
+    }
+    return new HyTexture(dds.bytes.data(), unsigned(dds.bytes.size()));
+}
+
+const KfTextureVertex kScreenQuad[4] = {{0, 0, -10, 0, 0, 0xFFFFFFFFu}, {64, 0, -10, 1, 0, 0xFFFFFFFFu},
+                                        {0, 64, -10, 0, 1, 0xFFFFFFFFu}, {64, 64, -10, 1, 1, 0xFFFFFFFFu}};
+
+TEST_F(HyPrimLowTest, TextureChangedBetweenVertexCallsGivesTwoUnitsAndAfterTheLastNone) {
+    HyTexture* texture = solidTexture({0xFFFFFFFFu});
+    const KfMatrixNNGL m = identity();
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    HyPrimitiveEntryWork* w = _hyPrimitiveGetCurrentWork();
+    ASSERT_EQ(HyPrimitiveSetTexture(texture, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetTextureVertex(kScreenQuad, 4, 4, &m), 1);
+    ASSERT_EQ(HyPrimitiveSetTextureSurface(nullptr), 1);
+    ASSERT_EQ(HyPrimitiveSetTextureVertex(kScreenQuad, 4, 4, &m), 1);
+    ASSERT_EQ(HyPrimitiveSetTexture(texture, 0), 1);
+    ASSERT_EQ(HyPrimitiveEnd(), 1);
+    ASSERT_NE(w->first, nullptr);
+    ASSERT_NE(w->first->next, nullptr);
+    EXPECT_EQ(w->first->state.texture, texture->_getTextureUnit(0));
+    EXPECT_EQ(w->first->next->state.texture, nullptr);
+    EXPECT_EQ(w->first->next->next, nullptr);
+    endFrame();
+    texture->Destroy();
+}
+
+TEST_F(HyPrimLowTest, Kind21DrawsThroughTheBatchProgramWithItsUniforms) {
+    const char* source = "uniform float g; uniform int b; void main() { gl_FragColor = vec4(0.0, g, float(b), 1.0); }";
+    GLhandleARB shader = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+    glShaderSourceARB(shader, 1, &source, nullptr);
+    glCompileShaderARB(shader);
+    GLhandleARB program = glCreateProgramObjectARB();
+    glAttachObjectARB(program, shader);
+    glLinkProgramARB(program);
+    GLint linked = 0;
+    glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    ASSERT_EQ(linked, 1);
+    HyPrimitiveShaderSetting setting{};
+    setting.program = int32_t(program);
+    setting.samplerLocation = -1;
+    setting.intCount = 1;
+    setting.intLocation[0] = glGetUniformLocationARB(program, "b");
+    setting.intValue[0] = 1;
+    setting.floatCount = 1;
+    setting.floatLocation[0] = glGetUniformLocationARB(program, "g");
+    setting.floatValue[0] = 0.5f;
+    HyTexture* texture = solidTexture({0xFFFFFFFFu});
+    const KfMatrixNNGL m = identity();
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    ASSERT_EQ(HyPrimitiveSetType(21, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetTexture(texture, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetShader(&setting), 1);
+    ASSERT_EQ(HyPrimitiveSetTextureVertex(kScreenQuad, 4, 4, &m), 1);
+    ASSERT_EQ(HyPrimitiveEnd(), 1);
+    render();
+    expectColour(at(32, 32), 0, 128, 255, "program output");
+    endFrame();
+    texture->Destroy();
+    glDeleteObjectARB(program);
+    glDeleteObjectARB(shader);
+}
+
+TEST_F(HyPrimLowTest, Kind25DrawsTheCubeMapCrossWithEachFaceInItsArm) {
+    // BGRA words of +X, -X, +Y, -Y, +Z, -Z.
+    HyTexture* cube = solidTexture({0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu});
+    ASSERT_TRUE(cube->TestStatus(IZ_STATUS_READY));
+    const KfMatrixNNGL m = identity();
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    ASSERT_EQ(HyPrimitiveSetType(25, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetTexture(cube, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetTextureVertex(kScreenQuad, 4, 4, &m), 1);
+    ASSERT_EQ(HyPrimitiveEnd(), 1);
+    render();
+    struct Arm {
+        const char* face;
+        int x, y;
+        int r, g, b;
+    };
+    const Arm arms[] = {{"+X", 40, 32, 255, 0, 0}, {"-X", 8, 32, 0, 255, 0},   {"+Y", 24, 10, 0, 0, 255},
+                        {"-Y", 24, 53, 255, 255, 0}, {"+Z", 24, 32, 0, 255, 255}, {"-Z", 56, 32, 255, 0, 255}};
+    for (const Arm& a : arms) {
+        expectColour(at(a.x, a.y), a.r, a.g, a.b, a.face);
+    }
+    expectColour(at(56, 8), 0, 0, 0, "outside the cross");
+    endFrame();
+    cube->Destroy();
 }
 
 TEST_F(HyPrimLowTest, Kind8DrawsLineStripsAtTheirScreenPlace) {
