@@ -555,19 +555,6 @@ void mwPlyDestroy(MWPLY* ply) {
 // Defaults of operations that belong to the frame, tag, sound-stream,
 // conversion and loop modules; those modules replace them when linked.
 
-__attribute__((weak)) void MWSFFRM_InitSfhInfTable(MWPLY* ply) {
-    for (int32_t i = 0; i < MWSFD_NHDR_RING; i++) {
-        MwsfdHdrRingEnt* e = &ply->hdr[i];
-        e->valid = e->seq = e->coladj = e->hsyuv = e->total_frm = 0;
-        e->fx_type = 17;
-    }
-    ply->nhdr = ply->cur_file = ply->ring_pos = 0;
-    ply->aud_tbl_flg = 0;
-    memset(ply->aud, 0, sizeof(ply->aud));
-}
-
-__attribute__((weak)) void MWSFFRM_SetShfCbFn(MWPLY*) {}
-
 static void _mwsfcreSfxErr(void*, const char* msg) {
     MWSFSVM_Error("%s", msg);
 }

@@ -1,0 +1,55 @@
+// Plain settings and queries of a movie handle: switches, channels, volume,
+// picture skipping, speed, time limits and play information, mostly passed
+// to the player core's condition table.
+#pragma once
+#include <cstdint>
+
+#include "middleware/movie/mwsfdcre.h"
+
+void mwPlySetAudioSw(MWPLY* ply, int32_t sw);
+void mwPlySetVideoSw(MWPLY* ply, int32_t sw);
+void mwPlySetAudioCh(MWPLY* ply, int32_t ch);
+int32_t mwPlyGetAudioCh(MWPLY* ply);
+void mwPlySetVideoCh(MWPLY* ply, int32_t ch);
+int32_t mwPlyGetVideoCh(MWPLY* ply);
+int32_t mwPlyGetNumAudioCh(MWPLY* ply);
+int32_t mwPlyGetNumVideoCh(MWPLY* ply);
+// Volume in the KDX scale (0 full, -960 silent), also for the attached sound streams.
+void mwPlySetOutVol(MWPLY* ply, int32_t vol);
+int32_t mwPlyGetOutVol(MWPLY* ply);
+void mwPlySetOutPan(MWPLY* ply, int32_t ch, int32_t pan);
+int32_t mwPlyGetOutPan(MWPLY* ply, int32_t ch);
+void mwPlySetPpicSkip(MWPLY* ply, int32_t sw);
+void mwPlySetBpicSkip(MWPLY* ply, int32_t sw);
+void mwPlySetEmptyBpicSkip(MWPLY* ply, int32_t sw);
+void mwPlySetNeverSkip(MWPLY* ply, int32_t sw);
+void mwPlySetIpicOnly(MWPLY* ply, int32_t sw);
+void mwPlySetFastHalfpel(MWPLY* ply, int32_t v);
+void mwPlySetAdjustY16(MWPLY* ply, int32_t v);
+void mwPlySetAsync(MWPLY* ply, int32_t sw);
+void mwPlySetSpeed(MWPLY* ply, int32_t speed);
+void mwPlySetSpeedRational(MWPLY* ply, int32_t num, int32_t den);
+void mwPlySetFloatSpeed(MWPLY* ply, float speed);
+// Seconds, -1 for none.
+void mwPlySetLimitTime(MWPLY* ply, int32_t sec);
+int32_t mwPlyGetLimitTime(MWPLY* ply);
+void mwPlySetUpdateTimeAuto(MWPLY* ply, int32_t sw);
+void mwPlySetAutoVideoPlayOff(MWPLY* ply, int32_t v);
+void mwPlySetAutoAudioPlayOff(MWPLY* ply, int32_t v);
+void mwPlySetFirstBrokenLink(MWPLY* ply, int32_t v);
+void mwPlySetSystemEndcodeInvalid(MWPLY* ply, int32_t v);
+void mwPlySetVideoEndcodeInvalid(MWPLY* ply, int32_t v);
+void MWSFD_AdjustGetFrmTiming(MWPLY* ply, int32_t v);
+void mwPlySetTimerCh(int32_t ch);
+int32_t mwPlyGetTimerCh(void);
+// Condition n of the handle's core, or library-wide for a null handle.
+void MWSFD_SetCond(MWPLY* ply, int32_t n, int32_t v);
+void MWSFD_GetCond(MWPLY* ply, int32_t n, int32_t* v);
+
+int32_t mwPlyGetNumTotalDec(MWPLY* ply);
+int32_t mwPlyGetNumSkipEmptyB(MWPLY* ply);
+int32_t mwPlyGetNumDecPool(MWPLY* ply);
+SFD_HANDLE mwPlyGetSfdHn(MWPLY* ply);
+intptr_t mwPlyGetKdxtHn(MWPLY* ply);
+SJ_HANDLE mwPlyGetInputSj(MWPLY* ply);
+int32_t MWSFD_IsEnableHndl(MWPLY* ply);
