@@ -1,7 +1,9 @@
 #include "middleware/movie/mwsfdset.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "middleware/movie/mwsfdstm.h"
 #include "middleware/movie/mwsfdsvm.h"
 #include "middleware/movie/sfd_exe.h"
 #include "middleware/movie/sfd_mps.h"
@@ -291,4 +293,72 @@ SJ_HANDLE mwPlyGetInputSj(MWPLY* ply) {
 
 int32_t MWSFD_IsEnableHndl(MWPLY* ply) {
     return ply != nullptr ? ply->used : 0;
+}
+
+void mwPlySetCbExtClock(MWPLY* ply, SfdExtClockFn fn, int32_t wrap, void* obj) {
+    SFD_HANDLE sfd = mwPlyGetSfdHn(ply);
+    if (sfd != nullptr)
+        SFD_SetExtClockFn(sfd, fn, wrap, obj);
+}
+
+void mwPlySetCbUsrTime(MWPLY* ply, SfdUsrTimeFn fn, void* obj) {
+    SFD_HANDLE sfd = mwPlyGetSfdHn(ply);
+    if (sfd != nullptr)
+        SFD_SetUsrTimeFn(sfd, fn, obj);
+}
+
+void mwPlyEntryDecExecCb(MWPLY* ply, SfdPicFn fn, void* obj) {
+    if (ply != nullptr && MWSFD_IsValidHn(ply) && ply->sfd != nullptr)
+        SFD_SetDecFn(ply->sfd, fn, obj);
+}
+
+void mwPlyEntryDecSkipCb(MWPLY* ply, SfdPicFn fn, void* obj) {
+    if (ply != nullptr && MWSFD_IsValidHn(ply) && ply->sfd != nullptr)
+        SFD_SetSkipFn(ply->sfd, fn, obj);
+}
+
+void mwPlySetCbReadPackFn(MWPLY* ply, SfdReadPackFn fn, void* obj) {
+    SFD_HANDLE sfd = mwPlyGetSfdHn(ply);
+    if (sfd != nullptr)
+        SFD_SetCbReadPackFn(sfd, fn, obj);
+}
+
+void mwPlyGetPlyInf(MWPLY* ply, int32_t out[6]) {
+    for (int32_t i = 0; i < 6; i++)
+        out[i] = 0;
+    if (!_mwsfsetValid(ply, "E202191 mwPlyGetPlyInf: handle is invalid.") || ply->sfd == nullptr)
+        return;
+    SfdPlyInf pi;
+    if (SFD_GetPlyInf(ply->sfd, &pi) != 0)
+        return;
+    out[1] = pi.nskip - pi.unit0[0];
+    out[2] = ply->ndrop_disp;
+    out[0] = out[1] + out[2];
+    out[3] = pi.unit0[0];
+    out[4] = pi.uf_count;
+    SfdTmrInf ti;
+    if (SFD_GetTmrInf(ply->sfd, &ti) == 0)
+        memcpy(&out[5], &ti.fps, sizeof(int32_t));
+}
+
+int32_t mwPlyGetFsizeByte(MWPLY* ply) {
+    int32_t len = 0;
+    if (MWSFD_IsValidHn(ply) && ply->stm != nullptr)
+        MWSTM_GetFsizeByte(ply->stm, &len);
+    return len;
+}
+
+void MWSFD_SetFlowLimit(MWPLY* ply, int32_t limit, int32_t size) {
+    if (!MWSFD_IsValidHn(ply))
+        return;
+    if (ply->stm != nullptr)
+        MWSTM_SetFlowLimit(ply->stm, limit, size);
+    if (ply->lsc != nullptr)
+        LSC_SetFlowLimit(ply->lsc, limit);
+}
+
+void MWSFD_GetFlowLimit(MWPLY* ply, int32_t* limit, int32_t* size) {
+    *limit = *size = 0;
+    if (MWSFD_IsValidHn(ply) && ply->stm != nullptr)
+        MWSTM_GetFlowLimit(ply->stm, limit, size);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "middleware/movie/mwsfdcre.h"
+#include "middleware/movie/sfd_tim.h"
 
 void mwPlySetAudioSw(MWPLY* ply, int32_t sw);
 void mwPlySetVideoSw(MWPLY* ply, int32_t sw);
@@ -53,3 +54,16 @@ SFD_HANDLE mwPlyGetSfdHn(MWPLY* ply);
 intptr_t mwPlyGetKdxtHn(MWPLY* ply);
 SJ_HANDLE mwPlyGetInputSj(MWPLY* ply);
 int32_t MWSFD_IsEnableHndl(MWPLY* ply);
+
+void mwPlySetCbExtClock(MWPLY* ply, SfdExtClockFn fn, int32_t wrap, void* obj);
+// fn(obj, *time, *unit) gives the core its time in sync mode 4.
+void mwPlySetCbUsrTime(MWPLY* ply, SfdUsrTimeFn fn, void* obj);
+void mwPlyEntryDecExecCb(MWPLY* ply, SfdPicFn fn, void* obj);
+void mwPlyEntryDecSkipCb(MWPLY* ply, SfdPicFn fn, void* obj);
+void mwPlySetCbReadPackFn(MWPLY* ply, SfdReadPackFn fn, void* obj);
+// Dropped frames, decoder skips, display skips, empty-B skips, underflow
+// pauses and the measured frame rate (a float's bits); all 0 without a core.
+void mwPlyGetPlyInf(MWPLY* ply, int32_t out[6]);
+int32_t mwPlyGetFsizeByte(MWPLY* ply);
+void MWSFD_SetFlowLimit(MWPLY* ply, int32_t limit, int32_t size);
+void MWSFD_GetFlowLimit(MWPLY* ply, int32_t* limit, int32_t* size);

@@ -123,6 +123,11 @@ TEST_F(MwSet, TimerChannelAndNullHandleConditionsAreLibraryWide)
 {
     mwPlySetTimerCh(1);
     EXPECT_EQ(mwPlyGetTimerCh(), 1);
+    MWSFD_SetFlowLimit(ply, 4096, 8192);
+    int32_t limit = 0, size = 0;
+    MWSFD_GetFlowLimit(ply, &limit, &size);
+    EXPECT_EQ(limit, 4096);
+    EXPECT_EQ(size, 8192);
     MWSFD_SetCond(ply, 54, 777);
     int32_t v = 0;
     MWSFD_GetCond(ply, 54, &v);
@@ -149,6 +154,11 @@ TEST_F(MwSet, InvalidHandlesReportTheirTextAndGiveTheTableValue)
         EXPECT_EQ(c.call(), c.want) << c.msg;
         EXPECT_TRUE(msgs.Has(c.msg)) << c.msg;
     }
+    int32_t inf[6] = {1, 2, 3, 4, 5, 6};
+    mwPlyGetPlyInf(nullptr, inf);
+    EXPECT_TRUE(msgs.Has("E202191 mwPlyGetPlyInf: handle is invalid."));
+    for (int32_t v : inf)
+        EXPECT_EQ(v, 0);
     EXPECT_EQ(MWSFD_IsEnableHndl(nullptr), 0);
     EXPECT_EQ(MWSFD_IsEnableHndl(ply), 1);
 }
