@@ -19,6 +19,7 @@
 #include "utility/vuzurara/ack_data_inst.h"
 #include "utility/vuzurara/ack_branch.h"
 #include "utility/vuzurara/ack_leaf.h"
+#include "utility/vuzurara/ack_trunk.h"
 #include "utility/vuzurara/ack_mom_base.h"
 #include "utility/vuzurara/ack_mom_server.h"
 
@@ -134,6 +135,10 @@ protected:
     {
         ackw::Trunk trunk;
         trunk.branches = {branch};
+        LoadTrunk(trunk);
+    }
+    void LoadTrunk(const ackw::Trunk& trunk)
+    {
         ackw::Effect effect;
         effect.trunks = {trunk};
         effect_ = ackw::WriteABDA(effect);
