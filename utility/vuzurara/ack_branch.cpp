@@ -108,23 +108,17 @@ _acdLeafControl* _ackBranch::_select(unsigned record)
 
 float _ackBranch::_cameraDistance() const
 {
-    if (!_gpCurrentEnv || !_gpCurrentEnv->camera)
-        return 0;
-    SpVector p;
-    _gpCurrentEnv->camera->GetPosition(&p);
-    const float dx = status.matrix.m[12] - p.x, dy = status.matrix.m[13] - p.y, dz = status.matrix.m[14] - p.z;
-    return dx * dx + dy * dy + dz * dz;
+    float d = 0;
+    _ackCameraDistance2(&status.matrix, &d);
+    return d;
 }
 
 int _ackBranch::_isXYClipOut()
 {
     const _acdBranchControl* r = branchControl;
     branchFlags &= ~ACK_BRANCH_OFF_SCREEN;
-    if ((r->flags & 0x018) && _gpCurrentEnv) {
-        SpVector c(status.matrix.m[12], status.matrix.m[13], status.matrix.m[14], 1.0f);
-        if (!_gpCurrentEnv->CheckInnerScreen(&c, r->screenRadius, nullptr, nullptr))
-            branchFlags |= ACK_BRANCH_OFF_SCREEN;
-    }
+    if ((r->flags & 0x018) && !_ackOnScreen(&status.matrix, r->screenRadius))
+        branchFlags |= ACK_BRANCH_OFF_SCREEN;
     return (r->flags & 0x008) && (branchFlags & ACK_BRANCH_OFF_SCREEN);
 }
 

@@ -36,6 +36,25 @@ void _setBit(uint32_t& word, uint32_t bit, bool on)
 
 }  // namespace
 
+bool _ackCameraDistance2(const SpMatrix* m, float* out)
+{
+    if (!_gpCurrentEnv || !_gpCurrentEnv->camera)
+        return false;
+    SpVector p;
+    _gpCurrentEnv->camera->GetPosition(&p);
+    const float dx = m->m[12] - p.x, dy = m->m[13] - p.y, dz = m->m[14] - p.z;
+    *out = dx * dx + dy * dy + dz * dz;
+    return true;
+}
+
+int _ackOnScreen(const SpMatrix* m, float radius)
+{
+    if (!_gpCurrentEnv)
+        return 1;
+    SpVector c(m->m[12], m->m[13], m->m[14], 1.0f);
+    return _gpCurrentEnv->CheckInnerScreen(&c, radius, nullptr, nullptr) != 0;
+}
+
 _ackLeaf::_ackLeaf(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafSetup* setup)
     : status{}, prev(nullptr), next(nullptr), parent(nullptr), child(nullptr), coordLeaf(nullptr), time(0),
       childTimer(0), controlNo(setup ? setup->controlNo : 0), trunkStatus(trunk), branchStatus(branch),
@@ -280,11 +299,8 @@ bool _ackLeaf::_isXYClipOut()
 {
     const _acdLeafControl* rec = status.leafData;
     clipFlags &= static_cast<uint16_t>(~ACK_CLIP_SCREEN);
-    if ((rec->flags & 0x00c) && _gpCurrentEnv) {
-        SpVector c(matrix.m[12], matrix.m[13], matrix.m[14], 1.0f);
-        if (!_gpCurrentEnv->CheckInnerScreen(&c, rec->screenRadius, nullptr, nullptr))
-            clipFlags |= ACK_CLIP_SCREEN;
-    }
+    if ((rec->flags & 0x00c) && !_ackOnScreen(&matrix, rec->screenRadius))
+        clipFlags |= ACK_CLIP_SCREEN;
     return (rec->flags & 0x004) && (clipFlags & ACK_CLIP_SCREEN);
 }
 
@@ -292,11 +308,8 @@ bool _ackLeaf::_isZClipOut()
 {
     const _acdLeafControl* rec = status.leafData;
     clipFlags &= static_cast<uint16_t>(~ACK_CLIP_DISTANCE);
-    if ((rec->flags & 0x030) && _gpCurrentEnv && _gpCurrentEnv->camera) {
-        SpVector p;
-        _gpCurrentEnv->camera->GetPosition(&p);
-        const float dx = matrix.m[12] - p.x, dy = matrix.m[13] - p.y, dz = matrix.m[14] - p.z;
-        const float d = dx * dx + dy * dy + dz * dz;
+    float d = 0;
+    if ((rec->flags & 0x030) && _ackCameraDistance2(&matrix, &d)) {
         if ((rec->farDistance > 0 && d > rec->farDistance) || (rec->nearDistance > 0 && d < rec->nearDistance))
             clipFlags |= ACK_CLIP_DISTANCE;
     }

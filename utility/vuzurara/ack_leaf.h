@@ -35,6 +35,13 @@ inline constexpr uint16_t ACK_CLIP_DISTANCE = 0x02;
 inline constexpr uint16_t ACK_CLIP_NEW = 0x04;
 inline constexpr uint16_t ACK_CLIP_FIRST_CHILD = 0x08;
 
+// Squared distance from the current environment's camera to the matrix's
+// translation; false without an environment camera.
+bool _ackCameraDistance2(const SpMatrix* m, float* out);
+// 0 when the current environment reports the sphere at the matrix's
+// translation off screen; 1 otherwise, and without an environment.
+int _ackOnScreen(const SpMatrix* m, float radius);
+
 class _ackLeaf : public _ackBase {
 public:
     // The data instance's current leaf-control record is the leaf's record.

@@ -136,24 +136,18 @@ void AckTrunk::_releaseBranchChainArray()
 int AckTrunk::_isXYClipOut()
 {
     xyClipOut = 0;
-    if ((trunkData->flags & 0x3) && _gpCurrentEnv) {
-        SpVector c(status.matrix.m[12], status.matrix.m[13], status.matrix.m[14], 1.0f);
-        if (!_gpCurrentEnv->CheckInnerScreen(&c, trunkData->screenRadius, nullptr, nullptr))
-            xyClipOut = 1;
-    }
+    if ((trunkData->flags & 0x3) && !_ackOnScreen(&status.matrix, trunkData->screenRadius))
+        xyClipOut = 1;
     return xyClipOut;
 }
 
 int AckTrunk::_isZClipOut()
 {
     zClipOut = 0;
-    if ((trunkData->flags & 0x18) && trunkData->farDistance > 0 && _gpCurrentEnv && _gpCurrentEnv->camera) {
-        SpVector p;
-        _gpCurrentEnv->camera->GetPosition(&p);
-        const float dx = status.matrix.m[12] - p.x, dy = status.matrix.m[13] - p.y, dz = status.matrix.m[14] - p.z;
-        if (dx * dx + dy * dy + dz * dz > trunkData->farDistance)
-            zClipOut = 1;
-    }
+    float d = 0;
+    if ((trunkData->flags & 0x18) && trunkData->farDistance > 0 && _ackCameraDistance2(&status.matrix, &d) &&
+        d > trunkData->farDistance)
+        zClipOut = 1;
     return zClipOut;
 }
 
@@ -490,6 +484,10 @@ void AckTrunk::SetAlphaNotUpdateOff()
         if (branches[i])
             branches[i]->SetAlphaNotUpdateOff();
 }
+
+void AckTrunk::SetMessageCallBack(AckMessageCallBack cb) { status.messageCallBack = cb; }
+
+void AckTrunk::SetCoordinateObject(SpkSpangleBase* obj) { status.coordinateObject = obj; }
 
 bool AckTrunk::IsEnableRunCounter() const
 {

@@ -65,8 +65,8 @@ public:
     int ChangeCurrentModel(int branchId, int leafId, signed char number);
     void SetAlphaNotUpdateOn();
     void SetAlphaNotUpdateOff();
-    void SetMessageCallBack(AckMessageCallBack cb) { status.messageCallBack = cb; }
-    void SetCoordinateObject(SpkSpangleBase* obj) { status.coordinateObject = obj; }
+    void SetMessageCallBack(AckMessageCallBack cb);
+    void SetCoordinateObject(SpkSpangleBase* obj);
     bool IsEnableRunCounter() const;
 
     _ackBranch* _getBranch(int branchId);
