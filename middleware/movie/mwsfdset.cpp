@@ -362,3 +362,86 @@ void MWSFD_GetFlowLimit(MWPLY* ply, int32_t* limit, int32_t* size) {
     if (MWSFD_IsValidHn(ply) && ply->stm != nullptr)
         MWSTM_GetFlowLimit(ply->stm, limit, size);
 }
+
+static SFD_HANDLE _mwsfsetSfd(MWPLY* ply) {
+    return MWSFD_IsValidHn(ply) ? ply->sfd : nullptr;
+}
+
+void mwPlyInsertShc(MWPLY* ply, const char* data, int32_t len) {
+    if (SFD_HANDLE s = _mwsfsetSfd(ply))
+        SFD_SetAuxShc(s, data, len);
+}
+
+void mwPlySetShcFn(MWPLY* ply, SfdShcFn fn, void* obj) {
+    if (SFD_HANDLE s = _mwsfsetSfd(ply))
+        SFD_SetShcFn(s, fn, obj);
+}
+
+void mwPlySetPesFn(MWPLY* ply, SfdPesFn fn, void* obj) {
+    if (SFD_HANDLE s = _mwsfsetSfd(ply))
+        SFD_SetPesFn(s, fn, obj);
+}
+
+void mwPlySetImageSizeCheckFn(MWPLY* ply, SfdImgSizeFn fn, void* obj) {
+    if (SFD_HANDLE s = _mwsfsetSfd(ply))
+        SFD_SetImageSizeCheckFn(s, fn, obj);
+}
+
+void MWSFD_SetElementOutSj(MWPLY* ply, int32_t id, SJ_HANDLE sj, SfdElemFn fn, void* obj) {
+    if (SFD_HANDLE s = _mwsfsetSfd(ply))
+        SFD_SetElementOutSj(s, id, sj, fn, obj);
+}
+
+void mwPlySetMaxReadSct(MWPLY* ply, int32_t nsct) {
+    if (MWSFD_IsValidHn(ply) && ply->stm != nullptr)
+        MWSTM_SetTrSct(ply->stm, nsct);
+}
+
+void mwPlySetReloadTime(MWPLY* ply, float sec) {
+    if (!MWSFD_IsValidHn(ply))
+        return;
+    const int32_t usable = ply->ring_usable;
+    const double want = (double)sec * (double)(ply->cprm.max_bps / 16384) * 2048.0;
+    const int32_t limit = want < (double)usable ? (int32_t)want : usable;
+    MWSFD_SetFlowLimit(ply, limit, usable);
+}
+
+int32_t mwPlyGetStatRead(MWPLY* ply) {
+    if (ply == nullptr || !MWSFD_IsValidHn(ply) || ply->stm == nullptr)
+        return 0;
+    return MWSTM_GetStat(ply->stm) == KDXSTM_STAT_READ ? 1 : 0;
+}
+
+void mwPlyGetFlowInf(MWPLY* ply, int32_t* out) {
+    memset(out, 0, 4 * 6 * sizeof(int32_t));
+    SfdPlyInf pi;
+    if (!_mwsfsetValid(ply, "E1122643 mwPlyGetFlowInf: handle is invalid.") || !_mwsfsetPlyInf(ply, &pi))
+        return;
+    static_assert(sizeof(pi.flow) == 4 * 6 * sizeof(int32_t), "four flow counters of 6 words");
+    memcpy(out, pi.flow, sizeof(pi.flow));
+}
+
+int32_t mwPlyGetNumIbufRoom(MWPLY* ply) {
+    SfdRingWnd w;
+    SFD_HANDLE s = _mwsfsetSfd(ply);
+    if (s == nullptr || SFD_GetWritePtr(s, &w) != 0)
+        return 0;
+    return w.len1 + w.len2;
+}
+
+void mwPlySfdGetWritePtr(MWPLY* ply, char** ptr, int32_t* len, int32_t* word6) {
+    SfdRingWnd w;
+    memset(&w, 0, sizeof(w));
+    SFD_HANDLE s = _mwsfsetSfd(ply);
+    if (s != nullptr)
+        SFD_GetWritePtr(s, &w);
+    *ptr = w.ptr1;
+    *len = w.len1;
+    *word6 = w.zero[1];
+}
+
+void mwPlySfdAddWritePtr(MWPLY* ply, int32_t n, int32_t m) {
+    SFD_HANDLE s = _mwsfsetSfd(ply);
+    if (s != nullptr && n >= 0)
+        SFD_AddWritePtr(s, n, m);
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "middleware/movie/mwsfdcre.h"
+#include "middleware/movie/sfd_mps.h"
 #include "middleware/movie/sfd_tim.h"
 
 void mwPlySetAudioSw(MWPLY* ply, int32_t sw);
@@ -67,3 +68,17 @@ void mwPlyGetPlyInf(MWPLY* ply, int32_t out[6]);
 int32_t mwPlyGetFsizeByte(MWPLY* ply);
 void MWSFD_SetFlowLimit(MWPLY* ply, int32_t limit, int32_t size);
 void MWSFD_GetFlowLimit(MWPLY* ply, int32_t* limit, int32_t* size);
+void mwPlyInsertShc(MWPLY* ply, const char* data, int32_t len);
+void mwPlySetShcFn(MWPLY* ply, SfdShcFn fn, void* obj);
+void mwPlySetPesFn(MWPLY* ply, SfdPesFn fn, void* obj);
+void mwPlySetImageSizeCheckFn(MWPLY* ply, SfdImgSizeFn fn, void* obj);
+// Routes an elementary stream of the demultiplexer to a joint.
+void MWSFD_SetElementOutSj(MWPLY* ply, int32_t id, SJ_HANDLE sj, SfdElemFn fn, void* obj);
+void mwPlySetMaxReadSct(MWPLY* ply, int32_t nsct);
+void mwPlySetReloadTime(MWPLY* ply, float sec);
+int32_t mwPlyGetStatRead(MWPLY* ply);
+// The core's four flow counters, 6 words each.
+void mwPlyGetFlowInf(MWPLY* ply, int32_t* out);
+int32_t mwPlyGetNumIbufRoom(MWPLY* ply);
+void mwPlySfdGetWritePtr(MWPLY* ply, char** ptr, int32_t* len, int32_t* word6);
+void mwPlySfdAddWritePtr(MWPLY* ply, int32_t n, int32_t m);

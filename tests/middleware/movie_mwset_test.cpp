@@ -1,6 +1,7 @@
 // Settings and queries of a movie handle, read back from the player core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "middleware/movie/mwsfdset.h"
@@ -128,6 +129,13 @@ TEST_F(MwSet, TimerChannelAndNullHandleConditionsAreLibraryWide)
     MWSFD_GetFlowLimit(ply, &limit, &size);
     EXPECT_EQ(limit, 4096);
     EXPECT_EQ(size, 8192);
+    mwPlySetReloadTime(ply, 0.5f);
+    MWSFD_GetFlowLimit(ply, &limit, &size);
+    EXPECT_EQ(limit, std::min(ply->ring_usable, 64 * 2048 / 2));
+    EXPECT_EQ(size, ply->ring_usable);
+    mwPlySetReloadTime(ply, 1000.0f);
+    MWSFD_GetFlowLimit(ply, &limit, &size);
+    EXPECT_EQ(limit, ply->ring_usable);
     MWSFD_SetCond(ply, 54, 777);
     int32_t v = 0;
     MWSFD_GetCond(ply, 54, &v);
