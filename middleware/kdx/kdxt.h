@@ -269,9 +269,10 @@ void KDXT_ExecHndl(KDXT_HANDLE kdxt);
 void KDXT_ExecErrChk(KDXT_HANDLE kdxt);
 
 // Inside the library.
-// A handle played from joints only (the KIX player's tracks): its area needs
-// the output buffers and KDXT_IBUF_XTR bytes behind them; without room for an
-// input sector its input buffer is empty and nothing is laid beyond the area.
+// A handle played from joints only (the KIX player's tracks, a movie's sound):
+// its area needs only the output buffers; without room for an input sector its
+// input ring is empty and lives in the library, so nothing is laid beyond the
+// area.
 KDXT_HANDLE kdxt_CreateOnJoint(int32_t nch, void* work, int32_t wksize);
 void kdxt_ClearHndlTbl(void);
 KDXT_HANDLE kdxt_GetHndl(int32_t no);

@@ -13,6 +13,9 @@ static int32_t kdxt_mono = 0;
 static uint8_t kdxt_dataid[16];
 // File-name buffers of handles whose work area holds no input buffer.
 static char kdxt_joint_fname[KDXT_MAX_HANDLE][KDXT_FNAME_SIZE];
+// The empty input ring's extension of a joint-fed handle without an input
+// sector, kept here so such a handle needs only its output buffers.
+alignas(64) static char kdxt_joint_ibuf[KDXT_MAX_HANDLE][KDXT_IBUF_XTR];
 
 enum { KDXT_PAN_MAX = 15, KDXT_BLK_LEN = 18, KDXT_BLK_SMPL = 32, KDXT_DATAID_SCAN = 2048 };
 
@@ -94,14 +97,14 @@ static KDXT_HANDLE kdxt_Create(int32_t nch, void* work, int32_t wksize, bool onJ
     int64_t left = rest - (int64_t)nch * KDXT_OBUF_SIZE - KDXT_WORK_TAIL;
     const bool noInput = left < KDXT_SCT_LEN;
     // An input buffer must hold at least one sector to stream anything.
-    if (noInput && (!onJoint || rest - (int64_t)nch * KDXT_OBUF_SIZE < KDXT_IBUF_XTR)) {
+    if (noInput && (!onJoint || rest - (int64_t)nch * KDXT_OBUF_SIZE < 0)) {
         _err("E06022201 kdxt_Create: Work size is too short.");
         return nullptr;
     }
     h->obuf = (char*)a;
     h->obufsize = KDXT_OBUF_SMPL;
     h->obufdist = KDXT_OBUF_SMPL + KDXT_OBUF_XTR_SMPL;
-    h->ibuf = h->obuf + nch * KDXT_OBUF_SIZE;
+    h->ibuf = noInput ? kdxt_joint_ibuf[h - kdxt_obj] : h->obuf + nch * KDXT_OBUF_SIZE;
     h->ibufsize = noInput ? 0 : (int32_t)(left / KDXT_SCT_LEN * KDXT_SCT_LEN);
     h->fname = noInput ? kdxt_joint_fname[h - kdxt_obj] : h->ibuf + h->ibufsize + KDXT_IBUF_XTR;
     h->fname[0] = '\0';

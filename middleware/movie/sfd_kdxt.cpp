@@ -187,7 +187,7 @@ int32_t SFKDXT_Create(SFD_HANDLE hn, intptr_t, intptr_t, intptr_t) {
         player = (KDXT_HANDLE)SFLIB_libwork.kept_player;
         SFLIB_libwork.kept_player = nullptr;
     } else {
-        player = KDXT_Create(w->para.max_nch, w->para.work, w->para.work_size);
+        player = kdxt_CreateOnJoint(w->para.max_nch, w->para.work, w->para.work_size);
     }
     if (player == nullptr) {
         UTY_FinishTmr();

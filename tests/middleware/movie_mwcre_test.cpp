@@ -243,6 +243,23 @@ TEST_F(MwCre, ExactWorkIsUsedToItsLastByteAndOneByteLessFailsAtTheLastPiece)
     }
 }
 
+TEST_F(MwCre, HandleWithKdxSoundIsMadeInItsExactWork)
+{
+    MwsfdCrePrm p = Prm(MWSFD_FTYPE_SFD, 160, 112, MWSFD_COMPO_AUTO);
+    const int32_t size = mwPlyCalcWorkCprmSfd(&p);
+    std::vector<char> area((size_t)size + 64, '\x5A');
+    p.work_area = area.data() + 32;
+    p.work_area_size = size;
+    MWPLY* ply = mwPlyCreateSfd(&p);
+    ASSERT_NE(ply, nullptr) << testing::PrintToString(msgs.list);
+    EXPECT_EQ(ply->wk_used, size);
+    mwPlyDestroy(ply);
+    for (size_t i = 0; i < 32; i++) {
+        EXPECT_EQ(area[i], '\x5A') << i;
+        EXPECT_EQ(area[area.size() - 1 - i], '\x5A') << i;
+    }
+}
+
 TEST_F(MwCre, CreationSetsTheHandleUpAsDescribed)
 {
     MWPLY* ply = Create(Prm(MWSFD_FTYPE_SFD_NOSOUND, 160, 112, MWSFD_COMPO_AUTO));
