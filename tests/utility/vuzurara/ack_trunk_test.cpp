@@ -254,3 +254,53 @@ TEST_F(AckTrunkTest, StartIsRefusedTwiceForBadNumbersAndWithoutAnInstance)
 }
 
 }  // namespace
+
+namespace {
+
+// Takes every block the kit heap still has; frees them on destruction.
+struct HeapHog {
+    HeapHog()
+    {
+        for (unsigned size = 1u << 20; size >= 4; size /= 2)
+            while (void* p = SpkHeapAlloc(size, 0))
+                blocks.push_back(p);
+    }
+    ~HeapHog()
+    {
+        for (void* p : blocks)
+            SpkHeapFree(p, 0);
+    }
+    std::vector<void*> blocks;
+};
+
+TEST_F(AckTrunkTest, TrunkAndBranchWithoutHeapForTheirTablesStayInErrorThroughEveryPhase)
+{
+    ackw::Trunk t;
+    t.branches = {WithTrunk({OneLeaf(-1)})};
+    LoadTrunk(t);
+    ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
+    HeapHog hog;
+    AckTrunk idle(1.0f);
+    EXPECT_EQ(idle.Start(inst_, 0, nullptr, moms_, nullptr), 0);
+    EXPECT_TRUE(idle.InError());
+    for (int f = 0; f < 3; ++f) {
+        idle.ServerExec(1);
+        idle.ServerDraw();
+        idle.ServerPostExec();
+    }
+    EXPECT_FLOAT_EQ(idle.runTime, 0.0f);
+    EXPECT_FALSE(idle.IsEnd());
+    EXPECT_EQ(idle.StartBranch(-1, 1), 0);
+
+    _ackBranch branchInError(&trunk_, nullptr, nullptr);
+    EXPECT_TRUE(branchInError.InError());
+    for (int f = 0; f < 3; ++f) {
+        branchInError.ServerExec();
+        branchInError.ServerDraw();
+        branchInError.ServerPostExec();
+    }
+    EXPECT_FALSE(branchInError.IsStarted());
+    EXPECT_EQ(branchInError._isLeafsRunning(), 0);
+}
+
+}  // namespace
