@@ -445,3 +445,10 @@ void mwPlySfdAddWritePtr(MWPLY* ply, int32_t n, int32_t m) {
     if (s != nullptr && n >= 0)
         SFD_AddWritePtr(s, n, m);
 }
+
+void mwPlyUpdateTime(MWPLY* ply) {
+    if (ply == nullptr)
+        SFD_UpdateTime(nullptr);
+    else if (SFD_HANDLE s = _mwsfsetSfd(ply))
+        SFD_UpdateTime(s);
+}

@@ -82,3 +82,5 @@ void mwPlyGetFlowInf(MWPLY* ply, int32_t* out);
 int32_t mwPlyGetNumIbufRoom(MWPLY* ply);
 void mwPlySfdGetWritePtr(MWPLY* ply, char** ptr, int32_t* len, int32_t* word6);
 void mwPlySfdAddWritePtr(MWPLY* ply, int32_t n, int32_t m);
+// Advances the clock of the handle's core, or of every core for a null handle.
+void mwPlyUpdateTime(MWPLY* ply);
