@@ -183,15 +183,9 @@ void _ackLeaf::_setupPrimitiveResource(signed char)
     auto* prim = dynamic_cast<SpkSpanglePrimitive*>(status.spangle);
     if (!prim)
         return;
-    const float w = rec->halfWidth, h = rec->halfHeight;
-    const float corners[4][2] = {{-w, h}, {-w, -h}, {w, h}, {w, -h}};
-    for (unsigned i = 0; i < SpkSpanglePrimitive::kLeafVertices; ++i) {
-        prim->leafPolygon[i].x = corners[i][0];
-        prim->leafPolygon[i].y = corners[i][1];
-        prim->leafPolygon[i].z = 0;
-    }
-    prim->leafHalfWidth = w;
-    prim->leafHalfHeight = h;
+    prim->leafHalfWidth = rec->halfWidth;
+    prim->leafHalfHeight = rec->halfHeight;
+    prim->SetUpLeafPrimitive();  // corners (-w, h), (-w, -h), (w, h), (w, -h)
 }
 
 void _ackLeaf::_setupResource(signed char modelNo, signed char textureNo)
