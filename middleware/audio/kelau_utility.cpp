@@ -72,13 +72,13 @@ int32_t SetVoiceLimitCallback(VoiceLimitCallback callback, void* user, KelError&
 
 }  // namespace KelAu
 
-static float _byteRate(const KelAu::StreamSpecSound& s)
+static float _byteRate(const KelAu::StreamSoundLayout& s)
 {
     uint32_t product = s.samplingRate * s.channels;
     return (float)((product / 32u) * 18u);
 }
 
-int32_t KelAuUtility::CalcStreamingMinimumBufferSize(int32_t count, const KelAu::StreamSpecSound* sounds,
+int32_t KelAuUtility::CalcStreamingMinimumBufferSize(int32_t count, const KelAu::StreamSoundLayout* sounds,
                                                      float seconds, KelError& error)
 {
     error = KEL_ERR_NONE;

@@ -51,13 +51,13 @@ private:
 };
 
 // The first two fields are not read; only rate x channels is used.
-struct StreamSpecSound {
+struct StreamSoundLayout {
     uint32_t reserved0;
     uint32_t reserved1;
     uint32_t samplingRate;
     uint32_t channels;
 };
-static_assert(sizeof(StreamSpecSound) == 16, "stream spec is four words");
+static_assert(sizeof(StreamSoundLayout) == 16, "stream layout is four words");
 
 // 1 on success; 0 with error -2 for a refused setting.
 int32_t SetRandomCallback(RandomFunction function, int32_t max, KelError& error);
@@ -69,6 +69,6 @@ class KelAuUtility {
 public:
     // Stream buffer bytes for count KDX streams played together for the given
     // seconds; at least count x 131072. sounds must hold at least one record.
-    static int32_t CalcStreamingMinimumBufferSize(int32_t count, const KelAu::StreamSpecSound* sounds, float seconds,
+    static int32_t CalcStreamingMinimumBufferSize(int32_t count, const KelAu::StreamSoundLayout* sounds, float seconds,
                                                   KelError& error);
 };

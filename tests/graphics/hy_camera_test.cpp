@@ -455,8 +455,8 @@ TEST_F(HyCameraTest, MirrorMatrixReflectsWorldPointsUntilTheCameraChanges) {
 // A camera of the given type at (0, 1, -5) looking at (0, 1, 0), fovy 0x2000,
 // aspect 4:3, near 2, far 500 (a type-255 camera has roll 0x1000), and a
 // camera motion over frames 0 to 10 that moves the position's x from 0 to 10.
-hytest::ChunkSpec cameraChunk(uint32_t type) {
-    hytest::ChunkSpec c;
+hytest::ChunkLayout cameraChunk(uint32_t type) {
+    hytest::ChunkLayout c;
     c.tag = "NLCA";
     c.words = {type, 2, 0, 0x2000, floatWord(1.3333334f), floatWord(2), floatWord(500),
                floatWord(0), floatWord(1), floatWord(-5), floatWord(0), floatWord(1), floatWord(0)};
@@ -469,8 +469,8 @@ hytest::ChunkSpec cameraChunk(uint32_t type) {
     return c;
 }
 
-hytest::ChunkSpec motionChunk() {
-    hytest::ChunkSpec m;
+hytest::ChunkLayout motionChunk() {
+    hytest::ChunkLayout m;
     m.tag = "NLMC";
     m.words = {NNE_MOTIONTYPE_CAMERA | NNE_MOTIONTYPE_REPEAT, floatWord(0), floatWord(10), 1, 5,
                NNE_SMOTTYPE_TRANSLATION_X, NNE_MOTIONIP_LINEAR | NNE_MOTIONTYPE_REPEAT, 0, floatWord(0),

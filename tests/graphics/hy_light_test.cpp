@@ -362,8 +362,8 @@ TEST_F(HyLightTest, ModelLibraryLightsOfEveryType) {
 
 // A parallel light whose colour and intensity a light motion animates over
 // frames 0 to 10: colour (0, 0, 0) to (1, 0.5, 0.25), intensity 1 to 3.
-std::vector<hytest::ChunkSpec> lightMotionChunks(bool withLight, bool withMotion) {
-    hytest::ChunkSpec light;
+std::vector<hytest::ChunkLayout> lightMotionChunks(bool withLight, bool withMotion) {
+    hytest::ChunkLayout light;
     light.tag = "NLLI";
     light.words = {NNE_LIGHTTYPE_PARALLEL, 2, 0, floatWord(0), floatWord(0), floatWord(0), floatWord(1),
                    floatWord(1), floatWord(0), floatWord(-1), floatWord(0)};
@@ -373,7 +373,7 @@ std::vector<hytest::ChunkSpec> lightMotionChunks(bool withLight, bool withMotion
         return std::vector<uint32_t>{type, NNE_MOTIONIP_LINEAR | NNE_MOTIONTYPE_REPEAT, 0, floatWord(0),
                                      floatWord(10), floatWord(0), floatWord(10), 2, 0, keys};
     };
-    hytest::ChunkSpec motion;
+    hytest::ChunkLayout motion;
     motion.tag = "NLML";
     motion.words = {NNE_MOTIONTYPE_LIGHT | NNE_MOTIONTYPE_REPEAT, floatWord(0), floatWord(10), 2, 5};
     for (uint32_t w : sub(0xE00000, 25)) motion.words.push_back(w);
@@ -382,7 +382,7 @@ std::vector<hytest::ChunkSpec> lightMotionChunks(bool withLight, bool withMotion
     for (float f : {0.0f, 1.0f, 10.0f, 3.0f}) motion.words.push_back(floatWord(f));
     motion.pointers = {4, 14, 24};
 
-    std::vector<hytest::ChunkSpec> chunks;
+    std::vector<hytest::ChunkLayout> chunks;
     if (withMotion) {
         chunks.push_back(motion);  // the motion first: the walk does not rely on order
     }

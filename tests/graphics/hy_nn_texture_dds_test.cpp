@@ -17,14 +17,14 @@
 
 namespace {
 
-using textest::DdsSpec;
+using textest::DdsLayout;
 
 using textest::lastHyCode;
 
 int hyNotifyCount() { return _hyNotifyGetLast(nullptr, nullptr); }
 
-DdsSpec masks(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    DdsSpec s;
+DdsLayout masks(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    DdsLayout s;
     s.bits = bits;
     s.masks[0] = r;
     s.masks[1] = g;
@@ -33,8 +33,8 @@ DdsSpec masks(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return s;
 }
 
-DdsSpec compressed(const char* fourCC, uint32_t w, uint32_t h, uint32_t levels) {
-    return textest::dxtSpec(fourCC, w, h, levels);
+DdsLayout compressed(const char* fourCC, uint32_t w, uint32_t h, uint32_t levels) {
+    return textest::dxtLayout(fourCC, w, h, levels);
 }
 
 int kfCode;
@@ -45,7 +45,7 @@ void keepKfCode(int, int code) { kfCode = code; }
 TEST(HyNnDDSInfoTest, MasksAndFourCCsPickTheirFormatRow) {
     struct Case {
         const char* name;
-        DdsSpec spec;
+        DdsLayout layout;
         uint32_t row;
         uint32_t internalFormat;
     };
@@ -65,7 +65,7 @@ TEST(HyNnDDSInfoTest, MasksAndFourCCsPickTheirFormatRow) {
         {"DXT5", compressed("DXT5", 8, 8, 1), 14, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
     };
     for (const Case& c : cases) {
-        textest::DdsFile f = textest::writeDds(c.spec);
+        textest::DdsFile f = textest::writeDds(c.layout);
         HyDdsTexInfo info;
         ASSERT_EQ(HyNnGetDDSInfo(f.bytes.data(), &info, unsigned(f.bytes.size())), 1) << c.name;
         EXPECT_EQ(info.formatRow, c.row) << c.name;
@@ -76,11 +76,11 @@ TEST(HyNnDDSInfoTest, MasksAndFourCCsPickTheirFormatRow) {
 }
 
 TEST(HyNnDDSInfoTest, RefusedFormatsReportCode28AndNonDDSIsSilent) {
-    DdsSpec cubeLackingFace;
+    DdsLayout cubeLackingFace;
     cubeLackingFace.caps2 = textest::DDS_CAPS2_CUBE & ~0x0800u;
     struct Case {
         const char* name;
-        DdsSpec spec;
+        DdsLayout layout;
     };
     const Case cases[] = {
         {"24-bit", masks(24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0)},
@@ -90,7 +90,7 @@ TEST(HyNnDDSInfoTest, RefusedFormatsReportCode28AndNonDDSIsSilent) {
         {"cube map lacking a face", cubeLackingFace},
     };
     for (const Case& c : cases) {
-        textest::DdsFile f = textest::writeDds(c.spec);
+        textest::DdsFile f = textest::writeDds(c.layout);
         HyDdsTexInfo info;
         const int before = hyNotifyCount();
         EXPECT_EQ(HyNnGetDDSInfo(f.bytes.data(), &info, unsigned(f.bytes.size())), 0) << c.name;
@@ -108,21 +108,21 @@ TEST(HyNnDDSInfoTest, RefusedFormatsReportCode28AndNonDDSIsSilent) {
 }
 
 TEST(HyNnDDSSizeTest, SizeIsEveryFaceAndLevelPaddedToFour) {
-    DdsSpec volume = masks(8, 0xFF, 0, 0, 0);
+    DdsLayout volume = masks(8, 0xFF, 0, 0, 0);
     volume.width = 4;
     volume.height = 2;
     volume.depth = 4;
     volume.levels = 3;
     volume.caps2 = textest::DDS_CAPS2_VOLUME;
-    DdsSpec cube = compressed("DXT5", 8, 8, 4);
+    DdsLayout cube = compressed("DXT5", 8, 8, 4);
     cube.caps2 = textest::DDS_CAPS2_CUBE;
-    DdsSpec tinyLevels = masks(8, 0xFF, 0, 0, 0);
+    DdsLayout tinyLevels = masks(8, 0xFF, 0, 0, 0);
     tinyLevels.width = 2;
     tinyLevels.height = 2;
     tinyLevels.levels = 2;
     struct Case {
         const char* name;
-        DdsSpec spec;
+        DdsLayout layout;
         unsigned size;
     };
     const Case cases[] = {
@@ -136,7 +136,7 @@ TEST(HyNnDDSSizeTest, SizeIsEveryFaceAndLevelPaddedToFour) {
         {"8-bit levels padded", tinyLevels, 128 + 4 + 4},
     };
     for (const Case& c : cases) {
-        textest::DdsFile f = textest::writeDds(c.spec);
+        textest::DdsFile f = textest::writeDds(c.layout);
         EXPECT_EQ(HyNnGetDDSSize(f.bytes.data()), c.size) << c.name;
         EXPECT_EQ(f.bytes.size(), c.size) << c.name << ": the writer lays the file out the same way";
         EXPECT_EQ(HyNnGetDDSSize(f.bytes.data(), unsigned(f.readEnd)), c.size)
@@ -145,11 +145,11 @@ TEST(HyNnDDSSizeTest, SizeIsEveryFaceAndLevelPaddedToFour) {
 }
 
 TEST(HyNnDDSSizeTest, EveryTruncationIsRefusedWithoutReadingPastTheMemory) {
-    DdsSpec cube = compressed("DXT1", 8, 8, 2);
+    DdsLayout cube = compressed("DXT1", 8, 8, 2);
     cube.caps2 = textest::DDS_CAPS2_CUBE;
-    const DdsSpec specs[] = {cube, masks(16, 0xF800, 0x07E0, 0x001F, 0)};
-    for (const DdsSpec& spec : specs) {
-        textest::DdsFile f = textest::writeDds(spec);
+    const DdsLayout layouts[] = {cube, masks(16, 0xF800, 0x07E0, 0x001F, 0)};
+    for (const DdsLayout& layout : layouts) {
+        textest::DdsFile f = textest::writeDds(layout);
         for (size_t n = 0; n < f.readEnd; n++) {
             textest::GuardedBytes memory(f.bytes.data(), n);
             ASSERT_TRUE(memory.ok());
@@ -175,7 +175,7 @@ TEST(HyNnDDSSizeTest, ImpossibleHeaderValuesAreRefused) {
         {"level count past 32", 28, 33},
     };
     for (const Case& c : cases) {
-        textest::DdsFile f = textest::writeDds(DdsSpec());
+        textest::DdsFile f = textest::writeDds(DdsLayout());
         textest::putWord(f.bytes, c.offset, c.value);
         EXPECT_EQ(HyNnGetDDSSize(f.bytes.data()), 0u) << c.name;
         EXPECT_EQ(lastHyCode(), 28) << c.name;
@@ -185,7 +185,7 @@ TEST(HyNnDDSSizeTest, ImpossibleHeaderValuesAreRefused) {
 TEST(HyNnTextureHeaderTest, TagsLocateTheDDSFileAndOthersReportBadTextureData) {
     KfInitNotify();
     KfSetErrorCallback(keepKfCode);
-    std::vector<uint8_t> dds = textest::writeDds(DdsSpec()).bytes;
+    std::vector<uint8_t> dds = textest::writeDds(DdsLayout()).bytes;
     struct Case {
         std::vector<uint8_t> memory;
         int offset;  // -1: refused
@@ -260,7 +260,7 @@ std::vector<uint8_t> threeTextureData(std::vector<size_t>* offsets) {
     textest::append(data, textest::chunk("GBIX", std::vector<uint8_t>(8, 0)));
     for (uint32_t i = 0; i < 3; i++) {
         offsets->push_back(data.size());
-        textest::append(data, textest::dsckChunk(textest::writeDds(DdsSpec(), i + 1).bytes));
+        textest::append(data, textest::dsckChunk(textest::writeDds(DdsLayout(), i + 1).bytes));
     }
     return data;
 }
@@ -284,7 +284,7 @@ TEST(HyTextureDataTest, MultiTextureHeaderFindsTheChunksAfterGBIX) {
 }
 
 TEST(HyTextureDataTest, HeadsOfEveryKind) {
-    std::vector<uint8_t> dds = textest::writeDds(DdsSpec()).bytes;
+    std::vector<uint8_t> dds = textest::writeDds(DdsLayout()).bytes;
     std::vector<uint8_t> pvmhNegative = textest::countChunk("PVMH", 0xFFFE);
     std::vector<uint8_t> gbixThenJunk = textest::chunk("GBIX", std::vector<uint8_t>(8, 0));
     textest::append(gbixThenJunk, textest::chunk("JUNK", std::vector<uint8_t>(8, 0)));

@@ -22,16 +22,16 @@
 namespace {
 
 using textest::DdsFile;
-using textest::DdsSpec;
+using textest::DdsLayout;
 
 using textest::lastHyCode;
 
-DdsSpec rgba(uint32_t w, uint32_t h, uint32_t levels, uint32_t alphaMask = 0xFF000000) {
-    return textest::rgbaSpec(w, h, levels, alphaMask);
+DdsLayout rgba(uint32_t w, uint32_t h, uint32_t levels, uint32_t alphaMask = 0xFF000000) {
+    return textest::rgbaLayout(w, h, levels, alphaMask);
 }
 
-DdsSpec dxt(const char* fourCC, uint32_t w, uint32_t h, uint32_t levels) {
-    return textest::dxtSpec(fourCC, w, h, levels);
+DdsLayout dxt(const char* fourCC, uint32_t w, uint32_t h, uint32_t levels) {
+    return textest::dxtLayout(fourCC, w, h, levels);
 }
 
 GLint levelParameter(GLenum target, int level, GLenum name) {
@@ -55,11 +55,11 @@ bool hasExtension(const char* name) {
 // stored, uncompressed texels in the file's own format and type (the alpha
 // byte ignored where the texture has none).
 void expectLevelMatches(GLenum target, int glLevel, const DdsFile& file, const textest::DdsLevel& level,
-                        const DdsSpec& spec, const std::string& what) {
+                        const DdsLayout& layout, const std::string& what) {
     EXPECT_EQ(levelParameter(target, glLevel, GL_TEXTURE_WIDTH), GLint(level.w)) << what;
     EXPECT_EQ(levelParameter(target, glLevel, GL_TEXTURE_HEIGHT), GLint(level.h)) << what;
     std::vector<uint8_t> got(level.size + 64, 0xCD);
-    if (!spec.fourCC.empty()) {
+    if (!layout.fourCC.empty()) {
         ASSERT_EQ(levelParameter(target, glLevel, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), GLint(level.size)) << what;
         glGetCompressedTexImage(target, glLevel, got.data());
         EXPECT_EQ(std::memcmp(got.data(), file.data(level), level.size), 0) << what << ": blocks differ";
@@ -69,7 +69,7 @@ void expectLevelMatches(GLenum target, int glLevel, const DdsFile& file, const t
     glGetTexImage(target, glLevel, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, got.data());
     const uint8_t* want = file.data(level);
     for (size_t i = 0; i < level.size; i++) {
-        if (spec.masks[3] == 0 && i % 4 == 3) {
+        if (layout.masks[3] == 0 && i % 4 == 3) {
             EXPECT_EQ(got[i], 0xFF) << what << ": opaque without an alpha mask";
             continue;
         }
@@ -98,21 +98,21 @@ protected:
 }  // namespace
 
 TEST_F(HyNnTextureTest, FilesSendTheirLevelsAndFacesAsTheHeaderSays) {
-    DdsSpec dxtNoFlag = dxt("DXT1", 256, 256, 9);
+    DdsLayout dxtNoFlag = dxt("DXT1", 256, 256, 9);
     dxtNoFlag.flags &= ~textest::DDS_FLAG_LEVELS;
-    DdsSpec cube = rgba(8, 8, 2);
+    DdsLayout cube = rgba(8, 8, 2);
     cube.caps2 = textest::DDS_CAPS2_CUBE;
-    DdsSpec cubeLackingFace = cube;
+    DdsLayout cubeLackingFace = cube;
     cubeLackingFace.caps2 &= ~0x1000u;
-    DdsSpec volume = rgba(4, 4, 3);
+    DdsLayout volume = rgba(4, 4, 3);
     volume.depth = 4;
     volume.caps2 = textest::DDS_CAPS2_VOLUME;
-    DdsSpec bits24 = rgba(8, 8, 1, 0);
+    DdsLayout bits24 = rgba(8, 8, 1, 0);
     bits24.bits = 24;
 
     struct Case {
         const char* name;
-        DdsSpec spec;
+        DdsLayout layout;
         unsigned threshold;
         int levels;        // level count after the load; -1 refused
         unsigned dropped;  // file levels before GL level 0
@@ -137,7 +137,7 @@ TEST_F(HyNnTextureTest, FilesSendTheirLevelsAndFacesAsTheHeaderSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HyNnSetTextureReduceThreshold(c.threshold);
-        DdsFile file = textest::writeDds(c.spec);
+        DdsFile file = textest::writeDds(c.layout);
         NNS_TEXINFO info = {0, {7, 7, 7}};
         auto surface = load(file.bytes, &info, unsigned(file.bytes.size()));
         ASSERT_NE(info.texname, 0u);
@@ -145,7 +145,7 @@ TEST_F(HyNnTextureTest, FilesSendTheirLevelsAndFacesAsTheHeaderSays) {
         ASSERT_NE(surface->GetTextureInfo(), nullptr);
         EXPECT_EQ(surface->GetTextureInfo()->texname, info.texname) << "the surface keeps its own copy";
         EXPECT_EQ(surface->GetLevelCount(), c.levels);
-        EXPECT_EQ(surface->GetWidth(), c.spec.width);
+        EXPECT_EQ(surface->GetWidth(), c.layout.width);
         glBindTexture(c.target, info.texname);
         EXPECT_EQ(textureParameter(c.target, GL_TEXTURE_MIN_FILTER), c.minFilter);
         EXPECT_EQ(textureParameter(c.target, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
@@ -160,14 +160,14 @@ TEST_F(HyNnTextureTest, FilesSendTheirLevelsAndFacesAsTheHeaderSays) {
         EXPECT_EQ(textureParameter(c.target, GL_TEXTURE_MAX_LEVEL), c.levels - 1);
         if (c.target == GL_TEXTURE_3D) {
             EXPECT_EQ(textureParameter(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R), GL_CLAMP_TO_EDGE);
-            EXPECT_EQ(levelParameter(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH), GLint(c.spec.depth));
+            EXPECT_EQ(levelParameter(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH), GLint(c.layout.depth));
         }
         for (unsigned f = 0; f < faces; f++) {
             GLenum target = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : c.target;
             for (int level = 0; level < c.levels; level++) {
                 const textest::DdsLevel* from = file.find(f, level + c.dropped);
                 ASSERT_NE(from, nullptr);
-                expectLevelMatches(target, level, file, *from, c.spec,
+                expectLevelMatches(target, level, file, *from, c.layout,
                                    "face " + std::to_string(f) + " level " + std::to_string(level));
             }
             EXPECT_EQ(levelParameter(target, c.levels, GL_TEXTURE_WIDTH), 0) << "no level past the last sent";
@@ -319,7 +319,7 @@ protected:
 TEST_F(HySubTexServerTest, LevelsStreamRowsWithinTheStepBudget) {
     struct Case {
         const char* name;
-        DdsSpec spec;
+        DdsLayout layout;
         int rowsPerRun;
         int runs;
     };
@@ -329,7 +329,7 @@ TEST_F(HySubTexServerTest, LevelsStreamRowsWithinTheStepBudget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DdsFile file = textest::writeDds(c.spec);
+        DdsFile file = textest::writeDds(c.layout);
         NNS_TEXINFO info = {};
         auto surface = load(file.bytes, &info, unsigned(file.bytes.size()));
         const CSubTexServer* server = am1TexGetServer();
@@ -349,7 +349,7 @@ TEST_F(HySubTexServerTest, LevelsStreamRowsWithinTheStepBudget) {
         EXPECT_EQ(am1TexIsReady(info.texname), 1);
         EXPECT_EQ(server->GetHead(), nullptr);
         glBindTexture(GL_TEXTURE_2D, info.texname);
-        expectLevelMatches(GL_TEXTURE_2D, 0, file, *file.find(0, 0), c.spec, "streamed level");
+        expectLevelMatches(GL_TEXTURE_2D, 0, file, *file.find(0, 0), c.layout, "streamed level");
     }
 }
 
@@ -371,7 +371,7 @@ TEST_F(HySubTexServerTest, DeleteAndSurfaceDestructionDropPendingRequests) {
 }
 
 TEST_F(HySubTexServerTest, FlushSendsEveryQueuedLevelOfEveryFace) {
-    DdsSpec cube = rgba(8, 8, 2);
+    DdsLayout cube = rgba(8, 8, 2);
     cube.caps2 = textest::DDS_CAPS2_CUBE;
     DdsFile file = textest::writeDds(cube);
     NNS_TEXINFO info = {};

@@ -231,7 +231,7 @@ TEST_F(HyPrimLowTest, UnendedBatchAndKindsWithoutDrawingDrawNothing) {
 }
 
 TEST_F(HyPrimLowTest, Kind3KeepsEachVertexColourOnAWhiteTexture) {
-    textest::DdsFile dds = textest::writeDds(textest::rgbaSpec(4, 4));
+    textest::DdsFile dds = textest::writeDds(textest::rgbaLayout(4, 4));
     const textest::DdsLevel* level = dds.find(0, 0);
     ASSERT_NE(level, nullptr);
     std::memset(dds.bytes.data() + level->offset, 0xFF, level->size);
@@ -258,11 +258,11 @@ TEST_F(HyPrimLowTest, Kind3KeepsEachVertexColourOnAWhiteTexture) {
 
 // A texture whose every face holds one BGRA colour.
 HyTexture* solidTexture(const std::vector<uint32_t>& faceBgra) {
-    textest::DdsSpec spec = textest::rgbaSpec(4, 4);
+    textest::DdsLayout layout = textest::rgbaLayout(4, 4);
     if (faceBgra.size() == 6) {
-        spec.caps2 = textest::DDS_CAPS2_CUBE;
+        layout.caps2 = textest::DDS_CAPS2_CUBE;
     }
-    textest::DdsFile dds = textest::writeDds(spec);
+    textest::DdsFile dds = textest::writeDds(layout);
     for (size_t face = 0; face < faceBgra.size(); ++face) {
         const textest::DdsLevel* level = dds.find(unsigned(face), 0);
         for (size_t i = 0; level && i < level->size; i += 4) {

@@ -20,11 +20,11 @@
 
 namespace {
 
-using textest::DdsSpec;
+using textest::DdsLayout;
 
 const uint32_t TEXTURE_HEAP_SIZE = 1 << 20;
 
-DdsSpec rgba(uint32_t w, uint32_t h) { return textest::rgbaSpec(w, h); }
+DdsLayout rgba(uint32_t w, uint32_t h) { return textest::rgbaLayout(w, h); }
 
 // Texture data of count "DSCK" chunks behind "DDM " and "GBIX"; the DDS files
 // of chunk i are written with seed i + 1.

@@ -11,7 +11,7 @@
 
 namespace hytest {
 
-struct ChunkSpec {
+struct ChunkLayout {
     std::string tag;
     std::vector<uint32_t> words;     // the chunk's record and whatever it points to
     std::vector<uint32_t> pointers;  // indices of words holding the index of another word of this chunk
@@ -35,12 +35,12 @@ struct ChunkImage {
     uint32_t wordOffset(size_t c, uint32_t index) const { return chunkOffset[c] + 16 + 4 * index; }
 };
 
-inline ChunkImage makeChunkImage(const std::vector<ChunkSpec>& chunks) {
+inline ChunkImage makeChunkImage(const std::vector<ChunkLayout>& chunks) {
     const uint32_t headerSize = 32;
     ChunkImage image;
     image.base = headerSize;
     uint32_t at = headerSize;
-    for (const ChunkSpec& c : chunks) {
+    for (const ChunkLayout& c : chunks) {
         image.chunkOffset.push_back(at);
         at += 16 + 4 * uint32_t(c.words.size());
     }
@@ -62,7 +62,7 @@ inline ChunkImage makeChunkImage(const std::vector<ChunkSpec>& chunks) {
     image.setWord(12, image.base);
     image.setWord(20, listOffset);
     for (size_t i = 0; i < chunks.size(); i++) {
-        const ChunkSpec& c = chunks[i];
+        const ChunkLayout& c = chunks[i];
         const uint32_t off = image.chunkOffset[i];
         std::memcpy(image.bytes() + off, c.tag.data(), 4);
         image.setWord(off + 4, 8 + 4 * uint32_t(c.words.size()));

@@ -20,7 +20,7 @@ constexpr uint32_t DDS_FLAG_LEVELS = 0x20000;
 constexpr uint32_t DDS_CAPS2_CUBE = 0xFE00;
 constexpr uint32_t DDS_CAPS2_VOLUME = 0x200000;
 
-struct DdsSpec {
+struct DdsLayout {
     uint32_t width = 4;
     uint32_t height = 4;
     uint32_t depth = 0;
@@ -64,10 +64,10 @@ inline unsigned levelDim(uint32_t size, unsigned level) {
 }
 
 // Levels the header announces: the level count with its flag, else one.
-inline unsigned effectiveLevels(const DdsSpec& s) { return (s.flags & DDS_FLAG_LEVELS) && s.levels ? s.levels : 1; }
+inline unsigned effectiveLevels(const DdsLayout& s) { return (s.flags & DDS_FLAG_LEVELS) && s.levels ? s.levels : 1; }
 
 // Pixel bytes differ by seed, face, level and position.
-inline DdsFile writeDds(const DdsSpec& s, uint32_t seed = 1) {
+inline DdsFile writeDds(const DdsLayout& s, uint32_t seed = 1) {
     DdsFile f;
     f.bytes.assign(128, 0);
     std::memcpy(f.bytes.data(), "DDS ", 4);
@@ -123,8 +123,8 @@ inline DdsFile writeDds(const DdsSpec& s, uint32_t seed = 1) {
 }
 
 // 32-bit files with the usual masks (alpha mask 0: no alpha) and S3TC files.
-inline DdsSpec rgbaSpec(uint32_t w, uint32_t h, uint32_t levels = 1, uint32_t alphaMask = 0xFF000000) {
-    DdsSpec s;
+inline DdsLayout rgbaLayout(uint32_t w, uint32_t h, uint32_t levels = 1, uint32_t alphaMask = 0xFF000000) {
+    DdsLayout s;
     s.width = w;
     s.height = h;
     s.levels = levels;
@@ -132,8 +132,8 @@ inline DdsSpec rgbaSpec(uint32_t w, uint32_t h, uint32_t levels = 1, uint32_t al
     return s;
 }
 
-inline DdsSpec dxtSpec(const char* fourCC, uint32_t w, uint32_t h, uint32_t levels) {
-    DdsSpec s;
+inline DdsLayout dxtLayout(const char* fourCC, uint32_t w, uint32_t h, uint32_t levels) {
+    DdsLayout s;
     s.fourCC = fourCC;
     s.width = w;
     s.height = h;

@@ -76,7 +76,7 @@ TEST(AudioCallbacks, StreamingBufferCoversTheStreamsAndAtLeast128KiBEach)
         {{48000, 48000}, {8, 8}, 1.0f, 648000},
     };
     for (auto& c : cases) {
-        std::vector<KelAu::StreamSpecSound> s;
+        std::vector<KelAu::StreamSoundLayout> s;
         for (size_t i = 0; i < c.rates.size(); i++)
             s.push_back({0, 0, c.rates[i], c.channels[i]});
         KelError e = -1;

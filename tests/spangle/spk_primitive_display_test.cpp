@@ -91,7 +91,7 @@ protected:
     template <typename F>
     SpkEssenceTextureBase* MakeTexture(F texel)
     {
-        textest::DdsFile file = textest::writeDds(textest::rgbaSpec(4, 4, 1));
+        textest::DdsFile file = textest::writeDds(textest::rgbaLayout(4, 4, 1));
         for (unsigned y = 0; y < 4; y++) {
             for (unsigned x = 0; x < 4; x++) {
                 textest::putWord(file.bytes, 128 + 4 * (4 * y + x), texel(x, y));

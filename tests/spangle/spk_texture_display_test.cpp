@@ -23,7 +23,7 @@
 namespace {
 
 using textest::DdsFile;
-using textest::DdsSpec;
+using textest::DdsLayout;
 using textest::GuardedBytes;
 
 // A kit chunk: the 16-byte base header, then data.
@@ -50,10 +50,10 @@ std::vector<uint8_t> ddm(uint16_t count, const std::vector<std::vector<uint8_t>>
     return d;
 }
 
-DdsSpec maskSpec(uint32_t w, uint32_t h, uint32_t levels, uint32_t bits, uint32_t r, uint32_t g, uint32_t b,
+DdsLayout maskLayout(uint32_t w, uint32_t h, uint32_t levels, uint32_t bits, uint32_t r, uint32_t g, uint32_t b,
                  uint32_t a)
 {
-    DdsSpec s = textest::rgbaSpec(w, h, levels);
+    DdsLayout s = textest::rgbaLayout(w, h, levels);
     s.bits = bits;
     s.masks[0] = r;
     s.masks[1] = g;
@@ -105,8 +105,8 @@ protected:
 
 TEST_F(KitTextureGL, Dxt1StopsBelowFourTexelsButReturnsTheAnnouncedLevels)
 {
-    const DdsSpec spec = textest::dxtSpec("DXT1", 256, 64, 9);
-    const DdsFile file = textest::writeDds(spec);
+    const DdsLayout layout = textest::dxtLayout("DXT1", 256, 64, 9);
+    const DdsFile file = textest::writeDds(layout);
     unsigned w = 0, h = 0;
     EXPECT_EQ(_nnuTexLoadDDSTexImage2D(file.bytes.data(), unsigned(file.bytes.size()), &w, &h), 9);
     EXPECT_EQ(w, 256u);
@@ -133,29 +133,29 @@ TEST_F(KitTextureGL, UncompressedFormatsFollowTheMaskTable)
 {
     struct Case {
         const char* what;
-        DdsSpec spec;
+        DdsLayout layout;
         int result;
         GLenum internalFormat;  // 0 when refused
     };
     const Case cases[] = {
-        {"A8R8G8B8 is row 7", maskSpec(4, 2, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 1, GL_RGBA},
-        {"X8R8G8B8 is row 8", maskSpec(4, 2, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0), 1, GL_RGB},
-        {"24 bits are refused", maskSpec(4, 2, 1, 24, 0xFF0000, 0xFF00, 0xFF, 0), -1, 0},
-        {"masks outside the table", maskSpec(4, 2, 1, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), -1, 0},
-        {"unknown FourCC", textest::dxtSpec("DXT2", 8, 8, 1), -1, 0},
+        {"A8R8G8B8 is row 7", maskLayout(4, 2, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 1, GL_RGBA},
+        {"X8R8G8B8 is row 8", maskLayout(4, 2, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0), 1, GL_RGB},
+        {"24 bits are refused", maskLayout(4, 2, 1, 24, 0xFF0000, 0xFF00, 0xFF, 0), -1, 0},
+        {"masks outside the table", maskLayout(4, 2, 1, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), -1, 0},
+        {"unknown FourCC", textest::dxtLayout("DXT2", 8, 8, 1), -1, 0},
     };
     for (const Case& c : cases) {
         GLuint tex = 0;
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
-        const DdsFile file = textest::writeDds(c.spec, 7);
+        const DdsFile file = textest::writeDds(c.layout, 7);
         unsigned w = 0, h = 0;
         testing::internal::CaptureStderr();
         EXPECT_EQ(_nnuTexLoadDDSTexImage2D(file.bytes.data(), unsigned(file.bytes.size()), &w, &h), c.result)
             << c.what;
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(w, c.spec.width) << c.what << ": the size is stored also when refused";
-        EXPECT_EQ(h, c.spec.height) << c.what;
+        EXPECT_EQ(w, c.layout.width) << c.what << ": the size is stored also when refused";
+        EXPECT_EQ(h, c.layout.height) << c.what;
         if (c.result < 0) {
             EXPECT_EQ(levelParameter(0, GL_TEXTURE_WIDTH), 0) << c.what;
             EXPECT_NE(log.find("unsupported"), std::string::npos) << c.what << ": " << log;
@@ -166,7 +166,7 @@ TEST_F(KitTextureGL, UncompressedFormatsFollowTheMaskTable)
             glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, got.data());
             const uint8_t* want = file.data(file.levels[0]);
             for (size_t i = 0; i < got.size(); i++) {
-                const uint8_t expected = (i % 4 == 3 && c.spec.masks[3] == 0) ? 0xFF : want[i];
+                const uint8_t expected = (i % 4 == 3 && c.layout.masks[3] == 0) ? 0xFF : want[i];
                 ASSERT_EQ(got[i], expected) << c.what << ": byte " << i;
             }
         }
@@ -177,8 +177,8 @@ TEST_F(KitTextureGL, UncompressedFormatsFollowTheMaskTable)
 TEST_F(KitTextureGL, EightBitLevelsAdvanceByWholeWords)
 {
     // Luminance, 3 x 3: level 0 is 9 bytes padded to 12, level 1 one texel after them.
-    const DdsSpec spec = maskSpec(3, 3, 2, 8, 0xFF, 0, 0, 0);
-    const DdsFile file = textest::writeDds(spec, 3);
+    const DdsLayout layout = maskLayout(3, 3, 2, 8, 0xFF, 0, 0, 0);
+    const DdsFile file = textest::writeDds(layout, 3);
     ASSERT_EQ(file.levels[1].offset, 128u + 12u);
     EXPECT_EQ(_nnuTexLoadDDSTexImage2D(file.bytes.data(), unsigned(file.bytes.size()), nullptr, nullptr), 2);
     EXPECT_EQ(textureParameter(GL_TEXTURE_MAX_LEVEL), 1);
@@ -194,18 +194,18 @@ TEST_F(KitTextureGL, EightBitLevelsAdvanceByWholeWords)
 TEST_F(KitTextureGL, DdsEssenceChoosesItsFilterByLevelCountAndKnowsItsSize)
 {
     struct Case {
-        DdsSpec spec;
+        DdsLayout layout;
         GLint minFilter;
         GLint maxLevel;
     };
-    DdsSpec single = textest::rgbaSpec(8, 4, 3);
+    DdsLayout single = textest::rgbaLayout(8, 4, 3);
     single.flags &= ~textest::DDS_FLAG_LEVELS;
     const Case cases[] = {
-        {textest::dxtSpec("DXT5", 16, 8, 3), GL_LINEAR_MIPMAP_LINEAR, 1},
+        {textest::dxtLayout("DXT5", 16, 8, 3), GL_LINEAR_MIPMAP_LINEAR, 1},
         {single, GL_LINEAR, 0},
     };
     for (const Case& c : cases) {
-        const DdsFile file = textest::writeDds(c.spec);
+        const DdsFile file = textest::writeDds(c.layout);
         std::vector<uint8_t> chunk = kitChunk("DDS ", file.bytes);
         SpkEssenceBase* base = SetUpNNTextureDDSInstance(reinterpret_cast<SpChunk*>(chunk.data()));
         auto* essence = dynamic_cast<SpkEssenceTextureDDS*>(base);
@@ -221,8 +221,8 @@ TEST_F(KitTextureGL, DdsEssenceChoosesItsFilterByLevelCountAndKnowsItsSize)
         EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), c.minFilter);
         EXPECT_EQ(textureParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
         EXPECT_EQ(textureParameter(GL_TEXTURE_MAX_LEVEL), c.maxLevel);
-        EXPECT_EQ(essence->GetTextureSizeW(5), c.spec.width);
-        EXPECT_EQ(essence->GetTextureSizeH(5), c.spec.height);
+        EXPECT_EQ(essence->GetTextureSizeW(5), c.layout.width);
+        EXPECT_EQ(essence->GetTextureSizeH(5), c.layout.height);
         delete essence;
         EXPECT_FALSE(glIsTexture(tex)) << "the essence deletes its texture";
     }
@@ -230,8 +230,8 @@ TEST_F(KitTextureGL, DdsEssenceChoosesItsFilterByLevelCountAndKnowsItsSize)
 
 TEST_F(KitTextureGL, DdmEssenceLoadsItsDsckChunksInOrderAndSkipsOthers)
 {
-    const DdsFile first = textest::writeDds(textest::rgbaSpec(4, 2, 1), 11);
-    const DdsFile second = textest::writeDds(textest::dxtSpec("DXT3", 8, 16, 2), 12);
+    const DdsFile first = textest::writeDds(textest::rgbaLayout(4, 2, 1), 11);
+    const DdsFile second = textest::writeDds(textest::dxtLayout("DXT3", 8, 16, 2), 12);
     const std::vector<uint8_t> data =
         ddm(2, {textest::chunk("INFO", std::vector<uint8_t>(12, 0x5A)), textest::dsckChunk(first.bytes),
                 textest::dsckChunk(second.bytes)});
@@ -279,7 +279,7 @@ TEST_F(KitTextureGL, DdmEssenceLoadsItsDsckChunksInOrderAndSkipsOthers)
 
 TEST_F(KitTextureGL, DdmWithAWrongMagicAllocatesNothing)
 {
-    std::vector<uint8_t> data = ddm(1, {textest::dsckChunk(textest::writeDds(textest::rgbaSpec(4, 4, 1)).bytes)});
+    std::vector<uint8_t> data = ddm(1, {textest::dsckChunk(textest::writeDds(textest::rgbaLayout(4, 4, 1)).bytes)});
     data[3] = 'X';
     std::vector<uint8_t> chunk = kitChunk("DDM ", data);
     SpkEssenceBase* essence = SetUpNNTextureDDMInstance(reinterpret_cast<SpChunk*>(chunk.data()));
@@ -295,7 +295,7 @@ TEST_F(KitTextureGL, DdmWithAWrongMagicAllocatesNothing)
 // Corrupt input placed so that its last byte is the last readable one.
 TEST_F(KitTextureGL, CorruptInputIsRefusedWithoutReadingPastIt)
 {
-    const DdsFile image = textest::writeDds(textest::rgbaSpec(4, 4, 3), 5);
+    const DdsFile image = textest::writeDds(textest::rgbaLayout(4, 4, 3), 5);
     std::vector<uint8_t> longChunk = textest::dsckChunk(image.bytes);
     textest::putWord(longChunk, 4, uint32_t(longChunk.size() + 64));
     std::vector<uint8_t> shortDds(image.bytes.begin(), image.bytes.end() - 8);
@@ -355,7 +355,7 @@ TEST_F(KitTextureGL, CorruptInputIsRefusedWithoutReadingPastIt)
 TEST_F(KitTextureGL, FileLoaderReadsNamedFilesWithTheirFilterKinds)
 {
     testenv::TempDir dir;
-    const DdsFile image = textest::writeDds(textest::rgbaSpec(4, 4, 3), 9);
+    const DdsFile image = textest::writeDds(textest::rgbaLayout(4, 4, 3), 9);
     dir.write("a.dds", image.bytes.data(), image.bytes.size());
     nnuTexSetFilePath((dir.path() + "/").c_str());
 
