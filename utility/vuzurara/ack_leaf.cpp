@@ -128,6 +128,14 @@ void _ackLeaf::_attach(int32_t** list, unsigned i)
         status.spangle->AttachResource(e);
 }
 
+// The spangle's group word is its sort bias: the sort manager orders its draw
+// groups by it, so all leaves of a branch draw in the branch's group.
+void _ackLeaf::_setGroup()
+{
+    if (status.spangle && branchStatus)
+        status.spangle->sortBias = static_cast<int32_t>(branchStatus->spangleGroup);
+}
+
 void _ackLeaf::_setupObjectiveResource(signed char modelNo, signed char textureNo)
 {
     const _acdLeafControl* rec = status.leafData;
@@ -138,6 +146,7 @@ void _ackLeaf::_setupObjectiveResource(signed char modelNo, signed char textureN
         return;
     status.spangle->blendMode = rec->drawType;
     _setBit(status.spangle->primitiveFlags, 0x4, (rec->flags & 0x400) != 0);
+    _setGroup();
     if (r.countA > 0 && modelNo >= 0 && static_cast<unsigned>(modelNo) < r.countA)
         _attach(r.listA, static_cast<unsigned>(modelNo));
     if (r.countD > 0 && textureNo >= 0 && static_cast<unsigned>(textureNo) < r.countD)
@@ -180,6 +189,7 @@ void _ackLeaf::_setupPrimitiveResource(signed char)
     }
     if (rec->resources.countA > 0)
         _attach(rec->resources.listA, 0);
+    _setGroup();
     auto* prim = dynamic_cast<SpkSpanglePrimitive*>(status.spangle);
     if (!prim)
         return;

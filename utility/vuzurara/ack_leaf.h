@@ -107,6 +107,7 @@ private:
     float _moduleStep(const _acdMomControl* rec) const;
     float _leafStep() const;
     void _attach(int32_t** list, unsigned i);
+    void _setGroup();
     SpkSpangleBase* _makeSpangle(unsigned kind);
     bool _selectModule(unsigned i);
 };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "spangle/kernel/hy_spk_env.h"
+#include "spangle/nn/hy_spk_util.h"
 #include "tests/utility/vuzurara/ack_effect_fixture.h"
 
 namespace {
@@ -153,6 +156,56 @@ TEST_F(AckBranch, NearFarBlendCountsAtKnownSquaredDistances)
         branch = nullptr;
         delete inst_;
         inst_ = nullptr;
+    }
+}
+
+// The count a making draws from the kit's random source, replayed after the
+// same seed: the rate test first, then the number between the bounds.
+int ExpectedCount(float rate, float lo, float hi)
+{
+    if (SpkRandom(100.0f) > rate)
+        return 0;
+    const int n = static_cast<int>(lo + SpkRoundOff(SpkRandom(hi + 1.0f - lo)));
+    return n < 0 ? 0 : n;
+}
+
+TEST_F(AckBranch, SeededNearFarCountsFollowTheRandomSourceInEachDistanceBand)
+{
+    struct Case {
+        float cameraX;  // squared distance cameraX^2; blend from 100 to 200
+        float rate, lo, hi;
+    };
+    // near: 60 %, 1-6; far: 90 %, 4-10; at 150 halfway: 75 %, 2.5-8.
+    const Case cases[] = {{5, 60, 1, 6}, {std::sqrt(150.0f), 75, 2.5f, 8}, {20, 90, 4, 10}};
+    for (const Case& c : cases) {
+        std::vector<unsigned> counts;
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            ackw::Leaf r = Maker(0, 0, -1, 1, 6);
+            r.nearRate = 60;
+            r.farRate = 90;
+            r.farMin = 4;
+            r.farMax = 10;
+            r.blendNear = 100;
+            r.blendFar = 200;
+            ackw::Branch b;
+            b.leaves = {r};
+            Start(b);
+            Camera(c.cameraX);
+            std::srand(seed);
+            Frame();
+            std::srand(seed);
+            const int expected = ExpectedCount(c.rate, c.lo, c.hi);
+            const unsigned made = Count(branch->leafLists[0]);
+            EXPECT_EQ(made, static_cast<unsigned>(expected)) << "camera at " << c.cameraX << " seed " << seed;
+            counts.push_back(made);
+            delete branch;
+            branch = nullptr;
+            delete inst_;
+            inst_ = nullptr;
+        }
+        std::sort(counts.begin(), counts.end());
+        EXPECT_LT(counts.front(), counts.back()) << "the count does not vary at " << c.cameraX;
+        EXPECT_LE(counts.back(), static_cast<unsigned>(c.hi) + 1) << c.cameraX;
     }
 }
 

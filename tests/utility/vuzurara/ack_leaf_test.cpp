@@ -187,15 +187,17 @@ TEST_F(AckLeaf, EachResourceKindMakesItsSpangleAndAttachesTheListedResources)
     }
 }
 
-TEST_F(AckLeaf, ModelSpangleTakesDrawTypeAndRecordFlags)
+TEST_F(AckLeaf, ModelSpangleTakesDrawTypeRecordFlagsAndTheBranchGroup)
 {
     ackw::Leaf r = Record(-1);
     r.drawType = 6;
     r.flags = 0x400 | 0x080 | 0x800;
     Load({r});
+    branch_.spangleGroup = 9;
     _ackLeaf* l = Make(0);
     ASSERT_NE(l->status.spangle, nullptr);
     EXPECT_EQ(l->status.spangle->blendMode, 6u);
+    EXPECT_EQ(l->status.spangle->sortBias, 9);
     EXPECT_EQ(l->status.spangle->primitiveFlags & 0x54u, 0x54u);
 }
 
@@ -208,9 +210,11 @@ TEST_F(AckLeaf, PrimitiveLeafGetsItsQuadFromHalfSizesAndIsDrawnWithLeafFlag2)
     r.flags = 0x002;
     r.lists[0] = {1};
     Load({r});
+    branch_.spangleGroup = 4;
     _ackLeaf* l = Make(0);
     auto* p = dynamic_cast<SpkSpanglePrimitive*>(l->status.spangle);
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->sortBias, 4);
     EXPECT_EQ(p->texture, inst_->GetResourcePtr(1));
     const float corners[4][2] = {{-3, 2}, {-3, -2}, {3, 2}, {3, -2}};
     for (int i = 0; i < 4; ++i) {
