@@ -89,15 +89,6 @@ void* _poolBegin(HyPrimitiveEntryUnit* unit, int count, unsigned stride) {
 
 void _colorUb(uint32_t rgba) { glColor4ub(GLubyte(rgba >> 24), GLubyte(rgba >> 16), GLubyte(rgba >> 8), GLubyte(rgba)); }
 
-// The view-space point at depth z that the model library's projection puts on pixel (x, y).
-void _put2DVertex(float x, float y, float z) {
-    const float* p = nngProjectionMatrix.m;
-    const float s = p[11] * z + p[15];
-    const float vx = ((x - nngScreen.center_x) * 2.0f / nngScreen.width * s - p[12] - p[8] * z) / p[0];
-    const float vy = ((nngScreen.center_y - y) * 2.0f / nngScreen.height * s - p[13] - p[9] * z) / p[5];
-    glVertex3f(vx, vy, z);
-}
-
 void _lineColor(uint32_t rgba, NNS_RGBA* c) {
     c->r = float((rgba >> 24) & 0xFF) * 0.003921569f;
     c->g = float((rgba >> 16) & 0xFF) * 0.003921569f;
@@ -176,7 +167,7 @@ void _draw2D(const HyPrimitiveEntryUnit* unit, int groups) {
                 _colorUb(p.color);
                 glTexCoord2f(p.u, p.v);
             }
-            _put2DVertex(p.pos.x, p.pos.y, z);
+            _nnPut2DVertex(p.pos.x, p.pos.y, z);
         }
         if (!quads) {
             glEnd();
@@ -476,7 +467,7 @@ void _setCubeMapPrimitive(NNS_PRIM3D_PCT* vertices, int count) {
             for (int c = 0; c < 4; ++c) {
                 _colorUb(v[c].color);
                 glTexCoord3f(face[c].s, face[c].t, face[c].r);
-                _put2DVertex(x0 + w * face[c].fx, y0 + h * face[c].fy, z);
+                _nnPut2DVertex(x0 + w * face[c].fx, y0 + h * face[c].fy, z);
             }
             glEnd();
         }
@@ -578,7 +569,7 @@ void _drawPrimitiveUnit(HyPrimitiveEntryUnit* unit, KfMatrixNNGL* drawMatrix) {
             glBegin(GL_LINE_STRIP);
             _colorUb(prim[0].color);
             for (int i = 0; i < n; ++i) {
-                _put2DVertex(prim[i].pos.x, prim[i].pos.y, prim[0].pos.z);
+                _nnPut2DVertex(prim[i].pos.x, prim[i].pos.y, prim[0].pos.z);
             }
             glEnd();
         }

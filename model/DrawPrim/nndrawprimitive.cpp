@@ -276,7 +276,7 @@ void nnBeginDrawPrimitiveLine2D(const NNS_RGBA* color, int blend)
 }
 
 // The view-space vertex at depth z that the stored projection puts on pixel (x, y).
-static void _nnPut2DVertex(float x, float y, float z)
+void _nnPut2DVertex(float x, float y, float z)
 {
     const float* p = nngProjectionMatrix.m;
     const float s = p[11] * z + p[15];

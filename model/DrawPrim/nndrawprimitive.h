@@ -126,6 +126,9 @@ void nnDrawPrimitive2D(int strip, const void* vertices, int count, float z);
 void nnDrawPrimitiveLine2D(int strip, const void* vertices, int count, float z);
 void nnDrawPrimitivePoint2D(const void* vertices, int count, float z);
 void nnDrawPrimitive2DCore(uint32_t mode, const void* vertices, int count, float z);
+// Sends the view-space point at depth z that the current projection puts on
+// screen pixel (x, y); the graphics layer's 2-D primitives place theirs with it.
+void _nnPut2DVertex(float x, float y, float z);
 void nnEndDrawPrimitive2D();
 void nnEndDrawPrimitiveLine2D();
 void nnEndDrawPrimitivePoint2D();
