@@ -71,7 +71,7 @@ void SpkSpangleBase::ServerDraw(unsigned char) {}
 void SpkSpangleBase::ServerPostExec() {}
 void SpkSpangleBase::SetUV(unsigned, float, float) {}
 void SpkSpangleBase::SetUV(unsigned, float, float, float, float) {}
-void SpkSpangleBase::ClearUV() {}
+int SpkSpangleBase::ClearUV() { return 0; }
 void SpkSpangleBase::AddUV(unsigned, float, float) {}
 void SpkSpangleBase::AddUV(unsigned, float, float, float, float) {}
 void SpkSpangleBase::SetMotionFrame(float) {}

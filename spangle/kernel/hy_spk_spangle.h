@@ -69,7 +69,8 @@ public:
     virtual void ServerPostExec();
     virtual void SetUV(unsigned slot, float u, float v);
     virtual void SetUV(unsigned slot, float u0, float v0, float u1, float v1);
-    virtual void ClearUV();
+    // 1 when texture offsets were in use and are now cleared; 0 otherwise.
+    virtual int ClearUV();
     virtual void AddUV(unsigned slot, float du, float dv);
     virtual void AddUV(unsigned slot, float du0, float dv0, float du1, float dv1);
     virtual void SetMotionFrame(float frame);
