@@ -7,6 +7,8 @@
 #include "middleware/kdx/sj_rbf.h"
 #include "middleware/movie/mwsfdlib.h"
 #include "middleware/movie/mwsfdply.h"
+#include "middleware/movie/mwsfdsfx.h"
+#include "middleware/movie/mwsfdsst.h"
 #include "middleware/movie/mwsfdstm.h"
 #include "middleware/movie/mwsfdsvm.h"
 #include "middleware/movie/sfd_aoap.h"
@@ -44,7 +46,7 @@ static int32_t _mwsfcreIsNoAudio(int32_t kind) {
     return kind == 2 || kind == 3 || kind == 6 || kind == 7 || kind == 8;
 }
 
-static int32_t _mwsfcreIsVideoEs(int32_t kind) {
+int32_t MWSFCRE_IsVideoEs(int32_t kind) {
     return kind == 2 || kind == 6 || kind == 8;
 }
 
@@ -78,7 +80,7 @@ static int32_t _mwsfcreRingSize(const MwsfdCrePrm* cprm) {
 }
 
 static int32_t _mwsfcreVibSize(const MwsfdCrePrm* cprm) {
-    return _mwsfcreIsVideoEs(cprm->stream_kind) ? 0 : (cprm->max_bps / 16384) * 1024 + 2048;
+    return MWSFCRE_IsVideoEs(cprm->stream_kind) ? 0 : (cprm->max_bps / 16384) * 1024 + 2048;
 }
 
 static int32_t _mwsfcreAibSize(const MwsfdCrePrm* cprm) {
@@ -551,115 +553,3 @@ void mwPlyDestroy(MWPLY* ply) {
     MWSFCRS_Leave();
     MWSFLIB_Log("mwPlyDestroy", 1);
 }
-
-// Defaults of operations that belong to the frame, tag, sound-stream,
-// conversion and loop modules; those modules replace them when linked.
-
-static void _mwsfcreSfxErr(void*, const char* msg) {
-    MWSFSVM_Error("%s", msg);
-}
-
-__attribute__((weak)) void MWSFSFX_Init(void) {
-    SFX_Init();
-    SFX_SetErrFn(_mwsfcreSfxErr, nullptr);
-}
-
-__attribute__((weak)) void MWSFSFX_Finish(void) {
-    SFX_Finish();
-}
-
-__attribute__((weak)) int32_t MWSFTAG_CreateAinfSj(MWPLY* ply) {
-    ply->ainf_sj = SJRBF_Create(ply->ainf_buf, ply->ainf_bsize, 0);
-    return ply->ainf_sj != nullptr ? 1 : 0;
-}
-
-__attribute__((weak)) void MWSFTAG_DestroyAinfSj(MWPLY* ply) {
-    if (ply->ainf_sj != nullptr)
-        ply->ainf_sj->vtbl->Destroy(ply->ainf_sj);
-    ply->ainf_sj = nullptr;
-}
-
-__attribute__((weak)) int32_t MWSFTAG_SetAinfSj(MWPLY* ply) {
-    if (ply->ainf_sj == nullptr || _mwsfcreIsVideoEs(ply->cprm.stream_kind))
-        return 1;
-    return SFD_SetUsrSj(ply->sfd, 2, ply->ainf_sj, nullptr) == 0 ? 1 : 0;
-}
-
-__attribute__((weak)) void MWSFTAG_ResetAinfSj(MWPLY* ply) {
-    if (ply->ainf_sj != nullptr)
-        ply->ainf_sj->vtbl->Reset(ply->ainf_sj);
-}
-
-__attribute__((weak)) void MWSFTAG_InitTagInf(MWPLY* ply) {
-    ply->tag_file = -1;
-    ply->tag_taken = 0;
-    ply->tag_ptr = nullptr;
-    ply->tag_len = 0;
-}
-
-int32_t MWSST_IsEnable(const MwsfdSstSlot* slot) {
-    return slot->iface != nullptr && slot->created == 1 && slot->core != nullptr ? 1 : 0;
-}
-
-static MwsfdSstSlot* _mwsfcreSst(MWPLY* ply, int32_t idx) {
-    if (idx < 0 || idx >= MWSFD_NSST || !MWSST_IsEnable(&ply->sst[idx]))
-        return nullptr;
-    return &ply->sst[idx];
-}
-
-__attribute__((weak)) void MWSST_Destroy(MwsfdSstSlot* slot) {
-    if (MWSST_IsEnable(slot) && slot->iface->destroy != nullptr)
-        slot->iface->destroy(slot->core, slot->core);
-    if (slot->sj != nullptr)
-        slot->sj->vtbl->Destroy(slot->sj);
-    memset(slot, 0, sizeof(*slot));
-}
-
-__attribute__((weak)) void MWSST_Reset(MWPLY* ply, int32_t idx) {
-    MwsfdSstSlot* s = _mwsfcreSst(ply, idx);
-    if (s == nullptr)
-        return;
-    if (s->iface->stop != nullptr)
-        s->iface->stop(s->core);
-    if (s->sj != nullptr)
-        s->sj->vtbl->Reset(s->sj);
-}
-
-__attribute__((weak)) void MWSST_StartSj(MWPLY* ply, int32_t idx) {
-    MwsfdSstSlot* s = _mwsfcreSst(ply, idx);
-    if (s != nullptr && s->iface->start_sj != nullptr)
-        s->iface->start_sj(s->core, s->sj);
-}
-
-__attribute__((weak)) void MWSST_Stop(MWPLY* ply, int32_t idx) {
-    MwsfdSstSlot* s = _mwsfcreSst(ply, idx);
-    if (s != nullptr && s->iface->stop != nullptr)
-        s->iface->stop(s->core);
-}
-
-__attribute__((weak)) int32_t MWSST_GetStat(MWPLY* ply, int32_t idx) {
-    MwsfdSstSlot* s = _mwsfcreSst(ply, idx);
-    if (s == nullptr || s->iface->get_stat == nullptr)
-        return 0;
-    return s->iface->get_stat(s->core);
-}
-
-__attribute__((weak)) void MWSST_Pause(MWPLY* ply, int32_t idx, int32_t sw) {
-    MwsfdSstSlot* s = _mwsfcreSst(ply, idx);
-    if (s != nullptr && s->iface->pause != nullptr)
-        s->iface->pause(s->core, sw);
-}
-
-__attribute__((weak)) void MWSST_SetLnkSw(MWPLY* ply, int32_t idx, int32_t sw) {
-    MwsfdSstSlot* s = _mwsfcreSst(ply, idx);
-    if (s != nullptr && s->iface->set_lnksw != nullptr)
-        s->iface->set_lnksw(s->core, sw);
-}
-
-__attribute__((weak)) void MWSST_TermSupply(MWPLY* ply, int32_t idx) {
-    MwsfdSstSlot* s = _mwsfcreSst(ply, idx);
-    if (s != nullptr && s->iface->term_supply != nullptr)
-        s->iface->term_supply(s->core);
-}
-
-__attribute__((weak)) void mwPlyExecInfiniteLoopServer(void) {}

@@ -270,25 +270,9 @@ void mwsfcre_AttachPicUsrBuf(MWPLY* ply);
 // Installs the library's error callback on the handle's core.
 int32_t MWSFCRE_SetSfdErrFn(MWPLY* ply);
 
-// Operations of the frame, tag, sound-stream, conversion and loop modules
-// that creation and playback rely on.
+// 1 for the video elementary-stream kinds (no system stream around them).
+int32_t MWSFCRE_IsVideoEs(int32_t kind);
+
+// Header-ring operations of the frame module that creation relies on.
 void MWSFFRM_InitSfhInfTable(MWPLY* ply);
 void MWSFFRM_SetShfCbFn(MWPLY* ply);
-void MWSFSFX_Init(void);
-void MWSFSFX_Finish(void);
-int32_t MWSFTAG_CreateAinfSj(MWPLY* ply);
-void MWSFTAG_DestroyAinfSj(MWPLY* ply);
-int32_t MWSFTAG_SetAinfSj(MWPLY* ply);
-void MWSFTAG_ResetAinfSj(MWPLY* ply);
-void MWSFTAG_InitTagInf(MWPLY* ply);
-void MWSST_Destroy(MwsfdSstSlot* slot);
-void MWSST_Reset(MWPLY* ply, int32_t idx);
-void MWSST_StartSj(MWPLY* ply, int32_t idx);
-void MWSST_Stop(MWPLY* ply, int32_t idx);
-int32_t MWSST_GetStat(MWPLY* ply, int32_t idx);
-void MWSST_Pause(MWPLY* ply, int32_t idx, int32_t sw);
-void MWSST_SetLnkSw(MWPLY* ply, int32_t idx, int32_t sw);
-void MWSST_TermSupply(MWPLY* ply, int32_t idx);
-// 1 when the slot has an interface, was created and has a core.
-int32_t MWSST_IsEnable(const MwsfdSstSlot* slot);
-void mwPlyExecInfiniteLoopServer(void);

@@ -4,6 +4,9 @@
 
 #include "middleware/movie/mwsfdhdr.h"
 #include "middleware/movie/mwsfdlib.h"
+#include "middleware/movie/mwsfdply.h"
+#include "middleware/movie/mwsfdsfx.h"
+#include "middleware/movie/mwsfdsst.h"
 #include "middleware/movie/mwsfdsvm.h"
 #include "middleware/movie/sfd_exe.h"
 #include "middleware/movie/sfd_mpvf.h"
@@ -11,9 +14,6 @@
 #include "middleware/movie/sfh.h"
 #include "middleware/movie/sud.h"
 #include "middleware/movie/uty.h"
-
-// Slots of ply->picdet: the picture detail of the last frame taken.
-enum { PD_PSTRUCT, PD_CHROMA, PD_B85, PD_B86, PD_B87, PD_CPOS16, PD_CPOS17 };
 
 void mwsffrm_SetFrmApi(MWPLY* ply, int32_t kind) {
     if (ply->frm_if != MWSFD_FRMIF_NONE && ply->frm_if != kind)
@@ -96,18 +96,31 @@ static void _mwsffrmFill(MWPLY* ply, const SfdFrmInf* inf, MwsfdFrmObj* frm) {
     static_assert(sizeof(frm->detail) == sizeof(SfdFrmInf) - offsetof(SfdFrmInf, fld_kind),
                   "the core's words after attribute word 17");
     memcpy(frm->detail, &inf->fld_kind, sizeof(frm->detail));
-    const MwsfdHdrRingEnt* e = MWSFFRM_GetRingEnt(ply, inf->concat_idx);
-    frm->coltype = e->valid && e->hsyuv ? 6 : (e->valid && e->coladj ? 2 : 1);
+}
+
+// What every frame handed out gets once it is filled: the tags of a later
+// file, the colour type and the Z range.
+static void _mwsffrmFinish(MWPLY* ply, MwsfdFrmObj* frm) {
+    ply->cur_file = frm->concat_cnt;
+    if (frm->concat_cnt > ply->tag_file) {
+        ply->tag_file = frm->concat_cnt;
+        MWSFTAG_UpdateTagInf(ply);
+    }
+    if (MWSFD_IsColHsyuvFile(ply, frm->concat_cnt))
+        frm->coltype = 6;
+    else
+        frm->coltype = MWSFD_IsColAdjFrame(ply, frm) ? 2 : 1;
+    MWSFD_GetZfrmRange(ply, frm, &frm->zmin, &frm->zmax);
 }
 
 static void _mwsffrmStoreDetail(MWPLY* ply, const SfdFrmInf* inf) {
-    ply->picdet[PD_PSTRUCT] = inf->atr14;
-    ply->picdet[PD_CHROMA] = inf->atr15;
-    ply->picdet[PD_B85] = inf->atr_b85;
-    ply->picdet[PD_B86] = inf->atr_b86;
-    ply->picdet[PD_B87] = inf->atr_b87;
-    ply->picdet[PD_CPOS16] = inf->atr16;
-    ply->picdet[PD_CPOS17] = inf->atr17;
+    ply->picdet[MWSFD_PD_PSTRUCT] = inf->atr14;
+    ply->picdet[MWSFD_PD_CHROMA] = inf->atr15;
+    ply->picdet[MWSFD_PD_B85] = inf->atr_b85;
+    ply->picdet[MWSFD_PD_B86] = inf->atr_b86;
+    ply->picdet[MWSFD_PD_B87] = inf->atr_b87;
+    ply->picdet[MWSFD_PD_CPOS16] = inf->atr16;
+    ply->picdet[MWSFD_PD_CPOS17] = inf->atr17;
 }
 
 static SfdFrmInf* _mwsffrmTake(MWPLY* ply) {
@@ -152,7 +165,7 @@ void mwPlyGetCurFrm(MWPLY* ply, MwsfdFrmObj* frm) {
     _mwsffrmStoreDetail(ply, inf);
     _mwsffrmFill(ply, inf, frm);
     frm->frmid = frm->fno;
-    ply->cur_file = inf->concat_idx;
+    _mwsffrmFinish(ply, frm);
 }
 
 void mwPlyRelCurFrm(MWPLY* ply) {
@@ -217,7 +230,7 @@ int32_t mwPlyGetFrm(MWPLY* ply, int32_t* id, MwsfdFrmObj* frm) {
     _mwsffrmStoreDetail(ply, inf);
     _mwsffrmFill(ply, inf, frm);
     frm->frmid = fid;
-    ply->cur_file = inf->concat_idx;
+    _mwsffrmFinish(ply, frm);
     return 1;
 }
 
@@ -333,19 +346,42 @@ void mwPlyGetNextPicUsr(MWPLY* ply, void** data, int32_t* len) {
         *len = l;
 }
 
-// Connecting the attached sound streams to the header's streams is done by
-// the sound-stream module; here only the movie's own audio is decided.
+static int32_t _mwsffrmAudExists(const MWPLY* ply, int32_t ch) {
+    return ch >= 0 && ch < MWSFD_NAUD_TBL && ply->aud[ch].exists;
+}
+
+// Connects the attached sound streams to the streams the first header names
+// and decides whether the movie's own audio plays.
 static void _mwsffrmDecideAudio(MWPLY* ply) {
+    int32_t used[MWSFD_NSST] = {-1, -1};
+    int32_t kix = 0;
+    const MwsfdSstSlot* multi = &ply->sst[MWSST_SLOT_MULTI];
+    if (MWSST_IsEnable(multi) && multi->play_sw == 1 && _mwsffrmAudExists(ply, multi->ch) &&
+        ply->aud[multi->ch].codec == MWSFD_ACODEC_KIX) {
+        MWSFD_SetSstCh(ply, MWSST_SLOT_MULTI, multi->ch);
+        used[0] = multi->ch;
+        kix = 1;
+    }
+    const MwsfdSstSlot* voice = &ply->sst[MWSST_SLOT_VOICE];
+    if (MWSST_IsEnable(voice) && voice->play_sw == 1 && _mwsffrmAudExists(ply, voice->ch)) {
+        MWSFD_SetSstCh(ply, MWSST_SLOT_VOICE, voice->ch);
+        used[1] = voice->ch;
+    }
+    if (used[0] >= 0 || used[1] >= 0)
+        SFD_SetCond(ply->sfd, SFD_COND_UF_PAUSE, 0);
     int32_t n0 = 0, n1 = 0, n2 = 0;
-    for (const MwsfdAudTblEnt& a : ply->aud) {
-        if (!a.exists)
+    for (int32_t i = 0; i < MWSFD_NAUD_TBL; i++) {
+        const MwsfdAudTblEnt& a = ply->aud[i];
+        if (!a.exists || i == used[0] || i == used[1])
             continue;
         n0 += a.codec == 0;
-        n1 += a.codec == 1;
+        n1 += a.codec == MWSFD_ACODEC_KDX;
         n2 += a.codec == 2;
     }
-    if (n2 > 0 || n0 > 0 || n1 == 0) {
-        ply->aplay = 0;
+    if (n2 > 0 || n0 > 0 || n1 == 0)
+        SFD_SetCond(ply->sfd, SFD_COND_APLAY, 0);
+    if (kix) {
+        mwPlySetSyncMode(ply, MWSFD_SYNCMODE_USRTIME);
         SFD_SetCond(ply->sfd, SFD_COND_APLAY, 0);
     }
 }

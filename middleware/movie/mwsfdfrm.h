@@ -48,6 +48,17 @@ struct MwsfdYccPlane {
 };
 static_assert(sizeof(MwsfdYccPlane) == 6 * 4, "plane record is 6 words");
 
+// Slots of MWPLY::picdet: the picture detail of the last frame taken.
+enum {
+    MWSFD_PD_PSTRUCT,
+    MWSFD_PD_CHROMA,
+    MWSFD_PD_B85,
+    MWSFD_PD_B86,
+    MWSFD_PD_B87,
+    MWSFD_PD_CPOS16,
+    MWSFD_PD_CPOS17,
+};
+
 // Frame-interface kinds of a start.
 enum { MWSFD_FRMIF_NONE = 0, MWSFD_FRMIF_CUR = 1, MWSFD_FRMIF_ID = 2 };
 

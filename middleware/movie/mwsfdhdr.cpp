@@ -24,7 +24,7 @@ int32_t MWSFHDR_ConvFxType(int32_t fx) {
 
 int32_t MWSFHDR_ConvAudioCodec(int32_t codec) {
     if (codec == 1)
-        return 1;
+        return MWSFD_ACODEC_KDX;
     if (codec >= 2 && codec <= 5)
         return 2;
     if (codec == 6)
@@ -32,8 +32,8 @@ int32_t MWSFHDR_ConvAudioCodec(int32_t codec) {
     if (codec == 7)
         return 4;
     if (codec == 8)
-        return 5;
-    return 0;
+        return MWSFD_ACODEC_KIX;
+    return MWSFD_ACODEC_NONE;
 }
 
 void MWSFHDR_ReadRingEnt(SfhObj* obj, MwsfdHdrRingEnt* ent) {

@@ -43,6 +43,8 @@ void MWSFFRM_AnalyzeSfdHeader(const void* data, int32_t size, MwsfdHdrInf* inf);
 void MWSFHDR_ReadRingEnt(SfhObj* obj, MwsfdHdrRingEnt* ent);
 // Effect type of the header's effect field: 1 -> 33, 3 -> 81, 6 -> 97, else 17.
 int32_t MWSFHDR_ConvFxType(int32_t fx);
+// The library's audio codec numbers.
+enum { MWSFD_ACODEC_NONE = 0, MWSFD_ACODEC_KDX = 1, MWSFD_ACODEC_KIX = 5 };
 // The library's audio codec number of a header's audio codec.
 int32_t MWSFHDR_ConvAudioCodec(int32_t codec);
 // The audio-table entries of the 32 audio stream ids of an opened header.

@@ -11,6 +11,7 @@
 #include "middleware/kdx/sj_rbf.h"
 #include "middleware/kdx/sj_uni.h"
 #include "middleware/movie/mwsfdstm.h"
+#include "middleware/movie/mwsfdsfx.h"
 #include "middleware/movie/mwsfdsvm.h"
 #include "middleware/movie/sfd_aoap.h"
 #include "middleware/movie/sfd_cre.h"

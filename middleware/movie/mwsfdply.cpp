@@ -8,6 +8,8 @@
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/movie/mwsfdlib.h"
 #include "middleware/movie/mwsfdstm.h"
+#include "middleware/movie/mwsfdsst.h"
+#include "middleware/movie/mwsfdsfx.h"
 #include "middleware/movie/mwsfdsvm.h"
 #include "middleware/movie/sfd_exe.h"
 #include "middleware/movie/sfd_pl2.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "middleware/movie/mwsfdstm.h"
+#include "middleware/movie/mwsfdsst.h"
 #include "middleware/movie/mwsfdsvm.h"
 #include "middleware/movie/sfd_exe.h"
 #include "middleware/movie/sfd_mps.h"
@@ -85,28 +86,20 @@ int32_t mwPlyGetNumVideoCh(MWPLY* ply) {
     return _mwsfsetMvInfWord(ply, 0);
 }
 
-static int32_t _mwsfsetSstVol(MWPLY* ply, int32_t idx) {
-    const MwsfdSstSlot* s = &ply->sst[idx];
-    if (!MWSST_IsEnable(s) || s->iface->get_outvol == nullptr)
-        return 0;
-    return s->iface->get_outvol(s->core);
-}
-
 void mwPlySetOutVol(MWPLY* ply, int32_t vol) {
     if (!_mwsfsetValid(ply, "E1122605 mwPlySetOutVol: handle is invalid."))
         return;
     if (ply->sfd != nullptr)
         SFD_SetOutVol(ply->sfd, vol);
-    for (MwsfdSstSlot& s : ply->sst)
-        if (MWSST_IsEnable(&s) && s.iface->set_outvol != nullptr)
-            s.iface->set_outvol(s.core, vol);
+    for (int32_t i = 0; i < MWSFD_NSST; i++)
+        MWSST_SetOutVol(ply, i, vol);
 }
 
 int32_t mwPlyGetOutVol(MWPLY* ply) {
     if (!_mwsfsetValid(ply, "E1122606 mwPlyGetOutVol: handle is invalid.") || ply->sfd == nullptr)
         return 0;
     const int32_t core = SFD_GetOutVol(ply->sfd);
-    const int32_t v0 = _mwsfsetSstVol(ply, 0), v1 = _mwsfsetSstVol(ply, 1);
+    const int32_t v0 = MWSST_GetOutVol(ply, 0), v1 = MWSST_GetOutVol(ply, 1);
     if (core == 0 && core != v0 && core != v1)
         return v0 != 0 ? v0 : v1;
     return core;

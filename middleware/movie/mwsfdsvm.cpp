@@ -9,6 +9,7 @@
 #include "middleware/kdx/kel_crs.h"
 #include "middleware/kdx/svm.h"
 #include "middleware/movie/mwsfdlib.h"
+#include "middleware/movie/mwsfdlsc.h"
 #include "middleware/movie/mwsfdply.h"
 #include "middleware/movie/sfd_tim.h"
 
