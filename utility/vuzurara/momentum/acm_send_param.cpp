@@ -30,18 +30,14 @@ _acmSendParamBase::_acmSendParamBase(_ackTrunkStatus* t, _ackBranchStatus* b, _a
     : _ackMomBase(t, b, l), receiver(nullptr), sendValue(0.0f)
 {
     SetSendParam();
-    if (IsOff())
+    if (!AcmParamRecord(this, paramBytes))
         return;
-    if (!AcmRecordFits(this, param, paramBytes)) {
-        flags |= ACK_MOM_FLAG_OFF;
-        return;
-    }
     const AcmParamList* list = _list(kSendList);
     if (!AcmListFits(this, list, sizeof(uint32_t)) || list->count == 0)
         flags |= ACK_MOM_FLAG_OFF;
 }
 
-void _acmSendParamBase::ExecCallingAfter(SpMatrix*, float) { AcmClearApplyAfterWindow(this); }
+void _acmSendParamBase::ExecCallingAfter(SpMatrix*, float) { AcmAfterWindow(this); }
 
 bool _acmSendParamBase::_findReceiver()
 {
@@ -90,7 +86,7 @@ const AcmParamList* _acmSendParamBase::_list(unsigned offset) const
 
 float _acmSendParamBase::_counter(unsigned offset) const
 {
-    return GetGTCounter(static_cast<_GT_COUNTER>(_u32(offset)));
+    return AcmCounter(this, _u32(offset));
 }
 
 _acmSendParamNormal::_acmSendParamNormal(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
@@ -113,7 +109,7 @@ void _acmSendParamNormal::ExecCalling1st(SpMatrix*, float)
     if (!_findReceiver())
         return;
     sendValue = _f32(kNormalValue);
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmSendParamNormal::Exec(SpMatrix*, float)
@@ -140,7 +136,7 @@ unsigned _acmSendParamAdd::GetId() { return 701; }
 void _acmSendParamAdd::ExecCalling1st(SpMatrix*, float)
 {
     if (_findReceiver())
-        flags |= ACM_SP_FLAG_APPLY;
+        AcmStartApply(this);
 }
 
 void _acmSendParamAdd::ExecCallingNow(SpMatrix*, float)
@@ -174,7 +170,7 @@ unsigned _acmSendParamAccel::GetId() { return 702; }
 void _acmSendParamAccel::ExecCalling1st(SpMatrix*, float)
 {
     if (_findReceiver())
-        flags |= ACM_SP_FLAG_APPLY;
+        AcmStartApply(this);
 }
 
 void _acmSendParamAccel::ExecCallingNow(SpMatrix*, float)
@@ -214,7 +210,7 @@ void _acmSendParamSin::ExecCalling1st(SpMatrix*, float)
     speed = 360.0f / _f32(kSinPeriod);
     amplitude = SpkAbs(b1 - b2) * 0.5f;
     center = (b1 + b2) * 0.5f;
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmSendParamSin::ExecCallingNow(SpMatrix*, float)
@@ -256,7 +252,7 @@ void _acmSendParamEqualSpace::ExecCalling1st(SpMatrix*, float)
         sendValue = first + (last - first) * 0.5f;
     else
         sendValue = first + (static_cast<float>(i) * (last - first)) / static_cast<float>(n - 1);
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmSendParamEqualSpace::Exec(SpMatrix*, float step)

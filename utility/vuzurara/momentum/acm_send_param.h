@@ -28,7 +28,7 @@ protected:
     bool _findReceiver();
     // Sends v to the receiver for every entry of the send list.
     void _send(float v);
-    bool _sending() const { return !IsOff() && (flags & ACM_SP_FLAG_APPLY); }
+    bool _sending() const { return AcmApplies(this); }
     const uint8_t* _param() const { return reinterpret_cast<const uint8_t*>(param); }
     float _f32(unsigned offset) const;
     uint32_t _u32(unsigned offset) const;
@@ -162,7 +162,7 @@ public:
     void Exec(SpMatrix* m, float step) override;
     void ControlCallback(int kind, int value) override;
 
-    AcmGoalWalk walk;
+    AcmScalarWalk walk;
 
 private:
     void _SetParam(unsigned i);
@@ -179,7 +179,7 @@ public:
     void Exec(SpMatrix* m, float step) override;
     void ControlCallback(int kind, int value) override;
 
-    AcmGoalWalk walk;  // walk.value is the rate
+    AcmScalarWalk walk;  // walk.value is the rate
 
 private:
     void _SetParam(unsigned i);
@@ -209,11 +209,11 @@ public:
     void Exec(SpMatrix* m, float step) override;
     void ControlCallback(int kind, int value) override;
 
-    AcmGoalWalk walk;
+    AcmScalarWalk walk;
 
 private:
     void _SetParam(unsigned i);
-    AcmGoalDraw _draw() const;
+    AcmScalarDraw _draw() const;
 };
 
 class _acmSendParamEqualSpace : public _acmSendParamBase {

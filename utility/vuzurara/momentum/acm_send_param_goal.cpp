@@ -7,7 +7,7 @@ constexpr unsigned kGoalCounter = 8;
 constexpr unsigned kRandomKind = 8;
 constexpr unsigned kRandomCounter = 12;
 
-void _startWalk(AcmGoalWalk* w)
+void _startWalk(AcmScalarWalk* w)
 {
     w->key = nullptr;
     w->value = 0.0f;
@@ -30,7 +30,7 @@ _acmSendParamGoal::_acmSendParamGoal(_ackTrunkStatus* t, _ackBranchStatus* b, _a
     if (IsOff())
         return;
     const AcmParamList* keys = _list(kKeys);
-    if (!AcmListFits(this, keys, sizeof(AcmGoalKey)) || keys->count == 0) {
+    if (!AcmListFits(this, keys, sizeof(AcmScalarKey)) || keys->count == 0) {
         flags |= ACK_MOM_FLAG_OFF;
         return;
     }
@@ -48,7 +48,7 @@ unsigned _acmSendParamGoal::GetId() { return 708; }
 
 void _acmSendParamGoal::_SetParam(unsigned i)
 {
-    AcmGoalLoad(&walk, _list(kKeys), i, nullptr);
+    AcmScalarLoad(&walk, _list(kKeys), i, nullptr);
     sendValue = walk.value;
 }
 
@@ -56,15 +56,15 @@ void _acmSendParamGoal::ExecCalling1st(SpMatrix*, float)
 {
     if (!_findReceiver())
         return;
-    walk.advance = AcmGoalFirstAdvance(_list(kKeys), _counter(kGoalCounter), false);
-    flags |= ACM_SP_FLAG_APPLY;
+    walk.advance = AcmScalarFirstAdvance(_list(kKeys), _counter(kGoalCounter), false);
+    AcmStartApply(this);
 }
 
 void _acmSendParamGoal::ExecCallingNow(SpMatrix*, float step)
 {
     if (IsOff())
         return;
-    if (AcmGoalStep(&walk, _list(kKeys), step, nullptr) == ACM_WALK_STOPPED)
+    if (AcmScalarStep(&walk, _list(kKeys), step, nullptr) == ACM_SCALAR_STOPPED)
         flags |= ACK_MOM_FLAG_OFF;
     sendValue = walk.value;
 }
@@ -79,11 +79,11 @@ void _acmSendParamGoal::ControlCallback(int kind, int value)
 {
     if (IsOff())
         return;
-    const int i = AcmGoalControlIndex(&walk, _list(kKeys), kind, value, false);
+    const int i = AcmScalarControlIndex(&walk, _list(kKeys), kind, value, false);
     if (i < 0)
         return;
     walk.value = sendValue;
-    AcmGoalJump(&walk, _list(kKeys), static_cast<unsigned>(i), sendValue, nullptr);
+    AcmScalarJump(&walk, _list(kKeys), static_cast<unsigned>(i), sendValue, nullptr);
     sendValue = walk.value;
 }
 
@@ -95,7 +95,7 @@ _acmSendParamAddGoal::_acmSendParamAddGoal(_ackTrunkStatus* t, _ackBranchStatus*
     if (IsOff())
         return;
     const AcmParamList* keys = _list(kKeys);
-    if (!AcmListFits(this, keys, sizeof(AcmGoalKey)) || keys->count == 0) {
+    if (!AcmListFits(this, keys, sizeof(AcmScalarKey)) || keys->count == 0) {
         flags |= ACK_MOM_FLAG_OFF;
         return;
     }
@@ -111,14 +111,14 @@ _ackMomBase* _acmSendParamAddGoal::SetUp(_ackTrunkStatus* t, _ackBranchStatus* b
 
 unsigned _acmSendParamAddGoal::GetId() { return 709; }
 
-void _acmSendParamAddGoal::_SetParam(unsigned i) { AcmGoalLoad(&walk, _list(kKeys), i, nullptr); }
+void _acmSendParamAddGoal::_SetParam(unsigned i) { AcmScalarLoad(&walk, _list(kKeys), i, nullptr); }
 
 void _acmSendParamAddGoal::ExecCalling1st(SpMatrix*, float)
 {
     if (!_findReceiver())
         return;
-    walk.advance = AcmGoalFirstAdvance(_list(kKeys), _counter(kGoalCounter), false);
-    flags |= ACM_SP_FLAG_APPLY;
+    walk.advance = AcmScalarFirstAdvance(_list(kKeys), _counter(kGoalCounter), false);
+    AcmStartApply(this);
 }
 
 void _acmSendParamAddGoal::ExecCallingNow(SpMatrix*, float step)
@@ -129,7 +129,7 @@ void _acmSendParamAddGoal::ExecCallingNow(SpMatrix*, float step)
     const uint32_t start = walk.keyIndex;
     bool held = false;
     while (walk.advance >= walk.remaining) {
-        if (static_cast<const AcmGoalKey*>(walk.key)->proceed == 0) {
+        if (static_cast<const AcmScalarKey*>(walk.key)->proceed == 0) {
             walk.value = walk.to;
             held = true;
             break;
@@ -143,7 +143,7 @@ void _acmSendParamAddGoal::ExecCallingNow(SpMatrix*, float step)
         _SetParam(walk.keyIndex);
     }
     if (!held)
-        AcmGoalAdvance(&walk, step, false);
+        AcmScalarAdvance(&walk, step, false);
     sendValue += walk.value * step;
 }
 
@@ -157,9 +157,9 @@ void _acmSendParamAddGoal::ControlCallback(int kind, int value)
 {
     if (IsOff())
         return;
-    const int i = AcmGoalControlIndex(&walk, _list(kKeys), kind, value, false);
+    const int i = AcmScalarControlIndex(&walk, _list(kKeys), kind, value, false);
     if (i >= 0)
-        AcmGoalJump(&walk, _list(kKeys), static_cast<unsigned>(i), walk.value, nullptr);
+        AcmScalarJump(&walk, _list(kKeys), static_cast<unsigned>(i), walk.value, nullptr);
 }
 
 _acmSendParamRandomGoal::_acmSendParamRandomGoal(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
@@ -170,7 +170,7 @@ _acmSendParamRandomGoal::_acmSendParamRandomGoal(_ackTrunkStatus* t, _ackBranchS
     if (IsOff())
         return;
     const AcmParamList* keys = _list(kKeys);
-    if (!AcmListFits(this, keys, sizeof(AcmRandomGoalKey)) || keys->count == 0) {
+    if (!AcmListFits(this, keys, sizeof(AcmScalarRandomKey)) || keys->count == 0) {
         flags |= ACK_MOM_FLAG_OFF;
         return;
     }
@@ -186,15 +186,15 @@ _ackMomBase* _acmSendParamRandomGoal::SetUp(_ackTrunkStatus* t, _ackBranchStatus
 
 unsigned _acmSendParamRandomGoal::GetId() { return 711; }
 
-AcmGoalDraw _acmSendParamRandomGoal::_draw() const
+AcmScalarDraw _acmSendParamRandomGoal::_draw() const
 {
-    return AcmGoalDraw{this, static_cast<int>(_u32(kRandomKind)), 0};
+    return AcmScalarDraw{this, static_cast<int>(_u32(kRandomKind)), 0};
 }
 
 void _acmSendParamRandomGoal::_SetParam(unsigned i)
 {
-    const AcmGoalDraw d = _draw();
-    AcmGoalLoad(&walk, _list(kKeys), i, &d);
+    const AcmScalarDraw d = _draw();
+    AcmScalarLoad(&walk, _list(kKeys), i, &d);
     sendValue = walk.value;
 }
 
@@ -202,19 +202,19 @@ void _acmSendParamRandomGoal::ExecCalling1st(SpMatrix*, float)
 {
     if (!_findReceiver())
         return;
-    walk.advance = AcmGoalFirstAdvance(_list(kKeys), _counter(kRandomCounter), true);
-    flags |= ACM_SP_FLAG_APPLY;
+    walk.advance = AcmScalarFirstAdvance(_list(kKeys), _counter(kRandomCounter), true);
+    AcmStartApply(this);
 }
 
 void _acmSendParamRandomGoal::ExecCallingNow(SpMatrix*, float step)
 {
     if (IsOff())
         return;
-    const AcmGoalDraw d = _draw();
-    if (d.kind == 3 && step != 0.0f && (workFlags & ACM_SP_WORK_UPDATED))
-        AcmGoalRedraw(&walk, &d);
-    workFlags |= ACM_SP_WORK_UPDATED;
-    if (AcmGoalStep(&walk, _list(kKeys), step, &d) == ACM_WALK_STOPPED)
+    const AcmScalarDraw d = _draw();
+    if (d.kind == 3 && step != 0.0f && (workFlags & ACM_WORK_UPDATED_ONCE))
+        AcmScalarRedraw(&walk, &d);
+    workFlags |= ACM_WORK_UPDATED_ONCE;
+    if (AcmScalarStep(&walk, _list(kKeys), step, &d) == ACM_SCALAR_STOPPED)
         flags |= ACK_MOM_FLAG_OFF;
     sendValue = walk.value;
 }
@@ -229,11 +229,11 @@ void _acmSendParamRandomGoal::ControlCallback(int kind, int value)
 {
     if (IsOff())
         return;
-    const int i = AcmGoalControlIndex(&walk, _list(kKeys), kind, value, true);
+    const int i = AcmScalarControlIndex(&walk, _list(kKeys), kind, value, true);
     if (i < 0)
         return;
-    const AcmGoalDraw d = _draw();
+    const AcmScalarDraw d = _draw();
     walk.value = sendValue;
-    AcmGoalJump(&walk, _list(kKeys), static_cast<unsigned>(i), sendValue, &d);
+    AcmScalarJump(&walk, _list(kKeys), static_cast<unsigned>(i), sendValue, &d);
     sendValue = walk.value;
 }

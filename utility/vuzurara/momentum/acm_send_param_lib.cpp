@@ -8,10 +8,9 @@ bool AcmRecordFits(const _ackMomBase* mom, const void* p, size_t bytes)
 {
     if (!mom || !mom->dataInst || !mom->dataInst->header || !p)
         return false;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(mom->dataInst->header);
-    const uintptr_t end = base + _ackChunkExtent(reinterpret_cast<const SpChunk*>(mom->dataInst->header));
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    return (at & 3) == 0 && at >= base && at <= end && bytes <= end - at;
+    const SpChunk* chunk = reinterpret_cast<const SpChunk*>(mom->dataInst->header);
+    _ackChunkBounds bounds(chunk, _ackChunkExtent(chunk));
+    return bounds.Record(p, bytes) != 0;
 }
 
 bool AcmListFits(const _ackMomBase* mom, const AcmParamList* list, size_t dataBytes)
@@ -28,38 +27,6 @@ bool AcmListFits(const _ackMomBase* mom, const AcmParamList* list, size_t dataBy
             return false;
     }
     return true;
-}
-
-void AcmClearApplyAfterWindow(_ackMomBase* mom)
-{
-    if (!mom->_isKeepAffection())
-        mom->flags &= static_cast<uint16_t>(~ACM_SP_FLAG_APPLY);
-}
-
-unsigned AcmRandomSeed(const _ackMomBase* mom, int kind)
-{
-    const unsigned index = mom->leafStatus ? mom->leafStatus->makeIndex : 0u;
-    if (kind == 0)
-        return index + static_cast<unsigned>(static_cast<int>(mom->GetMyCounter()));
-    if (kind == 1) {
-        const float t = mom->branchStatus ? mom->branchStatus->branchTime : 0.0f;
-        return index + static_cast<unsigned>(static_cast<int>(t));
-    }
-    return 0;
-}
-
-float AcmRandomDraw(const _ackMomBase* mom, int kind, float a, float b, unsigned k)
-{
-    switch (kind) {
-    case 0:
-    case 1:
-        return a + _ackGetEasyRndFloat(AcmRandomSeed(mom, kind) + k) * (b - a);
-    case 2:
-    case 3:
-        return a + SpkRandom(b - a);
-    default:
-        return 0.0f;
-    }
 }
 
 float AcmOscillation(float speed, float phase, float t, float amplitude, float center)
@@ -80,27 +47,27 @@ struct _KeyView {
 _KeyView _view(const void* key, bool random)
 {
     if (random) {
-        const auto* k = static_cast<const AcmRandomGoalKey*>(key);
+        const auto* k = static_cast<const AcmScalarRandomKey*>(key);
         return {k->time[1], k->proceed, k->jumpKey, k->interpolation, k->easeIn};
     }
-    const auto* k = static_cast<const AcmGoalKey*>(key);
+    const auto* k = static_cast<const AcmScalarKey*>(key);
     return {k->time, k->proceed, k->jumpKey, k->interpolation, k->easeIn};
 }
 
 }  // namespace
 
-void AcmGoalLoad(AcmGoalWalk* w, const AcmParamList* keys, unsigned i, const AcmGoalDraw* draw)
+void AcmScalarLoad(AcmScalarWalk* w, const AcmParamList* keys, unsigned i, const AcmScalarDraw* draw)
 {
     w->from = w->to;
     w->key = keys->Data(i);
     if (draw) {
-        const auto* k = static_cast<const AcmRandomGoalKey*>(w->key);
+        const auto* k = static_cast<const AcmScalarRandomKey*>(w->key);
         const unsigned o = draw->seedOffset;
-        w->duration = AcmRandomDraw(draw->mom, draw->kind, k->time[0], k->time[1], o + 0);
-        w->to = AcmRandomDraw(draw->mom, draw->kind, k->target[0], k->target[1], o + 1);
-        w->power = AcmRandomDraw(draw->mom, draw->kind, k->power[0], k->power[1], o + 2);
+        w->duration = AcmRandomValue(draw->mom, draw->kind, k->time[0], k->time[1], o + 0);
+        w->to = AcmRandomValue(draw->mom, draw->kind, k->target[0], k->target[1], o + 1);
+        w->power = AcmRandomValue(draw->mom, draw->kind, k->power[0], k->power[1], o + 2);
     } else {
-        const auto* k = static_cast<const AcmGoalKey*>(w->key);
+        const auto* k = static_cast<const AcmScalarKey*>(w->key);
         w->duration = k->time;
         w->to = k->target;
         w->power = k->power;
@@ -110,19 +77,19 @@ void AcmGoalLoad(AcmGoalWalk* w, const AcmParamList* keys, unsigned i, const Acm
         w->value = w->to;
 }
 
-void AcmGoalRedraw(AcmGoalWalk* w, const AcmGoalDraw* draw)
+void AcmScalarRedraw(AcmScalarWalk* w, const AcmScalarDraw* draw)
 {
-    const auto* k = static_cast<const AcmRandomGoalKey*>(w->key);
+    const auto* k = static_cast<const AcmScalarRandomKey*>(w->key);
     if (!k)
         return;
     w->from = w->to;
-    w->to = AcmRandomDraw(draw->mom, draw->kind, k->target[0], k->target[1], draw->seedOffset + 1);
-    w->power = AcmRandomDraw(draw->mom, draw->kind, k->power[0], k->power[1], draw->seedOffset + 2);
+    w->to = AcmRandomValue(draw->mom, draw->kind, k->target[0], k->target[1], draw->seedOffset + 1);
+    w->power = AcmRandomValue(draw->mom, draw->kind, k->power[0], k->power[1], draw->seedOffset + 2);
     if (w->remaining == 0.0f)
         w->value = w->to;
 }
 
-void AcmGoalAdvance(AcmGoalWalk* w, float step, bool random)
+void AcmScalarAdvance(AcmScalarWalk* w, float step, bool random)
 {
     w->remaining -= w->advance;
     w->advance = step;
@@ -136,7 +103,7 @@ void AcmGoalAdvance(AcmGoalWalk* w, float step, bool random)
     w->value = w->from + (w->to - w->from) * r;
 }
 
-AcmWalkResult AcmGoalStep(AcmGoalWalk* w, const AcmParamList* keys, float step, const AcmGoalDraw* draw)
+AcmScalarWalkResult AcmScalarStep(AcmScalarWalk* w, const AcmParamList* keys, float step, const AcmScalarDraw* draw)
 {
     const bool random = draw != nullptr;
     const uint32_t start = w->keyIndex;
@@ -145,26 +112,26 @@ AcmWalkResult AcmGoalStep(AcmGoalWalk* w, const AcmParamList* keys, float step, 
     while (w->advance >= w->remaining) {
         if (_view(w->key, random).proceed == 0) {
             w->value = w->to;
-            return ACM_WALK_HELD;
+            return ACM_SCALAR_HELD;
         }
         w->advance -= w->remaining;
         w->keyIndex = (w->keyIndex + 1 >= keys->count) ? 0 : w->keyIndex + 1;
-        AcmGoalLoad(w, keys, w->keyIndex, draw);
+        AcmScalarLoad(w, keys, w->keyIndex, draw);
         if (w->duration != 0.0f)
             timed = true;
         if (w->keyIndex == start) {
             // A lap that consumed no time (no timed key, or times too small
             // or negative to lessen the advance) would never end.
             if (!timed || !(w->advance < lapAdvance))
-                return ACM_WALK_STOPPED;
+                return ACM_SCALAR_STOPPED;
             lapAdvance = w->advance;
         }
     }
-    AcmGoalAdvance(w, step, random);
-    return ACM_WALK_GOING;
+    AcmScalarAdvance(w, step, random);
+    return ACM_SCALAR_GOING;
 }
 
-int AcmGoalControlIndex(const AcmGoalWalk* w, const AcmParamList* keys, int kind, int index, bool random)
+int AcmScalarControlIndex(const AcmScalarWalk* w, const AcmParamList* keys, int kind, int index, bool random)
 {
     int i;
     if (kind == 0) {
@@ -181,15 +148,15 @@ int AcmGoalControlIndex(const AcmGoalWalk* w, const AcmParamList* keys, int kind
     return i;
 }
 
-void AcmGoalJump(AcmGoalWalk* w, const AcmParamList* keys, unsigned i, float start, const AcmGoalDraw* draw)
+void AcmScalarJump(AcmScalarWalk* w, const AcmParamList* keys, unsigned i, float start, const AcmScalarDraw* draw)
 {
     w->keyIndex = i;
     w->to = start;
     w->from = start;
-    AcmGoalLoad(w, keys, i, draw);
+    AcmScalarLoad(w, keys, i, draw);
 }
 
-float AcmGoalFirstAdvance(const AcmParamList* keys, float g, bool random)
+float AcmScalarFirstAdvance(const AcmParamList* keys, float g, bool random)
 {
     float total = 0.0f;
     for (uint32_t i = 0; i < keys->count; ++i) {

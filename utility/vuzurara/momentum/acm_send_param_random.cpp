@@ -40,7 +40,7 @@ unsigned _acmSendParamRandomNormal::GetId() { return 704; }
 
 float _acmSendParamRandomNormal::_GetValueRandom(float a, float b, unsigned k) const
 {
-    return AcmRandomDraw(this, static_cast<int>(_u32(kKind)), a, b, k);
+    return AcmRandomValue(this, static_cast<int>(_u32(kKind)), a, b, k);
 }
 
 void _acmSendParamRandomNormal::ExecCalling1st(SpMatrix*, float)
@@ -48,16 +48,16 @@ void _acmSendParamRandomNormal::ExecCalling1st(SpMatrix*, float)
     if (!_findReceiver())
         return;
     sendValue = _GetValueRandom(_f32(kRangeA), _f32(kRangeB), 0);
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmSendParamRandomNormal::ExecCallingNow(SpMatrix*, float step)
 {
     if (IsOff())
         return;
-    if (static_cast<int>(_u32(kKind)) == 3 && step != 0.0f && (workFlags & ACM_SP_WORK_UPDATED))
+    if (static_cast<int>(_u32(kKind)) == 3 && step != 0.0f && (workFlags & ACM_WORK_UPDATED_ONCE))
         sendValue = _GetValueRandom(_f32(kRangeA), _f32(kRangeB), 0);
-    workFlags |= ACM_SP_WORK_UPDATED;
+    workFlags |= ACM_WORK_UPDATED_ONCE;
 }
 
 void _acmSendParamRandomNormal::Exec(SpMatrix*, float)
@@ -83,7 +83,7 @@ unsigned _acmSendParamRandomAdd::GetId() { return 705; }
 
 float _acmSendParamRandomAdd::_GetValueRandom(float a, float b, unsigned k) const
 {
-    return AcmRandomDraw(this, static_cast<int>(_u32(kKind)), a, b, k);
+    return AcmRandomValue(this, static_cast<int>(_u32(kKind)), a, b, k);
 }
 
 void _acmSendParamRandomAdd::ExecCalling1st(SpMatrix*, float)
@@ -92,19 +92,19 @@ void _acmSendParamRandomAdd::ExecCalling1st(SpMatrix*, float)
         return;
     rate = _GetValueRandom(_f32(kRangeA), _f32(kRangeB), 0);
     sendValue = rate * _counter(kRateCounter);
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmSendParamRandomAdd::ExecCallingNow(SpMatrix*, float step)
 {
     if (IsOff())
         return;
-    if (workFlags & ACM_SP_WORK_UPDATED) {
+    if (workFlags & ACM_WORK_UPDATED_ONCE) {
         if (static_cast<int>(_u32(kKind)) == 3 && step != 0.0f)
             rate = _GetValueRandom(_f32(kRangeA), _f32(kRangeB), 0);
         sendValue += rate * step;
     }
-    workFlags |= ACM_SP_WORK_UPDATED;
+    workFlags |= ACM_WORK_UPDATED_ONCE;
 }
 
 void _acmSendParamRandomAdd::Exec(SpMatrix*, float)
@@ -130,7 +130,7 @@ unsigned _acmSendParamRandomAccel::GetId() { return 706; }
 
 float _acmSendParamRandomAccel::_GetValueRandom(float a, float b, unsigned k) const
 {
-    return AcmRandomDraw(this, static_cast<int>(_u32(kKind)), a, b, k);
+    return AcmRandomValue(this, static_cast<int>(_u32(kKind)), a, b, k);
 }
 
 void _acmSendParamRandomAccel::ExecCalling1st(SpMatrix*, float)
@@ -142,7 +142,7 @@ void _acmSendParamRandomAccel::ExecCalling1st(SpMatrix*, float)
         const float g = _counter(kRateCounter);
         sendValue = 0.5f * g * g * acceleration;
     }
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmSendParamRandomAccel::ExecCallingNow(SpMatrix*, float step)
@@ -154,7 +154,7 @@ void _acmSendParamRandomAccel::ExecCallingNow(SpMatrix*, float step)
     const float g = _counter(kRateCounter);
     sendValue += increment;
     increment = ((step + g) * (step + g) - g * g) * 0.5f * acceleration;
-    workFlags |= ACM_SP_WORK_UPDATED;
+    workFlags |= ACM_WORK_UPDATED_ONCE;
 }
 
 void _acmSendParamRandomAccel::Exec(SpMatrix*, float)
@@ -180,7 +180,7 @@ unsigned _acmSendParamRandomSin::GetId() { return 707; }
 
 float _acmSendParamRandomSin::_GetValueRandom(float a, float b, unsigned k) const
 {
-    return AcmRandomDraw(this, static_cast<int>(_u32(kSinKind)), a, b, k);
+    return AcmRandomValue(this, static_cast<int>(_u32(kSinKind)), a, b, k);
 }
 
 void _acmSendParamRandomSin::_SetValueRandom()
@@ -202,19 +202,19 @@ void _acmSendParamRandomSin::ExecCalling1st(SpMatrix*, float)
         return;
     _SetValueRandom();
     sendValue = _SetResult(_counter(kSinCounter));
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmSendParamRandomSin::ExecCallingNow(SpMatrix*, float step)
 {
     if (IsOff())
         return;
-    if (workFlags & ACM_SP_WORK_UPDATED) {
+    if (workFlags & ACM_WORK_UPDATED_ONCE) {
         if (static_cast<int>(_u32(kSinKind)) == 3 && step != 0.0f)
             _SetValueRandom();
         sendValue = _SetResult(_counter(kSinCounter));
     }
-    workFlags |= ACM_SP_WORK_UPDATED;
+    workFlags |= ACM_WORK_UPDATED_ONCE;
 }
 
 void _acmSendParamRandomSin::Exec(SpMatrix*, float)

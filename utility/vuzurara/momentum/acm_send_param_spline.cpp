@@ -65,7 +65,7 @@ void _acmSendParamSpline::ExecCalling1st(SpMatrix*, float)
         flags |= ACK_MOM_FLAG_OFF;
         return;
     }
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmSendParamSpline::ExecCallingNow(SpMatrix*, float)

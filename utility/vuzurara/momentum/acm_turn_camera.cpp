@@ -50,8 +50,7 @@ _acmTurnCamera::_acmTurnCamera(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeaf
     SetTag("MTCM");
     if (leafStatus)
         leafStatus->leafFlags |= 0x20;
-    if (!IsOff() && !AcmRecordFits(this, param, 12))
-        flags |= ACK_MOM_FLAG_OFF;
+    AcmParamRecord(this, 12);
 }
 
 _acmTurnCamera::~_acmTurnCamera() = default;

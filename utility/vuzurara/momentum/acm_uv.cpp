@@ -43,14 +43,6 @@ const AcmParamList* _table(const _ackMomBase* m, unsigned offset)
     return t;
 }
 
-// The module is off unless its parameter block of `bytes` lies in the effect data.
-void _needParam(_ackMomBase* m, unsigned bytes)
-{
-    if (!m->IsOff() && !AcmRecordFits(m, m->param, bytes))
-        m->flags |= ACK_MOM_FLAG_OFF;
-}
-
-bool _active(const _ackMomBase* m) { return !m->IsOff() && (m->flags & ACM_SP_FLAG_APPLY); }
 
 void _addUV(const _ackMomBase* m, unsigned channel, float u, float v)
 {
@@ -105,7 +97,7 @@ _acmUvScrollNormal::_acmUvScrollNormal(_ackTrunkStatus* t, _ackBranchStatus* b, 
     : _ackMomBase(t, b, l), u(0.0f), v(0.0f)
 {
     SetTag("MUVN");
-    _needParam(this, 16);
+    AcmParamRecord(this, 16);
 }
 
 _acmUvScrollNormal::~_acmUvScrollNormal() = default;
@@ -117,20 +109,20 @@ _ackMomBase* _acmUvScrollNormal::SetUp(_ackTrunkStatus* t, _ackBranchStatus* b, 
 
 unsigned _acmUvScrollNormal::GetId() { return 301; }
 
-void _acmUvScrollNormal::ExecCalling1st(SpMatrix*, float) { flags |= ACM_SP_FLAG_APPLY; }
+void _acmUvScrollNormal::ExecCalling1st(SpMatrix*, float) { AcmStartApply(this); }
 
 void _acmUvScrollNormal::ExecCallingNow(SpMatrix*, float)
 {
-    const float t = GetGTCounter(static_cast<_GT_COUNTER>(_u32(this, kNormalCounter)));
+    const float t = AcmCounter(this, _u32(this, kNormalCounter));
     u = std::fmod(_f32(this, kNormalSpeedU) * t, 1.0f);
     v = std::fmod(_f32(this, kNormalSpeedV) * t, 1.0f);
 }
 
-void _acmUvScrollNormal::ExecCallingAfter(SpMatrix*, float) { AcmClearApplyAfterWindow(this); }
+void _acmUvScrollNormal::ExecCallingAfter(SpMatrix*, float) { AcmAfterWindow(this); }
 
 void _acmUvScrollNormal::Exec(SpMatrix*, float)
 {
-    if (_active(this))
+    if (AcmApplies(this))
         _addUV(this, _u32(this, kNormalChannel), u, v);
 }
 
@@ -139,7 +131,7 @@ _acmUvScrollSin::_acmUvScrollSin(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLe
       amplitudeV(0.0f)
 {
     SetTag("MUVS");
-    _needParam(this, 28);
+    AcmParamRecord(this, 28);
 }
 
 _acmUvScrollSin::~_acmUvScrollSin() = default;
@@ -160,22 +152,22 @@ void _acmUvScrollSin::ExecCalling1st(SpMatrix*, float)
     amplitudeV = SpkAbs(v1 - v2) * 0.5f;
     centreU = (u1 + u2) * 0.5f;
     centreV = (v1 + v2) * 0.5f;
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmUvScrollSin::ExecCallingNow(SpMatrix*, float)
 {
-    const float t = GetGTCounter(static_cast<_GT_COUNTER>(_u32(this, kSinCounter)));
+    const float t = AcmCounter(this, _u32(this, kSinCounter));
     const float phase = _f32(this, kSinPhase);
     u = AcmOscillation(speed, phase, t, amplitudeU, centreU);
     v = AcmOscillation(speed, phase, t, amplitudeV, centreV);
 }
 
-void _acmUvScrollSin::ExecCallingAfter(SpMatrix*, float) { AcmClearApplyAfterWindow(this); }
+void _acmUvScrollSin::ExecCallingAfter(SpMatrix*, float) { AcmAfterWindow(this); }
 
 void _acmUvScrollSin::Exec(SpMatrix*, float)
 {
-    if (_active(this))
+    if (AcmApplies(this))
         _addUV(this, 0, u, v);
 }
 
@@ -184,7 +176,7 @@ _acmUvScrollByCameraDirection::_acmUvScrollByCameraDirection(_ackTrunkStatus* t,
     : _ackMomBase(t, b, l), u(0.0f), v(0.0f), vector(0.0f, 0.0f, 0.0f, 0.0f)
 {
     SetTag("UVCD");
-    _needParam(this, 24);
+    AcmParamRecord(this, 24);
     if (IsOff())
         return;
     const AcmParamList* tu = _table(this, kCamTableU);
@@ -206,7 +198,7 @@ unsigned _acmUvScrollByCameraDirection::GetId() { return 300; }
 void _acmUvScrollByCameraDirection::ExecCalling1st(SpMatrix*, float)
 {
     vector.Set(_f32(this, 0), _f32(this, 4), _f32(this, 8));
-    flags |= ACM_SP_FLAG_APPLY;
+    AcmStartApply(this);
 }
 
 void _acmUvScrollByCameraDirection::ExecCallingNow(SpMatrix*, float)
@@ -231,11 +223,11 @@ void _acmUvScrollByCameraDirection::ExecCallingNow(SpMatrix*, float)
     v = AcmUvRangeOffset(_table(this, kCamTableV), static_cast<float>(pitch) * 0.0054931640625f);
 }
 
-void _acmUvScrollByCameraDirection::ExecCallingAfter(SpMatrix*, float) { AcmClearApplyAfterWindow(this); }
+void _acmUvScrollByCameraDirection::ExecCallingAfter(SpMatrix*, float) { AcmAfterWindow(this); }
 
 void _acmUvScrollByCameraDirection::Exec(SpMatrix*, float)
 {
-    if (!_active(this))
+    if (!AcmApplies(this))
         return;
     _addUV(this, _u32(this, kCamChannel), u, v);
     SpkPrint(1, 12, "U:%f V:%f", u, v);
@@ -245,7 +237,7 @@ _acmUvSet::_acmUvSet(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
     : _ackMomBase(t, b, l), externValues{0.0f, 0.0f, 0.0f, 0.0f}
 {
     SetTag("MUVS");
-    _needParam(this, 8);
+    AcmParamRecord(this, 8);
 }
 
 _acmUvSet::~_acmUvSet() = default;
