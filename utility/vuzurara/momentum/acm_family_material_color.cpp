@@ -1,7 +1,22 @@
+#include "utility/vuzurara/momentum/acm_material_color.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
-// No module of this family is built yet.
+namespace {
+
+const AcmModuleEntry kEntries[] = {
+    {_acmMaterialColorNormal::SetUp, _acmMaterialColorNormal::GetId},
+    {_acmMaterialColorSin::SetUp, _acmMaterialColorSin::GetId},
+    {_acmMaterialColorRandomNormal::SetUp, _acmMaterialColorRandomNormal::GetId},
+    {_acmMaterialColorRandomSin::SetUp, _acmMaterialColorRandomSin::GetId},
+    {_acmMaterialColorGoal::SetUp, _acmMaterialColorGoal::GetId},
+    {_acmMaterialColorRandomGoal::SetUp, _acmMaterialColorRandomGoal::GetId},
+    {_acmMaterialColorSetByCamDist::SetUp, _acmMaterialColorSetByCamDist::GetId},
+    {_acmMaterialColorSetByCamDire::SetUp, _acmMaterialColorSetByCamDire::GetId},
+};
+
+}  // namespace
+
 AcmModuleFamily AcmMaterialColorModules()
 {
-    return AcmModuleFamily{nullptr, 0};
+    return AcmModuleFamily{kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
 }
