@@ -1,18 +1,27 @@
-// Cue players' shared records: the voice parameter packet that travels from a
-// player down the synth tree to the voice manager and the voices, and the part
-// of the player that the voices report their status changes to.
+// Cue players: play one cue at a time on an audio object. The voice parameter
+// packet carries the caller's settings down the synth tree to the voices; the
+// player follows its voices' statuses through the counts they report.
 #pragma once
 #include <cstdint>
 
 #include "middleware/audio/kelau_tbl.h"
 #include "middleware/base/kel_allocator.h"
+#include "middleware/base/kel_error.h"
 #include "middleware/fs/kelfs_list.h"
 
+class KelAuCue;
+class KelAuCueLoc;
 class KelAuCueSheet;
+class KelAuCueSheetLoc;
+class KelAuObj;
+class KelAuObjLoc;
 class KelAuPlayerLoc;
 class KelAuModacControl;
 class KelAuModacGroup;
 class KelAuModacPattern;
+class KelAuSynth;
+class KelAuVoiceManager;
+class KelSrObjMaster;
 
 // The mapping x -> gain * x + offset.
 struct KelAuPair {
@@ -65,6 +74,16 @@ struct KelAuVoiceParameter {
 };
 
 struct KelAuVoiceParameterPacket : KelAuVoiceParameter {
+    enum {
+        SET_SOURCE = 0x01,
+        SET_ENVELOPE = 0x02,
+        SET_GATE_ON = 0x04,
+        MORE_SET_PRIORITY_CHANGE_DELAY = 0x01,
+        MORE_SET_PRIORITY_CHANGE_AMOUNT = 0x02,
+        MORE_SET_SEND_NAME_0 = 0x10,
+        MORE_SET_SEND_NAME_1 = 0x20,
+        MORE_SET_SEND_NAME_2 = 0x40,
+    };
     uint8_t setFlags;
     uint32_t refusalFlagSet;
     uint32_t filledByPrimitive;
@@ -74,74 +93,218 @@ struct KelAuVoiceParameterPacket : KelAuVoiceParameter {
 
 // The user packet's defaults, owned by the given player.
 void kelAuPacket_SetDefault(KelAuVoiceParameterPacket* packet, KelAuPlayerLoc* player);
+// Copies a packet up to and including its last set-once flag.
+void kelAuPacket_Copy(KelAuVoiceParameterPacket* to, const KelAuVoiceParameterPacket* from);
 
-class KelAuPlayerLoc : public KelAllocator, public KelListItem {
+// Eight levels, outputs 0 to 7.
+struct KelAuSendLevel {
+    float level[8];
+};
+
+class KelAuPlayer : public KelAllocator {
 public:
+    enum StopMode { STOP_MODE_NORMAL = 0, STOP_MODE_IMMEDIATE = 1 };
     enum Status { STATUS_STOP = 0, STATUS_PREPARING = 1, STATUS_PLAYING = 2, STATUS_PLAY_END = 3, STATUS_ERROR = 4 };
+    struct Parameters {
+        float volumeGain;
+        float volumeOffset;
+        float pitchGain;
+        float pitchOffset;
+        float predelayGain;
+        float predelayOffset;
+    };
 
-    KelAuPlayerLoc();
-    virtual ~KelAuPlayerLoc();
+    // A player on the object, first in its player list; null (reported) when
+    // the memory is short.
+    static KelAuPlayer* Create(KelAuObj* object, KelError& error);
 
-    // Makes the player's own MODAC group of 8 slots; 0 (reported) when the
-    // memory is short.
-    int32_t InitializeModac(_kelheap_struct* heap);
-    // Destroys the group and every control.
-    void FinalizeModac();
-    KelAuModacGroup* GetModacGroup() const { return modacGroup_; }
-    // The control of that name; null for a null name or none.
-    KelAuModacControl* GetModacControl(const char* name);
-    // Sets the value of a control the player's MODACs use (made on first use).
-    void SetModac(const char* name, float value, KelError& error);
-    void SetModacRandomRange(const char* name, float offset, float gain, KelError& error);
-    // Creates the named pattern of the attached cue sheets in a slot of the
-    // player's group: 0, or -1 (reported).
-    int32_t AttachModac(const char* patternName, uint32_t slot, KelError& error);
-    int32_t DetachModac(uint32_t slot, KelError& error);
-    // What the MODACs of the player and of its cue's synth tree give for the
-    // control's value: volumes multiplied, other types added. 0 (warned)
-    // without a cue or without a MODAC of that name.
-    float GetModacValue(const char* name, uint32_t graphType, KelError& error);
+    virtual void Destroy(KelError& error) = 0;
+    virtual int32_t GetStatus(KelError& error) = 0;
+    virtual void SetCue(const char* cueName, KelError& error) = 0;
+    virtual void SetCue(const char* cueName, KelAuCueSheet* sheet, KelError& error) = 0;
+    virtual void SetCue(KelAuCue* cue, KelError& error) = 0;
+    virtual void SetCueById(uint32_t id, KelError& error) = 0;
+    virtual void SetCueById(uint32_t id, KelAuCueSheet* sheet, KelError& error) = 0;
+    virtual void SetCueByIndex(int32_t index, KelError& error) = 0;
+    virtual void SetCueByIndex(int32_t index, KelAuCueSheet* sheet, KelError& error) = 0;
+    virtual void ReleaseCue(KelError& error) = 0;
+    virtual void ResetParameters(KelError& error) = 0;
+    virtual void ResetCueParameters(KelError& error) = 0;
+    virtual void Play(KelError& error) = 0;
+    virtual void Update(KelError& error) = 0;
+    virtual void Stop(KelError& error) = 0;
+    virtual void Stop(StopMode mode, KelError& error) = 0;
+    virtual void Pause(int32_t sw, KelError& error) = 0;
+    virtual int32_t IsPaused(KelError& error) = 0;
+    virtual void SetVolume(float volume, KelError& error) = 0;
+    virtual void SetVolume(float offset, float gain, KelError& error) = 0;
+    virtual void SetPitch(float cents, KelError& error) = 0;
+    virtual void SetPitch(float offset, float gain, KelError& error) = 0;
+    virtual void SetFilterCutoffFrequency(float low, float high, KelError& error) = 0;
+    virtual void SetFilterCutoffLow(float offset, float gain, KelError& error) = 0;
+    virtual void SetFilterCutoffHigh(float offset, float gain, KelError& error) = 0;
+    virtual void SetDrySendLevel(const KelAuSendLevel& levels, KelError& error) = 0;
+    virtual void SetDrySendLevel(const KelAuSendLevel& levels, const KelAuSendLevel& gains, KelError& error) = 0;
+    virtual void SetDrySendLevel(uint32_t output, float level, KelError& error) = 0;
+    virtual void SetDrySendLevel(uint32_t output, float offset, float gain, KelError& error) = 0;
+    virtual void SetWetSendLevel(uint32_t index, float level, KelError& error) = 0;
+    virtual void SetWetSendLevel(uint32_t index, float offset, float gain, KelError& error) = 0;
+    virtual void SetPan3dAngle(float offset, float gain, KelError& error) = 0;
+    virtual void SetPan3dInteriorDistance(float offset, float gain, KelError& error) = 0;
+    virtual void SetPan3dVolume(float offset, float gain, KelError& error) = 0;
+    virtual void SetModac(const char* controlName, float value, KelError& error) = 0;
+    virtual void SetModacRandomRange(const char* controlName, float offset, float gain, KelError& error) = 0;
+    virtual float GetModacValue(const char* controlName, uint32_t graphType, KelError& error) = 0;
+    virtual int32_t AttachModac(const char* patternName, uint32_t slot, KelError& error) = 0;
+    virtual int32_t DetachModac(uint32_t slot, KelError& error) = 0;
+    virtual const char* GetCueName(KelError& error) = 0;
+    virtual const char* GetSynthName(KelError& error) = 0;
+    virtual uint32_t GetCueId(KelError& error) = 0;
+    virtual const char* GetUserData(KelError& error) = 0;
+    virtual void SetAutoLoop(int32_t sw, KelError& error) = 0;
+    virtual int32_t GetAutoLoop(KelError& error) = 0;
+    virtual float GetBufferedTime(KelError& error) = 0;
+    virtual uint32_t GetNumPlayedSamples(KelError& error) = 0;
+    virtual void SetParameters(const Parameters& parameters, KelError& error) = 0;
+    virtual ~KelAuPlayer() {}
+    virtual void SetDrySendLevelEachChannel(uint32_t channel, const KelAuSendLevel& levels,
+                                            const KelAuSendLevel& gains, KelError& error) = 0;
+    virtual void SetDrySendLevelEachChannel(uint32_t channel, uint32_t output, float offset, float gain,
+                                            KelError& error) = 0;
+    virtual void SetOutput(uint32_t output, KelError& error) = 0;
+    virtual void SetOutputLevel(uint32_t output, float level, KelError& error) = 0;
+};
+
+void KelAuPlayer_SetDrySendLevelEachChannel(KelAuPlayer* player, uint32_t channel, const KelAuSendLevel& levels,
+                                            const KelAuSendLevel& gains, KelError& error);
+void KelAuPlayer_SetDrySendLevelEachChannel(KelAuPlayer* player, uint32_t channel, uint32_t output, float offset,
+                                            float gain, KelError& error);
+
+class KelAuPlayerLoc : public KelAuPlayer, public KelListItem {
+public:
+    enum { MODAC_SLOTS = 8 };
+
+    // A player of the object (Create links it); without an object the player
+    // plays nothing and only follows the voice counts reported to it.
+    explicit KelAuPlayerLoc(KelAuObj* object = nullptr);
+    ~KelAuPlayerLoc() override;
+    // Makes the MODAC group; 0 (reported) when it cannot be made.
+    int32_t Initialize(uint32_t modacSlots);
+    // Stops the voices and waits for them, drops the MODACs and the cue.
+    void Finalize();
+
+    void Destroy(KelError& error) override;
+    int32_t GetStatus(KelError& error) override;
+    int32_t GetStatus() const { return status_; }
+    void SetCue(const char* cueName, KelError& error) override;
+    void SetCue(const char* cueName, KelAuCueSheet* sheet, KelError& error) override;
+    void SetCue(KelAuCue* cue, KelError& error) override;
+    void SetCueById(uint32_t id, KelError& error) override;
+    void SetCueById(uint32_t id, KelAuCueSheet* sheet, KelError& error) override;
+    void SetCueByIndex(int32_t index, KelError& error) override;
+    void SetCueByIndex(int32_t index, KelAuCueSheet* sheet, KelError& error) override;
+    void ReleaseCue(KelError& error) override;
+    void ResetParameters(KelError& error) override;
+    void ResetCueParameters(KelError& error) override;
+    void Play(KelError& error) override;
+    void Update(KelError& error) override;
+    void Stop(KelError& error) override;
+    void Stop(StopMode mode, KelError& error) override;
+    void Pause(int32_t sw, KelError& error) override;
+    int32_t IsPaused(KelError& error) override;
+    void SetVolume(float volume, KelError& error) override;
+    void SetVolume(float offset, float gain, KelError& error) override;
+    void SetPitch(float cents, KelError& error) override;
+    void SetPitch(float offset, float gain, KelError& error) override;
+    void SetFilterCutoffFrequency(float low, float high, KelError& error) override;
+    void SetFilterCutoffLow(float offset, float gain, KelError& error) override;
+    void SetFilterCutoffHigh(float offset, float gain, KelError& error) override;
+    void SetDrySendLevel(const KelAuSendLevel& levels, KelError& error) override;
+    void SetDrySendLevel(const KelAuSendLevel& levels, const KelAuSendLevel& gains, KelError& error) override;
+    void SetDrySendLevel(uint32_t output, float level, KelError& error) override;
+    void SetDrySendLevel(uint32_t output, float offset, float gain, KelError& error) override;
+    void SetWetSendLevel(uint32_t index, float level, KelError& error) override;
+    void SetWetSendLevel(uint32_t index, float offset, float gain, KelError& error) override;
+    void SetPan3dAngle(float offset, float gain, KelError& error) override;
+    void SetPan3dInteriorDistance(float offset, float gain, KelError& error) override;
+    void SetPan3dVolume(float offset, float gain, KelError& error) override;
+    void SetModac(const char* controlName, float value, KelError& error) override;
+    void SetModacRandomRange(const char* controlName, float offset, float gain, KelError& error) override;
+    float GetModacValue(const char* controlName, uint32_t graphType, KelError& error) override;
+    int32_t AttachModac(const char* patternName, uint32_t slot, KelError& error) override;
+    int32_t DetachModac(uint32_t slot, KelError& error) override;
+    const char* GetCueName(KelError& error) override;
+    const char* GetSynthName(KelError& error) override;
+    uint32_t GetCueId(KelError& error) override;
+    const char* GetUserData(KelError& error) override;
+    void SetAutoLoop(int32_t sw, KelError& error) override;
+    int32_t GetAutoLoop(KelError& error) override;
+    float GetBufferedTime(KelError& error) override;
+    uint32_t GetNumPlayedSamples(KelError& error) override;
+    void SetParameters(const Parameters& parameters, KelError& error) override;
+    void SetDrySendLevelEachChannel(uint32_t channel, const KelAuSendLevel& levels, const KelAuSendLevel& gains,
+                                    KelError& error) override;
+    void SetDrySendLevelEachChannel(uint32_t channel, uint32_t output, float offset, float gain,
+                                    KelError& error) override;
+    void SetOutput(uint32_t output, KelError& error) override;
+    void SetOutputLevel(uint32_t output, float level, KelError& error) override;
+
+    // The status from the voice counts.
+    void Execute();
+    // Moves one voice from the count of its old status to that of its new one
+    // (1 preparing; 2, 3, 4 playing; 6 error), then updates the status.
+    void AddVoiceCountEachStatus(int32_t oldStatus, int32_t newStatus);
+    uint32_t GetNumPreparingVoices() const { return preparing_; }
+    uint32_t GetNumPlayingVoices() const { return playing_; }
+    uint32_t GetNumErrorVoices() const { return errors_; }
 
     // 1 for the first player, then onwards; after 0xFFFFFFFE it restarts at 0.
     static uint32_t GeneratePlayerId();
     // Advances the process-wide voice control id and keeps the new value.
     void AdvanceVoiceControlId();
-
     uint32_t GetPlayerId() const { return playerId_; }
     uint32_t GetVoiceControlId() const { return voiceControlId_; }
-    int32_t GetStatus() const { return status_; }
-    // Moves one voice from the count of its old status to that of its new one
-    // (1 preparing; 2, 3, 4 playing; 6 error), then updates the status.
-    void AddVoiceCountEachStatus(int32_t oldStatus, int32_t newStatus);
-    // The status from the voice counts.
-    void Execute();
-    uint32_t GetNumPreparingVoices() const { return preparing_; }
-    uint32_t GetNumPlayingVoices() const { return playing_; }
-    uint32_t GetNumErrorVoices() const { return errors_; }
+    KelAuVoiceManager* GetVoiceManager() const { return voiceManager_; }
+    KelSrObjMaster* GetSrObjMaster() const;
+    KelAuObjLoc* GetObject() const { return object_; }
+    KelAuCueLoc* GetCue() const { return cue_; }
+    // The cue's sheet; null without a cue.
+    KelAuCueSheetLoc* GetCueSheet() const;
+    int32_t CompareCue(const KelAuCue* cue) const;
+    int32_t CompareCueSheet(const KelAuCueSheet* sheet) const;
+    KelAuSynth* SearchSynthById(uint32_t id) const;
+    void SetSyncId(uint32_t id) { user_.syncId = id; }
+    const KelAuVoiceParameterPacket& GetUserPacket() const { return user_; }
+    const KelAuVoiceParameterPacket& GetWorkPacket() const { return work_; }
 
-protected:
-    // The pattern of that name in the first attached cue sheet that has one.
-    virtual KelAuModacPattern* _findModacPattern(const char* patternName);
-    virtual int32_t _hasCue();
-    // The cue's synth tree's value of the named MODACs; found set to 1 when it has one.
-    virtual float _cueModacParameterValue(const char* name, uint32_t graphType, KelAuModacControl* control,
-                                          int32_t* found);
+    KelAuModacGroup* GetModacGroup() const { return modacGroup_; }
+    // The control of that name; null for a null name or none.
+    KelAuModacControl* GetModacControl(const char* name);
+
+private:
+    KelAuSynth* _synth() const;
+    _kelheap_struct* _heap() const;
+    void _setCueFromRow(KelAuCueSheetLoc* sheet, const KelAuTblCueItem* row, KelError& error);
+    KelAuModacPattern* _findModacPattern(const char* patternName);
+    KelAuModacControl* _controlFor(const char* name, float value, const char* warning);
+    void _refreshControlReferences(KelAuModacControl* control, const char* name);
+    void _unlinkControl(KelAuModacControl* control);
     uint32_t* _countOf(int32_t voiceStatus);
+    int32_t _checkIndex(uint32_t index, KelError& error);
 
+    KelAuObjLoc* object_;
+    KelAuCueLoc* cue_ = nullptr;
+    KelAuVoiceParameterPacket user_;
+    KelAuVoiceParameterPacket work_;
     int32_t status_ = STATUS_STOP;
+    KelAuVoiceManager* voiceManager_ = nullptr;
     uint32_t playerId_;
     uint32_t voiceControlId_ = 0;
+    KelAuModacGroup* modacGroup_ = nullptr;
+    KelAuModacControl* controls_ = nullptr;
     int32_t stopRequested_ = 0;
+    int32_t played_ = 0;
     uint32_t preparing_ = 0;
     uint32_t playing_ = 0;
     uint32_t errors_ = 0;
-
-private:
-    KelAuModacControl* _findOrMakeControl(const char* name, float value, int32_t* made);
-    void _refreshControlReferences(KelAuModacControl* control, const char* name);
-    void _unlinkControl(KelAuModacControl* control);
-
-    _kelheap_struct* modacHeap_ = nullptr;
-    KelAuModacGroup* modacGroup_ = nullptr;
-    KelAuModacControl* controls_ = nullptr;
 };

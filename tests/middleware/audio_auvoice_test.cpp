@@ -144,21 +144,26 @@ TEST_F(PanTest, OtherSpeakerCountsAreRefusedAndChangeNothing)
     EXPECT_NEAR(p[0], 1.0f, 1e-6f);
 }
 
-// An audio object's state as its voices see it, over a test renderer.
-class TestAuObj : public KelAuObj {
+// An audio object over the test renderer.
+class TestAuObj {
 public:
-    TestAuObj(_kelheap_struct* heap, KelSrObjMaster* master)
+    TestAuObj(_kelheap_struct* heap, KelSoundRendererBasic* renderer)
     {
-        heap_ = heap;
-        srObjMaster_ = master;
-        timerManager_ = KelAuTimerManager::Create(heap);
-        voiceManager_ = KelAuVoiceManager::Create(this);
+        KelError e;
+        obj_ = KelAuObj::Create(heap, renderer, "Object000", e);
     }
-    ~TestAuObj() override
+    ~TestAuObj()
     {
-        voiceManager_->Destroy();
-        timerManager_->Destroy();
+        KelError e;
+        if (obj_ != nullptr)
+            obj_->Destroy(e);
     }
+    KelAuObj* get() const { return obj_; }
+    KelAuVoiceManager* GetVoiceManager() const { return obj_->GetVoiceManager(); }
+    KelAuTimerManager* GetTimerManager() const { return obj_->GetTimerManager(); }
+
+private:
+    KelAuObj* obj_ = nullptr;
 };
 
 struct LimitCall {
@@ -168,7 +173,7 @@ struct LimitCall {
 
 class AuVoiceTest : public ::testing::Test {
 protected:
-    AuVoiceTest() : obj(r.heap.get(), r.master), vm(obj.GetVoiceManager())
+    AuVoiceTest() : obj(r.heap.get(), r.renderer), vm(obj.GetVoiceManager())
     {
         kdxtest::Header h;
         h.rate = 48000;
@@ -242,7 +247,7 @@ TEST_F(AuVoiceTest, ParametersReachTheRendererWithThePan)
     p.wetSendOffset[1] = 0.125f;
     p.filterLowHigh.pair[0][0] = 0.25f;
     p.pitch.offset = 50.0f;
-    KelAuVoice* v = KelAuVoice::Create(&obj, "VOICE", &p, 1, 2, 3);
+    KelAuVoice* v = KelAuVoice::Create(obj.get(), "VOICE", &p, 1, 2, 3);
     ASSERT_NE(v, nullptr);
     const KelSrVoiceReg::Parameters* q = v->GetSrVoice()->GetVoiceReg()->GetParametersAddress();
     EXPECT_FLOAT_EQ(q->drySend[0], 0.5f);
@@ -263,7 +268,7 @@ TEST_F(AuVoiceTest, OverlongGroupNameIsReportedAndTheVoicePlaysWithoutAGroup)
     KelAuPlayerLoc player;
     const std::string g127(127, 'g'), g128(128, 'h');
     KelAuVoiceParameterPacket p = packet(&player, 1, g128.c_str(), 1);
-    KelAuVoice* v = KelAuVoice::Create(&obj, "VOICE", &p, 1, 1, 1);
+    KelAuVoice* v = KelAuVoice::Create(obj.get(), "VOICE", &p, 1, 1, 1);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(errors.count("E07032300:VoiceLimitGroupName is too long(%s)."), 1u);
     EXPECT_STREQ(v->GetVoiceLimitGroupName(), "");
@@ -316,7 +321,7 @@ TEST_F(AuVoiceTest, IdsSelectWithWildcards)
 {
     KelAuPlayerLoc player;
     KelAuVoiceParameterPacket p = packet(&player);
-    KelAuVoice* v = KelAuVoice::Create(&obj, "VOICE", &p, 7, 8, 9);
+    KelAuVoice* v = KelAuVoice::Create(obj.get(), "VOICE", &p, 7, 8, 9);
     const uint32_t any = 0xFFFFFFFFu;
     const struct {
         uint32_t player, control, synth;

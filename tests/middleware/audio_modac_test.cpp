@@ -258,7 +258,6 @@ TEST_F(ModacTest, GroupEvaluatesAtThePlayersControlOrZero)
 {
     load({Pattern("speed", "ramp", {Ramp(1)})});
     KelAuPlayerLoc player;
-    ASSERT_EQ(player.InitializeModac(heap.get()), 1);
     makeGroup();
     ASSERT_EQ(group->CreateModac(pattern("ramp"), 0), 1);
 
@@ -277,60 +276,6 @@ TEST_F(ModacTest, GroupEvaluatesAtThePlayersControlOrZero)
     EXPECT_EQ(e, -1);
     EXPECT_EQ(player.GetModacValue("speed", 1, e), 0.0f);
     EXPECT_EQ(errors.count("W08042200:Cue is not set by a player."), 1u);
-}
-
-// A player whose attached sheet is the fixture's.
-class SheetPlayer : public KelAuPlayerLoc {
-public:
-    explicit SheetPlayer(KelAuCueSheetLoc* sheet) : sheet_(sheet) {}
-
-protected:
-    KelAuModacPattern* _findModacPattern(const char* name) override { return sheet_->GetModacPattern(name); }
-    int32_t _hasCue() override { return 1; }
-
-private:
-    KelAuCueSheetLoc* sheet_;
-};
-
-TEST_F(ModacTest, PlayerControlsFollowItsAttachedModacs)
-{
-    load({Pattern("speed", "ramp", {Ramp(1)}, 255)});
-    KelError e;
-    ASSERT_EQ(KelAu::SetRandomCallback(&FixedRandom, 100, e), 1);
-    fixedDraw = 100;
-    SheetPlayer player(sheet);
-    ASSERT_EQ(player.InitializeModac(heap.get()), 1);
-    ASSERT_EQ(player.AttachModac("ramp", 2, e), 0);
-    EXPECT_EQ(e, 0);
-
-    std::string name = "speed";
-    player.SetModac(name.c_str(), 0.5f, e);
-    KelAuModacControl* c = player.GetModacControl("speed");
-    ASSERT_NE(c, nullptr);
-    EXPECT_NE(c->GetControlName(), name.c_str()) << "names point into the cue sheet";
-    EXPECT_EQ(c->GetPlayerReferenceCounter(), 1u);
-
-    player.SetModacRandomRange("speed", -0.75f, 1.0f, e);
-    KelAuVoiceParameterPacket p;
-    kelAuPacket_SetDefault(&p, &player);
-    player.GetModacGroup()->SetVoiceParametersForPlay(&p);
-    EXPECT_NEAR(p.pitch.offset, 0.8f, 1e-6f) << "value 0.75 drawn at the top of range 0.25 around 0.5";
-
-    c->SetControlFlag(0);
-    fixedDraw = 0;
-    kelAuPacket_SetDefault(&p, &player);
-    player.GetModacGroup()->SetVoiceParametersForUpdate(&p);
-    EXPECT_NEAR(p.pitch.offset, 0.8f, 1e-6f) << "update keeps the drawn value";
-
-    EXPECT_NEAR(player.GetModacValue("speed", 1, e), 0.6f, 1e-6f) << "at the control value, not the drawn one";
-    EXPECT_FLOAT_EQ(player.GetModacValue("speed", 0, e), 1.0f);
-    EXPECT_EQ(player.GetModacValue("none", 1, e), 0.0f);
-    EXPECT_EQ(errors.count("W08042201:Not have '%s' MODAC Control\n"), 1u);
-
-    EXPECT_EQ(player.DetachModac(8, e), -1);
-    EXPECT_EQ(errors.count("E06092800:Specified slot_no is too big."), 1u);
-    EXPECT_EQ(player.DetachModac(2, e), 0);
-    EXPECT_EQ(player.GetModacControl("speed"), nullptr) << "unused control is dropped";
 }
 
 }  // namespace
