@@ -56,15 +56,16 @@ struct Messages {
     }
 };
 
-// An MPEG-1 video of w x h pictures at 30000/1001 frames per second.
-inline std::vector<uint8_t> EncodeVideo(int w, int h, int frames)
+// An MPEG-1 video of w x h pictures at 30000/1001 frames per second; with
+// distinct_cr the Cr plane differs from the Cb plane.
+inline std::vector<uint8_t> EncodeVideo(int w, int h, int frames, bool distinct_cr = false)
 {
     testenv::TempDir dir;
     std::string y4m = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F30000:1001 Ip A1:1 C420jpeg\n";
     for (int f = 0; f < frames; f++) {
         y4m += "FRAME\n";
         for (int i = 0; i < w * h * 3 / 2; i++)
-            y4m += (char)((i % w) * 2 + f * 7);
+            y4m += (char)((i % w) * 2 + f * 7 + (distinct_cr && i >= w * h * 5 / 4 ? 90 + i / w : 0));
     }
     std::string in = dir.write("in.y4m", y4m);
     std::string video = dir.file("v.m1v");
