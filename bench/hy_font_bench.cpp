@@ -1,0 +1,129 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "graphics/hy_env.h"
+#include "graphics/hy_font.h"
+#include "graphics/varn/hy_system_varn.h"
+#include "spangle/kernel/hy_spk_heap.h"
+#include "spangle/kernel/hy_spk_spangle_server.h"
+
+namespace {
+
+constexpr int kChars = 2000;
+constexpr int kGlyphs = 96;  // distinct double-byte glyphs of the text
+constexpr unsigned kW = 24, kH = 22;
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+// ASCII block of 12 x 22 one-bit glyphs, every other pixel set.
+std::vector<uint8_t> asciiBlock() {
+    const unsigned w = 12, h = 22;
+    std::vector<uint8_t> b(32 + 96 * w * h / 8, 0x55);
+    std::memset(b.data(), 0, 32);
+    const uint16_t hh = h, ww = w;
+    std::memcpy(b.data() + 16, &hh, 2);
+    std::memcpy(b.data() + 18, &ww, 2);
+    put32(b, 28, 2);
+    return b;
+}
+
+// Unicode pair of kGlyphs 24 x 22 two-bit glyphs, codes 0x4E00 on, in 31 buckets.
+void unicodePair(std::vector<uint8_t>& glyphs, std::vector<uint8_t>& table) {
+    const unsigned g = kW * kH * 2 / 8;
+    glyphs.assign(32 + kGlyphs * g, 0);
+    for (size_t i = 32; i < glyphs.size(); ++i) {
+        glyphs[i] = uint8_t(i * 37);
+    }
+    const uint16_t hh = kH, ww = kW;
+    std::memcpy(glyphs.data() + 16, &hh, 2);
+    std::memcpy(glyphs.data() + 18, &ww, 2);
+    put32(glyphs, 28, 4);
+    const unsigned buckets = 31;
+    std::vector<uint32_t> starts, entries;
+    for (unsigned b = 0; b < buckets; ++b) {
+        starts.push_back(uint32_t(entries.size() / 2));
+        for (int i = 0; i < kGlyphs; ++i) {
+            if ((0x4E00u + i) % buckets == b) {
+                entries.push_back(0x4E00u + i);
+                entries.push_back(16 + i * g);
+            }
+        }
+        entries.push_back(0);
+        entries.push_back(0);
+    }
+    table.assign(24 + 4 * starts.size() + 4 * entries.size(), 0);
+    put32(table, 8, 24);
+    put32(table, 16, buckets);
+    put32(table, 20, uint32_t(entries.size() * 4));
+    std::memcpy(table.data() + 24, starts.data(), 4 * starts.size());
+    std::memcpy(table.data() + 24 + 4 * starts.size(), entries.data(), 4 * entries.size());
+}
+
+// One frame of text: 2,000 characters, every other one ASCII and the rest
+// from 96 cached glyphs, registered, recorded into batches, the cache
+// re-sent, the environment rendered and the frame ended. No GL context is
+// current, so GL calls are no-ops and the figure is the CPU cost.
+void BM_FontFrame2000(benchmark::State& state) {
+    HySystemConfigure c = {};
+    c.framePerSecond = 60.0f;
+    c.displayWidth = 640;
+    c.displayHeight = 480;
+    c.userUniformNum = 4;
+    c.textureSystemParam = 4096;
+    c.entryWorkSize = 4u << 20;
+    c.graphicsHeapSize = 8u << 20;
+    c.vertexPoolSize = 1u << 20;
+    const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
+    void* buffer = std::aligned_alloc(64, (size + 63) & ~size_t(63));
+    std::vector<uint32_t> kitBlock((8u << 20) / 4 + 16);
+    _spkHeapSystemInit();
+    SpkHeap kitHeap(kitBlock.data(), 8u << 20, 32);
+    _spkHeapSetGlobal(&kitHeap);
+    HySystemInit(nullptr, 0, nullptr, &c, buffer);
+    SpkSpangleServer* server = new SpkSpangleServer(4096);
+    SpkSetDefaultSpangleServer(server);
+    std::vector<uint8_t> ascii = asciiBlock(), glyphs, table;
+    unicodePair(glyphs, table);
+    long quads = 0;
+    {
+        HyEnv env(4096);
+        _hy_env_current = &env;
+        HyFont* font = HyStartFontService(ascii.data(), nullptr, nullptr, nullptr, nullptr);
+        HyFontServiceLoadUnicode(glyphs.data(), table.data(), unsigned(glyphs.size()), unsigned(table.size()));
+        for (auto _ : state) {
+            for (int i = 1; i < kChars; i += 2) {
+                font->RegUChar(uint16_t(0x4E00 + (i / 2) % kGlyphs));
+            }
+            font->StartDraw();
+            for (int i = 0; i < kChars; ++i) {
+                const float x = float((i % 50) * 12), y = float((i / 50) * 11);
+                if (i % 2 == 0) {
+                    font->AsciiSetTextureVertexS(uint8_t(33 + i % 90), x, y, -1.0f, 0xFFFFFFFFu, 1.0f, 0.5f);
+                } else {
+                    font->UcodeSetTextureVertexS(uint16_t(0x4E00 + (i / 2) % kGlyphs), 0, kW, x, y, -1.0f,
+                                                 0xFFFFFFFFu, 0.5f, 0.5f);
+                }
+            }
+            HyFont::EndDraw();
+            quads = long(HySystemGetVtxPoolTotalSize() - HySystemGetVtxPoolFreeSize()) / 128;
+            HyFontServiceReloadTexture();
+            HyFontServiceRefreshFont();
+            env.Render(1, 1, 0);
+            HySystemEndFrame();
+        }
+        HyStopFontService();
+        _hy_env_current = nullptr;
+    }
+    state.counters["quads/frame"] = double(quads);
+    SpkEraseDefaultSpangleServer();
+    delete server;
+    HySystemFinish();
+    _spkHeapSystemFinish();
+    std::free(buffer);
+}
+BENCHMARK(BM_FontFrame2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
