@@ -615,7 +615,10 @@ static int32_t _sfmpvEndCode(SFD_HANDLE hn, SfdMpvWork* w, int32_t b, const _Sfm
             if (rate > 0)
                 dur = (int32_t)((int64_t)tim->smpl_tot * su / rate) - tim->concat_time;
         } else if (tim->vtime[1].valid) {
+            // The next picture position itself: no temporal reference or own fields on top.
             SfdTcode nx = tim->vtime[1].tcode;
+            nx.add_pictures = 0;
+            nx.half0 = 0;
             sfmpv_NextTc(&tim->vtime[1].tcode, &nx);
             int32_t t = 0, u = 1;
             SFTIM_Tc2Time(&nx, &t, &u);

@@ -68,8 +68,8 @@ void sfmpv_NextTc(const SfdTcode* src, SfdTcode* dst) {
     dst->minutes = m;
     dst->seconds = s;
     dst->pictures = p;
-    dst->add_pictures = 0;
-    dst->half0 = 0;
+    // The destination keeps its own temporal reference and field count: they
+    // place the following picture within its group.
     dst->fields = (int16_t)(b % 2);
 }
 

@@ -69,6 +69,9 @@ TEST(SfmpvNextTc, CarriesPicturesIntoSecondsMinutesAndHours)
     EXPECT_EQ(dst.seconds, 0);
     EXPECT_EQ(dst.pictures, 0);
     EXPECT_EQ(dst.fields, 0);
+    // The destination picture keeps its own place in its group.
+    EXPECT_EQ(dst.add_pictures, 77);
+    EXPECT_EQ(dst.half0, 5);
 }
 
 TEST(SfmpvNextTc, CountsRepeatedFieldsAsHalfPictures)

@@ -399,6 +399,8 @@ TEST_F(SfdVideoPlay, WithBPicturesSwitchedOffOnlyIAndPPicturesAreDecoded)
         long idx = std::find(alone.begin(), alone.end(), o.pic) - alone.begin();
         EXPECT_LT(idx, kFrames);
         EXPECT_GT(idx, prev);
+        // Each decoded picture keeps its own display time, skipped B pictures or not.
+        EXPECT_EQ((int64_t)o.time * 25, idx * (int64_t)o.tunit) << "picture " << idx;
         prev = idx;
     }
 }
