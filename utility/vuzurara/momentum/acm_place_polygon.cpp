@@ -138,8 +138,11 @@ void _acmPlacePolygonShaped::_Establishment(const SpVector* upVector, const SpVe
     SpVector x1;
     SpkMatrixCalcVector(&x1, &m1, &VectorAxisX);
     const SpVector t = _cross(*upVector, *dir);
+    // x1 and t both lie across up, so when they are opposite the half turn
+    // about up takes one onto the other and keeps Y on up (a half turn about
+    // dir would turn the leaf upside down).
     SpQuaternion q2;
-    _TwoVectors_to_Quaternion(&q2, &x1, &t, dir);
+    _TwoVectors_to_Quaternion(&q2, &x1, &t, upVector);
     SpQuaternion q;
     SpkQuaternionMul(&q, &q2, &q1);
     SpkQuaternionQuaternionToAngleXYZ(&rotation, &q);
