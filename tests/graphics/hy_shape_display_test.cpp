@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,93 @@ TEST_F(HyShapeTest, WireCircleDrawsInItsColourAndRestoresThePrimitiveColour) {
     EXPECT_EQ(env_->GetCurrentAttribute()->m_primColor, kBlue);
     EXPECT_EQ(work(env_, 0)->color, kBlue);
     EXPECT_EQ(work(env_, 1)->color, kRed);
+}
+
+bool lit(const std::array<uint8_t, 4>& p) { return p[0] > 60 || p[1] > 60 || p[2] > 60; }
+
+// Share of lit pixels among those whose distance from the screen centre lies in [r0, r1).
+template <typename At>
+double litShare(At at, float r0, float r1) {
+    int n = 0, hits = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float r = std::hypot(x + 0.5f - 32.0f, y + 0.5f - 32.0f);
+            if (r >= r0 && r < r1) {
+                ++n;
+                hits += lit(at(x, y));
+            }
+        }
+    }
+    return n ? double(hits) / n : 0.0;
+}
+
+// A sphere of radius 3 at the origin seen from (0, 0, 10): its poles face the
+// camera, so the wire form shows rings around the centre (the equator, a
+// nonagon for 8 longitude divisions, about 22-23 pixels out) and spokes from
+// it, the filled form a disc.
+TEST_F(HyShapeTest, WireSphereShowsRingsAndSpokesWhereTheFilledOneShowsADisc) {
+    auto pixelAt = [this](int x, int y) { return at(x, y); };
+    const HySphereData d = {vec(3, 3, 3), kRed, 4, 8};
+    ASSERT_EQ(HyLine3DDrawSphere(&d, 0), 1);
+    render();
+    EXPECT_LT(litShare(pixelAt, 4.0f, 11.0f), 0.35) << "only spokes inside the innermost ring";
+    EXPECT_EQ(litShare(pixelAt, 26.0f, 40.0f), 0.0) << "nothing outside the sphere";
+    int ringHits = 0;
+    for (int i = 0; i < 32; ++i) {
+        const float a = float(i) * 6.2831853f / 32.0f;
+        bool hit = false;
+        for (float r = 21.0f; r <= 24.5f; r += 0.5f) {
+            hit = hit || lit(at(int(32.0f + r * std::cos(a)), int(32.0f + r * std::sin(a))));
+        }
+        ringHits += hit;
+    }
+    EXPECT_GE(ringHits, 28) << "the outline ring closes all round";
+    int edge = 56;
+    while (edge > 50 && !lit(at(edge, 31))) {
+        --edge;
+    }
+    expectColour(at(edge, 31), 255, 0, 0, "the outline in the wire colour");
+
+    endFrame();
+    bindTarget();
+    ASSERT_EQ(HyPolygon3DDrawSphere(&d, 0), 1);
+    render();
+    EXPECT_GT(litShare(pixelAt, 0.0f, 20.0f), 0.97) << "the filled sphere covers its disc";
+    EXPECT_EQ(litShare(pixelAt, 26.0f, 40.0f), 0.0);
+}
+
+// A box from (-2, -2, -2) to (2, 2, 2) seen from (0, 0, 10): its front face
+// spans about 19 pixels each side of the centre, its back face about 13.
+TEST_F(HyShapeTest, WireBoxShowsItsFrontAndBackEdgesWhereTheFilledOneIsSolid) {
+    const HySolidData d = {vec(-2, -2, -2), vec(2, 2, 2), kGreen};
+    ASSERT_EQ(HyLine3DDrawSolid(&d, 0), 1);
+    render();
+    auto litIn = [this](int x0, int x1, int y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (lit(at(x, y))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int y : {26, 38}) {
+        EXPECT_TRUE(litIn(43, 46, y)) << "back right edge, row " << y;
+        EXPECT_TRUE(litIn(50, 53, y)) << "front right edge, row " << y;
+        EXPECT_TRUE(litIn(11, 13, y)) << "front left edge, row " << y;
+        EXPECT_TRUE(litIn(18, 21, y)) << "back left edge, row " << y;
+        EXPECT_FALSE(litIn(23, 41, y)) << "inside the back face, row " << y;
+        EXPECT_FALSE(litIn(55, 63, y)) << "outside the box, row " << y;
+    }
+    expectColour(at(32, 32 - 13), 0, 255, 0, "the back top edge in the wire colour");
+
+    endFrame();
+    bindTarget();
+    ASSERT_EQ(HyPolygon3DDrawSolid(&d, 0), 1);
+    render();
+    for (int x : {14, 24, 32, 40, 49}) {
+        EXPECT_TRUE(lit(at(x, 32))) << "filled box, column " << x;
+    }
+    EXPECT_FALSE(lit(at(56, 32)));
 }
 
 }  // namespace
