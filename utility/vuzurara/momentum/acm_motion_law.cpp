@@ -174,8 +174,7 @@ const void* AcmParamRecord(_ackMomBase* m, unsigned size)
         return nullptr;
     if (m->param && _acmInData(m, m->param, size))
         return m->param;
-    SpkLogPrint("[Doz][Err]Momentum %u has no parameter record of %u bytes in its effect data.\n", _acmModuleId(m),
-                size);
+    SpkLogPrint("[Doz][Err]Momentum %u: no %u-byte parameter record.\n", _acmModuleId(m), size);
     m->flags |= ACK_MOM_FLAG_OFF;
     return nullptr;
 }
@@ -287,7 +286,7 @@ int AcmGoalKeysValid(const _ackMomBase* m, const _acmGoalKeyList* list, unsigned
         }
     }
     if (!valid)
-        SpkLogPrint("[Doz][Err]Momentum %u goal keys lie outside its effect data.\n", _acmModuleId(m));
+        SpkLogPrint("[Doz][Err]Momentum %u: goal keys outside the data.\n", _acmModuleId(m));
     return valid ? 1 : 0;
 }
 
