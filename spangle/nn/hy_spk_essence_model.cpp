@@ -20,10 +20,11 @@ const unsigned CAMERA_BLOCK_SIZE = 64;
 // Larger morph-target counts are taken for a corrupt list.
 const int32_t MAX_MORPH_TARGETS = 0x10000;
 
+// An empty table still gets a block, so that null always means no memory.
 template <typename T>
 T* _alloc(size_t bytes)
 {
-    return static_cast<T*>(SpkHeapAlloc(unsigned(bytes), 0));
+    return static_cast<T*>(SpkHeapAlloc(unsigned(bytes > 4 ? bytes : 4), 0));
 }
 
 template <typename T>
