@@ -167,6 +167,21 @@ protected:
         leaf.resourceKind = 0;
         for (size_t i = 0; i < surfaces.size(); i++)
             leaf.lists[3].push_back(int32_t(i));
+        ackw::Package pkg;
+        for (uint32_t n : surfaces) {
+            ackw::Resource r;
+            r.magic = "TXTR";
+            r.payload = {n};
+            pkg.resources.push_back(r);
+        }
+        if (pkg.resources.empty())
+            pkg.resources.push_back(ackw::Resource{});
+        LoadRecord(modules, leaf, pkg);
+    }
+
+    // Loads the leaf record with one momentum list of the modules, and the package.
+    void LoadRecord(const std::vector<Module>& modules, ackw::Leaf leaf, const ackw::Package& pkg)
+    {
         ackw::MomList list;
         for (const Module& m : modules) {
             ackw::Mom mom;
@@ -186,15 +201,6 @@ protected:
         ackw::Effect effect;
         effect.trunks = {trunk};
         effect_ = ackw::WriteABDA(effect);
-        ackw::Package pkg;
-        for (uint32_t n : surfaces) {
-            ackw::Resource r;
-            r.magic = "TXTR";
-            r.payload = {n};
-            pkg.resources.push_back(r);
-        }
-        if (pkg.resources.empty())
-            pkg.resources.push_back(ackw::Resource{});
         package_ = ackw::WriteABRS(pkg);
         inst_ = new AckDataInst(effect_.chunk(), 0, 0);
         ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
