@@ -973,6 +973,14 @@ void HyFont::AsciiSetTextureVertexS(unsigned char code, float x, float y, float 
     }
 }
 
+int HyFont::IsAsciiExtend() const { return (m_asciiFlags & 2) ? 1 : 0; }
+
+int HyFont::IsAsciiPropotional() const { return m_widths ? 1 : 0; }
+
+int HyFont::IsAsciiFontData() const { return m_ascii ? 1 : 0; }
+
+void HyFont::InitPalette() {}
+
 int HyFont::GetAsciiPropotionalWidth(unsigned char code) const {
     if (m_widths && code >= 32 && (code < 128 || IsAsciiExtend())) {
         return m_widths[code - 32];

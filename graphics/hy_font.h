@@ -126,11 +126,12 @@ public:
     int CalcAsciiTextureVertexS(unsigned char code, float x, float y, float z, unsigned colour, float scaleX,
                                 float scaleY, KfTextureVertex* out);
     void SetTextureVertex(HyFontHtsfType type, KfTextureVertex* quad);
-    int IsAsciiExtend() const { return (m_asciiFlags & 2) ? 1 : 0; }
-    int IsAsciiPropotional() const { return m_widths ? 1 : 0; }
-    int IsAsciiFontData() const { return m_ascii ? 1 : 0; }
+    int IsAsciiExtend() const;
+    int IsAsciiPropotional() const;
+    int IsAsciiFontData() const;
     int GetAsciiPropotionalWidth(unsigned char code) const;
-    static void InitPalette() {}
+    // The palette is fixed: nothing to set up.
+    static void InitPalette();
 
     // Drawing forms that this system does not implement: each reports code
     // 119 and draws nothing.
