@@ -12,6 +12,7 @@
 #include "middleware/movie/sfd_hds.h"
 #include "middleware/movie/sfd_ply.h"
 #include "middleware/movie/sfd_see.h"
+#include "middleware/movie/sfd_tst.h"
 #include "middleware/movie/uty.h"
 
 int32_t SFKDXT_IsHeader(const uint8_t* data, int32_t len, int32_t* size) {
@@ -75,7 +76,6 @@ enum {
 };
 
 static const uint8_t sfkdxt_silence[_FRM_BYTES] = {0};
-static int32_t sfkdxt_audio_stat;
 
 SfkdxtInsHdrFn sfkdxt_KDXT_InsertHdrSfa;
 
@@ -85,7 +85,7 @@ SfdKdxtWork* SFKDXT_GetWork(SFD_HANDLE hn) {
 }
 
 int32_t SFKDXT_GetAudioStat(void) {
-    return sfkdxt_audio_stat;
+    return SFTST_GetAudioStat();
 }
 
 static int32_t _sfkdxtNch(const SfdKdxtWork* w) {
@@ -115,7 +115,7 @@ static void _sfkdxtTime(SFD_HANDLE hn, int32_t* count, int32_t* ticks) {
         return;
     SfdKdxtWork* w = SFKDXT_GetWork(hn);
     if (hn->stat == SFD_STAT_PLAYING && w->player != nullptr) {
-        sfkdxt_audio_stat = KDXT_GetStat(w->player);
+        SFTST_SetAudioStat(KDXT_GetStat(w->player));
         int32_t smpl = 0, rate = 1;
         KDXT_GetTime(w->player, &smpl, &rate);
         SfdTime64 m = {smpl, rate};

@@ -7,6 +7,7 @@
 static char* sfdeb_buf;
 static int32_t sfdeb_size;
 static int32_t sfdeb_pos;
+static int32_t sftst_audio_stat;
 
 static const char sfdeb_head[] =
     "tst, help_time_sec, help_time_msec, help_time_64, help_time, mt_max, master_time, out_time,  mt_ot, "
@@ -23,6 +24,14 @@ static void _sfdebPut(const char* text) {
     int n = snprintf(sfdeb_buf + sfdeb_pos, sfdeb_size - sfdeb_pos, "%s", text);
     if (n > 0)
         sfdeb_pos += n < sfdeb_size - sfdeb_pos ? n : sfdeb_size - sfdeb_pos - 1;
+}
+
+void SFTST_SetAudioStat(int32_t stat) {
+    sftst_audio_stat = stat;
+}
+
+int32_t SFTST_GetAudioStat(void) {
+    return sftst_audio_stat;
 }
 
 void SFDEB_InitTst(char* buf, int32_t size) {
@@ -47,7 +56,7 @@ static void _sfdebLine(const SfdTst* tst) {
              (long long)(tst->master_time.count - tst->out_time.count), (long long)(tst->mt_max - tst->out_time.count),
              tst->diff_l_max, tst->diff_l_min, tst->diff_a_max, tst->diff_a_min, tst->pastat, tst->adjmode,
              tst->resethist, tst->excesserr, tst->adj_limit, tst->adj_front, tst->adj_rear, tst->movave_1st,
-             tst->movave_2nd, 0);
+             tst->movave_2nd, sftst_audio_stat);
     _sfdebPut(line);
 }
 

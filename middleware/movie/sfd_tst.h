@@ -61,3 +61,6 @@ void SFTST_Calc(SfdTst* tst, const SfdTime64* master, const SfdTime64* help, Sfd
 void SFTST_GoNextFrame(SfdTst* tst, int64_t count, int64_t ticks);
 // Debug text of every step into the buffer (null stops it).
 void SFDEB_InitTst(char* buf, int32_t size);
+// The audio player's status as the audio clock last stored it; the debug line shows it.
+void SFTST_SetAudioStat(int32_t stat);
+int32_t SFTST_GetAudioStat(void);

@@ -194,9 +194,14 @@ TEST_F(SfdTstTest, DebugTextGetsTheHeaderAndOneLinePerStep)
     SFDEB_InitTst(buf.data(), (int32_t)buf.size());
     SFTST_Create(&tst_);
     Step(4800, 48000, 100000);
+    SFTST_SetAudioStat(3);
     Step(9600, 48000, 200000);
+    SFTST_SetAudioStat(0);
     SFDEB_InitTst(nullptr, 0);
     std::string text(buf.c_str());
+    // The last column is the audio player's status stored at the step.
+    EXPECT_NE(std::string::npos, text.find(", 0\n")) << text;
+    EXPECT_EQ(text.size() - 4, text.rfind(", 3\n")) << text;
     EXPECT_EQ(0u, text.find("tst, help_time_sec, help_time_msec,"));
     EXPECT_NE(std::string::npos, text.find("kdxt_stat \n\n"));
     size_t lines = 0;
