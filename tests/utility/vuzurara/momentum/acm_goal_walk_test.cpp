@@ -47,10 +47,27 @@ TEST_F(AcmGoalWalk, OneProceedingKeyKeepsItsTargetAndNeverStopsWhileItHasTime)
     EXPECT_FLOAT_EQ(m->walk.from.y, 3.0f) << "each lap runs from the target to itself";
 }
 
+RandomKey MakeRandomKey(float lo, float hi, float time0, float time1)
+{
+    RandomKey k;
+    for (auto& t : k.target) {
+        t[0] = lo;
+        t[1] = hi;
+    }
+    k.time[0] = time0;
+    k.time[1] = time1;
+    k.power[0] = 0;
+    k.power[1] = 256;
+    return k;
+}
+
 TEST_F(AcmGoalWalk, KeysThatTakeTheirTargetAtOnceAndProceedStopTheWalkOnItsFirstUpdate)
 {
-    for (uint32_t id : {28u, 30u, 48u, 50u}) {
-        LoadModules({{id, Keys<Key>({MakeKey(20, 30, 40, 0), MakeKey(5, 5, 5, 0)}, {0})}});
+    for (uint32_t id : {28u, 29u, 30u, 48u, 49u, 50u}) {
+        const bool drawn = id == 29 || id == 49;
+        const RandomKey atOnce = MakeRandomKey(20, 40, 0, 0);
+        LoadModules({{id, drawn ? Keys<RandomKey>({atOnce, atOnce}, {W(int32_t{1}), 0, 0})
+                                : Keys<Key>({MakeKey(20, 30, 40, 0), MakeKey(5, 5, 5, 0)}, {0, 0, 0})}});
         _ackLeaf* l = MakeLeaf();
         for (int n = 0; n < 3; n++)
             EXPECT_TRUE(SameMatrix(Step(l), Base())) << id << " frame " << n;
@@ -218,20 +235,6 @@ TEST_F(AcmGoalWalk, KeyListOutsideTheEffectDataIsRefusedWithAnError)
     EXPECT_TRUE(SameMatrix(Step(l), Base()));
 }
 
-RandomKey MakeRandomKey(float lo, float hi, float time0, float time1)
-{
-    RandomKey k;
-    for (auto& t : k.target) {
-        t[0] = lo;
-        t[1] = hi;
-    }
-    k.time[0] = time0;
-    k.time[1] = time1;
-    k.power[0] = 0;
-    k.power[1] = 256;
-    return k;
-}
-
 TEST_F(AcmGoalWalk, RandomGoalDrawsTimeTargetAndPowerOfEachKeyAtOffsetsZeroToFour)
 {
     const RandomKey k = MakeRandomKey(0, 256, 4, 8);
@@ -249,6 +252,21 @@ TEST_F(AcmGoalWalk, RandomGoalDrawsTimeTargetAndPowerOfEachKeyAtOffsetsZeroToFou
         EXPECT_FLOAT_EQ(scale->walk.power, t(4));
         EXPECT_EQ(turn->walk.to.y, Deg(t(2)));
         EXPECT_EQ(turn->walk.to.z, Deg(t(3)));
+    }
+}
+
+TEST_F(AcmGoalWalk, RandomGoalWithRangesOfNoWidthWalksLikeTheGoal)
+{
+    RandomKey k = MakeRandomKey(2, 2, 4, 4);
+    k.power[0] = k.power[1] = 1;
+    k.proceed = 0;
+    LoadModules({{49, Keys<RandomKey>({k}, {W(int32_t{2}), 0, 0})}, {48, Keys<Key>({MakeKey(3, 3, 3, 4, 0)}, {0})}});
+    _ackLeaf* l = MakeLeaf();
+    const SpVector one(1, 1, 1), two(2, 2, 2), three(3, 3, 3);
+    for (int n = 0; n < 7; n++) {
+        const float r = n < 4 ? static_cast<float>(n) / 4 : 1;
+        const SpVector a = Lerp(one, two, r), b = Lerp(one, three, r);
+        EXPECT_TRUE(SameMatrix(Step(l), Scaled(a.x * b.x, a.y * b.y, a.z * b.z), 1e-5f)) << n;
     }
 }
 

@@ -95,6 +95,28 @@ TEST_F(AcmRotate, LeafMatrixFollowsEachLawFrameByFrame)
     }
 }
 
+TEST_F(AcmRotate, AddOnTheBranchClockTurnsLeavesMadeAtDifferentTimesTogether)
+{
+    LoadModules({{21, VectorRecord(kP, 1)}});
+    _ackLeaf* early = MakeLeaf();
+    for (int n = 0; n < 5; n++) {
+        Frame(early);
+        branch_.branchTime += 1;
+    }
+    _ackLeaf* late = MakeLeaf();
+    auto* a = static_cast<_acmRotateAdd*>(early->ModuleAt(0));
+    auto* b = static_cast<_acmRotateAdd*>(late->ModuleAt(0));
+    for (int n = 0; n < 5; n++) {
+        Frame(early);
+        Frame(late);
+        branch_.branchTime += 1;
+        // Equal up to one truncation per addition of the early leaf.
+        EXPECT_NEAR(a->rotation.x, b->rotation.x, 11) << n;
+        EXPECT_NEAR(a->rotation.z, b->rotation.z, 11) << n;
+        EXPECT_NEAR(b->rotation.z, Deg(kP[2] * (5 + n)), n + 1) << n;
+    }
+}
+
 TEST_F(AcmRotate, AccelStaysWithinTheTruncationsOfHalfAGSquared)
 {
     LoadModules({{22, VectorRecord(kA, 0)}});

@@ -114,13 +114,14 @@ TEST_F(AcmScale, UniformFlagUsesOneDrawForAllAxes)
     sin.words.insert(sin.words.end(), {W(int32_t{0}), 0, 1});
     LoadModules({{43, normal}, {47, sin}});
     _ackLeaf* l = MakeLeaf(40);
-    Step(l);
+    const SpMatrix got = Step(l);
     auto* n = static_cast<_acmScaleRandomNormal*>(l->ModuleAt(0));
+    auto* s = static_cast<_acmScaleRandomSin*>(l->ModuleAt(1));
     const float x = float(_ackEffRndTable[40]);
+    EXPECT_TRUE(SameMatrix(got, Scaled(x * s->scale.x, x * s->scale.y, x * s->scale.z), 1e-4f));
     EXPECT_FLOAT_EQ(n->value.x, x);
     EXPECT_FLOAT_EQ(n->value.y, x);
     EXPECT_FLOAT_EQ(n->value.z, x);
-    auto* s = static_cast<_acmScaleRandomSin*>(l->ModuleAt(1));
     const float b2 = float(_ackEffRndTable[41]), b1 = float(_ackEffRndTable[42]);
     EXPECT_FLOAT_EQ(s->speed, 90.0f);
     EXPECT_FLOAT_EQ(s->center.z, (b1 + b2) * 0.5f);
