@@ -192,6 +192,7 @@ TEST_F(SfdTstTest, DebugTextGetsTheHeaderAndOneLinePerStep)
 {
     std::string buf(4096, 'x');
     SFDEB_InitTst(buf.data(), (int32_t)buf.size());
+    SFTST_SetAudioStat(0);
     SFTST_Create(&tst_);
     Step(4800, 48000, 100000);
     SFTST_SetAudioStat(3);
