@@ -412,10 +412,12 @@ void _ackLeaf::ServerDraw(SpMatrix*)
     }
     if (!status.spangle)
         return;
-    if (rec->flags & 0x002)
+    // Flag 0x002 hides the leaf polygon of a primitive and every other kind whole.
+    if (rec->flags & 0x002) {
         status.spangle->primitiveFlags |= SPK_PRIM_NO_LEAF_POLYGON;
-    if (status.resourceKind != 8)
-        return;
+        if (status.resourceKind != 8)
+            return;
+    }
     _setBit(status.spangle->primitiveFlags, 0x20, (rec->flags & 0x100) != 0);
     const bool translucent = status.spangle->materialColor.a < 1.0f ||
                              ((rec->flags & 0x100) && (rec->translucency == 0 || (rec->translucency & 0x8)));

@@ -229,6 +229,26 @@ TEST_F(AckLeaf, PrimitiveLeafGetsItsQuadFromHalfSizesAndIsDrawnWithLeafFlag2)
     EXPECT_TRUE(p->primitiveFlags & SPK_PRIM_NO_LEAF_POLYGON);
 }
 
+TEST_F(AckLeaf, ModelLeafDrawsItsSpangleEachFrameUnlessFlag2HidesIt)
+{
+    for (uint32_t flags : {0u, 0x002u}) {
+        ackw::Leaf r = Record(-1);
+        r.flags = flags;
+        Load({r});
+        _ackLeaf* l = Make(0);
+        auto* s = dynamic_cast<CountingSpangle*>(l->status.spangle);
+        ASSERT_NE(s, nullptr);
+        Frame(l);
+        Frame(l);
+        EXPECT_EQ(s->draws, flags ? 0 : 2) << "flags " << flags;
+        for (_ackLeaf* made : leaves_)
+            delete made;
+        leaves_.clear();
+        delete inst_;
+        inst_ = nullptr;
+    }
+}
+
 TEST_F(AckLeaf, ColourClipClampsEachChannelIntoZeroToOne)
 {
     SpColorReal c;

@@ -1,0 +1,359 @@
+// Effects drawn on the test display: a trunk whose branches place primitive
+// leaves with a one-colour texture, queued with HyVuzuraraDraw into a render
+// environment or drawn by a direct trunk call, checked with glReadPixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "tests/graphics/hy_env_fixture.h"
+
+#include "graphics/hy_vuzurara.h"
+#include "spangle/kernel/hy_spk_essence.h"
+#include "spangle/kernel/hy_spk_sortmanager.h"
+#include "spangle/kernel/hy_spk_spangle_primitive.h"
+#include "spangle/kernel/hy_spk_primitive.h"
+#include "spangle/nn/hy_spk_essence_texture.h"
+#include "tests/graphics/tex_dds_writer.h"
+#include "tests/utility/vuzurara/ack_data_writer.h"
+#include "utility/vuzurara/ack_data_inst.h"
+#include "utility/vuzurara/ack_mom_server.h"
+#include "utility/vuzurara/ack_trunk.h"
+
+// The effect writer is built into the plain test program only; the display
+// program compiles it here.
+#include "tests/utility/vuzurara/ack_data_writer.cpp"
+
+namespace {
+
+// The texture's one colour, an A8R8G8B8 word.
+constexpr uint32_t kTexel = 0xFF20C040u;
+constexpr int kR = 0x20, kG = 0xC0, kB = 0x40;
+
+unsigned IdDds() { return SpkMakeId('D', 'D', 'S', ' '); }
+
+// A model leaf's test quad: draws a plain quad of half size 1 at its world
+// matrix with the current scene environment's view and projection, and
+// records the draw calls it gets.
+constexpr int kQuadG = 0xFF;
+std::vector<int> g_quadCalls;
+struct QuadSpangle : SpkSpangleBase {
+    int AttachResource(SpkEssenceBase*) override { return 1; }
+    void ServerDraw(unsigned char call) override
+    {
+        g_quadCalls.push_back(call);
+        if (call == 2 || !_gpCurrentEnv || !_gpCurrentEnv->GetCurrentMatrix())
+            return;
+        SpMatrix modelView;
+        SpkMatrixMul(&modelView, _gpCurrentEnv->GetCurrentMatrix(), &worldMatrix);
+        glUseProgramObjectARB(0);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(_gpCurrentEnv->projectionMatrix.m);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(modelView.m);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+        glBegin(GL_QUADS);
+        glVertex3f(-1.0f, -1.0f, 0.0f);
+        glVertex3f(1.0f, -1.0f, 0.0f);
+        glVertex3f(1.0f, 1.0f, 0.0f);
+        glVertex3f(-1.0f, 1.0f, 0.0f);
+        glEnd();
+    }
+};
+SpkSpangleBase* MakeQuad() { return new QuadSpangle; }
+unsigned KindModel() { return 0; }
+
+// A model leaf drawn by its test quad.
+ackw::Leaf ModelQuad()
+{
+    ackw::Leaf r;
+    r.resourceKind = 0;
+    r.momLists = {ackw::MomList{}};
+    return r;
+}
+
+// Pre-branch calls seen while recording: branch index and the number of
+// spangles already handed to the sort manager.
+std::vector<std::pair<unsigned, int>> g_calls;
+bool g_recording = false;
+void RecordPreBranch(unsigned branch)
+{
+    if (!g_recording)
+        return;
+    SpkSpangleServer* server = _spkGetDefaultSpangleServer();
+    g_calls.emplace_back(branch, server && server->m_pSortManager ? server->m_pSortManager->GetFrameCount() : -1);
+}
+
+// A 4 x 4 DDS image of one colour as the payload words of a package entry.
+std::vector<uint32_t> OneColourDds()
+{
+    textest::DdsFile file = textest::writeDds(textest::rgbaLayout(4, 4, 1));
+    for (unsigned i = 0; i < 16; i++)
+        textest::putWord(file.bytes, 128 + 4 * i, kTexel);
+    file.bytes.resize((file.bytes.size() + 3) & ~size_t(3), 0);
+    std::vector<uint32_t> words(file.bytes.size() / 4);
+    std::memcpy(words.data(), file.bytes.data(), file.bytes.size());
+    return words;
+}
+
+// A primitive leaf textured with package entry 0, living for ever.
+ackw::Leaf Quad(float half, uint32_t flags = 0)
+{
+    ackw::Leaf r;
+    r.resourceKind = 8;
+    r.drawType = SPK_PRIM_BLEND_ALPHA;
+    r.halfWidth = half;
+    r.halfHeight = half;
+    r.flags = flags;
+    r.screenRadius = 0.5f;
+    r.lists[0] = {0};
+    r.momLists = {ackw::MomList{}};
+    return r;
+}
+
+int DrawTrunkDirectly(HySpkEnvEntry* entry, HyEnv*, unsigned char phase)
+{
+    if (phase == 1)
+        static_cast<AckTrunk*>(entry->data)->ServerDraw();
+    return 1;
+}
+
+class AckTrunkDisplay : public hyenvtest::EnvFixture {
+protected:
+    void SetUp() override
+    {
+        EnvFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_calls.clear();
+        g_recording = false;
+        SpkEraseDefaultEssenceServer();
+        essences_ = new SpkEssenceServer;
+        ASSERT_EQ(essences_->AttachEssence(SetUpNNTextureDDSInstance, IdDds), 1);
+        ASSERT_EQ(SpkSetDefaultEssenceServer(essences_), 1);
+        ASSERT_EQ(_spkGetDefaultSpangleServer()->AttachSpangle(SpkNNSpanglePrimitive::SetUp,
+                                                                SpkNNSpanglePrimitive::GetId),
+                  1);
+        ASSERT_EQ(_spkGetDefaultSpangleServer()->AttachSpangle(MakeQuad, KindModel), 1);
+        g_quadCalls.clear();
+        moms_ = new AckMomServer;
+        env_ = new HyEnv(16);
+        camera_ = makeCamera();
+        screen_ = makeScreen();
+        env_->m_camera = camera_;
+        env_->m_screen = screen_;
+        ASSERT_EQ(env_->SetSpkCamera(), 1);
+        env_->GetSpkEnv()->screenWidth = hyenvtest::kSize;
+        env_->GetSpkEnv()->screenHeight = hyenvtest::kSize;
+        _gpCurrentEnv = env_->GetSpkEnv();
+        _hy_env_current = env_;
+        KfColorNNGL black;
+        black.r = black.g = black.b = 0.0f;
+        black.a = 1.0f;
+        HySystemSetBackColorRGBA(&black);
+    }
+    void TearDown() override
+    {
+        AckReleasePreBranchDrawCallback(nullptr);
+        delete trunk_;
+        delete inst_;
+        delete moms_;
+        _hy_env_current = nullptr;
+        if (env_) {
+            env_->m_camera = nullptr;
+            env_->m_screen = nullptr;
+            delete env_;
+        }
+        if (camera_)
+            camera_->Destroy();
+        if (screen_)
+            screen_->Destroy();
+        SpkPrimitiveCleanup();
+        SpkEraseDefaultEssenceServer();
+        delete essences_;
+        EnvFixture::TearDown();
+    }
+
+    // Starts trunk 0 of an effect with the texture package, the trunk placed at (x, y, 0).
+    void Play(const ackw::Trunk& t, float x, float y)
+    {
+        ackw::Effect effect;
+        effect.trunks = {t};
+        effect_ = ackw::WriteABDA(effect);
+        ackw::Package pkg{0, 2005080902, std::vector<ackw::Resource>(1)};
+        pkg.resources[0].magic = "DDS ";
+        pkg.resources[0].payload = OneColourDds();
+        package_ = ackw::WriteABRS(pkg);
+        inst_ = new AckDataInst(effect_.chunk(), 0, 0);
+        ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
+        auto* texture = dynamic_cast<SpkEssenceTextureBase*>(inst_->GetResourcePtr(0));
+        ASSERT_NE(texture, nullptr);
+        // Nearest texels: the emulated software renderer's linear filtering is
+        // unreliable, and filtering is not what these tests check.
+        glBindTexture(GL_TEXTURE_2D, texture->texList->entries[0].texname);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        trunk_ = new AckTrunk(1.0f);
+        ASSERT_EQ(trunk_->Start(inst_, 0, nullptr, moms_, nullptr), 1);
+        trunk_->status.matrix.m[12] = x;
+        trunk_->status.matrix.m[13] = y;
+    }
+
+    // One game frame: exec, queue the trunk and render the environment, post-exec.
+    void Frame()
+    {
+        trunk_->ServerExec(1.0f);
+        ASSERT_EQ(HyVuzuraraDraw(trunk_), 1);
+        ASSERT_EQ(env_->Render(1, 1, 1), 1);
+        trunk_->ServerPostExec();
+        endFrame();
+    }
+
+    // The pixel on which the camera projects the world point (x, y, 0).
+    static std::pair<int, int> Project(float x, float y)
+    {
+        const float scale = hyenvtest::kSize / 2.0f / (10.0f * std::tan(float(M_PI) / 8.0f));
+        return {int(std::floor(32.0f + x * scale)), int(std::floor(32.0f + y * scale))};
+    }
+    bool IsTexture(int x, int y)
+    {
+        const auto p = pixel(x, y);
+        return std::abs(p[0] - kR) <= 2 && std::abs(p[1] - kG) <= 2 && std::abs(p[2] - kB) <= 2;
+    }
+    bool IsQuad(int x, int y)
+    {
+        const auto p = pixel(x, y);
+        return p[0] == 0 && p[1] == kQuadG && p[2] == 0;
+    }
+    bool IsBackground(int x, int y)
+    {
+        const auto p = pixel(x, y);
+        return p[0] == 0 && p[1] == 0 && p[2] == 0;
+    }
+
+    SpkEssenceServer* essences_ = nullptr;
+    AckMomServer* moms_ = nullptr;
+    HyEnv* env_ = nullptr;
+    HyCamera* camera_ = nullptr;
+    HyScreen* screen_ = nullptr;
+    ackw::Image effect_, package_;
+    AckDataInst* inst_ = nullptr;
+    AckTrunk* trunk_ = nullptr;
+};
+
+ackw::Trunk OneBranch(std::vector<ackw::Leaf> leaves, float life = -1)
+{
+    ackw::Branch b;
+    b.flags = 0x1;  // made with the trunk
+    b.leaves = std::move(leaves);
+    ackw::Trunk t;
+    t.life = life;
+    t.branches = {b};
+    return t;
+}
+
+TEST_F(AckTrunkDisplay, QueuedPrimitiveLeafAppearsWhereProjectedUntilTheTrunksLifeEnds)
+{
+    Play(OneBranch({Quad(1.0f)}, 3), 1.5f, 1.0f);
+    const auto centre = Project(1.5f, 1.0f);
+    const auto right = Project(2.5f, 1.0f);  // the quad's right edge
+    const auto top = Project(1.5f, 2.0f);
+    for (int f = 1; f <= 3; ++f) {
+        Frame();
+        EXPECT_TRUE(IsTexture(centre.first, centre.second)) << "frame " << f;
+        EXPECT_TRUE(IsTexture(right.first - 2, centre.second)) << "frame " << f;
+        EXPECT_TRUE(IsBackground(right.first + 2, centre.second)) << "frame " << f;
+        EXPECT_TRUE(IsBackground(centre.first, top.second + 2)) << "frame " << f;
+        EXPECT_TRUE(IsBackground(32, 32)) << "frame " << f;
+    }
+    EXPECT_TRUE(trunk_->IsEnded());
+    Frame();
+    EXPECT_TRUE(IsBackground(centre.first, centre.second));
+}
+
+TEST_F(AckTrunkDisplay, ScreenClippedLeafOutsideTheViewIsNotDrawnOnceNoLongerNew)
+{
+    // Centred outside the view but large enough to cover all of it.
+    for (uint32_t flags : {0u, 0x008u}) {
+        Play(OneBranch({Quad(12.0f, flags)}), 6.0f, 0.0f);
+        Frame();
+        EXPECT_TRUE(IsTexture(32, 32)) << "a new leaf skips the clip tests, flags " << flags;
+        Frame();
+        if (flags)
+            EXPECT_TRUE(IsBackground(32, 32));
+        else
+            EXPECT_TRUE(IsTexture(32, 32));
+        delete trunk_;
+        trunk_ = nullptr;
+        delete inst_;
+        inst_ = nullptr;
+    }
+}
+
+TEST_F(AckTrunkDisplay, DirectTrunkCallDrawsTheSameQuadsAsTheSortedDraw)
+{
+    const auto centre = Project(-1.0f, -1.5f);
+    const auto left = Project(-2.0f, -1.5f);
+    Play(OneBranch({ModelQuad()}), -1.0f, -1.5f);
+    Frame();
+    const std::vector<bool> queued = {IsQuad(centre.first, centre.second), IsQuad(left.first + 2, centre.second),
+                                      IsBackground(left.first - 2, centre.second), IsBackground(32, 32)};
+    EXPECT_EQ(queued, std::vector<bool>(4, true));
+    EXPECT_EQ(g_quadCalls, std::vector<int>{1}) << "an opaque spangle, drawn in the opaque pass";
+
+    delete trunk_;
+    trunk_ = nullptr;
+    delete inst_;
+    inst_ = nullptr;
+    g_quadCalls.clear();
+    Play(OneBranch({ModelQuad()}), -1.0f, -1.5f);
+    trunk_->ServerExec(1.0f);
+    // The trunk draws itself from an entry of the environment's opaque pass:
+    // its leaves draw at once instead of going to the sort manager.
+    KfMatrixNNGL unit;
+    KfUnitMatrix(&unit);
+    env_->SetCurrentMatrix(&unit);
+    HySpkEnvEntry* entry = env_->_getHySpkEntryPrimitive();
+    ASSERT_NE(entry, nullptr);
+    entry->drawFunc = DrawTrunkDirectly;
+    entry->data = trunk_;
+    ASSERT_EQ(env_->Render(1, 1, 1), 1);
+    EXPECT_EQ(trunk_->status.sortedDraw, 0u);
+    trunk_->ServerPostExec();
+    endFrame();
+    const std::vector<bool> direct = {IsQuad(centre.first, centre.second), IsQuad(left.first + 2, centre.second),
+                                      IsBackground(left.first - 2, centre.second), IsBackground(32, 32)};
+    EXPECT_EQ(direct, queued);
+    EXPECT_EQ(g_quadCalls, std::vector<int>{0}) << "drawn once, at once";
+}
+
+TEST_F(AckTrunkDisplay, PreBranchCallbackRunsOnceBeforeEachBranchIsDrawn)
+{
+    ackw::Trunk t = OneBranch({Quad(1.0f)});
+    t.branches.push_back(t.branches[0]);
+    Play(t, 0.0f, 0.0f);
+    AckSetPreBranchDrawCallback(RecordPreBranch);
+    trunk_->ServerExec(1.0f);
+    ASSERT_EQ(HyVuzuraraDraw(trunk_), 1);
+    g_recording = true;
+    ASSERT_EQ(env_->Render(1, 1, 1), 1);
+    g_recording = false;
+    trunk_->ServerPostExec();
+    endFrame();
+    // Branch 1 is called after branch 0 has handed over its leaf.
+    const std::vector<std::pair<unsigned, int>> expected = {{0, 0}, {1, 1}};
+    EXPECT_EQ(g_calls, expected);
+    EXPECT_TRUE(IsTexture(32, 32));
+}
+
+}  // namespace
