@@ -1,0 +1,218 @@
+// Seamless and looped play of the movie library, frames counted against the
+// vertical blank driven by hand: endless loops without a gap at the joins,
+// entered files back to back, the entry limit, and the single-loop pass.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "middleware/movie/mwsfdfrm.h"
+#include "middleware/movie/mwsfdlsc.h"
+#include "middleware/movie/mwsfdset.h"
+#include "tests/common/test_env.h"
+#include "tests/middleware/movie_mw_env.h"
+
+namespace {
+
+using mwtest::MwEnv;
+
+constexpr int kW = 160, kH = 112, kFrames = 12;
+
+class MwLsc : public MwEnv {
+protected:
+    void SetUp() override
+    {
+        MwEnv::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!mplextest::toolsPresent())
+            GTEST_SKIP() << "mpeg2enc or mplex not installed";
+        ply = Create(mwtest::Prm(MWSFD_FTYPE_SFD_NOSOUND, kW, kH));
+        ASSERT_NE(ply, nullptr);
+    }
+    // The movie as a host file; names stay alive for the controller.
+    const char* MovieFile(const std::string& name)
+    {
+        static mplextest::Encoded enc = mplextest::encode(kW, kH, kFrames);
+        EXPECT_FALSE(enc.mpg.empty());
+        names.push_back(hostFile(name, std::string(enc.mpg.begin(), enc.mpg.end())));
+        return names.back().c_str();
+    }
+    // One tick; the frame due is recorded (frame number and file) and released.
+    void Step()
+    {
+        Tick(ply, false);
+        MwsfdFrmObj f;
+        mwPlyGetCurFrm(ply, &f);
+        if (f.bufadr != nullptr) {
+            fnos.push_back(f.fno);
+            files.push_back(f.concat_cnt);
+            mwPlyRelCurFrm(ply);
+        }
+    }
+    template <class F> bool StepUntil(F pred, int max_ticks = 3000)
+    {
+        for (int i = 0; i < max_ticks && !pred(); i++)
+            Step();
+        return pred();
+    }
+    static std::vector<int32_t> Run(int32_t from, int32_t n)
+    {
+        std::vector<int32_t> v;
+        for (int32_t i = 0; i < n; i++)
+            v.push_back(from + i);
+        return v;
+    }
+
+    MWPLY* ply = nullptr;
+    std::deque<std::string> names;  // stable addresses: the controller keeps the pointers
+    std::vector<int32_t> fnos, files;
+};
+
+TEST_F(MwLsc, LoopStartPlaysTheFileOverAndOverUntilReleased)
+{
+    mwPlyStartFnameLp(ply, MovieFile("loop.mpg"));
+    EXPECT_EQ(mwPlyGetNumSlFiles(ply), 1);
+    EXPECT_STREQ(mwPlyGetSlFname(ply, 0), names[0].c_str());
+    EXPECT_EQ(ply->lp_kind, MWSFLSC_KIND_FNAME);
+    EXPECT_EQ(ply->lp_phase, 1);
+    ASSERT_TRUE(StepUntil([&] { return fnos.size() >= 3 * kFrames + 2; }));
+    EXPECT_NE(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
+    mwPlyReleaseLp(ply);
+    EXPECT_EQ(ply->lp_phase, 4);
+    ASSERT_TRUE(StepUntil([&] { return mwPlyGetStat(ply) >= MWSFD_STAT_PLAYEND; }));
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
+    ASSERT_EQ(fnos.size() % kFrames, 0u) << "the last file plays to its end";
+    EXPECT_EQ(fnos, Run(0, (int32_t)fnos.size())) << "no frame missing or repeated at the joins";
+    for (size_t i = 0; i < files.size(); i++)
+        ASSERT_EQ(files[i], (int32_t)(i / kFrames)) << i;
+    EXPECT_TRUE(msgs.list.empty());
+}
+
+TEST_F(MwLsc, LoopStartEndsWithStop)
+{
+    mwPlyStartFnameLp(ply, MovieFile("loop.mpg"));
+    ASSERT_TRUE(StepUntil([&] { return fnos.size() >= 2 * kFrames + 3; }));
+    mwPlyStop(ply);
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_STOP);
+    EXPECT_EQ(ply->lp_active, 0);
+    EXPECT_EQ(ply->lp_kind, 0);
+    const size_t n = fnos.size();
+    for (int i = 0; i < 20; i++)
+        Step();
+    EXPECT_EQ(fnos.size(), n);
+    EXPECT_EQ(fnos, Run(0, (int32_t)n));
+}
+
+TEST_F(MwLsc, EnteredFilesPlayBackToBackAndEndOnlyAfterTheRelease)
+{
+    mwPlyEntryFname(ply, MovieFile("a.mpg"));
+    mwPlyEntryFname(ply, MovieFile("b.mpg"));
+    EXPECT_EQ(ply->nentry, 2);
+    mwPlySetSeamlessLp(ply, 0);
+    mwPlyStartSeamless(ply);
+    EXPECT_EQ(mwPlyGetNumSlFiles(ply), 2);
+    EXPECT_STREQ(mwPlyGetSlFname(ply, 1), names[1].c_str());
+    EXPECT_EQ(mwPlyGetSlFname(ply, 2), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return fnos.size() >= kFrames + 6; }));
+    for (int i = 0; i < 200; i++)
+        Step();
+    EXPECT_LE(fnos.size(), 2u * kFrames);
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYING) << "linked: the core waits for more supply";
+    EXPECT_EQ(mwPlyGetNumSlFiles(ply), 0);
+    mwPlyReleaseSeamless(ply);
+    ASSERT_TRUE(StepUntil([&] { return mwPlyGetStat(ply) >= MWSFD_STAT_PLAYEND; }));
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
+    EXPECT_EQ(fnos, Run(0, 2 * kFrames));
+    EXPECT_EQ(files.front(), 0);
+    EXPECT_EQ(files.back(), 1);
+}
+
+TEST_F(MwLsc, SeventeenthEntryIsRefusedWithErrorStatus)
+{
+    for (int i = 0; i < 16; i++)
+        mwPlyEntryFname(ply, MovieFile("e" + std::to_string(i) + ".mpg"));
+    EXPECT_EQ(mwPlyGetNumSlFiles(ply), 16);
+    EXPECT_NE(mwPlyGetStat(ply), MWSFD_STAT_ERROR);
+    mwPlyEntryFname(ply, MovieFile("e16.mpg"));
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_ERROR);
+    EXPECT_TRUE(msgs.Has("E204021: mwPlyEntryFname: Can't entry file'" + names[16] + "'"));
+    EXPECT_EQ(ply->nentry, 16);
+    EXPECT_STREQ(mwPlyGetSlFname(ply, 15), names[15].c_str());
+}
+
+TEST_F(MwLsc, BadArgumentsReportAndChangeNothing)
+{
+    EXPECT_EQ(mwPlyGetSlFname(ply, -1), nullptr);
+    EXPECT_TRUE(msgs.Has("E10821B : Invalid value of stm_no : -1"));
+    mwPlyEntryFname(ply, nullptr);
+    mwPlyStartFnameLp(ply, nullptr);
+    EXPECT_EQ(mwPlyGetNumSlFiles(ply), 0);
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_STOP);
+    MWPLY* bad = reinterpret_cast<MWPLY*>(&names);
+    mwPlyEntryFname(bad, "x");
+    mwPlyEntryAfs(bad, 0, 0);
+    mwPlyStartSeamless(bad);
+    mwPlyReleaseSeamless(bad);
+    mwPlyReleaseLp(bad);
+    mwPlySetSeamlessLp(bad, 1);
+    mwPlyStartFnameLp(bad, "x");
+    mwPlyStartAfsLp(bad, 0, 0);
+    mwPlyStartFnameRangeLp(bad, "x", 0, 1);
+    EXPECT_EQ(mwPlyGetSlFname(bad, 0), nullptr);
+    mwPlyEntryAfs(ply, 7, 3);
+    for (const char* m :
+         {"E10915B mwPlyEntryFname: fname is NULL.", "E10915A mwPlyStartFnameLp: fname is NULL.",
+          "E1122633 mwPlyEntryFname: handle is invalid.", "E1122636 mwPlyEntryAfs: handle is invalid.",
+          "E1122634 mwPlyStartSeamless: handle is invalid.", "E1122635 mwPlyReleaseSeamless: handle is invalid.",
+          "E1122631 mwPlyReleaseLp: handle is invalid.", "E1122641 mwPlySetLpFlg: handle is invalid.",
+          "E1122630 mwPlyStartFnameLp: handle is invalid.", "E1122632 mwPlyStartAfsLp: handle is invalid.",
+          "E407024 mwPlyStartFnameRangeLp: handle is invalid.", "E1122637 mwPlyGetSlFname: handle is invalid.",
+          "E008311 mwPlyEntryAfs: can't entry pid=7 fid=3"})
+        EXPECT_TRUE(msgs.Has(m)) << m;
+    EXPECT_EQ(mwPlyGetNumSlFiles(ply), 0) << "a failed AFS lookup adds nothing";
+    EXPECT_NE(mwPlyGetStat(ply), MWSFD_STAT_ERROR) << "and only reports";
+}
+
+TEST_F(MwLsc, SingleLoopWithoutLimitTimeSimplyLoops)
+{
+    mwPlySetInfiniteSingleLoop(ply, 1);
+    mwPlyStartFnameLp(ply, MovieFile("single.mpg"));
+    ASSERT_TRUE(StepUntil([&] { return fnos.size() >= 3 * kFrames; }));
+    EXPECT_EQ(fnos, Run(0, (int32_t)fnos.size()));
+    EXPECT_EQ(mwPlyGetInfiniteLoopCount(ply), 0);
+    int32_t limit = 0;
+    MWSFD_GetCond(ply, SFD_COND_LIMIT_MS, &limit);
+    EXPECT_EQ(ply->lp_reltime, limit) << "the core's largest time: the loop is never released";
+    EXPECT_GT(ply->lp_reltime / 1000, 3600);
+}
+
+TEST_F(MwLsc, SingleLoopRestartsAtPlayEndWhileTheStatusStaysPlaying)
+{
+    mwPlySetInfiniteSingleLoop(ply, 1);
+    MWSFD_SetCond(ply, SFD_COND_LIMIT_MS, 1000);
+    mwPlyStartFnameLp(ply, MovieFile("single.mpg"));
+    ASSERT_TRUE(StepUntil([&] { return mwPlyGetStat(ply) == MWSFD_STAT_PLAYING; }));
+    std::vector<int32_t> stats;
+    ASSERT_TRUE(StepUntil([&] {
+        stats.push_back(mwPlyGetStat(ply));
+        return mwPlyGetInfiniteLoopCount(ply) >= 2;
+    }));
+    EXPECT_EQ(ply->lp_reltime, 1000) << "the limit time less 1.5 x the whole seconds of the file (0)";
+    EXPECT_EQ(std::count(stats.begin(), stats.end(), MWSFD_STAT_PLAYING), (long)stats.size())
+        << "the restarts are hidden";
+    EXPECT_EQ(ply->lp_kind, MWSFLSC_KIND_FNAME);
+    EXPECT_EQ(ply->lp_active, 1);
+    // Each pass plays the file looped up to the limit time, then starts again.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < fnos.size(); i++)
+        if (fnos[i] == 0)
+            starts.push_back(i);
+    ASSERT_GE(starts.size(), 2u);
+    const size_t pass = starts[1] - starts[0];
+    EXPECT_GE(pass, 2u * kFrames) << "the file looped within the pass";
+    EXPECT_LE(pass, 32u);
+    for (size_t i = starts[0]; i < starts[1]; i++)
+        ASSERT_EQ(fnos[i], (int32_t)(i - starts[0])) << i;
+}
+
+}  // namespace
