@@ -293,6 +293,11 @@ void HyFont::_clear() {
 }
 
 void HyFont::_freeCache() {
+    // A queued upload still points into the cache memory: run it before the memory goes.
+    HyTextureUnit* unit = m_cacheSurface ? m_cacheSurface->GetUnit() : nullptr;
+    if (unit && unit->GetPendingMemory()) {
+        unit->ExecLoad();
+    }
     _destroySurface(m_cacheSurface);
     m_cacheSurface = nullptr;
     if (m_cacheMemory) {
@@ -352,18 +357,17 @@ int HyFont::LoadAscii(void* block) {
         ErrorPrint("ascii font size %ux%u refused.", w, h);
         return 0;
     }
-    if (m_cacheMemory && _p2(2 * w) != m_cacheMemoryEdge) {
-        ErrorPrint("ascii font size %ux%u does not fit the glyph cache.", w, h);
-        return 0;
-    }
     m_ascii = b;
     m_asciiFlags = _read16(b, 14);
     m_asciiHeight = uint16_t(h);
     m_asciiWidth = uint16_t(w);
     m_asciiPixelCode = _read32(b, 28);
     m_atlasWidth = uint16_t(_p2(16 * w));
-    m_glyphPixelCode = m_asciiPixelCode;
-    _setCacheSize(2 * w, h, 2 * w);
+    // A glyph cache made already keeps the geometry its cells were decoded in.
+    if (m_cacheMemory == nullptr || _p2(2 * w) == m_cacheMemoryEdge) {
+        m_glyphPixelCode = m_asciiPixelCode;
+        _setCacheSize(2 * w, h, 2 * w);
+    }
     return 1;
 }
 

@@ -4,6 +4,8 @@
 
 #include "graphics/hy_font.h"
 #include "graphics/hy_texture.h"
+#include "graphics/varn/hy_texsystem_varn.h"
+#include "graphics/varn/hy_texunit_varn.h"
 #include "tests/graphics/font_blocks.h"
 #include "tests/graphics/hy_prim_fixture.h"
 
@@ -256,6 +258,20 @@ TEST_F(HyFontDisplayTest, ServiceStopDeletesTheFontAndResetOnlyForgetsIt) {
     delete font;  // forgotten by the reset, still the caller's
     EXPECT_EQ(HyStopFontService(), nullptr);
     EXPECT_EQ(HyGetFontService(), nullptr);
+}
+
+TEST_F(HyFontDisplayTest, DeletingAFontLeavesNoQueuedUploadOfItsCacheMemory) {
+    ASSERT_EQ(HyTextureSystemSetLoadBackGroundEnable(1), 1);
+    HyTextureSystemSetLoadBackGroundCopy(0);
+    const Pair pair = unicodePair(8, 8, 2, {{kCode, cornerGlyph()}});
+    auto* font = new HyFont(nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(font->LoadUnicode(const_cast<uint8_t*>(pair.glyphs.data()), const_cast<uint8_t*>(pair.table.data())), 1);
+    ASSERT_EQ(font->MakeSjisTexture(), 1);
+    ASSERT_NE(font->GetCacheSurface()->GetUnit()->GetPendingMemory(), nullptr) << "upload queued over the cache memory";
+    EXPECT_EQ(HyTextureSystemGetServerBusy(), 1);
+    delete font;
+    EXPECT_EQ(HyTextureSystemGetServerBusy(), 0);
+    HyTextureSystemSetLoadBackGroundEnable(0);
 }
 
 }  // namespace
