@@ -245,17 +245,21 @@ TEST(HyFontTest, ProportionalWidthsNeedTheirTagAndCoverOnlyTheFontsCodes) {
         widths[i] = uint8_t(1 + i % 7);
     }
     std::vector<uint8_t> block = widthBlock(widths);
-    HyFont font(nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::vector<uint8_t> ascii = asciiBlock(8, 10, 2, false, {});
+    HyFont font(ascii.data(), nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(font.IsAsciiFontData(), 1);
     EXPECT_EQ(font.IsAsciiPropotional(), 0);
+    EXPECT_EQ(font.GetAsciiPropotionalWidth('A'), 8);
     EXPECT_EQ(font.LoadPropotional(block.data()), 1);
     EXPECT_EQ(font.IsAsciiPropotional(), 1);
     EXPECT_EQ(font.GetAsciiPropotionalWidth('A'), widths['A' - 32]);
     EXPECT_EQ(font.GetAsciiPropotionalWidth(127), widths[95]);
-    EXPECT_EQ(font.GetAsciiPropotionalWidth(128), 0) << "fixed ASCII width (no ASCII block: 0)";
-    EXPECT_EQ(font.GetAsciiPropotionalWidth(10), 0);
+    EXPECT_EQ(font.GetAsciiPropotionalWidth(128), 8) << "outside a non-extended font: the fixed width";
+    EXPECT_EQ(font.GetAsciiPropotionalWidth(10), 8);
     block[0] = 'X';
     EXPECT_EQ(font.LoadPropotional(block.data()), 0);
     EXPECT_EQ(font.IsAsciiPropotional(), 0);
+    EXPECT_EQ(font.GetAsciiPropotionalWidth('A'), 8);
 }
 
 TEST(HyFontTest, UnimplementedDrawingFormsReport119) {
