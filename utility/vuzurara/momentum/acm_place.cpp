@@ -8,18 +8,21 @@
 
 namespace {
 
-// Degrees to turn units, in single precision.
+// Degrees to turn units: the single-precision float nearest 65536 / 360
+// (0x43360B61), so that 90 degrees is exactly a quarter turn.
 constexpr float kDegreeToAngle = 182.04445f;
 
-// A float truncated toward zero into 32 bits; out of range and NaN give 0.
-uint32_t _truncU32(float f)
-{
-    if (!(f > -2147483648.0f && f < 2147483648.0f))
-        return 0;
-    return static_cast<uint32_t>(static_cast<int32_t>(f));
-}
+int32_t _toAngle(float degrees) { return AcmTruncate(degrees * kDegreeToAngle); }
 
-int32_t _toAngle(float degrees) { return static_cast<int32_t>(_truncU32(degrees * kDegreeToAngle)); }
+uint32_t _truncU32(float f) { return static_cast<uint32_t>(AcmTruncate(f)); }
+
+// A list is usable when it lies in the effect data and holds count records.
+int _listCount(_ackMomBase* m, const _acmGoalKeyList* list, unsigned recordBytes)
+{
+    if (!list || !AcmGoalKeysValid(m, list, recordBytes) || list->count > INT32_MAX)
+        return -1;
+    return static_cast<int>(list->count);
+}
 
 }  // namespace
 
@@ -29,10 +32,7 @@ _acmPlaceFanShaped::_acmPlaceFanShaped(_ackTrunkStatus* trunk, _ackBranchStatus*
     SetTag("MPFS");
     if (IsOff())
         return;
-    if (_acmDataHolds(this, param, sizeof(_acmPlaceFanParam)))
-        block_ = reinterpret_cast<const _acmPlaceFanParam*>(param);
-    else
-        flags |= ACK_MOM_FLAG_OFF;
+    block_ = static_cast<const _acmPlaceFanParam*>(AcmParamRecord(this, sizeof(_acmPlaceFanParam)));
 }
 
 _acmPlaceFanShaped::~_acmPlaceFanShaped() {}
@@ -104,10 +104,7 @@ _acmPlaceLineShaped::_acmPlaceLineShaped(_ackTrunkStatus* trunk, _ackBranchStatu
     SetTag("MPLS");
     if (IsOff())
         return;
-    if (_acmDataHolds(this, param, sizeof(_acmPlaceLineParam)))
-        block_ = reinterpret_cast<const _acmPlaceLineParam*>(param);
-    else
-        flags |= ACK_MOM_FLAG_OFF;
+    block_ = static_cast<const _acmPlaceLineParam*>(AcmParamRecord(this, sizeof(_acmPlaceLineParam)));
 }
 
 _acmPlaceLineShaped::~_acmPlaceLineShaped() {}
@@ -142,9 +139,8 @@ _acmPlaceSelectLocation::_acmPlaceSelectLocation(_ackTrunkStatus* trunk, _ackBra
     SpkMatrixUnit(&placement);
     if (IsOff())
         return;
-    if (_acmDataHolds(this, param, sizeof(_acmPlaceSelectParam)))
-        block_ = reinterpret_cast<const _acmPlaceSelectParam*>(param);
-    const int n = block_ ? _acmCheckKeyList(this, block_->locations, 9 * sizeof(float)) : -1;
+    block_ = static_cast<const _acmPlaceSelectParam*>(AcmParamRecord(this, sizeof(_acmPlaceSelectParam)));
+    const int n = block_ ? _listCount(this, block_->locations, 9 * sizeof(float)) : -1;
     if (n <= 0)
         flags |= ACK_MOM_FLAG_OFF;
     else
@@ -162,7 +158,7 @@ unsigned _acmPlaceSelectLocation::GetId() { return 62; }
 
 void _acmPlaceSelectLocation::_build()
 {
-    const auto* l = static_cast<const float*>(_acmKeyRecord(block_->locations, locationIndex));
+    const auto* l = static_cast<const float*>(block_->locations->entries[locationIndex]->record);
     SpkMatrixUnit(&placement);
     SpkMatrixTranslateXYZ(&placement, l[0], l[1], l[2], nullptr);
     SpkMatrixRotateXYZ(&placement, _toAngle(l[3]), _toAngle(l[4]), _toAngle(l[5]), nullptr);

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "utility/vuzurara/ack_mom_base.h"
-#include "utility/vuzurara/momentum/acm_texture_keys.h"
+#include "utility/vuzurara/momentum/acm_motion_law.h"
 
 // SpkBase flag of the select-location module: its placement matrix is built.
 inline constexpr uint16_t ACM_PLACE_MATRIX_READY = 0x8;
@@ -27,7 +27,7 @@ struct _acmPlaceLineParam {
 };
 
 struct _acmPlaceSelectParam {
-    const _acmKeyList* locations;  // records of nine floats: translation, rotation (degrees), scale
+    const _acmGoalKeyList* locations;  // records of nine floats: translation, rotation (degrees), scale
     uint32_t kind;
 };
 
@@ -35,7 +35,7 @@ struct _acmPlacePolygonParam {
     uint32_t closed;
     uint32_t spacingByCounts;
     uint32_t upDirection;  // 0 +X, 1 -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z
-    const _acmKeyList* vertices;
+    const _acmGoalKeyList* vertices;
 };
 
 struct _acmPlaceVertex {

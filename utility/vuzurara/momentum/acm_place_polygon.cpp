@@ -63,13 +63,12 @@ _acmPlacePolygonShaped::_acmPlacePolygonShaped(_ackTrunkStatus* trunk, _ackBranc
     SetTag("MPPS");
     if (IsOff())
         return;
-    if (_acmDataHolds(this, param, sizeof(_acmPlacePolygonParam)))
-        block_ = reinterpret_cast<const _acmPlacePolygonParam*>(param);
-    const int n = block_ ? _acmCheckKeyList(this, block_->vertices, sizeof(_acmPlaceVertex)) : -1;
-    if (n < 0)
+    block_ = static_cast<const _acmPlacePolygonParam*>(AcmParamRecord(this, sizeof(_acmPlacePolygonParam)));
+    const _acmGoalKeyList* list = block_ ? block_->vertices : nullptr;
+    if (!list || !AcmGoalKeysValid(this, list, sizeof(_acmPlaceVertex)) || list->count > INT32_MAX)
         flags |= ACK_MOM_FLAG_OFF;
     else
-        vertexCount = n;
+        vertexCount = static_cast<int32_t>(list->count);
 }
 
 _acmPlacePolygonShaped::~_acmPlacePolygonShaped()
@@ -204,7 +203,7 @@ void _acmPlacePolygonShaped::ExecCalling1st(SpMatrix*, float)
         return;
     }
     for (int i = 0; i < points; i++) {
-        const auto* v = static_cast<const _acmPlaceVertex*>(_acmKeyRecord(block_->vertices, unsigned(i % n)));
+        const auto* v = static_cast<const _acmPlaceVertex*>(block_->vertices->entries[i % n]->record);
         work[i].position.Set(v->position[0], v->position[1], v->position[2], 1.0f);
         work[i].count = v->count;
         work[i].turnMode = v->turnMode;

@@ -1,7 +1,20 @@
 #include "utility/vuzurara/momentum/acm_texture_anim.h"
 
 #include "spangle/kernel/hy_spk_spangle.h"
+#include "spangle/nn/hy_spk_essence_texture.h"
 #include "spangle/nn/hy_spk_util.h"
+#include "spangle/nn/hy_spk_util_essence.h"
+
+namespace {
+
+const void* _keyRecord(const _acmGoalKeyList* list, unsigned i) { return list->entries[i]->record; }
+
+}  // namespace
+
+unsigned _acmTextureSurfaceCount(SpkEssenceBase* texture)
+{
+    return dynamic_cast<SpkEssenceTextureBase*>(texture) ? SpkTexGetSurfaceNum(texture) : 0;
+}
 
 void _acmTextureCellUV(float uv[4], int cell, int columns, int rows)
 {
@@ -27,14 +40,15 @@ _acmTextureKeyed::_acmTextureKeyed(_ackTrunkStatus* trunk, _ackBranchStatus* bra
 {
     if (IsOff())
         return;
-    if (_acmDataHolds(this, param, blockBytes))
-        block_ = reinterpret_cast<const _acmTextureKeyParam*>(param);
-    keyCount_ = block_ ? _acmCheckKeyList(this, block_->keys, keyBytes) : -1;
-    if (keyCount_ <= 0) {
-        keyCount_ = 0;
+    block_ = static_cast<const _acmTextureKeyParam*>(AcmParamRecord(this, blockBytes));
+    if (!block_)
+        return;
+    const _acmGoalKeyList* keys = block_->keys;
+    if (!keys || !AcmGoalKeysValid(this, keys, keyBytes) || keys->count == 0 || keys->count > INT32_MAX) {
         _stop();
         return;
     }
+    keyCount_ = static_cast<int>(keys->count);
     if (randomStart && block_->randomStart == 1)
         keyIndex = static_cast<int32_t>(SpkRandomI(static_cast<unsigned>(keyCount_)));
 }
@@ -43,7 +57,7 @@ _acmTextureKeyed::~_acmTextureKeyed() {}
 
 SpkEssenceBase* _acmTextureKeyed::_beginKey(unsigned textureIndex)
 {
-    currentKey = _acmKeyRecord(block_->keys, static_cast<unsigned>(keyIndex));
+    currentKey = _keyRecord(block_->keys, static_cast<unsigned>(keyIndex));
     const float duration = *static_cast<const float*>(currentKey);
     // A negative duration counts as 0: it would otherwise feed time back into
     // the key walk and keep it from ever finishing.
@@ -114,7 +128,7 @@ unsigned _acmTextureListAnimation::GetId() { return 255; }
 
 bool _acmTextureListAnimation::_SetParam()
 {
-    const auto* key = static_cast<const _acmTextureListKey*>(_acmKeyRecord(block_->keys, unsigned(keyIndex)));
+    const auto* key = static_cast<const _acmTextureListKey*>(_keyRecord(block_->keys, unsigned(keyIndex)));
     SpkEssenceBase* texture = _beginKey(key->texture);
     if (!texture)
         return false;
@@ -142,7 +156,7 @@ unsigned _acmTextureSurfaceAnimation::GetId() { return 250; }
 
 bool _acmTextureSurfaceAnimation::_SetParam()
 {
-    const auto* key = static_cast<const _acmTextureSurfaceKey*>(_acmKeyRecord(block_->keys, unsigned(keyIndex)));
+    const auto* key = static_cast<const _acmTextureSurfaceKey*>(_keyRecord(block_->keys, unsigned(keyIndex)));
     SpkEssenceBase* texture = _beginKey(key->texture);
     if (!texture)
         return false;
@@ -175,7 +189,7 @@ unsigned _acmTexturePatternAnimation::GetId() { return 251; }
 
 bool _acmTexturePatternAnimation::_SetParam()
 {
-    const auto* key = static_cast<const _acmTexturePatternKey*>(_acmKeyRecord(block_->keys, unsigned(keyIndex)));
+    const auto* key = static_cast<const _acmTexturePatternKey*>(_keyRecord(block_->keys, unsigned(keyIndex)));
     SpkEssenceBase* texture = _beginKey(key->texture);
     if (!texture)
         return false;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "utility/vuzurara/ack_mom_base.h"
-#include "utility/vuzurara/momentum/acm_texture_keys.h"
+#include "utility/vuzurara/momentum/acm_motion_law.h"
 
 // Bits of the SpkBase flag word shared by the texture animations.
 inline constexpr uint16_t ACM_TEXTURE_STOPPED = 0x2;
@@ -34,7 +34,7 @@ struct _acmTexturePatternKey {
 };
 
 struct _acmTextureKeyParam {
-    const _acmKeyList* keys;
+    const _acmGoalKeyList* keys;
     uint32_t loop;
     uint32_t randomStart;  // not in the list animation's 8-byte block
 };
@@ -43,6 +43,10 @@ static_assert(sizeof(_acmTextureListKey) == 8 && sizeof(_acmTextureSurfaceKey) =
                   sizeof(_acmTexturePatternKey) == 24 && offsetof(_acmTexturePatternKey, cell) == 20,
               "texture key records");
 static_assert(sizeof(void*) != 4 || sizeof(_acmTextureKeyParam) == 12, "keyed texture block");
+
+// The number of surfaces of a texture essence; 0 for null or an essence that
+// is not a texture.
+unsigned _acmTextureSurfaceCount(SpkEssenceBase* texture);
 
 // Left u, top v, right u, bottom v of cell n of a grid, numbered row by row.
 // Columns and rows must be at least 1.

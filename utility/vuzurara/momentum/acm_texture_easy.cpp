@@ -5,7 +5,6 @@
 #include "spangle/kernel/hy_spk_spangle.h"
 #include "spangle/nn/hy_spk_util.h"
 #include "utility/vuzurara/momentum/acm_texture_anim.h"
-#include "utility/vuzurara/momentum/acm_texture_keys.h"
 
 namespace {
 
@@ -30,11 +29,9 @@ _acmTextureSurfaceAnimationEasy::_acmTextureSurfaceAnimationEasy(_ackTrunkStatus
     SetTag("MTAE");
     if (IsOff())
         return;
-    if (!_acmDataHolds(this, param, sizeof(_acmTextureSurfaceEasyParam))) {
-        flags |= ACM_TEXTURE_STOPPED;
+    block_ = static_cast<const _acmTextureSurfaceEasyParam*>(AcmParamRecord(this, sizeof(_acmTextureSurfaceEasyParam)));
+    if (!block_)
         return;
-    }
-    block_ = reinterpret_cast<const _acmTextureSurfaceEasyParam*>(param);
     const _acmTextureSurfaceEasyParam& b = *block_;
     textureCount = static_cast<int32_t>(_getTextureCount());
     if (textureCount == 0 || b.startTexture < 0 || b.startSurface < 0 || b.startTexture > b.endTexture ||
@@ -152,11 +149,9 @@ _acmTexturePatternAnimationEasy::_acmTexturePatternAnimationEasy(_ackTrunkStatus
     SetTag("MTPE");
     if (IsOff())
         return;
-    if (!_acmDataHolds(this, param, sizeof(_acmTexturePatternEasyParam))) {
-        flags |= ACM_TEXTURE_STOPPED;
+    block_ = static_cast<const _acmTexturePatternEasyParam*>(AcmParamRecord(this, sizeof(_acmTexturePatternEasyParam)));
+    if (!block_)
         return;
-    }
-    block_ = reinterpret_cast<const _acmTexturePatternEasyParam*>(param);
     const _acmTexturePatternEasyParam& b = *block_;
     columns = b.columns > 0 ? b.columns : 1;
     rows = b.rows == 0 ? b.columns : b.rows;

@@ -3,7 +3,6 @@
 #include "spangle/kernel/hy_spk_spangle.h"
 #include "spangle/nn/hy_spk_util.h"
 #include "utility/vuzurara/momentum/acm_texture_anim.h"
-#include "utility/vuzurara/momentum/acm_texture_keys.h"
 
 _acmTextureSet::_acmTextureSet(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf)
     : _ackMomBase(trunk, branch, leaf),
@@ -17,10 +16,7 @@ _acmTextureSet::_acmTextureSet(_ackTrunkStatus* trunk, _ackBranchStatus* branch,
     SetTag("MTXS");
     if (IsOff())
         return;
-    if (_acmDataHolds(this, param, sizeof(_acmTextureSetParam)))
-        block_ = reinterpret_cast<const _acmTextureSetParam*>(param);
-    else
-        flags |= ACM_TEXTURE_STOPPED;
+    block_ = static_cast<const _acmTextureSetParam*>(AcmParamRecord(this, sizeof(_acmTextureSetParam)));
 }
 
 _acmTextureSet::~_acmTextureSet() {}
