@@ -21,8 +21,7 @@ _acmMaterialColorSetByCamDist::_acmMaterialColorSetByCamDist(_ackTrunkStatus* t,
     : _acmMaterialColorBase(t, b, l, 12, 0)
 {
     SetTag("MCCD");
-    if (!IsOff() && !AcmListFits(this, _list(kDistTable), kEntryBytes))
-        flags |= ACK_MOM_FLAG_OFF;
+    AcmNeedList(this, _list(kDistTable), kEntryBytes, 0);
 }
 
 _acmMaterialColorSetByCamDist::~_acmMaterialColorSetByCamDist() = default;
@@ -51,11 +50,7 @@ _acmMaterialColorSetByCamDire::_acmMaterialColorSetByCamDire(_ackTrunkStatus* t,
     : _acmMaterialColorBase(t, b, l, 24, 12), direction(0.0f, 0.0f, 1.0f, 0.0f)
 {
     SetTag("MCCD");
-    if (IsOff())
-        return;
-    const AcmParamList* table = _list(kDireTable);
-    if (!AcmListFits(this, table, kEntryBytes) || table->count == 0)
-        flags |= ACK_MOM_FLAG_OFF;
+    AcmNeedList(this, _list(kDireTable), kEntryBytes, 1);
 }
 
 _acmMaterialColorSetByCamDire::~_acmMaterialColorSetByCamDire() = default;

@@ -41,14 +41,9 @@ _acmMaterialColorGoal::_acmMaterialColorGoal(_ackTrunkStatus* t, _ackBranchStatu
     SetTag("MMCG");
     for (AcmScalarWalk& w : channels)
         _startChannel(&w);
-    if (IsOff())
-        return;
     for (unsigned c = 0; c < 4; ++c) {
-        const AcmParamList* keys = _list(4 * c);
-        if (!AcmListFits(this, keys, sizeof(AcmScalarKey)) || keys->count == 0) {
-            flags |= ACK_MOM_FLAG_OFF;
+        if (!AcmNeedList(this, _list(4 * c), sizeof(AcmScalarKey), 1))
             return;
-        }
     }
     for (unsigned c = 0; c < 4; ++c)
         _SetParam(c, 0);
@@ -108,14 +103,9 @@ _acmMaterialColorRandomGoal::_acmMaterialColorRandomGoal(_ackTrunkStatus* t, _ac
     SetTag("MCRG");
     for (AcmScalarWalk& w : channels)
         _startChannel(&w);
-    if (IsOff())
-        return;
     for (unsigned c = 0; c < 4; ++c) {
-        const AcmParamList* keys = _list(4 * c);
-        if (!AcmListFits(this, keys, sizeof(AcmScalarRandomKey)) || keys->count == 0) {
-            flags |= ACK_MOM_FLAG_OFF;
+        if (!AcmNeedList(this, _list(4 * c), sizeof(AcmScalarRandomKey), 1))
             return;
-        }
     }
     for (unsigned c = 0; c < 4; ++c) {
         const AcmScalarDraw d = _draw(c);

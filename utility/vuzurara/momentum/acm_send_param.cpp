@@ -30,11 +30,8 @@ _acmSendParamBase::_acmSendParamBase(_ackTrunkStatus* t, _ackBranchStatus* b, _a
     : _ackMomBase(t, b, l), receiver(nullptr), sendValue(0.0f)
 {
     SetSendParam();
-    if (!AcmParamRecord(this, paramBytes))
-        return;
-    const AcmParamList* list = _list(kSendList);
-    if (!AcmListFits(this, list, sizeof(uint32_t)) || list->count == 0)
-        flags |= ACK_MOM_FLAG_OFF;
+    if (AcmParamRecord(this, paramBytes))
+        AcmNeedList(this, _list(kSendList), sizeof(uint32_t), 1);
 }
 
 void _acmSendParamBase::ExecCallingAfter(SpMatrix*, float) { AcmAfterWindow(this); }

@@ -27,14 +27,8 @@ _acmSendParamGoal::_acmSendParamGoal(_ackTrunkStatus* t, _ackBranchStatus* b, _a
 {
     SetTag("SPGL");
     _startWalk(&walk);
-    if (IsOff())
-        return;
-    const AcmParamList* keys = _list(kKeys);
-    if (!AcmListFits(this, keys, sizeof(AcmScalarKey)) || keys->count == 0) {
-        flags |= ACK_MOM_FLAG_OFF;
-        return;
-    }
-    _SetParam(0);
+    if (AcmNeedList(this, _list(kKeys), sizeof(AcmScalarKey), 1))
+        _SetParam(0);
 }
 
 _acmSendParamGoal::~_acmSendParamGoal() = default;
@@ -92,14 +86,8 @@ _acmSendParamAddGoal::_acmSendParamAddGoal(_ackTrunkStatus* t, _ackBranchStatus*
 {
     SetTag("SPAG");
     _startWalk(&walk);
-    if (IsOff())
-        return;
-    const AcmParamList* keys = _list(kKeys);
-    if (!AcmListFits(this, keys, sizeof(AcmScalarKey)) || keys->count == 0) {
-        flags |= ACK_MOM_FLAG_OFF;
-        return;
-    }
-    _SetParam(0);
+    if (AcmNeedList(this, _list(kKeys), sizeof(AcmScalarKey), 1))
+        _SetParam(0);
 }
 
 _acmSendParamAddGoal::~_acmSendParamAddGoal() = default;
@@ -167,14 +155,8 @@ _acmSendParamRandomGoal::_acmSendParamRandomGoal(_ackTrunkStatus* t, _ackBranchS
 {
     SetTag("SPRG");
     _startWalk(&walk);
-    if (IsOff())
-        return;
-    const AcmParamList* keys = _list(kKeys);
-    if (!AcmListFits(this, keys, sizeof(AcmScalarRandomKey)) || keys->count == 0) {
-        flags |= ACK_MOM_FLAG_OFF;
-        return;
-    }
-    _SetParam(0);
+    if (AcmNeedList(this, _list(kKeys), sizeof(AcmScalarRandomKey), 1))
+        _SetParam(0);
 }
 
 _acmSendParamRandomGoal::~_acmSendParamRandomGoal() = default;

@@ -29,9 +29,19 @@ bool AcmListFits(const _ackMomBase* mom, const AcmParamList* list, size_t dataBy
     return true;
 }
 
+bool AcmNeedList(_ackMomBase* mom, const AcmParamList* list, size_t dataBytes, unsigned minCount)
+{
+    if (mom->IsOff())
+        return false;
+    if (AcmListFits(mom, list, dataBytes) && list->count >= minCount)
+        return true;
+    mom->flags |= ACK_MOM_FLAG_OFF;
+    return false;
+}
+
 float AcmOscillation(float speed, float phase, float t, float amplitude, float center)
 {
-    return SpkSin(static_cast<int>((speed * t + phase) * 182.04445f)) * amplitude + center;
+    return SpkSin(AcmTruncate((speed * t + phase) * 182.04445f)) * amplitude + center;
 }
 
 namespace {

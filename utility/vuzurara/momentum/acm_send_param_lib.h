@@ -56,8 +56,13 @@ bool AcmRecordFits(const _ackMomBase* mom, const void* p, size_t bytes);
 // The list header, its entry table, every entry and dataBytes of each
 // entry's data lie in the chunk. A null list does not fit.
 bool AcmListFits(const _ackMomBase* mom, const AcmParamList* list, size_t dataBytes);
+// True when the list fits and holds at least minCount entries; otherwise the
+// module is switched off.
+bool AcmNeedList(_ackMomBase* mom, const AcmParamList* list, size_t dataBytes, unsigned minCount);
 
-// The oscillation value: sine of (speed x t + phase) degrees, scaled and offset.
+// The oscillation value: sine of (speed x t + phase) degrees, scaled and
+// offset. An angle beyond the int range wraps by whole turns; an infinite or
+// undefined one (a period of 0) reads as 0.
 float AcmOscillation(float speed, float phase, float t, float amplitude, float center);
 
 // A walk through a list of goal keys, one scalar value.

@@ -26,11 +26,7 @@ _acmSendParamSpline::_acmSendParamSpline(_ackTrunkStatus* t, _ackBranchStatus* b
     : _acmSendParamBase(t, b, l, 12)
 {
     SetTag("SPSP");
-    if (IsOff())
-        return;
-    const AcmParamList* keys = _list(kKeys);
-    if (!AcmListFits(this, keys, sizeof(_SplineKey)) || keys->count < 2)
-        flags |= ACK_MOM_FLAG_OFF;
+    AcmNeedList(this, _list(kKeys), sizeof(_SplineKey), 2);
 }
 
 _acmSendParamSpline::~_acmSendParamSpline() = default;

@@ -6,6 +6,7 @@
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/nn/hy_spk_util.h"
+#include "utility/vuzurara/ack_leaf.h"
 #include "utility/vuzurara/momentum/acm_send_param_lib.h"
 
 namespace {
@@ -49,7 +50,7 @@ _acmTurnCamera::_acmTurnCamera(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeaf
 {
     SetTag("MTCM");
     if (leafStatus)
-        leafStatus->leafFlags |= 0x20;
+        leafStatus->leafFlags |= ACK_LEAF_RUNS_REPEATED;
     AcmParamRecord(this, 12);
 }
 

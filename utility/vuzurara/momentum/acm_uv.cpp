@@ -176,14 +176,8 @@ _acmUvScrollByCameraDirection::_acmUvScrollByCameraDirection(_ackTrunkStatus* t,
     : _ackMomBase(t, b, l), u(0.0f), v(0.0f), vector(0.0f, 0.0f, 0.0f, 0.0f)
 {
     SetTag("UVCD");
-    AcmParamRecord(this, 24);
-    if (IsOff())
-        return;
-    const AcmParamList* tu = _table(this, kCamTableU);
-    const AcmParamList* tv = _table(this, kCamTableV);
-    if (!AcmListFits(this, tu, sizeof(_UvRange)) || !AcmListFits(this, tv, sizeof(_UvRange)) || tu->count == 0 ||
-        tv->count == 0)
-        flags |= ACK_MOM_FLAG_OFF;
+    if (AcmParamRecord(this, 24) && AcmNeedList(this, _table(this, kCamTableU), sizeof(_UvRange), 1))
+        AcmNeedList(this, _table(this, kCamTableV), sizeof(_UvRange), 1);
 }
 
 _acmUvScrollByCameraDirection::~_acmUvScrollByCameraDirection() = default;

@@ -173,6 +173,7 @@ TEST_F(SendParam, LawsSendTheirValuesFrameByFrame)
         {"accel", Sender(702, {F(2), 0, 0, F(0), F(0)}), Seq({0, 1, 4, 9})},
         {"sin", Sender(703, {F(60), F(0), F(10), F(0), 0}), {{0, 5}, {15, 10}, {45, 0}}},
         {"sin with phase", Sender(703, {F(60), F(0), F(10), F(90), 0}), {{0, 10}}},
+        {"sin with a period of 0 holds its centre", Sender(703, {F(0), F(0), F(10), F(0), 0}), Seq({5, 5})},
         {"random add, fixed range", Sender(705, {F(3), F(3), 0, 0, 0, F(0), F(0)}), Seq({0, 3, 6, 9})},
         {"random accel from 0", Sender(706, {F(2), F(2), 0, 0, 0, F(0), F(0)}), Seq({0, 1, 4, 9})},
         {"random accel, late branch clock", Sender(706, {F(2), F(2), 0, 1, 0, F(0), F(0)}), Seq({100, 121, 144}),
