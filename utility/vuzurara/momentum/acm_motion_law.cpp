@@ -102,6 +102,32 @@ bool _acmLapStalled(float advance, float* lapStart)
     return false;
 }
 
+// Passes the keys whose time advance covers, loading each next key with load
+// (which returns 0 for a key that takes its target at once). False when the
+// walk holds a key that does not proceed or has stopped; then this update is
+// over.
+template <class S, class Load>
+bool _acmWalkKeys(_ackMomBase* m, S* s, const _acmGoalKeyList* list, const Load& load)
+{
+    const int32_t entry = s->keyIndex;
+    bool timed = false;
+    float lapStart = s->advance;
+    while (s->advance >= s->remaining) {
+        if (!s->key->proceed) {
+            s->current = s->to;
+            return false;
+        }
+        s->advance -= s->remaining;
+        if (load(_acmNextKey(s->keyIndex, list)))
+            timed = true;
+        if (s->keyIndex == entry && (!timed || _acmLapStalled(s->advance, &lapStart))) {
+            _acmStop(m);
+            return false;
+        }
+    }
+    return true;
+}
+
 template <class V>
 void _acmRandomGoalTarget(const _ackMomBase* m, AcmRandomGoalState<V>* s, const AcmGoalDraw& draw)
 {
@@ -322,23 +348,12 @@ void AcmGoalUpdate(_ackMomBase* m, AcmGoalState<V>* s, const _acmGoalKeyList* li
 {
     if (_acmStopped(m) || !s->key)
         return;
-    const int32_t entry = s->keyIndex;
-    bool timed = false;
-    float lapStart = s->advance;
-    while (s->advance >= s->remaining) {
-        if (!s->key->proceed) {
-            s->current = s->to;
-            return;
-        }
-        s->advance -= s->remaining;
-        s->keyIndex = _acmNextKey(s->keyIndex, list);
-        if (AcmGoalLoadKey(s, list))
-            timed = true;
-        if (s->keyIndex == entry && (!timed || _acmLapStalled(s->advance, &lapStart))) {
-            _acmStop(m);
-            return;
-        }
-    }
+    const auto load = [s, list](int32_t index) {
+        s->keyIndex = index;
+        return AcmGoalLoadKey(s, list);
+    };
+    if (!_acmWalkKeys(m, s, list, load))
+        return;
     s->remaining -= s->advance;
     s->advance = step;
     const _acmGoalKey* k = s->key;
@@ -405,23 +420,11 @@ void AcmRandomGoalUpdate(_ackMomBase* m, AcmRandomGoalState<V>* s, const _acmGoa
         _acmRandomGoalTarget(m, s, draw);
     }
     AcmSetUpdatedOnce(m);
-    const int32_t entry = s->keyIndex;
-    bool timed = false;
-    float lapStart = s->advance;
-    while (s->advance >= s->remaining) {
-        if (!s->key->proceed) {
-            s->current = s->to;
-            return;
-        }
-        s->advance -= s->remaining;
-        const int32_t next = _acmNextKey(s->keyIndex, list);
-        if (AcmRandomGoalLoadKey(m, s, list, static_cast<unsigned>(next), draw))
-            timed = true;
-        if (s->keyIndex == entry && (!timed || _acmLapStalled(s->advance, &lapStart))) {
-            _acmStop(m);
-            return;
-        }
-    }
+    const auto load = [m, s, list, &draw](int32_t index) {
+        return AcmRandomGoalLoadKey(m, s, list, static_cast<unsigned>(index), draw);
+    };
+    if (!_acmWalkKeys(m, s, list, load))
+        return;
     s->remaining -= s->advance;
     s->advance = step;
     if (s->duration == 0.0f) {

@@ -29,14 +29,6 @@ struct LawCase {
     Law law;
 };
 
-// Three values and a counter kind.
-Param VectorRecord(const float p[3], uint32_t counter)
-{
-    Param r = Floats({p[0], p[1], p[2]});
-    r.words.push_back(counter);
-    return r;
-}
-
 Angles DegOf(const float p[3], float f) { return {Deg(p[0] * f), Deg(p[1] * f), Deg(p[2] * f)}; }
 
 // Add: deg(p x g0) at the start, then one separately truncated deg(p x step)

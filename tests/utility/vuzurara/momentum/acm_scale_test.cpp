@@ -27,13 +27,6 @@ struct LawCase {
     Law law;
 };
 
-Param VectorRecord(const float p[3], uint32_t counter)
-{
-    Param r = Floats({p[0], p[1], p[2]});
-    r.words.push_back(counter);
-    return r;
-}
-
 const float kP[3] = {0.25f, -0.5f, 1.5f};
 
 TEST_F(AcmScale, LeafMatrixFollowsEachLawFrameByFrame)

@@ -39,6 +39,14 @@ inline Param Floats(std::initializer_list<float> fs)
     return p;
 }
 
+// Three values and a counter kind.
+inline Param VectorRecord(const float p[3], uint32_t counter)
+{
+    Param r = Floats({p[0], p[1], p[2]});
+    r.words.push_back(counter);
+    return r;
+}
+
 struct Key {
     float target[3] = {0, 0, 0};
     uint32_t interpolation = 0;
