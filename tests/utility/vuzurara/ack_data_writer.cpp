@@ -88,6 +88,12 @@ void WriteMom(Layout& L, Image& img, uint32_t slot, const Mom& m) {
         for (size_t i = 0; i < m.param.size(); i++) {
             L.Put(p + uint32_t(4 * i), m.param[i]);
         }
+        for (uint32_t ref : m.paramRefs) {
+            if (ref % 4 != 0 || ref / 4 >= m.param.size()) {
+                throw std::runtime_error("parameter reference outside the block");
+            }
+            L.Ref(p + ref, p + m.param[ref / 4]);
+        }
         L.Ref(at + 24, p);
     }
 }

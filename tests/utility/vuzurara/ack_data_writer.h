@@ -19,6 +19,9 @@ struct Mom {
     float start = 0;
     float end = -1;
     std::vector<uint32_t> param;  // empty: no parameter block
+    // Byte offsets of param words that hold byte offsets from the block's
+    // start; they are written as references (relocated to addresses).
+    std::vector<uint32_t> paramRefs;
 };
 
 struct MomList {
