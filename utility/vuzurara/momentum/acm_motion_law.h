@@ -50,6 +50,7 @@ const void* AcmParamRecord(_ackMomBase* m, unsigned size);
 // kit's random source; any other kind draws 0.
 uint32_t AcmRandomSeed(const _ackMomBase* m, int32_t randomKind);
 float AcmRandomValue(const _ackMomBase* m, int32_t randomKind, float a, float b, unsigned index);
+
 // Oscillation between b1 and b2 per axis with a period in time units.
 void AcmOscillationStart(float period, const SpVector* b1, const SpVector* b2, float* speed, SpVector* center,
                          SpVector* amplitude);
