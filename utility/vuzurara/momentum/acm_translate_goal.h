@@ -80,7 +80,8 @@ public:
     void ExecCalling1st(SpMatrix* m, float step) override;
     void ExecCallingNow(SpMatrix* m, float step) override;
     void ExecCallingAfter(SpMatrix* m, float step) override;
-    // Mode 0 translates locally by the result; other modes place the leaf at it.
+    // Mode 0 translates locally by the result; other modes place the leaf at
+    // it; a key without a goal point moves nothing.
     void Exec(SpMatrix* m, float step) override;
     // Kind 0 jumps to the key's jump index, kind 1 to value; an index out of
     // range or another kind changes nothing.
@@ -91,6 +92,8 @@ public:
     // The goal point in the key's mode; false where the mode gives none
     // (a node key without a coordinate object, an unknown mode).
     bool _GetEndPos(SpVector* out, const SpMatrix* m, const SpVector* goal) const;
+    // The current key's mode gives a goal point.
+    bool _hasGoal() const;
 
     SpVector result;
     SpVector startPoint;

@@ -134,9 +134,19 @@ void _acmTranslateGoalBase::ExecCallingNow(SpMatrix* m, float step)
 
 void _acmTranslateGoalBase::ExecCallingAfter(SpMatrix*, float) { AcmAfterWindow(this); }
 
+bool _acmTranslateGoalBase::_hasGoal() const
+{
+    if (!place)
+        return false;
+    if (place->coordMode == ACM_GOAL_NODE)
+        return branchStatus && branchStatus->coordinateObject;
+    return place->coordMode >= ACM_GOAL_LOCAL && place->coordMode <= ACM_GOAL_RELATIVE;
+}
+
 void _acmTranslateGoalBase::Exec(SpMatrix* m, float)
 {
-    if (!AcmApplies(this) || !place)
+    // A key without a goal point has no result to show: the leaf stays put.
+    if (!AcmApplies(this) || !_hasGoal())
         return;
     if (place->coordMode == ACM_GOAL_LOCAL)
         SpkMatrixTranslate(m, &result, nullptr);

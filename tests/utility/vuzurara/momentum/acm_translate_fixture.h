@@ -123,14 +123,18 @@ protected:
 
     // Writes one leaf record holding the modules in list order; the parent
     // matrix is at (1, 2, 3), turned a quarter turn about z when keepRotation.
-    void LoadModules(const std::vector<Module>& modules, uint32_t keepRotation = 0)
+    // branchCoordMode is the coordinate mode of the branch record.
+    void LoadModules(const std::vector<Module>& modules, uint32_t keepRotation = 0, uint32_t branchCoordMode = 0)
     {
         std::vector<ackw::Mom> moms;
         for (const Module& m : modules)
             moms.push_back(Record(m));
         ackw::Leaf leaf = ackt::Record(-1, -1, moms);
         leaf.keepRotation = keepRotation;
-        Load({leaf});
+        ackw::Branch branch;
+        branch.coordMode = branchCoordMode;
+        branch.leaves = {leaf};
+        LoadBranch(branch);
         SpkMatrixUnit(&parent_);
         if (keepRotation)
             SpkMatrixRotateZ(&parent_, 0x4000, nullptr);

@@ -10,6 +10,7 @@
 #include "tests/utility/vuzurara/momentum/acm_translate_fixture.h"
 #include "utility/vuzurara/ack_mom_lib.h"
 #include "utility/vuzurara/momentum/acm_translate.h"
+#include "utility/vuzurara/momentum/acm_translate_goal.h"
 
 namespace {
 
@@ -326,6 +327,26 @@ TEST_F(AcmTranslateTest, ModulesCarryTheirTagsAndAMissingRecordTurnsThemOff)
         delete inst_;
         inst_ = nullptr;
     }
+}
+
+TEST_F(AcmTranslateTest, TheGamePassRegistersEveryTranslationModuleUnderItsId)
+{
+    AckMomServer server;
+    EXPECT_GT(AcmRegisterGameModules(&server), 0);
+    const struct {
+        unsigned id;
+        AckMomSetupFunc setup;
+    } expected[] = {
+        {0, _acmTranslateNormal::SetUp},       {1, _acmTranslateAdd::SetUp},
+        {2, _acmTranslateAccel::SetUp},        {3, _acmTranslateRandomNormal::SetUp},
+        {4, _acmTranslateRandomAdd::SetUp},    {5, _acmTranslateRandomAccel::SetUp},
+        {6, _acmTranslateSin::SetUp},          {7, _acmTranslateRandomSin::SetUp},
+        {8, _acmTranslateGoal::SetUp},         {9, _acmTranslateSpline::SetUp},
+        {10, _acmTranslateAddGoal::SetUp},     {11, _acmTranslateRandomGoal::SetUp},
+        {810001, _acmTranslateWrap::SetUp},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(server._GetMomentumSetup(e.id), e.setup) << "id " << e.id;
 }
 
 }  // namespace
