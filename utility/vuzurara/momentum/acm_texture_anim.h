@@ -10,7 +10,7 @@
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
 // Bits of the SpkBase flag word shared by the texture animations.
-inline constexpr uint16_t ACM_TEXTURE_STOPPED = 0x2;
+inline constexpr uint16_t ACM_TEXTURE_STOPPED = ACM_FLAG_STOPPED;
 inline constexpr uint16_t ACM_TEXTURE_ENDED = 0x10;
 
 struct _acmTextureListKey {
