@@ -15,6 +15,7 @@
 
 #include "model/DrawObj/nnbufferobject.h"
 #include "model/Morph/nnmorph.h"
+#include "model/Math/Interpolate/nninterpolate.h"
 #include "model/Node/nnmotion.h"
 #include "model/Shader/nnshader.h"
 #include "model/Shader/nnshaderbuild.h"
@@ -367,6 +368,48 @@ TEST_F(ModelDrawTest, ShadowMapDrawingTakesCastersOnly)
         EXPECT_EQ(!IsBlack(At(0.5f, 0)), k.animatedDrawn);
     }
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+}
+
+TEST_F(ModelDrawTest, MotionLinkBlendsFromThePreviousMotion)
+{
+    // Motion "from" holds node 0 at x = 0.5, motion "to" at x = -0.5.
+    const NNS_KEY_F3 fromKeys[2] = {{0, 0.5f, 0, 0}, {10, 0.5f, 0, 0}};
+    const NNS_KEY_F3 toKeys[2] = {{0, -0.5f, 0, 0}, {10, -0.5f, 0, 0}};
+    NNS_SUBMOTION fromSub = {NNE_SMOTTYPE_TRANSLATION_XYZ, NNE_MOTIONIP_LINEAR | NNE_MOTIONTYPE_REPEAT, 0, 0, 10, 0, 10,
+                             2, 0, fromKeys};
+    NNS_SUBMOTION toSub = fromSub;
+    toSub.keys = toKeys;
+    NNS_MOTION from = {NNE_MOTIONTYPE_NODE | NNE_MOTIONTYPE_REPEAT, 0, 10, 1, &fromSub};
+    NNS_MOTION to = {NNE_MOTIONTYPE_NODE | NNE_MOTIONTYPE_REPEAT, 0, 10, 1, &toSub};
+    SpkEssenceMotion eFrom(SPK_MOTION_KIND_NODE);
+    SpkEssenceMotion eTo(SPK_MOTION_KIND_NODE);
+    eFrom.motion = &from;
+    eTo.motion = &to;
+    eFrom.SetTag("NXMO");
+    eTo.SetTag("NXMO");
+    SpkNNSpangleObject* o = Object(Model({{-0.15f, -0.15f, 0.15f, 0.15f, 0x101, 1, 1, 1}}));
+    ASSERT_EQ(o->AttachResource(&eFrom), 1);
+    ASSERT_EQ(o->AttachResource(&eTo), 1);
+    ASSERT_EQ(o->previousMotion, &from);
+    struct Case {
+        const char* name;
+        bool link;
+        float rate;
+        float x;
+    };
+    const Case cases[] = {{"linked at rate 0: the previous motion", true, 0.0f, 0.5f},
+                          {"linked at rate 1: the new motion", true, 1.0f, -0.5f},
+                          {"not linked: the new motion", false, 0.0f, -0.5f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        o->primitiveFlags = k.link ? SPK_PRIM_MOTION_LINK : 0;
+        o->SetMotionLinkFrame(0, k.rate);
+        Clear();
+        o->ServerDraw(1);
+        EXPECT_FALSE(IsBlack(At(k.x, 0)));
+        EXPECT_TRUE(IsBlack(At(-k.x, 0)));
+        EXPECT_TRUE(IsBlack(At(0, 0)));
+    }
 }
 
 // The standard shader, read from the data tree, is built on attach only in
