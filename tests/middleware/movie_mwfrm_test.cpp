@@ -41,6 +41,22 @@ protected:
             return frm->bufadr != nullptr;
         });
     }
+    // Decoded frames of the pool waiting for output.
+    int32_t Waiting()
+    {
+        const SfdMpvfFrm* f = SFMPVF_GetFrmObj(ply->sfd);
+        int32_t n = 0;
+        for (int i = 0; i < SFMPVF_FRM_MAX; i++)
+            n += f[i].buf != nullptr && (f[i].stat == SFMPVF_STBY || f[i].stat == SFMPVF_REFSTBY);
+        return n;
+    }
+    // Ticks without taking frames until the core has at least n frames waiting.
+    bool WaitReady(int32_t n)
+    {
+        for (int i = 0; i < 200 && Waiting() < n; i++)
+            Tick(ply, false);
+        return Waiting() >= n;
+    }
     SfdPlyInf CoreInf()
     {
         SfdPlyInf pi;
@@ -99,15 +115,14 @@ TEST_F(MwFrm, FrameTakenTwiceIsTheSameAndOneReleaseGivesItBack)
     EXPECT_EQ(a.buffmt, 3);
 }
 
-TEST_F(MwFrm, WithoutFrameSyncOneCallDropsTheReadyFramesUpToThePoolSize)
+TEST_F(MwFrm, WithoutFrameSyncOneCallDropsTheDueFramesButTheLast)
 {
-    ply = Create(mwtest::Prm(MWSFD_FTYPE_SFD_NOSOUND, kW, kH, 17, 6));
-    ASSERT_NE(ply, nullptr);
     StartMovie();
     mwPlySetFrmSync(ply, 0);
     EXPECT_EQ(mwPlyGetFrmSync(ply), 0);
     MwsfdFrmObj f;
     ASSERT_TRUE(TickUntilFrame(&f));
+    const int32_t first = f.fno;
     mwPlyRelCurFrm(ply);
     for (int i = 0; i < 20; i++)
         Tick(ply, false);
@@ -116,10 +131,36 @@ TEST_F(MwFrm, WithoutFrameSyncOneCallDropsTheReadyFramesUpToThePoolSize)
     mwPlyGetCurFrm(ply, &f);
     ASSERT_NE(f.bufadr, nullptr);
     const int32_t dropped = mwPlyGetNumSkipDisp(ply) - before;
-    EXPECT_GE(dropped, 2);
+    EXPECT_GE(dropped, 1);
     EXPECT_LE(dropped, ply->cprm.nfrm_pool_wk);
-    EXPECT_TRUE(dropped == ply->cprm.nfrm_pool_wk || mwPlyIsNextFrmReady(ply) == 0) << "stops at the pool size or the last ready frame";
+    EXPECT_EQ(f.fno, first + dropped + 1) << "the frame after the dropped ones is shown";
+    EXPECT_TRUE(dropped == ply->cprm.nfrm_pool_wk || mwPlyIsNextFrmReady(ply) == 0);
     EXPECT_EQ(mwPlyGetNumDropFrm(ply), mwPlyGetNumSkipDisp(ply) + mwPlyGetNumSkipDec(ply));
+}
+
+// The core keeps fewer ready frames than its pool, so four ready frames under
+// a limit of 3 come from a larger pool with the handle's limit set to 3.
+TEST_F(MwFrm, WithoutFrameSyncOneCallDropsAtMostThePoolSize)
+{
+    ply = Create(mwtest::Prm(MWSFD_FTYPE_SFD_NOSOUND, kW, kH, 17, 8));
+    ASSERT_NE(ply, nullptr);
+    StartMovie();
+    mwPlySetFrmSync(ply, 0);
+    MwsfdFrmObj f;
+    ASSERT_TRUE(TickUntilFrame(&f));
+    const int32_t first = f.fno;
+    mwPlyRelCurFrm(ply);
+    ASSERT_TRUE(WaitReady(6));
+    for (int i = 0; i < 6; i++)
+        Tick(ply, false);
+    ply->cprm.nfrm_pool_wk = 3;
+    const int32_t before = mwPlyGetNumSkipDisp(ply);
+    mwPlyGetCurFrm(ply, &f);
+    ply->cprm.nfrm_pool_wk = 8;
+    ASSERT_NE(f.bufadr, nullptr);
+    EXPECT_EQ(mwPlyGetNumSkipDisp(ply) - before, 3);
+    EXPECT_EQ(f.fno, first + 4) << "three dropped, the fourth shown";
+    EXPECT_EQ(mwPlyIsNextFrmReady(ply), 1);
 }
 
 TEST_F(MwFrm, WithFrameSyncEveryFrameNumberAppearsOnce)

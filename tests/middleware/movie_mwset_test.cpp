@@ -1,6 +1,8 @@
 // Settings and queries of a movie handle, read back from the player core.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <functional>
 
@@ -94,6 +96,14 @@ TEST_F(MwSet, AudioChannelIsMinusOneWhileAudioIsOff)
     EXPECT_EQ(mwPlyGetAudioCh(ply), SFD_GetAudioCh(ply->sfd));
     mwPlySetAudioSw(ply, 0);
     EXPECT_EQ(mwPlyGetAudioCh(ply), -1);
+    // A core that refuses the channel (here one that is no longer live).
+    SFD_HANDLE live = ply->sfd;
+    auto dead = std::make_unique<SFD_OBJ>();
+    dead->stat = SFD_STAT_NONE;
+    ply->sfd = dead.get();
+    mwPlySetAudioCh(ply, 1);
+    ply->sfd = live;
+    EXPECT_TRUE(msgs.Has("E10911A mwPlySetAudioCh: Invalid ch no."));
 }
 
 TEST_F(MwSet, OutputVolumeIsTheCoresUnlessOnlyASoundStreamDiffers)
