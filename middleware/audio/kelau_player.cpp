@@ -184,6 +184,11 @@ KelAuSynth* KelAuPlayerLoc::SearchSynthById(uint32_t id) const
     return cue_ != nullptr ? cue_->SearchSynthById(id) : nullptr;
 }
 
+void KelAuPlayerLoc::SetSyncId(uint32_t id)
+{
+    user_.syncId = id;
+}
+
 KelAuSynth* KelAuPlayerLoc::_synth() const
 {
     return cue_ != nullptr ? cue_->GetSynth() : nullptr;

@@ -273,7 +273,7 @@ public:
     int32_t CompareCue(const KelAuCue* cue) const;
     int32_t CompareCueSheet(const KelAuCueSheet* sheet) const;
     KelAuSynth* SearchSynthById(uint32_t id) const;
-    void SetSyncId(uint32_t id) { user_.syncId = id; }
+    void SetSyncId(uint32_t id);
     const KelAuVoiceParameterPacket& GetUserPacket() const { return user_; }
     const KelAuVoiceParameterPacket& GetWorkPacket() const { return work_; }
 

@@ -3,6 +3,7 @@
 // thread pulling blocks in the background.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -255,12 +256,18 @@ protected:
     {
         renderOn = true;
         renderThread = std::thread([this] {
+            auto next = std::chrono::steady_clock::now();
             while (renderOn) {
                 {
                     std::lock_guard<std::mutex> g(renderMutex);
                     out.Append(r.renderer);
                 }
-                std::this_thread::yield();
+                if (renderPaceMicroseconds > 0) {
+                    next += std::chrono::microseconds(renderPaceMicroseconds);
+                    std::this_thread::sleep_until(next);
+                } else {
+                    std::this_thread::yield();
+                }
             }
         });
     }
@@ -282,6 +289,8 @@ protected:
     kelsrtest::Rendered out;
     std::mutex renderMutex;
     std::atomic<bool> renderOn{false};
+    // Blocks pulled at this pace (a real output pulls one every 2667 us); 0 as fast as possible.
+    int renderPaceMicroseconds = 0;
     std::thread renderThread;
 };
 
