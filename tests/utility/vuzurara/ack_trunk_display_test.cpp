@@ -22,10 +22,6 @@
 #include "utility/vuzurara/ack_mom_server.h"
 #include "utility/vuzurara/ack_trunk.h"
 
-// The effect writer is built into the plain test program only; the display
-// program compiles it here.
-#include "tests/utility/vuzurara/ack_data_writer.cpp"
-
 namespace {
 
 // The texture's one colour, an A8R8G8B8 word.

@@ -153,7 +153,7 @@ TEST_F(AcmTranslateTest, GoalConvertsTheStartPointBetweenLocalAndWorldKeysWithou
         EXPECT_TRUE(Near(at[4], {5, 2, 3})) << c.what;
         // The second key starts where the first ended and walks a quarter per frame.
         for (int f = 5; f <= 8; f++)
-            EXPECT_TRUE(Near(at[f], {5, 2 + (f - 4), 3})) << c.what << ", frame " << f;
+            EXPECT_TRUE(Near(at[f], {5, float(f - 2), 3})) << c.what << ", frame " << f;
         EXPECT_TRUE(Near(at[9], {5, 6, 3})) << c.what << ": continue flag 0 holds";
         delete inst_;
         inst_ = nullptr;
