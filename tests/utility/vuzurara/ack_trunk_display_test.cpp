@@ -3,23 +3,13 @@
 // environment or drawn by a direct trunk call, checked with glReadPixels.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <utility>
 #include <vector>
 
-#include "tests/graphics/hy_env_fixture.h"
+#include "tests/utility/vuzurara/ack_display_fixture.h"
 
 #include "graphics/hy_vuzurara.h"
-#include "spangle/kernel/hy_spk_essence.h"
 #include "spangle/kernel/hy_spk_sortmanager.h"
-#include "spangle/kernel/hy_spk_spangle_primitive.h"
-#include "spangle/kernel/hy_spk_primitive.h"
-#include "spangle/nn/hy_spk_essence_texture.h"
-#include "tests/graphics/tex_dds_writer.h"
-#include "tests/utility/vuzurara/ack_data_writer.h"
-#include "utility/vuzurara/ack_data_inst.h"
-#include "utility/vuzurara/ack_mom_server.h"
 #include "utility/vuzurara/ack_trunk.h"
 
 namespace {
@@ -27,8 +17,6 @@ namespace {
 // The texture's one colour, an A8R8G8B8 word.
 constexpr uint32_t kTexel = 0xFF20C040u;
 constexpr int kR = 0x20, kG = 0xC0, kB = 0x40;
-
-unsigned IdDds() { return SpkMakeId('D', 'D', 'S', ' '); }
 
 // A model leaf's test quad: draws a plain quad of half size 1 at its world
 // matrix with the current scene environment's view and projection, and
@@ -90,18 +78,6 @@ void RecordPreBranch(unsigned branch)
     g_calls.emplace_back(branch, server && server->m_pSortManager ? server->m_pSortManager->GetFrameCount() : -1);
 }
 
-// A 4 x 4 DDS image of one colour as the payload words of a package entry.
-std::vector<uint32_t> OneColourDds()
-{
-    textest::DdsFile file = textest::writeDds(textest::rgbaLayout(4, 4, 1));
-    for (unsigned i = 0; i < 16; i++)
-        textest::putWord(file.bytes, 128 + 4 * i, kTexel);
-    file.bytes.resize((file.bytes.size() + 3) & ~size_t(3), 0);
-    std::vector<uint32_t> words(file.bytes.size() / 4);
-    std::memcpy(words.data(), file.bytes.data(), file.bytes.size());
-    return words;
-}
-
 // A primitive leaf textured with package entry 0, living for ever.
 ackw::Leaf Quad(float half, uint32_t flags = 0)
 {
@@ -124,60 +100,24 @@ int DrawTrunkDirectly(HySpkEnvEntry* entry, HyEnv*, unsigned char phase)
     return 1;
 }
 
-class AckTrunkDisplay : public hyenvtest::EnvFixture {
+class AckTrunkDisplay : public ackt::AckDisplayTest {
 protected:
     void SetUp() override
     {
-        EnvFixture::SetUp();
+        AckDisplayTest::SetUp();
         if (HasFatalFailure())
             return;
         g_calls.clear();
         g_recording = false;
-        SpkEraseDefaultEssenceServer();
-        essences_ = new SpkEssenceServer;
-        ASSERT_EQ(essences_->AttachEssence(SetUpNNTextureDDSInstance, IdDds), 1);
-        ASSERT_EQ(SpkSetDefaultEssenceServer(essences_), 1);
-        ASSERT_EQ(_spkGetDefaultSpangleServer()->AttachSpangle(SpkNNSpanglePrimitive::SetUp,
-                                                                SpkNNSpanglePrimitive::GetId),
-                  1);
-        ASSERT_EQ(_spkGetDefaultSpangleServer()->AttachSpangle(MakeQuad, KindModel), 1);
         g_quadCalls.clear();
-        moms_ = new AckMomServer;
-        env_ = new HyEnv(16);
-        camera_ = makeCamera();
-        screen_ = makeScreen();
-        env_->m_camera = camera_;
-        env_->m_screen = screen_;
-        ASSERT_EQ(env_->SetSpkCamera(), 1);
-        env_->GetSpkEnv()->screenWidth = hyenvtest::kSize;
-        env_->GetSpkEnv()->screenHeight = hyenvtest::kSize;
-        _gpCurrentEnv = env_->GetSpkEnv();
-        _hy_env_current = env_;
-        KfColorNNGL black;
-        black.r = black.g = black.b = 0.0f;
-        black.a = 1.0f;
-        HySystemSetBackColorRGBA(&black);
+        ASSERT_EQ(_spkGetDefaultSpangleServer()->AttachSpangle(MakeQuad, KindModel), 1);
     }
     void TearDown() override
     {
         AckReleasePreBranchDrawCallback(nullptr);
         delete trunk_;
         delete inst_;
-        delete moms_;
-        _hy_env_current = nullptr;
-        if (env_) {
-            env_->m_camera = nullptr;
-            env_->m_screen = nullptr;
-            delete env_;
-        }
-        if (camera_)
-            camera_->Destroy();
-        if (screen_)
-            screen_->Destroy();
-        SpkPrimitiveCleanup();
-        SpkEraseDefaultEssenceServer();
-        delete essences_;
-        EnvFixture::TearDown();
+        AckDisplayTest::TearDown();
     }
 
     // Starts trunk 0 of an effect with the texture package, the trunk placed at (x, y, 0).
@@ -186,19 +126,10 @@ protected:
         ackw::Effect effect;
         effect.trunks = {t};
         effect_ = ackw::WriteABDA(effect);
-        ackw::Package pkg{0, 2005080902, std::vector<ackw::Resource>(1)};
-        pkg.resources[0].magic = "DDS ";
-        pkg.resources[0].payload = OneColourDds();
-        package_ = ackw::WriteABRS(pkg);
+        package_ = ackw::WriteABRS(ackt::TexturePackage(kTexel));
         inst_ = new AckDataInst(effect_.chunk(), 0, 0);
         ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
-        auto* texture = dynamic_cast<SpkEssenceTextureBase*>(inst_->GetResourcePtr(0));
-        ASSERT_NE(texture, nullptr);
-        // Nearest texels: the emulated software renderer's linear filtering is
-        // unreliable, and filtering is not what these tests check.
-        glBindTexture(GL_TEXTURE_2D, texture->texList->entries[0].texname);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        ASSERT_NE(NearestTexture(inst_, 0), nullptr);
         trunk_ = new AckTrunk(1.0f);
         ASSERT_EQ(trunk_->Start(inst_, 0, nullptr, moms_, nullptr), 1);
         trunk_->status.matrix.m[12] = x;
@@ -215,33 +146,9 @@ protected:
         endFrame();
     }
 
-    // The pixel on which the camera projects the world point (x, y, 0).
-    static std::pair<int, int> Project(float x, float y)
-    {
-        const float scale = hyenvtest::kSize / 2.0f / (10.0f * std::tan(float(M_PI) / 8.0f));
-        return {int(std::floor(32.0f + x * scale)), int(std::floor(32.0f + y * scale))};
-    }
-    bool IsTexture(int x, int y)
-    {
-        const auto p = pixel(x, y);
-        return std::abs(p[0] - kR) <= 2 && std::abs(p[1] - kG) <= 2 && std::abs(p[2] - kB) <= 2;
-    }
-    bool IsQuad(int x, int y)
-    {
-        const auto p = pixel(x, y);
-        return p[0] == 0 && p[1] == kQuadG && p[2] == 0;
-    }
-    bool IsBackground(int x, int y)
-    {
-        const auto p = pixel(x, y);
-        return p[0] == 0 && p[1] == 0 && p[2] == 0;
-    }
+    bool IsTexture(int x, int y) { return IsColour(x, y, kR, kG, kB); }
+    bool IsQuad(int x, int y) { return IsColour(x, y, 0, kQuadG, 0, 0); }
 
-    SpkEssenceServer* essences_ = nullptr;
-    AckMomServer* moms_ = nullptr;
-    HyEnv* env_ = nullptr;
-    HyCamera* camera_ = nullptr;
-    HyScreen* screen_ = nullptr;
     ackw::Image effect_, package_;
     AckDataInst* inst_ = nullptr;
     AckTrunk* trunk_ = nullptr;
