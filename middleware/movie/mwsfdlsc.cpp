@@ -94,8 +94,10 @@ void mwPlyReleaseLp(MWPLY* ply) {
     ply->lp_phase = 4;
 }
 
-// Records the kind of a looped play once its seamless start is made.
-static void _mwsflscMarkLoop(MWPLY* ply, int32_t kind) {
+// Loops the one entry just made, starts it seamlessly and records the kind.
+static void _mwsflscLoop(MWPLY* ply, int32_t kind) {
+    mwPlySetSeamlessLp(ply, 1);
+    mwPlyStartSeamless(ply);
     ply->lp_kind = kind;
     ply->lp_active = 1;
     if (!ply->lp_restart)
@@ -121,9 +123,7 @@ void mwPlyStartFnameLp(MWPLY* ply, const char* fname) {
         MWSFPLY_RecordFname(ply, fname);
     _mwsflscStopLsc(ply);
     mwPlyEntryFname(ply, ply->fname);
-    mwPlySetSeamlessLp(ply, 1);
-    mwPlyStartSeamless(ply);
-    _mwsflscMarkLoop(ply, MWSFLSC_KIND_FNAME);
+    _mwsflscLoop(ply, MWSFLSC_KIND_FNAME);
 }
 
 void mwPlyStartAfsLp(MWPLY* ply, int32_t pid, int32_t fid) {
@@ -133,9 +133,7 @@ void mwPlyStartAfsLp(MWPLY* ply, int32_t pid, int32_t fid) {
     }
     _mwsflscStopLsc(ply);
     mwPlyEntryAfs(ply, pid, fid);
-    mwPlySetSeamlessLp(ply, 1);
-    mwPlyStartSeamless(ply);
-    _mwsflscMarkLoop(ply, MWSFLSC_KIND_AFS);
+    _mwsflscLoop(ply, MWSFLSC_KIND_AFS);
     ply->lp_pid = pid;
     ply->lp_fid = fid;
 }
@@ -153,9 +151,7 @@ void mwPlyStartFnameRangeLp(MWPLY* ply, const char* fname, int32_t start_sct, in
         MWSFPLY_RecordFname(ply, fname);
     _mwsflscStopLsc(ply);
     mwPlyEntryFnameRange(ply, ply->fname, start_sct, num_sct);
-    mwPlySetSeamlessLp(ply, 1);
-    mwPlyStartSeamless(ply);
-    _mwsflscMarkLoop(ply, MWSFLSC_KIND_RANGE);
+    _mwsflscLoop(ply, MWSFLSC_KIND_RANGE);
     ply->lp_start = start_sct;
     ply->lp_num = num_sct;
 }

@@ -16,6 +16,7 @@
 
 #include "middleware/kdx/svm.h"
 #include "middleware/movie/mwsfdcre.h"
+#include "middleware/movie/mwsfdfrm.h"
 #include "middleware/movie/mwsfdhdr.h"
 #include "middleware/movie/mwsfdlib.h"
 #include "middleware/movie/mwsfdply.h"
@@ -78,34 +79,50 @@ inline std::vector<uint8_t> EncodeVideo(int w, int h, int frames, bool distinct_
 
 constexpr uint32_t kMux = 2000;
 
-// A SFD movie of 2048-byte packs: a padding pack, the SFD header pack naming
-// the video (and the KDX audio when with_kdx), then the video and the audio.
-inline sfdw::Bytes BuildSfd(const std::vector<uint8_t>& m1v, int w, int h, int frames, bool with_kdx)
+// One SFD header pack: video stream 0xE0 of w x h pictures with the given
+// effect field, and audio streams 0xC0 + i of the given raw header codecs.
+inline sfdw::Bytes MovieHeader(int w, int h, uint32_t frames, int fx, const std::vector<uint8_t>& raw_codecs)
 {
-    sfdw::Bytes s = sfdw::writePackets(0xBE, sfdw::Bytes(100, 0), kMux);
     sfdw::Header hd = sfdw::sampleHeader(kMux, 50000);
-    hd.max_frm = (uint32_t)frames;
+    hd.max_frm = frames;
     hd.max_picsiz = 12345;
-    hd.nelem[1] = with_kdx ? 1 : 0;
+    hd.nelem[1] = (uint8_t)raw_codecs.size();
     sfdw::Stream v;
     v.id = 0xE0;
     v.codec = 0x41;
     v.width = (uint16_t)w;
     v.height = (uint16_t)h;
     v.prate = 29970;
-    v.picnum = (uint32_t)frames;
+    v.picnum = frames;
     v.ftr[0] = 1;
-    v.ftr[7] = 3;
+    v.ftr[7] = (uint8_t)fx;
     std::vector<sfdw::Stream> streams = {v};
-    if (with_kdx) {
+    for (size_t i = 0; i < raw_codecs.size(); i++) {
         sfdw::Stream a;
-        a.id = 0xC0;
-        a.codec = 0x21;  // KDX
+        a.id = (uint8_t)(0xC0 + i);
+        a.codec = raw_codecs[i];
         a.nch = 2;
         a.smphz = 48000;
         streams.push_back(a);
     }
-    sfdw::append(s, sfdw::writeHeader(hd, streams));
+    return sfdw::writeHeader(hd, streams);
+}
+
+// Hands a header to the handle's header callback as the core would.
+inline void FeedHeader(MWPLY* ply, const sfdw::Bytes& h)
+{
+    mwsffrm_CallbackAnalyzeSfdHeader(ply, reinterpret_cast<const char*>(h.data()), (int32_t)h.size());
+}
+
+// A SFD movie of 2048-byte packs: a padding pack, the SFD header pack naming
+// the video (and the KDX audio when with_kdx), then the video and the audio.
+inline sfdw::Bytes BuildSfd(const std::vector<uint8_t>& m1v, int w, int h, int frames, bool with_kdx)
+{
+    sfdw::Bytes s = sfdw::writePackets(0xBE, sfdw::Bytes(100, 0), kMux);
+    std::vector<uint8_t> codecs;
+    if (with_kdx)
+        codecs.push_back(0x21);  // KDX
+    sfdw::append(s, MovieHeader(w, h, (uint32_t)frames, 3, codecs));
     if (with_kdx) {
         sfdw::Bytes kdx = sfdw::kdxHeader(2, 48000);
         kdx.resize(4000, 0);

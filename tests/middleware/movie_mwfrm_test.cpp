@@ -63,35 +63,11 @@ protected:
         EXPECT_EQ(SFD_GetPlyInf(ply->sfd, &pi), 0);
         return pi;
     }
-    // One SFD header pack with the given effect field and audio codecs.
     static sfdw::Bytes Header(int fx, std::vector<uint8_t> audio_codecs, uint32_t frames = kFrames)
     {
-        sfdw::Header hd = sfdw::sampleHeader(mwtest::kMux, 50000);
-        hd.max_frm = frames;
-        hd.nelem[1] = (uint8_t)audio_codecs.size();
-        sfdw::Stream v;
-        v.id = 0xE0;
-        v.codec = 0x41;
-        v.width = kW;
-        v.height = kH;
-        v.picnum = frames;
-        v.ftr[0] = 1;
-        v.ftr[7] = (uint8_t)fx;
-        std::vector<sfdw::Stream> streams = {v};
-        for (size_t i = 0; i < audio_codecs.size(); i++) {
-            sfdw::Stream a;
-            a.id = (uint8_t)(0xC0 + i);
-            a.codec = audio_codecs[i];
-            a.nch = 2;
-            a.smphz = 48000;
-            streams.push_back(a);
-        }
-        return sfdw::writeHeader(hd, streams);
+        return mwtest::MovieHeader(kW, kH, frames, fx, audio_codecs);
     }
-    void FeedHeader(const sfdw::Bytes& h)
-    {
-        mwsffrm_CallbackAnalyzeSfdHeader(ply, reinterpret_cast<const char*>(h.data()), (int32_t)h.size());
-    }
+    void FeedHeader(const sfdw::Bytes& h) { mwtest::FeedHeader(ply, h); }
 
     MWPLY* ply = nullptr;
 };

@@ -51,35 +51,9 @@ protected:
         mwPlyAttachMultiChannel(ply, Work(mwPlyGetMultiChannelWorkSize()), mwPlyGetMultiChannelWorkSize());
         return static_cast<KIXP_HANDLE>(mwPlyGetSstCoreHn(ply));
     }
-    // One SFD header pack naming the video and audio streams 0xC0 + i of the
-    // given raw header codecs.
-    static sfdw::Bytes Header(const std::vector<uint8_t>& raw_codecs, uint32_t frames = kFrames)
+    void FeedHeader(const std::vector<uint8_t>& raw_codecs)
     {
-        sfdw::Header hd = sfdw::sampleHeader(mwtest::kMux, 50000);
-        hd.max_frm = frames;
-        hd.nelem[1] = (uint8_t)raw_codecs.size();
-        sfdw::Stream v;
-        v.id = 0xE0;
-        v.codec = 0x41;
-        v.width = kW;
-        v.height = kH;
-        v.prate = 29970;
-        v.picnum = frames;
-        v.ftr[0] = 1;
-        std::vector<sfdw::Stream> streams = {v};
-        for (size_t i = 0; i < raw_codecs.size(); i++) {
-            sfdw::Stream a;
-            a.id = (uint8_t)(0xC0 + i);
-            a.codec = raw_codecs[i];
-            a.nch = 2;
-            a.smphz = 48000;
-            streams.push_back(a);
-        }
-        return sfdw::writeHeader(hd, streams);
-    }
-    void FeedHeader(const sfdw::Bytes& h)
-    {
-        mwsffrm_CallbackAnalyzeSfdHeader(ply, reinterpret_cast<const char*>(h.data()), (int32_t)h.size());
+        mwtest::FeedHeader(ply, mwtest::MovieHeader(kW, kH, kFrames, 0, raw_codecs));
     }
     int32_t Cond(int32_t n)
     {
@@ -253,7 +227,7 @@ TEST_F(MwSst, FirstHeaderConnectsAKixStreamAndDecidesTheAudio)
         mwPlySetSyncMode(ply, MWSFD_SYNCMODE_VSYNC);
         SFD_SetCond(ply->sfd, SFD_COND_APLAY, 1);
         SFD_SetCond(ply->sfd, SFD_COND_UF_PAUSE, 1);
-        FeedHeader(Header(c.codecs));
+        FeedHeader(c.codecs);
         EXPECT_EQ(Cond(SFD_COND_APLAY), c.aplay);
         EXPECT_EQ(mwPlyGetSyncMode(ply), c.sync);
         EXPECT_EQ(Cond(SFD_COND_UF_PAUSE), c.routed ? 0 : 1);
@@ -271,26 +245,7 @@ sfdw::Bytes KixMovie(const std::vector<uint8_t>& m1v, std::string* kix_out)
                                       {(uint32_t)t[0].total});
     *kix_out = kix;
     sfdw::Bytes s = sfdw::writePackets(0xBE, sfdw::Bytes(100, 0), mwtest::kMux);
-    sfdw::Header hd = sfdw::sampleHeader(mwtest::kMux, 50000);
-    hd.max_frm = kFrames;
-    hd.nelem[1] = 2;
-    sfdw::Stream v;
-    v.id = 0xE0;
-    v.codec = 0x41;
-    v.width = kW;
-    v.height = kH;
-    v.prate = 29970;
-    v.picnum = kFrames;
-    v.ftr[0] = 1;
-    sfdw::Stream a0;
-    a0.id = 0xC0;
-    a0.codec = kRawKdx;
-    a0.nch = 2;
-    a0.smphz = 48000;
-    sfdw::Stream a1 = a0;
-    a1.id = 0xC1;
-    a1.codec = kRawKix;
-    sfdw::append(s, sfdw::writeHeader(hd, {v, a0, a1}));
+    sfdw::append(s, mwtest::MovieHeader(kW, kH, kFrames, 0, {kRawKdx, kRawKix}));
     sfdw::append(s, sfdw::writePackets(0xC1, sfdw::Bytes(kix.begin(), kix.end()), mwtest::kMux));
     sfdw::append(s, sfdw::writePackets(0xE0, sfdw::Bytes(m1v.begin(), m1v.end()), mwtest::kMux));
     return s;
