@@ -208,6 +208,23 @@ void SpkSpangleCamera::SetCameraMotion_TGTROLL(unsigned mask)
     _apply(mask, 0x10, &converted.up_vector);
 }
 
+void SpkSpangleCamera::_applyType(unsigned mask)
+{
+    switch (record->type) {
+    case NNE_CAMERATYPE_TARGET_UPVECTOR:
+        SetCameraMotion_TGTUPVEC(mask);
+        break;
+    case NNE_CAMERATYPE_TARGET_UPTARGET:
+        SetCameraMotion_TGTUPTGT(mask);
+        break;
+    case NNE_CAMERATYPE_TARGET_ROLL:
+        SetCameraMotion_TGTROLL(mask);
+        break;
+    default:
+        break;
+    }
+}
+
 int SpkSpangleCamera::AttachResource(SpkEssenceBase* essence)
 {
     if (essence == nullptr) {
@@ -227,19 +244,7 @@ int SpkSpangleCamera::AttachResource(SpkEssenceBase* essence)
         std::memcpy(record->camera, e->cameraPointer->camera, bytes < kDataSize ? bytes : kDataSize);
     }
     const unsigned all = 0x1 | 0x4 | 0x8 | 0x80 | 0x100 | 0x200 | 0x10 | 0x20 | 0x40;
-    switch (record->type) {
-    case NNE_CAMERATYPE_TARGET_UPVECTOR:
-        SetCameraMotion_TGTUPVEC(all);
-        break;
-    case NNE_CAMERATYPE_TARGET_UPTARGET:
-        SetCameraMotion_TGTUPTGT(all);
-        break;
-    case NNE_CAMERATYPE_TARGET_ROLL:
-        SetCameraMotion_TGTROLL(all);
-        break;
-    default:
-        break;
-    }
+    _applyType(all);
     return 1;
 }
 
@@ -257,19 +262,7 @@ void SpkSpangleCamera::ServerExec()
     for (int32_t i = 0; i < cameraMotion->submotion_count; ++i) {
         mask |= _channelBit(cameraMotion->submotions[i].type);
     }
-    switch (record->type) {
-    case NNE_CAMERATYPE_TARGET_UPVECTOR:
-        SetCameraMotion_TGTUPVEC(mask);
-        break;
-    case NNE_CAMERATYPE_TARGET_UPTARGET:
-        SetCameraMotion_TGTUPTGT(mask);
-        break;
-    case NNE_CAMERATYPE_TARGET_ROLL:
-        SetCameraMotion_TGTROLL(mask);
-        break;
-    default:
-        break;
-    }
+    _applyType(mask);
 }
 
 SpkSpangleLight::SpkSpangleLight() : lightPointer(nullptr), lightMotion(nullptr), lightBuffer(nullptr)

@@ -49,6 +49,8 @@ public:
 
 private:
     void _apply(unsigned mask, unsigned upBit, const NNS_VEC3* up);
+    // The apply step of the record's camera type; other types change nothing.
+    void _applyType(unsigned mask);
 };
 
 class SpkSpangleLight : public SpkSpangleBase {
