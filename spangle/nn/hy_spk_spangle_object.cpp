@@ -109,6 +109,13 @@ SpkNNSpangleObject::~SpkNNSpangleObject()
 SpkSpangleBase* SpkNNSpangleObject::SetUp() { return new SpkNNSpangleObject(); }
 unsigned SpkNNSpangleObject::GetId() { return 0; }
 
+void SpkNNSpangleObject::_refreshDrawObject()
+{
+    if (modelEssence) {
+        drawObject = modelEssence->drawObject;
+    }
+}
+
 void SpkNNSpangleObject::_freeOwnMorph()
 {
     if (ownsMorphObject) {
@@ -168,6 +175,7 @@ void SpkNNSpangleObject::_attachMotion(SpkEssenceBase* essence)
 {
     auto* e = static_cast<SpkEssenceMotion*>(essence);
     lastMotionKind = e->kind;
+    _refreshDrawObject();
     if (e->kind == SPK_MOTION_KIND_MORPH) {
         morphMotion = e->motion;
     } else if (e->kind == SPK_MOTION_KIND_MATERIAL) {
@@ -276,6 +284,7 @@ float SpkNNSpangleObject::GetZDistanceToCamera(SpkCamera* camera)
         return 0.0f;
     }
     SpVector centre(0.0f, 0.0f, 0.0f, 1.0f);
+    _refreshDrawObject();
     if (drawObject) {
         centre = SpVector(drawObject->center.x, drawObject->center.y, drawObject->center.z, 1.0f);
     }
@@ -288,6 +297,7 @@ float SpkNNSpangleObject::GetZDistanceToCamera(SpkCamera* camera)
 
 int SpkNNSpangleObject::_nodeMatrix(SpMatrix* out, unsigned node)
 {
+    _refreshDrawObject();
     if (drawObject == nullptr || node == 0xFFFFFFFFu || node >= unsigned(drawObject->node_count)) {
         return 0;
     }
@@ -329,6 +339,7 @@ int SpkNNSpangleObject::GetNodeConverted(SpMatrix* out, const SpMatrix* in, char
 int SpkNNSpangleObject::GetCalculateMotionMoved(SpMatrix* out, unsigned node, float frame)
 {
     SpkMatrixUnit(out);
+    _refreshDrawObject();
     if (nodeMotion == nullptr || drawObject == nullptr || node >= unsigned(drawObject->node_count)) {
         return 0;
     }
@@ -383,6 +394,7 @@ int SpkNNSpangleObject::ClearUV()
 
 int SpkNNSpangleObject::InitMultiDrawObject(int count, SpMatrix* matrices)
 {
+    _refreshDrawObject();
     if (instancePalettes || instanceStatus || count < 1 || drawObject == nullptr) {
         return 0;
     }
@@ -525,6 +537,7 @@ void SpkNNSpangleObject::_drawInstances(uint32_t mask, uint64_t flags64)
 
 int SpkNNSpangleObject::DrawMultiDrawObject(unsigned type, unsigned long long flags64)
 {
+    _refreshDrawObject();
     if (drawObject && instancePalettes && instanceStatus) {
         _drawInstances(type, flags64);
     }
@@ -534,6 +547,7 @@ int SpkNNSpangleObject::DrawMultiDrawObject(unsigned type, unsigned long long fl
 void SpkNNSpangleObject::ServerDraw(unsigned char pass)
 {
     SpkEnv* env = _gpCurrentEnv;
+    _refreshDrawObject();
     if (drawObject == nullptr || env == nullptr) {
         return;
     }

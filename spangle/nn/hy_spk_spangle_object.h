@@ -124,6 +124,9 @@ public:
     NNS_OBJECT_MEASURE measure;
 
 private:
+    // The shared model's draw object, which a morph-target attach on any
+    // object drawing the model replaces: never a stale copy of it.
+    void _refreshDrawObject();
     void _freeOwnMorph();
     void _attachModel(SpkEssenceModel* model);
     void _attachMotion(SpkEssenceBase* essence);

@@ -182,6 +182,28 @@ TEST_F(EssenceModelTest, CameraMotionDataIsCopiedIntoAnOwnedBlock)
     delete e;  // the fixture checks that the block went back
 }
 
+TEST_F(EssenceModelTest, ModelInMemoryIsUsedAsItIsAndNotOwned)
+{
+    NNS_OBJECT object = {};
+    object.node_count = 2;
+    object.matrix_count = 3;
+    NNS_TEXFILELIST files = {0, nullptr};
+    auto* e = new SpkEssenceModel();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::memcmp(e->tag, "NXOB", 4), 0);
+    ASSERT_EQ(e->AttachModelData(&object, nullptr, &files), 1);
+    EXPECT_EQ(e->external, 1u);
+    EXPECT_EQ(e->drawObject, &object);
+    EXPECT_EQ(e->fileObject, nullptr);
+    EXPECT_EQ(e->texFileList, &files);
+    EXPECT_TRUE(InArea(e->viewPalette));
+    EXPECT_TRUE(InArea(e->matrixList));
+    EXPECT_GE(SpkHeapGetBlockSize(e->viewPalette, 0), 3u * 64u);
+    EXPECT_GE(SpkHeapGetBlockSize(e->trsList, 0), 2u * 48u);
+    EXPECT_EQ(e->AttachModelData(&object, nullptr, &files), 0);
+    delete e;  // frees its buffers, not the object: the fixture finds the heap empty
+}
+
 TEST_F(EssenceModelTest, MorphTargetEssenceTakesTheLastList)
 {
     nlif::Writer w;

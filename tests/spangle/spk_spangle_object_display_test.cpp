@@ -234,6 +234,37 @@ TEST_F(ModelDrawTest, ModelWithoutNodesGetsPalettesOnly)
     EXPECT_EQ(m->matrixList, nullptr);
 }
 
+TEST_F(ModelDrawTest, MorphTargetsGiveTheSharedModelItsFileObject)
+{
+    SpkEssenceModel* m = Model({{-0.5f, -0.5f, 0.5f, 0.5f, 0x101, 1, 1, 1}});
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->drawObject, m->fileObject);
+    SpkNNSpangleObject* o = Object(m);
+    SpkNNSpangleObject* other = Object(m);
+    NNS_MORPHTARGET target = {0, m->fileObject->vtxlists};
+    NNS_MORPHTARGETLIST targets = {1, &target};
+    SpkEssenceMorphTarget e;
+    e.morphTargets = &targets;
+    e.SetTag("NXMT");
+    ASSERT_EQ(o->AttachResource(&e), 1);
+    EXPECT_EQ(m->drawObject, m->fileObject);
+    EXPECT_EQ(o->drawObject, m->fileObject);
+    EXPECT_EQ(o->morphTargets, &targets);
+    EXPECT_EQ(o->ownsMorphObject, 1u);
+    EXPECT_EQ(o->ownsMorphWeights, 1u);
+    EXPECT_TRUE(InArea(o->morphObject));
+    EXPECT_EQ(other->morphObject, nullptr);
+    // A second list changes nothing.
+    NNS_MORPHTARGETLIST again = {1, &target};
+    e.morphTargets = &again;
+    EXPECT_EQ(o->AttachResource(&e), 1);
+    EXPECT_EQ(o->morphTargets, &targets);
+    // Another object of the model draws the new draw object, not the freed copy.
+    other->ServerDraw(1);
+    EXPECT_EQ(other->drawObject, m->fileObject);
+    EXPECT_TRUE(IsColor(At(0, 0), 255, 255, 255));
+}
+
 TEST_F(ModelDrawTest, EachPassDrawsItsSubobjectKinds)
 {
     SpkNNSpangleObject* o = Object(Model(ThreeKinds()));
