@@ -17,8 +17,29 @@
 namespace {
 
 const unsigned CAMERA_BLOCK_SIZE = 64;
-// Larger morph-target counts are taken for a corrupt list.
+// Larger counts are taken for a corrupt model.
 const int32_t MAX_MORPH_TARGETS = 0x10000;
+const int32_t MAX_NODES = 0x10000;
+
+// The counts the work buffers are sized by, and (for a model in a file) the
+// node records they are read from, checked before anything is allocated.
+bool _checkCounts(const NNS_OBJECT* object, const uint8_t* file, unsigned size)
+{
+    if (object->node_count < 0 || object->node_count > MAX_NODES || object->matrix_count < 0 ||
+        object->matrix_count > MAX_NODES) {
+        SpkLogPrint("model: %d nodes, %d matrices refused\n", int(object->node_count), int(object->matrix_count));
+        return false;
+    }
+    if (file && object->node_count > 0) {
+        const auto* nodes = reinterpret_cast<const uint8_t*>(object->nodes);
+        const uint64_t bytes = uint64_t(object->node_count) * sizeof(NNS_NODE);
+        if (nodes < file || nodes > file + size || bytes > uint64_t(file + size - nodes)) {
+            SpkLogPrint("model: node records outside the file\n");
+            return false;
+        }
+    }
+    return true;
+}
 
 // An empty table still gets a block, so that null always means no memory.
 template <typename T>
@@ -175,6 +196,9 @@ int SpkEssenceModel::AttachChunkData(SpChunk* chunk)
         SpkLogPrint("model file without an object\n");
         return 0;
     }
+    if (!_checkCounts(object, static_cast<const uint8_t*>(file), size)) {
+        return 0;
+    }
     smpBinSetUpMorphTargetList2(&morphTargets, file, size);
     nnuBinSetUpNodeNameList2(&nodeNames, file, size);
     fileObject = object;
@@ -203,7 +227,7 @@ int SpkEssenceModel::AttachChunkData(SpChunk* chunk)
 
 int SpkEssenceModel::AttachModelData(NNS_OBJECT* object, NNS_MORPHTARGETLIST* targets, NNS_TEXFILELIST* textures)
 {
-    if ((flags & SPK_ESSENCE_FLAG_ATTACHED) || object == nullptr) {
+    if ((flags & SPK_ESSENCE_FLAG_ATTACHED) || object == nullptr || !_checkCounts(object, nullptr, 0)) {
         return 0;
     }
     external = 1;

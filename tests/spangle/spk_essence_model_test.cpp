@@ -9,6 +9,7 @@
 
 #include "model/Camera/nncamera.h"
 #include "model/Light/nnlight.h"
+#include "model/DrawObj/nnobject.h"
 #include "model/Morph/nnmorph.h"
 #include "model/Node/nnmotion.h"
 #include "spangle/nn/hy_spk_essence_model.h"
@@ -202,6 +203,35 @@ TEST_F(EssenceModelTest, ModelInMemoryIsUsedAsItIsAndNotOwned)
     EXPECT_GE(SpkHeapGetBlockSize(e->trsList, 0), 2u * 48u);
     EXPECT_EQ(e->AttachModelData(&object, nullptr, &files), 0);
     delete e;  // frees its buffers, not the object: the fixture finds the heap empty
+}
+
+TEST_F(EssenceModelTest, ModelWithImpossibleCountsIsRefused)
+{
+    struct Case {
+        const char* name;
+        int32_t nodes;
+        int32_t matrices;
+    };
+    const Case cases[] = {{"node records past the file", 100, 1},
+                          {"node count that overflows the buffers", 0x40000000, 1},
+                          {"negative matrix count", 1, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        nlif::Writer w;
+        NNS_OBJECT object = {};
+        object.node_count = k.nodes;
+        object.matrix_count = k.matrices;
+        const int obj = w.record(object);
+        const int nodes = w.record(NNS_NODE{});
+        w.pointer(obj, offsetof(NNS_OBJECT, nodes), nodes);
+        w.chunk("NLOB", obj);
+        nlif::Chunk c = w.build();
+        SpkEssenceBase* e = SetUpNNDataInstance(c.chunk());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->AttachChunkData(c.chunk()), 0);
+        EXPECT_EQ(static_cast<SpkEssenceModel*>(e)->drawObject, nullptr);
+        delete e;
+    }
 }
 
 TEST_F(EssenceModelTest, MorphTargetEssenceTakesTheLastList)
