@@ -835,4 +835,94 @@ bool CScene::ReadFromBlock(CCustomDataBlock* block)
     return true;
 }
 
+int CCSDataList::GetCount() const
+{
+    return m_count;
+}
+
+bool CKeyFrameBase::IsLoop() const
+{
+    return m_loop;
+}
+
+void CKeyFrameBase::SetLoopEnabled(bool loop)
+{
+    m_loop = loop;
+}
+
+int CCropList::GetPictureID() const
+{
+    return m_pictureId;
+}
+
+void CCropList::SetPictureID(int id)
+{
+    m_pictureId = id;
+}
+
+const char* CCropList::GetTextureName() const
+{
+    return m_textureName;
+}
+
+const char* CFace::GetFontName() const
+{
+    return m_fontName;
+}
+
+const char* CFace::GetFontText() const
+{
+    return m_fontText;
+}
+
+CCastList* CFamily::GetCastList()
+{
+    return &casts;
+}
+
+CFaceList* CFamily::GetFaceList()
+{
+    return &faces;
+}
+
+int CMotion::GetMotionID() const
+{
+    return motionId;
+}
+
+void CMotion::SetMotionID(int id)
+{
+    motionId = id;
+}
+
+int CAnimBank::GetEndFrame() const
+{
+    return m_endFrame == 0 ? 300 : m_endFrame;
+}
+
+void CAnimBank::SetEndFrame(int frame)
+{
+    m_endFrame = frame;
+}
+
+int CScene::GetFamilyCount() const
+{
+    return m_familyCount;
+}
+
+int CScene::GetAnimBankCount() const
+{
+    return m_bankCount;
+}
+
+CFamily* CScene::GetFamily(int i)
+{
+    return &m_families[i];
+}
+
+CAnimBank* CScene::GetAnimBank(int i)
+{
+    return &m_banks[i];
+}
+
 } // namespace CellSprite

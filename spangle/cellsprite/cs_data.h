@@ -50,7 +50,7 @@ class CCSDataList : public CCSData {
 public:
     virtual void Initialize(int n);
     virtual void Free();
-    int GetCount() const { return m_count; }
+    int GetCount() const;
 
 protected:
     int32_t m_count = 0;
@@ -58,8 +58,8 @@ protected:
 
 class CKeyFrameBase : public CCSDataList {
 public:
-    bool IsLoop() const { return m_loop; }
-    void SetLoopEnabled(bool loop) { m_loop = loop; }
+    bool IsLoop() const;
+    void SetLoopEnabled(bool loop);
 
 protected:
     bool m_loop = false;
@@ -127,9 +127,9 @@ public:
     // The rectangle, or the zero crop when there is none.
     TCROPDATA* GetCrop(int i);
     TCROPDATA* GetCropFromID(int id);
-    int GetPictureID() const { return m_pictureId; }
-    void SetPictureID(int id) { m_pictureId = id; }
-    const char* GetTextureName() const { return m_textureName; }
+    int GetPictureID() const;
+    void SetPictureID(int id);
+    const char* GetTextureName() const;
     void SetTextureName(char* name);
 
 private:
@@ -163,9 +163,9 @@ class CFace : public CCSData {
 public:
     ~CFace() override;
     bool ReadFromBlock(CCustomDataBlock* block) override;
-    const char* GetFontName() const { return m_fontName; }
+    const char* GetFontName() const;
     void SetFontName(char* name);
-    const char* GetFontText() const { return m_fontText; }
+    const char* GetFontText() const;
     void SetFontText(char* text);
 
     int32_t kind = 0;
@@ -241,8 +241,8 @@ private:
 class CFamily : public CCSData {
 public:
     bool ReadFromBlock(CCustomDataBlock* block) override;
-    CCastList* GetCastList() { return &casts; }
-    CFaceList* GetFaceList() { return &faces; }
+    CCastList* GetCastList();
+    CFaceList* GetFaceList();
 
     CFaceList faces;
     CCastList casts;
@@ -260,8 +260,8 @@ enum : int {
 class CMotion : public CCSData {
 public:
     bool ReadFromBlock(CCustomDataBlock* block) override;
-    int GetMotionID() const { return motionId; }
-    void SetMotionID(int id) { motionId = id; }
+    int GetMotionID() const;
+    void SetMotionID(int id);
 
     CKeyFrameFloat floats[5];  // position x, y, rotation, scale x, y
     CKeyFrameColor color;
@@ -281,8 +281,8 @@ public:
     CMotion* GetMotion(int i);
     CMotion* GetMotionFromID(int id);
     // 300 for a stored 0.
-    int GetEndFrame() const { return m_endFrame == 0 ? 300 : m_endFrame; }
-    void SetEndFrame(int frame) { m_endFrame = frame; }
+    int GetEndFrame() const;
+    void SetEndFrame(int frame);
 
 private:
     int32_t m_endFrame = 0;
@@ -300,11 +300,11 @@ public:
     bool LoadFromPointer(void* data, unsigned available);
     bool ReadFromBlock(CCustomDataBlock* block) override;
 
-    int GetFamilyCount() const { return m_familyCount; }
-    int GetAnimBankCount() const { return m_bankCount; }
+    int GetFamilyCount() const;
+    int GetAnimBankCount() const;
     // No range check: the caller keeps i in range.
-    CFamily* GetFamily(int i) { return &m_families[i]; }
-    CAnimBank* GetAnimBank(int i) { return &m_banks[i]; }
+    CFamily* GetFamily(int i);
+    CAnimBank* GetAnimBank(int i);
 
     void Initialize(int n);
     void InitializeFamily(int n);

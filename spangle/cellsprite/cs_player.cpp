@@ -510,4 +510,84 @@ bool CSpritePlayer::ProcessFamily(CFamily* family, int index, bool force)
     return true;
 }
 
+TMATRIX* CMatrixStack::GetCurrent()
+{
+    return &m_current;
+}
+
+int CMatrixStack::GetDepth() const
+{
+    return m_depth;
+}
+
+CScene* CSpritePlayer::GetScene()
+{
+    return m_scene;
+}
+
+void CSpritePlayer::SetTexCrops(CTexCrops* crops)
+{
+    m_crops = crops;
+}
+
+CTexCrops* CSpritePlayer::GetTexCrops()
+{
+    return m_crops;
+}
+
+float CSpritePlayer::GetFrame() const
+{
+    return m_frame;
+}
+
+void CSpritePlayer::SetFrame(float frame)
+{
+    m_frame = frame;
+}
+
+int CSpritePlayer::GetAnimBankNo() const
+{
+    return m_bankNo;
+}
+
+void CSpritePlayer::SetAnimBankNo(int bank)
+{
+    m_bankNo = bank;
+}
+
+float CSpritePlayer::GetSpeed() const
+{
+    return m_speed;
+}
+
+void CSpritePlayer::SetSpeed(float speed)
+{
+    m_speed = speed;
+}
+
+bool CSpritePlayer::GetEconomyMode() const
+{
+    return m_economy;
+}
+
+void CSpritePlayer::SetEconomyMode(bool on)
+{
+    m_economy = on;
+}
+
+bool CSpritePlayer::IsLoop() const
+{
+    return m_loop;
+}
+
+int CSpritePlayer::GetLoopCount() const
+{
+    return m_loopCount;
+}
+
+int CSpritePlayer::GetQueueCount() const
+{
+    return m_queueCount;
+}
+
 } // namespace CellSprite

@@ -68,8 +68,8 @@ public:
     bool Pop();
     // The current matrix becomes the saved parent's (the unit matrix at depth 0).
     void Restore();
-    TMATRIX* GetCurrent() { return &m_current; }
-    int GetDepth() const { return m_depth; }
+    TMATRIX* GetCurrent();
+    int GetDepth() const;
     void Transrate(float x, float y);
     void Rotate(float degrees);
     void Scale(float x, float y);
@@ -96,29 +96,29 @@ public:
     void Free();
     void Initialize(int n);
     void SetScene(CScene* scene);
-    CScene* GetScene() { return m_scene; }
-    void SetTexCrops(CTexCrops* crops) { m_crops = crops; }
-    CTexCrops* GetTexCrops() { return m_crops; }
+    CScene* GetScene();
+    void SetTexCrops(CTexCrops* crops);
+    CTexCrops* GetTexCrops();
     bool InitializeScene();
     bool InitializeFamily(CFamily* family);
     bool ProcessFamily(CFamily* family, int castIndex, bool force);
 
-    float GetFrame() const { return m_frame; }
-    void SetFrame(float frame) { m_frame = frame; }
-    int GetAnimBankNo() const { return m_bankNo; }
-    void SetAnimBankNo(int bank) { m_bankNo = bank; }
-    float GetSpeed() const { return m_speed; }
-    void SetSpeed(float speed) { m_speed = speed; }
-    bool GetEconomyMode() const { return m_economy; }
-    void SetEconomyMode(bool on) { m_economy = on; }
-    bool IsLoop() const { return m_loop; }
+    float GetFrame() const;
+    void SetFrame(float frame);
+    int GetAnimBankNo() const;
+    void SetAnimBankNo(int bank);
+    float GetSpeed() const;
+    void SetSpeed(float speed);
+    bool GetEconomyMode() const;
+    void SetEconomyMode(bool on);
+    bool IsLoop() const;
     void SetLoop(bool loop);
-    int GetLoopCount() const { return m_loopCount; }
+    int GetLoopCount() const;
     bool SetLoopCount(int n);
 
     TSPRITESTATUS* GetSpriteStatus(int i);
     TDRAWQUEUE* GetDrawQueue(int i);
-    int GetQueueCount() const { return m_queueCount; }
+    int GetQueueCount() const;
 
 protected:
     // The bank being played, or null.

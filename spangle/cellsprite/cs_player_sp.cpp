@@ -209,4 +209,139 @@ void CCsPlayerNN::_DrawProcess(unsigned int mode, SpMatrix* matrix)
     SpkPopCurrentTexParameter();
 }
 
+void* CCsTextureCropsSP::GetTexture() const
+{
+    return m_texture;
+}
+
+void CCsTextureCropsSP::SetTexture(void* texture)
+{
+    m_texture = texture;
+}
+
+int CCsPlayerSP::GetNextAnimBank() const
+{
+    return m_nextBank;
+}
+
+void CCsPlayerSP::CancelNextAnimBank()
+{
+    m_nextBank = -1;
+}
+
+void CCsPlayerSP::Draw(SpMatrix* matrix)
+{
+    _DrawProcess(0, matrix);
+}
+
+void CCsPlayerSP::Draw3D(SpMatrix* matrix)
+{
+    _DrawProcess(1, matrix);
+}
+
+unsigned CCsPlayerSP::GetFlipH() const
+{
+    return m_flipH;
+}
+
+void CCsPlayerSP::SetFlipH(unsigned int flip)
+{
+    m_flipH = flip;
+}
+
+unsigned CCsPlayerSP::GetFlipV() const
+{
+    return m_flipV;
+}
+
+void CCsPlayerSP::SetFlipV(unsigned int flip)
+{
+    m_flipV = flip;
+}
+
+float CCsPlayerSP::GetColorR() const
+{
+    return m_color.r;
+}
+
+float CCsPlayerSP::GetColorG() const
+{
+    return m_color.g;
+}
+
+float CCsPlayerSP::GetColorB() const
+{
+    return m_color.b;
+}
+
+float CCsPlayerSP::GetColorA() const
+{
+    return m_color.a;
+}
+
+void CCsPlayerSP::SetColorR(float v)
+{
+    m_color.r = v;
+}
+
+void CCsPlayerSP::SetColorG(float v)
+{
+    m_color.g = v;
+}
+
+void CCsPlayerSP::SetColorB(float v)
+{
+    m_color.b = v;
+}
+
+void CCsPlayerSP::SetColorA(float v)
+{
+    m_color.a = v;
+}
+
+void CCsPlayerSP::GetColor(SpColorRealEx* out) const
+{
+    *out = m_color;
+}
+
+void CCsPlayerSP::SetColor(SpColorRealEx* c)
+{
+    m_color = *c;
+}
+
+unsigned CCsPlayerSP::GetBlendMode() const
+{
+    return m_blendMode;
+}
+
+void CCsPlayerSP::SetBlendMode(unsigned int mode)
+{
+    m_blendMode = mode;
+}
+
+unsigned CCsPlayerSP::GetControlFlag() const
+{
+    return m_control;
+}
+
+void CCsPlayerSP::SetControlFlag(unsigned int bits)
+{
+    m_control |= bits;
+}
+
+void CCsPlayerSP::ResetControlFlag(unsigned int bits)
+{
+    m_control &= ~bits;
+}
+
+int CCsPlayerSP::GetPriority() const
+{
+    return m_priority;
+}
+
+void CCsPlayerSP::SetPriority(int priority)
+{
+    m_priority = priority;
+}
+
 } // namespace CellSprite

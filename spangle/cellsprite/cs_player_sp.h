@@ -23,8 +23,8 @@ public:
     explicit CCsTextureCropsSP(void* data);
     CCsTextureCropsSP(void* data, unsigned available);
     // The model library's texture list of a texture essence; not owned.
-    void* GetTexture() const { return m_texture; }
-    void SetTexture(void* texture) { m_texture = texture; }
+    void* GetTexture() const;
+    void SetTexture(void* texture);
 
 private:
     void* m_texture = nullptr;
@@ -52,36 +52,36 @@ public:
     void SetCsTextures(CCsTextureCropsSP* crops);
     // The current bank plays to its end once, then the queued bank starts looping.
     void SetNextAnimBank(int bank);
-    int GetNextAnimBank() const { return m_nextBank; }
-    void CancelNextAnimBank() { m_nextBank = -1; }
+    int GetNextAnimBank() const;
+    void CancelNextAnimBank();
     void NextFrameSkip(float step);
     void SkipAnimation();
     // The current bank's end frame, -1 without a scene.
     int GetEndFrame();
-    void Draw(SpMatrix* matrix) { _DrawProcess(0, matrix); }
-    void Draw3D(SpMatrix* matrix) { _DrawProcess(1, matrix); }
+    void Draw(SpMatrix* matrix);
+    void Draw3D(SpMatrix* matrix);
 
-    unsigned GetFlipH() const { return m_flipH; }
-    void SetFlipH(unsigned int flip) { m_flipH = flip; }
-    unsigned GetFlipV() const { return m_flipV; }
-    void SetFlipV(unsigned int flip) { m_flipV = flip; }
-    float GetColorR() const { return m_color.r; }
-    float GetColorG() const { return m_color.g; }
-    float GetColorB() const { return m_color.b; }
-    float GetColorA() const { return m_color.a; }
-    void SetColorR(float v) { m_color.r = v; }
-    void SetColorG(float v) { m_color.g = v; }
-    void SetColorB(float v) { m_color.b = v; }
-    void SetColorA(float v) { m_color.a = v; }
-    void GetColor(SpColorRealEx* out) const { *out = m_color; }
-    void SetColor(SpColorRealEx* c) { m_color = *c; }
-    unsigned GetBlendMode() const { return m_blendMode; }
-    void SetBlendMode(unsigned int mode) { m_blendMode = mode; }
-    unsigned GetControlFlag() const { return m_control; }
-    void SetControlFlag(unsigned int bits) { m_control |= bits; }
-    void ResetControlFlag(unsigned int bits) { m_control &= ~bits; }
-    int GetPriority() const { return m_priority; }
-    void SetPriority(int priority) { m_priority = priority; }
+    unsigned GetFlipH() const;
+    void SetFlipH(unsigned int flip);
+    unsigned GetFlipV() const;
+    void SetFlipV(unsigned int flip);
+    float GetColorR() const;
+    float GetColorG() const;
+    float GetColorB() const;
+    float GetColorA() const;
+    void SetColorR(float v);
+    void SetColorG(float v);
+    void SetColorB(float v);
+    void SetColorA(float v);
+    void GetColor(SpColorRealEx* out) const;
+    void SetColor(SpColorRealEx* c);
+    unsigned GetBlendMode() const;
+    void SetBlendMode(unsigned int mode);
+    unsigned GetControlFlag() const;
+    void SetControlFlag(unsigned int bits);
+    void ResetControlFlag(unsigned int bits);
+    int GetPriority() const;
+    void SetPriority(int priority);
     // slot 0 to 3; anything else is ignored.
     void RegistTextureExchange(int slot, int textureIndex, void* texture, unsigned int a, unsigned int b);
     int CancelTextureExchange(int slot);
