@@ -195,26 +195,28 @@ unsigned _acmTexturePatternAnimationEasy::GetId() { return 254; }
 
 int32_t _acmTexturePatternAnimationEasy::_getRandomPattern() const
 {
-    const int32_t first = block_->firstCell;
-    const int32_t last = block_->lastCell;
-    int32_t c = first;
+    // Spans are formed in 64 bits: first + cell count may pass the int range.
+    const int64_t first = block_->firstCell;
+    const int64_t last = block_->lastCell;
+    const int64_t cells = cellCount;
+    int64_t c = first;
     switch (mode) {
     case ACM_PATTERN_FORWARD:
-        c = first + int32_t(SpkRandomI(unsigned(last - first + 1)));
+        c = first + SpkRandomI(unsigned(last - first + 1));
         break;
     case ACM_PATTERN_FORWARD_WRAP:
-        c = first + int32_t(SpkRandomI(unsigned(last + cellCount - first + 1)));
+        c = first + SpkRandomI(unsigned(last + cells - first + 1));
         break;
     case ACM_PATTERN_BACKWARD_WRAP:
-        c = last + int32_t(SpkRandomI(unsigned(first + cellCount - last + 1)));
+        c = last + SpkRandomI(unsigned(first + cells - last + 1));
         break;
     case ACM_PATTERN_BACKWARD:
-        c = last + int32_t(SpkRandomI(unsigned(first - last + 1)));
+        c = last + SpkRandomI(unsigned(first - last + 1));
         break;
     default:
         break;
     }
-    return c >= cellCount ? c - cellCount : c;
+    return static_cast<int32_t>(c >= cells ? c - cells : c);
 }
 
 void _acmTexturePatternAnimationEasy::SetAnimationParam()
