@@ -6,6 +6,7 @@ enum { MAX_SYNTH_DEPTH = 32 };
 
 static KelAuCueSheetLoc::ReleaseHandler _releasePlayers = nullptr;
 static KelAuCueSheetLoc::ReleaseHandler _releaseCues = nullptr;
+static KelAuCueSheetLoc::ReleaseHandler _destroyed = nullptr;
 
 static void _notify(const char* message) { kelErr_Notify(KEL_ERR_LEVEL_ERROR, message); }
 
@@ -17,6 +18,11 @@ void KelAuCueSheetLoc::SetReleaseHandlers(ReleaseHandler players, ReleaseHandler
 {
     _releasePlayers = players;
     _releaseCues = cues;
+}
+
+void KelAuCueSheetLoc::SetDestroyHandler(ReleaseHandler handler)
+{
+    _destroyed = handler;
 }
 
 KelAuCueSheet* KelAuCueSheet::Create(_kelheap_struct* heap, KelError& error)
@@ -48,6 +54,8 @@ KelAuCueSheetLoc* KelAuCueSheetLoc::CreateLoc(_kelheap_struct* heap, KelError& e
 void KelAuCueSheetLoc::Destroy(KelError& error)
 {
     error = KEL_ERR_NONE;
+    if (_destroyed != nullptr)
+        _destroyed(this);
     KelError e = KEL_ERR_NONE;
     if (copy_ != nullptr)
         UnloadCueSheetBinaryFile(e);

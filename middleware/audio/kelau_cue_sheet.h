@@ -69,6 +69,9 @@ public:
     // of the sheet are in use) and the cues' side, which let go of the sheet.
     typedef void (*ReleaseHandler)(KelAuCueSheetLoc* sheet);
     static void SetReleaseHandlers(ReleaseHandler players, ReleaseHandler cues);
+    // Called first when a sheet is destroyed: the audio objects that still
+    // hold it let go of it.
+    static void SetDestroyHandler(ReleaseHandler handler);
 
     static KelAuCueSheetLoc* CreateLoc(_kelheap_struct* heap, KelError& error);
 

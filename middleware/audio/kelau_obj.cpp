@@ -24,9 +24,26 @@ static void _players(KelAuCueSheetLoc* sheet) { KelAuObjLoc::SearchAndReleaseCue
 
 static void _cues(KelAuCueSheetLoc* sheet) { KelAuCueLoc::ReleaseCueSheet(sheet); }
 
+// A sheet destroyed while attached would leave a dangling entry: every object
+// that holds it detaches it first.
+static void _destroyed(KelAuCueSheetLoc* sheet)
+{
+    KelError e;
+    for (KelListItem* o = _objHead; o != nullptr; o = o->next) {
+        KelAuObjLoc* obj = _obj(o);
+        for (uint32_t i = 0; i < obj->GetCueSheetCount(); i++) {
+            if (obj->PeekCueSheet(i) == sheet) {
+                obj->DetachCueSheet(sheet, e);
+                break;
+            }
+        }
+    }
+}
+
 void KelAuObjLoc::InstallCueSheetReleaseHandlers()
 {
     KelAuCueSheetLoc::SetReleaseHandlers(&_players, &_cues);
+    KelAuCueSheetLoc::SetDestroyHandler(&_destroyed);
 }
 
 KelAuObj* KelAuObj::Create(_kelheap_struct* heap, KelSoundRendererBasic* renderer, const char* name, KelError& error)

@@ -93,6 +93,22 @@ TEST_F(ObjTest, DetachingAPlayingSheetStopsItsPlayersAtOnce)
     EXPECT_EQ(errors.count("E06060803:Cue is not set."), 1u);
 }
 
+TEST_F(ObjTest, DestroyingAnAttachedSheetDetachesItFirst)
+{
+    KelAuCueSheetLoc* s = sheet(rows());
+    play(player);
+    sheets.clear();
+    KelError e;
+    rendering([&] { s->Destroy(e); });
+    EXPECT_EQ(e, 0);
+    EXPECT_EQ(obj->GetNumberOfCueSheets(e), 0);
+    EXPECT_EQ(loc()->GetStatus(), KelAuPlayer::STATUS_STOP);
+    EXPECT_EQ(loc()->GetCue(), nullptr);
+    EXPECT_EQ(obj->GetNumberOfVoices(e), 0u);
+    player->SetCueById(1, e);
+    EXPECT_EQ(e, -1) << "no sheet left to search";
+}
+
 TEST_F(ObjTest, PlaybackStatusFollowsThePlayers)
 {
     sheet(rows(2400));
