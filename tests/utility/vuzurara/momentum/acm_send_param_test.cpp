@@ -306,6 +306,33 @@ TEST_F(SendParam, ControlMessagesMoveAHeldWalkOn)
         EXPECT_NEAR(v[f], want[f], 1e-4) << "frame " << f;
 }
 
+TEST_F(SendParam, AddGoalAndRandomGoalFollowControlMessagesToo)
+{
+    struct Case {
+        const char* name;
+        Module mod;
+        std::vector<float> want;  // two frames, the jump to key 1, two frames
+    };
+    const std::vector<Case> cases = {
+        // The rate jumps from 1 to key 1's 3 at once; the sum goes on from 2.
+        {"add goal", KeyedSender(709, {GoalKey(1, 0, 0), GoalKey(3, 0, 0)}, {0}), {1, 2, 5, 8}},
+        {"random goal", KeyedSender(711, {RandomGoalKey(10, 0, 0), RandomGoalKey(20, 10, 0)}, {0, 0}),
+         {10, 10, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        Module m = c.mod;
+        m.controlId = 2;
+        _ackLeaf* l = Leaf({m, acmsc::RecorderModule()});
+        Run(l, 2);
+        l->_setMomentumControlId(2, 1, 1);
+        Run(l, 2);
+        const std::vector<float> v = Sent(RecorderAt(l, 1));
+        for (size_t f = 0; f < c.want.size(); ++f)
+            EXPECT_NEAR(v[f], c.want[f], 1e-4) << c.name << " frame " << f;
+    }
+}
+
 TEST_F(SendParam, GoalWithOnlyInstantLoopingKeysTurnsItselfOff)
 {
     _ackLeaf* l = Leaf({KeyedSender(708, {GoalKey(1, 0, 1), GoalKey(2, 0, 1)}, {0}), acmsc::RecorderModule()});
