@@ -82,6 +82,8 @@ TEST_F(AcmTranslateTest, EachLawPlacesTheLeafFrameByFrame)
          [&](float t) { return Vec{1 + Swing(1, 3, 8, 0, t), 2, 3 + Swing(-2, 2, 8, 0, t)}; }},
         {"Sin with a phase", Sin(12, {0, 4, 0}, {0, 0, 0}, 30), 1.0f,
          [&](float t) { return Vec{1, 2 + Swing(4, 0, 12, 30, t), 3}; }},
+        {"Sin with a period of 0 holds its centre", Sin(0, {1, 0, 0}, {3, 0, 0}, 0), 1.0f,
+         [&](float) { return Vec{1 + 2, 2, 3}; }},
         {"RandomSin of one value", RandomSin(8, {1, 0, 0}, {3, 0, 0}, 0), 1.0f,
          [&](float t) { return Vec{1 + Swing(1, 3, 8, 0, t), 2, 3}; }},
     };
