@@ -302,6 +302,21 @@ TEST_F(ModelDrawTest, SortManagerDrawsTheModelAtItsWorldMatrix)
     EXPECT_EQ(o->drawMatrix.m[13], 0.6f);
 }
 
+TEST_F(ModelDrawTest, InstancesDrawAtTheirOwnMatrices)
+{
+    SpkNNSpangleObject* o = Object(Model({{-0.15f, -0.15f, 0.15f, 0.15f, 0x101, 1, 1, 1}}));
+    SpMatrix at[2];
+    SpkMatrixUnit(&at[0]);
+    SpkMatrixUnit(&at[1]);
+    at[0].m[12] = -0.5f;
+    at[1].m[12] = 0.5f;
+    ASSERT_EQ(o->InitMultiDrawObject(2, at), 1);
+    o->ServerDraw(1);
+    EXPECT_FALSE(IsBlack(At(-0.5f, 0)));
+    EXPECT_FALSE(IsBlack(At(0.5f, 0)));
+    EXPECT_TRUE(IsBlack(At(0, 0)));
+}
+
 TEST_F(ModelDrawTest, MaterialColourTintsTheModel)
 {
     // Lit by one white light facing the quad: the diffuse colour shows.
