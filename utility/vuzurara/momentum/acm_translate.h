@@ -85,6 +85,12 @@ public:
 
     // Clears the apply bit unless the record keeps its effect.
     void ExecCallingAfter(SpMatrix* m, float step) override;
+    // Applies the offset with the module's translate kind.
+    void Exec(SpMatrix* m, float step) override;
+    // Hands the offset to the draw-time translation.
+    void Draw(SpMatrix* m, float step) override;
+
+    SpVector offset;
 
 protected:
     // Records the kind; a draw-time kind joins the draw phase.
@@ -110,7 +116,6 @@ public:
     static _ackMomBase* SetUp(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l);
     static unsigned GetId();
     void ExecCalling1st(SpMatrix* m, float step) override;
-    void ExecCallingAfter(SpMatrix* m, float step) override;
     // The record's vector times the step, always as a local translation.
     void Exec(SpMatrix* m, float step) override;
     void Draw(SpMatrix* m, float step) override;
@@ -128,11 +133,7 @@ public:
     void ExecCalling1st(SpMatrix* m, float step) override;
     // offset = velocity x counter.
     void ExecCallingNow(SpMatrix* m, float step) override;
-    void ExecCallingAfter(SpMatrix* m, float step) override;
-    void Exec(SpMatrix* m, float step) override;
-    void Draw(SpMatrix* m, float step) override;
 
-    SpVector offset;
     SpVector velocity;
 };
 
@@ -145,11 +146,7 @@ public:
     void ExecCalling1st(SpMatrix* m, float step) override;
     // offset = acceleration x counter^2 / 2.
     void ExecCallingNow(SpMatrix* m, float step) override;
-    void ExecCallingAfter(SpMatrix* m, float step) override;
-    void Exec(SpMatrix* m, float step) override;
-    void Draw(SpMatrix* m, float step) override;
 
-    SpVector offset;
     SpVector acceleration;
 };
 
@@ -177,11 +174,7 @@ public:
     void ExecCalling1st(SpMatrix* m, float step) override;
     // offset = vector x step; random kind 3 redraws in later frames with a step.
     void ExecCallingNow(SpMatrix* m, float step) override;
-    void ExecCallingAfter(SpMatrix* m, float step) override;
-    void Exec(SpMatrix* m, float step) override;
-    void Draw(SpMatrix* m, float step) override;
 
-    SpVector offset;
     SpVector vector;
 
 private:
@@ -197,11 +190,7 @@ public:
     void ExecCalling1st(SpMatrix* m, float step) override;
     // Later frames add velocity x step.
     void ExecCallingNow(SpMatrix* m, float step) override;
-    void ExecCallingAfter(SpMatrix* m, float step) override;
-    void Exec(SpMatrix* m, float step) override;
-    void Draw(SpMatrix* m, float step) override;
 
-    SpVector offset;
     SpVector velocity;
 
 private:
@@ -217,11 +206,7 @@ public:
     void ExecCalling1st(SpMatrix* m, float step) override;
     // Later frames add the change of a t^2 / 2 over the previous frame.
     void ExecCallingNow(SpMatrix* m, float step) override;
-    void ExecCallingAfter(SpMatrix* m, float step) override;
-    void Exec(SpMatrix* m, float step) override;
-    void Draw(SpMatrix* m, float step) override;
 
-    SpVector offset;
     SpVector delta;
     SpVector acceleration;
 
@@ -238,11 +223,7 @@ public:
     void ExecCalling1st(SpMatrix* m, float step) override;
     // Each axis swings between its two values.
     void ExecCallingNow(SpMatrix* m, float step) override;
-    void ExecCallingAfter(SpMatrix* m, float step) override;
-    void Exec(SpMatrix* m, float step) override;
-    void Draw(SpMatrix* m, float step) override;
 
-    SpVector offset;
     float angularSpeed;
     SpVector centre;
     SpVector amplitude;
@@ -256,11 +237,7 @@ public:
     static unsigned GetId();
     void ExecCalling1st(SpMatrix* m, float step) override;
     void ExecCallingNow(SpMatrix* m, float step) override;
-    void ExecCallingAfter(SpMatrix* m, float step) override;
-    void Exec(SpMatrix* m, float step) override;
-    void Draw(SpMatrix* m, float step) override;
 
-    SpVector offset;
     float angularSpeed;
     SpVector centre;
     SpVector amplitude;

@@ -3,7 +3,7 @@
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
 _acmTranslateAccel::_acmTranslateAccel(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
-    : _acmTranslateBase(t, b, l, sizeof(_acmTranslateRateParam), 0x1), offset(0, 0, 0, 0), acceleration(0, 0, 0, 0)
+    : _acmTranslateBase(t, b, l, sizeof(_acmTranslateRateParam), 0x1), acceleration(0, 0, 0, 0)
 {
     SetTag("MTAX");
     if (const auto* p = static_cast<const _acmTranslateRateParam*>(block_))
@@ -33,9 +33,3 @@ void _acmTranslateAccel::ExecCallingNow(SpMatrix*, float)
     const float half = t * t * 0.5f;
     offset.Set(acceleration.x * half, acceleration.y * half, acceleration.z * half);
 }
-
-void _acmTranslateAccel::ExecCallingAfter(SpMatrix* m, float step) { _acmTranslateBase::ExecCallingAfter(m, step); }
-
-void _acmTranslateAccel::Exec(SpMatrix* m, float) { _apply(m, &offset); }
-
-void _acmTranslateAccel::Draw(SpMatrix* m, float) { _applyDraw(m, &offset); }

@@ -3,7 +3,7 @@
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
 _acmTranslateAdd::_acmTranslateAdd(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
-    : _acmTranslateBase(t, b, l, sizeof(_acmTranslateRateParam), 0x1), offset(0, 0, 0, 0), velocity(0, 0, 0, 0)
+    : _acmTranslateBase(t, b, l, sizeof(_acmTranslateRateParam), 0x1), velocity(0, 0, 0, 0)
 {
     SetTag("MTAD");
     if (const auto* p = static_cast<const _acmTranslateRateParam*>(block_))
@@ -32,9 +32,3 @@ void _acmTranslateAdd::ExecCallingNow(SpMatrix*, float)
     const float t = AcmCounter(this, p->counterKind);
     offset.Set(velocity.x * t, velocity.y * t, velocity.z * t);
 }
-
-void _acmTranslateAdd::ExecCallingAfter(SpMatrix* m, float step) { _acmTranslateBase::ExecCallingAfter(m, step); }
-
-void _acmTranslateAdd::Exec(SpMatrix* m, float) { _apply(m, &offset); }
-
-void _acmTranslateAdd::Draw(SpMatrix* m, float) { _applyDraw(m, &offset); }

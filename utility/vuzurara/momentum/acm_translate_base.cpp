@@ -5,12 +5,17 @@
 
 _acmTranslateBase::_acmTranslateBase(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l,
                                      unsigned paramBytes, uint16_t drawTimeBit)
-    : _ackMomBase(t, b, l), block_(nullptr), transKind_(0), drawArg_(0), drawTimeBit_(drawTimeBit)
+    : _ackMomBase(t, b, l), offset(0, 0, 0, 0), block_(nullptr), transKind_(0), drawArg_(0),
+      drawTimeBit_(drawTimeBit)
 {
     block_ = AcmParamRecord(this, paramBytes);
 }
 
 void _acmTranslateBase::ExecCallingAfter(SpMatrix*, float) { AcmAfterWindow(this); }
+
+void _acmTranslateBase::Exec(SpMatrix* m, float) { _apply(m, &offset); }
+
+void _acmTranslateBase::Draw(SpMatrix* m, float) { _applyDraw(m, &offset); }
 
 void _acmTranslateBase::_setKind(int32_t kind, int32_t drawArg)
 {

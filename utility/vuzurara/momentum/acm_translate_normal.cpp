@@ -21,8 +21,6 @@ unsigned _acmTranslateNormal::GetId() { return 0; }
 
 void _acmTranslateNormal::ExecCalling1st(SpMatrix*, float) { AcmStartApply(this); }
 
-void _acmTranslateNormal::ExecCallingAfter(SpMatrix* m, float step) { _acmTranslateBase::ExecCallingAfter(m, step); }
-
 void _acmTranslateNormal::_vector(SpVector* v, float step) const
 {
     const auto* p = static_cast<const _acmTranslateNormalParam*>(block_);

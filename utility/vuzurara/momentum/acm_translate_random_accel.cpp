@@ -3,7 +3,7 @@
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
 _acmTranslateRandomAccel::_acmTranslateRandomAccel(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
-    : _acmTranslateRandomBase(t, b, l, sizeof(_acmTranslateRandomRateParam)), offset(0, 0, 0, 0), delta(0, 0, 0, 0),
+    : _acmTranslateRandomBase(t, b, l, sizeof(_acmTranslateRandomRateParam)), delta(0, 0, 0, 0),
       acceleration(0, 0, 0, 0)
 {
     SetTag("TRAX");
@@ -53,12 +53,3 @@ void _acmTranslateRandomAccel::ExecCallingNow(SpMatrix*, float step)
     delta.Set(acceleration.x * grow, acceleration.y * grow, acceleration.z * grow);
     _setNotFirst();
 }
-
-void _acmTranslateRandomAccel::ExecCallingAfter(SpMatrix* m, float step)
-{
-    _acmTranslateBase::ExecCallingAfter(m, step);
-}
-
-void _acmTranslateRandomAccel::Exec(SpMatrix* m, float) { _apply(m, &offset); }
-
-void _acmTranslateRandomAccel::Draw(SpMatrix* m, float) { _applyDraw(m, &offset); }

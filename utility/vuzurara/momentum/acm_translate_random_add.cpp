@@ -3,8 +3,7 @@
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
 _acmTranslateRandomAdd::_acmTranslateRandomAdd(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
-    : _acmTranslateRandomBase(t, b, l, sizeof(_acmTranslateRandomRateParam)), offset(0, 0, 0, 0),
-      velocity(0, 0, 0, 0)
+    : _acmTranslateRandomBase(t, b, l, sizeof(_acmTranslateRandomRateParam)), velocity(0, 0, 0, 0)
 {
     SetTag("TRAD");
     if (const auto* p = static_cast<const _acmTranslateRandomRateParam*>(block_)) {
@@ -47,9 +46,3 @@ void _acmTranslateRandomAdd::ExecCallingNow(SpMatrix*, float step)
         _SetValueRandomVector();
     offset.Add(velocity.x * step, velocity.y * step, velocity.z * step);
 }
-
-void _acmTranslateRandomAdd::ExecCallingAfter(SpMatrix* m, float step) { _acmTranslateBase::ExecCallingAfter(m, step); }
-
-void _acmTranslateRandomAdd::Exec(SpMatrix* m, float) { _apply(m, &offset); }
-
-void _acmTranslateRandomAdd::Draw(SpMatrix* m, float) { _applyDraw(m, &offset); }

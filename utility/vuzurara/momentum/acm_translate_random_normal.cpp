@@ -3,8 +3,7 @@
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
 _acmTranslateRandomNormal::_acmTranslateRandomNormal(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
-    : _acmTranslateRandomBase(t, b, l, sizeof(_acmTranslateRandomNormalParam)), offset(0, 0, 0, 0),
-      vector(0, 0, 0, 0)
+    : _acmTranslateRandomBase(t, b, l, sizeof(_acmTranslateRandomNormalParam)), vector(0, 0, 0, 0)
 {
     SetTag("TRNO");
     if (const auto* p = static_cast<const _acmTranslateRandomNormalParam*>(block_)) {
@@ -41,12 +40,3 @@ void _acmTranslateRandomNormal::ExecCallingNow(SpMatrix*, float step)
     offset.Set(vector.x * step, vector.y * step, vector.z * step);
     _setNotFirst();
 }
-
-void _acmTranslateRandomNormal::ExecCallingAfter(SpMatrix* m, float step)
-{
-    _acmTranslateBase::ExecCallingAfter(m, step);
-}
-
-void _acmTranslateRandomNormal::Exec(SpMatrix* m, float) { _apply(m, &offset); }
-
-void _acmTranslateRandomNormal::Draw(SpMatrix* m, float) { _applyDraw(m, &offset); }

@@ -7,7 +7,7 @@ static_assert(offsetof(_acmRandomSinParam, phase) == offsetof(_acmTranslateRando
               "the shared random sine draw reads the translation record");
 
 _acmTranslateRandomSin::_acmTranslateRandomSin(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
-    : _acmTranslateRandomBase(t, b, l, sizeof(_acmTranslateRandomSinParam)), offset(0, 0, 0, 0), angularSpeed(0),
+    : _acmTranslateRandomBase(t, b, l, sizeof(_acmTranslateRandomSinParam)), angularSpeed(0),
       centre(0, 0, 0, 0), amplitude(0, 0, 0, 0), phase(0)
 {
     SetTag("TRSI");
@@ -58,9 +58,3 @@ void _acmTranslateRandomSin::ExecCallingNow(SpMatrix*, float step)
         _SetValueRandomParam();
     _SetResult();
 }
-
-void _acmTranslateRandomSin::ExecCallingAfter(SpMatrix* m, float step) { _acmTranslateBase::ExecCallingAfter(m, step); }
-
-void _acmTranslateRandomSin::Exec(SpMatrix* m, float) { _apply(m, &offset); }
-
-void _acmTranslateRandomSin::Draw(SpMatrix* m, float) { _applyDraw(m, &offset); }

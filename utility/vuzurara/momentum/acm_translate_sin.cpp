@@ -3,7 +3,7 @@
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
 _acmTranslateSin::_acmTranslateSin(_ackTrunkStatus* t, _ackBranchStatus* b, _ackLeafStatus* l)
-    : _acmTranslateBase(t, b, l, sizeof(_acmTranslateSinParam), 0x1), offset(0, 0, 0, 0), angularSpeed(0),
+    : _acmTranslateBase(t, b, l, sizeof(_acmTranslateSinParam), 0x1), angularSpeed(0),
       centre(0, 0, 0, 0), amplitude(0, 0, 0, 0)
 {
     SetTag("MTSI");
@@ -34,9 +34,3 @@ void _acmTranslateSin::ExecCallingNow(SpMatrix*, float)
     const auto* p = static_cast<const _acmTranslateSinParam*>(block_);
     AcmTranslateSinValue(&offset, angularSpeed, p->phase, &centre, &amplitude, AcmCounter(this, p->counterKind));
 }
-
-void _acmTranslateSin::ExecCallingAfter(SpMatrix* m, float step) { _acmTranslateBase::ExecCallingAfter(m, step); }
-
-void _acmTranslateSin::Exec(SpMatrix* m, float) { _apply(m, &offset); }
-
-void _acmTranslateSin::Draw(SpMatrix* m, float) { _applyDraw(m, &offset); }
