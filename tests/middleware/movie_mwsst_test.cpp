@@ -237,6 +237,68 @@ TEST_F(MwSst, FirstHeaderConnectsAKixStreamAndDecidesTheAudio)
     }
 }
 
+// A voice-slot interface that counts its calls.
+struct FakeSst {
+    static int init, finish, created, destroyed;
+    static bool refuse;
+    static int core;
+    static const MwsfdSstIf kIf;
+};
+int FakeSst::init, FakeSst::finish, FakeSst::created, FakeSst::destroyed, FakeSst::core;
+bool FakeSst::refuse;
+const MwsfdSstIf FakeSst::kIf = {
+    [] { init++; },
+    [](int32_t) { finish++; },
+    [](int32_t* c, int32_t* sj, int32_t* x) {
+        *c = 1000;
+        *sj = 4096;
+        *x = 64;
+        return 1000 + 4096 + 64;
+    },
+    [](void*, int32_t size) -> void* {
+        created++;
+        return size == 1000 && !refuse ? &core : nullptr;
+    },
+    [](void*, void*) { destroyed++; },
+    nullptr,
+    nullptr,
+    [](void*) { return 2; },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+TEST_F(MwSst, InstalledVoiceInterfaceIsCountedAndConnectedByTheHeader)
+{
+    FakeSst::init = FakeSst::finish = FakeSst::created = FakeSst::destroyed = 0;
+    MWSST_SetIfTbl(&FakeSst::kIf, 1);
+    ASSERT_EQ(MWSST_GetIfTbl(1), &FakeSst::kIf);
+    MWPLY* other = Create(mwtest::Prm(MWSFD_FTYPE_SFD, kW, kH));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(MWSST_Create(ply, 1, Work(5160), 5160, 2), &FakeSst::core);
+    EXPECT_EQ(MWSST_Create(other, 1, Work(5160), 5160, 0), &FakeSst::core);
+    EXPECT_EQ(FakeSst::init, 1) << "init once for the first slot of the type";
+    EXPECT_EQ(MWSST_GetIfCount(1), 2);
+    EXPECT_EQ(MWSST_GetStat(ply, 1), 2);
+    FeedHeader({kRawKdx, kRawKdx, kRawKdx});
+    SfdMpsWork* mps = reinterpret_cast<SfdMpsWork*>(ply->sfd->mps_work);
+    EXPECT_EQ(mps->elem_sj[0xC2 - SFMPS_ELEM_FIRST], ply->sst[1].sj) << "the voice slot takes any audio stream";
+    EXPECT_EQ(Cond(SFD_COND_UF_PAUSE), 0);
+    EXPECT_EQ(Cond(SFD_COND_APLAY), 1) << "KDX remains on the other streams";
+    MWSST_Destroy(&ply->sst[1]);
+    EXPECT_EQ(FakeSst::finish, 0);
+    mwPlyDestroy(other);
+    EXPECT_EQ(FakeSst::finish, 1) << "finish after the last slot";
+    EXPECT_EQ(FakeSst::destroyed, 2);
+    EXPECT_EQ(MWSST_Create(ply, 1, Work(5159), 5159, 0), nullptr);
+    EXPECT_TRUE(msgs.Has("E303111 MWSST_Create: worksize is short."));
+    FakeSst::refuse = true;
+    EXPECT_EQ(MWSST_Create(ply, 1, Work(6000), 6000, 0), nullptr);
+    FakeSst::refuse = false;
+    EXPECT_TRUE(msgs.Has("E303112 MWSST_Create: can't create corehn."));
+    EXPECT_EQ(MWSST_GetIfCount(1), 0);
+    EXPECT_EQ(ply->sst[1].created, 0);
+    MWSST_SetIfTbl(nullptr, 1);
+}
+
 // A movie whose audio is a KIX stream of three tracks on stream 0xC1.
 sfdw::Bytes KixMovie(const std::vector<uint8_t>& m1v, std::string* kix_out)
 {
