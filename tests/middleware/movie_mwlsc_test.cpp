@@ -127,6 +127,34 @@ TEST_F(MwLsc, EnteredFilesPlayBackToBackAndEndOnlyAfterTheRelease)
     EXPECT_EQ(files.back(), 1);
 }
 
+TEST_F(MwLsc, LinkedFilesFillSuccessiveHeaderRingEntries)
+{
+    std::vector<uint8_t> video = mwtest::EncodeVideo(kW, kH, kFrames);
+    ASSERT_FALSE(video.empty());
+    for (int n : {100, 200}) {
+        sfdw::Bytes m = mwtest::BuildSfd(video, kW, kH, n, false);
+        names.push_back(hostFile("h" + std::to_string(n) + ".sfd", std::string(m.begin(), m.end())));
+        mwPlyEntryFname(ply, names.back().c_str());
+    }
+    mwPlyStartSeamless(ply);
+    std::vector<int32_t> totals;
+    ASSERT_TRUE(StepUntil([&] {
+        if (!fnos.empty() && (totals.size() < fnos.size()))
+            totals.push_back(mwPlyGetTotalFrmNum(ply));
+        return fnos.size() >= kFrames + 4;
+    }));
+    EXPECT_EQ(ply->hdr[0].valid, 1);
+    EXPECT_EQ(ply->hdr[0].seq, 0);
+    EXPECT_EQ(ply->hdr[0].total_frm, 100);
+    EXPECT_EQ(ply->hdr[1].valid, 1);
+    EXPECT_EQ(ply->hdr[1].seq, 1);
+    EXPECT_EQ(ply->hdr[1].total_frm, 200);
+    ASSERT_GE(totals.size(), (size_t)kFrames + 2);
+    EXPECT_EQ(totals[0], 100);
+    EXPECT_EQ(totals.back(), 200) << "a frame's file selects its header";
+    EXPECT_EQ(fnos, Run(0, (int32_t)fnos.size()));
+}
+
 TEST_F(MwLsc, SeventeenthEntryIsRefusedWithErrorStatus)
 {
     for (int i = 0; i < 16; i++)
