@@ -14,24 +14,11 @@
 #include "spangle/kernel/hy_spk_spangle_primitive.h"
 #include "spangle/nn/hy_spk_essence_texture.h"
 #include "tests/graphics/tex_dds_writer.h"
+#include "tests/utility/vuzurara/ack_data_writer.h"
 #include "utility/vuzurara/ack_data_inst.h"
 #include "utility/vuzurara/ack_mom_server.h"
 #include "utility/vuzurara/ack_leaf.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
-
-// The effect writer is built into the plain test program only. Another
-// display test compiles it into this program too, so this copy takes its own
-// names for the writer's functions.
-#define WriteABDA AcmDisplayWriteABDA
-#define WriteABRS AcmDisplayWriteABRS
-#define SampleEffect AcmDisplaySampleEffect
-#define GuardedCopy AcmDisplayGuardedCopy
-#include "tests/utility/vuzurara/ack_data_writer.h"
-#include "tests/utility/vuzurara/ack_data_writer.cpp"
-#undef WriteABDA
-#undef WriteABRS
-#undef SampleEffect
-#undef GuardedCopy
 
 namespace {
 
@@ -133,11 +120,11 @@ protected:
         trunk.branches = {branch};
         ackw::Effect effect;
         effect.trunks = {trunk};
-        effect_ = AcmDisplayWriteABDA(effect);
+        effect_ = ackw::WriteABDA(effect);
         ackw::Package pkg{0, 2005080902, std::vector<ackw::Resource>(1)};
         pkg.resources[0].magic = "DDS ";
         pkg.resources[0].payload = TwoColourDds(left, right);
-        package_ = AcmDisplayWriteABRS(pkg);
+        package_ = ackw::WriteABRS(pkg);
         inst_ = new AckDataInst(effect_.chunk(), 0, 0);
         ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
         ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);

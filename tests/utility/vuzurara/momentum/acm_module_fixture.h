@@ -23,8 +23,8 @@ inline uint32_t F(float f)
 }
 
 // A parameter block whose lists and records follow its head in the same
-// block; words marked as pointers hold block offsets until the effect is
-// loaded, then the addresses they name.
+// block; words marked as pointers hold block offsets, which the writer turns
+// into references relocated with the effect.
 class Param {
 public:
     explicit Param(std::vector<uint32_t> head) : words(std::move(head)) {}
@@ -133,7 +133,7 @@ protected:
     }
 
     // Loads one leaf record (resource kind as given) holding one list of the
-    // modules, and resolves their parameter pointers.
+    // modules.
     void LoadModules(const std::vector<Module>& mods, uint32_t resourceKind = 0)
     {
         ackw::Leaf r;
@@ -149,18 +149,13 @@ protected:
             rec.start = m.start;
             rec.end = m.end;
             rec.param = m.param.words.empty() ? std::vector<uint32_t>{0} : m.param.words;
+            for (size_t w : m.param.pointers)
+                rec.paramRefs.push_back(uint32_t(4 * w));
             list.moms.push_back(rec);
         }
         r.momLists = {list};
         Load({r});
         ASSERT_EQ(effect_.params.size(), mods.size());
-        for (size_t k = 0; k < mods.size(); ++k) {
-            uint8_t* base = effect_.at(effect_.params[k]);
-            for (size_t w : mods[k].param.pointers) {
-                uint32_t* word = reinterpret_cast<uint32_t*>(base) + w;
-                *word = uint32_t(reinterpret_cast<uintptr_t>(base + *word));
-            }
-        }
     }
 
     // A leaf of the loaded record made as leaf `index` of a batch of `count`.
