@@ -578,10 +578,7 @@ void _ackBranch::_changeCurrentModel(int record, signed char index)
     if (InError() || record < 0 || static_cast<unsigned>(record) >= controlCount || !leafRequests)
         return;
     leafRequests[record].modelNo = index;
-    if (!leafLists)
-        return;
-    _select(static_cast<unsigned>(record));
-    _setupFrom(_firstOfRecord(static_cast<unsigned>(record)), static_cast<unsigned>(record));
+    _changeCurrentResource(record);
 }
 
 void _ackBranch::_changeCurrentTexture(int record, signed char index)
@@ -589,10 +586,7 @@ void _ackBranch::_changeCurrentTexture(int record, signed char index)
     if (InError() || record < 0 || static_cast<unsigned>(record) >= controlCount || !leafRequests)
         return;
     leafRequests[record].textureNo = index;
-    if (!leafLists)
-        return;
-    _select(static_cast<unsigned>(record));
-    _setupFrom(_firstOfRecord(static_cast<unsigned>(record)), static_cast<unsigned>(record));
+    _changeCurrentResource(record);
 }
 
 void _ackBranch::_changeCurrentResource(int record)

@@ -437,7 +437,7 @@ void AckTrunk::SetCurrentMomlistId(int branchId, unsigned leafId, unsigned listI
         }
 }
 
-int AckTrunk::ChangeCurrentTexture(int branchId, int leafId, signed char number)
+int AckTrunk::_changeResource(int branchId, int leafId, signed char number, bool model)
 {
     if (!status.dataInst)
         return 0;
@@ -445,30 +445,27 @@ int AckTrunk::ChangeCurrentTexture(int branchId, int leafId, signed char number)
         if (!branches[i] || !_matches(i, branchId))
             continue;
         const _acdBranchControl* r = trunkData->branches[i];
-        for (unsigned k = 0; k < r->leafControlCount; ++k)
-            if (r->leafControls[k]->leafId == leafId) {
-                _selectBranch(i);
+        for (unsigned k = 0; k < r->leafControlCount; ++k) {
+            if (r->leafControls[k]->leafId != leafId)
+                continue;
+            _selectBranch(i);
+            if (model)
+                branches[i]->_changeCurrentModel(static_cast<int>(k), number);
+            else
                 branches[i]->_changeCurrentTexture(static_cast<int>(k), number);
-            }
+        }
     }
     return 1;
 }
 
+int AckTrunk::ChangeCurrentTexture(int branchId, int leafId, signed char number)
+{
+    return _changeResource(branchId, leafId, number, false);
+}
+
 int AckTrunk::ChangeCurrentModel(int branchId, int leafId, signed char number)
 {
-    if (!status.dataInst)
-        return 0;
-    for (unsigned i = 0; branches && i < branchNum; ++i) {
-        if (!branches[i] || !_matches(i, branchId))
-            continue;
-        const _acdBranchControl* r = trunkData->branches[i];
-        for (unsigned k = 0; k < r->leafControlCount; ++k)
-            if (r->leafControls[k]->leafId == leafId) {
-                _selectBranch(i);
-                branches[i]->_changeCurrentModel(static_cast<int>(k), number);
-            }
-    }
-    return 1;
+    return _changeResource(branchId, leafId, number, true);
 }
 
 void AckTrunk::SetAlphaNotUpdateOn()

@@ -109,6 +109,8 @@ private:
     bool _selectBranch(unsigned i);
     bool _matches(unsigned i, int branchId);
     void _callPreBranch(unsigned i);
+    // Changes the model or the texture of the leaves with leafId in the matching branches.
+    int _changeResource(int branchId, int leafId, signed char number, bool model);
 };
 
 // Both append fn to the one list of pre-branch callbacks; only the first

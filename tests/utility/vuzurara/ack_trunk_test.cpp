@@ -303,4 +303,31 @@ TEST_F(AckTrunkTest, TrunkAndBranchWithoutHeapForTheirTablesStayInErrorThroughEv
     EXPECT_EQ(branchInError._isLeafsRunning(), 0);
 }
 
+TEST_F(AckTrunkTest, ModelAndTextureChangesReachTheLeavesOfTheAddressedBranchAndRecord)
+{
+    ackw::Leaf model = Record(-1);
+    model.leafId = 9;
+    model.lists[0] = {0, 1};
+    model.lists[3] = {2, 3};
+    ackw::Branch b = WithTrunk({model});
+    b.branchId = 4;
+    ackw::Trunk t;
+    t.branches = {b};
+    Play(t);
+    Frame();
+    auto attached = [&]() {
+        auto* s = dynamic_cast<CountingSpangle*>(trunk->branches[0]->leafLists[0]->status.spangle);
+        return s ? s->attached : std::vector<SpkEssenceBase*>{};
+    };
+    auto res = [&](unsigned slot) { return inst_->GetResourcePtr(slot); };
+    ASSERT_EQ(attached(), (std::vector<SpkEssenceBase*>{res(0), res(2)}));
+    EXPECT_EQ(trunk->ChangeCurrentModel(5, 9, 1), 1);
+    EXPECT_EQ(trunk->ChangeCurrentModel(4, 8, 1), 1);
+    EXPECT_EQ(attached(), (std::vector<SpkEssenceBase*>{res(0), res(2)})) << "another branch or leaf id";
+    EXPECT_EQ(trunk->ChangeCurrentModel(4, 9, 1), 1);
+    EXPECT_EQ(attached(), (std::vector<SpkEssenceBase*>{res(1), res(2)}));
+    EXPECT_EQ(trunk->ChangeCurrentTexture(-1, 9, 1), 1);
+    EXPECT_EQ(attached(), (std::vector<SpkEssenceBase*>{res(1), res(3)}));
+}
+
 }  // namespace
