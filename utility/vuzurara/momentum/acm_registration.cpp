@@ -13,6 +13,8 @@ const FamilyFunc kFamilies[] = {
     AcmCameraTurnUvTimeModules,
     AcmTextureModules,
     AcmPlacementModules,
+    AcmSceneModules,
+    AcmModelMotionModules,
 };
 
 // The game's pass lists these two modules twice.

@@ -23,6 +23,8 @@ AcmModuleFamily AcmMaterialColorModules();
 AcmModuleFamily AcmCameraTurnUvTimeModules();
 AcmModuleFamily AcmTextureModules();
 AcmModuleFamily AcmPlacementModules();
+AcmModuleFamily AcmSceneModules();
+AcmModuleFamily AcmModelMotionModules();
 
 // Registers every family's modules with server in one pass, then registers
 // modules 9 and 21 a second time as the game does (those calls are refused).
