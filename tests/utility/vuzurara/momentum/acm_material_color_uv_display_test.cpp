@@ -3,20 +3,10 @@
 // straight into a rendered environment, and glReadPixels reads the result.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "tests/graphics/hy_env_fixture.h"
-
-#include "spangle/kernel/hy_spk_essence.h"
-#include "spangle/kernel/hy_spk_primitive.h"
-#include "spangle/kernel/hy_spk_spangle_primitive.h"
-#include "spangle/nn/hy_spk_essence_texture.h"
-#include "tests/graphics/tex_dds_writer.h"
-#include "tests/utility/vuzurara/ack_data_writer.h"
-#include "utility/vuzurara/ack_data_inst.h"
-#include "utility/vuzurara/ack_mom_server.h"
+#include "tests/utility/vuzurara/ack_display_fixture.h"
 #include "utility/vuzurara/ack_leaf.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
@@ -35,8 +25,6 @@ uint32_t Bits(float f)
     return u;
 }
 
-unsigned IdDds() { return SpkMakeId('D', 'D', 'S', ' '); }
-
 // A 16 x 16 DDS image, the left half of one colour and the right of another.
 std::vector<uint32_t> TwoColourDds(uint32_t left, uint32_t right)
 {
@@ -49,56 +37,22 @@ std::vector<uint32_t> TwoColourDds(uint32_t left, uint32_t right)
     return words;
 }
 
-class ColourUvDisplay : public hyenvtest::EnvFixture {
+class ColourUvDisplay : public ackt::AckDisplayTest {
 protected:
     void SetUp() override
     {
-        EnvFixture::SetUp();
+        AckDisplayTest::SetUp();
         if (HasFatalFailure())
             return;
-        SpkEraseDefaultEssenceServer();
-        essences_ = new SpkEssenceServer;
-        ASSERT_EQ(essences_->AttachEssence(SetUpNNTextureDDSInstance, IdDds), 1);
-        ASSERT_EQ(SpkSetDefaultEssenceServer(essences_), 1);
-        ASSERT_EQ(_spkGetDefaultSpangleServer()->AttachSpangle(SpkNNSpanglePrimitive::SetUp,
-                                                                SpkNNSpanglePrimitive::GetId),
-                  1);
-        moms_ = new AckMomServer;
         ASSERT_GT(AcmRegisterGameModules(moms_), 0);
-        env_ = new HyEnv(16);
-        camera_ = makeCamera();
-        screen_ = makeScreen();
-        env_->m_camera = camera_;
-        env_->m_screen = screen_;
-        ASSERT_EQ(env_->SetSpkCamera(), 1);
-        env_->GetSpkEnv()->screenWidth = hyenvtest::kSize;
-        env_->GetSpkEnv()->screenHeight = hyenvtest::kSize;
-        _gpCurrentEnv = env_->GetSpkEnv();
-        _hy_env_current = env_;
-        KfColorNNGL black;
-        black.r = black.g = black.b = 0.0f;
-        black.a = 1.0f;
-        HySystemSetBackColorRGBA(&black);
     }
     void TearDown() override
     {
         delete leaf_;
+        leaf_ = nullptr;
         delete inst_;
-        delete moms_;
-        _hy_env_current = nullptr;
-        if (env_) {
-            env_->m_camera = nullptr;
-            env_->m_screen = nullptr;
-            delete env_;
-        }
-        if (camera_)
-            camera_->Destroy();
-        if (screen_)
-            screen_->Destroy();
-        SpkPrimitiveCleanup();
-        SpkEraseDefaultEssenceServer();
-        delete essences_;
-        EnvFixture::TearDown();
+        inst_ = nullptr;
+        AckDisplayTest::TearDown();
     }
 
     // Plays one primitive leaf of half size 1 at the origin, textured with
@@ -127,6 +81,7 @@ protected:
         package_ = ackw::WriteABRS(pkg);
         inst_ = new AckDataInst(effect_.chunk(), 0, 0);
         ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
+        ASSERT_NE(NearestTexture(inst_, 0), nullptr);
         ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);
         ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
         ASSERT_EQ(inst_->SetCurrentLeafData(0), 1);
@@ -154,15 +109,10 @@ protected:
         endFrame();
     }
 
-
-    // The pixel column on which the camera projects the world x (y = 0).
-    static int Column(float x)
-    {
-        const float scale = hyenvtest::kSize / 2.0f / (10.0f * std::tan(float(M_PI) / 8.0f));
-        return int(std::floor(32.0f + x * scale));
-    }
+    // The pixel column of the world x (y = 0).
+    static int Column(float x) { return Project(x, 0.0f).first; }
     // The pixel row of the world y (x = 0), as glReadPixels counts rows.
-    static int Row(float y) { return Column(-y); }
+    static int Row(float y) { return Project(0.0f, -y).second; }
     bool IsPixel(int x, int y, uint32_t texel)
     {
         const auto p = pixel(x, y);
@@ -172,9 +122,8 @@ protected:
             off += std::abs(p[i] - want[i]);
         return off <= 48;
     }
-    // Most of the 3 x 3 pixels around (x, y) show the colour, give or take
-    // the texture filter: the software renderer under emulation darkens
-    // scattered pixels of textured quads.
+    // Most of the 3 x 3 pixels around (x, y) show the colour: the software
+    // renderer under emulation darkens scattered pixels of textured quads.
     bool Is(int x, int y, uint32_t texel)
     {
         int n = 0;
@@ -185,11 +134,6 @@ protected:
         return n >= 6;
     }
 
-    SpkEssenceServer* essences_ = nullptr;
-    AckMomServer* moms_ = nullptr;
-    HyEnv* env_ = nullptr;
-    HyCamera* camera_ = nullptr;
-    HyScreen* screen_ = nullptr;
     ackw::Image effect_, package_;
     AckDataInst* inst_ = nullptr;
     _ackTrunkStatus trunkStatus_;
@@ -218,9 +162,7 @@ TEST_F(ColourUvDisplay, AScrollOfHalfAUnitShowsTheRightHalfAtTheLeft)
 {
     const int left = Column(-1.0f) + 3;
     const int right = Column(1.0f) - 3;
-    // A row of the quad's first triangle: under emulation the software
-    // renderer lets the texture coordinates drift along the second one.
-    const int row = Row(0.5f);
+    const int row = Row(0.0f);
     // u = fmod(0.5 x time, 1): 0 at time 0, 0.5 at time 1.
     ackw::Mom scroll = Module(301, {Bits(0.5f), Bits(0), 0, 0});
     Play({scroll}, kLeftTexel, kRightTexel);
