@@ -280,16 +280,6 @@ int32_t KelAuSynth::IsPlayingControlVoice(uint32_t playerId, uint32_t controlId)
     return 0;
 }
 
-uint32_t KelAuSynth::GetControlVoiceCount(uint32_t playerId) const
-{
-    for (KelListItem* i = controlVoices_; i != nullptr; i = i->next) {
-        const KelAuSynthNumControlVoices* r = static_cast<const KelAuSynthNumControlVoices*>(i);
-        if (r->playerId == playerId)
-            return r->count;
-    }
-    return 0;
-}
-
 // Primitive synths.
 
 KelAuSynthPrimitive* KelAuSynthPrimitive::Create(const ConfigParameter& config)

@@ -69,8 +69,6 @@ public:
     void CountDownControlVoices(uint32_t playerId, uint32_t controlId);
     // A record of the player and control id with a count above 0 exists.
     int32_t IsPlayingControlVoice(uint32_t playerId, uint32_t controlId) const;
-    // The voice count recorded for the player; 0 without a record.
-    uint32_t GetControlVoiceCount(uint32_t playerId) const;
 
     const char* GetName() const { return name_; }
     int32_t GetKind() const { return kind_; }
