@@ -391,6 +391,10 @@ TEST_F(MlTextTest, SixteenBitTextsTakeTheSameCommands) {
     EXPECT_EQ(filled(t), (std::vector<CellView>{{0, 0, 0x30, 0x47, 16, 0xFFFF0000}, {0, 1, 0x42, 0xC7, 16, 0xFFFF0000},
                                                 {0, 2, '@', 7, 8, 0xFFFF0000}, {0, 3, 0x30, 0x47, 16, 0xFFFF0000},
                                                 {0, 4, 0x44, 0xC7, 16, 0xFFFF0000}}));
+    MlText wide(6, 1, &fonts_.asciiFont);
+    print16(wide, u"@\u0143");
+    EXPECT_EQ(filled(wide), (std::vector<CellView>{{0, 0, 0x01, 0x47, 16, W}, {0, 1, 0x43, 0xC7, 16, W}}))
+        << "a unit beyond ASCII is no command letter";
 }
 
 TEST_F(MlTextTest, ToStepToAndCheckRegionClampToTheGrid) {

@@ -302,34 +302,46 @@ void MlText::PrintC(char c) {
 }
 
 void MlText::_command(Reader& r, int* count) {
-    int a, b, w, h;
-    switch (_upper(r.peek())) {
-    case '@':
+    const unsigned letter = _upper(r.peek());
+    unsigned which = 0;
+    if (letter == 'F' || letter == 'L') {
         r.step();
-        if (count) {
-            ++*count;
-        } else {
-            PutChar('@');
+        which = _upper(r.peek());
+        if (which != 'I' && which != 'M' && (which != 'S' || letter != 'F')) {
+            return;  // "@F" and "@L" are dropped and the letter behind is printed as text
         }
-        return;
-    case 'C':
-        r.step();
-        a = r.number();
-        if (!count && a >= 0 && a < 16) {
-            m_colour = vtx_pal[a];
-        }
-        return;
-    case 'F': {
-        r.step();
-        const unsigned which = _upper(r.peek());
-        if (which != 'I' && which != 'M' && which != 'S') {
-            return;  // the letter behind is printed as text
-        }
-        r.step();
+    } else if (letter == 0 || letter >= 0x80 || std::strchr("@CSTUVWX", int(letter)) == nullptr) {
+        return;  // the '@' is dropped and the character is printed as text
+    }
+    r.step();
+    int a = 0, b = 0, w = 0, h = 0;
+    uint32_t value = 0;
+    switch (letter) {
+    case 'C': a = r.number(); break;
+    case 'F':
+    case 'L':
+    case 'S':
+    case 'T': r.pair(&a, &b); break;
+    case 'U':
+    case 'V': value = r.hex(); break;
+    case 'W':
         r.pair(&a, &b);
-        if (count) {
-            return;
-        }
+        r.skip();
+        r.pair(&w, &h);
+        r.skip();
+        value = r.hex();
+        break;
+    default: break;
+    }
+    if (count) {
+        // Measuring: only the commands that print count.
+        *count += (letter == '@' || letter == 'U') ? 1 : 0;
+        return;
+    }
+    switch (letter) {
+    case '@': PutChar('@'); break;
+    case 'C': Color(a < 0 ? 16u : unsigned(a)); break;
+    case 'F':
         if (which == 'I') {
             m_charOffsetX = int16_t(a);
             m_charOffsetY = int16_t(b);
@@ -339,78 +351,21 @@ void MlText::_command(Reader& r, int* count) {
         } else {
             SetFontSize(unsigned(a), unsigned(b));
         }
-        return;
-    }
-    case 'L': {
-        r.step();
-        const unsigned which = _upper(r.peek());
-        if (which != 'I' && which != 'M') {
-            return;
-        }
-        r.step();
-        r.pair(&a, &b);
-        if (count) {
-            return;
-        }
+        break;
+    case 'L':
         if (which == 'I') {
             SetLineIndent(a, b);
         } else {
             SetLineMargin(a, b);
         }
-        return;
-    }
-    case 'S':
-        r.step();
-        r.pair(&a, &b);
-        if (!count) {
-            StepTo(a, b);
-        }
-        return;
-    case 'T':
-        r.step();
-        r.pair(&a, &b);
-        if (!count) {
-            To(a, b);
-        }
-        return;
-    case 'U': {
-        r.step();
-        const uint32_t code = r.hex();
-        if (count) {
-            ++*count;
-        } else {
-            PutUChar((unsigned short)code);
-        }
-        return;
-    }
-    case 'V': {
-        r.step();
-        const uint32_t colour = r.hex();
-        if (!count) {
-            m_colour = colour;
-        }
-        return;
-    }
-    case 'W': {
-        r.step();
-        r.pair(&a, &b);
-        r.skip();
-        r.pair(&w, &h);
-        r.skip();
-        const uint32_t colour = r.hex();
-        if (!count) {
-            VertexColor(a, b, w, h, colour);
-        }
-        return;
-    }
-    case 'X':
-        r.step();
-        if (!count) {
-            Clear();
-        }
-        return;
-    default:
-        return;  // the '@' is dropped and the character is printed as text
+        break;
+    case 'S': StepTo(a, b); break;
+    case 'T': To(a, b); break;
+    case 'U': PutUChar((unsigned short)value); break;
+    case 'V': m_colour = value; break;
+    case 'W': VertexColor(a, b, w, h, value); break;
+    case 'X': Clear(); break;
+    default: break;
     }
 }
 
