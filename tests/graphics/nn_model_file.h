@@ -1,0 +1,266 @@
+// Writes model-library model and motion files as the wrappers read them: an
+// "NLIF" header (chunk count, data area, offset list), data chunks whose
+// records keep their pointer fields as offsets from the data area, the offset
+// list ("NOF0") and "NEND". Also the records of small test models: a node
+// hierarchy with an optional emissive quad drawn by node 0, a texture file
+// list, morph targets and node motions.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "model/DrawObj/nnobject.h"
+#include "model/Morph/nnmorph.h"
+#include "model/Math/Interpolate/nninterpolate.h"
+#include "model/Node/nnmotion.h"
+#include "model/Texture/nntexlist.h"
+#include "tests/model/nnimage_writer.h"
+
+namespace hytest {
+
+inline uint32_t tagWord(const char* tag) {
+    uint32_t v;
+    std::memcpy(&v, tag, 4);
+    return v;
+}
+
+class ModelFile {
+public:
+    // Starts a data chunk; records added after it belong to it.
+    uint32_t beginChunk(const char* tag) {
+        uint32_t at = w.reserve(16);
+        w.set<uint32_t>(at, tagWord(tag));
+        chunks_.push_back(at);
+        return at;
+    }
+    void setRecord(uint32_t chunk, uint32_t record) { w.set<uint32_t>(chunk + 8, record); }
+
+    // The whole file in 4-byte aligned words.
+    std::vector<uint32_t> build(const char* magic = "NLIF") {
+        const uint32_t header = 32;
+        const uint32_t end = uint32_t(w.size());
+        for (size_t i = 0; i < chunks_.size(); i++) {
+            uint32_t next = i + 1 < chunks_.size() ? chunks_[i + 1] : end;
+            w.set<uint32_t>(chunks_[i] + 4, next - chunks_[i] - 8);
+        }
+        const std::vector<uint32_t>& offsets = w.offsets();
+        const uint32_t listOffset = header + end;
+        const uint32_t nendOffset = listOffset + 16 + 4 * uint32_t(offsets.size());
+        std::vector<uint32_t> file((nendOffset + 16) / 4, 0);
+        uint8_t* b = reinterpret_cast<uint8_t*>(file.data());
+        put(b, 0, tagWord(magic));
+        put(b, 4, header - 8);
+        put(b, 8, uint32_t(chunks_.size()) + 3);
+        put(b, 12, header);
+        put(b, 20, listOffset);
+        std::vector<uint32_t> data = w.image();
+        std::memcpy(b + header, data.data(), end);
+        put(b, listOffset, tagWord("NOF0"));
+        put(b, listOffset + 4, 8 + 4 * uint32_t(offsets.size()));
+        put(b, listOffset + 8, uint32_t(offsets.size()));
+        for (size_t i = 0; i < offsets.size(); i++) {
+            put(b, listOffset + 16 + 4 * uint32_t(i), offsets[i]);
+        }
+        put(b, nendOffset, tagWord("NEND"));
+        put(b, nendOffset + 4, 8);
+        return file;
+    }
+
+    nntest::ImageWriter w;
+
+private:
+    static void put(uint8_t* b, uint32_t at, uint32_t v) { std::memcpy(b + at, &v, 4); }
+    std::vector<uint32_t> chunks_;
+};
+
+// A node: parent, translation, rotation (16-bit turns), scale and flags.
+struct NodeSpec {
+    int parent;
+    NNS_VEC3 t;
+    NNS_ANGLE3 r;
+    NNS_VEC3 s;
+    uint32_t flags = 0;
+};
+
+// Adds the object record and everything it points to; returns its offset.
+// With a quad, node 0 draws an emissive quad from (-h, -h) to (h, h) at z 0
+// in the given colour. morphShift > 0 adds that many morph targets, each
+// moving the quad's x by morphShift (deltas).
+inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint32_t type, bool quad = false,
+                          float h = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}, int palette = -1) {
+    nntest::ImageWriter& w = f.w;
+    std::vector<NNS_NODE> nodes(specs.size());
+    for (size_t i = 0; i < specs.size(); i++) {
+        NNS_NODE& n = nodes[i];
+        n = {};
+        n.type = specs[i].flags;
+        n.matrix_id = int16_t(palette < 0 || int(i) < palette ? int(i) : -1);
+        n.parent = int16_t(specs[i].parent);
+        n.child = n.sibling = -1;
+        n.translation = specs[i].t;
+        n.rotation = specs[i].r;
+        n.scale = specs[i].s;
+        n.inv_init_mtx = nngUnitMatrix;
+    }
+    for (int i = int(nodes.size()) - 1; i > 0; --i) {
+        if (nodes[i].parent >= 0) {
+            NNS_NODE& p = nodes[nodes[i].parent];
+            nodes[i].sibling = p.child;
+            p.child = int16_t(i);
+        }
+    }
+    NNS_OBJECT object = {};
+    object.node_count = int32_t(nodes.size());
+    object.matrix_count = palette >= 0 ? palette : int32_t(nodes.size());
+    object.type = type;
+    object.radius = 2.0f;
+    uint32_t at = 0;
+    uint32_t nodesAt = w.addArray(nodes.data(), nodes.size());
+    if (!quad) {
+        at = w.add(object);
+        w.link(at + offsetof(NNS_OBJECT, nodes), nodesAt);
+        return at;
+    }
+    NNS_MATERIAL_COLOR colour_ = {};
+    colour_.diffuse = colour;
+    colour_.emission = colour;
+    colour_.ambient = {0, 0, 0, 1};
+    colour_.specular = {0, 0, 0, 1};
+    colour_.shininess = 1.0f;
+    uint32_t colourAt = w.add(colour_);
+    NNS_MATERIAL_GLDESC desc = {};
+    desc.flag = 0x1;
+    uint32_t descAt = w.add(desc);
+    w.link(descAt + offsetof(NNS_MATERIAL_GLDESC, color), colourAt);
+    NNS_MATERIALPTR mat = {NNE_MATERIALTYPE_GLDESC, nullptr};
+    uint32_t matAt = w.add(mat);
+    w.link(matAt + 4, descAt);
+
+    const float pos[12] = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
+    uint32_t posAt = w.addArray(pos, 12);
+    NNS_VTXARRAY_GL_DESC arr = {NNE_VTXTYPE_POSITION, 3, 0x1406, 12, nullptr};
+    uint32_t arrAt = w.add(arr);
+    w.link(arrAt + offsetof(NNS_VTXARRAY_GL_DESC, pointer), posAt);
+    NNS_VTXLIST_GL_DESC list = {};
+    list.type = NNE_VTXTYPE_POSITION;
+    list.vertex_count = 4;
+    list.array_count = 1;
+    list.data_size = 48;
+    uint32_t listAt = w.add(list);
+    w.link(listAt + offsetof(NNS_VTXLIST_GL_DESC, arrays), arrAt);
+    w.link(listAt + offsetof(NNS_VTXLIST_GL_DESC, data), posAt);
+    NNS_VTXLISTPTR vptr = {NNE_VTXLISTTYPE_GL, nullptr};
+    uint32_t vptrAt = w.add(vptr);
+    w.link(vptrAt + 4, listAt);
+
+    const uint16_t strip[4] = {0, 1, 3, 2};
+    uint32_t stripAt = w.addArray(strip, 4);
+    int32_t count = 4;
+    uint32_t countAt = w.add(count);
+    uint32_t pointerAt = w.add(uint32_t(0));
+    w.link(pointerAt, stripAt);
+    NNS_PRIMLIST_GL_DESC prim = {};
+    prim.mode = 0x0005;
+    prim.index_type = 0x1403;
+    prim.prim_count = 1;
+    prim.data_size = 8;
+    uint32_t primAt = w.add(prim);
+    w.link(primAt + offsetof(NNS_PRIMLIST_GL_DESC, index_counts), countAt);
+    w.link(primAt + offsetof(NNS_PRIMLIST_GL_DESC, index_pointers), pointerAt);
+    w.link(primAt + offsetof(NNS_PRIMLIST_GL_DESC, data), stripAt);
+    NNS_PRIMLISTPTR pptr = {NNE_PRIMLISTTYPE_GL, nullptr};
+    uint32_t pptrAt = w.add(pptr);
+    w.link(pptrAt + 4, primAt);
+
+    NNS_MESHSET mesh = {};
+    mesh.node_index = 0;
+    mesh.matrix_index = 0;
+    uint32_t meshAt = w.add(mesh);
+    NNS_SUBOBJ sub = {NNE_SUBOBJTYPE_OPAQUE | NNE_SUBOBJTYPE_RIGID, 1, nullptr, 0, nullptr};
+    uint32_t subAt = w.add(sub);
+    w.link(subAt + offsetof(NNS_SUBOBJ, meshsets), meshAt);
+
+    object.material_count = 1;
+    object.vtxlist_count = 1;
+    object.primlist_count = 1;
+    object.subobj_count = 1;
+    at = w.add(object);
+    w.link(at + offsetof(NNS_OBJECT, nodes), nodesAt);
+    w.link(at + offsetof(NNS_OBJECT, materials), matAt);
+    w.link(at + offsetof(NNS_OBJECT, vtxlists), vptrAt);
+    w.link(at + offsetof(NNS_OBJECT, primlists), pptrAt);
+    w.link(at + offsetof(NNS_OBJECT, subobjs), subAt);
+    return at;
+}
+
+// A texture file list of count entries; returns its offset.
+inline uint32_t addTexFileList(ModelFile& f, int count) {
+    nntest::ImageWriter& w = f.w;
+    std::vector<NNS_TEXFILE> files(size_t(count), NNS_TEXFILE{});
+    uint32_t filesAt = w.addArray(files.data(), files.size());
+    NNS_TEXFILELIST list = {count, nullptr};
+    uint32_t at = w.add(list);
+    w.link(at + 4, filesAt);
+    return at;
+}
+
+// Keys of a node motion's channel: frame then value (floats), or frame then
+// a 16-bit angle.
+struct KeyF {
+    float frame;
+    float value;
+};
+
+// A node motion over frames 0 to 10 whose submotions each move one node's
+// translation x linearly through the keys; returns the motion's offset.
+inline uint32_t addTranslateXMotion(ModelFile& f, const std::vector<std::pair<int, std::vector<KeyF>>>& channels,
+                                    float start = 0.0f, float end = 10.0f) {
+    nntest::ImageWriter& w = f.w;
+    std::vector<uint32_t> keysAt;
+    for (const auto& c : channels) {
+        keysAt.push_back(w.addArray(c.second.data(), c.second.size()));
+    }
+    std::vector<NNS_SUBMOTION> subs;
+    for (size_t i = 0; i < channels.size(); i++) {
+        NNS_SUBMOTION s = {};
+        s.type = NNE_SMOTTYPE_TRANSLATION_X;
+        s.ip_type = NNE_MOTIONIP_LINEAR | NNE_MOTIONTYPE_REPEAT;
+        s.id = channels[i].first;
+        s.start_frame = start;
+        s.end_frame = end;
+        s.key_start_frame = start;
+        s.key_end_frame = end;
+        s.key_count = int32_t(channels[i].second.size());
+        s.key_size = sizeof(KeyF);
+        subs.push_back(s);
+    }
+    uint32_t subsAt = w.addArray(subs.data(), subs.size());
+    for (size_t i = 0; i < subs.size(); i++) {
+        w.link(subsAt + uint32_t(i * sizeof(NNS_SUBMOTION)) + offsetof(NNS_SUBMOTION, keys), keysAt[i]);
+    }
+    NNS_MOTION m = {NNE_MOTIONTYPE_NODE | NNE_MOTIONTYPE_REPEAT, start, end, int32_t(subs.size()), nullptr};
+    uint32_t at = w.add(m);
+    w.link(at + offsetof(NNS_MOTION, submotions), subsAt);
+    return at;
+}
+
+// A model file of one "NLOB" chunk.
+inline std::vector<uint32_t> modelFile(const std::vector<NodeSpec>& specs, uint32_t type = 0, bool quad = false,
+                                       int palette = -1) {
+    ModelFile f;
+    uint32_t chunk = f.beginChunk("NLOB");
+    f.setRecord(chunk, addObject(f, specs, type, quad, 0.5f, {1, 0, 0, 1}, palette));
+    return f.build();
+}
+
+// A motion file of one "NLMO" chunk moving nodes along x.
+inline std::vector<uint32_t> motionFile(const std::vector<std::pair<int, std::vector<KeyF>>>& channels,
+                                        float start = 0.0f, float end = 10.0f) {
+    ModelFile f;
+    uint32_t chunk = f.beginChunk("NLMO");
+    f.setRecord(chunk, addTranslateXMotion(f, channels, start, end));
+    return f.build();
+}
+
+}  // namespace hytest
