@@ -88,7 +88,8 @@ struct NodeSpec {
 // in the given colour. morphShift > 0 adds that many morph targets, each
 // moving the quad's x by morphShift (deltas).
 inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint32_t type, bool quad = false,
-                          float h = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}, int palette = -1) {
+                          float h = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}, int palette = -1,
+                          bool stdShader = false) {
     nntest::ImageWriter& w = f.w;
     std::vector<NNS_NODE> nodes(specs.size());
     for (size_t i = 0; i < specs.size(); i++) {
@@ -129,11 +130,19 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
     colour_.specular = {0, 0, 0, 1};
     colour_.shininess = 1.0f;
     uint32_t colourAt = w.add(colour_);
-    NNS_MATERIAL_GLDESC desc = {};
-    desc.flag = 0x1;
-    uint32_t descAt = w.add(desc);
-    w.link(descAt + offsetof(NNS_MATERIAL_GLDESC, color), colourAt);
-    NNS_MATERIALPTR mat = {NNE_MATERIALTYPE_GLDESC, nullptr};
+    uint32_t descAt = 0;
+    if (stdShader) {
+        NNS_MATERIAL_STDSHADER_DESC desc = {};
+        desc.flag = 0x1;
+        descAt = w.add(desc);
+        w.link(descAt + offsetof(NNS_MATERIAL_STDSHADER_DESC, color), colourAt);
+    } else {
+        NNS_MATERIAL_GLDESC desc = {};
+        desc.flag = 0x1;
+        descAt = w.add(desc);
+        w.link(descAt + offsetof(NNS_MATERIAL_GLDESC, color), colourAt);
+    }
+    NNS_MATERIALPTR mat = {stdShader ? NNE_MATERIALTYPE_STDSHADER : NNE_MATERIALTYPE_GLDESC, nullptr};
     uint32_t matAt = w.add(mat);
     w.link(matAt + 4, descAt);
 
