@@ -3,6 +3,7 @@
 #include "middleware/audio/kelau_cue_sheet.h"
 #include "middleware/audio/kelau_obj.h"
 #include "middleware/audio/kelau_synth.h"
+#include "middleware/audio/kelsr_vocreg.h"
 
 static KelListItem* _cueHead = nullptr;
 static KelListItem* _cueTail = nullptr;
@@ -42,12 +43,7 @@ static KelAuCueLoc* _list(KelAuCueLoc* c, KelHeapType kind)
     if (c == nullptr || kind != KEL_HEAP_TYPE_FIX)
         return c;
     KelAuObjLoc::InstallCueSheetReleaseHandlers();
-    c->next = _cueHead;
-    if (_cueHead != nullptr)
-        _cueHead->prev = c;
-    else
-        _cueTail = c;
-    _cueHead = c;
+    kelSrList_InsertHead(_cueHead, _cueTail, c);
     return c;
 }
 
@@ -126,19 +122,6 @@ void KelAuCueLoc::Finalize()
     synth_ = nullptr;
 }
 
-void KelAuCueLoc::_unlink()
-{
-    if (prev != nullptr)
-        prev->next = next;
-    else if (_cueHead == this)
-        _cueHead = next;
-    if (next != nullptr)
-        next->prev = prev;
-    else if (_cueTail == this)
-        _cueTail = prev;
-    prev = next = nullptr;
-}
-
 void KelAuCueLoc::Destroy(KelError& error)
 {
     error = KEL_ERR_NONE;
@@ -147,7 +130,7 @@ void KelAuCueLoc::Destroy(KelError& error)
             kelErr_Notify(KEL_ERR_LEVEL_WARNING, "W08050801A:This cue is still used.");
             KelAuObjLoc::SearchAndReleaseCue(this);
         }
-        _unlink();
+        kelSrList_Remove(_cueHead, _cueTail, this);
     }
     Finalize();
     delete this;

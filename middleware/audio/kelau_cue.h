@@ -68,7 +68,6 @@ private:
                               const KelAuTblCueItem* row, const char* allocCode, KelError& error);
     int32_t Initialize(KelAuCueSheetLoc* sheet, const KelAuTblCueItem* row);
     void Finalize();
-    void _unlink();
 
     _kelheap_struct* heap_;
     KelAuTblCueItem row_ = {};

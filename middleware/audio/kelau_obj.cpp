@@ -71,12 +71,7 @@ KelAuObj* KelAuObj::Create(_kelheap_struct* heap, KelSoundRendererBasic* rendere
         return nullptr;
     }
     KelAuObjLoc::InstallCueSheetReleaseHandlers();
-    o->next = _objHead;
-    if (_objHead != nullptr)
-        _objHead->prev = o;
-    else
-        _objTail = o;
-    _objHead = o;
+    kelSrList_InsertHead(_objHead, _objTail, o);
     return o;
 }
 
@@ -152,56 +147,19 @@ void KelAuObjLoc::Finalize()
 void KelAuObjLoc::Destroy(KelError& error)
 {
     error = KEL_ERR_NONE;
-    if (prev != nullptr)
-        prev->next = next;
-    else if (_objHead == this)
-        _objHead = next;
-    if (next != nullptr)
-        next->prev = prev;
-    else if (_objTail == this)
-        _objTail = prev;
-    prev = next = nullptr;
+    kelSrList_Remove(_objHead, _objTail, this);
     Finalize();
     delete this;
 }
 
 void KelAuObjLoc::AddPlayer(KelAuPlayerLoc* player)
 {
-    KelListItem* item = player;
-    if (item->prev != nullptr || item->next != nullptr || item == playerHead_) {
-        kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error2\n:");
-        return;
-    }
-    if (playerHead_ == nullptr && playerTail_ != nullptr) {
-        kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error3\n:");
-        return;
-    }
-    item->next = playerHead_;
-    if (playerHead_ != nullptr)
-        playerHead_->prev = item;
-    else
-        playerTail_ = item;
-    playerHead_ = item;
+    kelSrList_InsertHead(playerHead_, playerTail_, player);
 }
 
 void KelAuObjLoc::DeletePlayer(KelAuPlayerLoc* player)
 {
-    if (player == nullptr) {
-        kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error5\n:");
-        return;
-    }
-    KelListItem* item = player;
-    if (item->prev == nullptr && playerHead_ != item)
-        return;
-    if (item->prev != nullptr)
-        item->prev->next = item->next;
-    else
-        playerHead_ = item->next;
-    if (item->next != nullptr)
-        item->next->prev = item->prev;
-    else
-        playerTail_ = item->prev;
-    item->prev = item->next = nullptr;
+    kelSrList_Remove(playerHead_, playerTail_, player);
 }
 
 KelAuPlayerLoc* KelAuObjLoc::GetFirstPlayer() const

@@ -503,13 +503,7 @@ int32_t KelAuSynthComplex::_depth() const
 
 void KelAuSynthComplex::_appendChild(KelAuSynth* child)
 {
-    child->prev = childTail_;
-    child->next = nullptr;
-    if (childTail_ != nullptr)
-        childTail_->next = child;
-    else
-        childHead_ = child;
-    childTail_ = child;
+    kelSrList_Append(childHead_, childTail_, child);
     numChildren_++;
 }
 

@@ -36,21 +36,7 @@ void KelAuVoiceManager::Destroy()
 // An item found already linked is reported and left where it is.
 void KelAuVoiceManager::_insertHead(KelAuVoice* voice)
 {
-    KelListItem* item = voice;
-    if (item->prev != nullptr || item->next != nullptr || item == head_) {
-        kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error2\n:");
-        return;
-    }
-    if (head_ == nullptr && tail_ != nullptr) {
-        kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error3\n:");
-        return;
-    }
-    item->next = head_;
-    if (head_ != nullptr)
-        head_->prev = item;
-    else
-        tail_ = item;
-    head_ = item;
+    kelSrList_InsertHead(head_, tail_, voice);
 }
 
 void KelAuVoiceManager::_appendTail(KelAuVoice* voice)

@@ -402,6 +402,35 @@ void kelSrList_Unlink(KelListItem*& head, KelListItem*& tail, KelListItem* item)
     item->prev = item->next = nullptr;
 }
 
+int32_t kelSrList_InsertHead(KelListItem*& head, KelListItem*& tail, KelListItem* item)
+{
+    if (item->prev != nullptr || item->next != nullptr || item == head) {
+        kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error2\n:");
+        return 0;
+    }
+    if (head == nullptr && tail != nullptr) {
+        kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error3\n:");
+        return 0;
+    }
+    item->next = head;
+    if (head != nullptr)
+        head->prev = item;
+    else
+        tail = item;
+    head = item;
+    return 1;
+}
+
+void kelSrList_Remove(KelListItem*& head, KelListItem*& tail, KelListItem* item)
+{
+    if (item == nullptr) {
+        kelErr_Notify(KEL_ERR_LEVEL_ERROR, "KelList: Internal Error5\n:");
+        return;
+    }
+    if (item->prev != nullptr || head == item)
+        kelSrList_Unlink(head, tail, item);
+}
+
 void kelSrList_Append(KelListItem*& head, KelListItem*& tail, KelListItem* item)
 {
     item->next = nullptr;

@@ -15,6 +15,11 @@ class KelSrVoice;
 // Links of the renderer's intrusive lists (head and tail kept by the owner).
 void kelSrList_Append(KelListItem*& head, KelListItem*& tail, KelListItem* item);
 void kelSrList_Unlink(KelListItem*& head, KelListItem*& tail, KelListItem* item);
+// Puts the item first; an item found already linked, or a list with a tail
+// but no head, is reported and left as it is (0).
+int32_t kelSrList_InsertHead(KelListItem*& head, KelListItem*& tail, KelListItem* item);
+// Unlinks the item when it is in the list; a null item is reported.
+void kelSrList_Remove(KelListItem*& head, KelListItem*& tail, KelListItem* item);
 
 class KelSrVoiceReg : public KelAllocator {
 public:
