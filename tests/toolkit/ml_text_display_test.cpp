@@ -66,23 +66,25 @@ TEST_F(MlTextDisplayTest, GlyphsAppearAtTheirCellsInTheirColours) {
     EXPECT_EQ(box.GetCellWidth(), 8);
     box.SetOrigin(4.0f, 10.0f);
     box.SetDepth(-10.0f);
+    box.SetCellWidth(10);
     box.SetLineIndent(2, 1);
     box.SetLineMargin(0, 12);
     box.Print("@C2A@C4\x81\x40@C1B\n@C7\x81\x41");
     drawBox(box);
 
-    // Row 0 starts at origin + indent = (6, 11): 'A' (advance 4), the pair (advance 8), 'B'.
+    // Row 0 starts at origin + indent = (6, 11): 'A' (advance 5), the pair (advance 10), 'B'.
     expectColour(at(6, 11), 255, 0, 0, "A, top left");
     expectColour(at(7, 14), 255, 0, 0, "A, last set pixel");
     expectColour(at(8, 11), 0, 0, 0, "A, clear column");
     expectColour(at(6, 15), 0, 0, 0, "A, clear row");
-    expectColour(at(10, 11), 0, 255, 0, "pair 0x8140, top left");
-    expectColour(at(13, 14), 0, 255, 0, "pair 0x8140, last set pixel");
-    expectColour(at(14, 12), 0, 0, 0, "pair 0x8140, clear column");
-    expectColour(at(11, 15), 0, 0, 0, "pair 0x8140, clear row");
-    expectColour(at(18, 11), 0, 0, 255, "B, top left");
-    expectColour(at(21, 18), 0, 0, 255, "B, bottom right");
-    expectColour(at(22, 14), 0, 0, 0, "right of B");
+    expectColour(at(10, 11), 0, 0, 0, "the gap a wider cell leaves");
+    expectColour(at(11, 11), 0, 255, 0, "pair 0x8140, top left");
+    expectColour(at(14, 14), 0, 255, 0, "pair 0x8140, last set pixel");
+    expectColour(at(15, 12), 0, 0, 0, "pair 0x8140, clear column");
+    expectColour(at(12, 15), 0, 0, 0, "pair 0x8140, clear row");
+    expectColour(at(21, 11), 0, 0, 255, "B, top left");
+    expectColour(at(24, 18), 0, 0, 255, "B, bottom right");
+    expectColour(at(25, 14), 0, 0, 0, "right of B");
     // Row 1 is one margin (12) lower: (6, 23).
     expectColour(at(6, 23), 255, 255, 255, "pair 0x8141, top left");
     expectColour(at(13, 30), 255, 255, 255, "pair 0x8141, bottom right");

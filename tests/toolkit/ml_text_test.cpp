@@ -463,6 +463,9 @@ TEST_F(MlTextTest, LayoutIndentsRowsByTheirLineWidth) {
     EXPECT_EQ(indents(), (std::vector<int>{-5, -9, -9, 0})) << "division toward zero";
     EXPECT_EQ(t.AlignAll(MLTEXT_ALIGN_RIGHT, 41), 3);
     EXPECT_EQ(indents(), (std::vector<int>{25, 17, 17, 0}));
+    EXPECT_EQ(t.AlignAll(MLTEXT_ALIGN_CENTER, 41), 3);
+    EXPECT_EQ(indents(), (std::vector<int>{12, 8, 8, 0}));
+    EXPECT_EQ(t.AlignAll(MLTEXT_ALIGN_RIGHT, 41), 3);
     EXPECT_EQ(t.AlignAll(MLTEXT_ALIGN(3), 41), 0);
     EXPECT_EQ(indents(), (std::vector<int>{25, 17, 17, 0}));
     EXPECT_EQ(t.AlignAll(MLTEXT_ALIGN_LEFT, 41), 3);
