@@ -276,4 +276,31 @@ TEST_F(SynthTest, GateOpensTheVoiceOnUpdateAndReleasesItWhenItCloses)
     EXPECT_EQ(vm()->GetHead()->GetStatus(), KelAuVoice::Status::Releasing);
 }
 
+TEST_F(SynthTest, GateOnAComplexSynthStartsAllChildrenOnceAndStopsThem)
+{
+    csbtest::Graph gate;
+    gate.type = 23;
+    gate.points = {{0, 0}, {10000, 10000}};
+    csbtest::Modac m;
+    m.control = "door";
+    m.pattern = "gate";
+    m.graphs = {gate};
+    csbtest::Synth top = Complex("top", 0, {"a", "b"});
+    top.modac = "door:gate\n";
+    load({top, Prim("a", "tone"), Prim("b", "tone")}, {m});
+    KelError e;
+    player->Play(e);
+    EXPECT_EQ(vm()->GetNumberOfVoices(), 0u);
+    player->SetModac("door", 1.0f, e);
+    player->Update(e);
+    EXPECT_EQ(vm()->GetNumberOfVoices(), 2u) << "no voice counted: the synth plays again";
+    ASSERT_TRUE(stepUntil(player, KelAuPlayer::STATUS_PLAYING));
+    player->Update(e);
+    EXPECT_EQ(vm()->GetNumberOfVoices(), 2u) << "counted voices only take the parameters";
+    player->SetModac("door", 0.0f, e);
+    player->Update(e);
+    for (KelAuVoice* v = vm()->GetHead(); v != nullptr; v = static_cast<KelAuVoice*>(v->next))
+        EXPECT_EQ(v->GetStatus(), KelAuVoice::Status::Stopping);
+}
+
 }  // namespace
