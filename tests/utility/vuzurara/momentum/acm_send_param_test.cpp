@@ -359,4 +359,24 @@ TEST_F(SendParam, AddGoalComingBackToItsStartingKeyTurnsOff)
     EXPECT_TRUE(std::isnan(v[4]));
 }
 
+TEST_F(SendParam, FactoriesOfTheThreeFamiliesReturnNullWhenTheKitHeapIsFull)
+{
+    LoadModules({Sender(700, {F(1)})});
+    ASSERT_EQ(inst_->SetCurrentLeafData(0), 1);
+    ASSERT_EQ(inst_->SetCurrentMomData(0, 0), 1);
+    std::vector<void*> blocks;
+    while (void* p = SpkHeapAlloc(64, 0))
+        blocks.push_back(p);
+    while (void* p = SpkHeapAlloc(8, 0))
+        blocks.push_back(p);
+    unsigned factories = 0;
+    for (AcmModuleFamily f : {AcmSendParamModules(), AcmMaterialColorModules(), AcmCameraTurnUvTimeModules()}) {
+        for (unsigned i = 0; i < f.count; ++i, ++factories)
+            EXPECT_EQ(f.entries[i].setup(&trunk_, &branch_, nullptr), nullptr) << f.entries[i].id();
+    }
+    EXPECT_EQ(factories, 13u + 8u + 6u);
+    for (void* p : blocks)
+        SpkHeapFree(p, 0);
+}
+
 }  // namespace
