@@ -94,6 +94,7 @@ void* g_pShaderManager;
 unsigned long long* _nnobj_drawObjShaderFlagTbl = defaultDrawObjShaderFlagTbl;
 HyNnSpkShaderData* g_SpkStdShaderData;
 char _hy_last_cgc_command[CGC_COMMAND_SIZE];
+HyNnShaderRegistFunc _hy_shader_regist = nnRegistObjectShaderProfilesGL;
 
 void _hyNnCopyName(int slot, const char* name) {
     if (name == nullptr) {
@@ -587,7 +588,7 @@ int HyNnRegistObjectShaderProfile(NNS_OBJECT* object) {
         if (!(object->type & OBJECT_STD_SHADER)) {
             high &= ~HIGH_WORD_BIT1;
         }
-        nnRegistObjectShaderProfilesGL(object, low, high);
+        _hy_shader_regist(object, low, high);
     }
     if (!g_ShaderBuildType.synchMode && nnGetCurrentShaderProfileNumberGL() != before) {
         if (g_ShaderBuildType.usePreCompiled) {
@@ -597,6 +598,10 @@ int HyNnRegistObjectShaderProfile(NNS_OBJECT* object) {
         }
     }
     return 1;
+}
+
+void _hyNnSetShaderRegistFunc(HyNnShaderRegistFunc func) {
+    _hy_shader_regist = func ? func : nnRegistObjectShaderProfilesGL;
 }
 
 int HyNnBuildStandardShader() {

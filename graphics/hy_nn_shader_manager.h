@@ -74,6 +74,10 @@ void HyNnFetchShader(NNS_SHADER_PROFILE* profile);
 // Registers the object's profiles under every pair of the flag table; with
 // synch mode 0 new profiles are built at once. 1.
 int HyNnRegistObjectShaderProfile(NNS_OBJECT* object);
+// The model library's registration call that the function above makes;
+// tests put a recorder in its place. Null restores the library's.
+typedef int (*HyNnShaderRegistFunc)(const NNS_OBJECT* object, uint32_t low, uint32_t high);
+void _hyNnSetShaderRegistFunc(HyNnShaderRegistFunc func);
 // Builds every pending profile: 0 or more, or -1 vertex compile error, -2
 // fragment compile error, -3 link error (printed with the GL info log, and
 // every pending profile forgotten).
