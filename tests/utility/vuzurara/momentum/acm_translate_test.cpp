@@ -198,6 +198,23 @@ TEST_F(AcmTranslateTest, RandomKind3RedrawsOnlyInLaterFramesWithAStep)
         delete inst_;
         inst_ = nullptr;
     }
+    // RandomSin redraws its whole motion the same way.
+    LoadModules({{7, Words({W(4.0f), W(40.0f), W(0.0f), W(50.0f), W(0.0f), W(50.0f), W(0.0f), W(50.0f), W(0.0f),
+                            W(50.0f), W(0.0f), W(50.0f), W(0.0f), W(50.0f), W(0.0f), W(90.0f), W(3), 0, 0, 0})}});
+    _ackLeaf* sine = MakeLeaf();
+    auto* rs = static_cast<_acmTranslateRandomSin*>(sine->ModuleAt(0));
+    auto motion = [&]() { return Vec{rs->angularSpeed, rs->centre.x + rs->amplitude.y, rs->phase}; };
+    std::srand(7);
+    Step(sine);
+    const Vec drawnFirst = motion();
+    trunk_.step = 0;
+    Step(sine);
+    EXPECT_TRUE(Near(motion(), drawnFirst)) << "RandomSin: no redraw with step 0";
+    trunk_.step = 1;
+    Step(sine);
+    EXPECT_FALSE(Near(motion(), drawnFirst)) << "RandomSin: redrawn in a later frame";
+    delete inst_;
+    inst_ = nullptr;
     // RandomNormal redraws its vector from the second frame on.
     LoadModules({RandomNormal({0, 0, 0}, {1000, 1000, 1000}, 3)});
     _ackLeaf* l = MakeLeaf();
