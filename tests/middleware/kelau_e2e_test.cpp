@@ -185,15 +185,16 @@ TEST_F(EndToEndTest, LoopingCueRepeatsSeamlesslyUntilItsReleaseEnds)
     player->Play(e);
     ASSERT_TRUE(runUntilStatus(KelAuPlayer::STATUS_PLAYING));
     runFor(24000);
-    size_t stopAt = rendered();
+    size_t beforeStop = rendered();
     player->Stop(e);
+    size_t stopAt = rendered();
     ASSERT_TRUE(runUntilStatus(KelAuPlayer::STATUS_STOP));
     runFor(2048);
     capture("loop_release");
 
     size_t start = firstSound(0);
-    ASSERT_LT(start + 20000, stopAt);
-    const size_t from = start + 512, n = stopAt - from - kLatency;
+    ASSERT_LT(start + 20000, beforeStop);
+    const size_t from = start + 512, n = beforeStop - from;
     double amplitude = sineAmplitude(wav[0], from, n, 1500.0);
     EXPECT_NEAR(amplitude, 0.5, 0.02);
     // A gap or a jump at any repeat would leave a large residual against one
@@ -212,7 +213,7 @@ TEST_F(EndToEndTest, LoopingCueRepeatsSeamlesslyUntilItsReleaseEnds)
     EXPECT_LT(worst, 0.05) << "seamless repeats: a gap or a jump would leave about the amplitude";
 
     const size_t release = 100 * 48;
-    EXPECT_GT(peak(0, stopAt + kLatency + release / 4, stopAt + release / 2), 0.05f) << "still releasing";
+    EXPECT_GT(peak(0, stopAt + release / 4, stopAt + release / 2), 0.05f) << "still releasing";
     EXPECT_LT(peak(0, stopAt + release + 2 * kLatency, wav[0].size()), 1e-3f) << "silent once the release ends";
 }
 
@@ -227,21 +228,24 @@ TEST_F(EndToEndTest, PauseSilencesAndResumesAndImmediateStopCutsTheRelease)
     player->Play(e);
     ASSERT_TRUE(runUntilStatus(KelAuPlayer::STATUS_PLAYING));
     runFor(4800);
-    size_t pauseAt = rendered();
+    size_t beforePause = rendered();
     player->Pause(1, e);
+    size_t pauseAt = rendered();
     runFor(4800);
-    size_t resumeAt = rendered();
+    size_t beforeResume = rendered();
     player->Pause(0, e);
+    size_t resumeAt = rendered();
     runFor(4800);
-    size_t stopAt = rendered();
+    size_t beforeStop = rendered();
     player->Stop(KelAuPlayer::STOP_MODE_IMMEDIATE, e);
+    size_t stopAt = rendered();
     ASSERT_TRUE(runUntilStatus(KelAuPlayer::STATUS_STOP));
     runFor(2048);
     capture("pause_stop");
 
-    EXPECT_GT(peak(0, pauseAt - 1024, pauseAt), 0.4f);
-    EXPECT_LT(peak(0, pauseAt + kLatency + kBlock, resumeAt), 1e-3f) << "paused";
-    EXPECT_GT(peak(0, resumeAt + kLatency + kBlock, stopAt), 0.4f) << "resumed";
+    EXPECT_GT(peak(0, beforePause - 1024, beforePause), 0.4f);
+    EXPECT_LT(peak(0, pauseAt + kLatency + kBlock, beforeResume), 1e-3f) << "paused";
+    EXPECT_GT(peak(0, resumeAt + kLatency + kBlock, beforeStop), 0.4f) << "resumed";
     EXPECT_LT(peak(0, stopAt + kLatency + kBlock, wav[0].size()), 1e-3f)
         << "an immediate stop fades within a block, not over the 500 ms release";
 }
