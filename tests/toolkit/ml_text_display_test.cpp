@@ -56,6 +56,15 @@ protected:
         box.Draw();
         render();
     }
+    struct Expected {
+        int x, y, r, g, b;
+        const char* where;
+    };
+    void expectPixels(const std::vector<Expected>& pixels) {
+        for (const Expected& p : pixels) {
+            expectColour(at(p.x, p.y), p.r, p.g, p.b, p.where);
+        }
+    }
     std::vector<uint8_t> ascii_, sjis_;
     HyFont* font_ = nullptr;
 };
@@ -73,24 +82,26 @@ TEST_F(MlTextDisplayTest, GlyphsAppearAtTheirCellsInTheirColours) {
     drawBox(box);
 
     // Row 0 starts at origin + indent = (6, 11): 'A' (advance 5), the pair (advance 10), 'B'.
-    expectColour(at(6, 11), 255, 0, 0, "A, top left");
-    expectColour(at(7, 14), 255, 0, 0, "A, last set pixel");
-    expectColour(at(8, 11), 0, 0, 0, "A, clear column");
-    expectColour(at(6, 15), 0, 0, 0, "A, clear row");
-    expectColour(at(10, 11), 0, 0, 0, "the gap a wider cell leaves");
-    expectColour(at(11, 11), 0, 255, 0, "pair 0x8140, top left");
-    expectColour(at(14, 14), 0, 255, 0, "pair 0x8140, last set pixel");
-    expectColour(at(15, 12), 0, 0, 0, "pair 0x8140, clear column");
-    expectColour(at(12, 15), 0, 0, 0, "pair 0x8140, clear row");
-    expectColour(at(21, 11), 0, 0, 255, "B, top left");
-    expectColour(at(24, 18), 0, 0, 255, "B, bottom right");
-    expectColour(at(25, 14), 0, 0, 0, "right of B");
-    // Row 1 is one margin (12) lower: (6, 23).
-    expectColour(at(6, 23), 255, 255, 255, "pair 0x8141, top left");
-    expectColour(at(13, 30), 255, 255, 255, "pair 0x8141, bottom right");
-    expectColour(at(14, 26), 0, 0, 0, "right of 0x8141");
-    expectColour(at(9, 31), 0, 0, 0, "below 0x8141");
-    expectColour(at(9, 21), 0, 0, 0, "between the rows");
+    expectPixels({
+        {6, 11, 255, 0, 0, "A, top left"},
+        {7, 14, 255, 0, 0, "A, last set pixel"},
+        {8, 11, 0, 0, 0, "A, clear column"},
+        {6, 15, 0, 0, 0, "A, clear row"},
+        {10, 11, 0, 0, 0, "the gap a wider cell leaves"},
+        {11, 11, 0, 255, 0, "pair 0x8140, top left"},
+        {14, 14, 0, 255, 0, "pair 0x8140, last set pixel"},
+        {15, 12, 0, 0, 0, "pair 0x8140, clear column"},
+        {12, 15, 0, 0, 0, "pair 0x8140, clear row"},
+        {21, 11, 0, 0, 255, "B, top left"},
+        {24, 18, 0, 0, 255, "B, bottom right"},
+        {25, 14, 0, 0, 0, "right of B"},
+        // Row 1 is one margin (12) lower: (6, 23).
+        {6, 23, 255, 255, 255, "pair 0x8141, top left"},
+        {13, 30, 255, 255, 255, "pair 0x8141, bottom right"},
+        {14, 26, 0, 0, 0, "right of 0x8141"},
+        {9, 31, 0, 0, 0, "below 0x8141"},
+        {9, 21, 0, 0, 0, "between the rows"},
+    });
 }
 
 TEST_F(MlTextDisplayTest, CentredLineSitsInTheMiddleOfTheWidth) {
@@ -101,11 +112,13 @@ TEST_F(MlTextDisplayTest, CentredLineSitsInTheMiddleOfTheWidth) {
     box.Centering(64, 0);
     EXPECT_EQ(box.GetLine(0)->indentX, 28);
     drawBox(box);
-    expectColour(at(28, 20), 255, 255, 255, "first B, left edge");
-    expectColour(at(35, 27), 255, 255, 255, "second B, right edge");
-    expectColour(at(27, 24), 0, 0, 0, "left of the line");
-    expectColour(at(36, 24), 0, 0, 0, "right of the line");
-    expectColour(at(1, 24), 0, 0, 0, "the uncentred place");
+    expectPixels({
+        {28, 20, 255, 255, 255, "first B, left edge"},
+        {35, 27, 255, 255, 255, "second B, right edge"},
+        {27, 24, 0, 0, 0, "left of the line"},
+        {36, 24, 0, 0, 0, "right of the line"},
+        {1, 24, 0, 0, 0, "the uncentred place"},
+    });
 }
 
 TEST_F(MlTextDisplayTest, ScrolledBoxDrawsItsLinesOneRowHigher) {
@@ -116,10 +129,12 @@ TEST_F(MlTextDisplayTest, ScrolledBoxDrawsItsLinesOneRowHigher) {
     box.Print("@C2B\n@C4B\n@C1B\n@C7B");
     ASSERT_EQ(box.GetFirstRow(), 1);
     drawBox(box);
-    expectColour(at(5, 6), 0, 255, 0, "the second line on the top row");
-    expectColour(at(5, 16), 0, 0, 255, "the third line on the middle row");
-    expectColour(at(5, 26), 255, 255, 255, "the new line on the bottom row");
-    expectColour(at(5, 36), 0, 0, 0, "nothing below the box");
+    expectPixels({
+        {5, 6, 0, 255, 0, "the second line on the top row"},
+        {5, 16, 0, 0, 255, "the third line on the middle row"},
+        {5, 26, 255, 255, 255, "the new line on the bottom row"},
+        {5, 36, 0, 0, 0, "nothing below the box"},
+    });
 }
 
 TEST_F(MlTextDisplayTest, RegistrationTakesOneCacheCellPerPairAndDrawingAllocatesNothing) {

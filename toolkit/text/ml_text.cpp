@@ -146,14 +146,7 @@ MlText::MlText(int columns, int lines, HyFont* font)
     m_cells = static_cast<MlTextCell*>(IzHeapAlloc(unsigned(cellBytes), 0));
     m_lineRecords = static_cast<MlTextLine*>(IzHeapAlloc(unsigned(lineBytes), 0));
     if (m_cells == nullptr || m_lineRecords == nullptr) {
-        if (m_cells) {
-            IzHeapFree(m_cells, 0);
-        }
-        if (m_lineRecords) {
-            IzHeapFree(m_lineRecords, 0);
-        }
-        m_cells = nullptr;
-        m_lineRecords = nullptr;
+        _freeBlocks();
         return;
     }
     m_columns = int16_t(columns);
@@ -161,14 +154,14 @@ MlText::MlText(int columns, int lines, HyFont* font)
     std::memset(static_cast<void*>(m_cells), 0, size_t(cellBytes));
     std::memset(static_cast<void*>(m_lineRecords), 0, size_t(lineBytes));
     for (uint64_t i = 0; i < count; ++i) {
-        m_cells[i].colour = COLOUR_WHITE;
-        m_cells[i].offsetX = m_charOffsetX;
-        m_cells[i].offsetY = m_charOffsetY;
+        _emptyCell(&m_cells[i]);
     }
     _setLineRecord();
 }
 
-MlText::~MlText() {
+MlText::~MlText() { _freeBlocks(); }
+
+void MlText::_freeBlocks() {
     if (m_cells) {
         IzHeapFree(m_cells, 0);
     }

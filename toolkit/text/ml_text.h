@@ -147,6 +147,7 @@ private:
 
     int _physicalRow(int row) const { return (m_firstRow + row) % m_lines; }
     MlTextCell* _row(int row) const { return m_cells + _physicalRow(row) * m_columns; }
+    void _freeBlocks();
     void _emptyCell(MlTextCell* cell) const;
     void _fillCell(MlTextCell* cell, uint8_t code, uint8_t flags, int advanceX) const;
     void _putPair(unsigned short code, uint8_t firstFlags, uint8_t secondFlags, int advanceX);
