@@ -529,8 +529,13 @@ int HyNnSetSpkShaderSource() {
     }
     *record = {g_StdShaderSourceWork, g_StdShaderSourceBuf.vertex, g_StdShaderSourceBuf.fragment,
                g_StdShaderSourceBuf.vertexLength, g_StdShaderSourceBuf.fragmentLength};
-    g_SpkStdShaderData = record;
     SpkTransferAttachData(record, HY_NN_STD_SHADER_DATA_NAME, 0, 0);
+    if (SpkTransferGetData(HY_NN_STD_SHADER_DATA_NAME, nullptr, nullptr) != record) {
+        IzErrorPrint("HyNnSetSpkShaderSource: the scene kit did not take the shader sources.");
+        IzHeapFree(record, HEAP_TAG);
+        return 0;
+    }
+    g_SpkStdShaderData = record;
     return 1;
 }
 

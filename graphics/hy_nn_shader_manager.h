@@ -60,7 +60,8 @@ int HyNnLoadStandardShaderSource(const char* vertex, unsigned vertexLength, cons
                                  unsigned fragmentLength);
 int HyNnReleaseStandardShaderSource();
 // Lends the sources to the scene kit; 0 when one of the five values is
-// missing or the record cannot be made.
+// missing, the record cannot be made or the kit's data transfer does not
+// hold it (no transfer or kit heap yet, or the name already taken).
 int HyNnSetSpkShaderSource();
 void HyNnReleaseSpkShaderSource();
 // A manager buffer for capacity profiles; 0.
