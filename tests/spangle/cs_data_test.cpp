@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <cstring>
 
 #include "cs_block_writer.h"
@@ -362,6 +363,14 @@ struct FloatCase {
     float want;
 };
 
+// Cases print as their description, so test names stay the same from run to run.
+void PrintTo(const FloatCase& c, std::ostream* os)
+{
+    for (const char* p = c.what; *p; p++) {
+        *os << (*p == ' ' ? '_' : *p);
+    }
+}
+
 }  // namespace
 
 class CsFloatTrack : public testing::TestWithParam<FloatCase> {};
@@ -387,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCase{"loop from a later first key",
                               {fkey(1, 0.0f, 4), fkey(1, 8.0f, 12)},
                               true,
-                              21.0f,
+                              25.0f,
                               5.0f},
                     FloatCase{"no wrap when the last key is at 0",
                               {fkey(1, 1.0f, -4), fkey(1, 2.0f, 0)},
@@ -396,10 +405,10 @@ INSTANTIATE_TEST_SUITE_P(
                               2.0f},
                     FloatCase{"no wrap without loop", {fkey(1, 0.0f, 0), fkey(1, 10.0f, 10)}, false, 25.0f, 10.0f},
                     FloatCase{"unknown kind passed over",
-                              {fkey(1, 0.0f, 0), fkey(0, 100.0f, 4), fkey(1, 10.0f, 10)},
+                              {fkey(1, 0.0f, 0), fkey(0, 100.0f, 4), fkey(1, 10.0f, 10), fkey(1, 20.0f, 20)},
                               false,
-                              2.0f,
-                              130.0f},
+                              6.0f,
+                              6.0f},
                     FloatCase{"hermite",
                               {fkey(3, 1.0f, 2, 0.5f, -0.25f), fkey(1, 5.0f, 10)},
                               false,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <memory>
 
 #include "cs_block_writer.h"
@@ -49,6 +50,14 @@ struct StepCase {
     int loopLeft;
 };
 
+// Cases print as their description, so test names stay the same from run to run.
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    for (const char* p = c.what; *p; p++) {
+        *os << (*p == ' ' ? '_' : *p);
+    }
+}
+
 }  // namespace
 
 class CsPlayerStep : public testing::TestWithParam<StepCase> {};
@@ -72,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CsPlayerStep,
     testing::Values(StepCase{"play once to the end", 60, 0.0f, 1.0f, 1.0f, 1, 60, 60.0f, false, 0},
                     StepCase{"steps past the end stay at it", 60, 0.0f, 1.0f, 1.0f, 1, 75, 60.0f, false, 0},
-                    StepCase{"three passes: two wraps", 60, 0.0f, 1.0f, 1.0f, 3, 150, 30.0f, false, 1},
+                    StepCase{"three passes wrap twice", 60, 0.0f, 1.0f, 1.0f, 3, 150, 30.0f, true, 1},
                     StepCase{"three passes end at the end", 60, 0.0f, 1.0f, 1.0f, 3, 185, 60.0f, false, 0},
                     StepCase{"endless wrap keeps the fraction", 60, 59.5f, 1.0f, 1.0f, -1, 1, 0.5f, true, -1},
                     StepCase{"backwards endless", 60, 0.5f, -1.0f, 1.0f, -1, 1, 59.5f, true, -1},
