@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "graphics/hy_nn_shader_manager.h"
 #include "graphics/hy_objmanager.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "model/Matrix/nnmatrixpalette.h"
+#include "system/iz_error.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ void HyModel::_init() {
     SetTypeTag(HY_TAG_MODEL);
     m_object = nullptr;
     m_owns = 0;
+    m_relocated = 0;
     m_nodeCount = 0;
     std::memset(m_words, 0, sizeof(m_words));
 }
@@ -44,7 +47,9 @@ HyModel::HyModel(void* chunk, unsigned flags) : HyContainer(chunk) {
     if (TestStatus(IZ_STATUS_ERROR) || m_chunk == nullptr) {
         return;
     }
-    _finish(new HyNnObject(m_chunk, flags, _hyChunkSize(m_chunk)));
+    HyNnObject* object = new HyNnObject();
+    m_relocated = uint32_t(object->Setup(m_chunk, flags, _hyChunkSize(m_chunk)));
+    _finish(object);
 }
 
 HyModel::HyModel(const HyModel* source) : HyContainer(nullptr) {
@@ -74,7 +79,25 @@ HyModel::~HyModel() {
 
 void HyModel::PreMoveChunk(void*, const void*) {}
 
-void HyModel::PostMoveChunk(const void*, void*) {}
+void HyModel::PostMoveChunk(const void* oldChunk, void* newChunk) {
+    if (!m_relocated || m_object == nullptr || oldChunk == nullptr || newChunk == nullptr) {
+        return;
+    }
+    intptr_t delta = static_cast<const uint8_t*>(newChunk) - static_cast<const uint8_t*>(oldChunk);
+    // The old place may be overwritten already: read the object where it is now.
+    const uint8_t* object = reinterpret_cast<const uint8_t*>(m_object->GetObject());
+    uint32_t type = 0;
+    if (object) {
+        std::memcpy(&type, object + delta + offsetof(NNS_OBJECT, type), sizeof(type));
+    }
+    if (type & NNE_OBJTYPE_BUFFER_OBJECT) {
+        // Binding turned some resolved words into buffer offsets: they cannot follow.
+        IzErrorPrint("HyModel: the chunk of a model with GL buffers moved; its data is stale.");
+        return;
+    }
+    HyNnBinRebasePointer(newChunk, delta);
+    m_object->_rebase(delta);
+}
 
 int HyModel::GetVersion() const { return 0; }
 
@@ -127,7 +150,14 @@ HyMotion::~HyMotion() {
 
 void HyMotion::PreMoveChunk(void*, const void*) {}
 
-void HyMotion::PostMoveChunk(const void*, void*) {}
+void HyMotion::PostMoveChunk(const void* oldChunk, void* newChunk) {
+    if (!m_owns || m_motion->GetMotion() == nullptr || oldChunk == nullptr || newChunk == nullptr) {
+        return;
+    }
+    intptr_t delta = static_cast<const uint8_t*>(newChunk) - static_cast<const uint8_t*>(oldChunk);
+    HyNnBinRebasePointer(newChunk, delta);
+    m_motion->_rebase(delta);
+}
 
 int HyMotion::GetVersion() const { return 0; }
 

@@ -23,6 +23,8 @@ public:
     ~HyModel() override;
 
     void PreMoveChunk(void* oldChunk, const void* newChunk) override;
+    // The chunk's resolved words and the wrapper follow the move; a model
+    // whose GL buffers were bound cannot follow (printed).
     void PostMoveChunk(const void* oldChunk, void* newChunk) override;
     int GetVersion() const override;
 
@@ -43,7 +45,7 @@ private:
 
     HyNnObject* m_object;
     uint32_t m_owns;
-    uint32_t m_unset;
+    uint32_t m_relocated;  // the chunk was set up in place
     int32_t m_nodeCount;
     uint32_t m_words[40];
 };
@@ -58,6 +60,7 @@ public:
     ~HyMotion() override;
 
     void PreMoveChunk(void* oldChunk, const void* newChunk) override;
+    // The chunk's resolved words and the wrapper follow the move.
     void PostMoveChunk(const void* oldChunk, void* newChunk) override;
     int GetVersion() const override;
 

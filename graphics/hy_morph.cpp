@@ -79,6 +79,8 @@ void HyMorphBase::_freeBinding() {
     m_handle.shape = nullptr;
 }
 
+void HyMorphBase::SetNnObj(NNS_OBJECT* object) { m_object = object; }
+
 int HyMorphBase::SetTarget(HyMorphTarget* target) {
     _freeBinding();
     const NNS_MORPHTARGETLIST* targets = target ? target->GetTargetList() : nullptr;

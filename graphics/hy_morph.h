@@ -44,7 +44,7 @@ private:
 // deformable copy, all bound by SetTarget.
 class HyMorphBase : public HyContainer {
 public:
-    void SetNnObj(NNS_OBJECT* object) { m_object = object; }
+    void SetNnObj(NNS_OBJECT* object);
     NNS_OBJECT* GetNnObj() const { return m_object; }
     // Frees a previous binding, then builds the morph object, the weights
     // (all 0) and the deformable copy; 0 with notification 70 for a null

@@ -542,6 +542,25 @@ void HyNnObject::_freeTexList(void* buffer) {
     }
 }
 
+namespace {
+
+template <typename T>
+T* _hyNnMoved(T* p, intptr_t delta) {
+    return p ? reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p) + delta) : nullptr;
+}
+
+}  // namespace
+
+void HyNnObject::_rebase(intptr_t delta) {
+    if (!m_copyOwned && !m_matObjOwned) {
+        m_object = _hyNnMoved(m_object, delta);
+    }
+    m_texFileList = _hyNnMoved(m_texFileList, delta);
+    m_morphTargets = _hyNnMoved(m_morphTargets, delta);
+}
+
+void HyNnMotion::_rebase(intptr_t delta) { m_motion = _hyNnMoved(m_motion, delta); }
+
 HyNnMotion::HyNnMotion(void* chunk) : m_motion(nullptr) { Setup(chunk); }
 
 HyNnMotion::HyNnMotion(void* chunk, size_t size) : m_motion(nullptr) { Setup(chunk, size); }

@@ -97,6 +97,9 @@ public:
     static int _hyNnGetModelCalcMtxFlag(const NNS_OBJECT* object);
     static void* _allocTexList(int count);
     static void _freeTexList(void* buffer);
+    // Follows a set-up chunk that moved by delta bytes (its resolved words
+    // moved already): the pointers into it move too.
+    void _rebase(intptr_t delta);
 
 private:
     void _drawWithCopy(NNS_OBJECT* object, HyNnMatrixShot* shot, NNS_PLIABLEOBJ* copy, bool morph);
@@ -133,6 +136,8 @@ public:
     void Cleanup() {}
 
     NNS_MOTION* GetMotion() const { return m_motion; }
+    // Follows its chunk that moved by delta bytes.
+    void _rebase(intptr_t delta);
 
 private:
     NNS_MOTION* m_motion;

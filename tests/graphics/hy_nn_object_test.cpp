@@ -238,3 +238,35 @@ TEST(HyMotionWithoutManager, FailedConstructionOwnsNoWrapperAndAnswersZero) {
 }
 
 }  // namespace
+
+namespace {
+
+using MovedContainerTest = hytest::MovedHeapTest<hytest::ObjectManagerTest>;
+
+TEST_F(MovedContainerTest, ModelAndMotionFollowTheirMovedChunks) {
+    hytest::FillerContainer* filler = new hytest::FillerContainer();
+    std::vector<uint32_t> file = hytest::modelFile(TWO_NODES);
+    std::vector<uint32_t> motionFile = hytest::motionFile({{1, {{0, 0}, {10, 10}}}});
+    HyModel* model = keep(new HyModel(file.data(), 0));
+    HyMotion* motion = keep(new HyMotion(motionFile.data()));
+    void* oldModel = model->GetChunk();
+    void* oldMotion = motion->GetChunk();
+    compactAway(filler);
+    ASSERT_NE(model->GetChunk(), oldModel);
+    ASSERT_NE(motion->GetChunk(), oldMotion);
+
+    const uint8_t* chunk = static_cast<const uint8_t*>(model->GetChunk());
+    const NNS_OBJECT* object = model->_getNnObject()->GetObject();
+    ASSERT_TRUE(reinterpret_cast<const uint8_t*>(object) > chunk &&
+                reinterpret_cast<const uint8_t*>(object->nodes) > chunk)
+        << static_cast<const void*>(chunk) << " " << object << " " << oldModel;
+    EXPECT_EQ(object->nodes[1].translation.x, 1.0f);
+    const uint8_t* motionChunk = static_cast<const uint8_t*>(motion->GetChunk());
+    ASSERT_GT(reinterpret_cast<const uint8_t*>(motion->_getNnMotion()->GetMotion()), motionChunk);
+    EXPECT_EQ(motion->GetMaxMotionFrame(), 10.0f);
+    KfMatrixNNGL local;
+    motion->GetLocalMatrix(&local, model, 4.0f, 1);
+    EXPECT_NEAR(local.m[12], 4.0f, 1e-5);
+}
+
+}  // namespace
