@@ -1,7 +1,18 @@
+#include "utility/vuzurara/momentum/acm_camera.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
-// No module of this family is built yet.
+namespace {
+
+const AcmModuleEntry kEntries[] = {
+    {_acmCameraPosition::SetUp, _acmCameraPosition::GetId},
+    {_acmCameraTarget::SetUp, _acmCameraTarget::GetId},
+    {_acmCameraRoll::SetUp, _acmCameraRoll::GetId},
+    {_acmScreenPerspective::SetUp, _acmScreenPerspective::GetId},
+};
+
+}  // namespace
+
 AcmModuleFamily AcmSceneModules()
 {
-    return AcmModuleFamily{nullptr, 0};
+    return AcmModuleFamily{kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
 }
