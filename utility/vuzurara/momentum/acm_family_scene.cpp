@@ -1,4 +1,5 @@
 #include "utility/vuzurara/momentum/acm_camera.h"
+#include "utility/vuzurara/momentum/acm_env.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
 namespace {
@@ -8,6 +9,9 @@ const AcmModuleEntry kEntries[] = {
     {_acmCameraTarget::SetUp, _acmCameraTarget::GetId},
     {_acmCameraRoll::SetUp, _acmCameraRoll::GetId},
     {_acmScreenPerspective::SetUp, _acmScreenPerspective::GetId},
+    {_acmBackgroundColorSet::SetUp, _acmBackgroundColorSet::GetId},
+    {_acmFogSet::SetUp, _acmFogSet::GetId},
+    {_acmDetachCoordinate::SetUp, _acmDetachCoordinate::GetId},
 };
 
 }  // namespace
