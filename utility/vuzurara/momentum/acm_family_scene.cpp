@@ -1,4 +1,5 @@
 #include "utility/vuzurara/momentum/acm_camera.h"
+#include "utility/vuzurara/momentum/acm_contact_lens.h"
 #include "utility/vuzurara/momentum/acm_env.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
@@ -12,6 +13,7 @@ const AcmModuleEntry kEntries[] = {
     {_acmBackgroundColorSet::SetUp, _acmBackgroundColorSet::GetId},
     {_acmFogSet::SetUp, _acmFogSet::GetId},
     {_acmDetachCoordinate::SetUp, _acmDetachCoordinate::GetId},
+    {_acmCameraContactLens::SetUp, _acmCameraContactLens::GetId},
 };
 
 }  // namespace
