@@ -270,3 +270,75 @@ TEST_F(MovedContainerTest, ModelAndMotionFollowTheirMovedChunks) {
 }
 
 }  // namespace
+
+namespace {
+
+class CalcTest : public hytest::ObjectManagerTest {
+protected:
+    void SetUp() override {
+        hytest::ObjectManagerTest::SetUp();
+        calc_ = HyNnObjectGetCalcMtxFlag();
+        duplicate_ = HyNnObjectGetDuplicateFlag();
+        type_ = HyNnObjectGetDrawType();
+    }
+    void TearDown() override {
+        HyNnObjectSetCalcMtxFlag(calc_);
+        HyNnObjectSetDuplicateFlag(duplicate_);
+        HyNnObjectSetDrawType(0, type_);
+        hytest::ObjectManagerTest::TearDown();
+    }
+    HyNnMatrixShot* shot(HyModel* m) {
+        std::vector<uint8_t>& block = blocks_.emplace_back(HyMatrixShotGetSize(m), 0);
+        auto* s = reinterpret_cast<HyNnMatrixShot*>(block.data());
+        HyInitMatrixShot(s, m);
+        return s;
+    }
+    uint32_t calc_ = 0, duplicate_ = 0, type_ = 0;
+    std::vector<std::vector<uint8_t>> blocks_;
+};
+
+TEST_F(CalcTest, MotionLinkGoesFromTheLinkMotionAtRateZeroToTheMotionAtRateOne) {
+    std::vector<uint32_t> file = hytest::modelFile(TWO_NODES);
+    std::vector<uint32_t> fileA = hytest::motionFile({{0, {{0, 2}, {10, 2}}}});
+    std::vector<uint32_t> fileB = hytest::motionFile({{0, {{0, 6}, {10, 6}}}});
+    HyModel* model = keep(new HyModel(file.data(), 0));
+    HyMotion* a = keep(new HyMotion(fileA.data()));
+    HyMotion* b = keep(new HyMotion(fileB.data()));
+    HyNnObject* object = model->_getNnObject();
+    HyNnMatrixShot* s = shot(model);
+    const struct {
+        float rate, x;
+    } cases[] = {{0.0f, 2.0f}, {1.0f, 6.0f}, {0.25f, 3.0f}};
+    for (const auto& c : cases) {
+        object->CalcMotionLink(nullptr, nullptr, a->_getNnMotion(), 1.0f, b->_getNnMotion(), 1.0f, c.rate, s);
+        EXPECT_NEAR(s->nodeMatrices[0].m[12], c.x, 1e-5) << c.rate;
+        EXPECT_NEAR(s->palette[1].m[12], c.x + 1.0f, 1e-5) << c.rate;
+    }
+    NNS_MTX44 base = nngUnitMatrix;
+    base.m[13] = 10.0f;
+    object->CalcMotion(&base, nullptr, a->_getNnMotion(), 1.0f, s);
+    EXPECT_NEAR(s->nodeMatrices[0].m[13], 0.0f, 1e-6);
+    EXPECT_NEAR(s->palette[0].m[13], 10.0f, 1e-5) << "the base stands in front of the palette";
+}
+
+TEST_F(CalcTest, SkippedDuplicateKeepsTheMatricesOfItsOpaquePass) {
+    std::vector<uint32_t> file = hytest::modelFile(TWO_NODES, 3);
+    std::vector<uint32_t> fileA = hytest::motionFile({{0, {{0, 4}, {10, 4}}}});
+    HyModel* model = keep(new HyModel(file.data(), 0));
+    HyMotion* a = keep(new HyMotion(fileA.data()));
+    HyNnObject* object = model->_getNnObject();
+    HyNnMatrixShot* s = shot(model);
+    object->Calc(nullptr, nullptr, s);
+    EXPECT_EQ(s->nodeMatrices[0].m[12], 0.0f);
+    HyNnObjectSetCalcMtxFlag(0);
+    HyNnObjectSetDuplicateFlag(1);
+    HyNnObjectSetDrawType(0, 0x302);
+    object->CalcMotion(nullptr, nullptr, a->_getNnMotion(), 1.0f, s);
+    object->CalcMotionLink(nullptr, nullptr, a->_getNnMotion(), 1.0f, a->_getNnMotion(), 1.0f, 0.5f, s);
+    EXPECT_EQ(s->nodeMatrices[0].m[12], 0.0f);
+    HyNnObjectSetDrawType(0, 0x307);
+    object->CalcMotion(nullptr, nullptr, a->_getNnMotion(), 1.0f, s);
+    EXPECT_NEAR(s->nodeMatrices[0].m[12], 4.0f, 1e-6);
+}
+
+}  // namespace
