@@ -1,6 +1,7 @@
 #include "utility/vuzurara/momentum/acm_camera.h"
 #include "utility/vuzurara/momentum/acm_contact_lens.h"
 #include "utility/vuzurara/momentum/acm_env.h"
+#include "utility/vuzurara/momentum/acm_light.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
 namespace {
@@ -14,6 +15,9 @@ const AcmModuleEntry kEntries[] = {
     {_acmFogSet::SetUp, _acmFogSet::GetId},
     {_acmDetachCoordinate::SetUp, _acmDetachCoordinate::GetId},
     {_acmCameraContactLens::SetUp, _acmCameraContactLens::GetId},
+    {_acmPointLightDirect::SetUp, _acmPointLightDirect::GetId},
+    {_acmSpecularLightDirect::SetUp, _acmSpecularLightDirect::GetId},
+    {_acmLightIDSetDirect::SetUp, _acmLightIDSetDirect::GetId},
 };
 
 }  // namespace
