@@ -72,11 +72,6 @@ unsigned _acmModelMotionSet::GetId() { return 501; }
 
 void _acmModelMotionSet::_ReleaseObject() { workFlags &= static_cast<uint16_t>(~ACM_MOTION_HOLDS_OBJECT); }
 
-uint32_t _acmModelMotionSet::_DetermineInfoNum() const
-{
-    return AcmMotionRandomIndex(this, block_->randomSource, infoNum);
-}
-
 void _acmModelMotionSet::_SetMotionLink()
 {
     workFlags &= static_cast<uint16_t>(~ACM_MOTION_LINKING);
@@ -89,25 +84,12 @@ void _acmModelMotionSet::_SetMotionLink()
 
 void _acmModelMotionSet::_SetMotionInfo()
 {
-    const bool hasPlayed = (workFlags & ACM_MOTION_PLAYED) != 0;
-    if (block_->selection == 0) {
-        if (hasPlayed && infoIndex + 1 >= infoNum) {
-            if (repeat == 0) {
-                if (block_->message)
-                    AcmMotionMessage(this, block_->messageA, block_->messageB);
-                _ReleaseObject();
-                flags |= ACM_MOTION_STOPPED;
-                infoIndex += 1;
-                return;
-            }
-            if (repeat > 0)
-                --repeat;
-            infoIndex = 0;
-        } else if (hasPlayed) {
-            ++infoIndex;
-        }
-    } else if (block_->selection == 1 || !hasPlayed) {
-        infoIndex = _DetermineInfoNum();
+    if (!AcmMotionNextIndex(this, block_->selection, block_->randomSource, infoNum, &repeat, &infoIndex)) {
+        if (block_->message)
+            AcmMotionMessage(this, block_->messageA, block_->messageB);
+        _ReleaseObject();
+        flags |= ACM_MOTION_STOPPED;
+        return;
     }
     if (infoIndex >= infoNum) {
         flags |= ACK_MOM_FLAG_OFF;
@@ -240,13 +222,7 @@ void _acmModelMotionSet::Exec(SpMatrix* m, float)
     SpkMatrixMul(m, m, &accumulated);
 }
 
-void _acmModelMotionSet::ExecCallingAfter(SpMatrix*, float)
-{
-    if (IsOff() || (flags & ACM_MOTION_STOPPED) || _isKeepAffection())
-        return;
-    _ReleaseObject();
-    flags |= ACM_MOTION_STOPPED;
-}
+void _acmModelMotionSet::ExecCallingAfter(SpMatrix*, float) { AcmMotionAfterWindow(this); }
 
 void _acmModelMotionSet::SetExternControlParam(unsigned index, float value)
 {

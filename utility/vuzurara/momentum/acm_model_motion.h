@@ -82,7 +82,6 @@ public:
 
 private:
     void _SetMotionInfo();
-    uint32_t _DetermineInfoNum() const;
     void _SetMotionLink();
     void _CalculateMotionMoved();
     void _ReleaseObject();

@@ -43,6 +43,32 @@ void AcmMotionMessage(const _ackMomBase* m, int32_t a, int32_t b)
         m->trunkStatus->messageCallBack(3, m->GetMyCounter(), a, b);
 }
 
+bool AcmMotionNextIndex(const _ackMomBase* m, uint32_t selection, uint32_t source, uint32_t infoNum, int32_t* repeat,
+                        uint32_t* index)
+{
+    const bool played = (m->workFlags & ACM_MOTION_PLAYED) != 0;
+    if (selection == 0) {
+        if (played && ++*index >= infoNum) {
+            if (*repeat == 0)
+                return false;
+            if (*repeat > 0)
+                --*repeat;
+            *index = 0;
+        }
+    } else if (selection == 1 || (selection == 2 && !played)) {
+        *index = AcmMotionRandomIndex(m, source, infoNum);
+    }
+    return true;
+}
+
+void AcmMotionAfterWindow(_ackMomBase* m)
+{
+    if (m->IsOff() || (m->flags & ACM_MOTION_STOPPED) || m->_isKeepAffection())
+        return;
+    m->workFlags &= static_cast<uint16_t>(~ACM_MOTION_HOLDS_OBJECT);
+    m->flags |= ACM_MOTION_STOPPED;
+}
+
 void AcmMotionLinkStep(_ackMomBase* m, float linkFrame, float* linkRate, float linkSpeed, float step)
 {
     SpkSpangleBase* s = m->leafStatus ? m->leafStatus->spangle : nullptr;
@@ -98,27 +124,15 @@ unsigned _acmMotionSet::GetId() { return 500; }
 
 void _acmMotionSet::_ReleaseObject() { workFlags &= static_cast<uint16_t>(~ACM_MOTION_HOLDS_OBJECT); }
 
-uint32_t _acmMotionSet::_DetermineInfoNum() const { return AcmMotionRandomIndex(this, block_->randomSource, infoNum); }
 
 float _acmMotionSet::_Span() const { return std::fabs(loopEnd - loopStart); }
 
 void _acmMotionSet::_SetMotionInfo(bool choose)
 {
     const bool played = (workFlags & ACM_MOTION_PLAYED) != 0;
-    if (choose) {
-        if (block_->selection == 0) {
-            if (played && ++infoIndex >= infoNum) {
-                if (repeat == 0) {
-                    flags |= ACM_MOTION_STOPPED;
-                    return;
-                }
-                if (repeat > 0)
-                    --repeat;
-                infoIndex = 0;
-            }
-        } else if (block_->selection == 1 || !played) {
-            infoIndex = _DetermineInfoNum();
-        }
+    if (choose && !AcmMotionNextIndex(this, block_->selection, block_->randomSource, infoNum, &repeat, &infoIndex)) {
+        flags |= ACM_MOTION_STOPPED;
+        return;
     }
     if (infoIndex >= infoNum) {
         flags |= ACK_MOM_FLAG_OFF;
@@ -251,13 +265,7 @@ void _acmMotionSet::ExecCallingNow(SpMatrix*, float step)
     AcmMotionLinkStep(this, linkFrame, &linkRate, linkSpeed, step);
 }
 
-void _acmMotionSet::ExecCallingAfter(SpMatrix*, float)
-{
-    if (IsOff() || (flags & ACM_MOTION_STOPPED) || _isKeepAffection())
-        return;
-    _ReleaseObject();
-    flags |= ACM_MOTION_STOPPED;
-}
+void _acmMotionSet::ExecCallingAfter(SpMatrix*, float) { AcmMotionAfterWindow(this); }
 
 void _acmMotionSet::ControlCallback(int type, int value)
 {

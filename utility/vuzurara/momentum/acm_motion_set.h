@@ -60,6 +60,16 @@ unsigned AcmLeafMotionCount(const _ackMomBase* m);
 uint32_t AcmMotionRandomIndex(const _ackMomBase* m, uint32_t source, uint32_t infoNum);
 // Message 3 with the module's clock to the trunk's callback, when it has one.
 void AcmMotionMessage(const _ackMomBase* m, int32_t a, int32_t b);
+// The next index of a motion list by its selection (0 in order, 1 random at
+// every change, 2 random before the module has played, else kept): an
+// ordered list past its end restarts while repeat allows (a positive repeat
+// counts down). False, with index past the list, when the ordered list has
+// run out.
+bool AcmMotionNextIndex(const _ackMomBase* m, uint32_t selection, uint32_t source, uint32_t infoNum, int32_t* repeat,
+                        uint32_t* index);
+// After the window, unless the record keeps affection: the module lets the
+// object go and stops.
+void AcmMotionAfterWindow(_ackMomBase* m);
 // One frame of a blend from the previous motion, while workFlags says one
 // runs: the spangle's link flag, its link frame and rate; past rate 1 the
 // blend ends.
@@ -97,7 +107,6 @@ public:
 
 private:
     void _SetMotionInfo(bool choose);
-    uint32_t _DetermineInfoNum() const;
     void _ReleaseObject();
     void _SetFrames(float length);
     float _Span() const;

@@ -225,8 +225,9 @@ TEST_F(MotionSet, MotionLinkBlendsIntoTheNextMotion)
         }
         EXPECT_EQ(rates, k.rates);
         // The blend starts in the frame the second motion is attached.
-        if (!k.rates.empty())
+        if (!k.rates.empty()) {
             EXPECT_EQ(Object(l)->frames[2].links.size(), 1u);
+        }
         EXPECT_EQ(Object(l)->primitiveFlags & SPK_PRIM_MOTION_LINK, 0u);
         EXPECT_FALSE(Module(l)->workFlags & ACM_MOTION_LINKING);
     }
@@ -252,6 +253,22 @@ TEST_F(MotionSet, CellSpriteLeafReceivesTheActionNumbers)
     EXPECT_EQ(LastFrames(Object(l), 3).back(), 2.0f);
 }
 
+TEST_F(MotionSet, ControlPlaysTheEntryItNames)
+{
+    Entry e0, e1;
+    e1.motion = 1;
+    e1.start = 2;
+    _ackLeaf* l = MotionLeaf({MotionList(Record(), {e0, e1})}, 0, 1, {10, 6});
+    Play(l, 3);
+    Module(l)->ControlCallback(0, 1);
+    Module(l)->ControlCallback(0, 5);
+    Play(l, 2);
+    EXPECT_EQ(Attached(Object(l)), Motions({0, 1}));
+    EXPECT_EQ(Module(l)->infoIndex, 1u);
+    EXPECT_EQ(LastFrames(Object(l))[3], 2.0f);
+    EXPECT_EQ(LastFrames(Object(l))[4], 3.0f);
+}
+
 TEST_F(MotionSet, BadListsAndLeavesSwitchItOff)
 {
     struct Case {
@@ -273,8 +290,9 @@ TEST_F(MotionSet, BadListsAndLeavesSwitchItOff)
         _ackLeaf* l = MotionLeaf({MotionList(Record(), k.entries)}, k.kind, 2, {5});
         Play(l, 3);
         EXPECT_TRUE(l->ModuleAt(0)->IsOff());
-        if (Object(l))
+        if (Object(l)) {
             EXPECT_TRUE(Attached(Object(l)).empty());
+        }
     }
 }
 
