@@ -15,7 +15,8 @@ inline constexpr uint16_t ACM_FLAG_STOPPED = ACK_MOM_FLAG_OFF;
 inline constexpr uint16_t ACM_FLAG_APPLY = 0x8;
 // workFlags bit: the module has had its first update in the window.
 inline constexpr uint16_t ACM_WORK_UPDATED_ONCE = 0x1;
-// The f32 nearest 65536 / 360.
+// Degrees to 16-bit angle units as the rotation and scale laws convert them: one
+// f32 step below the nearest to 65536 / 360, so 90 degrees gives 16383.
 inline constexpr float ACM_DEGREE_TO_ANGLE = 182.04444f;
 
 // Truncated toward zero; beyond the int range the value wraps modulo 2^32

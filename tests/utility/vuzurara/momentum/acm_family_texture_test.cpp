@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace acmt;
+using namespace acmtx;
 using AcmTexturePlacementFamilies = AcmModuleTest;
 
 TEST_F(AcmTexturePlacementFamilies, TheRegistrationPassMakesEveryModuleWithItsTag)

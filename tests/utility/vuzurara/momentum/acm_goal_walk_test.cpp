@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace acmt;
+using namespace acmrs;
 using AcmGoalWalk = AcmTransformTest;
 
 Key MakeKey(float x, float y, float z, float time, uint32_t proceed = 1, int32_t jumpKey = 0)

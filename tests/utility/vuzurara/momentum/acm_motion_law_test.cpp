@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace acmt;
+using namespace acmrs;
 using AcmMotionLaw = AcmTransformTest;
 
 TEST(AcmAngles, TruncateTowardZeroWrapBeyondIntAndGiveZeroForNaN)

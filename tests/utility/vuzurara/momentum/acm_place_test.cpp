@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace acmt;
+using namespace acmtx;
 
 class AcmPlace : public AcmModuleTest {
 protected:

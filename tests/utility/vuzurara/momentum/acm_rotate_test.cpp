@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace acmt;
+using namespace acmrs;
 using AcmRotate = AcmTransformTest;
 
 struct Angles {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace acmt;
+using namespace acmrs;
 using AcmScale = AcmTransformTest;
 
 // The factors the law gives after frame n at counter g.

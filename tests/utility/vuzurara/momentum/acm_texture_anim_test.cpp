@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace acmt;
+using namespace acmtx;
 using AcmTextureKeyed = AcmModuleTest;
 
 // A keyed block: key list, loop flag and (ids 250 and 251) random start.

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace acmt;
+using namespace acmtx;
 
 Module SurfaceEasy(float time, int startTex, int startSurface, int endTex, int endSurface, uint32_t loop,
                    uint32_t randomStart = 0)

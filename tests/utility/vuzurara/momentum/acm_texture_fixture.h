@@ -13,7 +13,7 @@
 #include "tests/utility/vuzurara/ack_effect_fixture.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
-namespace acmt {
+namespace acmtx {
 
 // A texture essence of n surfaces without GL textures; n is the first payload
 // word of its "TXTR" chunk.
@@ -239,4 +239,4 @@ protected:
     SpkEssenceBase* Texture(unsigned i) { return inst_->GetResourcePtr(i); }
 };
 
-}  // namespace acmt
+}  // namespace acmtx

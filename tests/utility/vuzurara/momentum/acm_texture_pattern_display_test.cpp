@@ -35,7 +35,7 @@
 
 namespace {
 
-using namespace acmt;
+using namespace acmtx;
 
 constexpr int kSize = 64;
 // A8R8G8B8 texels of cells 0 to 3 (row by row).

@@ -15,7 +15,7 @@
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
-namespace acmt {
+namespace acmrs {
 
 inline uint32_t W(float f) { return std::bit_cast<uint32_t>(f); }
 inline uint32_t W(int32_t i) { return static_cast<uint32_t>(i); }
@@ -237,4 +237,4 @@ inline testing::AssertionResult SameMatrix(const SpMatrix& got, const SpMatrix& 
     return testing::AssertionSuccess();
 }
 
-}  // namespace acmt
+}  // namespace acmrs
