@@ -106,29 +106,9 @@ bool CCSData::ReadFromBlock(CCustomDataBlock*)
 void CCSDataList::Initialize(int) {}
 void CCSDataList::Free() {}
 
-CKeyFrameTrack::~CKeyFrameTrack()
-{
-    delete[] m_keys;
-}
-
-void CKeyFrameTrack::Initialize(int n)
-{
-    Free();
-    m_count = n;
-    if (n > 0) {
-        m_keys = new TKEYFRAME[size_t(n)]();
-    }
-}
-
-void CKeyFrameTrack::Free()
-{
-    delete[] m_keys;
-    m_keys = nullptr;
-}
-
 TKEYFRAME* CKeyFrameTrack::GetKeyFrame(int i)
 {
-    return m_keys != nullptr && i >= 0 && i < m_count ? &m_keys[i] : nullptr;
+    return _at(i);
 }
 
 bool CKeyFrameTrack::_read(CCustomDataBlock* block, bool (*readValue)(CCustomDataBlock*, TKEYFRAME*))
@@ -141,7 +121,7 @@ bool CKeyFrameTrack::_read(CCustomDataBlock* block, bool (*readValue)(CCustomDat
     Initialize(count);
     m_loop = loop != 0;
     for (int i = 0; i < count; i++) {
-        TKEYFRAME* key = &m_keys[i];
+        TKEYFRAME* key = &m_items[i];
         bool ok = _readS8(block, &key->kind);
         ok = readValue(block, key) && ok;
         ok = block->ReadInt(&key->frame, 1) && ok;
@@ -160,8 +140,8 @@ float CKeyFrameTrack::_loopTime(float time) const
     if (!m_loop || n < 2) {
         return time;
     }
-    const int32_t last = m_keys[n - 1].frame;
-    const int32_t first = m_keys[0].frame;
+    const int32_t last = m_items[n - 1].frame;
+    const int32_t first = m_items[0].frame;
     if (!(time > float(last)) || last <= 0) {
         return time;
     }
@@ -182,17 +162,17 @@ bool CKeyFrameFloat::ReadFromBlock(CCustomDataBlock* block)
 
 bool CKeyFrameFloat::CalcFrame(float* out, float time)
 {
-    if (m_count <= 0 || m_keys == nullptr) {
+    if (m_count <= 0 || m_items == nullptr) {
         return false;
     }
     time = _loopTime(time);
-    const int i = _findSegment(m_keys, m_count, time, _allKinds);
+    const int i = _findSegment(m_items, m_count, time, _allKinds);
     if (i == 0) {
-        *out = m_keys[0].value.f;
+        *out = m_items[0].value.f;
     } else if (i == m_count) {
-        *out = m_keys[m_count - 1].value.f;
+        *out = m_items[m_count - 1].value.f;
     } else {
-        *out = _segmentValue(m_keys[i - 1], m_keys[i], m_keys[i - 1].value.f, m_keys[i].value.f, time);
+        *out = _segmentValue(m_items[i - 1], m_items[i], m_items[i - 1].value.f, m_items[i].value.f, time);
     }
     return true;
 }
@@ -204,34 +184,34 @@ bool CKeyFrameInt::ReadFromBlock(CCustomDataBlock* block)
 
 bool CKeyFrameInt::CalcFrame(int* out, float time)
 {
-    if (m_count <= 0 || m_keys == nullptr) {
+    if (m_count <= 0 || m_items == nullptr) {
         return false;
     }
     time = _loopTime(time);
-    const int i = _findSegment(m_keys, m_count, time, _allKinds);
+    const int i = _findSegment(m_items, m_count, time, _allKinds);
     if (i == 0) {
-        *out = m_keys[0].value.i;
+        *out = m_items[0].value.i;
     } else if (i == m_count) {
-        *out = m_keys[m_count - 1].value.i;
+        *out = m_items[m_count - 1].value.i;
     } else {
-        const float v = _segmentValue(m_keys[i - 1], m_keys[i], float(m_keys[i - 1].value.i),
-                                      float(m_keys[i].value.i), time);
-        *out = std::isfinite(v) && std::fabs(v) < 2147483520.0f ? int(v) : m_keys[i - 1].value.i;
+        const float v = _segmentValue(m_items[i - 1], m_items[i], float(m_items[i - 1].value.i),
+                                      float(m_items[i].value.i), time);
+        *out = std::isfinite(v) && std::fabs(v) < 2147483520.0f ? int(v) : m_items[i - 1].value.i;
     }
     return true;
 }
 
 bool CKeyFrameInt::CalcCrop(TCROPDATA* crop, int* texture, CTexCrops* crops, CPatternList* patterns, float time)
 {
-    if (m_count <= 0 || m_keys == nullptr || crops == nullptr || patterns == nullptr) {
+    if (m_count <= 0 || m_items == nullptr || crops == nullptr || patterns == nullptr) {
         return false;
     }
     time = _loopTime(time);
-    const int i = _findSegment(m_keys, m_count, time, _allKinds);
+    const int i = _findSegment(m_items, m_count, time, _allKinds);
     // One key used as it is: before the first key, a constant segment, or past the last.
-    const int single = i == 0 ? 0 : i == m_count ? m_count - 1 : m_keys[i - 1].kind == KEY_CONSTANT ? i - 1 : -1;
+    const int single = i == 0 ? 0 : i == m_count ? m_count - 1 : m_items[i - 1].kind == KEY_CONSTANT ? i - 1 : -1;
     if (single >= 0) {
-        const TPATTERN* p = patterns->GetPattern(m_keys[single].value.i);
+        const TPATTERN* p = patterns->GetPattern(m_items[single].value.i);
         if (p == nullptr) {
             return true;
         }
@@ -244,8 +224,8 @@ bool CKeyFrameInt::CalcCrop(TCROPDATA* crop, int* texture, CTexCrops* crops, CPa
         }
         return true;
     }
-    const TKEYFRAME& a = m_keys[i - 1];
-    const TKEYFRAME& b = m_keys[i];
+    const TKEYFRAME& a = m_items[i - 1];
+    const TKEYFRAME& b = m_items[i];
     const TPATTERN* pa = patterns->GetPattern(a.value.i);
     if (pa == nullptr) {
         return true;
@@ -274,20 +254,20 @@ bool CKeyFrameColor::ReadFromBlock(CCustomDataBlock* block)
 
 bool CKeyFrameColor::CalcFrame(TCOLOR* out, float time)
 {
-    if (m_count <= 0 || m_keys == nullptr) {
+    if (m_count <= 0 || m_items == nullptr) {
         return false;
     }
     time = _loopTime(time);
-    const int i = _findSegment(m_keys, m_count, time, _colorKinds);
+    const int i = _findSegment(m_items, m_count, time, _colorKinds);
     if (i == 0) {
-        *out = m_keys[0].value.c;
+        *out = m_items[0].value.c;
     } else if (i == m_count) {
-        *out = m_keys[m_count - 1].value.c;
-    } else if (m_keys[i - 1].kind == KEY_CONSTANT) {
-        *out = m_keys[i - 1].value.c;
+        *out = m_items[m_count - 1].value.c;
+    } else if (m_items[i - 1].kind == KEY_CONSTANT) {
+        *out = m_items[i - 1].value.c;
     } else {
-        const TKEYFRAME& a = m_keys[i - 1];
-        const TKEYFRAME& b = m_keys[i];
+        const TKEYFRAME& a = m_items[i - 1];
+        const TKEYFRAME& b = m_items[i];
         const float t = time - float(a.frame);
         const float length = float(b.frame - a.frame);
         const uint8_t* ca = &a.value.c.r;
@@ -301,29 +281,9 @@ bool CKeyFrameColor::CalcFrame(TCOLOR* out, float time)
     return true;
 }
 
-CPatternList::~CPatternList()
-{
-    delete[] m_patterns;
-}
-
-void CPatternList::Initialize(int n)
-{
-    Free();
-    m_count = n;
-    if (n > 0) {
-        m_patterns = new TPATTERN[size_t(n)]();
-    }
-}
-
-void CPatternList::Free()
-{
-    delete[] m_patterns;
-    m_patterns = nullptr;
-}
-
 TPATTERN* CPatternList::GetPattern(int i)
 {
-    return m_patterns != nullptr && i >= 0 && i < m_count ? &m_patterns[i] : nullptr;
+    return _at(i);
 }
 
 bool CPatternList::ReadFromBlock(CCustomDataBlock* block)
@@ -338,38 +298,27 @@ bool CPatternList::ReadFromBlock(CCustomDataBlock* block)
         if (!_readU16(block, &picture) || !_readU16(block, &crop)) {
             return false;
         }
-        m_patterns[i].pictureId = picture;
-        m_patterns[i].cropId = crop;
+        m_items[i].pictureId = picture;
+        m_items[i].cropId = crop;
     }
     return true;
 }
 
 CCropList::~CCropList()
 {
-    delete[] m_crops;
     delete[] m_textureName;
-}
-
-void CCropList::Initialize(int n)
-{
-    Free();
-    m_count = n;
-    if (n > 0) {
-        m_crops = new TCROPINFO[size_t(n)]();
-    }
 }
 
 void CCropList::Free()
 {
-    delete[] m_crops;
-    m_crops = nullptr;
+    CCSArray<TCROPINFO>::Free();
     delete[] m_textureName;
     m_textureName = nullptr;
 }
 
 TCROPINFO* CCropList::GetCropInfo(int i)
 {
-    return m_crops != nullptr && i >= 0 && i < m_count ? &m_crops[i] : nullptr;
+    return _at(i);
 }
 
 TCROPDATA* CCropList::GetCrop(int i)
@@ -381,15 +330,7 @@ TCROPDATA* CCropList::GetCrop(int i)
 
 TCROPDATA* CCropList::GetCropFromID(int id)
 {
-    if (m_crops != nullptr) {
-        for (int i = 0; i < m_count; i++) {
-            if (m_crops[i].cropId == id) {
-                return &m_crops[i].crop;
-            }
-        }
-    }
-    s_zeroCrop = TCROPDATA{};
-    return &s_zeroCrop;
+    return GetCrop(_find([id](const TCROPINFO& c) { return c.cropId == id; }));
 }
 
 void CCropList::SetTextureName(char* name)
@@ -412,7 +353,7 @@ bool CCropList::ReadFromBlock(CCustomDataBlock* block)
         return false;
     }
     for (int i = 0; i < count; i++) {
-        TCROPINFO* c = &m_crops[i];
+        TCROPINFO* c = &m_items[i];
         if (!block->ReadInt(&c->cropId, 1) || !block->ReadFloat(&c->crop.left, 4)) {
             return false;
         }
@@ -430,11 +371,6 @@ CTexCrops::CTexCrops(void* data, unsigned available)
     LoadFromPointer(data, available);
 }
 
-CTexCrops::~CTexCrops()
-{
-    delete[] m_lists;
-}
-
 bool CTexCrops::LoadFromPointer(void* data)
 {
     CDirectDataBlock block;
@@ -447,36 +383,14 @@ bool CTexCrops::LoadFromPointer(void* data, unsigned available)
     return block.Attach(data, available) && ReadFromBlock(&block);
 }
 
-void CTexCrops::Initialize(int n)
-{
-    Free();
-    m_count = n;
-    if (n > 0) {
-        m_lists = new CCropList[size_t(n)];
-    }
-}
-
-void CTexCrops::Free()
-{
-    delete[] m_lists;
-    m_lists = nullptr;
-}
-
 CCropList* CTexCrops::GetCropList(int i)
 {
-    return m_lists != nullptr && i >= 0 && i < m_count ? &m_lists[i] : nullptr;
+    return _at(i);
 }
 
 int CTexCrops::GetTextureID(int picture)
 {
-    if (m_lists != nullptr) {
-        for (int i = 0; i < m_count; i++) {
-            if (m_lists[i].GetPictureID() == picture) {
-                return i;
-            }
-        }
-    }
-    return -1;
+    return _find([picture](const CCropList& l) { return l.GetPictureID() == picture; });
 }
 
 CCropList* CTexCrops::GetCropListFromID(int picture)
@@ -498,7 +412,7 @@ bool CTexCrops::ReadFromBlock(CCustomDataBlock* block)
     }
     Initialize(count);
     for (int i = 0; i < count; i++) {
-        if (!m_lists[i].ReadFromBlock(block)) {
+        if (!m_items[i].ReadFromBlock(block)) {
             return false;
         }
     }
@@ -567,78 +481,24 @@ bool CCast::ReadFromBlock(CCustomDataBlock* block)
     return ok;
 }
 
-CFaceList::~CFaceList()
-{
-    delete[] m_faces;
-}
-
-void CFaceList::Initialize(int n)
-{
-    Free();
-    m_count = n;
-    if (n > 0) {
-        m_faces = new CFace[size_t(n)];
-    }
-}
-
-void CFaceList::Free()
-{
-    delete[] m_faces;
-    m_faces = nullptr;
-}
-
 CFace* CFaceList::GetFace(int i)
 {
-    return m_faces != nullptr && i >= 0 && i < m_count ? &m_faces[i] : nullptr;
+    return _at(i);
 }
 
 int CFaceList::GetFaceIDFromMatrixIndex(int m)
 {
-    if (m_faces != nullptr) {
-        for (int i = 0; i < m_count; i++) {
-            if (m_faces[i].matrixIndex == m) {
-                return i;
-            }
-        }
-    }
-    return -1;
-}
-
-CCastList::~CCastList()
-{
-    delete[] m_casts;
-}
-
-void CCastList::Initialize(int n)
-{
-    Free();
-    m_count = n;
-    if (n > 0) {
-        m_casts = new CCast[size_t(n)];
-    }
-}
-
-void CCastList::Free()
-{
-    delete[] m_casts;
-    m_casts = nullptr;
+    return _find([m](const CFace& f) { return f.matrixIndex == m; });
 }
 
 CCast* CCastList::GetCast(int i)
 {
-    return m_casts != nullptr && i >= 0 && i < m_count ? &m_casts[i] : nullptr;
+    return _at(i);
 }
 
 int CCastList::GetCastIDFromMatrixIndex(int m)
 {
-    if (m_casts != nullptr) {
-        for (int i = 0; i < m_count; i++) {
-            if (m_casts[i].matrixIndex == m) {
-                return i;
-            }
-        }
-    }
-    return -1;
+    return _find([m](const CCast& k) { return k.matrixIndex == m; });
 }
 
 bool CFamily::ReadFromBlock(CCustomDataBlock* block)
@@ -683,41 +543,14 @@ bool CMotion::ReadFromBlock(CCustomDataBlock* block)
     return ok;
 }
 
-CAnimBank::~CAnimBank()
-{
-    delete[] m_motions;
-}
-
-void CAnimBank::Initialize(int n)
-{
-    Free();
-    m_count = n;
-    if (n > 0) {
-        m_motions = new CMotion[size_t(n)];
-    }
-}
-
-void CAnimBank::Free()
-{
-    delete[] m_motions;
-    m_motions = nullptr;
-}
-
 CMotion* CAnimBank::GetMotion(int i)
 {
-    return m_motions != nullptr && i >= 0 && i < m_count ? &m_motions[i] : nullptr;
+    return _at(i);
 }
 
 CMotion* CAnimBank::GetMotionFromID(int id)
 {
-    if (m_motions != nullptr) {
-        for (int i = 0; i < m_count; i++) {
-            if (m_motions[i].motionId == id) {
-                return &m_motions[i];
-            }
-        }
-    }
-    return nullptr;
+    return _at(_find([id](const CMotion& m) { return m.motionId == id; }));
 }
 
 bool CAnimBank::ReadFromBlock(CCustomDataBlock* block)
@@ -728,7 +561,7 @@ bool CAnimBank::ReadFromBlock(CCustomDataBlock* block)
     }
     Initialize(count);
     for (int i = 0; i < count; i++) {
-        if (!m_motions[i].ReadFromBlock(block)) {
+        if (!m_items[i].ReadFromBlock(block)) {
             return false;
         }
     }

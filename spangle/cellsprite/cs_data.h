@@ -4,6 +4,7 @@
 // player uses. Nothing points back into the block an object was read from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "spangle/cellsprite/cs_datablock.h"
@@ -65,12 +66,46 @@ protected:
     bool m_loop = false;
 };
 
-// The key storage shared by the three track classes.
-class CKeyFrameTrack : public CKeyFrameBase {
+// The element array every list owns: made by Initialize, released by Free
+// (the count stays), addressed with a range check, searched in list order.
+template <class T, class Base = CCSDataList>
+class CCSArray : public Base {
 public:
-    ~CKeyFrameTrack() override;
-    void Initialize(int n) override;
-    void Free() override;
+    ~CCSArray() override { delete[] m_items; }
+    void Initialize(int n) override
+    {
+        Free();
+        this->m_count = n;
+        if (n > 0) {
+            m_items = new T[size_t(n)]();
+        }
+    }
+    void Free() override
+    {
+        delete[] m_items;
+        m_items = nullptr;
+    }
+
+protected:
+    T* _at(int i) { return m_items != nullptr && i >= 0 && i < this->m_count ? &m_items[i] : nullptr; }
+    // Index of the first element for which match is true, or -1.
+    template <class Match>
+    int _find(const Match& match) const
+    {
+        for (int i = 0; m_items != nullptr && i < this->m_count; i++) {
+            if (match(m_items[i])) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    T* m_items = nullptr;
+};
+
+// The key storage shared by the three track classes.
+class CKeyFrameTrack : public CCSArray<TKEYFRAME, CKeyFrameBase> {
+public:
     TKEYFRAME* GetKeyFrame(int i);
 
 protected:
@@ -78,8 +113,6 @@ protected:
     bool _read(CCustomDataBlock* block, bool (*readValue)(CCustomDataBlock*, TKEYFRAME*));
     // The time wrapped into the loop when the track loops.
     float _loopTime(float time) const;
-
-    TKEYFRAME* m_keys = nullptr;
 };
 
 class CKeyFrameFloat : public CKeyFrameTrack {
@@ -105,23 +138,16 @@ public:
     bool CalcFrame(TCOLOR* out, float time);
 };
 
-class CPatternList : public CCSDataList {
+class CPatternList : public CCSArray<TPATTERN> {
 public:
-    ~CPatternList() override;
     bool ReadFromBlock(CCustomDataBlock* block) override;
-    void Initialize(int n) override;
-    void Free() override;
     TPATTERN* GetPattern(int i);
-
-private:
-    TPATTERN* m_patterns = nullptr;
 };
 
-class CCropList : public CCSDataList {
+class CCropList : public CCSArray<TCROPINFO> {
 public:
     ~CCropList() override;
     bool ReadFromBlock(CCustomDataBlock* block) override;
-    void Initialize(int n) override;
     void Free() override;
     TCROPINFO* GetCropInfo(int i);
     // The rectangle, or the zero crop when there is none.
@@ -135,28 +161,21 @@ public:
 private:
     int32_t m_pictureId = -1;
     char* m_textureName = nullptr;
-    TCROPINFO* m_crops = nullptr;
 };
 
-class CTexCrops : public CCSDataList {
+class CTexCrops : public CCSArray<CCropList> {
 public:
     CTexCrops() = default;
     // Reads the block; a refused or short block leaves an empty or partial set.
     explicit CTexCrops(void* data);
     CTexCrops(void* data, unsigned available);
-    ~CTexCrops() override;
     bool LoadFromPointer(void* data);
     bool LoadFromPointer(void* data, unsigned available);
     bool ReadFromBlock(CCustomDataBlock* block) override;
-    void Initialize(int n) override;
-    void Free() override;
     CCropList* GetCropList(int i);
     // Index of the first list of the picture, or -1.
     int GetTextureID(int picture);
     CCropList* GetCropListFromID(int picture);
-
-private:
-    CCropList* m_lists = nullptr;
 };
 
 class CFace : public CCSData {
@@ -214,28 +233,16 @@ enum : int32_t {
 enum : int32_t { FACE_MIRROR = 0x400, FACE_FLIP = 0x800 };
 inline constexpr int32_t kFacePicture = 2;
 
-class CFaceList : public CCSDataList {
+class CFaceList : public CCSArray<CFace> {
 public:
-    ~CFaceList() override;
-    void Initialize(int n) override;
-    void Free() override;
     CFace* GetFace(int i);
     int GetFaceIDFromMatrixIndex(int m);
-
-private:
-    CFace* m_faces = nullptr;
 };
 
-class CCastList : public CCSDataList {
+class CCastList : public CCSArray<CCast> {
 public:
-    ~CCastList() override;
-    void Initialize(int n) override;
-    void Free() override;
     CCast* GetCast(int i);
     int GetCastIDFromMatrixIndex(int m);
-
-private:
-    CCast* m_casts = nullptr;
 };
 
 class CFamily : public CCSData {
@@ -272,12 +279,9 @@ public:
     int32_t motionId = 0;
 };
 
-class CAnimBank : public CCSDataList {
+class CAnimBank : public CCSArray<CMotion> {
 public:
-    ~CAnimBank() override;
     bool ReadFromBlock(CCustomDataBlock* block) override;
-    void Initialize(int n) override;
-    void Free() override;
     CMotion* GetMotion(int i);
     CMotion* GetMotionFromID(int id);
     // 300 for a stored 0.
@@ -286,7 +290,6 @@ public:
 
 private:
     int32_t m_endFrame = 0;
-    CMotion* m_motions = nullptr;
 };
 
 class CScene : public CCSData {
