@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "middleware/movie/mwsfdset.h"
+#include "system/iz_heap.h"
+#include "tests/middleware/movie_mw_env.h"
+#include "tests/system/iz_print_capture.h"
+#include "tests/toolkit/ml_sfd_movie_fixture.h"
+#include "toolkit/movie/ml_sfd_analyze.h"
+
+namespace {
+
+constexpr int kW = 160, kH = 112, kFrames = 30;
+constexpr unsigned kRowBlock = 0x1100000;
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// The movie library and the movie system started, a global heap of the
+// test's own, a row block registered the game's way, and the frame loop
+// driven by hand: the library's servers on a simulated vertical blank, then
+// the movie server step.
+class MlSfdControlTest : public mwtest::MwEnv {
+protected:
+    void SetUp() override {
+        mwtest::MwEnv::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        if (!mplextest::onPath("mpeg2enc")) {
+            GTEST_SKIP() << "mpeg2enc not installed";
+        }
+        static std::vector<uint8_t> video = mwtest::EncodeVideo(kW, kH, kFrames);
+        ASSERT_FALSE(video.empty());
+        silent_ = mwtest::BuildSfd(video, kW, kH, kFrames, false);
+        voiced_ = mwtest::BuildSfd(video, kW, kH, kFrames, true);
+        ASSERT_GE(silent_.size(), ML_SFD_ANALYZE_SIZE) << "the analysis reads 20480 bytes";
+        area_.resize(8u << 20);
+        heap_ = std::make_unique<IzHeap>(area_.data(), static_cast<unsigned>(area_.size()), 32);
+        previousHeap_ = IzHeapSetGlobal(heap_.get());
+        ASSERT_EQ(MlSfdSystemSetup(60.0f, 1), 1);
+        block_.reset(std::aligned_alloc(64, kRowBlock));
+        started_ = true;
+    }
+    void TearDown() override {
+        if (started_) {
+            MlSfdSystemFinish();
+            IzHeapSetGlobal(previousHeap_);
+        }
+        mwtest::MwEnv::TearDown();
+    }
+    CountingSfdMovie* newMovie() {
+        CountingSfdMovie* movie = new CountingSfdMovie;
+        EXPECT_EQ(movie->RegistMemory(block_.get(), kRowBlock, kRowBlock, 4096, 127), 1);
+        return movie;
+    }
+    void step() {
+        Tick(nullptr, false);
+        MlSfdSystemServer();
+    }
+    template <class F> bool stepUntil(F pred, int steps = 2000) {
+        for (int i = 0; i < steps && !pred(); i++) {
+            step();
+        }
+        return pred();
+    }
+    static MlSfdParam gameParam() {
+        MlSfdParam p = {};
+        p.max_bps = 0x1E00000;
+        p.frame_pool = 5;
+        p.input_sec = 1;
+        p.composition = 17;
+        p.buffer_format = 3;
+        return p;
+    }
+    static uint32_t useOf(CountingSfdMovie* movie) { return movie->GetMemoryList()->use_size; }
+    static std::vector<uint32_t> heapStatus() {
+        IzHeapStatus status = {};
+        IzHeapGetStatus(&status, 0);
+        return {status.usedBytes, status.usedCount};
+    }
+
+    sfdw::Bytes silent_;
+    sfdw::Bytes voiced_;
+    std::vector<unsigned char> area_;
+    std::unique_ptr<IzHeap> heap_;
+    IzHeap* previousHeap_ = nullptr;
+    std::unique_ptr<void, FreeDeleter> block_;
+    bool started_ = false;
+    IzPrintCapture capture_;
+};
+
+TEST_F(MlSfdControlTest, PlayWaitsForTheAnalysisThenUsesTheHeader) {
+    const std::vector<uint32_t> before = heapStatus();
+    CountingSfdMovie* movie = newMovie();
+    MlSfdParam param = gameParam();
+    EXPECT_EQ(movie->CalcAnalyzeBufferSize(), -1);
+    ASSERT_EQ(movie->RegistMovie(silent_.data(), static_cast<unsigned>(silent_.size())), 1);
+    EXPECT_EQ(movie->CalcAnalyzeBufferSize(), 0);
+    ASSERT_EQ(movie->AnalyzeDataStart(), 1);
+    EXPECT_TRUE(movie->TestStatus(ML_SFD_FLAG_WAITING));
+    EXPECT_EQ(movie->PlayStart(&param, 0), 0) << "refused while the analysis runs";
+    step();
+    EXPECT_FALSE(movie->TestStatus(ML_SFD_FLAG_WAITING));
+
+    int expectedWork = movie->CalcWorkSize(&param);
+    ASSERT_EQ(movie->PlayStart(&param, 0), 1);
+    const MwsfdCrePrm* record = movie->GetHandleParam();
+    EXPECT_EQ(record->max_width, kW);
+    EXPECT_EQ(record->max_height, kH);
+    EXPECT_EQ(record->stream_kind, movie->GetAnalyzer()->Get()->ftype);
+    EXPECT_EQ(record->buffmt, 3);
+    EXPECT_EQ(mwPlyCalcWorkCprmSfd(record), expectedWork);
+    EXPECT_EQ(record->work_area, block_.get()) << "one piece from the row block";
+    EXPECT_GE(useOf(movie), static_cast<uint32_t>(expectedWork));
+    EXPECT_EQ(movie->CalcWorkSize(nullptr), -1);
+
+    ASSERT_TRUE(stepUntil([&] { return movie->TestStatus(ML_SFD_FLAG_READY); }));
+    EXPECT_FALSE(movie->TestStatus(ML_SFD_FLAG_WAITING));
+    ASSERT_TRUE(stepUntil([&] { return movie->frames >= kFrames; }));
+    EXPECT_EQ(movie->lastFrame, kFrames - 1);
+    EXPECT_TRUE(movie->TestStatus(ML_SFD_FLAG_PLAYING));
+
+    movie->DestorySfdResource();
+    EXPECT_EQ(movie->GetHandle(), nullptr);
+    EXPECT_FALSE(movie->TestStatus(ML_SFD_FLAG_PLAYING));
+    EXPECT_EQ(useOf(movie), 0u);
+    movie->Destroy();
+    MlSfdSystemServer();
+    EXPECT_EQ(MlSfdIsExistInstance(), 0);
+    EXPECT_EQ(heapStatus(), before);
+}
+
+TEST_F(MlSfdControlTest, VolumeIsClampedToThePlayersRange) {
+    CountingSfdMovie* movie = newMovie();
+    movie->SetVolume(-100);
+    EXPECT_EQ(movie->GetVolume(), 0) << "no handle";
+    ASSERT_EQ(movie->RegistMovie(silent_.data(), static_cast<unsigned>(silent_.size())), 1);
+    MlSfdParam param = gameParam();
+    param.file_type = MWSFD_FTYPE_SFD;
+    param.max_width = kW;
+    param.max_height = kH;
+    ASSERT_EQ(movie->PlayStart(&param, 0), 1);
+    EXPECT_EQ(movie->GetHandleParam()->max_width, kW) << "without an analyzer the record's size is used";
+    struct Case {
+        int in, out;
+    } cases[] = {{100, 0}, {0, 0}, {-300, -300}, {-960, -960}, {-5000, -960}};
+    for (const Case& c : cases) {
+        movie->SetVolume(c.in);
+        EXPECT_EQ(movie->GetVolume(), c.out) << c.in;
+    }
+    movie->SetPause(1);
+    EXPECT_EQ(movie->IsPause(), 1);
+    movie->Destroy();
+}
+
+TEST_F(MlSfdControlTest, AudioChannelIsCheckedOnlyOnceAFrameIsShown) {
+    CountingSfdMovie* movie = newMovie();
+    ASSERT_EQ(movie->RegistMovie(voiced_.data(), static_cast<unsigned>(voiced_.size())), 1);
+    ASSERT_EQ(movie->AnalyzeDataStart(), 1);
+    step();
+    EXPECT_EQ(movie->SetAudioCh(5), 1);
+    EXPECT_EQ(movie->GetAudioCh(), 5u);
+    MlSfdParam param = gameParam();
+    ASSERT_EQ(movie->PlayStart(&param, 0), 1);
+    ASSERT_TRUE(stepUntil([&] { return movie->TestStatus(ML_SFD_FLAG_READY); }));
+    ASSERT_LT(mwPlyGetNumAudioCh(movie->GetHandle()), 6);
+    EXPECT_EQ(movie->SetAudioCh(5), 1) << "the stored channel";
+    EXPECT_EQ(movie->SetAudioCh(4), 0);
+    EXPECT_EQ(movie->SetAudioCh(0), 1);
+    EXPECT_EQ(movie->GetAudioCh(), 0u);
+
+    CountingSfdMovie* multi = newMovie();
+    param.sound_type = ML_SFD_SOUND_MULTICHANNEL;
+    ASSERT_EQ(multi->RegistMovie(voiced_.data(), static_cast<unsigned>(voiced_.size())), 1);
+    ASSERT_EQ(multi->AnalyzeDataStart(), 1);
+    step();
+    ASSERT_EQ(multi->PlayStart(&param, 0), 1);
+    EXPECT_EQ(multi->SetAudioCh(1), 0);
+    movie->Destroy();
+    multi->Destroy();
+}
+
+TEST_F(MlSfdControlTest, RefusalsAndWorkThatCannotBeHadFailThePlay) {
+    CountingSfdMovie* movie = new CountingSfdMovie;
+    MlSfdParam param = gameParam();
+    EXPECT_EQ(movie->PlayStart(&param, 0), 0) << "no movie registered";
+    EXPECT_EQ(movie->AnalyzeDataStart(), 0);
+    EXPECT_EQ(movie->RegistMovie(static_cast<void*>(nullptr), 100), 0);
+    EXPECT_EQ(movie->RegistMovie(static_cast<IzAfsManager*>(nullptr), 1), 0);
+    EXPECT_EQ(movie->RegistMovie("dir", nullptr), 0);
+    ASSERT_EQ(movie->RegistMovie(silent_.data(), 20479), 1);
+    EXPECT_EQ(movie->AnalyzeDataStart(), 0) << "too short to analyse";
+    EXPECT_EQ(movie->GetAnalyzer(), nullptr);
+    param.file_type = MWSFD_FTYPE_SFD;
+    param.max_width = 4096;
+    param.max_height = 4096;
+    EXPECT_EQ(movie->PlayStart(&param, 0), 0);
+    EXPECT_NE(capture_.text().find("[mlsfd]err: work alloc fail.<"), std::string::npos);
+    movie->Destroy();
+}
+
+}  // namespace
