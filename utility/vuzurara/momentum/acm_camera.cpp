@@ -4,12 +4,12 @@
 #include "spangle/kernel/hy_spk_env.h"
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
-namespace {
-
-SpkCamera* _camera()
+SpkCamera* AcmCurrentCamera()
 {
     return _gpCurrentEnv ? _gpCurrentEnv->camera : nullptr;
 }
+
+namespace {
 
 bool _relative(const _ackMomBase* m)
 {
@@ -45,7 +45,7 @@ unsigned _acmCameraPosition::GetId() { return 450; }
 
 void _acmCameraPosition::ExecCallingNow(SpMatrix* m, float)
 {
-    SpkCamera* camera = _camera();
+    SpkCamera* camera = AcmCurrentCamera();
     if (IsOff() || !m || !camera)
         return;
     const bool relative = _relative(this);
@@ -75,7 +75,7 @@ unsigned _acmCameraTarget::GetId() { return 451; }
 
 void _acmCameraTarget::ExecCallingNow(SpMatrix* m, float)
 {
-    SpkCamera* camera = _camera();
+    SpkCamera* camera = AcmCurrentCamera();
     if (IsOff() || !m || !camera)
         return;
     const bool relative = _relative(this);
@@ -106,7 +106,7 @@ unsigned _acmCameraRoll::GetId() { return 452; }
 
 void _acmCameraRoll::ExecCallingNow(SpMatrix*, float)
 {
-    SpkCamera* camera = _camera();
+    SpkCamera* camera = AcmCurrentCamera();
     if (IsOff() || !camera)
         return;
     int32_t roll = AcmTruncate(rollAdd * ACM_CAMERA_DEGREE_TO_ANGLE);
@@ -141,7 +141,7 @@ unsigned _acmScreenPerspective::GetId() { return 550; }
 
 void _acmScreenPerspective::ExecCallingNow(SpMatrix*, float)
 {
-    SpkCamera* camera = _camera();
+    SpkCamera* camera = AcmCurrentCamera();
     if (IsOff() || !camera)
         return;
     camera->fieldOfView = AcmTruncate(fovAdd * ACM_CAMERA_DEGREE_TO_ANGLE);

@@ -5,6 +5,11 @@
 #include "utility/vuzurara/ack_mom_base.h"
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
+class SpkCamera;
+
+// The current environment's camera, or null when there is none.
+SpkCamera* AcmCurrentCamera();
+
 // The parameter record of the position, target and roll modules.
 struct _acmCameraParam {
     uint32_t relative;  // 0 absolute, other: relative to the camera's current value

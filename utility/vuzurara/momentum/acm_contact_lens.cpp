@@ -4,15 +4,10 @@
 #include <cmath>
 
 #include "spangle/kernel/hy_spk_camera.h"
-#include "spangle/kernel/hy_spk_env.h"
+#include "utility/vuzurara/momentum/acm_camera.h"
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
 namespace {
-
-SpkCamera* _camera()
-{
-    return _gpCurrentEnv ? _gpCurrentEnv->camera : nullptr;
-}
 
 void _unit(SpVector* out, float x, float y, float z)
 {
@@ -52,7 +47,7 @@ void _acmCameraContactLens::ExecCallingAfter(SpMatrix*, float)
 
 void _acmCameraContactLens::ExecCallingNow(SpMatrix* m, float)
 {
-    if (IsOff() || !m || !_camera())
+    if (IsOff() || !m || !AcmCurrentCamera())
         return;
     switch (AcmParam<_acmContactLensParam>(this)->mode) {
     case 0:
@@ -76,7 +71,7 @@ void _acmCameraContactLens::ExecCallingNow(SpMatrix* m, float)
 
 void _acmCameraContactLens::_execMode1(SpMatrix* m)
 {
-    SpkCamera* camera = _camera();
+    SpkCamera* camera = AcmCurrentCamera();
     if (!camera || !m)
         return;
     SpVector c, t, d;
@@ -89,7 +84,7 @@ void _acmCameraContactLens::_execMode1(SpMatrix* m)
 
 void _acmCameraContactLens::_execMode2()
 {
-    SpkCamera* camera = _camera();
+    SpkCamera* camera = AcmCurrentCamera();
     if (!camera)
         return;
     const _acmContactLensParam* p = AcmParam<_acmContactLensParam>(this);
@@ -101,7 +96,7 @@ void _acmCameraContactLens::_execMode2()
 
 void _acmCameraContactLens::_execMode3()
 {
-    SpkCamera* camera = _camera();
+    SpkCamera* camera = AcmCurrentCamera();
     if (!camera)
         return;
     const _acmContactLensParam* p = AcmParam<_acmContactLensParam>(this);
@@ -113,7 +108,7 @@ void _acmCameraContactLens::_execMode3()
 
 void _acmCameraContactLens::_execMode4(SpMatrix* m)
 {
-    SpkCamera* camera = _camera();
+    SpkCamera* camera = AcmCurrentCamera();
     if (!camera || !m)
         return;
     const float distance = AcmParam<_acmContactLensParam>(this)->distance;
