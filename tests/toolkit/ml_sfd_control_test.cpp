@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "middleware/movie/mwsfdlsc.h"
+#include "middleware/movie/mwsfdply.h"
 #include "middleware/movie/mwsfdset.h"
+#include "system/iz_fileserver.h"
 #include "system/iz_heap.h"
 #include "tests/middleware/movie_mw_env.h"
 #include "tests/system/iz_print_capture.h"
@@ -203,6 +206,40 @@ TEST_F(MlSfdControlTest, RefusalsAndWorkThatCannotBeHadFailThePlay) {
     EXPECT_EQ(movie->PlayStart(&param, 0), 0);
     EXPECT_NE(capture_.text().find("[mlsfd]err: work alloc fail.<"), std::string::npos);
     movie->Destroy();
+}
+
+TEST_F(MlSfdControlTest, TwoFilesPlaySeamlesslyAndTheLoopIsReleased) {
+    IzFileServerInitLibrary();
+    ASSERT_EQ(IzFileServerInit(), 1);
+    std::string first = hostFile("a.sfd", std::string(silent_.begin(), silent_.end()));
+    std::string second = hostFile("b.sfd", std::string(silent_.begin(), silent_.end()));
+    CountingSfdMovie* movie = newMovie();
+    ASSERT_EQ(movie->RegistMovie(nullptr, first.c_str()), 1);
+    ASSERT_EQ(movie->RegistMovie(nullptr, second.c_str()), 1);
+    ASSERT_EQ(movie->_createAnalyzeClass(), 1);
+    MlSfdParam param = gameParam();
+    EXPECT_EQ(movie->CalcWorkSize(&param), -1) << "the analyzer has no result";
+    delete movie;
+
+    movie = newMovie();
+    ASSERT_EQ(movie->RegistMovie(nullptr, first.c_str()), 1);
+    ASSERT_EQ(movie->RegistMovie(nullptr, second.c_str()), 1);
+    param.file_type = MWSFD_FTYPE_SFD_NOSOUND;
+    param.max_width = kW;
+    param.max_height = kH;
+    ASSERT_EQ(movie->PlayStart(&param, 1), 1);
+    EXPECT_TRUE(movie->TestStatus(ML_SFD_FLAG_LOOP));
+    MWPLY* ply = movie->GetHandle();
+    ASSERT_NE(ply->lsc, nullptr);
+    EXPECT_EQ(ply->lsc->loop, 1);
+    EXPECT_EQ(mwPlyGetNumSlFiles(ply), 2);
+    EXPECT_STREQ(mwPlyGetSlFname(ply, 0), ("/" + first).c_str());
+    EXPECT_STREQ(mwPlyGetSlFname(ply, 1), ("/" + second).c_str());
+    movie->ReleaseLoop();
+    EXPECT_FALSE(movie->TestStatus(ML_SFD_FLAG_LOOP));
+    movie->Destroy();
+    MlSfdSystemServer();
+    IzFileServerFinish();
 }
 
 }  // namespace
