@@ -1,0 +1,792 @@
+#include "utility/vuzurara/momentum/acm_particle.h"
+
+#include <cmath>
+#include <new>
+
+#include "spangle/kernel/hy_spk_camera.h"
+#include "spangle/kernel/hy_spk_env.h"
+#include "spangle/kernel/hy_spk_heap.h"
+#include "spangle/nn/hy_spk_util.h"
+#include "utility/vuzurara/ack_mom_lib.h"
+
+namespace {
+
+constexpr float kEpsilon = 0.0001f;
+
+SpkCamera* _camera() { return _gpCurrentEnv ? _gpCurrentEnv->camera : nullptr; }
+
+float _length(const SpVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+void _unit(SpVector* v)
+{
+    const float l = _length(*v);
+    if (l > 0.0f) {
+        v->x /= l;
+        v->y /= l;
+        v->z /= l;
+    }
+}
+
+void _cross(SpVector* out, const SpVector& a, const SpVector& b)
+{
+    const SpVector r(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    *out = r;
+}
+
+uint32_t _channel(float c) { return static_cast<uint32_t>(AcmTruncate(c * 255.0f)) & 0xffu; }
+
+float _clamp01(float c) { return c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c); }
+
+// The camera's forward direction, target minus position.
+SpVector _forward(SpkCamera* cam)
+{
+    return SpVector(cam->target.x - cam->position.x, cam->target.y - cam->position.y,
+                    cam->target.z - cam->position.z);
+}
+
+template <class T>
+T* _heapArray(int32_t n)
+{
+    const uint64_t bytes = uint64_t(sizeof(T)) * uint64_t(n > 0 ? n : 0);
+    if (n <= 0 || bytes > 0x7fffffffu)
+        return nullptr;
+    return static_cast<T*>(SpkHeapAlloc(static_cast<unsigned>(bytes), 0));
+}
+
+template <class T>
+void _heapFree(T*& p)
+{
+    if (p)
+        SpkHeapFree(p, 0);
+    p = nullptr;
+}
+
+}  // namespace
+
+uint32_t AcmPackColor(float r, float g, float b, float a)
+{
+    return (_channel(r) << 24) | (_channel(g) << 16) | (_channel(b) << 8) | _channel(a);
+}
+
+_acmParticleBillboardEx::_acmParticleBillboardEx(_ackTrunkStatus* trunk, _ackBranchStatus* branch,
+                                                 _ackLeafStatus* leaf)
+    : _ackMomBase(trunk, branch, leaf),
+      screenRight(1.0f, 0.0f, 0.0f),
+      screenUp(0.0f, 1.0f, 0.0f),
+      blendMode(3),
+      patternCount(1),
+      patternOrder(0),
+      createdCount(0),
+      columns(1),
+      rows(1),
+      vertexCount(0),
+      frameStep(0.0f),
+      emitTimer(0.0f),
+      elapsed(0.0f),
+      scaleLength(0.0f),
+      colorLength(0.0f),
+      scaleSlopeX(0.0f),
+      scaleSlopeY(0.0f),
+      cellWidth(1.0f),
+      cellHeight(1.0f),
+      firstColor(0),
+      drawEntry{{nullptr, 0, 4}, -1},
+      texture(nullptr),
+      pool(nullptr),
+      liveList(nullptr),
+      idleList(nullptr),
+      vertices(nullptr),
+      orientations(nullptr),
+      scaleSpline(nullptr),
+      p_(nullptr)
+{
+    SetTag("MPBE");
+    state |= ACK_MOM_DRAWS;
+    SpkMatrixUnit(&billboardMatrix);
+    p_ = static_cast<const _acmParticleParam*>(AcmParamRecord(this, sizeof(_acmParticleParam)));
+    if (!p_)
+        return;
+    if (!AcmGoalKeysValid(this, p_->scaleKeys, sizeof(_acmParticleScaleKey)) ||
+        !AcmGoalKeysValid(this, p_->colorKeys, sizeof(_acmParticleColorKey))) {
+        _off();
+        return;
+    }
+    if (p_->scaleCurve == 1 && (!p_->scaleKeys || p_->scaleKeys->count < 2))
+        _off();
+}
+
+_acmParticleBillboardEx::~_acmParticleBillboardEx() { _Release(); }
+
+_ackMomBase* _acmParticleBillboardEx::SetUp(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf)
+{
+    return new _acmParticleBillboardEx(trunk, branch, leaf);
+}
+
+unsigned _acmParticleBillboardEx::GetId() { return 101; }
+
+const _acmParticleScaleKey* _acmParticleBillboardEx::_scaleKey(unsigned i) const
+{
+    return static_cast<const _acmParticleScaleKey*>(p_->scaleKeys->entries[i]->record);
+}
+
+const _acmParticleColorKey* _acmParticleBillboardEx::_colorKey(unsigned i) const
+{
+    return static_cast<const _acmParticleColorKey*>(p_->colorKeys->entries[i]->record);
+}
+
+SpkSpanglePrimitive* _acmParticleBillboardEx::_primitive() const
+{
+    return leafStatus ? dynamic_cast<SpkSpanglePrimitive*>(leafStatus->spangle) : nullptr;
+}
+
+float _acmParticleBillboardEx::_getBetweenValue(const _acmParticleRange& r) const
+{
+    return r.min + _ackGetEasyRndFloatAuto() * (r.max - r.min);
+}
+
+void _acmParticleBillboardEx::_RandomDirection(SpVector* u) const
+{
+    u->x = SpkRandom(2.0f) - 1.0f;
+    u->y = SpkRandom(2.0f) - 1.0f;
+    u->z = SpkRandom(2.0f) - 1.0f;
+    u->w = 0.0f;
+    _unit(u);
+}
+
+void _acmParticleBillboardEx::_InitParticleList()
+{
+    for (int32_t i = 0; i < p_->maxParticles; i++) {
+        pool[i].slot = i;
+        pool[i].dead = 0;
+        pool[i].prev = nullptr;
+        pool[i].next = i + 1 < p_->maxParticles ? &pool[i + 1] : nullptr;
+    }
+    liveList = nullptr;
+    idleList = pool;
+}
+
+_stParticle* _acmParticleBillboardEx::_GetIdlingParticle()
+{
+    _stParticle* p = idleList;
+    if (p)
+        idleList = p->next;
+    return p;
+}
+
+void _acmParticleBillboardEx::_DeleteParticle()
+{
+    _stParticle* p = liveList;
+    while (p) {
+        _stParticle* next = p->next;
+        if (p->dead) {
+            if (p->prev)
+                p->prev->next = p->next;
+            else
+                liveList = p->next;
+            if (p->next)
+                p->next->prev = p->prev;
+            p->prev = nullptr;
+            p->next = idleList;
+            idleList = p;
+        }
+        p = next;
+    }
+}
+
+unsigned _acmParticleBillboardEx::LiveCount() const
+{
+    unsigned n = 0;
+    for (const _stParticle* p = liveList; p; p = p->next)
+        if (!p->dead)
+            n++;
+    return n;
+}
+
+int _acmParticleBillboardEx::_CreateSplineObject()
+{
+    const unsigned n = p_->scaleKeys ? p_->scaleKeys->count : 0;
+    if (n == 2) {
+        const _acmParticleScaleKey* k0 = _scaleKey(0);
+        const _acmParticleScaleKey* k1 = _scaleKey(1);
+        scaleLength = k0->duration + k1->duration;
+        scaleSlopeX = (k1->x - k0->x) / k1->duration;
+        scaleSlopeY = (k1->y - k0->y) / k1->duration;
+        return 1;
+    }
+    if (n < 2)
+        return 1;  // only a scale curve that is read needs keys; that one was checked at set-up
+    auto* keys = static_cast<SpkInterpolationKBSpline::Key*>(
+        SpkHeapAlloc(static_cast<unsigned>(sizeof(SpkInterpolationKBSpline::Key) * n), 0));
+    if (!keys)
+        return 0;
+    float time = 0.0f;
+    for (unsigned i = 0; i < n; i++) {
+        const _acmParticleScaleKey* k = _scaleKey(i);
+        time += k->duration;
+        SpkInterpolationKBSpline::SetKey(keys[i], time, k->x, k->y, 0.0f, k->tension, k->continuity, k->bias,
+                                         k->easeTo, k->easeFrom);
+    }
+    scaleLength = time;
+    scaleSpline = new SpkInterpolationKBSpline;
+    const int made = scaleSpline ? scaleSpline->Create(keys, n) : 0;
+    SpkHeapFree(keys, 0);
+    return made;
+}
+
+void _acmParticleBillboardEx::ExecCalling1st(SpMatrix*, float)
+{
+    if (IsOff())
+        return;
+    const _acmParticleParam& r = *p_;
+    if (r.patternAnim == 1) {
+        columns = r.columns < 1 ? 1 : r.columns;
+        rows = r.rows > 0 ? r.rows : columns;
+        patternCount = columns * rows;
+        if (GetLeafTextureCount() == 0 || r.textureIndex < 0 ||
+            static_cast<unsigned>(r.textureIndex) >= GetLeafTextureCount() || r.startPattern < 0 ||
+            r.startPattern >= patternCount || r.endPattern < 0 || r.endPattern >= patternCount) {
+            _off();
+            return;
+        }
+        if (r.backward == 1)
+            patternOrder = r.startPattern < r.endPattern ? 2 : 3;
+        else
+            patternOrder = r.startPattern < r.endPattern ? 0 : 1;
+    }
+    pool = _heapArray<_stParticle>(r.maxParticles);
+    vertices = _heapArray<_spkPrimitivePolygon>(r.maxParticles > 0x1fffffff ? -1 : r.maxParticles * 4);
+    if (!pool || !vertices) {
+        _off();
+        return;
+    }
+    const unsigned kind = leafStatus ? leafStatus->resourceKind : ~0u;
+    texture = (kind == 0 || kind == 8) && r.textureIndex >= 0 ? GetLeafTexture(unsigned(r.textureIndex)) : nullptr;
+    if (!texture) {
+        _off();
+        return;
+    }
+    leafStatus->spangle->SetTextureSurfaceNumber(r.textureSurface);
+    // The quads already hold the leaf's translation, so they are drawn with
+    // the view matrix alone rather than through the spangle's world matrix.
+    leafStatus->spangle->primitiveFlags |= SPK_PRIM_NO_WORLD_MATRIX;
+    if (r.facing == 2) {
+        orientations = _heapArray<SpMatrix>(r.maxParticles);
+        if (!orientations) {
+            _off();
+            return;
+        }
+    }
+    _InitParticleList();
+    blendMode = r.blendMode;
+    if (r.scaleCurve && !_CreateSplineObject()) {
+        _off();
+        return;
+    }
+    const unsigned colors = r.colorKeys ? r.colorKeys->count : 0;
+    if (colors == 0) {
+        _off();
+        return;
+    }
+    colorLength = 0.0f;
+    for (unsigned i = 0; i < colors; i++) {
+        if (_colorKey(i)->duration < 0.0f) {
+            _off();
+            return;
+        }
+        colorLength += _colorKey(i)->duration;
+    }
+    const _acmParticleColorKey* k0 = _colorKey(0);
+    firstColor = AcmPackColor(k0->r, k0->g, k0->b, k0->a);
+    cellWidth = 1.0f / static_cast<float>(columns);
+    cellHeight = 1.0f / static_cast<float>(rows);
+    emitTimer = r.interval;
+    if (r.interval > kEpsilon && r.warmUp > kEpsilon) {
+        for (float t = 0.0f; t < r.warmUp; t += r.interval) {
+            _Emit(nullptr, true);
+            for (_stParticle* p = liveList; p; p = p->next)
+                _ParticlePreExec(p, r.interval);
+            _DeleteParticle();
+        }
+    }
+}
+
+void _acmParticleBillboardEx::_Emit(const SpMatrix* leafMatrix, bool warmUp)
+{
+    const _acmParticleParam& r = *p_;
+    for (int32_t i = 0; i < r.emitCount; i++) {
+        if (warmUp) {
+            if (r.limitMode == 1 && static_cast<float>(createdCount) >= r.limit)
+                return;
+        } else {
+            if (r.limitMode == 2 && elapsed >= r.limit)
+                return;
+            if (r.limitMode == 1 && createdCount >= AcmTruncate(r.limit))
+                return;
+        }
+        _CreateParticle(_GetIdlingParticle(), leafMatrix);
+        if (!warmUp)
+            emitTimer = 0.0f;
+    }
+}
+
+void _acmParticleBillboardEx::_ParticlePreExec(_stParticle* p, float d)
+{
+    if (p->dead || _CheckDelete(p, d))
+        return;
+    p->colorTime += d;
+    p->scaleTime += d;
+    if (p->scaleTime >= scaleLength)
+        p->scaleTime = p_->scaleLoop == 1 ? p->scaleTime - scaleLength : scaleLength;
+    p->velocity.x += p->acceleration.x * d;
+    p->velocity.y += p->acceleration.y * d;
+    p->velocity.z += p->acceleration.z * d;
+    p->position.x += p->velocity.x * d;
+    p->position.y += p->velocity.y * d;
+    p->position.z += p->velocity.z * d;
+}
+
+void _acmParticleBillboardEx::ExecCallingNow(SpMatrix* m, float step)
+{
+    if (IsOff())
+        return;
+    frameStep = step;
+    emitTimer += step;
+    elapsed += step;
+    if (emitTimer >= p_->interval)
+        _Emit(m, false);
+    SpkCamera* cam = _camera();
+    if (cam && p_->facing == 0) {
+        SpkMatrixTranspose(&billboardMatrix, cam->GetMatrix());
+        const SpVector zero(0.0f, 0.0f, 0.0f);
+        SpkMatrixSetTranslate(&billboardMatrix, &zero);
+    }
+    if (cam && p_->rotationMode >= 2) {
+        const SpVector forward = _forward(cam);
+        const SpVector up(0.0f, 1.0f, 0.0f);
+        _cross(&screenRight, forward, up);
+        _cross(&screenUp, screenRight, forward);
+        _unit(&screenRight);
+        _unit(&screenUp);
+    }
+    _DeleteParticle();
+}
+
+void _acmParticleBillboardEx::ExecCallingFinished(SpMatrix*, float) { _Release(); }
+
+void _acmParticleBillboardEx::_createQuaternion(SpMatrix* out, const SpVector* d) const
+{
+    const SpVector z(0.0f, 0.0f, 1.0f);
+    SpVector axis;
+    _cross(&axis, z, *d);
+    const float c = d->z;
+    const float axisLength = _length(axis);
+    if (c >= 1.0f || axisLength < 1e-12f) {
+        if (c > 0.0f) {
+            SpkMatrixUnit(out);
+            return;
+        }
+    }
+    const int angle = c < 1.0f ? SpkArcTan(-c / std::sqrt(1.0f - c * c)) + 0x3fff : 0;
+    float s = 0.0f, co = 1.0f;
+    SpkSinCos(&s, &co, angle / 2);
+    SpQuaternion q;
+    if (co < kEpsilon || axisLength < 1e-12f) {
+        SpRotation none;
+        none.x = none.y = none.z = 0;
+        SpkRotationToQuaternionXYZ(&q, &none);
+    } else {
+        q.x = axis.x * s / axisLength;
+        q.y = axis.y * s / axisLength;
+        q.z = axis.z * s / axisLength;
+        q.w = co;
+    }
+    SpkQuaternionQuaternionToMatrix(out, &q);
+}
+
+int _acmParticleBillboardEx::_getRandomPattern() const
+{
+    const int s = p_->startPattern, e = p_->endPattern, n = patternCount;
+    int r = 0;
+    switch (patternOrder) {
+    case 0:
+        return s + int(SpkRandomI(unsigned(e - s + 1)));
+    case 1:
+        r = s + int(SpkRandomI(unsigned(e + n - s + 1)));
+        return r >= n ? r - n : r;
+    case 2:
+        r = e + int(SpkRandomI(unsigned(s + n - e + 1)));
+        return r >= n ? r - n : r;
+    default:
+        return e + int(SpkRandomI(unsigned(s - e + 1)));
+    }
+}
+
+int _acmParticleBillboardEx::_CreateParticle(_stParticle* p, const SpMatrix* leafMatrix)
+{
+    if (!p)
+        return 0;
+    const _acmParticleParam& r = *p_;
+    if (r.facing == 2) {
+        SpVector d(_getBetweenValue(r.directionX), _getBetweenValue(r.directionY), _getBetweenValue(r.directionZ));
+        _unit(&d);
+        _createQuaternion(&orientations[p->slot], &d);
+    }
+    SpVector q(r.origin[0], r.origin[1], r.origin[2]);
+    SpkCamera* cam = r.cameraOrigin ? _camera() : nullptr;
+    if (cam) {
+        SpVector f = _forward(cam);
+        _unit(&f);
+        SpVector right;
+        _cross(&right, f, SpVector(0.0f, 1.0f, 0.0f));
+        _unit(&right);
+        q.x = cam->position.x + right.x * r.origin[0] - f.x * r.origin[2];
+        q.y = cam->position.y + right.y * r.origin[0] + r.origin[1] - f.y * r.origin[2];
+        q.z = cam->position.z + right.z * r.origin[0] - f.z * r.origin[2];
+    }
+    SpVector pos = q;
+    SpVector u;
+    const float sx = r.boxSize[0], sy = r.boxSize[1], sz = r.boxSize[2];
+    switch (r.emitShape) {
+    case 0: {
+        const float k = SpkRandom(r.radius);
+        _RandomDirection(&u);
+        pos.x += u.x * k, pos.y += u.y * k, pos.z += u.z * k;
+        break;
+    }
+    case 1:
+        _RandomDirection(&u);
+        pos.x += u.x * r.radius, pos.y += u.y * r.radius, pos.z += u.z * r.radius;
+        break;
+    case 2:
+        pos.x += SpkRandom(sx) - sx / 2.0f;
+        pos.y += SpkRandom(sy) - sy / 2.0f;
+        pos.z += SpkRandom(sz) - sz / 2.0f;
+        break;
+    case 3: {
+        const unsigned face = SpkRandomI(6);
+        const float x = face / 2 == 0 ? (face == 0 ? sx : -sx) / 2.0f : SpkRandom(sx) - sx / 2.0f;
+        const float y = face / 2 == 1 ? (face == 2 ? sy : -sy) / 2.0f : SpkRandom(sy) - sy / 2.0f;
+        const float z = face / 2 == 2 ? (face == 4 ? sz : -sz) / 2.0f : SpkRandom(sz) - sz / 2.0f;
+        pos.x += x, pos.y += y, pos.z += z;
+        break;
+    }
+    default:
+        break;
+    }
+    if (r.worldSpace == 1 && leafMatrix) {
+        pos.x += leafMatrix->m[12];
+        pos.y += leafMatrix->m[13];
+        pos.z += leafMatrix->m[14];
+    }
+    pos.w = 0.0f;
+    p->position = pos;
+    if (r.velocityMode == 0) {
+        p->velocity = SpVector(_getBetweenValue(r.velocityX), _getBetweenValue(r.velocityY),
+                               _getBetweenValue(r.velocityZ));
+    } else if (r.velocityMode == 1) {
+        SpVector dir(pos.x - q.x, pos.y - q.y, pos.z - q.z);
+        const float k = r.speed.min + SpkRandom(r.speed.max - r.speed.min);
+        if (_length(dir) < kEpsilon)
+            _RandomDirection(&dir);
+        else
+            _unit(&dir);
+        p->velocity = SpVector(dir.x * k, dir.y * k, dir.z * k);
+    }
+    p->acceleration =
+        SpVector(_getBetweenValue(r.accelX), _getBetweenValue(r.accelY), _getBetweenValue(r.accelZ));
+    const float w = _getBetweenValue(r.width);
+    const float h = r.keepAspect ? w / r.width.min * r.height.min : _getBetweenValue(r.height);
+    p->angle = AcmTruncate(_getBetweenValue(r.angle) * 182.04445f);
+    p->cellTimer = r.randomStart ? SpkRandom(r.frameTime) : r.frameTime;
+    p->pattern = r.patternAnim != 1 ? 0 : (r.randomStart ? _getRandomPattern() : r.startPattern);
+    const float corners[4][2] = {{-w / 2, h / 2}, {-w / 2, -h / 2}, {w / 2, h / 2}, {w / 2, -h / 2}};
+    float s = 0.0f, c = 1.0f;
+    if (r.rotationMode == 1)
+        SpkSinCos(&s, &c, p->angle);
+    for (int i = 0; i < 4; i++) {
+        const float x = corners[i][0], y = corners[i][1];
+        p->corners[i][0] = r.rotationMode == 1 ? x * c - y * s : x;
+        p->corners[i][1] = r.rotationMode == 1 ? x * s + y * c : y;
+    }
+    p->dead = 0;
+    p->life = r.life;
+    p->scaleTime = p->colorTime = 0.0f;
+    p->prev = nullptr;
+    p->next = liveList;
+    if (liveList)
+        liveList->prev = p;
+    liveList = p;
+    createdCount++;
+    return 1;
+}
+
+void _acmParticleBillboardEx::_SetPatternAnimation(_stParticle* p)
+{
+    const int s = p_->startPattern, e = p_->endPattern, n = patternCount;
+    const bool loop = p_->patternLoop != 0;
+    int next = p->pattern;
+    switch (patternOrder) {
+    case 0:
+        next = p->pattern + 1;
+        if (next > e || next >= n)
+            next = loop ? s : p->pattern;
+        break;
+    case 1:
+        next = p->pattern + 1;
+        if (next >= n)
+            next = 0;
+        if (next == e + 1)
+            next = loop ? s : next - 1;
+        break;
+    case 2:
+        next = p->pattern - 1;
+        if (next < 0)
+            next = n - 1;
+        if (next == e - 1)
+            next = loop ? s : next + 1;
+        break;
+    default:
+        next = p->pattern - 1;
+        if (next < e)
+            next = loop ? s : p->pattern;
+        break;
+    }
+    p->pattern = next;
+}
+
+void _acmParticleBillboardEx::_SetUVParam(const _stParticle* p, float uv[4]) const
+{
+    const int col = p->pattern % columns;
+    const int row = p->pattern / columns;
+    uv[0] = static_cast<float>(col) * cellWidth;
+    uv[1] = static_cast<float>(row) * cellHeight;
+    uv[2] = static_cast<float>(col + 1) * cellWidth;
+    uv[3] = static_cast<float>(row + 1) * cellHeight;
+}
+
+void _acmParticleBillboardEx::_GetLinearScale(float t, float* sx, float* sy) const
+{
+    *sx = scaleSlopeX * t + _scaleKey(0)->x;
+    *sy = scaleSlopeY * t + _scaleKey(0)->y;
+}
+
+int _acmParticleBillboardEx::_Vector2Angle(const _stParticle* p) const
+{
+    const float a = p->velocity.x * screenRight.x + p->velocity.y * screenRight.y + p->velocity.z * screenRight.z;
+    const float b = p->velocity.x * screenUp.x + p->velocity.y * screenUp.y + p->velocity.z * screenUp.z;
+    const float l = std::sqrt(a * a + b * b);
+    float c = l > 0.0f ? b / l : 0.0f;
+    if (a > 0.0f)
+        c = -c;
+    if (p_->rotationMode == 2)
+        return SpkArcCos(c);
+    const bool same = a * b > 0.0f;
+    const float ac = std::fabs(c);
+    float k = -16384.0f;
+    if (ac > 0.9f)
+        k = -16384.0f;
+    else if (ac > 0.8f)
+        k = same ? -15000.0f : -21500.0f;
+    else if (ac > 0.6f)
+        k = same ? -14200.0f : -27000.0f;
+    else if (ac > 0.4f)
+        k = same ? -15000.0f : -23500.0f;
+    else if (ac > 0.2f)
+        k = same ? -15600.0f : -20000.0f;
+    return AcmTruncate((c - 1.0f) * k);
+}
+
+bool _acmParticleBillboardEx::_CheckDelete(_stParticle* p, float step)
+{
+    switch (p_->deathMode) {
+    case 0:
+        p->life -= step;
+        if (p->life <= 0.0f)
+            p->dead = 1;
+        break;
+    case 1:
+        if (_length(p->velocity) >= p->life)
+            p->dead = 1;
+        break;
+    case 2:
+        if (_length(p->velocity) <= p->life)
+            p->dead = 1;
+        break;
+    default:
+        break;
+    }
+    return p->dead != 0;
+}
+
+void _acmParticleBillboardEx::_CheckColorFrame(_stParticle* p, float step)
+{
+    p->colorTime += step;
+    if (p_->colorLoop && colorLength > kEpsilon) {
+        while (p->colorTime >= colorLength)
+            p->colorTime -= colorLength;
+    } else if (p->colorTime > colorLength) {
+        p->colorTime = colorLength;
+    }
+}
+
+uint32_t _acmParticleBillboardEx::_GetParticleColor(float t) const
+{
+    const SpkSpangleBase* sp = leafStatus ? leafStatus->spangle : nullptr;
+    if (p_->colorMode == 1)
+        return sp ? AcmPackColor(sp->materialColor.r, sp->materialColor.g, sp->materialColor.b,
+                                 sp->materialColor.a)
+                  : firstColor;
+    float c[4];
+    const unsigned n = p_->colorKeys->count;
+    if (n == 1 || colorLength < kEpsilon) {
+        for (int i = 0; i < 4; i++)
+            c[i] = static_cast<float>((firstColor >> (24 - 8 * i)) & 0xffu) * (1.0f / 255.0f);
+    } else {
+        const _acmParticleColorKey* last = _colorKey(n - 1);
+        c[0] = last->r, c[1] = last->g, c[2] = last->b, c[3] = last->a;
+        for (unsigned i = 0; i + 1 < n; i++) {
+            const _acmParticleColorKey* a = _colorKey(i);
+            const _acmParticleColorKey* b = _colorKey(i + 1);
+            if (t < b->duration) {
+                const float f = t / b->duration;
+                c[0] = a->r + (b->r - a->r) * f;
+                c[1] = a->g + (b->g - a->g) * f;
+                c[2] = a->b + (b->b - a->b) * f;
+                c[3] = a->a + (b->a - a->a) * f;
+                break;
+            }
+            t -= b->duration;
+        }
+    }
+    if (p_->colorMode == 0)
+        return AcmPackColor(c[0], c[1], c[2], c[3]);
+    if (sp && (p_->colorMode == 2 || p_->colorMode == 3)) {
+        const SpColorReal& mc = sp->materialColor;
+        const float m[4] = {float(_channel(mc.r)) / 255.0f, float(_channel(mc.g)) / 255.0f,
+                            float(_channel(mc.b)) / 255.0f, float(_channel(mc.a)) / 255.0f};
+        for (int i = 0; i < 4; i++)
+            c[i] = p_->colorMode == 2 ? c[i] + m[i] : c[i] * m[i];
+    }
+    return AcmPackColor(_clamp01(c[0]), _clamp01(c[1]), _clamp01(c[2]), _clamp01(c[3]));
+}
+
+void _acmParticleBillboardEx::_ParticleMainExec(_stParticle* p, float step, const SpMatrix* leafMatrix)
+{
+    if (p->dead)
+        return;
+    const _acmParticleParam& r = *p_;
+    float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    if (r.patternAnim == 1) {
+        if (p->cellTimer > step) {
+            p->cellTimer -= step;
+        } else {
+            p->cellTimer = r.frameTime;
+            _SetPatternAnimation(p);
+        }
+        _SetUVParam(p, uv);
+    }
+    float sx = 1.0f, sy = 1.0f;
+    if (r.scaleCurve == 1) {
+        p->scaleTime += step;
+        if (p->scaleTime > scaleLength)
+            p->scaleTime = r.scaleLoop == 1 ? 0.0f : scaleLength;
+        if (scaleSpline) {
+            float z = 0.0f;
+            scaleSpline->GetPosition(sx, sy, z, p->scaleTime);
+        } else {
+            _GetLinearScale(p->scaleTime, &sx, &sy);
+        }
+    }
+    SpVector local[4];
+    if (r.facing == 1) {
+        SpkCamera* cam = _camera();
+        SpVector right(1.0f, 0.0f, 0.0f);
+        if (cam) {
+            _cross(&right, _forward(cam), SpVector(0.0f, 1.0f, 0.0f));
+            _unit(&right);
+        }
+        const float k = p->corners[0][0] * sx;
+        for (int i = 0; i < 4; i++) {
+            const float side = i < 2 ? 1.0f : -1.0f;
+            local[i] = SpVector(side * right.x * k, p->corners[i][1] * sy, side * right.z * k);
+        }
+    } else {
+        for (int i = 0; i < 4; i++)
+            local[i] = SpVector(p->corners[i][0] * sx, p->corners[i][1] * sy, 0.0f);
+    }
+    p->velocity.x += p->acceleration.x * step;
+    p->velocity.y += p->acceleration.y * step;
+    p->velocity.z += p->acceleration.z * step;
+    p->position.x += p->velocity.x * step;
+    p->position.y += p->velocity.y * step;
+    p->position.z += p->velocity.z * step;
+    SpMatrix m;
+    SpkMatrixUnit(&m);
+    if (r.worldSpace != 1 && leafMatrix)
+        SpkMatrixSetTranslate(&m, leafMatrix);
+    SpkMatrixTranslate(&m, &p->position, &m);
+    if (r.rotationMode == 0)
+        SpkMatrixRotateZ(&m, p->angle, &m);
+    if (r.facing == 0)
+        SpkMatrixMul(&m, &m, &billboardMatrix);
+    else if (r.facing == 2)
+        SpkMatrixMul(&m, &m, &orientations[p->slot]);
+    if (r.rotationMode >= 2) {
+        p->angle = _Vector2Angle(p);
+        SpkMatrixRotateZ(&m, p->angle, &m);
+    }
+    if (_CheckDelete(p, step))
+        return;
+    _CheckColorFrame(p, step);
+    const uint32_t color = _GetParticleColor(p->colorTime);
+    const float us[4] = {uv[0], uv[0], uv[2], uv[2]};
+    const float vs[4] = {uv[1], uv[3], uv[1], uv[3]};
+    for (int i = 0; i < 4; i++) {
+        SpVector out;
+        SpkMatrixCalcPoint(&out, &m, &local[i]);
+        _spkPrimitivePolygon& v = vertices[vertexCount + i];
+        v.x = out.x, v.y = out.y, v.z = out.z;
+        v.color = color;
+        v.u = us[i], v.v = vs[i];
+    }
+    vertexCount += 4;
+}
+
+void _acmParticleBillboardEx::DrawCallingNow(SpMatrix* m, float)
+{
+    if (IsOff() || !liveList)
+        return;
+    if (!texture) {
+        _off();
+        return;
+    }
+    SpkSpangleBase* sp = leafStatus->spangle;
+    if (!_gpCurrentEnv || !sp || !sp->GetTexture()) {
+        frameStep = 0.0f;
+        return;
+    }
+    vertexCount = 0;
+    for (_stParticle* p = liveList; p; p = p->next)
+        _ParticleMainExec(p, frameStep, m);
+    SpkSpanglePrimitive* prim = _primitive();
+    if (vertices && vertexCount >= 1 && prim) {
+        drawEntry.entry.vertices = vertices;
+        drawEntry.entry.count = static_cast<unsigned>(vertexCount);
+        drawEntry.entry.stripLength = 4;
+        drawEntry.word = -1;
+        sp->blendMode = blendMode;
+        prim->DrawPrimitiveEntry(SPK_PRIM_ENTRY_TEX_3D, &drawEntry.entry);
+    }
+    frameStep = 0.0f;
+}
+
+void _acmParticleBillboardEx::_Release()
+{
+    _heapFree(vertices);
+    _heapFree(pool);
+    _heapFree(orientations);
+    delete scaleSpline;
+    scaleSpline = nullptr;
+    liveList = nullptr;
+    idleList = nullptr;
+}

@@ -1,0 +1,193 @@
+// The particle billboard emitter: a fixed pool of particles emitted in bursts
+// from a point, sphere or box, moved, aged, coloured, scaled and animated over
+// their life, and drawn as textured quads through the leaf's primitive spangle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "spangle/kernel/hy_spk_primitive.h"
+#include "spangle/kernel/hy_spk_spangle_primitive.h"
+#include "spangle/nn/hy_spk_interpolation.h"
+#include "utility/vuzurara/ack_mom_base.h"
+#include "utility/vuzurara/momentum/acm_motion_law.h"
+
+struct _acmParticleRange {
+    float min;
+    float max;
+};
+
+// The emitter's parameter record in the effect data.
+struct _acmParticleParam {
+    int32_t facing;  // 0 camera billboard, 1 upright about world Y, 2 drawn orientation
+    _acmParticleRange directionX, directionY, directionZ;
+    int32_t emitShape;  // 0 inside a sphere, 1 on a sphere, 2 inside a box, 3 on a box
+    int32_t worldSpace;
+    float origin[3];
+    int32_t cameraOrigin;
+    float radius;
+    float boxSize[3];
+    _acmParticleRange width, height;
+    int32_t keepAspect;
+    int32_t scaleCurve;
+    const _acmGoalKeyList* scaleKeys;
+    int32_t scaleLoop;
+    int32_t colorMode;
+    uint32_t blendMode;
+    int32_t maxParticles;
+    float interval;
+    int32_t emitCount;
+    int32_t limitMode;  // 1 by count, 2 by time
+    float limit;
+    _acmParticleRange angle;  // degrees
+    int32_t rotationMode;
+    int32_t velocityMode;  // 0 per axis, 1 radial
+    _acmParticleRange velocityX, velocityY, velocityZ;
+    _acmParticleRange speed;
+    _acmParticleRange accelX, accelY, accelZ;
+    int32_t deathMode;  // 0 age, 1 speed at least life, 2 speed at most life
+    float life;
+    float warmUp;
+    const _acmGoalKeyList* colorKeys;
+    int32_t colorLoop;
+    int32_t patternAnim;
+    int32_t textureIndex;
+    uint32_t textureSurface;
+    float frameTime;
+    int32_t patternLoop;
+    int32_t columns;
+    int32_t rows;
+    int32_t startPattern;
+    int32_t endPattern;
+    int32_t backward;
+    int32_t randomStart;
+};
+
+// Scale key: duration, x, y, then the spline's tension, continuity, bias,
+// ease-to and ease-from. Colour key: duration, red, green, blue, alpha.
+struct _acmParticleScaleKey {
+    float duration;
+    float x, y;
+    float tension, continuity, bias, easeTo, easeFrom;
+};
+struct _acmParticleColorKey {
+    float duration;
+    float r, g, b, a;
+};
+
+struct _stParticle {
+    float corners[4][2];  // top left, bottom left, top right, bottom right
+    SpVector acceleration;
+    SpVector velocity;
+    SpVector position;
+    float scaleTime;
+    float colorTime;
+    float life;
+    float cellTimer;
+    int32_t slot;
+    int32_t pattern;
+    int32_t angle;  // 16-bit turns
+    int32_t dead;
+    _stParticle* prev;
+    _stParticle* next;
+};
+
+static_assert(offsetof(_acmParticleParam, emitShape) == 0x1c && offsetof(_acmParticleParam, cameraOrigin) == 0x30 &&
+              offsetof(_acmParticleParam, width) == 0x44 && offsetof(_acmParticleParam, keepAspect) == 0x54 &&
+              offsetof(_acmParticleParam, colorMode) == 0x64 && offsetof(_acmParticleParam, limit) == 0x7c &&
+              offsetof(_acmParticleParam, rotationMode) == 0x88 && offsetof(_acmParticleParam, speed) == 0xa8 &&
+              offsetof(_acmParticleParam, deathMode) == 0xc8 && offsetof(_acmParticleParam, colorLoop) == 0xd8 &&
+              offsetof(_acmParticleParam, frameTime) == 0xe8 && offsetof(_acmParticleParam, backward) == 0x100,
+              "particle parameter record");
+static_assert(sizeof(void*) != 4 || (sizeof(_acmParticleParam) == 0x108 &&
+                                     offsetof(_acmParticleParam, scaleKeys) == 0x5c &&
+                                     offsetof(_acmParticleParam, colorKeys) == 0xd4),
+              "particle parameter record pointers");
+static_assert(sizeof(_acmParticleScaleKey) == 32 && sizeof(_acmParticleColorKey) == 20, "particle keys");
+static_assert(offsetof(_stParticle, acceleration) == 32 && offsetof(_stParticle, scaleTime) == 80 &&
+                  offsetof(_stParticle, slot) == 96 && offsetof(_stParticle, dead) == 108,
+              "particle record");
+static_assert(sizeof(void*) != 4 || sizeof(_stParticle) == 120, "particle record");
+
+// Packs a colour: red in bits 24-31 down to alpha in bits 0-7, each channel
+// the low 8 bits of c x 255 truncated toward zero.
+uint32_t AcmPackColor(float r, float g, float b, float a);
+
+class _acmParticleBillboardEx : public _ackMomBase {
+public:
+    _acmParticleBillboardEx(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf);
+    ~_acmParticleBillboardEx() override;
+    static _ackMomBase* SetUp(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf);
+    static unsigned GetId();
+
+    void ExecCalling1st(SpMatrix* m, float step) override;
+    void ExecCallingNow(SpMatrix* m, float step) override;
+    void ExecCallingFinished(SpMatrix* m, float step) override;
+    void DrawCallingNow(SpMatrix* m, float step) override;
+
+    // 1 when p was made live; 0 for a null particle.
+    int _CreateParticle(_stParticle* p, const SpMatrix* leafMatrix);
+    void _ParticleMainExec(_stParticle* p, float step, const SpMatrix* leafMatrix);
+    uint32_t _GetParticleColor(float t) const;
+    int _getRandomPattern() const;
+    void _createQuaternion(SpMatrix* out, const SpVector* d) const;
+    int _CreateSplineObject();
+    void _ParticlePreExec(_stParticle* p, float d);
+    bool _CheckDelete(_stParticle* p, float step);
+    void _DeleteParticle();
+    _stParticle* _GetIdlingParticle();
+    void _InitParticleList();
+    void _SetPatternAnimation(_stParticle* p);
+    void _SetUVParam(const _stParticle* p, float uv[4]) const;
+    void _GetLinearScale(float t, float* sx, float* sy) const;
+    int _Vector2Angle(const _stParticle* p) const;
+    void _CheckColorFrame(_stParticle* p, float step);
+    float _getBetweenValue(const _acmParticleRange& r) const;
+    void _Release();
+
+    // Live particles, counted along the live list.
+    unsigned LiveCount() const;
+
+    SpMatrix billboardMatrix;
+    SpVector screenRight;
+    SpVector screenUp;
+    uint32_t blendMode;
+    int32_t patternCount;
+    int32_t patternOrder;
+    int32_t createdCount;
+    int32_t columns;
+    int32_t rows;
+    int32_t vertexCount;
+    float frameStep;
+    float emitTimer;
+    float elapsed;
+    float scaleLength;
+    float colorLength;
+    float scaleSlopeX;
+    float scaleSlopeY;
+    float cellWidth;
+    float cellHeight;
+    uint32_t firstColor;
+    struct {
+        _spkPrimEntryTex3D entry;
+        int32_t word;
+    } drawEntry;
+    SpkEssenceBase* texture;
+    _stParticle* pool;
+    _stParticle* liveList;
+    _stParticle* idleList;
+    _spkPrimitivePolygon* vertices;
+    SpMatrix* orientations;
+    SpkInterpolationKBSpline* scaleSpline;
+
+protected:
+    const _acmParticleParam* p_;
+
+private:
+    void _off() { flags |= ACK_MOM_FLAG_OFF; }
+    void _Emit(const SpMatrix* leafMatrix, bool warmUp);
+    void _RandomDirection(SpVector* u) const;
+    const _acmParticleScaleKey* _scaleKey(unsigned i) const;
+    const _acmParticleColorKey* _colorKey(unsigned i) const;
+    SpkSpanglePrimitive* _primitive() const;
+};
