@@ -1,0 +1,196 @@
+// Test fixture of the particle emitters: one primitive leaf (kind 8) with a
+// texture, a camera on +Z looking at the origin, parameter records built from
+// the record struct with their key lists, and readers of the queued quads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "spangle/kernel/hy_spk_camera.h"
+#include "spangle/kernel/hy_spk_env.h"
+#include "tests/utility/vuzurara/momentum/acm_texture_fixture.h"
+#include "utility/vuzurara/momentum/acm_particle.h"
+#include "utility/vuzurara/momentum/acm_registration.h"
+
+AcmModuleFamily AcmParticleModules();
+
+namespace acmpt {
+
+using acmtx::Fw;
+using acmtx::Module;
+
+// A record that emits one particle a frame at the origin, 1 x 1, white,
+// never dying and never moving, from a pool of 8.
+inline _acmParticleParam DefaultParam()
+{
+    _acmParticleParam p;
+    std::memset(&p, 0, sizeof(p));
+    p.emitShape = 2;
+    p.width = {1, 1};
+    p.height = {1, 1};
+    p.blendMode = 4;
+    p.maxParticles = 8;
+    p.interval = 1;
+    p.emitCount = 1;
+    p.rotationMode = 1;
+    p.deathMode = 3;
+    p.frameTime = 1;
+    return p;
+}
+
+struct Emitter {
+    _acmParticleParam param = DefaultParam();
+    std::vector<std::vector<float>> scaleKeys;
+    std::vector<std::vector<float>> colorKeys = {{0, 1, 1, 1, 1}};
+    float end = -1;
+
+    Module Build() const
+    {
+        Module m{_acmParticleBillboardEx::GetId(), {}};
+        m.end = end;
+        _acmParticleParam p = param;
+        p.scaleKeys = nullptr;
+        p.colorKeys = nullptr;
+        std::vector<uint32_t> words(sizeof(p) / 4);
+        std::memcpy(words.data(), &p, sizeof(p));
+        for (uint32_t w : words)
+            m.block.W(w);
+        auto list = [&m](uint32_t offset, const std::vector<std::vector<float>>& keys) {
+            if (keys.empty())
+                return;
+            m.block.refs.push_back({offset / 4, 0});
+            std::vector<std::vector<uint32_t>> records;
+            for (const auto& k : keys) {
+                records.emplace_back();
+                for (float f : k)
+                    records.back().push_back(Fw(f));
+            }
+            m.block.List(m.block.refs.size() - 1, records);
+        };
+        list(offsetof(_acmParticleParam, scaleKeys), scaleKeys);
+        list(offsetof(_acmParticleParam, colorKeys), colorKeys);
+        return m;
+    }
+};
+
+struct Quad {
+    SpVector corner[4];
+    uint32_t color;
+    float uv[4];  // left, top, right, bottom
+    SpVector Centre() const
+    {
+        SpVector c(0, 0, 0);
+        for (const SpVector& v : corner)
+            c.x += v.x / 4, c.y += v.y / 4, c.z += v.z / 4;
+        return c;
+    }
+    float Width() const
+    {
+        const float dx = corner[2].x - corner[0].x, dy = corner[2].y - corner[0].y, dz = corner[2].z - corner[0].z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    float Height() const
+    {
+        const float dx = corner[0].x - corner[1].x, dy = corner[0].y - corner[1].y, dz = corner[0].z - corner[1].z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+};
+
+// A primitive spangle that keeps the textured quads it is asked to draw.
+struct RecordingPrimitive : SpkNNSpanglePrimitive {
+    void DrawTexture3DPolygon(_spkPrimEntryTex3D* e) override
+    {
+        EXPECT_EQ(e->stripLength, 4u);
+        EXPECT_EQ(e->count % 4, 0u);
+        for (unsigned q = 0; q + 3 < e->count; q += 4) {
+            Quad quad;
+            for (unsigned i = 0; i < 4; i++) {
+                const _spkPrimitivePolygon& v = e->vertices[q + i];
+                quad.corner[i] = SpVector(v.x, v.y, v.z);
+            }
+            quad.color = e->vertices[q].color;
+            quad.uv[0] = e->vertices[q].u;
+            quad.uv[1] = e->vertices[q].v;
+            quad.uv[2] = e->vertices[q + 3].u;
+            quad.uv[3] = e->vertices[q + 3].v;
+            quads.push_back(quad);
+        }
+        entries++;
+    }
+    void DrawLeafPolygon() override {}
+    std::vector<Quad> quads;
+    unsigned entries = 0;
+};
+inline SpkSpangleBase* MakeRecordingPrimitive() { return new RecordingPrimitive; }
+inline unsigned Kind8() { return 8; }
+
+class AcmParticleTest : public acmtx::AcmModuleTest {
+protected:
+    void SetUp() override
+    {
+        acmtx::AcmModuleTest::SetUp();
+        SpkEraseDefaultSpangleServer();
+        delete spangles_;
+        spangles_ = new SpkSpangleServer(0);
+        ASSERT_EQ(spangles_->AttachSpangle(MakeRecordingPrimitive, Kind8), 1);
+        ASSERT_EQ(SpkSetDefaultSpangleServer(spangles_), 1);
+        const AcmModuleFamily f = AcmParticleModules();
+        for (unsigned i = 0; i < f.count; i++)
+            ASSERT_EQ(moms_->AttachMomentum(f.entries[i].setup, f.entries[i].id), 1);
+        saved_ = _gpCurrentEnv;
+        env_ = new SpkEnv(4, 0);
+        ASSERT_NE(env_->camera, nullptr);
+        env_->camera->SetPosition(0, 0, 10);
+        env_->camera->SetTarget(0, 0, 0);
+        env_->camera->SetUpVector(0, 1, 0);
+        _gpCurrentEnv = env_;
+    }
+    void TearDown() override
+    {
+        _gpCurrentEnv = saved_;
+        delete env_;
+        acmtx::AcmModuleTest::TearDown();
+    }
+
+    // A primitive leaf with one texture of one surface running the modules.
+    _ackLeaf* Load(const std::vector<Module>& modules)
+    {
+        ackw::Leaf leaf;
+        leaf.resourceKind = 8;
+        leaf.lists[0] = {0};
+        ackw::Package pkg;
+        ackw::Resource r;
+        r.magic = "TXTR";
+        r.payload = {1};
+        pkg.resources.push_back(r);
+        LoadRecord(modules, leaf, pkg);
+        _ackLeaf* l = MakeIndexed(0, 1);
+        EXPECT_FALSE(l->InError());
+        return l;
+    }
+    _ackLeaf* Load(const Emitter& e) { return Load(std::vector<Module>{e.Build()}); }
+
+    static _acmParticleBillboardEx* Emitter0(_ackLeaf* l)
+    {
+        return static_cast<_acmParticleBillboardEx*>(l->ModuleAt(0));
+    }
+    static SpkSpanglePrimitive* Prim(_ackLeaf* l) { return static_cast<SpkSpanglePrimitive*>(l->status.spangle); }
+
+    // Runs one frame and returns the quads drawn in it.
+    std::vector<Quad> Run(_ackLeaf* l)
+    {
+        auto* s = static_cast<RecordingPrimitive*>(l->status.spangle);
+        s->quads.clear();
+        s->entries = 0;
+        Frame(l);
+        EXPECT_LE(s->entries, 1u);
+        return s->quads;
+    }
+
+    SpkEnv* env_ = nullptr;
+    SpkEnv* saved_ = nullptr;
+};
+
+}  // namespace acmpt
