@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "tests/utility/vuzurara/momentum/acm_motion_fixture.h"
 #include "utility/vuzurara/momentum/acm_model_motion.h"
@@ -81,6 +82,36 @@ TEST_F(ModelMotion, CarriedElementJumpsByTheRootDisplacementAtEveryLoopEnd)
     }
     EXPECT_EQ(LastFrames(o)[59], 0.0f);
     EXPECT_EQ(LastFrames(o)[61], 1.0f);
+}
+
+TEST_F(ModelMotion, CarriesAlongWithAModelFilesRootNode)
+{
+    // A model file of one node and a 60-frame node motion moving it 120
+    // along x, loaded as essences by the kit and shown by its model object.
+    acmmt::gModelObjects = true;
+    files_ = {acmmt::FileResource(acmmt::OneNodeModel()), acmmt::FileResource(acmmt::MoveXMotion(60, 120))};
+    Record r;
+    r.carry = 1;
+    Entry e;
+    e.loops = -1;
+    _ackLeaf* l = MotionLeaf({ModelMotionList(r, {e})}, 0, 1, {60});
+    ASSERT_NE(Resource(0), nullptr);
+    ASSERT_NE(Resource(1), nullptr);
+    EXPECT_EQ(std::memcmp(Resource(1)->tag, "NXMO", 4), 0);
+    ASSERT_NE(l->status.spangle, nullptr);
+    ASSERT_EQ(l->status.spangle->AttachResource(Resource(0)), 1);
+    for (int f = 0; f < 130; ++f) {
+        SCOPED_TRACE(f);
+        Frame(l);
+        branch_.branchTime += trunk_.step;
+        // Each loop ends while frame 59 is shown: the node is at 118.
+        const float loops = float((f + 1) / 60);
+        EXPECT_NEAR(l->status.spangle->worldMatrix.m[12], loops * 118.0f, 1e-3f);
+        EXPECT_NEAR(l->status.spangle->worldMatrix.m[13], 0.0f, 1e-4f);
+    }
+    SpMatrix node;
+    ASSERT_EQ(l->status.spangle->GetNodeMatrix(&node, 0u), 1);
+    EXPECT_NEAR(node.m[12], 2.0f * l->status.spangle->GetMotionFrame(0), 1e-3f);
 }
 
 TEST_F(ModelMotion, WithoutCarryTheElementStays)

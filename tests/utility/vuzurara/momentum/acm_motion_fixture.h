@@ -9,9 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "model/Math/Interpolate/nninterpolate.h"
 #include "model/Node/nnmotion.h"
 #include "spangle/kernel/hy_spk_spangle.h"
 #include "spangle/nn/hy_spk_essence_model.h"
+#include "spangle/nn/hy_spk_spangle_object.h"
+#include "tests/spangle/nlif_model.h"
 #include "tests/utility/vuzurara/momentum/acm_module_fixture.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
@@ -40,6 +43,44 @@ struct TestMotion : SpkEssenceMotion {
 };
 inline SpkEssenceBase* MakeTestMotion(SpChunk*) { return new TestMotion; }
 inline unsigned IdTestMotion() { return SpkMakeId('T', 'M', 'O', 'T'); }
+inline unsigned IdModelFile() { return SPK_ESSENCE_NN_ID; }
+
+// A package resource holding a model-library file written by the test writer.
+inline ackw::Resource FileResource(const nlif::Chunk& c)
+{
+    ackw::Resource r;
+    r.magic = "NXIF";
+    r.payload.assign(c.words.begin() + nlif::kChunkHeaderSize / 4,
+                     c.words.begin() + (nlif::kChunkHeaderSize + c.fileSize + 3) / 4);
+    return r;
+}
+
+// A model file of one node and one quad.
+inline nlif::Chunk OneNodeModel() { return nlif::BuildModel({nlif::Quad{-1, -1, 1, 1, 0x101, 1, 1, 1}}); }
+
+// A node-motion file over frames [0, end] moving node 0 along x from 0 to dx.
+inline nlif::Chunk MoveXMotion(float end, float dx)
+{
+    nlif::Writer w;
+    const NNS_KEY_F1 keys[2] = {{0, 0}, {end, dx}};
+    NNS_SUBMOTION sub = {NNE_SMOTTYPE_TRANSLATION_X, NNE_MOTIONIP_LINEAR | NNE_MOTIONTYPE_REPEAT, 0, 0, end, 0, end, 2, 0,
+                         nullptr};
+    NNS_MOTION motion = {NNE_MOTIONTYPE_NODE | NNE_MOTIONTYPE_REPEAT, 0, end, 1, nullptr};
+    const int k = w.record(keys);
+    const int s = w.record(sub);
+    const int m = w.record(motion);
+    w.pointer(s, offsetof(NNS_SUBMOTION, keys), k);
+    w.pointer(m, offsetof(NNS_MOTION, submotions), s);
+    w.chunk("NLMO", m);
+    return w.build();
+}
+
+// The kit's model object, drawing nothing: the leaf hands it its matrix.
+class ModelObject : public SpkNNSpangleObject {
+public:
+    void ServerDraw(unsigned char) override {}
+};
+inline bool gModelObjects = false;
 
 // The stand-in model's root node at motion frame f: turned about x by
 // turnX x f angle units, then moved by velocity x f.
@@ -120,6 +161,8 @@ public:
 template <unsigned K>
 SpkSpangleBase* MakeRecording()
 {
+    if (K == 0 && gModelObjects)
+        return new ModelObject;
     return new RecordingSpangle;
 }
 
@@ -137,6 +180,7 @@ protected:
     {
         acmsc::SendColourTest::SetUp();
         ASSERT_EQ(essences_->AttachEssence(MakeTestMotion, IdTestMotion), 1);
+        ASSERT_EQ(essences_->AttachEssence(SetUpNNDataInstance, IdModelFile), 1);
         SpkEraseDefaultSpangleServer();
         delete spangles_;
         spangles_ = new SpkSpangleServer(0);
@@ -150,12 +194,19 @@ protected:
         gNodeLaw = NodeLaw();
         gCellFrames = 8;
         gMessages.clear();
+        gModelObjects = false;
+    }
+    void TearDown() override
+    {
+        gModelObjects = false;
+        acmsc::SendColourTest::TearDown();
     }
 
     // One leaf record of the resource kind holding the modules, with
     // `models` model references (package slots 0 on) and one motion
     // reference per end frame (the slots after the models); the leaf is made
-    // without a model attached and its own attachments forgotten.
+    // without a model attached and its own attachments forgotten. With files_
+    // set, the package holds those resources instead.
     _ackLeaf* MotionLeaf(const std::vector<acmsc::Module>& mods, uint32_t kind, unsigned models,
                          const std::vector<float>& motionEnds)
     {
@@ -191,6 +242,8 @@ protected:
             pkg.resources[models + j].magic = "TMOT";
             pkg.resources[models + j].payload = {F(motionEnds[j])};
         }
+        if (!files_.empty())
+            pkg.resources = files_;
         package_ = ackw::WriteABRS(pkg);
         inst_ = new AckDataInst(effect_.chunk(), 0, 0);
         EXPECT_NE(inst_->AttachResource(package_.chunk()), 0u);
@@ -215,8 +268,11 @@ protected:
         return l;
     }
 
+    std::vector<ackw::Resource> files_;
+
     SpkEssenceBase* Resource(unsigned slot) { return inst_->GetResourcePtr(slot); }
-    static RecordingSpangle* Object(_ackLeaf* l) { return static_cast<RecordingSpangle*>(l->status.spangle); }
+    // The recording object of the leaf, or null (none, or the kit model object).
+    static RecordingSpangle* Object(_ackLeaf* l) { return dynamic_cast<RecordingSpangle*>(l->status.spangle); }
 
     // n frames; each frame's calls close into the object's record.
     void Play(_ackLeaf* l, int n)

@@ -34,8 +34,9 @@ TEST_F(MotionFrameSet, AdvancesBySpeedTimesStepUntilTheEnd)
                 expected += k.speed * k.step;
             EXPECT_EQ(frames[f], advances ? expected : (f == 0 ? k.start : -1.0f));
         }
-        if (k.last >= 0)
+        if (k.last >= 0) {
             EXPECT_EQ(expected, k.last);
+        }
     }
 }
 
