@@ -1,7 +1,7 @@
 #include "utility/vuzurara/momentum/acm_particle.h"
 
 #include <cmath>
-#include <new>
+#include <cstring>
 
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
@@ -155,6 +155,7 @@ void _acmParticleBillboardEx::_RandomDirection(SpVector* u) const
 
 void _acmParticleBillboardEx::_InitParticleList()
 {
+    std::memset(static_cast<void*>(pool), 0, sizeof(_stParticle) * static_cast<size_t>(p_->maxParticles));
     for (int32_t i = 0; i < p_->maxParticles; i++) {
         pool[i].slot = i;
         pool[i].dead = 0;
@@ -209,8 +210,10 @@ int _acmParticleBillboardEx::_CreateSplineObject()
         const _acmParticleScaleKey* k0 = _scaleKey(0);
         const _acmParticleScaleKey* k1 = _scaleKey(1);
         scaleLength = k0->duration + k1->duration;
-        scaleSlopeX = (k1->x - k0->x) / k1->duration;
-        scaleSlopeY = (k1->y - k0->y) / k1->duration;
+        // A second key without duration holds the first key's scale rather
+        // than dividing by zero.
+        scaleSlopeX = k1->duration > 0.0f ? (k1->x - k0->x) / k1->duration : 0.0f;
+        scaleSlopeY = k1->duration > 0.0f ? (k1->y - k0->y) / k1->duration : 0.0f;
         return 1;
     }
     if (n < 2)
