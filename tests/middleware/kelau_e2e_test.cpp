@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tests/common/test_env.h"
 #include "tests/common/wav_file.h"
 #include "tests/middleware/audio_test_helpers.h"
 #include "tests/middleware/kdx_writer.h"
@@ -19,9 +20,10 @@ const size_t kLatency = 4 * kBlock;  // a command reaches the renderer within a 
 
 // Players driven from this thread through ExecuteMain while a second thread
 // pulls the renderer at the pace of a real output; what it pulls is kept as a
-// WAV file in the test's build folder and analysed from there.
+// WAV file in a temporary folder and analysed from there.
 class EndToEndTest : public kelautest::AuTest {
 protected:
+    testenv::TempDir tmp_;
     void SetUp() override
     {
         kelautest::AuTest::SetUp();
@@ -63,7 +65,7 @@ protected:
     void capture(const std::string& name)
     {
         stopRendering();
-        std::string path = "kelau_" + name + ".wav";
+        std::string path = tmp_.file("kelau_" + name + ".wav");
         size_t n = out.line[0].size();
         std::vector<uint8_t> data;
         for (size_t k = 0; k < n; k++) {
