@@ -77,6 +77,9 @@ private:
     };
 
     int _StartThread();
+    void _StopThread();
+    // Releases whatever exists, in the reverse order of Init.
+    void _Release();
     bool _PackageEntered(uint32_t id) const;
     UnitInfo* _Unit(const ArSeUnit& request) const;
     UnitInfo* _PlayableUnit(const ArSeUnit& request) const;
@@ -99,6 +102,8 @@ private:
     std::atomic<uint32_t> m_done;
     pthread_t m_thread;
     bool m_threadStarted;
+    bool m_heapStarted;
+    bool m_fsStarted;
     PackageInfo* m_packages;
     uint32_t m_packageCount;
     uint32_t m_nextId;

@@ -74,15 +74,16 @@ ArSePackageManager30VarnRed::ArSePackageManager30VarnRed()
       m_run(0),
       m_done(0),
       m_threadStarted(false),
+      m_heapStarted(false),
+      m_fsStarted(false),
       m_packages(nullptr),
       m_packageCount(0),
       m_nextId(AR_SE_FIRST_PACKAGE_ID),
       m_units(nullptr) {}
 
 ArSePackageManager30VarnRed::~ArSePackageManager30VarnRed() {
-    if (m_ready != 0) {
-        Finish();
-    }
+    // Also what a failed Init made: a running thread must not outlive its manager.
+    _Release();
 }
 
 int32_t ArSePackageManager30VarnRed::_ErrorCallBack(const char*, intptr_t, intptr_t, intptr_t) { return 0; }
@@ -131,7 +132,8 @@ int ArSePackageManager30VarnRed::_StartThread() {
 }
 
 int ArSePackageManager30VarnRed::Init(tagArSeInitParameter* parameter) {
-    if (parameter == nullptr) {
+    if (parameter == nullptr || m_output != nullptr) {
+        // A second Init would lose what the first one made.
         return 0;
     }
     KelError error = KEL_ERR_NONE;
@@ -140,6 +142,7 @@ int ArSePackageManager30VarnRed::Init(tagArSeInitParameter* parameter) {
     m_systemAllocator = parameter->systemAllocator;
     kelErr_SetCallback(&_ErrorCallBack);
     kelHeap_Initialize();
+    m_heapStarted = true;
     m_output = KelSmpSoundOutput::Create();
     if (m_output == nullptr) {
         return 0;
@@ -154,6 +157,7 @@ int ArSePackageManager30VarnRed::Init(tagArSeInitParameter* parameter) {
         return 0;
     }
     KelFs::Initialize(error);
+    m_fsStarted = true;
     error = KEL_ERR_NONE;
     m_renderer = KelSoundRendererBasic::Create(m_heap, error, 48000.0f, 128);
     if (error != KEL_ERR_NONE || m_renderer == nullptr) {
@@ -185,7 +189,12 @@ int ArSePackageManager30VarnRed::Finish() {
     if (m_ready == 0) {
         return 0;
     }
-    KelError error = KEL_ERR_NONE;
+    _Release();
+    m_ready = 0;
+    return 1;
+}
+
+void ArSePackageManager30VarnRed::_StopThread() {
     if (m_run.load(std::memory_order_acquire) != 0) {
         uint32_t done = m_done.load(std::memory_order_acquire);
         m_run.store(0, std::memory_order_release);
@@ -199,18 +208,27 @@ int ArSePackageManager30VarnRed::Finish() {
         pthread_join(m_thread, nullptr);
         m_threadStarted = false;
     }
-    m_output->Stop();
-    m_output->SetNotifyCallback(nullptr, nullptr);
-    for (uint32_t j = 0; j < m_unitCount; j++) {
-        if (m_units[j].player != nullptr) {
-            m_units[j].player->Destroy(error);
-        }
-        if (m_units[j].object != nullptr) {
-            m_units[j].object->Destroy(error);
-        }
+}
+
+void ArSePackageManager30VarnRed::_Release() {
+    KelError error = KEL_ERR_NONE;
+    _StopThread();
+    if (m_output != nullptr) {
+        m_output->Stop();
+        m_output->SetNotifyCallback(nullptr, nullptr);
     }
-    delete[] m_units;
-    m_units = nullptr;
+    if (m_units != nullptr) {
+        for (uint32_t j = 0; j < m_unitCount; j++) {
+            if (m_units[j].player != nullptr) {
+                m_units[j].player->Destroy(error);
+            }
+            if (m_units[j].object != nullptr) {
+                m_units[j].object->Destroy(error);
+            }
+        }
+        delete[] m_units;
+        m_units = nullptr;
+    }
     while (m_packages != nullptr) {
         PackageInfo* next = m_packages->next;
         m_packages->sheet->Destroy(error);
@@ -218,22 +236,34 @@ int ArSePackageManager30VarnRed::Finish() {
         m_packages = next;
     }
     m_packageCount = 0;
-    m_renderer->Destroy(error);
-    m_renderer = nullptr;
-    KelFs::Finalize(error);
-    if (m_systemAllocator != 0) {
-        kelCustomHeap_Reset();
-    } else {
-        kelHeap_Destroy(m_heap);
+    if (m_renderer != nullptr) {
+        m_renderer->Destroy(error);
+        m_renderer = nullptr;
     }
-    m_heap = nullptr;
-    IzHeapFree(m_heapWork, 0);
-    m_heapWork = nullptr;
-    m_output->Release();
-    m_output = nullptr;
-    kelHeap_Finalize();
-    m_ready = 0;
-    return 1;
+    if (m_fsStarted) {
+        KelFs::Finalize(error);
+        m_fsStarted = false;
+    }
+    if (m_heap != nullptr) {
+        if (m_systemAllocator != 0) {
+            kelCustomHeap_Reset();
+        } else {
+            kelHeap_Destroy(m_heap);
+        }
+        m_heap = nullptr;
+    }
+    if (m_heapWork != nullptr) {
+        IzHeapFree(m_heapWork, 0);
+        m_heapWork = nullptr;
+    }
+    if (m_output != nullptr) {
+        m_output->Release();
+        m_output = nullptr;
+    }
+    if (m_heapStarted) {
+        kelHeap_Finalize();
+        m_heapStarted = false;
+    }
 }
 
 void ArSePackageManager30VarnRed::Execute() {
