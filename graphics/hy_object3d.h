@@ -1,0 +1,178 @@
+// The drawable 3-D object: a model posed by a motion (with link, blend and
+// per-node overrides) whose draw calls queue a snapshot of its draw state.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/hy_container.h"
+#include "graphics/hy_shot.h"
+#include "graphics/kf_varn/kf_matrix.h"
+
+class HyModel;
+class HyMotion;
+class HyTexture;
+class HyTextureUnit;
+class HyMorph;
+class HyMorphMotion;
+struct NNS_PLIABLEOBJ;
+
+inline constexpr uint32_t HY_OBJECT3D_TAG = IzMakeTypeTag('H', 'O', 'B', 'J');
+inline constexpr int HY_OBJECT3D_UV_LAYERS = 20;
+inline constexpr int HY_OBJECT3D_SAMPLERS = 6;
+inline constexpr uint32_t HY_OBJECT3D_NODE_HIDE = 4;
+inline constexpr uint32_t HY_OBJECT3D_NODE_CALLBACK = 0x40000;
+
+// Override applied to an evaluated node matrix before its children use it.
+enum HyObject3DNodeCalculateType : int32_t {
+    HY_NODE_CALC_NONE = -1,
+    HY_NODE_CALC_MULTIPLY = 0,
+    HY_NODE_CALC_REPLACE = 1,
+    HY_NODE_CALC_TRANSLATION = 2,
+    HY_NODE_CALC_ROTATION = 3,
+    HY_NODE_CALC_ZERO_TRANSLATION = 4,
+    HY_NODE_CALC_UNIT_ROTATION = 5,
+    HY_NODE_CALC_ZERO_XY = 6,
+    HY_NODE_CALC_ZERO_YZ = 7,
+    HY_NODE_CALC_ZERO_XZ = 8,
+    HY_NODE_CALC_ZERO_X = 9,
+    HY_NODE_CALC_ZERO_Y = 10,
+    HY_NODE_CALC_ZERO_Z = 11,
+};
+
+struct HyObject3DNodeCalculate {
+    int32_t type;
+    KfMatrixNNGL operand;
+};
+static_assert(sizeof(HyObject3DNodeCalculate) == 68);
+
+// The part of the object every draw entry copies whole.
+struct HyObject3DDrawState {
+    uint32_t reserved;
+    HyModel* model;
+    HyTexture* texture;
+    HyMotion* motion;
+    float frame;
+    int32_t textureNumber;
+    HyMorph* morph;
+    HyMorphMotion* morphMotion;
+    float morphFrame;
+    HyMotion* linkMotion;
+    float linkFrame;
+    float linkRate;
+    float uOffset[HY_OBJECT3D_UV_LAYERS];
+    float vOffset[HY_OBJECT3D_UV_LAYERS];
+    HyNnMatrixShot* matrixShot;
+    _tHyNnTree* nodeList;
+    NNS_PLIABLEOBJ* pliable;
+    uint32_t duplicate;
+};
+static_assert(sizeof(HyObject3DDrawState) == 224);
+
+// Applies a node calculate type to m (types outside 0..11 change nothing).
+void HyObject3DApplyNodeCalculate(KfMatrixNNGL* m, int type, const KfMatrixNNGL* operand);
+
+class HyObject3D : public HyContainer {
+public:
+    HyObject3D();
+    explicit HyObject3D(HyModel* model);
+    HyObject3D(HyModel* model, HyMotion* motion);
+    HyObject3D(HyModel* model, HyTexture* texture);
+    HyObject3D(HyModel* model, HyMotion* motion, HyTexture* texture);
+    // A copy over the source's model, motion and texture, marked duplicate.
+    explicit HyObject3D(HyObject3D* source);
+    ~HyObject3D() override;
+
+    void PreMoveChunk(void*, const void*) override {}
+    void PostMoveChunk(const void*, void*) override {}
+
+    void Set(HyModel* model, HyMotion* motion, HyTexture* texture);
+    // A new model drops all node data; the same model keeps it.
+    void SetModel(HyModel* model);
+    void SetMotion(HyMotion* motion);
+    void SetFrameMotion(float frame);
+    float GetFrameMotionMax() const;
+    void SetTexture(HyTexture* texture);
+    int GetTextureSurfaceNumber() const { return m_draw.textureNumber; }
+    void SetTextureSurfaceNumber(int number) { m_draw.textureNumber = number; }
+
+    // The rate is the weight of the current motion, clamped to 0..1.
+    void SetLink(HyMotion* motion, float frame, float rate);
+    void SetLink(float frame, float rate);
+    // Starts a link from the previous motion only when none is set.
+    void SetLink(float rate);
+    void ResetLink();
+
+    int GetNodeCount() const;
+    // 0 for a bad node or no model, with the identity written to out.
+    int GetNodeMatrix(KfMatrixNNGL* out, int node) const;
+    // out = base x node matrix; 0 and out unchanged for a bad node.
+    int GetNodeConverted(KfMatrixNNGL* out, const KfMatrixNNGL* base, int node) const;
+    int CopyNodeMatrix(const KfMatrixNNGL* matrices, int count);
+    // 0 with notification 108 for a bad node or no model.
+    int SetNodeHide(int node, unsigned hide);
+    void SetNodeCalculateMatrixType(int node, int type);
+    void ResetNodeCalculateMatrixType(int node);
+    void ResetNodeCalculateMatrixTypeAll();
+    // The node's operand for the caller to fill; null for a bad node.
+    KfMatrixNNGL* GetNodeCalculateMatrix(int node, unsigned reset, int type);
+    int AddCallback(int node, uint32_t parameter);
+    int DeleteAllCallback();
+
+    void SetUvOffset(float u, float v);
+    // Layer counted from 0; a negative layer sets all.
+    void SetUvOffset(int layer, float u, float v);
+    void AddUvOffset(float du, float dv);
+    // Layer counted from 1; 0 adds to layers 0 and 1.
+    void AddUvOffset(int layer, float du, float dv);
+    void GetUvOffset(float* u, float* v) const;
+    // Layer counted from 1; 0 reads layer 0.
+    void GetUvOffset(int layer, float* u, float* v) const;
+
+    const HyObject3DDrawState& GetDrawState() const { return m_draw; }
+    HyNnMatrixShot* GetNodeMemory() const { return m_nodeMemory; }
+    uint32_t GetRecalculationFlag() const { return m_recalc; }
+    HyMotion* GetPreviousMotion() const { return m_prevMotion; }
+    float GetPreviousFrame() const { return m_prevFrame; }
+
+    int _calculateNodeMatrix();
+    int _checkNodeMemory() const { return m_nodeMemory != nullptr; }
+    int _checkLinkMemory() const { return m_postureA != nullptr; }
+    int _checkNodeCalculateMemory() const { return m_nodeCalc != nullptr; }
+    int _checkNodeFlagWork() const { return m_nodeFlagWork != nullptr; }
+
+private:
+    void _init();
+    void _freeNodeData();
+    int _allocNodeMemory();
+    int _allocNodeCalculateMemory();
+    bool _validNode(int node) const;
+    void _setNodeCallbackFlag();
+    void _resetNodeCallbackFlag();
+    static void _calculateNodeCallbackFunction(int node, KfMatrixNNGL* matrix, uint32_t parameter);
+
+    HyObject3DDrawState m_draw;
+    HyTextureUnit* m_samplers[HY_OBJECT3D_SAMPLERS];
+    uint32_t m_samplerReserved[2];
+    HyObject3D* m_firstAttached;
+    HyObject3D* m_nextAttached;
+    int32_t m_drawControlIndex;
+    void* m_extraData;
+    uint32_t m_extraDataSize;
+    uint32_t m_blendOn;
+    HyMotion* m_blendMotion;
+    float m_blendRate;
+    HyMotion* m_prevMotion;
+    float m_prevFrame;
+    HyNnMatrixShot* m_nodeMemory;
+    uint32_t m_recalc;
+    HyPostureShot* m_postureA;
+    HyPostureShot* m_postureB;
+    HyMotion* m_lastLinkMotion;
+    uint32_t m_capturedLink;
+    uint16_t* m_nodeFlagWork;
+    HyObject3DNodeCalculate* m_nodeCalc;
+    KfMatrixNNGL m_pureTop;
+    NNS_PLIABLEOBJ* m_ownPliable;
+    HyNnMatrixShot* m_ownShot;
+    _tHyNnTree* m_ownNodeList;
+};
