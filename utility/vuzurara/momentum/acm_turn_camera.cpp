@@ -7,6 +7,7 @@
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/nn/hy_spk_util.h"
 #include "utility/vuzurara/ack_leaf.h"
+#include "utility/vuzurara/momentum/acm_contact_lens.h"
 #include "utility/vuzurara/momentum/acm_send_param_lib.h"
 
 namespace {
@@ -141,26 +142,7 @@ void _acmTurnCamera::_turnFixAxis(SpMatrix* m)
 
 int _acmTurnCamera::_rotationArc(SpMatrix* out, const SpVector* from, const SpVector* to)
 {
-    SpkMatrixUnit(out);
-    const float dot = from->x * to->x + from->y * to->y + from->z * to->z;
-    const float s = std::sqrt((1.0f + dot) * 2.0f);
-    if (!(s >= 0.01f))
-        return 0;
-    // The unit quaternion (from x to / s, s / 2), as a rotation matrix.
-    const float x = (from->y * to->z - from->z * to->y) / s;
-    const float y = (from->z * to->x - from->x * to->z) / s;
-    const float z = (from->x * to->y - from->y * to->x) / s;
-    const float w = s * 0.5f;
-    out->m[0] = 1.0f - 2.0f * (y * y + z * z);
-    out->m[1] = 2.0f * (x * y + w * z);
-    out->m[2] = 2.0f * (x * z - w * y);
-    out->m[4] = 2.0f * (x * y - w * z);
-    out->m[5] = 1.0f - 2.0f * (x * x + z * z);
-    out->m[6] = 2.0f * (y * z + w * x);
-    out->m[8] = 2.0f * (x * z + w * y);
-    out->m[9] = 2.0f * (y * z - w * x);
-    out->m[10] = 1.0f - 2.0f * (x * x + y * y);
-    return 1;
+    return _acmCameraContactLens::_RotationArc(out, from, to);
 }
 
 void _acmTurnCamera::_debugDrawMatrix(const SpMatrix*, float) {}
