@@ -4,6 +4,9 @@
 
 #include "graphics/hy_callback.h"
 #include "graphics/hy_model.h"
+#include "graphics/hy_morph.h"
+#include "graphics/hy_texture.h"
+#include "graphics/kf_varn/kf_vector.h"
 #include "graphics/hy_nn_class_wrapper.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -549,5 +552,170 @@ void HyObject3D::GetUvOffset(int layer, float* u, float* v) const {
     }
     if (v != nullptr) {
         *v = m_draw.vOffset[i];
+    }
+}
+
+void HyObject3DComposeTRS(KfMatrixNNGL* dst, const KfMatrixNNGL* base, const KfVectorNNGL* position,
+                          const KfRotationNNGL* rotation, const KfVectorNNGL* scale) {
+    KfMatrixNNGL m = *base;
+    if (position != nullptr) {
+        KfTranslateMatrix(&m, &m, position);
+    }
+    if (rotation != nullptr) {
+        KfRotateMatrixXYZ(&m, &m, rotation->x, rotation->y, rotation->z);
+    }
+    if (scale != nullptr) {
+        const float s[3] = {scale->x, scale->y, scale->z};
+        for (int c = 0; c < 3; c++) {
+            for (int r = 0; r < 4; r++) {
+                m.m[4 * c + r] *= s[c];
+            }
+        }
+    }
+    *dst = m;
+}
+
+int HyObject3D::GetNodeConverted(KfMatrixNNGL* out, const KfVectorNNGL* position, const KfRotationNNGL* rotation,
+                                 const KfVectorNNGL* scale, int node) const {
+    KfMatrixNNGL m;
+    if (out == nullptr || !GetNodeMatrix(&m, node)) {
+        return 0;
+    }
+    KfMatrixNNGL base;
+    KfUnitMatrix(&base);
+    HyObject3DComposeTRS(&base, &base, position, rotation, scale);
+    nnMultiplyMatrix(out, &base, &m);
+    return 1;
+}
+
+void HyObject3D::GetNodePureTopMatrix(KfMatrixNNGL* out) {
+    _calculateNodeMatrix();
+    if (out != nullptr) {
+        *out = m_pureTop;
+    }
+}
+
+void HyObject3D::SetMorph(HyMorph* morph) {
+    if (morph != nullptr && (m_draw.model == nullptr || m_draw.model->_getNnObject() == nullptr)) {
+        return;
+    }
+    m_draw.morph = morph;
+    m_draw.morphMotion = nullptr;
+    if (morph != nullptr) {
+        morph->SetNnObj(m_draw.model->_getNnObject()->GetObject());
+    }
+}
+
+void HyObject3D::SetMorphMotion(HyMorphMotion* morphMotion) {
+    if (morphMotion != nullptr && (m_draw.model == nullptr || m_draw.model->_getNnObject() == nullptr)) {
+        return;
+    }
+    m_draw.morphMotion = morphMotion;
+    m_draw.morph = nullptr;
+    if (morphMotion != nullptr) {
+        morphMotion->SetNnObj(m_draw.model->_getNnObject()->GetObject());
+    }
+}
+
+float HyObject3D::GetFrameMorphMotionMax() const {
+    return m_draw.morphMotion ? m_draw.morphMotion->GetMaxMotionFrame() : 0.0f;
+}
+
+int HyObject3D::SetStageTexture(int sampler, HyTexture* texture, int index) {
+    return SetStageTextureUnit(sampler, texture ? texture->_getTextureUnit(index) : nullptr);
+}
+
+int HyObject3D::SetStageTextureUnit(int sampler, HyTextureUnit* unit) {
+    if (sampler >= 0 && sampler < HY_OBJECT3D_SAMPLERS) {
+        m_samplers[sampler] = unit;
+    }
+    return 1;
+}
+
+int HyObject3D::SetStageTextureSurface(int sampler, HyTextureSurface* surface) {
+    return SetStageTextureUnit(sampler, surface ? surface->GetUnit() : nullptr);
+}
+
+HyTextureUnit* HyObject3D::GetStageTextureUnit(int sampler) const {
+    return sampler >= 0 && sampler < HY_OBJECT3D_SAMPLERS ? m_samplers[sampler] : nullptr;
+}
+
+void HyObject3D::_freeLinkMemory() {
+    HySystemHeapFree(m_postureA);
+    m_postureA = nullptr;
+    HySystemHeapFree(m_postureB);
+    m_postureB = nullptr;
+}
+
+int HyObject3D::_allocLinkMemory() {
+    HyModel* model = m_draw.model;
+    if (model == nullptr) {
+        return 0;
+    }
+    HySystemHeapFree(m_postureB);
+    m_postureB = nullptr;
+    if (m_postureA == nullptr) {
+        m_postureA = static_cast<HyPostureShot*>(HySystemHeapAlloc(HyPostureShotGetSize(model)));
+    }
+    m_postureB = static_cast<HyPostureShot*>(HySystemHeapAlloc(HyPostureShotGetSize(model)));
+    if (m_postureA == nullptr || m_postureB == nullptr) {
+        _freeLinkMemory();
+        return 0;
+    }
+    HyInitPostureShot(m_postureA, model);
+    HyInitPostureShot(m_postureB, model);
+    HySystemHeapFree(m_nodeMemory);
+    m_nodeMemory = nullptr;
+    if (!_allocNodeMemory()) {
+        _freeLinkMemory();
+        return 0;
+    }
+    m_recalc = 1;
+    return 1;
+}
+
+void HyObject3D::SetMotionBlend(HyMotion* motion, float rate) {
+    m_blendOn = 1;
+    if (m_postureA == nullptr) {
+        _allocLinkMemory();
+    }
+    m_blendMotion = motion;
+    m_blendRate = rate;
+    m_recalc = 1;
+}
+
+void HyObject3D::SetMotionBlend(float rate) {
+    if (m_blendMotion != nullptr) {
+        SetMotionBlend(m_blendMotion, rate);
+    }
+}
+
+void HyObject3D::ResetMotionBlend() {
+    m_blendOn = 0;
+    _freeLinkMemory();
+    m_blendMotion = nullptr;
+    m_blendRate = 0.0f;
+    m_recalc = 1;
+}
+
+void HyObject3D::SetHigherRankMotionLink(unsigned on) {
+    m_blendOn = on;
+    if (on) {
+        if (m_postureA == nullptr) {
+            _allocLinkMemory();
+        }
+    } else {
+        _freeLinkMemory();
+    }
+}
+
+void HyObject3D::MakeHigherRankMotionLinkShot() {
+    if (!m_blendOn) {
+        return;
+    }
+    _calculateNodeMatrix();
+    if (m_draw.model != nullptr && m_postureA != nullptr && m_lastLinkMotion != nullptr) {
+        HyNotify(NOTIFY_LEVEL, NOTIFY_NOT_IMPLEMENTED);
+        m_capturedLink = 1;
     }
 }

@@ -12,6 +12,9 @@ class HyModel;
 class HyMotion;
 class HyTexture;
 class HyTextureUnit;
+class HyTextureSurface;
+struct KfVectorNNGL;
+struct KfRotationNNGL;
 class HyMorph;
 class HyMorphMotion;
 struct NNS_PLIABLEOBJ;
@@ -68,6 +71,10 @@ struct HyObject3DDrawState {
 };
 static_assert(sizeof(HyObject3DDrawState) == 224);
 
+// dst = base x T(position) x R(rotation angles, X then Y then Z) x S(scale); null parts are skipped.
+void HyObject3DComposeTRS(KfMatrixNNGL* dst, const KfMatrixNNGL* base, const KfVectorNNGL* position,
+                          const KfRotationNNGL* rotation, const KfVectorNNGL* scale);
+
 // Applies a node calculate type to m (types outside 0..11 change nothing).
 void HyObject3DApplyNodeCalculate(KfMatrixNNGL* m, int type, const KfMatrixNNGL* operand);
 
@@ -92,6 +99,17 @@ public:
     void SetFrameMotion(float frame);
     float GetFrameMotionMax() const;
     void SetTexture(HyTexture* texture);
+    // A non-null morph needs a model and is bound to its object; clears the morph motion.
+    void SetMorph(HyMorph* morph);
+    // A non-null morph motion needs a model and is bound to its object; clears the morph.
+    void SetMorphMotion(HyMorphMotion* morphMotion);
+    void SetFrameMorphMotion(float frame) { m_draw.morphFrame = frame; }
+    float GetFrameMorphMotionMax() const;
+    // Sampler units 0 to 5 (others are ignored); 1.
+    int SetStageTexture(int sampler, HyTexture* texture, int index);
+    int SetStageTextureUnit(int sampler, HyTextureUnit* unit);
+    int SetStageTextureSurface(int sampler, HyTextureSurface* surface);
+    HyTextureUnit* GetStageTextureUnit(int sampler) const;
     int GetTextureSurfaceNumber() const { return m_draw.textureNumber; }
     void SetTextureSurfaceNumber(int number) { m_draw.textureNumber = number; }
 
@@ -101,12 +119,24 @@ public:
     // Starts a link from the previous motion only when none is set.
     void SetLink(float rate);
     void ResetLink();
+    void SetMotionBlend(HyMotion* motion, float rate);
+    // Only when a blend motion is set.
+    void SetMotionBlend(float rate);
+    void ResetMotionBlend();
+    // On: the pose is evaluated through posture shots.
+    void SetHigherRankMotionLink(unsigned on);
+    uint32_t GetHigherRankMotionLink() const { return m_blendOn; }
+    void MakeHigherRankMotionLinkShot();
 
     int GetNodeCount() const;
     // 0 for a bad node or no model, with the identity written to out.
     int GetNodeMatrix(KfMatrixNNGL* out, int node) const;
     // out = base x node matrix; 0 and out unchanged for a bad node.
     int GetNodeConverted(KfMatrixNNGL* out, const KfMatrixNNGL* base, int node) const;
+    // out = T(position) x R(rotation) x S(scale) x node matrix, each optional.
+    int GetNodeConverted(KfMatrixNNGL* out, const KfVectorNNGL* position, const KfRotationNNGL* rotation,
+                         const KfVectorNNGL* scale, int node) const;
+    void GetNodePureTopMatrix(KfMatrixNNGL* out);
     int CopyNodeMatrix(const KfMatrixNNGL* matrices, int count);
     // 0 with notification 108 for a bad node or no model.
     int SetNodeHide(int node, unsigned hide);
@@ -142,6 +172,8 @@ public:
 
 private:
     void _init();
+    int _allocLinkMemory();
+    void _freeLinkMemory();
     void _freeNodeData();
     int _allocNodeMemory();
     int _allocNodeCalculateMemory();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "graphics/hy_model.h"
 #include "graphics/hy_object3d.h"
 #include "graphics/kf_varn/kf_notify.h"
+#include "graphics/kf_varn/kf_vector.h"
 #include "tests/graphics/hy_object_manager_fixture.h"
 #include "tests/graphics/nn_model_file.h"
 
@@ -303,6 +305,84 @@ TEST_F(Object3DTest, LinkRateIsTheWeightOfTheCurrentMotion) {
     }
     o->ResetLink();
     EXPECT_NEAR(nodeX(o, 1), 8.0f, 1e-4);
+}
+
+TEST_F(Object3DTest, LinkRateWeighsTheCurrentMotionThroughPostureShotsToo) {
+    HyObject3D* o = object(model_, b_);
+    o->SetHigherRankMotionLink(1);
+    ASSERT_TRUE(o->_checkLinkMemory());
+    EXPECT_EQ(o->GetHigherRankMotionLink(), 1u);
+    o->SetFrameMotion(4.0f);
+    struct Case {
+        float rate, x;
+    } cases[] = {{0.0f, 2.0f}, {1.0f, 8.0f}, {0.5f, 5.0f}};
+    for (const Case& c : cases) {
+        o->SetLink(a_, 2.0f, c.rate);
+        EXPECT_NEAR(nodeX(o, 1), c.x, 1e-4) << c.rate;
+    }
+    int before = _hyNotifyGetLast(nullptr, nullptr);
+    o->MakeHigherRankMotionLinkShot();
+    int level = 0, code = 0;
+    EXPECT_EQ(_hyNotifyGetLast(&level, &code), before + 1);
+    EXPECT_EQ(code, 119);
+    o->SetHigherRankMotionLink(0);
+    EXPECT_FALSE(o->_checkLinkMemory());
+}
+
+TEST_F(Object3DTest, MotionBlendEvaluatesThroughPostureShotsUntilReset) {
+    HyObject3D* o = object(model_, a_);
+    o->SetFrameMotion(4.0f);
+    o->SetHigherRankMotionLink(1);
+    EXPECT_NEAR(nodeX(o, 1), 4.0f, 1e-4);
+    // Motion B blended over motion A's pose at frame 4: the blend rate
+    // changes the pose.
+    o->SetMotionBlend(b_, 0.0f);
+    float atZero = nodeX(o, 1);
+    o->SetMotionBlend(1.0f);
+    EXPECT_EQ(o->GetRecalculationFlag(), 1u);
+    float atOne = nodeX(o, 1);
+    EXPECT_NE(atZero, atOne);
+    o->ResetMotionBlend();
+    EXPECT_FALSE(o->_checkLinkMemory());
+    EXPECT_EQ(o->GetHigherRankMotionLink(), 0u);
+    EXPECT_NEAR(nodeX(o, 1), 4.0f, 1e-4);
+}
+
+TEST_F(Object3DTest, GetNodeConvertedAppliesPositionRotationAndScaleInOrder) {
+    HyObject3D* o = object(model_);
+    KfVectorNNGL position;
+    position.x = 10;
+    position.y = 0;
+    position.z = 0;
+    position.w = 1;
+    KfVectorNNGL scale;
+    scale.x = 2;
+    scale.y = 3;
+    scale.z = 4;
+    scale.w = 1;
+    KfRotationNNGL rotation = {0, 0, 0x4000, 0};  // quarter turn about z
+    KfMatrixNNGL out;
+    ASSERT_EQ(o->GetNodeConverted(&out, &position, nullptr, &scale, 1), 1);
+    EXPECT_NEAR(out.m[12], 12.0f, 1e-5);
+    ASSERT_EQ(o->GetNodeConverted(&out, nullptr, &rotation, nullptr, 1), 1);
+    EXPECT_NEAR(std::fabs(out.m[13]), 1.0f, 1e-4);
+    EXPECT_NEAR(out.m[12], 0.0f, 1e-4);
+    KfMatrixNNGL kept = translation(5, 5, 5);
+    EXPECT_EQ(o->GetNodeConverted(&kept, &position, &rotation, &scale, 2), 0);
+    EXPECT_EQ(kept.m[12], 5.0f);
+}
+
+TEST_F(Object3DTest, StageTexturesAndTexturesKeepTheirUnits) {
+    HyObject3D* o = object(model_);
+    auto* unit = reinterpret_cast<HyTextureUnit*>(&modelFile_[0]);
+    EXPECT_EQ(o->SetStageTextureUnit(5, unit), 1);
+    EXPECT_EQ(o->GetStageTextureUnit(5), unit);
+    EXPECT_EQ(o->SetStageTextureUnit(6, unit), 1);
+    EXPECT_EQ(o->SetStageTexture(5, nullptr, 0), 1);
+    EXPECT_EQ(o->GetStageTextureUnit(5), nullptr);
+    o->SetTextureSurfaceNumber(3);
+    o->SetTexture(nullptr);
+    EXPECT_EQ(o->GetTextureSurfaceNumber(), -1);
 }
 
 }  // namespace
