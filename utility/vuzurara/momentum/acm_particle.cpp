@@ -69,7 +69,7 @@ uint32_t AcmPackColor(float r, float g, float b, float a)
 }
 
 _acmParticleBillboardEx::_acmParticleBillboardEx(_ackTrunkStatus* trunk, _ackBranchStatus* branch,
-                                                 _ackLeafStatus* leaf)
+                                                 _ackLeafStatus* leaf, bool pointSprites)
     : _ackMomBase(trunk, branch, leaf),
       screenRight(1.0f, 0.0f, 0.0f),
       screenUp(0.0f, 1.0f, 0.0f),
@@ -98,14 +98,23 @@ _acmParticleBillboardEx::_acmParticleBillboardEx(_ackTrunkStatus* trunk, _ackBra
       vertices(nullptr),
       orientations(nullptr),
       scaleSpline(nullptr),
-      p_(nullptr)
+      p_(nullptr),
+      pointSprites_(pointSprites),
+      coordMode_(0)
 {
     SetTag("MPBE");
     state |= ACK_MOM_DRAWS;
     SpkMatrixUnit(&billboardMatrix);
+    std::memset(static_cast<void*>(&own_), 0, sizeof(own_));
+    if (pointSprites)
+        return;  // the point-sprite emitter reads its own record
     p_ = static_cast<const _acmParticleParam*>(AcmParamRecord(this, sizeof(_acmParticleParam)));
-    if (!p_)
-        return;
+    if (p_)
+        _AcceptParam();
+}
+
+void _acmParticleBillboardEx::_AcceptParam()
+{
     if (!AcmGoalKeysValid(this, p_->scaleKeys, sizeof(_acmParticleScaleKey)) ||
         !AcmGoalKeysValid(this, p_->colorKeys, sizeof(_acmParticleColorKey))) {
         _off();
@@ -257,8 +266,7 @@ void _acmParticleBillboardEx::ExecCalling1st(SpMatrix*, float)
             patternOrder = r.startPattern < r.endPattern ? 0 : 1;
     }
     pool = _heapArray<_stParticle>(r.maxParticles);
-    vertices = _heapArray<_spkPrimitivePolygon>(r.maxParticles > 0x1fffffff ? -1 : r.maxParticles * 4);
-    if (!pool || !vertices) {
+    if (!pool || !_AllocOutput()) {
         _off();
         return;
     }
@@ -268,7 +276,8 @@ void _acmParticleBillboardEx::ExecCalling1st(SpMatrix*, float)
         _off();
         return;
     }
-    leafStatus->spangle->SetTextureSurfaceNumber(r.textureSurface);
+    if (!pointSprites_)
+        leafStatus->spangle->SetTextureSurfaceNumber(r.textureSurface);
     // The quads already hold the leaf's translation, so they are drawn with
     // the view matrix alone rather than through the spangle's world matrix.
     leafStatus->spangle->primitiveFlags |= SPK_PRIM_NO_WORLD_MATRIX;
@@ -311,6 +320,12 @@ void _acmParticleBillboardEx::ExecCalling1st(SpMatrix*, float)
             _DeleteParticle();
         }
     }
+}
+
+int _acmParticleBillboardEx::_AllocOutput()
+{
+    vertices = _heapArray<_spkPrimitivePolygon>(p_->maxParticles > 0x1fffffff ? -1 : p_->maxParticles * 4);
+    return vertices != nullptr;
 }
 
 void _acmParticleBillboardEx::_Emit(const SpMatrix* leafMatrix, bool warmUp)
@@ -363,14 +378,8 @@ void _acmParticleBillboardEx::ExecCallingNow(SpMatrix* m, float step)
         const SpVector zero(0.0f, 0.0f, 0.0f);
         SpkMatrixSetTranslate(&billboardMatrix, &zero);
     }
-    if (cam && p_->rotationMode >= 2) {
-        const SpVector forward = _forward(cam);
-        const SpVector up(0.0f, 1.0f, 0.0f);
-        _cross(&screenRight, forward, up);
-        _cross(&screenUp, screenRight, forward);
-        _unit(&screenRight);
-        _unit(&screenUp);
-    }
+    if (p_->rotationMode >= 2)
+        _ScreenAxes();
     _DeleteParticle();
 }
 
@@ -476,7 +485,7 @@ int _acmParticleBillboardEx::_CreateParticle(_stParticle* p, const SpMatrix* lea
     default:
         break;
     }
-    if (r.worldSpace == 1 && leafMatrix) {
+    if (!pointSprites_ && r.worldSpace == 1 && leafMatrix) {
         pos.x += leafMatrix->m[12];
         pos.y += leafMatrix->m[13];
         pos.z += leafMatrix->m[14];
@@ -495,6 +504,20 @@ int _acmParticleBillboardEx::_CreateParticle(_stParticle* p, const SpMatrix* lea
             _unit(&dir);
         p->velocity = SpVector(dir.x * k, dir.y * k, dir.z * k);
     }
+    if (pointSprites_ && leafMatrix) {
+        if (r.velocityMode == 0 && (coordMode_ & 2)) {
+            SpMatrix rot;
+            SpkMatrixGetRotate(&rot, leafMatrix);
+            SpVector v;
+            SpkMatrixCalcVector(&v, &rot, &p->velocity);
+            p->velocity = v;
+        }
+        if (coordMode_ & 1) {
+            p->position.x += leafMatrix->m[12];
+            p->position.y += leafMatrix->m[13];
+            p->position.z += leafMatrix->m[14];
+        }
+    }
     p->acceleration =
         SpVector(_getBetweenValue(r.accelX), _getBetweenValue(r.accelY), _getBetweenValue(r.accelZ));
     const float w = _getBetweenValue(r.width);
@@ -504,7 +527,7 @@ int _acmParticleBillboardEx::_CreateParticle(_stParticle* p, const SpMatrix* lea
     p->pattern = r.patternAnim != 1 ? 0 : (r.randomStart ? _getRandomPattern() : r.startPattern);
     const float corners[4][2] = {{-w / 2, h / 2}, {-w / 2, -h / 2}, {w / 2, h / 2}, {w / 2, -h / 2}};
     float s = 0.0f, c = 1.0f;
-    if (r.rotationMode == 1)
+    if (r.rotationMode == 1 && !pointSprites_)
         SpkSinCos(&s, &c, p->angle);
     for (int i = 0; i < 4; i++) {
         const float x = corners[i][0], y = corners[i][1];
@@ -673,33 +696,69 @@ uint32_t _acmParticleBillboardEx::_GetParticleColor(float t) const
     return AcmPackColor(_clamp01(c[0]), _clamp01(c[1]), _clamp01(c[2]), _clamp01(c[3]));
 }
 
+void _acmParticleBillboardEx::_NextCell(_stParticle* p, float step, float uv[4])
+{
+    uv[0] = uv[1] = 0.0f;
+    uv[2] = uv[3] = 1.0f;
+    if (p_->patternAnim != 1)
+        return;
+    if (p->cellTimer > step) {
+        p->cellTimer -= step;
+    } else {
+        p->cellTimer = p_->frameTime;
+        _SetPatternAnimation(p);
+    }
+    _SetUVParam(p, uv);
+}
+
+void _acmParticleBillboardEx::_Scale(_stParticle* p, float step, float* sx, float* sy)
+{
+    *sx = *sy = 1.0f;
+    if (p_->scaleCurve != 1)
+        return;
+    p->scaleTime += step;
+    if (p->scaleTime > scaleLength)
+        p->scaleTime = p_->scaleLoop == 1 ? 0.0f : scaleLength;
+    if (scaleSpline) {
+        float z = 0.0f;
+        scaleSpline->GetPosition(*sx, *sy, z, p->scaleTime);
+    } else {
+        _GetLinearScale(p->scaleTime, sx, sy);
+    }
+}
+
+void _acmParticleBillboardEx::_Move(_stParticle* p, float step)
+{
+    p->velocity.x += p->acceleration.x * step;
+    p->velocity.y += p->acceleration.y * step;
+    p->velocity.z += p->acceleration.z * step;
+    p->position.x += p->velocity.x * step;
+    p->position.y += p->velocity.y * step;
+    p->position.z += p->velocity.z * step;
+}
+
+void _acmParticleBillboardEx::_ScreenAxes()
+{
+    SpkCamera* cam = _camera();
+    if (!cam)
+        return;
+    const SpVector forward = _forward(cam);
+    const SpVector up(0.0f, 1.0f, 0.0f);
+    _cross(&screenRight, forward, up);
+    _cross(&screenUp, screenRight, forward);
+    _unit(&screenRight);
+    _unit(&screenUp);
+}
+
 void _acmParticleBillboardEx::_ParticleMainExec(_stParticle* p, float step, const SpMatrix* leafMatrix)
 {
     if (p->dead)
         return;
     const _acmParticleParam& r = *p_;
-    float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    if (r.patternAnim == 1) {
-        if (p->cellTimer > step) {
-            p->cellTimer -= step;
-        } else {
-            p->cellTimer = r.frameTime;
-            _SetPatternAnimation(p);
-        }
-        _SetUVParam(p, uv);
-    }
+    float uv[4];
+    _NextCell(p, step, uv);
     float sx = 1.0f, sy = 1.0f;
-    if (r.scaleCurve == 1) {
-        p->scaleTime += step;
-        if (p->scaleTime > scaleLength)
-            p->scaleTime = r.scaleLoop == 1 ? 0.0f : scaleLength;
-        if (scaleSpline) {
-            float z = 0.0f;
-            scaleSpline->GetPosition(sx, sy, z, p->scaleTime);
-        } else {
-            _GetLinearScale(p->scaleTime, &sx, &sy);
-        }
-    }
+    _Scale(p, step, &sx, &sy);
     SpVector local[4];
     if (r.facing == 1) {
         SpkCamera* cam = _camera();
@@ -717,12 +776,7 @@ void _acmParticleBillboardEx::_ParticleMainExec(_stParticle* p, float step, cons
         for (int i = 0; i < 4; i++)
             local[i] = SpVector(p->corners[i][0] * sx, p->corners[i][1] * sy, 0.0f);
     }
-    p->velocity.x += p->acceleration.x * step;
-    p->velocity.y += p->acceleration.y * step;
-    p->velocity.z += p->acceleration.z * step;
-    p->position.x += p->velocity.x * step;
-    p->position.y += p->velocity.y * step;
-    p->position.z += p->velocity.z * step;
+    _Move(p, step);
     SpMatrix m;
     SpkMatrixUnit(&m);
     if (r.worldSpace != 1 && leafMatrix)
@@ -792,4 +846,146 @@ void _acmParticleBillboardEx::_Release()
     scaleSpline = nullptr;
     liveList = nullptr;
     idleList = nullptr;
+}
+
+_acmParticleBillboardPV::_acmParticleBillboardPV(_ackTrunkStatus* trunk, _ackBranchStatus* branch,
+                                                 _ackLeafStatus* leaf)
+    : _acmParticleBillboardEx(trunk, branch, leaf, true),
+      leafScale(1.0f, 1.0f, 1.0f),
+      textureSurface(0),
+      spriteCount(0),
+      spriteEntry{nullptr, 0},
+      sprites(nullptr)
+{
+    SetTag("MPBP");
+    const auto* r = static_cast<const _acmParticleParamPV*>(AcmParamRecord(this, sizeof(_acmParticleParamPV)));
+    if (!r)
+        return;
+    // The shared machinery reads the billboard record; the fields this
+    // emitter lacks stay 0 (camera billboard, no drawn orientation).
+    _acmParticleParam& o = own_;
+    o.emitShape = r->emitShape;
+    o.worldSpace = (r->coordMode & 1) ? 1 : 0;
+    std::memcpy(o.origin, r->origin, sizeof(o.origin));
+    o.cameraOrigin = r->cameraOrigin;
+    o.radius = r->radius;
+    std::memcpy(o.boxSize, r->boxSize, sizeof(o.boxSize));
+    std::memcpy(&o.width, &r->width, offsetof(_acmParticleParamPV, rotationMode) - offsetof(_acmParticleParamPV, width));
+    // Birth angle only (-1), along the velocity (2), piecewise (3).
+    o.rotationMode = r->rotationMode <= 0 ? -1 : (r->rotationMode == 1 ? 2 : 3);
+    std::memcpy(&o.velocityMode, &r->velocityMode,
+                sizeof(_acmParticleParamPV) - offsetof(_acmParticleParamPV, velocityMode));
+    coordMode_ = r->coordMode;
+    textureSurface = r->textureSurface;
+    p_ = &own_;
+    _AcceptParam();
+}
+
+_acmParticleBillboardPV::~_acmParticleBillboardPV() { _Release(); }
+
+_ackMomBase* _acmParticleBillboardPV::SetUp(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf)
+{
+    return new _acmParticleBillboardPV(trunk, branch, leaf);
+}
+
+unsigned _acmParticleBillboardPV::GetId() { return 103; }
+
+float _acmParticleBillboardPV::_getBetweenValue(const _acmParticleRange& r) const
+{
+    return r.min + SpkRandom(r.max - r.min);
+}
+
+int _acmParticleBillboardPV::_AllocOutput()
+{
+    sprites = _heapArray<_spkPrimitiveParticle>(p_->maxParticles);
+    return sprites != nullptr;
+}
+
+void _acmParticleBillboardPV::_Release()
+{
+    _heapFree(sprites);
+    _acmParticleBillboardEx::_Release();
+}
+
+void _acmParticleBillboardPV::ExecCallingNow(SpMatrix* m, float step)
+{
+    if (IsOff())
+        return;
+    const _acmParticleParam& r = *p_;
+    frameStep = step;
+    emitTimer += step;
+    elapsed += step;
+    leafScale = SpVector(1.0f, 1.0f, 1.0f);
+    if (m) {
+        for (int axis = 0; axis < 3; axis++) {
+            const float* c = &m->m[4 * axis];
+            (&leafScale.x)[axis] = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        }
+    }
+    if (emitTimer >= r.interval) {
+        const bool allowed = r.limitMode == 2   ? elapsed < r.limit
+                             : r.limitMode == 1 ? createdCount < AcmTruncate(r.limit)
+                                                : true;
+        if (allowed) {
+            for (int32_t i = 0; i < r.emitCount; i++)
+                _CreateParticle(_GetIdlingParticle(), m);
+            emitTimer = 0.0f;
+        }
+    }
+    if (r.rotationMode >= 2)
+        _ScreenAxes();
+    spriteCount = 0;
+    for (_stParticle* p = liveList; p; p = p->next)
+        _ParticleMainExecPV(p, (coordMode_ & 1) ? nullptr : m, frameStep);
+    _DeleteParticle();
+}
+
+void _acmParticleBillboardPV::_ParticleMainExecPV(_stParticle* p, const SpMatrix* matrix, float step)
+{
+    if (p->dead)
+        return;
+    float uv[4];
+    _NextCell(p, step, uv);
+    float sx = 1.0f, sy = 1.0f;
+    _Scale(p, step, &sx, &sy);
+    sx *= leafScale.x;
+    sy *= leafScale.y;
+    _Move(p, step);
+    if (p_->rotationMode >= 2)
+        p->angle = _Vector2Angle(p);
+    if (_CheckDelete(p, step))
+        return;
+    _CheckColorFrame(p, step);
+    _spkPrimitiveParticle& s = sprites[spriteCount++];
+    SpVector at = p->position;
+    if (matrix)
+        SpkMatrixCalcPoint(&at, matrix, &p->position);
+    s.x = at.x, s.y = at.y, s.z = at.z;
+    s.color = _GetParticleColor(p->colorTime);
+    // The corners hold half the drawn size: top right is (w / 2, h / 2).
+    s.width = 2.0f * p->corners[2][0] * sx;
+    s.height = 2.0f * p->corners[2][1] * sy;
+    s.u0 = uv[0], s.v0 = uv[1], s.u1 = uv[2], s.v1 = uv[3];
+    s.rotation = p->angle;
+    s.word = textureSurface;
+}
+
+void _acmParticleBillboardPV::DrawCallingNow(SpMatrix*, float)
+{
+    if (IsOff() || !liveList)
+        return;
+    if (!texture) {
+        _off();
+        return;
+    }
+    SpkSpangleBase* sp = leafStatus->spangle;
+    SpkSpanglePrimitive* prim = _primitive();
+    if (sp && prim) {
+        spriteEntry.particles = sprites;
+        spriteEntry.count = static_cast<unsigned>(spriteCount);
+        sp->blendMode = blendMode;
+        sp->primitiveFlags |= SPK_PRIM_NO_WORLD_MATRIX;
+        prim->DrawPrimitiveEntry(SPK_PRIM_ENTRY_PARTICLE, &spriteEntry);
+    }
+    frameStep = 0.0f;
 }

@@ -1,6 +1,7 @@
-// The particle billboard emitter: a fixed pool of particles emitted in bursts
-// from a point, sphere or box, moved, aged, coloured, scaled and animated over
-// their life, and drawn as textured quads through the leaf's primitive spangle.
+// The particle emitters: a fixed pool of particles emitted in bursts from a
+// point, sphere or box, moved, aged, coloured, scaled and animated over their
+// life, and drawn through the leaf's primitive spangle as textured quads
+// (billboard emitter) or as point sprites (point-sprite emitter).
 #pragma once
 
 #include <cstddef>
@@ -63,6 +64,62 @@ struct _acmParticleParam {
     int32_t randomStart;
 };
 
+// The point-sprite emitter's record: the billboard record without the facing
+// and direction fields, with a coordinate mode in place of the world flag.
+struct _acmParticleParamPV {
+    int32_t emitShape;
+    int32_t coordMode;  // bit 0 world-space particles, bit 1 velocity turned by the leaf
+    float origin[3];
+    int32_t cameraOrigin;
+    float radius;
+    float boxSize[3];
+    _acmParticleRange width, height;
+    int32_t keepAspect;
+    int32_t scaleCurve;
+    const _acmGoalKeyList* scaleKeys;
+    int32_t scaleLoop;
+    int32_t colorMode;
+    uint32_t blendMode;
+    int32_t maxParticles;
+    float interval;
+    int32_t emitCount;
+    int32_t limitMode;
+    float limit;
+    _acmParticleRange angle;
+    int32_t rotationMode;  // 0 birth angle, 1 along the velocity, 2 or more piecewise
+    int32_t velocityMode;
+    _acmParticleRange velocityX, velocityY, velocityZ;
+    _acmParticleRange speed;
+    _acmParticleRange accelX, accelY, accelZ;
+    int32_t deathMode;
+    float life;
+    float warmUp;
+    const _acmGoalKeyList* colorKeys;
+    int32_t colorLoop;
+    int32_t patternAnim;
+    int32_t textureIndex;
+    uint32_t textureSurface;
+    float frameTime;
+    int32_t patternLoop;
+    int32_t columns;
+    int32_t rows;
+    int32_t startPattern;
+    int32_t endPattern;
+    int32_t backward;
+    int32_t randomStart;
+};
+
+static_assert(offsetof(_acmParticleParamPV, cameraOrigin) == 0x14 && offsetof(_acmParticleParamPV, width) == 0x28 &&
+                  offsetof(_acmParticleParamPV, colorMode) == 0x48 && offsetof(_acmParticleParamPV, angle) == 0x64 &&
+                  offsetof(_acmParticleParamPV, deathMode) == 0xac && offsetof(_acmParticleParamPV, colorLoop) == 0xbc &&
+                  offsetof(_acmParticleParamPV, textureSurface) == 0xc8 &&
+                  offsetof(_acmParticleParamPV, randomStart) == 0xe8,
+              "point-sprite parameter record");
+static_assert(sizeof(void*) != 4 || (sizeof(_acmParticleParamPV) == 0xec &&
+                                     offsetof(_acmParticleParamPV, scaleKeys) == 0x40 &&
+                                     offsetof(_acmParticleParamPV, colorKeys) == 0xb8),
+              "point-sprite parameter record pointers");
+
 // Scale key: duration, x, y, then the spline's tension, continuity, bias,
 // ease-to and ease-from. Colour key: duration, red, green, blue, alpha.
 struct _acmParticleScaleKey {
@@ -115,7 +172,8 @@ uint32_t AcmPackColor(float r, float g, float b, float a);
 
 class _acmParticleBillboardEx : public _ackMomBase {
 public:
-    _acmParticleBillboardEx(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf);
+    _acmParticleBillboardEx(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf,
+                            bool pointSprites = false);
     ~_acmParticleBillboardEx() override;
     static _ackMomBase* SetUp(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf);
     static unsigned GetId();
@@ -142,8 +200,8 @@ public:
     void _GetLinearScale(float t, float* sx, float* sy) const;
     int _Vector2Angle(const _stParticle* p) const;
     void _CheckColorFrame(_stParticle* p, float step);
-    float _getBetweenValue(const _acmParticleRange& r) const;
-    void _Release();
+    virtual float _getBetweenValue(const _acmParticleRange& r) const;
+    virtual void _Release();
 
     // Live particles, counted along the live list.
     unsigned LiveCount() const;
@@ -181,13 +239,49 @@ public:
     SpkInterpolationKBSpline* scaleSpline;
 
 protected:
-    const _acmParticleParam* p_;
-
-private:
+    // Checks the key lists of the record p_ points to.
+    void _AcceptParam();
+    // Allocates what the particles are drawn from; 0 when it cannot.
+    virtual int _AllocOutput();
     void _off() { flags |= ACK_MOM_FLAG_OFF; }
     void _Emit(const SpMatrix* leafMatrix, bool warmUp);
+    void _NextCell(_stParticle* p, float step, float uv[4]);
+    void _Scale(_stParticle* p, float step, float* sx, float* sy);
+    void _Move(_stParticle* p, float step);
+    void _ScreenAxes();
+
+    const _acmParticleParam* p_;
+    _acmParticleParam own_;
+    bool pointSprites_;
+    int32_t coordMode_;
+
     void _RandomDirection(SpVector* u) const;
     const _acmParticleScaleKey* _scaleKey(unsigned i) const;
     const _acmParticleColorKey* _colorKey(unsigned i) const;
     SpkSpanglePrimitive* _primitive() const;
+};
+
+// The point-sprite emitter: the billboard emitter's particles handed to the
+// kit's particle primitive as one 12-word sprite record each.
+class _acmParticleBillboardPV : public _acmParticleBillboardEx {
+public:
+    _acmParticleBillboardPV(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf);
+    ~_acmParticleBillboardPV() override;
+    static _ackMomBase* SetUp(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf);
+    static unsigned GetId();
+
+    void ExecCallingNow(SpMatrix* m, float step) override;
+    void DrawCallingNow(SpMatrix* m, float step) override;
+    float _getBetweenValue(const _acmParticleRange& r) const override;
+    void _Release() override;
+    void _ParticleMainExecPV(_stParticle* p, const SpMatrix* matrix, float step);
+
+    SpVector leafScale;
+    uint32_t textureSurface;
+    int32_t spriteCount;
+    _spkPrimEntryParticle spriteEntry;
+    _spkPrimitiveParticle* sprites;
+
+protected:
+    int _AllocOutput() override;
 };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "spangle/kernel/hy_spk_camera.h"
@@ -40,39 +42,70 @@ inline _acmParticleParam DefaultParam()
     return p;
 }
 
+// The record with its key lists appended and the module's window end.
+template <class R>
+Module BuildRecord(unsigned id, R p, const std::vector<std::vector<float>>& scaleKeys,
+                   const std::vector<std::vector<float>>& colorKeys, float end)
+{
+    Module m{id, {}};
+    m.end = end;
+    p.scaleKeys = nullptr;
+    p.colorKeys = nullptr;
+    std::vector<uint32_t> words(sizeof(p) / 4);
+    std::memcpy(words.data(), &p, sizeof(p));
+    for (uint32_t w : words)
+        m.block.W(w);
+    auto list = [&m](uint32_t offset, const std::vector<std::vector<float>>& keys) {
+        if (keys.empty())
+            return;
+        m.block.refs.push_back({offset / 4, 0});
+        std::vector<std::vector<uint32_t>> records;
+        for (const auto& k : keys) {
+            records.emplace_back();
+            for (float f : k)
+                records.back().push_back(Fw(f));
+        }
+        m.block.List(m.block.refs.size() - 1, records);
+    };
+    list(offsetof(R, scaleKeys), scaleKeys);
+    list(offsetof(R, colorKeys), colorKeys);
+    return m;
+}
+
 struct Emitter {
     _acmParticleParam param = DefaultParam();
     std::vector<std::vector<float>> scaleKeys;
     std::vector<std::vector<float>> colorKeys = {{0, 1, 1, 1, 1}};
     float end = -1;
 
-    Module Build() const
-    {
-        Module m{_acmParticleBillboardEx::GetId(), {}};
-        m.end = end;
-        _acmParticleParam p = param;
-        p.scaleKeys = nullptr;
-        p.colorKeys = nullptr;
-        std::vector<uint32_t> words(sizeof(p) / 4);
-        std::memcpy(words.data(), &p, sizeof(p));
-        for (uint32_t w : words)
-            m.block.W(w);
-        auto list = [&m](uint32_t offset, const std::vector<std::vector<float>>& keys) {
-            if (keys.empty())
-                return;
-            m.block.refs.push_back({offset / 4, 0});
-            std::vector<std::vector<uint32_t>> records;
-            for (const auto& k : keys) {
-                records.emplace_back();
-                for (float f : k)
-                    records.back().push_back(Fw(f));
-            }
-            m.block.List(m.block.refs.size() - 1, records);
-        };
-        list(offsetof(_acmParticleParam, scaleKeys), scaleKeys);
-        list(offsetof(_acmParticleParam, colorKeys), colorKeys);
-        return m;
-    }
+    Module Build() const { return BuildRecord(_acmParticleBillboardEx::GetId(), param, scaleKeys, colorKeys, end); }
+};
+
+// The point-sprite record made from the billboard defaults.
+inline _acmParticleParamPV DefaultParamPV()
+{
+    const _acmParticleParam b = DefaultParam();
+    _acmParticleParamPV p;
+    std::memset(&p, 0, sizeof(p));
+    p.emitShape = b.emitShape;
+    p.width = b.width;
+    p.height = b.height;
+    p.blendMode = b.blendMode;
+    p.maxParticles = b.maxParticles;
+    p.interval = b.interval;
+    p.emitCount = b.emitCount;
+    p.deathMode = b.deathMode;
+    p.frameTime = b.frameTime;
+    return p;
+}
+
+struct EmitterPV {
+    _acmParticleParamPV param = DefaultParamPV();
+    std::vector<std::vector<float>> scaleKeys;
+    std::vector<std::vector<float>> colorKeys = {{0, 1, 1, 1, 1}};
+    float end = -1;
+
+    Module Build() const { return BuildRecord(_acmParticleBillboardPV::GetId(), param, scaleKeys, colorKeys, end); }
 };
 
 struct Quad {
@@ -119,8 +152,14 @@ struct RecordingPrimitive : SpkNNSpanglePrimitive {
         }
         entries++;
     }
+    void DrawTextureParticle(_spkPrimEntryParticle* e) override
+    {
+        sprites.assign(e->particles, e->particles + e->count);
+        entries++;
+    }
     void DrawLeafPolygon() override {}
     std::vector<Quad> quads;
+    std::vector<_spkPrimitiveParticle> sprites;
     unsigned entries = 0;
 };
 inline SpkSpangleBase* MakeRecordingPrimitive() { return new RecordingPrimitive; }
@@ -155,9 +194,11 @@ protected:
     }
 
     // A primitive leaf with one texture of one surface running the modules.
-    _ackLeaf* Load(const std::vector<Module>& modules)
+    // keepRotation: the leaf keeps the parent's rotation and scale.
+    _ackLeaf* Load(const std::vector<Module>& modules, uint32_t keepRotation = 0)
     {
         ackw::Leaf leaf;
+        leaf.keepRotation = keepRotation;
         leaf.resourceKind = 8;
         leaf.lists[0] = {0};
         ackw::Package pkg;
@@ -187,6 +228,21 @@ protected:
         Frame(l);
         EXPECT_LE(s->entries, 1u);
         return s->quads;
+    }
+
+    // Runs one frame and returns the sprites drawn in it.
+    std::vector<_spkPrimitiveParticle> RunSprites(_ackLeaf* l)
+    {
+        auto* s = static_cast<RecordingPrimitive*>(l->status.spangle);
+        s->sprites.clear();
+        s->entries = 0;
+        Frame(l);
+        EXPECT_LE(s->entries, 1u);
+        return s->sprites;
+    }
+    _ackLeaf* Load(const EmitterPV& e, uint32_t keepRotation = 0)
+    {
+        return Load(std::vector<Module>{e.Build()}, keepRotation);
     }
 
     SpkEnv* env_ = nullptr;

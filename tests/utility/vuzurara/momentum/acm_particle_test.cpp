@@ -14,7 +14,7 @@ using AcmParticle = AcmParticleTest;
 TEST_F(AcmParticle, TheFamilyRegistersTheBillboardEmitterAsModule101)
 {
     const AcmModuleFamily f = AcmParticleModules();
-    ASSERT_EQ(f.count, 1u);
+    ASSERT_GE(f.count, 1u);
     EXPECT_EQ(f.entries[0].id(), 101u);
     _ackLeaf* l = Load(Emitter{});
     EXPECT_STREQ(std::string(Emitter0(l)->GetTag(), 4).c_str(), "MPBE");
