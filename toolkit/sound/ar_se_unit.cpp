@@ -212,11 +212,9 @@ void ArSePackageManager30VarnRed::_StopThread() {
 
 void ArSePackageManager30VarnRed::_Release() {
     KelError error = KEL_ERR_NONE;
-    _StopThread();
-    if (m_output != nullptr) {
-        m_output->Stop();
-        m_output->SetNotifyCallback(nullptr, nullptr);
-    }
+    // A cue player ends only once the renderer has let its voices go, so the
+    // units go while the renderer thread still pulls; stopping the thread first
+    // would leave a playing unit's destruction waiting for ever.
     if (m_units != nullptr) {
         for (uint32_t j = 0; j < m_unitCount; j++) {
             if (m_units[j].player != nullptr) {
@@ -236,6 +234,11 @@ void ArSePackageManager30VarnRed::_Release() {
         m_packages = next;
     }
     m_packageCount = 0;
+    _StopThread();
+    if (m_output != nullptr) {
+        m_output->Stop();
+        m_output->SetNotifyCallback(nullptr, nullptr);
+    }
     if (m_renderer != nullptr) {
         m_renderer->Destroy(error);
         m_renderer = nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include "tests/common/wav_file.h"
 #include <thread>
 #include <vector>
 
@@ -129,6 +131,46 @@ TEST_F(ArSoundTest, RendererThreadStartsAndStopsWithItsFlags) {
         EXPECT_EQ(manager.GetDoneFlag(), 1u);
         EXPECT_EQ(manager.IsReady(), 0);
     }
+}
+
+TEST_F(ArSoundTest, PlayedCueComesOutOfTheSoundOutput) {
+    std::string path = dir_.path() + "/se.wav";
+    psmalsa_SetCapture(path.c_str());
+    tagArInitParameter p = parameter(0);
+    ASSERT_EQ(ArSystemInitBegin(&p), 0);
+    psmalsa_SetCapture(nullptr);  // only the sound-effect output writes the file
+    ASSERT_EQ(ArSystemInitEnd(), 0);
+    std::vector<uint8_t> package = makePackage();
+    uint32_t id = ArSeUnitEntry(header(package));
+    ASSERT_NE(id, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ArSeUnit r = request(0, id);
+    ASSERT_EQ(ArSeUnitPlay(&r), 1);
+    for (int i = 0; i < 60; i++) {
+        ArServerExecute();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ArSeUnitCheck(&r), 2) << "playing";
+    ArSystemFinish();
+    testenv::WavData wav;
+    ASSERT_TRUE(testenv::readWav(path, &wav));
+    ASSERT_GE(wav.channels, 2);
+    const std::vector<int16_t>& left = wav.ch[0];
+    size_t first = 0;
+    while (first < left.size() && std::abs(left[first]) < 200) {
+        first++;
+    }
+    ASSERT_LT(first + 4800, left.size()) << "the tone must sound";
+    EXPECT_GT(first, 48u * 50) << "not before the play request";
+    int peak = 0;
+    int crossings = 0;
+    for (size_t k = first + 480; k < first + 4800; k++) {
+        peak = std::max(peak, std::abs(int(left[k])));
+        crossings += (left[k - 1] < 0) != (left[k] < 0);
+    }
+    EXPECT_NEAR(crossings / 2.0 * 48000.0 / 4320.0, 1000.0, 30.0);
+    EXPECT_GT(peak, 2000);
+    EXPECT_LT(peak, 16500);
 }
 
 }  // namespace
