@@ -177,6 +177,10 @@ TEST_F(MlSfdControlTest, AudioChannelIsCheckedOnlyOnceAFrameIsShown) {
     EXPECT_EQ(movie->SetAudioCh(4), 0);
     EXPECT_EQ(movie->SetAudioCh(0), 1);
     EXPECT_EQ(movie->GetAudioCh(), 0u);
+    ASSERT_LT(mwPlyGetNumVideoCh(movie->GetHandle()), 3);
+    EXPECT_EQ(movie->SetVideoCh(3), 0);
+    EXPECT_EQ(movie->GetVideoCh(), 0u);
+    EXPECT_EQ(movie->SetVideoCh(0), 1) << "the stored channel";
 
     CountingSfdMovie* multi = newMovie();
     param.sound_type = ML_SFD_SOUND_MULTICHANNEL;
