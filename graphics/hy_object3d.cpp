@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/hy_callback.h"
+#include "graphics/hy_env.h"
 #include "graphics/hy_model.h"
 #include "graphics/hy_morph.h"
 #include "graphics/hy_texture.h"
@@ -718,4 +719,147 @@ void HyObject3D::MakeHigherRankMotionLinkShot() {
         HyNotify(NOTIFY_LEVEL, NOTIFY_NOT_IMPLEMENTED);
         m_capturedLink = 1;
     }
+}
+
+const uint32_t _hy_draw_control_table[3] = {0, 0, 51};
+
+bool HyObject3D::_canDraw() const {
+    return m_draw.model != nullptr && m_draw.model->GetReadyWord() == 3 && _hy_env_current != nullptr;
+}
+
+HyEnvEntryModel** HyObject3D::_setEntryTree(HyObject3D* object, KfMatrixNNGL* matrices, int count,
+                                            _tKfDrawChain* chain, HyMotion** motions, float* frames,
+                                            HyNnMatrixShot** shots, HyEnvEntryModel* parent,
+                                            HyEnvEntryModel** slot) {
+    for (HyObject3D* o = object; o != nullptr; o = o->m_nextAttached) {
+        if (o->m_nodeMemory != nullptr || o->m_nodeCalc != nullptr || o->m_firstAttached != nullptr) {
+            if (parent == nullptr) {
+                o->_calculateNodeMatrix();
+            } else {
+                HyNotify(NOTIFY_LEVEL, NOTIFY_NOT_IMPLEMENTED);
+            }
+        } else if (o->m_nodeFlagWork != nullptr && o->m_draw.matrixShot != nullptr &&
+                   o->m_draw.matrixShot->nodeCount > 0 && o->m_draw.matrixShot->nodeFlags != nullptr) {
+            int n = o->m_draw.matrixShot->nodeCount < o->GetNodeCount() ? o->m_draw.matrixShot->nodeCount
+                                                                        : o->GetNodeCount();
+            for (int i = 0; i < n; i++) {
+                o->m_draw.matrixShot->nodeFlags[i] = o->m_nodeFlagWork[i];
+            }
+        }
+        auto* e = static_cast<HyEnvEntryModel*>(HySystemGetEntryWork(sizeof(HyEnvEntryModel)));
+        if (e == nullptr) {
+            return nullptr;
+        }
+        e->state = o->m_draw;
+        e->nodeShot = o->m_nodeMemory;
+        e->matrixList = matrices;
+        e->count = count;
+        e->chain = chain;
+        e->motionList = motions;
+        e->frameList = frames;
+        e->shotList = parent == nullptr ? shots : nullptr;
+        int index = o->m_drawControlIndex;
+        if (index != 0) {
+            std::memcpy(e->samplers, o->m_samplers, sizeof(e->samplers));
+            std::memcpy(e->samplerReserved, o->m_samplerReserved, sizeof(e->samplerReserved));
+        } else {
+            index = static_cast<int>(_hy_env_current ? _hy_env_current->m_drawControlIndex : 0);
+            for (int i = 0; i < HY_OBJECT3D_SAMPLERS; i++) {
+                e->samplers[i] = _hy_env_current ? _hy_env_current->GetStageTexture(i) : nullptr;
+            }
+            e->samplerReserved[0] = e->samplerReserved[1] = 0;
+        }
+        e->drawControl = index >= 0 && index < 3 ? _hy_draw_control_table[index] : 0;
+        e->extraData = nullptr;
+        e->extraDataSize = 0;
+        if (o->m_extraData != nullptr && o->m_extraDataSize > 0) {
+            void* copy = HySystemGetEntryWork(o->m_extraDataSize);
+            if (copy == nullptr) {
+                return nullptr;
+            }
+            std::memcpy(copy, o->m_extraData, o->m_extraDataSize);
+            e->extraData = copy;
+            e->extraDataSize = o->m_extraDataSize;
+        }
+        e->parent = parent;
+        e->next = nullptr;
+        *slot = e;
+        slot = &e->next;
+        if (o->m_firstAttached != nullptr) {
+            slot = _setEntryTree(o->m_firstAttached, matrices, count, chain, motions, frames, nullptr, e, slot);
+            if (slot == nullptr) {
+                return nullptr;
+            }
+        }
+    }
+    return slot;
+}
+
+HyEnvEntryModel* HyObject3D::_callDraw() {
+    HyEnvEntryModel* first = nullptr;
+    if (_setEntryTree(this, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &first) == nullptr) {
+        return nullptr;
+    }
+    return first;
+}
+
+int HyObject3D::_queue(KfMatrixNNGL* matrices, int count, _tKfDrawChain* chain, HyMotion** motions, float* frames,
+                       HyNnMatrixShot** shots) {
+    if (!_canDraw()) {
+        return 0;
+    }
+    HySpkEnvEntry* entry = _hy_env_current->_getHySpkEntryObject();
+    if (entry == nullptr) {
+        return 0;
+    }
+    HyEnvEntryModel* first = nullptr;
+    if (_setEntryTree(this, matrices, count, chain, motions, frames, shots, nullptr, &first) != nullptr &&
+        first != nullptr) {
+        entry->data = first;
+    }
+    return 0;
+}
+
+int HyObject3D::Draw() {
+    return _queue(nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+int HyObject3D::Draw(const KfMatrixNNGL* matrix) {
+    if (!_canDraw() || matrix == nullptr || _hy_env_current->PushMatrix() == nullptr) {
+        return 0;
+    }
+    KfMatrixNNGL* current = _hy_env_current->GetCurrentMatrix();
+    KfMatrixNNGL product;
+    nnMultiplyMatrix(&product, current, matrix);
+    *current = product;
+    _queue(nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    _hy_env_current->PopMatrix();
+    return 0;
+}
+
+int HyObject3D::Draw(const KfVectorNNGL* position, const KfRotationNNGL* rotation, const KfVectorNNGL* scale) {
+    if (!_canDraw() || _hy_env_current->PushMatrix() == nullptr) {
+        return 0;
+    }
+    KfMatrixNNGL* current = _hy_env_current->GetCurrentMatrix();
+    HyObject3DComposeTRS(current, current, position, rotation, scale);
+    _queue(nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    _hy_env_current->PopMatrix();
+    return 0;
+}
+
+int HyObject3D::DrawMultitude(KfMatrixNNGL* matrices, int count) {
+    return _queue(matrices, count, nullptr, nullptr, nullptr, nullptr);
+}
+
+int HyObject3D::DrawMultiMotion(KfMatrixNNGL* matrices, int count, HyMotion** motions, float* frames) {
+    return _queue(matrices, count, nullptr, motions, frames, nullptr);
+}
+
+int HyObject3D::DrawMultiMatrixShot(KfMatrixNNGL* matrices, HyNnMatrixShot** shots, int count) {
+    return _queue(matrices, count, nullptr, nullptr, nullptr, shots);
+}
+
+int HyObject3D::DrawChain(_tKfDrawChain* chain) {
+    return _queue(nullptr, 0, chain, nullptr, nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 // per-node overrides) whose draw calls queue a snapshot of its draw state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/hy_container.h"
@@ -70,6 +71,33 @@ struct HyObject3DDrawState {
     uint32_t duplicate;
 };
 static_assert(sizeof(HyObject3DDrawState) == 224);
+
+struct _tKfDrawChain;
+
+// A queued draw of an object: its draw state at the time of the call and
+// what the entry draw needs to pose it.
+struct HyEnvEntryModel {
+    HyObject3DDrawState state;
+    HyTextureUnit* samplers[HY_OBJECT3D_SAMPLERS];
+    uint32_t samplerReserved[2];
+    HyEnvEntryModel* next;
+    HyEnvEntryModel* parent;
+    uint32_t drawControl;
+    HyNnMatrixShot* nodeShot;
+    HyMotion** motionList;
+    float* frameList;
+    KfMatrixNNGL* matrixList;
+    int32_t count;
+    _tKfDrawChain* chain;
+    HyNnMatrixShot** shotList;
+    void* extraData;
+    uint32_t extraDataSize;
+};
+static_assert(sizeof(HyEnvEntryModel) == 304);
+static_assert(offsetof(HyEnvEntryModel, next) == 256);
+
+// Draw control by draw-control index; 51 sorts the plain model draw by node.
+extern const uint32_t _hy_draw_control_table[3];
 
 // dst = base x T(position) x R(rotation angles, X then Y then Z) x S(scale); null parts are skipped.
 void HyObject3DComposeTRS(KfMatrixNNGL* dst, const KfMatrixNNGL* base, const KfVectorNNGL* position,
@@ -158,6 +186,19 @@ public:
     // Layer counted from 1; 0 reads layer 0.
     void GetUvOffset(int layer, float* u, float* v) const;
 
+    // Each queues an entry on the current environment (nothing without a
+    // model, with a model not ready, or without an object entry); 0.
+    int Draw();
+    int Draw(const KfMatrixNNGL* matrix);
+    int Draw(const KfVectorNNGL* position, const KfRotationNNGL* rotation, const KfVectorNNGL* scale);
+    int DrawMultitude(KfMatrixNNGL* matrices, int count);
+    int DrawMultiMotion(KfMatrixNNGL* matrices, int count, HyMotion** motions, float* frames);
+    int DrawMultiMatrixShot(KfMatrixNNGL* matrices, HyNnMatrixShot** shots, int count);
+    int DrawChain(_tKfDrawChain* chain);
+    int Post() { return 0; }
+    // Queues the object's entry tree without an environment entry; the first entry or null.
+    HyEnvEntryModel* _callDraw();
+
     const HyObject3DDrawState& GetDrawState() const { return m_draw; }
     HyNnMatrixShot* GetNodeMemory() const { return m_nodeMemory; }
     uint32_t GetRecalculationFlag() const { return m_recalc; }
@@ -178,6 +219,13 @@ private:
     int _allocNodeMemory();
     int _allocNodeCalculateMemory();
     bool _validNode(int node) const;
+    bool _canDraw() const;
+    int _queue(KfMatrixNNGL* matrices, int count, _tKfDrawChain* chain, HyMotion** motions, float* frames,
+               HyNnMatrixShot** shots);
+    static HyEnvEntryModel** _setEntryTree(HyObject3D* object, KfMatrixNNGL* matrices, int count,
+                                           _tKfDrawChain* chain, HyMotion** motions, float* frames,
+                                           HyNnMatrixShot** shots, HyEnvEntryModel* parent,
+                                           HyEnvEntryModel** slot);
     void _setNodeCallbackFlag();
     void _resetNodeCallbackFlag();
     static void _calculateNodeCallbackFunction(int node, KfMatrixNNGL* matrix, uint32_t parameter);
