@@ -246,4 +246,34 @@ TEST_F(MlSfdControlTest, TwoFilesPlaySeamlesslyAndTheLoopIsReleased) {
     IzFileServerFinish();
 }
 
+// The player's status is set by hand to simulate its end and its failure.
+TEST_F(MlSfdControlTest, PlayerEndAndErrorChangeTheControlState) {
+    struct Case {
+        int32_t status;
+        uint32_t set;
+        uint32_t cleared;
+    } cases[] = {{MWSFD_STAT_PLAYEND, ML_SFD_FLAG_ENDED, ML_SFD_FLAG_PLAYING | ML_SFD_FLAG_LOOP | ML_SFD_FLAG_ERROR},
+                 {MWSFD_STAT_ERROR, ML_SFD_FLAG_ERROR, ML_SFD_FLAG_ENDED}};
+    for (const Case& c : cases) {
+        CountingSfdMovie* movie = newMovie();
+        ASSERT_EQ(movie->RegistMovie(silent_.data(), static_cast<unsigned>(silent_.size())), 1);
+        ASSERT_EQ(movie->AnalyzeDataStart(), 1);
+        step();
+        MlSfdParam param = gameParam();
+        ASSERT_EQ(movie->PlayStart(&param, 1), 1);
+        ASSERT_TRUE(stepUntil([&] { return movie->TestStatus(ML_SFD_FLAG_READY); }));
+        movie->GetHandle()->stat = c.status;
+        MlSfdSystemServer();
+        EXPECT_TRUE(movie->TestStatus(c.set)) << c.status;
+        EXPECT_FALSE(movie->TestStatus(c.cleared)) << c.status;
+        int frames = movie->frames;
+        for (int i = 0; i < 5; i++) {
+            MlSfdSystemServer();
+        }
+        EXPECT_EQ(movie->frames, frames) << "no frame is taken after " << c.status;
+        movie->Destroy();
+        MlSfdSystemServer();
+    }
+}
+
 }  // namespace
