@@ -11,7 +11,11 @@
 #include "graphics/hy_nn_class_wrapper.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/varn/hy_system_varn.h"
+#include "model/DrawObj/nndrawobject.h"
 #include "model/Math/Math/nnmath.h"
+#include "model/Matrix/nnmatrixpalette.h"
+
+#include <GL/gl.h>
 
 namespace {
 
@@ -862,4 +866,57 @@ int HyObject3D::DrawMultiMatrixShot(KfMatrixNNGL* matrices, HyNnMatrixShot** sho
 
 int HyObject3D::DrawChain(_tKfDrawChain* chain) {
     return _queue(nullptr, 0, chain, nullptr, nullptr, nullptr);
+}
+
+int HyObject3D::DrawDirectInitialPose(const KfMatrixNNGL* matrix, uint64_t flag) {
+    HyModel* model = m_draw.model;
+    if (model == nullptr || model->_getNnObject() == nullptr || model->_getNnObject()->GetObject() == nullptr) {
+        return 0;
+    }
+    NNS_OBJECT* object = model->_getNnObject()->GetObject();
+    if (m_draw.texture != nullptr) {
+        m_draw.texture->_setup(1);
+    }
+    if (object->type & NNE_OBJTYPE_STDSHADER) {
+        flag |= uint64_t(2) << 32;
+    }
+    KfMatrixNNGL base;
+    if (matrix == nullptr) {
+        KfUnitMatrix(&base);
+        matrix = &base;
+    }
+    nnDrawObjectInitialPose(object, matrix, nullptr, 0x307, flag);
+    glFlush();
+    return 0;
+}
+
+int HyObject3D::Calc() {
+    if (m_nodeMemory != nullptr) {
+        return _calculateNodeMatrix();
+    }
+    HyModel* model = m_draw.model;
+    if (model == nullptr || model->_getNnObject() == nullptr || m_draw.matrixShot == nullptr) {
+        return 0;
+    }
+    const NNS_OBJECT* object = model->_getNnObject()->GetObject();
+    if (object == nullptr) {
+        return 0;
+    }
+    KfMatrixNNGL identity;
+    KfUnitMatrix(&identity);
+    if (m_draw.motion != nullptr) {
+        if (m_draw.linkMotion != nullptr) {
+            return 0;
+        }
+        const HyNnMotion* nn = m_draw.motion->_getNnMotion();
+        if (nn != nullptr && nn->GetMotion() != nullptr) {
+            nnCalcMatrixListMotion(m_draw.matrixShot->nodeMatrices, object, nn->GetMotion(), m_draw.frame,
+                                   &identity);
+            return 1;
+        }
+        nnCalcMatrixList(m_draw.matrixShot->nodeMatrices, object, &identity);
+    } else {
+        nnCalcMatrixList(m_draw.matrixShot->nodeMatrices, object, &identity);
+    }
+    return 1;
 }

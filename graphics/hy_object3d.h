@@ -196,6 +196,10 @@ public:
     int DrawMultiMatrixShot(KfMatrixNNGL* matrices, HyNnMatrixShot** shots, int count);
     int DrawChain(_tKfDrawChain* chain);
     int Post() { return 0; }
+    // Draws the model's initial pose at once (not queued); used while loading.
+    int DrawDirectInitialPose(const KfMatrixNNGL* matrix, uint64_t flag);
+    // Brings the node matrices the model library draws from up to date.
+    int Calc();
     // Queues the object's entry tree without an environment entry; the first entry or null.
     HyEnvEntryModel* _callDraw();
 

@@ -385,4 +385,26 @@ TEST_F(Object3DTest, StageTexturesAndTexturesKeepTheirUnits) {
     EXPECT_EQ(o->GetTextureSurfaceNumber(), -1);
 }
 
+TEST_F(Object3DTest, CalcPosesTheDrawnMatrixShotAndLeavesLinksToTheEntryDraw) {
+    HyObject3D* o = object(model_);
+    ASSERT_EQ(o->Calc(), 1);
+    EXPECT_NEAR(o->GetDrawState().matrixShot->nodeMatrices[1].m[12], 1.0f, 1e-5);
+    o->SetMotion(a_);
+    o->SetFrameMotion(4.0f);
+    ASSERT_EQ(o->Calc(), 1);
+    EXPECT_NEAR(o->GetDrawState().matrixShot->nodeMatrices[1].m[12], 4.0f, 1e-5);
+    o->SetLink(b_, 1.0f, 0.5f);
+    EXPECT_EQ(o->Calc(), 0);
+    EXPECT_NEAR(o->GetDrawState().matrixShot->nodeMatrices[1].m[12], 4.0f, 1e-5);
+    // With node memory the node memory is what gets calculated.
+    o->ResetLink();
+    ASSERT_EQ(o->CopyNodeMatrix(o->GetDrawState().matrixShot->nodeMatrices, 2), 1);
+    o->SetFrameMotion(6.0f);
+    ASSERT_EQ(o->Calc(), 1);
+    EXPECT_NEAR(o->GetNodeMemory()->nodeMatrices[1].m[12], 6.0f, 1e-5);
+    HyObject3D* empty = keep(new HyObject3D());
+    EXPECT_EQ(empty->Calc(), 0);
+    EXPECT_EQ(empty->DrawDirectInitialPose(nullptr, 0), 0);
+}
+
 }  // namespace
