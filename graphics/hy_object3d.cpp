@@ -920,3 +920,17 @@ int HyObject3D::Calc() {
     }
     return 1;
 }
+
+int HyObject3D::_drawSub(__DrawType type, const KfMatrixNNGL* matrix) {
+    return type == DRAW_TYPE_NORMAL ? Draw(matrix) : 0;
+}
+
+int HyObject3D::_drawSub(__DrawType type, const KfVectorNNGL* position, const KfRotationNNGL* rotation,
+                         const KfVectorNNGL* scale) {
+    return type == DRAW_TYPE_NORMAL ? Draw(position, rotation, scale) : 0;
+}
+
+int HyObject3D::_drawMain(__DrawType type, KfMatrixNNGL* matrices, int count, _tKfDrawChain* chain,
+                          HyMotion** motions, float* frames, HyNnMatrixShot** shots) {
+    return type == DRAW_TYPE_NORMAL ? _queue(matrices, count, chain, motions, frames, shots) : 0;
+}

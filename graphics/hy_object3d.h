@@ -196,6 +196,15 @@ public:
     int DrawMultiMatrixShot(KfMatrixNNGL* matrices, HyNnMatrixShot** shots, int count);
     int DrawChain(_tKfDrawChain* chain);
     int Post() { return 0; }
+
+    // Draw kinds of the private draw forms; only the plain draw queues.
+    enum __DrawType : int32_t { DRAW_TYPE_NORMAL = 0 };
+    int _drawSub(__DrawType type, const KfMatrixNNGL* matrix);
+    int _drawSub(__DrawType type, const KfVectorNNGL* position, const KfRotationNNGL* rotation,
+                 const KfVectorNNGL* scale);
+    int _drawMain(__DrawType type, KfMatrixNNGL* matrices, int count, _tKfDrawChain* chain, HyMotion** motions,
+                  float* frames, HyNnMatrixShot** shots);
+    int _callDrawCollision() { return 0; }
     // Draws the model's initial pose at once (not queued); used while loading.
     int DrawDirectInitialPose(const KfMatrixNNGL* matrix, uint64_t flag);
     // Brings the node matrices the model library draws from up to date.

@@ -118,4 +118,19 @@ TEST_F(Object3DQueueTest, NothingIsQueuedWithoutAReadyModelOrEnvironment) {
     notReady->Destroy();
 }
 
+TEST_F(Object3DQueueTest, PrivateDrawFormsQueueOnlyForThePlainDrawType) {
+    HyEnv env(8);
+    _hy_env_current = &env;
+    HyObject3D* o = object();
+    KfMatrixNNGL m;
+    KfUnitMatrix(&m);
+    o->_drawSub(static_cast<HyObject3D::__DrawType>(1), &m);
+    o->_drawMain(static_cast<HyObject3D::__DrawType>(2), &m, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(env.GetEntryCount(), 0);
+    o->_drawSub(HyObject3D::DRAW_TYPE_NORMAL, &m);
+    o->_drawMain(HyObject3D::DRAW_TYPE_NORMAL, &m, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(env.GetEntryCount(), 2);
+    EXPECT_EQ(record(env, 1)->matrixList, &m);
+}
+
 }  // namespace
