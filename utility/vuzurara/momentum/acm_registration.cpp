@@ -15,6 +15,7 @@ const FamilyFunc kFamilies[] = {
     AcmPlacementModules,
     AcmSceneModules,
     AcmModelMotionModules,
+    AcmParticleModules,
 };
 
 // The game's pass lists these two modules twice.

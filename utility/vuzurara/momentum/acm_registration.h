@@ -25,6 +25,7 @@ AcmModuleFamily AcmTextureModules();
 AcmModuleFamily AcmPlacementModules();
 AcmModuleFamily AcmSceneModules();
 AcmModuleFamily AcmModelMotionModules();
+AcmModuleFamily AcmParticleModules();
 
 // Registers every family's modules with server in one pass, then registers
 // modules 9 and 21 a second time as the game does (those calls are refused).

@@ -15,7 +15,7 @@ protected:
 AcmModuleFamily (*const kFamilies[])() = {
     AcmTranslateModules,     AcmRotateModules,           AcmScaleModules,   AcmSendParamModules,
     AcmMaterialColorModules, AcmCameraTurnUvTimeModules, AcmTextureModules, AcmPlacementModules,
-    AcmSceneModules,         AcmModelMotionModules,
+    AcmSceneModules,         AcmModelMotionModules,      AcmParticleModules,
 };
 
 }  // namespace
