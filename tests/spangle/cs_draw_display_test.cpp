@@ -84,12 +84,12 @@ protected:
         glDisable(GL_DEPTH_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        // A 2 x 1 texture: left red, right blue.
-        const uint8_t texels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+        // A 2 x 2 texture: top row red and blue, bottom row green and white.
+        const uint8_t texels[16] = {255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 255, 255};
         glGenTextures(1, &texName_);
         glBindTexture(GL_TEXTURE_2D, texName_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         texInfo_.texname = texName_;
@@ -199,21 +199,50 @@ TEST_F(CsDrawGL, FlipMatrixScaleAndTranslationPlaceTheQuad)
     EXPECT_FALSE(Lit(185, 150));
 }
 
-TEST_F(CsDrawGL, TexturedQuadMirroredByTheFaceFlag)
+TEST_F(CsDrawGL, TexturedQuadMirroredAndFlippedByTheFaceFlags)
 {
-    Load(quadScene(100.0f, 100.0f, 200, 100), true);
-    player_->Draw(nullptr);
-    nntest::Rgba left = Px(130, 150), right = Px(270, 150);
-    EXPECT_GT(left.r, 200);
-    EXPECT_LT(left.b, 40);
-    EXPECT_GT(right.b, 200);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Load(quadScene(100.0f, 100.0f, 200, 100, FACE_MIRROR), true);
-    player_->Draw(nullptr);
-    left = Px(130, 150);
-    right = Px(270, 150);
-    EXPECT_GT(left.b, 200) << "mirrored: the right texel shows on the left";
-    EXPECT_GT(right.r, 200);
+    struct Case {
+        int flags;
+        int topLeft[3], bottomRight[3];
+    };
+    const Case cases[] = {{0, {255, 0, 0}, {255, 255, 255}},
+                          {FACE_MIRROR, {0, 0, 255}, {0, 255, 0}},
+                          {FACE_FLIP, {0, 255, 0}, {0, 0, 255}},
+                          {FACE_MIRROR | FACE_FLIP, {255, 255, 255}, {255, 0, 0}}};
+    for (const Case& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        Load(quadScene(100.0f, 100.0f, 200, 200, c.flags), true);
+        player_->Draw(nullptr);
+        const nntest::Rgba tl = Px(140, 140), br = Px(260, 260);
+        EXPECT_NEAR(tl.r, c.topLeft[0], 40) << "flags " << c.flags;
+        EXPECT_NEAR(tl.g, c.topLeft[1], 40) << "flags " << c.flags;
+        EXPECT_NEAR(tl.b, c.topLeft[2], 40) << "flags " << c.flags;
+        EXPECT_NEAR(br.r, c.bottomRight[0], 40) << "flags " << c.flags;
+        EXPECT_NEAR(br.g, c.bottomRight[1], 40) << "flags " << c.flags;
+        EXPECT_NEAR(br.b, c.bottomRight[2], 40) << "flags " << c.flags;
+    }
+}
+
+TEST_F(CsDrawGL, NonZeroLowFlagByteDrawsAdditively)
+{
+    // A half-transparent blue quad over red: alpha blending halves the red, adding keeps it.
+    for (int flags : {0, 1}) {
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Load(quadScene(100.0f, 100.0f, 200, 200, flags), false);
+        player_->SetColorR(0.0f);
+        player_->SetColorG(0.0f);
+        player_->SetColorA(0.5f);
+        player_->Draw(nullptr);
+        const nntest::Rgba p = Px(200, 200);
+        EXPECT_GT(p.b, 100) << "flags " << flags;
+        if (flags == 0) {
+            EXPECT_LT(p.r, 170);
+        } else {
+            EXPECT_GT(p.r, 230);
+        }
+    }
+    glClearColor(0, 0, 0, 1);
 }
 
 TEST_F(CsDrawGL, HiddenAndUnfilledEntriesAreNotDrawn)
