@@ -16,6 +16,9 @@ const FamilyFunc kFamilies[] = {
     AcmSceneModules,
     AcmModelMotionModules,
     AcmParticleModules,
+    AcmTrailModules,
+    AcmRibbonModules,
+    AcmScreenModules,
 };
 
 // The game's pass lists these two modules twice.

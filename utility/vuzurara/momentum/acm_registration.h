@@ -26,6 +26,9 @@ AcmModuleFamily AcmPlacementModules();
 AcmModuleFamily AcmSceneModules();
 AcmModuleFamily AcmModelMotionModules();
 AcmModuleFamily AcmParticleModules();
+AcmModuleFamily AcmTrailModules();
+AcmModuleFamily AcmRibbonModules();
+AcmModuleFamily AcmScreenModules();
 
 // Registers every family's modules with server in one pass, then registers
 // modules 9 and 21 a second time as the game does (those calls are refused).

@@ -15,7 +15,8 @@ protected:
 AcmModuleFamily (*const kFamilies[])() = {
     AcmTranslateModules,     AcmRotateModules,           AcmScaleModules,   AcmSendParamModules,
     AcmMaterialColorModules, AcmCameraTurnUvTimeModules, AcmTextureModules, AcmPlacementModules,
-    AcmSceneModules,         AcmModelMotionModules,      AcmParticleModules,
+    AcmSceneModules,         AcmModelMotionModules,      AcmParticleModules, AcmTrailModules,
+    AcmRibbonModules,        AcmScreenModules,
 };
 
 }  // namespace
