@@ -128,9 +128,13 @@ int KelFsDecompressor::Decompress(void* buffer, unsigned int compressedSize, uns
 int KelFsDecompressor::GetStatus(KelError& err)
 {
     err = KEL_ERR_NONE;
-    if (m_Delegate == nullptr || failed_.load() != 0)
+    if (m_Delegate == nullptr)
         return -1;
-    if (invokeNumber_ < 0)
-        return 0;
-    return m_Delegate->IsCompleted(invokeNumber_, err) ? 0 : 1;
+    // The job marks its failure before the delegate marks it completed, so
+    // completion is read first: a job ending between the two reads is then
+    // never reported as a success.
+    const int completed = invokeNumber_ < 0 ? 1 : m_Delegate->IsCompleted(invokeNumber_, err);
+    if (failed_.load() != 0)
+        return -1;
+    return completed ? 0 : 1;
 }
