@@ -18,84 +18,30 @@
 namespace {
 
 constexpr int kW = 160, kH = 112, kFrames = 30;
-constexpr unsigned kRowBlock = 0x1100000;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-// The movie library and the movie system started, a global heap of the
-// test's own, a row block registered the game's way, and the frame loop
-// driven by hand: the library's servers on a simulated vertical blank, then
-// the movie server step.
-class MlSfdControlTest : public mwtest::MwEnv {
+// Two movies of the same pictures, one without and one with a KDX stream.
+class MlSfdControlTest : public MlSfdMovieEnv {
 protected:
     void SetUp() override {
-        mwtest::MwEnv::SetUp();
-        if (HasFatalFailure()) {
+        MlSfdMovieEnv::SetUp();
+        if (!ready()) {
             return;
-        }
-        if (!mplextest::onPath("mpeg2enc")) {
-            GTEST_SKIP() << "mpeg2enc not installed";
         }
         static std::vector<uint8_t> video = mwtest::EncodeVideo(kW, kH, kFrames);
         ASSERT_FALSE(video.empty());
         silent_ = mwtest::BuildSfd(video, kW, kH, kFrames, false);
         voiced_ = mwtest::BuildSfd(video, kW, kH, kFrames, true);
         ASSERT_GE(silent_.size(), ML_SFD_ANALYZE_SIZE) << "the analysis reads 20480 bytes";
-        area_.resize(8u << 20);
-        heap_ = std::make_unique<IzHeap>(area_.data(), static_cast<unsigned>(area_.size()), 32);
-        previousHeap_ = IzHeapSetGlobal(heap_.get());
-        ASSERT_EQ(MlSfdSystemSetup(60.0f, 1), 1);
-        block_.reset(std::aligned_alloc(64, kRowBlock));
-        started_ = true;
-    }
-    void TearDown() override {
-        if (started_) {
-            MlSfdSystemFinish();
-            IzHeapSetGlobal(previousHeap_);
-        }
-        mwtest::MwEnv::TearDown();
     }
     CountingSfdMovie* newMovie() {
         CountingSfdMovie* movie = new CountingSfdMovie;
-        EXPECT_EQ(movie->RegistMemory(block_.get(), kRowBlock, kRowBlock, 4096, 127), 1);
+        EXPECT_EQ(movie->RegistMemory(block(), kRowBlock, kRowBlock, 4096, 127), 1);
         return movie;
     }
-    void step() {
-        Tick(nullptr, false);
-        MlSfdSystemServer();
-    }
-    template <class F> bool stepUntil(F pred, int steps = 2000) {
-        for (int i = 0; i < steps && !pred(); i++) {
-            step();
-        }
-        return pred();
-    }
-    static MlSfdParam gameParam() {
-        MlSfdParam p = {};
-        p.max_bps = 0x1E00000;
-        p.frame_pool = 5;
-        p.input_sec = 1;
-        p.composition = 17;
-        p.buffer_format = 3;
-        return p;
-    }
     static uint32_t useOf(CountingSfdMovie* movie) { return movie->GetMemoryList()->use_size; }
-    static std::vector<uint32_t> heapStatus() {
-        IzHeapStatus status = {};
-        IzHeapGetStatus(&status, 0);
-        return {status.usedBytes, status.usedCount};
-    }
 
     sfdw::Bytes silent_;
     sfdw::Bytes voiced_;
-    std::vector<unsigned char> area_;
-    std::unique_ptr<IzHeap> heap_;
-    IzHeap* previousHeap_ = nullptr;
-    std::unique_ptr<void, FreeDeleter> block_;
-    bool started_ = false;
-    IzPrintCapture capture_;
 };
 
 TEST_F(MlSfdControlTest, PlayWaitsForTheAnalysisThenUsesTheHeader) {
@@ -119,7 +65,7 @@ TEST_F(MlSfdControlTest, PlayWaitsForTheAnalysisThenUsesTheHeader) {
     EXPECT_EQ(record->stream_kind, movie->GetAnalyzer()->Get()->ftype);
     EXPECT_EQ(record->buffmt, 3);
     EXPECT_EQ(mwPlyCalcWorkCprmSfd(record), expectedWork);
-    EXPECT_EQ(record->work_area, block_.get()) << "one piece from the row block";
+    EXPECT_EQ(record->work_area, block()) << "one piece from the row block";
     EXPECT_GE(useOf(movie), static_cast<uint32_t>(expectedWork));
     EXPECT_EQ(movie->CalcWorkSize(nullptr), -1);
 

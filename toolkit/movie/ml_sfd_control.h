@@ -95,6 +95,7 @@ public:
     int CalcWorkSize(const MlSfdParam* param);
     void DestorySfdResource();
 
+    const MlSfdMovieEntry* GetMovieList() const { return m_movies; }
     MWPLY* GetHandle() const { return m_handle; }
     MwsfdCrePrm* GetHandleParam() { return &m_creation; }
     const MwsfdFrmObj* GetCurrentFrame() const { return &m_frame; }
@@ -110,6 +111,13 @@ public:
     int IsPause();
     void SetPause(unsigned on);
     void SetLumiParam(int in, int out, MlSfd_LumiKey key);
+
+    // Debug text rows of the current frame record and of the player; the
+    // result is HyDPrintPop's (0 without a handle for the player rows).
+    int DrawFrameInfo(unsigned x, unsigned y, unsigned size, uint32_t color);
+    int DrawControlInfo(unsigned x, unsigned y, unsigned size, uint32_t color);
+    // Log listing of the sources, the analysis, the creation record and the settings.
+    void ShowControlInfo();
 
     int _allocWork();
     void _freeWork();

@@ -48,10 +48,6 @@ int MlSfdBase::_decreaseTTL() {
     return m_ttl < 0 ? 1 : 0;
 }
 
-void MlSfdBase::ShowBaseInfo() {
-    IzLogPrint("[mlsfd]-- base. id %u ttl %d flags 0x%08x", m_id, m_ttl, m_status);
-}
-
 MlSfdServer::MlSfdServer(float vsync_hz, unsigned vsync_cycle) : m_slotCount(ML_SFD_SLOT_COUNT), m_nextId(0) {
     m_status = 0;
     SetTypeTag(ML_SFD_TAG_SERVER);

@@ -334,17 +334,3 @@ int MlSfdWork::FreeWork(void* p) {
     IzHeapFree(record, 0);
     return 1;
 }
-
-void MlSfdWork::ShowWorkInfo() {
-    for (const MlSfdMemInfo* m = m_memories; m; m = m->next) {
-        IzLogPrint("[mlsfd] memory %p size %u use %u one %u..%u pri %u", m->buffer, m->size, m->use_size, m->min_one,
-                   m->max_one, m->priority);
-    }
-    for (const MlSfdHeapInfo* h = m_heaps; h; h = h->next) {
-        IzLogPrint("[mlsfd] heap %p sum %u use %u one %u..%u pri %u", static_cast<void*>(h->heap), h->max_sum,
-                   h->use_size, h->min_one, h->max_one, h->priority);
-    }
-    for (const MlSfdAllocInfo* a = m_allocs; a; a = a->next) {
-        IzLogPrint("[mlsfd] alloc kind %u %p size %u work %u", a->kind, a->pointer, a->size, a->work_size);
-    }
-}
