@@ -1,5 +1,6 @@
 #include "utility/vuzurara/momentum/acm_particle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/kernel/hy_spk_heap.h"
 #include "spangle/nn/hy_spk_util.h"
+#include "utility/vuzurara/ack_data_inst.h"
 #include "utility/vuzurara/ack_mom_lib.h"
 
 namespace {
@@ -59,6 +61,48 @@ void _heapFree(T*& p)
     if (p)
         SpkHeapFree(p, 0);
     p = nullptr;
+}
+
+// Pool lists shared by the emitters' particle records.
+template <class P>
+P* _takeIdle(P*& idle)
+{
+    P* p = idle;
+    if (p)
+        idle = p->next;
+    return p;
+}
+
+template <class P>
+void _pushLive(P* p, P*& live)
+{
+    p->prev = nullptr;
+    p->next = live;
+    if (live)
+        live->prev = p;
+    live = p;
+}
+
+// Unlinks every dead particle and pushes it on the idle list.
+template <class P, class Dead>
+void _recycle(P*& live, P*& idle, Dead dead)
+{
+    P* p = live;
+    while (p) {
+        P* next = p->next;
+        if (dead(p)) {
+            if (p->prev)
+                p->prev->next = p->next;
+            else
+                live = p->next;
+            if (p->next)
+                p->next->prev = p->prev;
+            p->prev = nullptr;
+            p->next = idle;
+            idle = p;
+        }
+        p = next;
+    }
 }
 
 }  // namespace
@@ -175,32 +219,11 @@ void _acmParticleBillboardEx::_InitParticleList()
     idleList = pool;
 }
 
-_stParticle* _acmParticleBillboardEx::_GetIdlingParticle()
-{
-    _stParticle* p = idleList;
-    if (p)
-        idleList = p->next;
-    return p;
-}
+_stParticle* _acmParticleBillboardEx::_GetIdlingParticle() { return _takeIdle(idleList); }
 
 void _acmParticleBillboardEx::_DeleteParticle()
 {
-    _stParticle* p = liveList;
-    while (p) {
-        _stParticle* next = p->next;
-        if (p->dead) {
-            if (p->prev)
-                p->prev->next = p->next;
-            else
-                liveList = p->next;
-            if (p->next)
-                p->next->prev = p->prev;
-            p->prev = nullptr;
-            p->next = idleList;
-            idleList = p;
-        }
-        p = next;
-    }
+    _recycle(liveList, idleList, [](const _stParticle* p) { return p->dead != 0; });
 }
 
 unsigned _acmParticleBillboardEx::LiveCount() const
@@ -245,42 +268,75 @@ int _acmParticleBillboardEx::_CreateSplineObject()
     return made;
 }
 
-void _acmParticleBillboardEx::ExecCalling1st(SpMatrix*, float)
+int _acmParticleBillboardEx::_StartCells()
 {
-    if (IsOff())
-        return;
     const _acmParticleParam& r = *p_;
-    if (r.patternAnim == 1) {
-        columns = r.columns < 1 ? 1 : r.columns;
-        rows = r.rows > 0 ? r.rows : columns;
-        patternCount = columns * rows;
-        if (GetLeafTextureCount() == 0 || r.textureIndex < 0 ||
-            static_cast<unsigned>(r.textureIndex) >= GetLeafTextureCount() || r.startPattern < 0 ||
-            r.startPattern >= patternCount || r.endPattern < 0 || r.endPattern >= patternCount) {
-            _off();
-            return;
-        }
-        if (r.backward == 1)
-            patternOrder = r.startPattern < r.endPattern ? 2 : 3;
-        else
-            patternOrder = r.startPattern < r.endPattern ? 0 : 1;
-    }
-    pool = _heapArray<_stParticle>(r.maxParticles);
-    if (!pool || !_AllocOutput()) {
+    if (r.patternAnim != 1)
+        return 1;
+    columns = r.columns < 1 ? 1 : r.columns;
+    rows = r.rows > 0 ? r.rows : columns;
+    patternCount = columns * rows;
+    if (GetLeafTextureCount() == 0 || r.textureIndex < 0 ||
+        static_cast<unsigned>(r.textureIndex) >= GetLeafTextureCount() || r.startPattern < 0 ||
+        r.startPattern >= patternCount || r.endPattern < 0 || r.endPattern >= patternCount) {
         _off();
-        return;
+        return 0;
     }
+    if (r.backward == 1)
+        patternOrder = r.startPattern < r.endPattern ? 2 : 3;
+    else
+        patternOrder = r.startPattern < r.endPattern ? 0 : 1;
+    return 1;
+}
+
+int _acmParticleBillboardEx::_StartTexture()
+{
+    const _acmParticleParam& r = *p_;
     const unsigned kind = leafStatus ? leafStatus->resourceKind : ~0u;
     texture = (kind == 0 || kind == 8) && r.textureIndex >= 0 ? GetLeafTexture(unsigned(r.textureIndex)) : nullptr;
-    if (!texture) {
+    if (!texture)
+        return 0;
+    if (!pointSprites_)
+        leafStatus->spangle->SetTextureSurfaceNumber(r.textureSurface);
+    // The quads and sprites already hold the leaf's translation, so they are
+    // drawn with the view matrix alone rather than through the spangle's
+    // world matrix.
+    leafStatus->spangle->primitiveFlags |= SPK_PRIM_NO_WORLD_MATRIX;
+    return 1;
+}
+
+int _acmParticleBillboardEx::_StartKeys()
+{
+    const _acmParticleParam& r = *p_;
+    blendMode = r.blendMode;
+    if (r.scaleCurve && !_CreateSplineObject())
+        return 0;
+    const unsigned colors = r.colorKeys ? r.colorKeys->count : 0;
+    if (colors == 0)
+        return 0;
+    colorLength = 0.0f;
+    for (unsigned i = 0; i < colors; i++) {
+        if (_colorKey(i)->duration < 0.0f)
+            return 0;
+        colorLength += _colorKey(i)->duration;
+    }
+    const _acmParticleColorKey* k0 = _colorKey(0);
+    firstColor = AcmPackColor(k0->r, k0->g, k0->b, k0->a);
+    cellWidth = 1.0f / static_cast<float>(columns);
+    cellHeight = 1.0f / static_cast<float>(rows);
+    return 1;
+}
+
+void _acmParticleBillboardEx::ExecCalling1st(SpMatrix*, float)
+{
+    if (IsOff() || !_StartCells())
+        return;
+    const _acmParticleParam& r = *p_;
+    pool = _heapArray<_stParticle>(r.maxParticles);
+    if (!pool || !_AllocOutput() || !_StartTexture()) {
         _off();
         return;
     }
-    if (!pointSprites_)
-        leafStatus->spangle->SetTextureSurfaceNumber(r.textureSurface);
-    // The quads already hold the leaf's translation, so they are drawn with
-    // the view matrix alone rather than through the spangle's world matrix.
-    leafStatus->spangle->primitiveFlags |= SPK_PRIM_NO_WORLD_MATRIX;
     if (r.facing == 2) {
         orientations = _heapArray<SpMatrix>(r.maxParticles);
         if (!orientations) {
@@ -289,28 +345,10 @@ void _acmParticleBillboardEx::ExecCalling1st(SpMatrix*, float)
         }
     }
     _InitParticleList();
-    blendMode = r.blendMode;
-    if (r.scaleCurve && !_CreateSplineObject()) {
+    if (!_StartKeys()) {
         _off();
         return;
     }
-    const unsigned colors = r.colorKeys ? r.colorKeys->count : 0;
-    if (colors == 0) {
-        _off();
-        return;
-    }
-    colorLength = 0.0f;
-    for (unsigned i = 0; i < colors; i++) {
-        if (_colorKey(i)->duration < 0.0f) {
-            _off();
-            return;
-        }
-        colorLength += _colorKey(i)->duration;
-    }
-    const _acmParticleColorKey* k0 = _colorKey(0);
-    firstColor = AcmPackColor(k0->r, k0->g, k0->b, k0->a);
-    cellWidth = 1.0f / static_cast<float>(columns);
-    cellHeight = 1.0f / static_cast<float>(rows);
     emitTimer = r.interval;
     if (r.interval > kEpsilon && r.warmUp > kEpsilon) {
         for (float t = 0.0f; t < r.warmUp; t += r.interval) {
@@ -421,7 +459,7 @@ int _acmParticleBillboardEx::_getRandomPattern() const
     int r = 0;
     switch (patternOrder) {
     case 0:
-        return s + int(SpkRandomI(unsigned(e - s + 1)));
+        return e >= s ? s + int(SpkRandomI(unsigned(e - s + 1))) : s;
     case 1:
         r = s + int(SpkRandomI(unsigned(e + n - s + 1)));
         return r >= n ? r - n : r;
@@ -537,53 +575,50 @@ int _acmParticleBillboardEx::_CreateParticle(_stParticle* p, const SpMatrix* lea
     p->dead = 0;
     p->life = r.life;
     p->scaleTime = p->colorTime = 0.0f;
-    p->prev = nullptr;
-    p->next = liveList;
-    if (liveList)
-        liveList->prev = p;
-    liveList = p;
+    _pushLive(p, liveList);
     createdCount++;
     return 1;
 }
 
-void _acmParticleBillboardEx::_SetPatternAnimation(_stParticle* p)
+void _acmParticleBillboardEx::_SetPatternAnimation(int32_t* pattern) const
 {
     const int s = p_->startPattern, e = p_->endPattern, n = patternCount;
     const bool loop = p_->patternLoop != 0;
-    int next = p->pattern;
+    const int now = *pattern;
+    int next = now;
     switch (patternOrder) {
     case 0:
-        next = p->pattern + 1;
+        next = now + 1;
         if (next > e || next >= n)
-            next = loop ? s : p->pattern;
+            next = loop ? s : now;
         break;
     case 1:
-        next = p->pattern + 1;
+        next = now + 1;
         if (next >= n)
             next = 0;
         if (next == e + 1)
             next = loop ? s : next - 1;
         break;
     case 2:
-        next = p->pattern - 1;
+        next = now - 1;
         if (next < 0)
             next = n - 1;
         if (next == e - 1)
             next = loop ? s : next + 1;
         break;
     default:
-        next = p->pattern - 1;
+        next = now - 1;
         if (next < e)
-            next = loop ? s : p->pattern;
+            next = loop ? s : now;
         break;
     }
-    p->pattern = next;
+    *pattern = next;
 }
 
-void _acmParticleBillboardEx::_SetUVParam(const _stParticle* p, float uv[4]) const
+void _acmParticleBillboardEx::_SetUVParam(int32_t pattern, float uv[4]) const
 {
-    const int col = p->pattern % columns;
-    const int row = p->pattern / columns;
+    const int col = pattern % columns;
+    const int row = pattern / columns;
     uv[0] = static_cast<float>(col) * cellWidth;
     uv[1] = static_cast<float>(row) * cellHeight;
     uv[2] = static_cast<float>(col + 1) * cellWidth;
@@ -596,10 +631,10 @@ void _acmParticleBillboardEx::_GetLinearScale(float t, float* sx, float* sy) con
     *sy = scaleSlopeY * t + _scaleKey(0)->y;
 }
 
-int _acmParticleBillboardEx::_Vector2Angle(const _stParticle* p) const
+int _acmParticleBillboardEx::_Vector2Angle(const SpVector& v) const
 {
-    const float a = p->velocity.x * screenRight.x + p->velocity.y * screenRight.y + p->velocity.z * screenRight.z;
-    const float b = p->velocity.x * screenUp.x + p->velocity.y * screenUp.y + p->velocity.z * screenUp.z;
+    const float a = v.x * screenRight.x + v.y * screenRight.y + v.z * screenRight.z;
+    const float b = v.x * screenUp.x + v.y * screenUp.y + v.z * screenUp.z;
     const float l = std::sqrt(a * a + b * b);
     float c = l > 0.0f ? b / l : 0.0f;
     if (a > 0.0f)
@@ -644,14 +679,14 @@ bool _acmParticleBillboardEx::_CheckDelete(_stParticle* p, float step)
     return p->dead != 0;
 }
 
-void _acmParticleBillboardEx::_CheckColorFrame(_stParticle* p, float step)
+void _acmParticleBillboardEx::_CheckColorFrame(float* colorTime, float step) const
 {
-    p->colorTime += step;
+    *colorTime += step;
     if (p_->colorLoop && colorLength > kEpsilon) {
-        while (p->colorTime >= colorLength)
-            p->colorTime -= colorLength;
-    } else if (p->colorTime > colorLength) {
-        p->colorTime = colorLength;
+        while (*colorTime >= colorLength)
+            *colorTime -= colorLength;
+    } else if (*colorTime > colorLength) {
+        *colorTime = colorLength;
     }
 }
 
@@ -696,34 +731,34 @@ uint32_t _acmParticleBillboardEx::_GetParticleColor(float t) const
     return AcmPackColor(_clamp01(c[0]), _clamp01(c[1]), _clamp01(c[2]), _clamp01(c[3]));
 }
 
-void _acmParticleBillboardEx::_NextCell(_stParticle* p, float step, float uv[4])
+void _acmParticleBillboardEx::_NextCell(int32_t* pattern, float* cellTimer, float step, float uv[4])
 {
     uv[0] = uv[1] = 0.0f;
     uv[2] = uv[3] = 1.0f;
     if (p_->patternAnim != 1)
         return;
-    if (p->cellTimer > step) {
-        p->cellTimer -= step;
+    if (*cellTimer > step) {
+        *cellTimer -= step;
     } else {
-        p->cellTimer = p_->frameTime;
-        _SetPatternAnimation(p);
+        *cellTimer = p_->frameTime;
+        _SetPatternAnimation(pattern);
     }
-    _SetUVParam(p, uv);
+    _SetUVParam(*pattern, uv);
 }
 
-void _acmParticleBillboardEx::_Scale(_stParticle* p, float step, float* sx, float* sy)
+void _acmParticleBillboardEx::_Scale(float* scaleTime, float step, float* sx, float* sy)
 {
     *sx = *sy = 1.0f;
     if (p_->scaleCurve != 1)
         return;
-    p->scaleTime += step;
-    if (p->scaleTime > scaleLength)
-        p->scaleTime = p_->scaleLoop == 1 ? 0.0f : scaleLength;
+    *scaleTime += step;
+    if (*scaleTime > scaleLength)
+        *scaleTime = p_->scaleLoop == 1 ? 0.0f : scaleLength;
     if (scaleSpline) {
         float z = 0.0f;
-        scaleSpline->GetPosition(*sx, *sy, z, p->scaleTime);
+        scaleSpline->GetPosition(*sx, *sy, z, *scaleTime);
     } else {
-        _GetLinearScale(p->scaleTime, sx, sy);
+        _GetLinearScale(*scaleTime, sx, sy);
     }
 }
 
@@ -756,9 +791,9 @@ void _acmParticleBillboardEx::_ParticleMainExec(_stParticle* p, float step, cons
         return;
     const _acmParticleParam& r = *p_;
     float uv[4];
-    _NextCell(p, step, uv);
+    _NextCell(&p->pattern, &p->cellTimer, step, uv);
     float sx = 1.0f, sy = 1.0f;
-    _Scale(p, step, &sx, &sy);
+    _Scale(&p->scaleTime, step, &sx, &sy);
     SpVector local[4];
     if (r.facing == 1) {
         SpkCamera* cam = _camera();
@@ -789,12 +824,12 @@ void _acmParticleBillboardEx::_ParticleMainExec(_stParticle* p, float step, cons
     else if (r.facing == 2)
         SpkMatrixMul(&m, &m, &orientations[p->slot]);
     if (r.rotationMode >= 2) {
-        p->angle = _Vector2Angle(p);
+        p->angle = _Vector2Angle(p->velocity);
         SpkMatrixRotateZ(&m, p->angle, &m);
     }
     if (_CheckDelete(p, step))
         return;
-    _CheckColorFrame(p, step);
+    _CheckColorFrame(&p->colorTime, step);
     const uint32_t color = _GetParticleColor(p->colorTime);
     const float us[4] = {uv[0], uv[0], uv[2], uv[2]};
     const float vs[4] = {uv[1], uv[3], uv[1], uv[3]};
@@ -850,6 +885,12 @@ void _acmParticleBillboardEx::_Release()
 
 _acmParticleBillboardPV::_acmParticleBillboardPV(_ackTrunkStatus* trunk, _ackBranchStatus* branch,
                                                  _ackLeafStatus* leaf)
+    : _acmParticleBillboardPV(trunk, branch, leaf, true)
+{
+}
+
+_acmParticleBillboardPV::_acmParticleBillboardPV(_ackTrunkStatus* trunk, _ackBranchStatus* branch,
+                                                 _ackLeafStatus* leaf, bool readRecord)
     : _acmParticleBillboardEx(trunk, branch, leaf, true),
       leafScale(1.0f, 1.0f, 1.0f),
       textureSurface(0),
@@ -857,6 +898,8 @@ _acmParticleBillboardPV::_acmParticleBillboardPV(_ackTrunkStatus* trunk, _ackBra
       spriteEntry{nullptr, 0},
       sprites(nullptr)
 {
+    if (!readRecord)
+        return;
     SetTag("MPBP");
     const auto* r = static_cast<const _acmParticleParamPV*>(AcmParamRecord(this, sizeof(_acmParticleParamPV)));
     if (!r)
@@ -915,13 +958,7 @@ void _acmParticleBillboardPV::ExecCallingNow(SpMatrix* m, float step)
     frameStep = step;
     emitTimer += step;
     elapsed += step;
-    leafScale = SpVector(1.0f, 1.0f, 1.0f);
-    if (m) {
-        for (int axis = 0; axis < 3; axis++) {
-            const float* c = &m->m[4 * axis];
-            (&leafScale.x)[axis] = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-        }
-    }
+    _TakeLeafScale(m);
     if (emitTimer >= r.interval) {
         const bool allowed = r.limitMode == 2   ? elapsed < r.limit
                              : r.limitMode == 1 ? createdCount < AcmTruncate(r.limit)
@@ -940,22 +977,33 @@ void _acmParticleBillboardPV::ExecCallingNow(SpMatrix* m, float step)
     _DeleteParticle();
 }
 
+void _acmParticleBillboardPV::_TakeLeafScale(const SpMatrix* m)
+{
+    leafScale = SpVector(1.0f, 1.0f, 1.0f);
+    if (!m)
+        return;
+    for (int axis = 0; axis < 3; axis++) {
+        const float* c = &m->m[4 * axis];
+        (&leafScale.x)[axis] = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    }
+}
+
 void _acmParticleBillboardPV::_ParticleMainExecPV(_stParticle* p, const SpMatrix* matrix, float step)
 {
     if (p->dead)
         return;
     float uv[4];
-    _NextCell(p, step, uv);
+    _NextCell(&p->pattern, &p->cellTimer, step, uv);
     float sx = 1.0f, sy = 1.0f;
-    _Scale(p, step, &sx, &sy);
+    _Scale(&p->scaleTime, step, &sx, &sy);
     sx *= leafScale.x;
     sy *= leafScale.y;
     _Move(p, step);
     if (p_->rotationMode >= 2)
-        p->angle = _Vector2Angle(p);
+        p->angle = _Vector2Angle(p->velocity);
     if (_CheckDelete(p, step))
         return;
-    _CheckColorFrame(p, step);
+    _CheckColorFrame(&p->colorTime, step);
     _spkPrimitiveParticle& s = sprites[spriteCount++];
     SpVector at = p->position;
     if (matrix)
@@ -974,6 +1022,11 @@ void _acmParticleBillboardPV::DrawCallingNow(SpMatrix*, float)
 {
     if (IsOff() || !liveList)
         return;
+    _DrawSprites();
+}
+
+void _acmParticleBillboardPV::_DrawSprites()
+{
     if (!texture) {
         _off();
         return;
@@ -988,4 +1041,364 @@ void _acmParticleBillboardPV::DrawCallingNow(SpMatrix*, float)
         prim->DrawPrimitiveEntry(SPK_PRIM_ENTRY_PARTICLE, &spriteEntry);
     }
     frameStep = 0.0f;
+}
+
+_acmParticleBillboardND::_acmParticleBillboardND(_ackTrunkStatus* trunk, _ackBranchStatus* branch,
+                                                 _ackLeafStatus* leaf)
+    : _acmParticleBillboardPV(trunk, branch, leaf, false),
+      havePrevious(0),
+      nodeCount(0),
+      pool(nullptr),
+      liveList(nullptr),
+      idleList(nullptr),
+      previous(nullptr),
+      delta(nullptr),
+      pull(nullptr),
+      nd_(nullptr)
+{
+    SetTag("MPBN");
+    const auto* r = static_cast<const _acmParticleParamND*>(AcmParamRecord(this, sizeof(_acmParticleParamND)));
+    if (!r)
+        return;
+    if (!AcmGoalKeysValid(this, r->nodes, sizeof(_acmParticleNodeEntry))) {
+        _off();
+        return;
+    }
+    nd_ = r;
+    // The shared colour, scale and cell code reads the billboard layout.
+    _acmParticleParam& o = own_;
+    o.width = r->width;
+    o.height = r->height;
+    o.keepAspect = r->keepAspect;
+    o.scaleCurve = r->scaleCurve;
+    o.scaleKeys = r->scaleKeys;
+    o.scaleLoop = r->scaleLoop;
+    o.colorMode = r->colorMode;
+    o.blendMode = r->blendMode;
+    o.maxParticles = r->maxParticles;
+    o.interval = r->interval;
+    o.limitMode = r->limitMode;
+    o.limit = r->limit;
+    o.angle = r->angle;
+    // Along the velocity by arc cosine (2) or by the piecewise table (3).
+    o.rotationMode = r->rotationMode <= 0 ? 0 : (r->rotationMode == 1 ? 2 : 3);
+    o.velocityMode = r->velocityMode;
+    o.warmUp = r->warmUp;
+    o.colorKeys = r->colorKeys;
+    std::memcpy(&o.colorLoop, &r->colorLoop,
+                offsetof(_acmParticleParamND, nodes) - offsetof(_acmParticleParamND, colorLoop) - sizeof(int32_t));
+    o.backward = 0;
+    o.randomStart = r->randomStart;
+    textureSurface = r->textureSurface;
+    p_ = &own_;
+    _AcceptParam();
+}
+
+_acmParticleBillboardND::~_acmParticleBillboardND() { _Release(); }
+
+_ackMomBase* _acmParticleBillboardND::SetUp(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf)
+{
+    return new _acmParticleBillboardND(trunk, branch, leaf);
+}
+
+unsigned _acmParticleBillboardND::GetId() { return 106; }
+
+const _acmParticleNodeEntry& _acmParticleBillboardND::_entry(unsigned i) const
+{
+    return *static_cast<const _acmParticleNodeEntry*>(nd_->nodes->entries[i]->record);
+}
+
+unsigned _acmParticleBillboardND::LiveCount() const
+{
+    unsigned n = 0;
+    for (const _stParticleND* p = liveList; p; p = p->next)
+        if (!(p->flags & ACM_PARTICLE_DEAD))
+            n++;
+    return n;
+}
+
+void _acmParticleBillboardND::_Release()
+{
+    _heapFree(previous);
+    _heapFree(delta);
+    _heapFree(pull);
+    _heapFree(pool);
+    liveList = nullptr;
+    idleList = nullptr;
+    _acmParticleBillboardPV::_Release();
+}
+
+void _acmParticleBillboardND::_GetUseMatrix(SpMatrix* dst, const SpMatrix* src) const
+{
+    const _acdBranchControl* b = dataInst ? dataInst->curBranch : nullptr;
+    const uint32_t mode = b ? (b->coordMode & 0xffffu) : 0;
+    if (mode == 1 && trunkStatus)
+        *dst = trunkStatus->matrix;
+    else if (mode == 2 && src)
+        *dst = *src;
+    else
+        SpkMatrixUnit(dst);
+}
+
+void _acmParticleBillboardND::_NodeWorld(unsigned i, const SpMatrix* leafMatrix, SpMatrix* local,
+                                         SpMatrix* world) const
+{
+    SpkMatrixUnit(local);
+    branchStatus->coordinateObject->GetNodeMatrix(local, _entry(i).node);
+    SpMatrix base;
+    _GetUseMatrix(&base, leafMatrix);
+    SpkMatrixMul(world, &base, local);
+}
+
+void _acmParticleBillboardND::_EmitFromNode(unsigned i, const SpMatrix& local, const SpMatrix& world)
+{
+    const _acmParticleNodeEntry& e = _entry(i);
+    const SpVector at(world.m[12], world.m[13], world.m[14]);
+    const SpVector segment(e.direction[0], e.direction[1], e.direction[2], 1.0f);
+    SpVector d;
+    SpkMatrixCalcVector(&d, &world, &segment);
+    for (int32_t k = 0; k < e.count; k++) {
+        const float f = SpkRandom(1.0f);
+        const SpVector q(at.x + d.x * f, at.y + d.y * f, at.z + d.z * f);
+        _CreateParticleND(_takeIdle(idleList), q, e, int32_t(i), local);
+    }
+}
+
+void _acmParticleBillboardND::ExecCalling1st(SpMatrix* m, float)
+{
+    if (IsOff() || !_StartCells())
+        return;
+    patternOrder = 0;  // cells only play in rising order
+    const _acmParticleParamND& r = *nd_;
+    nodeCount = r.nodes ? r.nodes->count : 0;
+    pool = _heapArray<_stParticleND>(r.maxParticles);
+    previous = _heapArray<SpVector>(int32_t(nodeCount));
+    delta = _heapArray<SpVector>(int32_t(nodeCount));
+    pull = _heapArray<SpVector>(int32_t(nodeCount));
+    if (!pool || !previous || !delta || !pull || !_AllocOutput() || !_StartTexture()) {
+        _off();
+        return;
+    }
+    std::memset(static_cast<void*>(previous), 0, sizeof(SpVector) * nodeCount);
+    std::memset(static_cast<void*>(delta), 0, sizeof(SpVector) * nodeCount);
+    std::memset(static_cast<void*>(pull), 0, sizeof(SpVector) * nodeCount);
+    std::memset(static_cast<void*>(pool), 0, sizeof(_stParticleND) * size_t(r.maxParticles));
+    for (int32_t i = 0; i + 1 < r.maxParticles; i++)
+        pool[i].next = &pool[i + 1];
+    liveList = nullptr;
+    idleList = pool;
+    if (!_StartKeys()) {
+        _off();
+        return;
+    }
+    emitTimer = r.interval;
+    if (!branchStatus || !branchStatus->coordinateObject || r.interval <= kEpsilon || r.warmUp <= kEpsilon)
+        return;
+    const bool ages = r.life.min >= 0.0f;
+    for (float t = 0.0f; t < r.warmUp; t += r.interval) {
+        for (unsigned i = 0; i < nodeCount; i++) {
+            if (r.limitMode == 1 && static_cast<float>(createdCount) >= r.limit)
+                return;
+            SpMatrix local, world;
+            _NodeWorld(i, m, &local, &world);
+            _EmitFromNode(i, local, world);
+        }
+        const float d = r.interval;
+        for (_stParticleND* p = liveList; p; p = p->next) {
+            if (p->flags & ACM_PARTICLE_DEAD)
+                continue;
+            p->age += d;
+            if (ages) {
+                p->life -= d;
+                if (p->life <= 0.0f) {
+                    p->flags |= ACM_PARTICLE_DEAD;
+                    continue;
+                }
+            }
+            p->colorTime += d;
+            p->scaleTime += d;
+            if (p->scaleTime >= scaleLength)
+                p->scaleTime = r.scaleLoop == 1 ? p->scaleTime - scaleLength : scaleLength;
+            p->velocity.x += p->acceleration.x * d;
+            p->velocity.y += p->acceleration.y * d;
+            p->velocity.z += p->acceleration.z * d;
+            p->position.x += p->velocity.x * d;
+            p->position.y += p->velocity.y * d;
+            p->position.z += p->velocity.z * d;
+        }
+        _recycle(liveList, idleList, [](const _stParticleND* p) { return (p->flags & ACM_PARTICLE_DEAD) != 0; });
+    }
+}
+
+void _acmParticleBillboardND::ExecCallingNow(SpMatrix* m, float step)
+{
+    if (IsOff())
+        return;
+    const _acmParticleParamND& r = *nd_;
+    frameStep = step;
+    emitTimer += step;
+    elapsed += step;
+    _TakeLeafScale(m);
+    SpkSpangleBase* object = branchStatus ? branchStatus->coordinateObject : nullptr;
+    if (!object) {
+        _off();
+        return;
+    }
+    bool emit = false;
+    if (emitTimer >= r.interval) {
+        emit = r.limitMode == 2   ? elapsed < r.limit
+               : r.limitMode == 1 ? createdCount < AcmTruncate(r.limit)
+                                  : true;
+        if (emit)
+            emitTimer = 0.0f;
+    }
+    SpkCamera* cam = _camera();
+    for (unsigned i = 0; i < nodeCount; i++) {
+        SpMatrix local, world;
+        _NodeWorld(i, m, &local, &world);
+        const SpVector at(world.m[12], world.m[13], world.m[14]);
+        const float pullBy = _entry(i).cameraPull;
+        if (std::fabs(pullBy) > kEpsilon && cam) {
+            SpVector u(cam->position.x - at.x, cam->position.y - at.y, cam->position.z - at.z);
+            _unit(&u);
+            pull[i] = SpVector(u.x * pullBy, u.y * pullBy, u.z * pullBy);
+        }
+        if (havePrevious)
+            delta[i] = SpVector(at.x - previous[i].x, at.y - previous[i].y, at.z - previous[i].z);
+        if (emit)
+            _EmitFromNode(i, local, world);
+        previous[i] = at;
+    }
+    havePrevious = 1;
+    if (r.rotationMode > 0)
+        _ScreenAxes();
+    spriteCount = 0;
+    for (_stParticleND* p = liveList; p; p = p->next)
+        _ParticleMainExec(p, nullptr, frameStep);
+    _recycle(liveList, idleList, [](const _stParticleND* p) { return (p->flags & ACM_PARTICLE_DEAD) != 0; });
+}
+
+int _acmParticleBillboardND::_CreateParticleND(_stParticleND* p, const SpVector& q, const _acmParticleNodeEntry& e,
+                                               int32_t i, const SpMatrix& local)
+{
+    if (!p)
+        return 0;
+    const _acmParticleParamND& r = *nd_;
+    p->flags = 0;
+    SpVector u;
+    _RandomDirection(&u);
+    const float radius = r.onSurface ? e.radius : SpkRandom(e.radius);
+    p->position = SpVector(q.x + u.x * radius, q.y + u.y * radius, q.z + u.z * radius);
+    p->velocity = SpVector(0.0f, 0.0f, 0.0f);
+    if (r.velocityMode == 1) {
+        SpVector dir(p->position.x - q.x, p->position.y - q.y, p->position.z - q.z);
+        if (_length(dir) < kEpsilon)
+            _RandomDirection(&dir);
+        else
+            _unit(&dir);
+        const float k = _getBetweenValue(r.velocityX);
+        p->velocity = SpVector(dir.x * k, dir.y * k, dir.z * k);
+    } else if (r.velocityMode == 0) {
+        const SpVector v(_getBetweenValue(r.velocityX), _getBetweenValue(r.velocityY), _getBetweenValue(r.velocityZ));
+        if (e.turnVelocity == 1)
+            SpkMatrixCalcVector(&p->velocity, &local, &v);
+        else
+            p->velocity = v;
+    }
+    const SpVector a(_getBetweenValue(r.accelX), _getBetweenValue(r.accelY), _getBetweenValue(r.accelZ));
+    if (e.turnAccel == 1)
+        SpkMatrixCalcVector(&p->acceleration, &local, &a);
+    else
+        p->acceleration = a;
+    p->velocity.w = p->acceleration.w = p->position.w = 0.0f;
+    p->width = _getBetweenValue(r.width);
+    p->height = r.keepAspect ? p->width / r.width.min * r.height.min : _getBetweenValue(r.height);
+    p->angle = AcmTruncate(_getBetweenValue(r.angle) * 182.04445f);
+    if (r.randomStart) {
+        p->pattern = _getRandomPattern();
+        p->cellTimer = SpkRandom(r.frameTime);
+    } else {
+        p->pattern = r.startPattern;
+        p->cellTimer = r.frameTime;
+    }
+    p->follow = 1.0f;
+    p->followDecay = _getBetweenValue(r.followDecay);
+    p->age = p->scaleTime = p->colorTime = 0.0f;
+    p->life = _getBetweenValue(r.life);
+    p->node = i;
+    _pushLive(p, liveList);
+    createdCount++;
+    return 1;
+}
+
+void _acmParticleBillboardND::_AddNodeMove(_stParticleND* p)
+{
+    if (p->follow > kEpsilon && (p->flags & ACM_PARTICLE_FOLLOWING)) {
+        const SpVector& d = delta[p->node];
+        p->position.x += d.x * p->follow;
+        p->position.y += d.y * p->follow;
+        p->position.z += d.z * p->follow;
+        p->follow = std::max(0.0f, p->follow - p->followDecay);
+        return;
+    }
+    // The first frame only arms the following: no node movement is known yet.
+    p->flags |= ACM_PARTICLE_FOLLOWING;
+}
+
+void _acmParticleBillboardND::_ParticleMainExec(_stParticleND* p, const SpMatrix* matrix, float step)
+{
+    if (p->flags & ACM_PARTICLE_DEAD)
+        return;
+    const _acmParticleParamND& r = *nd_;
+    const bool ages = r.life.min >= 0.0f;
+    p->age += step;
+    if (ages) {
+        p->life -= step;
+        if (p->life <= 0.0f) {
+            p->flags |= ACM_PARTICLE_DEAD;
+            return;
+        }
+    }
+    float uv[4];
+    _NextCell(&p->pattern, &p->cellTimer, step, uv);
+    float sx = 1.0f, sy = 1.0f;
+    _Scale(&p->scaleTime, step, &sx, &sy);
+    sx *= leafScale.x;
+    sy *= leafScale.y;
+    float k = r.speedGrowth * p->age;
+    if (r.growthClamp == 1 && k < -1.0f)
+        k = -1.0f;
+    p->position.x += (p->velocity.x * (1.0f + k) + p->acceleration.x * p->age) * step;
+    p->position.y += (p->velocity.y * (1.0f + k) + p->acceleration.y * p->age) * step;
+    p->position.z += (p->velocity.z * (1.0f + k) + p->acceleration.z * p->age) * step;
+    _AddNodeMove(p);
+    if (r.rotationMode > 0)
+        p->angle = _Vector2Angle(p->velocity);
+    if (r.colorMode != 1)
+        _CheckColorFrame(&p->colorTime, step);
+    uint32_t color = _GetParticleColor(p->colorTime);
+    // Particles that never age out are not faded.
+    if (ages && r.fadeTime > p->life) {
+        const uint32_t alpha = uint32_t(AcmTruncate(float(color & 0xffu) * p->life / r.fadeTime)) & 0xffu;
+        color = (color & ~0xffu) | alpha;
+    }
+    SpVector at = p->position;
+    if (matrix)
+        SpkMatrixCalcPoint(&at, matrix, &p->position);
+    const SpVector& by = pull[p->node];
+    _spkPrimitiveParticle& s = sprites[spriteCount++];
+    s.x = at.x + by.x, s.y = at.y + by.y, s.z = at.z + by.z;
+    s.color = color;
+    s.width = p->width * sx;
+    s.height = p->height * sy;
+    s.u0 = uv[0], s.v0 = uv[1], s.u1 = uv[2], s.v1 = uv[3];
+    s.rotation = p->angle;
+    s.word = textureSurface;
+}
+
+void _acmParticleBillboardND::DrawCallingNow(SpMatrix*, float)
+{
+    if (IsOff() || !liveList)
+        return;
+    _DrawSprites();
 }

@@ -1,7 +1,8 @@
 // The particle emitters: a fixed pool of particles emitted in bursts from a
 // point, sphere or box, moved, aged, coloured, scaled and animated over their
 // life, and drawn through the leaf's primitive spangle as textured quads
-// (billboard emitter) or as point sprites (point-sprite emitter).
+// (billboard emitter) or as point sprites (point-sprite emitter, and the node
+// emitter that sheds its sprites from the nodes of the followed model).
 #pragma once
 
 #include <cstddef>
@@ -195,11 +196,15 @@ public:
     void _DeleteParticle();
     _stParticle* _GetIdlingParticle();
     void _InitParticleList();
-    void _SetPatternAnimation(_stParticle* p);
-    void _SetUVParam(const _stParticle* p, float uv[4]) const;
+    // Advances a cell number by patternOrder.
+    void _SetPatternAnimation(int32_t* pattern) const;
+    // Texture rectangle of a cell: left, top, right, bottom.
+    void _SetUVParam(int32_t pattern, float uv[4]) const;
     void _GetLinearScale(float t, float* sx, float* sy) const;
-    int _Vector2Angle(const _stParticle* p) const;
-    void _CheckColorFrame(_stParticle* p, float step);
+    // On-screen angle of a velocity (rotation modes 2 and 3).
+    int _Vector2Angle(const SpVector& velocity) const;
+    // Advances a colour time, wrapped or held by colorLoop.
+    void _CheckColorFrame(float* colorTime, float step) const;
     virtual float _getBetweenValue(const _acmParticleRange& r) const;
     virtual void _Release();
 
@@ -244,9 +249,16 @@ protected:
     // Allocates what the particles are drawn from; 0 when it cannot.
     virtual int _AllocOutput();
     void _off() { flags |= ACK_MOM_FLAG_OFF; }
+    // Start steps shared by the emitters; each 0 when the module must switch
+    // itself off. Cells: sheet size, checks and order. Texture: the leaf's
+    // texture and the spangle set-up. Keys: blend mode, scale curve, colour
+    // keys and cell size.
+    int _StartCells();
+    int _StartTexture();
+    int _StartKeys();
     void _Emit(const SpMatrix* leafMatrix, bool warmUp);
-    void _NextCell(_stParticle* p, float step, float uv[4]);
-    void _Scale(_stParticle* p, float step, float* sx, float* sy);
+    void _NextCell(int32_t* pattern, float* cellTimer, float step, float uv[4]);
+    void _Scale(float* scaleTime, float step, float* sx, float* sy);
     void _Move(_stParticle* p, float step);
     void _ScreenAxes();
 
@@ -283,5 +295,155 @@ public:
     _spkPrimitiveParticle* sprites;
 
 protected:
+    // Without readRecord the subclass supplies the record.
+    _acmParticleBillboardPV(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf, bool readRecord);
     int _AllocOutput() override;
+    // leafScale: the lengths of the leaf matrix's axes, (1, 1, 1) without one.
+    void _TakeLeafScale(const SpMatrix* m);
+    // Queues the sprites written this frame.
+    void _DrawSprites();
+};
+
+// The node emitter's record.
+struct _acmParticleParamND {
+    int32_t onSurface;  // 0 inside each emission sphere, other on its surface
+    _acmParticleRange followDecay;
+    _acmParticleRange width, height;
+    int32_t keepAspect;
+    int32_t scaleCurve;
+    const _acmGoalKeyList* scaleKeys;
+    int32_t scaleLoop;
+    int32_t colorMode;
+    uint32_t blendMode;
+    int32_t maxParticles;
+    float interval;
+    int32_t limitMode;
+    float limit;
+    _acmParticleRange angle;
+    int32_t rotationMode;  // 0 birth angle, 1 along the velocity, 2 or more piecewise
+    int32_t velocityMode;  // 0 per axis, 1 radial with the speed from velocityX
+    _acmParticleRange velocityX, velocityY, velocityZ;
+    _acmParticleRange accelX, accelY, accelZ;
+    float speedGrowth;
+    int32_t growthClamp;
+    _acmParticleRange life;  // a negative minimum: particles do not age out
+    float fadeTime;
+    float warmUp;
+    const _acmGoalKeyList* colorKeys;
+    int32_t colorLoop;
+    int32_t patternAnim;
+    int32_t textureIndex;
+    uint32_t textureSurface;
+    float frameTime;
+    int32_t patternLoop;
+    int32_t columns;
+    int32_t rows;
+    int32_t startPattern;
+    int32_t endPattern;
+    int32_t randomStart;
+    const _acmGoalKeyList* nodes;  // of _acmParticleNodeEntry
+};
+
+// One node the emitter sheds particles from.
+struct _acmParticleNodeEntry {
+    uint32_t node;
+    float radius;
+    float direction[3];  // segment from the node in its own frame
+    float cameraPull;
+    int32_t count;
+    int32_t turnVelocity;
+    int32_t turnAccel;
+};
+
+inline constexpr uint32_t ACM_PARTICLE_DEAD = 0x1;
+inline constexpr uint32_t ACM_PARTICLE_FOLLOWING = 0x2;
+
+struct _stParticleND {
+    SpVector acceleration;
+    SpVector velocity;
+    SpVector position;
+    float age;
+    float scaleTime;
+    float colorTime;
+    float life;
+    float cellTimer;
+    float width;
+    float height;
+    float followDecay;
+    float follow;
+    int32_t pattern;
+    int32_t node;
+    int32_t angle;
+    uint32_t flags;
+    _stParticleND* prev;
+    _stParticleND* next;
+};
+
+static_assert(offsetof(_acmParticleParamND, followDecay) == 0x04 && offsetof(_acmParticleParamND, keepAspect) == 0x1c &&
+                  offsetof(_acmParticleParamND, colorMode) == 0x2c && offsetof(_acmParticleParamND, limit) == 0x40 &&
+                  offsetof(_acmParticleParamND, velocityMode) == 0x50 &&
+                  offsetof(_acmParticleParamND, speedGrowth) == 0x84 && offsetof(_acmParticleParamND, life) == 0x8c &&
+                  offsetof(_acmParticleParamND, warmUp) == 0x98 && offsetof(_acmParticleParamND, colorLoop) == 0xa0 &&
+                  offsetof(_acmParticleParamND, textureSurface) == 0xac &&
+                  offsetof(_acmParticleParamND, randomStart) == 0xc8,
+              "node emitter parameter record");
+static_assert(sizeof(void*) != 4 || (sizeof(_acmParticleParamND) == 0xd0 &&
+                                     offsetof(_acmParticleParamND, scaleKeys) == 0x24 &&
+                                     offsetof(_acmParticleParamND, colorKeys) == 0x9c &&
+                                     offsetof(_acmParticleParamND, nodes) == 0xcc),
+              "node emitter parameter record pointers");
+static_assert(sizeof(_acmParticleNodeEntry) == 0x24 && offsetof(_acmParticleNodeEntry, cameraPull) == 0x14 &&
+                  offsetof(_acmParticleNodeEntry, turnAccel) == 0x20,
+              "node entry");
+static_assert(offsetof(_stParticleND, position) == 32 && offsetof(_stParticleND, age) == 48 &&
+                  offsetof(_stParticleND, follow) == 80 && offsetof(_stParticleND, flags) == 96,
+              "node particle record");
+
+// The node emitter: point sprites emitted along short segments from nodes of
+// the branch's coordinate object, dragged along with the nodes' movement for
+// a while, pulled toward the camera, and faded out at the end of their life.
+// Its velocity is not integrated but scaled by the particle's age.
+class _acmParticleBillboardND : public _acmParticleBillboardPV {
+public:
+    _acmParticleBillboardND(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf);
+    ~_acmParticleBillboardND() override;
+    static _ackMomBase* SetUp(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf);
+    static unsigned GetId();
+
+    void ExecCalling1st(SpMatrix* m, float step) override;
+    void ExecCallingNow(SpMatrix* m, float step) override;
+    void DrawCallingNow(SpMatrix* m, float step) override;
+    void _Release() override;
+
+    // 1 when p was made live at q from node entry i; 0 for a null particle.
+    int _CreateParticleND(_stParticleND* p, const SpVector& q, const _acmParticleNodeEntry& entry, int32_t i,
+                          const SpMatrix& local);
+    // Ages, animates, moves and colours p and writes its sprite; matrix, when
+    // given, places the sprite.
+    void _ParticleMainExec(_stParticleND* p, const SpMatrix* matrix, float step);
+    // Drags p along with its node while its following strength lasts.
+    void _AddNodeMove(_stParticleND* p);
+    // The matrix node matrices are based on: by the branch record's
+    // coordinate mode the trunk's matrix (1), src (2) or the unit matrix.
+    void _GetUseMatrix(SpMatrix* dst, const SpMatrix* src) const;
+
+    // Live particles, counted along the live list.
+    unsigned LiveCount() const;
+
+    int32_t havePrevious;
+    unsigned nodeCount;
+    _stParticleND* pool;
+    _stParticleND* liveList;
+    _stParticleND* idleList;
+    SpVector* previous;
+    SpVector* delta;
+    SpVector* pull;
+
+private:
+    const _acmParticleParamND* nd_;
+
+    const _acmParticleNodeEntry& _entry(unsigned i) const;
+    // World matrix of node entry i; its translation is the node's position.
+    void _NodeWorld(unsigned i, const SpMatrix* leafMatrix, SpMatrix* local, SpMatrix* world) const;
+    void _EmitFromNode(unsigned i, const SpMatrix& local, const SpMatrix& world);
 };

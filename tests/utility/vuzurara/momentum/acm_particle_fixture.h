@@ -42,6 +42,26 @@ inline _acmParticleParam DefaultParam()
     return p;
 }
 
+// Appends a list of the records and aims the pointer word at offset at it.
+inline void AppendList(Module& m, uint32_t offset, const std::vector<std::vector<uint32_t>>& records)
+{
+    if (records.empty())
+        return;
+    m.block.refs.push_back({offset / 4, 0});
+    m.block.List(m.block.refs.size() - 1, records);
+}
+
+inline std::vector<std::vector<uint32_t>> FloatRecords(const std::vector<std::vector<float>>& keys)
+{
+    std::vector<std::vector<uint32_t>> records;
+    for (const auto& k : keys) {
+        records.emplace_back();
+        for (float f : k)
+            records.back().push_back(Fw(f));
+    }
+    return records;
+}
+
 // The record with its key lists appended and the module's window end.
 template <class R>
 Module BuildRecord(unsigned id, R p, const std::vector<std::vector<float>>& scaleKeys,
@@ -55,20 +75,8 @@ Module BuildRecord(unsigned id, R p, const std::vector<std::vector<float>>& scal
     std::memcpy(words.data(), &p, sizeof(p));
     for (uint32_t w : words)
         m.block.W(w);
-    auto list = [&m](uint32_t offset, const std::vector<std::vector<float>>& keys) {
-        if (keys.empty())
-            return;
-        m.block.refs.push_back({offset / 4, 0});
-        std::vector<std::vector<uint32_t>> records;
-        for (const auto& k : keys) {
-            records.emplace_back();
-            for (float f : k)
-                records.back().push_back(Fw(f));
-        }
-        m.block.List(m.block.refs.size() - 1, records);
-    };
-    list(offsetof(R, scaleKeys), scaleKeys);
-    list(offsetof(R, colorKeys), colorKeys);
+    AppendList(m, offsetof(R, scaleKeys), FloatRecords(scaleKeys));
+    AppendList(m, offsetof(R, colorKeys), FloatRecords(colorKeys));
     return m;
 }
 
@@ -106,6 +114,67 @@ struct EmitterPV {
     float end = -1;
 
     Module Build() const { return BuildRecord(_acmParticleBillboardPV::GetId(), param, scaleKeys, colorKeys, end); }
+};
+
+// The node emitter's record: one particle from each node entry once (the
+// interval is long), 1 x 1, white, still, never ageing out, pool of 8.
+inline _acmParticleParamND DefaultParamND()
+{
+    _acmParticleParamND p;
+    std::memset(&p, 0, sizeof(p));
+    p.width = {1, 1};
+    p.height = {1, 1};
+    p.blendMode = 4;
+    p.maxParticles = 8;
+    p.interval = 100;
+    p.life = {-1, -1};
+    p.frameTime = 1;
+    return p;
+}
+
+inline _acmParticleNodeEntry NodeEntry(uint32_t node, int32_t count = 1)
+{
+    _acmParticleNodeEntry e;
+    std::memset(&e, 0, sizeof(e));
+    e.node = node;
+    e.count = count;
+    return e;
+}
+
+struct EmitterND {
+    _acmParticleParamND param = DefaultParamND();
+    std::vector<std::vector<float>> scaleKeys;
+    std::vector<std::vector<float>> colorKeys = {{0, 1, 1, 1, 1}};
+    std::vector<_acmParticleNodeEntry> nodes = {NodeEntry(0)};
+    float end = -1;
+
+    Module Build() const
+    {
+        _acmParticleParamND p = param;
+        p.nodes = nullptr;
+        Module m = BuildRecord(_acmParticleBillboardND::GetId(), p, scaleKeys, colorKeys, end);
+        std::vector<std::vector<uint32_t>> records;
+        for (const _acmParticleNodeEntry& e : nodes) {
+            records.emplace_back(sizeof(e) / 4);
+            std::memcpy(records.back().data(), &e, sizeof(e));
+        }
+        AppendList(m, offsetof(_acmParticleParamND, nodes), records);
+        return m;
+    }
+};
+
+// A scene object whose node matrices a test sets.
+struct NodeObject : SpkSpangleBase {
+    using SpkSpangleBase::GetNodeMatrix;
+    int AttachResource(SpkEssenceBase*) override { return 1; }
+    int GetNodeMatrix(SpMatrix* out, unsigned node) override
+    {
+        if (node >= nodes.size())
+            return 0;
+        *out = nodes[node];
+        return 1;
+    }
+    std::vector<SpMatrix> nodes;
 };
 
 struct Quad {
@@ -244,6 +313,36 @@ protected:
     {
         return Load(std::vector<Module>{e.Build()}, keepRotation);
     }
+    // A node emitter following object_ (none when withObject is false).
+    _ackLeaf* Load(const EmitterND& e, bool withObject = true, uint32_t keepRotation = 0)
+    {
+        _ackLeaf* l = Load(std::vector<Module>{e.Build()}, keepRotation);
+        branch_.coordinateObject = withObject ? &object_ : nullptr;
+        return l;
+    }
+    static _acmParticleBillboardND* NodeEmitter(_ackLeaf* l)
+    {
+        return static_cast<_acmParticleBillboardND*>(l->ModuleAt(0));
+    }
+    // Forgets the leaves and the effect, for the next case of a table.
+    void Reset()
+    {
+        for (_ackLeaf* l : leaves_)
+            delete l;
+        leaves_.clear();
+        delete inst_;
+        inst_ = nullptr;
+    }
+    // Node i of object_ placed at (x, y, z), unturned.
+    void PlaceNode(unsigned i, float x, float y, float z)
+    {
+        if (object_.nodes.size() <= i)
+            object_.nodes.resize(i + 1);
+        SpkMatrixUnit(&object_.nodes[i]);
+        object_.nodes[i].m[12] = x, object_.nodes[i].m[13] = y, object_.nodes[i].m[14] = z;
+    }
+
+    NodeObject object_;
 
     SpkEnv* env_ = nullptr;
     SpkEnv* saved_ = nullptr;
