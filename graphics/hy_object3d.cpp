@@ -5,6 +5,7 @@
 #include "graphics/hy_callback.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_model.h"
+#include "graphics/hy_model_draw.h"
 #include "graphics/hy_morph.h"
 #include "graphics/hy_texture.h"
 #include "graphics/kf_varn/kf_vector.h"
@@ -820,6 +821,8 @@ int HyObject3D::_queue(KfMatrixNNGL* matrices, int count, _tKfDrawChain* chain, 
     if (_setEntryTree(this, matrices, count, chain, motions, frames, shots, nullptr, &first) != nullptr &&
         first != nullptr) {
         entry->data = first;
+        entry->drawFunc = _hyEntryDrawModel;
+        _hyEnvSetModelObjectFunc(_hyDrawModelEntryObject);
     }
     return 0;
 }
