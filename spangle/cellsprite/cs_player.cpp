@@ -394,13 +394,19 @@ bool CSpritePlayer::CalcScene(bool force)
 
 bool CSpritePlayer::ProcessFamily(CFamily* family, int index, bool force)
 {
+    int visitsLeft = family->casts.GetCount();
+    return _processChain(family, index, force, &visitsLeft);
+}
+
+bool CSpritePlayer::_processChain(CFamily* family, int index, bool force, int* visitsLeft)
+{
     CAnimBank* bank = _currentBank();
     if (bank == nullptr) {
         return false;
     }
     const int castCount = family->casts.GetCount();
-    // A sibling chain that runs in a circle is walked once per cast at most.
-    for (int steps = 0; index >= 0 && steps < castCount; steps++) {
+    while (index >= 0 && *visitsLeft > 0) {
+        --*visitsLeft;
         CCast* cast = family->casts.GetCast(index);
         if (cast == nullptr || m_castBase + index >= m_queueCount) {
             break;
@@ -501,7 +507,7 @@ bool CSpritePlayer::ProcessFamily(CFamily* family, int index, bool force)
         }
         if (cast->child >= 0) {
             if (s_MatStack.Push()) {
-                ProcessFamily(family, cast->child, false);
+                _processChain(family, cast->child, false, visitsLeft);
                 s_MatStack.Pop();
             }
         }

@@ -101,6 +101,9 @@ public:
     CTexCrops* GetTexCrops();
     bool InitializeScene();
     bool InitializeFamily(CFamily* family);
+    // Walks the sibling chain from castIndex and the children below it; each
+    // cast of the family is visited at most once per walk, so a corrupt
+    // hierarchy that loops or shares children ends.
     bool ProcessFamily(CFamily* family, int castIndex, bool force);
 
     float GetFrame() const;
@@ -125,6 +128,8 @@ protected:
     CAnimBank* _currentBank();
     // Loop-count bookkeeping at either end of the bank: true to wrap, false to stop.
     bool _passEnd();
+    // ProcessFamily with the number of cast visits the walk has left.
+    bool _processChain(CFamily* family, int index, bool force, int* visitsLeft);
 
     TDRAWQUEUE* m_queue;
     TSPRITESTATUS* m_status;

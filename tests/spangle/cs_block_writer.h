@@ -222,4 +222,17 @@ inline std::vector<uint8_t> cropBlock(const std::vector<CropList>& lists)
     return block("TEXC", b.out);
 }
 
+// A "DBLK" chunk of the scene kit: the 16-byte chunk header (magic, data
+// size, header size), then the block.
+inline std::vector<uint8_t> chunkOf(const std::vector<uint8_t>& block)
+{
+    Bytes c;
+    c.raw("DBLK", 4);
+    c.u32(uint32_t(block.size()));
+    c.u32(16);
+    c.u32(0);
+    c.raw(block.data(), block.size());
+    return c.out;
+}
+
 } // namespace cstest

@@ -35,11 +35,43 @@ TEST(CsDataBlock, AttachChecksMagicAndSizeLimit)
     EXPECT_EQ(b.GetVersion(), 1);
     EXPECT_TRUE(b.IsOpen());
     EXPECT_TRUE(b.IsEof());
-    int v = 7;
-    EXPECT_FALSE(b.ReadInt(&v, 1));
-    EXPECT_EQ(v, 7);
-    EXPECT_TRUE(b.ReadInt(&v, 0));
-    EXPECT_EQ(b.Read(&v, 4, 1), 0u);
+    // Every read of one value or more fails and writes nothing; none of zero values fails.
+    uint8_t dst[16];
+    auto untouched = [&] {
+        for (uint8_t d : dst) {
+            if (d != 0xAB) {
+                return false;
+            }
+        }
+        return true;
+    };
+    struct Reader {
+        const char* name;
+        bool (*read)(CDirectDataBlock&, void*, int);
+    };
+    const Reader readers[] = {
+        {"char", [](CDirectDataBlock& r, void* d, int n) { return r.ReadChar(static_cast<char*>(d), n); }},
+        {"ushort", [](CDirectDataBlock& r, void* d, int n) { return r.ReadUShort(static_cast<unsigned short*>(d), n); }},
+        {"int", [](CDirectDataBlock& r, void* d, int n) { return r.ReadInt(static_cast<int*>(d), n); }},
+        {"float", [](CDirectDataBlock& r, void* d, int n) { return r.ReadFloat(static_cast<float*>(d), n); }},
+        {"colour", [](CDirectDataBlock& r, void* d, int n) { return r.ReadColor(static_cast<TCOLOR*>(d), n); }},
+        {"pointi", [](CDirectDataBlock& r, void* d, int n) { return r.ReadPointi(static_cast<TPOINTI*>(d), n); }},
+        {"pointf", [](CDirectDataBlock& r, void* d, int n) { return r.ReadPointf(static_cast<TPOINTF*>(d), n); }},
+        {"read", [](CDirectDataBlock& r, void* d, int n) { return r.Read(d, 4, unsigned(n)) == unsigned(n); }},
+        {"readEx", [](CDirectDataBlock& r, void* d, int n) { return r.ReadEx(d, 4, unsigned(n)) == unsigned(n); }},
+    };
+    for (const Reader& r : readers) {
+        memset(dst, 0xAB, sizeof(dst));
+        EXPECT_FALSE(r.read(b, dst, 1)) << r.name;
+        EXPECT_FALSE(r.read(b, dst, 2)) << r.name;
+        EXPECT_TRUE(untouched()) << r.name;
+        EXPECT_TRUE(r.read(b, dst, 0)) << r.name;
+    }
+    char text[8];
+    EXPECT_FALSE(b.ReadString(text, 8));
+    char* alloc = nullptr;
+    EXPECT_FALSE(b.ReadStringAlloc(&alloc));
+    EXPECT_EQ(alloc, nullptr);
 
     // The payload limit itself is accepted, one byte more is refused; the
     // unbounded form trusts the header, the bounded one also wants the bytes.
@@ -314,6 +346,63 @@ TEST(CsTexCrops, CropListsAndLookups)
     EXPECT_NE(e->GetTextureName(), name);
 }
 
+namespace {
+
+// The header claims exactly the bytes given.
+std::vector<uint8_t> resized(std::vector<uint8_t> bytes, size_t payload)
+{
+    bytes.resize(16 + payload);
+    const int32_t size = int32_t(payload);
+    memcpy(&bytes[12], &size, 4);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(CsTexCrops, CutAndCorruptBlocksFailWithWhatWasReadKept)
+{
+    const std::vector<cstest::CropList> lists = {
+        {5, "tex", {{1, 0.1f, 0.2f, 0.3f, 0.4f}, {2, 0.5f, 0.6f, 0.7f, 0.8f}}}, {9, "b", {{3, 0, 0, 1, 1}}}};
+    const std::vector<uint8_t> bytes = cstest::cropBlock(lists);
+    const size_t payload = bytes.size() - 16;
+    // The first list takes 2 + 4 + 7 + 2 x 20 bytes after the list count.
+    const size_t firstListEnd = 2 + 53;
+    for (size_t cut = 0; cut < payload; cut++) {
+        std::vector<uint8_t> part = resized(bytes, cut);
+        testenv::GuardedBlock g(part.data(), part.size());
+        ASSERT_TRUE(g.ok());
+        CTexCrops crops;
+        EXPECT_FALSE(crops.LoadFromPointer(g.data(), unsigned(g.size()))) << "cut " << cut;
+        if (cut >= 2 + 6) {
+            ASSERT_NE(crops.GetCropList(0), nullptr) << "cut " << cut;
+            EXPECT_EQ(crops.GetCropList(0)->GetPictureID(), 5) << "cut " << cut;
+        }
+        if (cut >= firstListEnd) {
+            EXPECT_FLOAT_EQ(crops.GetCropList(0)->GetCropFromID(2)->bottom, 0.8f) << "cut " << cut;
+        }
+    }
+
+    // Counts larger than the payload: the crops that are there are kept.
+    std::vector<uint8_t> counted = resized(bytes, firstListEnd);
+    counted[16] = 1;   // one list
+    counted[18] = 50;  // of fifty crops
+    CTexCrops many;
+    EXPECT_FALSE(many.LoadFromPointer(counted.data(), unsigned(counted.size())));
+    ASSERT_NE(many.GetCropList(0), nullptr);
+    EXPECT_FLOAT_EQ(many.GetCropList(0)->GetCropFromID(1)->left, 0.1f);
+    EXPECT_FLOAT_EQ(many.GetCropList(0)->GetCropFromID(2)->right, 0.7f);
+
+    // A name without its marker fails the list and the load; the picture id stays.
+    std::vector<uint8_t> unmarked = bytes;
+    unmarked[16 + 8] = 'X';
+    CTexCrops broken;
+    EXPECT_FALSE(broken.LoadFromPointer(unmarked.data(), unsigned(unmarked.size())));
+    ASSERT_NE(broken.GetCropList(0), nullptr);
+    EXPECT_EQ(broken.GetCropList(0)->GetPictureID(), 5);
+    EXPECT_EQ(broken.GetCropList(0)->GetTextureName(), nullptr);
+    EXPECT_EQ(broken.GetTextureID(9), -1) << "the list after it is not read";
+}
+
 TEST(CsScene, InitializeMakesFamiliesAndBanksTogether)
 {
     CScene s;
@@ -413,7 +502,28 @@ INSTANTIATE_TEST_SUITE_P(
                               {fkey(3, 1.0f, 2, 0.5f, -0.25f), fkey(1, 5.0f, 10)},
                               false,
                               5.0f,
-                              hermiteRef(3.0f, 8.0f, 5.0f, 1.0f, 0.5f, -0.25f)}));
+                              CalcHermite(3.0f, 8.0f, 5.0f, 1.0f, 0.5f, -0.25f)},
+                    FloatCase{"linear segment", {fkey(1, 1.0f, 2), fkey(1, 5.0f, 10)}, false, 5.0f,
+                              CalcLinear(3.0f, 8.0f, 5.0f, 1.0f)}));
+
+TEST(CsKeyFrames, LinearAndHermiteSegmentFormulas)
+{
+    struct Case {
+        float t, length, to, from, slopeOut, slopeIn;
+    };
+    const Case cases[] = {{0.0f, 8.0f, 5.0f, 1.0f, 0.5f, -0.25f}, {8.0f, 8.0f, 5.0f, 1.0f, 0.5f, -0.25f},
+                          {3.0f, 8.0f, 5.0f, 1.0f, 0.5f, -0.25f}, {4.0f, 8.0f, 5.0f, 1.0f, 0.0f, 0.0f},
+                          {0.5f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f},   {2.0f, 10.0f, -3.0f, 7.0f, 2.0f, 1.0f}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(CalcHermite(c.t, c.length, c.to, c.from, c.slopeOut, c.slopeIn),
+                    hermiteRef(c.t, c.length, c.to, c.from, c.slopeOut, c.slopeIn), 1e-4f)
+            << c.t << " of " << c.length;
+        EXPECT_NEAR(CalcLinear(c.t, c.length, c.to, c.from), c.from + (c.to - c.from) * c.t / c.length, 1e-5f);
+    }
+    EXPECT_FLOAT_EQ(CalcLinear(2.5f, 10.0f, 10.0f, 0.0f), 2.5f);
+    EXPECT_FLOAT_EQ(CalcHermite(4.0f, 8.0f, 5.0f, 1.0f, 0.0f, 0.0f), 3.0f) << "flat ends meet half way";
+    EXPECT_FLOAT_EQ(CalcHermite(0.5f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f), 0.125f);
+}
 
 TEST(CsKeyFrames, IntAndColourTracks)
 {
@@ -465,6 +575,8 @@ TEST(CsKeyFrames, PatternTrackGivesCropsAndTextures)
     EXPECT_EQ(tex, 1) << "the texture of the segment's first key";
     EXPECT_FLOAT_EQ(crop.left, 0.125f);
     EXPECT_FLOAT_EQ(crop.top, 0.375f);
+    EXPECT_FLOAT_EQ(crop.right, 0.625f);
+    EXPECT_FLOAT_EQ(crop.bottom, 0.875f);
     // Towards a pattern whose picture has no list: crop kept, texture -1.
     ASSERT_TRUE(t.CalcCrop(&crop, &tex, &crops, &patterns, 25.0f));
     EXPECT_EQ(tex, -1);

@@ -9,9 +9,11 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cs_block_writer.h"
+#include "cs_test_texture.h"
 #include "model/DrawPrim/nndrawprimitive.h"
 #include "model/System/nnsystem.h"
 #include "spangle/cellsprite/cs_spangle.h"
@@ -31,7 +33,8 @@ namespace {
 
 const int SIZE = 64;
 
-// One cast showing one picture face of w x h pixels at (x, y); bank 1 moves it to (x2, y).
+// One cast showing one picture face of w x h pixels at (x, y) in banks 0 and 1;
+// bank 2 starts it at (x2, y).
 cstest::Scene quadScene(float x, float y, int w, int h, int flags = 0, bool hidden = false, float x2 = 0.0f)
 {
     cstest::Scene s;
@@ -48,7 +51,11 @@ cstest::Scene quadScene(float x, float y, int w, int h, int flags = 0, bool hidd
     for (int b = 0; b < 3; b++) {
         cstest::Motion m;
         m.id = 1;
-        m.tracks[cstest::T_POS_X].keys = {fkey(2, b == 1 ? x2 : x, 0)};
+        // Bank 2 moves linearly from x2 at frame 0 to x2 + 200 at its end, frame 40.
+        m.tracks[cstest::T_POS_X].keys = {fkey(b == 2 ? 1 : 2, b == 2 ? x2 : x, 0)};
+        if (b == 2) {
+            m.tracks[cstest::T_POS_X].keys.push_back(fkey(1, x2 + 200.0f, 40));
+        }
         m.tracks[cstest::T_POS_Y].keys = {fkey(2, y, 0)};
         m.tracks[cstest::T_HIDE].keys = {ikey(2, hidden ? 1 : 0, 0)};
         m.tracks[cstest::T_PATTERN].keys = {ikey(2, 0, 0)};
@@ -84,14 +91,7 @@ protected:
         glDisable(GL_DEPTH_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        // A 2 x 2 texture: top row red and blue, bottom row green and white.
-        const uint8_t texels[16] = {255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 255, 255};
-        glGenTextures(1, &texName_);
-        glBindTexture(GL_TEXTURE_2D, texName_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        texName_ = cstest::makeTestTexture();
         texInfo_.texname = texName_;
         texList_.count = 1;
         texList_.entries = &texInfo_;
@@ -111,7 +111,7 @@ protected:
     void Load(const cstest::Scene& s, bool textured)
     {
         sceneBytes_ = cstest::sceneBlock(s);
-        cropBytes_ = cstest::cropBlock({{0, "t", {{1, 0.0f, 0.0f, 1.0f, 1.0f}}}});
+        cropBytes_ = cstest::cropBlock({cstest::halfCrops()});
         scene_ = std::make_unique<CScene>(sceneBytes_.data());
         crops_ = std::make_unique<CCsTextureCropsSP>(cropBytes_.data());
         crops_->SetTexture(&texList_);
@@ -223,6 +223,85 @@ TEST_F(CsDrawGL, TexturedQuadMirroredAndFlippedByTheFaceFlags)
     }
 }
 
+namespace {
+
+// Two casts of one family: face 9 shows the texture's left half at (100, 100),
+// face 10 its white right half at (400, 100) with red, green, blue and yellow
+// corners; both 200 x 200 pixels.
+cstest::Scene twoFaceScene()
+{
+    cstest::Scene s;
+    cstest::Family fam;
+    cstest::Bank bank{0, {}};
+    for (int i = 0; i < 2; i++) {
+        cstest::Cast c;
+        c.matrix = 1 + i;
+        c.face = 9 + i;
+        c.next = i == 0 ? 1 : -1;
+        fam.casts.push_back(c);
+        cstest::Face f;
+        f.matrix = 9 + i;
+        f.w = 200;
+        f.h = 200;
+        f.patterns = {{0, uint16_t(1 + i)}};
+        fam.faces.push_back(f);
+        cstest::Motion m;
+        m.id = 1 + i;
+        m.tracks[cstest::T_POS_X].keys = {fkey(2, i == 0 ? 100.0f : 400.0f, 0)};
+        m.tracks[cstest::T_POS_Y].keys = {fkey(2, 100.0f, 0)};
+        m.tracks[cstest::T_PATTERN].keys = {ikey(2, 0, 0)};
+        bank.motions.push_back(m);
+    }
+    // Face corners in file order: top-left, bottom-left, top-right, bottom-right.
+    const uint8_t corners[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    memcpy(fam.faces[1].corners, corners, sizeof(corners));
+    s.families.push_back(fam);
+    s.banks.push_back(bank);
+    return s;
+}
+
+}  // namespace
+
+TEST_F(CsDrawGL, TwoFaceSceneDrawsItsQuadsWithTheirTexelsAndCornerColours)
+{
+    Load(twoFaceScene(), true);
+    ASSERT_EQ(player_->GetQueueCount(), 2);
+    player_->Draw(nullptr);
+    // Channels marked 1 must be bright (over 150), those marked 0 dark (under 90).
+    struct Probe {
+        float x, y;
+        int rgb[3];
+    };
+    const Probe probes[] = {
+        // The first face: the left half's four texels under white corners.
+        {140, 140, {1, 0, 0}},
+        {260, 140, {0, 0, 1}},
+        {140, 260, {0, 1, 0}},
+        {260, 260, {1, 1, 1}},
+        // The second face: white texels, so near each corner its colour leads.
+        {430, 130, {1, 0, 0}},
+        {570, 130, {0, 0, 1}},
+        {430, 270, {0, 1, 0}},
+        {570, 270, {1, 1, 0}},
+    };
+    for (const Probe& p : probes) {
+        const nntest::Rgba px = Px(p.x, p.y);
+        const int got[3] = {px.r, px.g, px.b};
+        for (int c = 0; c < 3; c++) {
+            if (p.rgb[c] != 0) {
+                EXPECT_GT(got[c], 150) << p.x << ", " << p.y << " channel " << c;
+            } else {
+                EXPECT_LT(got[c], 90) << p.x << ", " << p.y << " channel " << c;
+            }
+        }
+    }
+    // Around and between the quads nothing is drawn.
+    for (const auto& at : {std::pair{80, 200}, std::pair{350, 200}, std::pair{620, 200}, std::pair{200, 80},
+                           std::pair{500, 320}}) {
+        EXPECT_FALSE(Lit(float(at.first), float(at.second))) << at.first << ", " << at.second;
+    }
+}
+
 TEST_F(CsDrawGL, NonZeroLowFlagByteDrawsAdditively)
 {
     // A half-transparent blue quad over red: alpha blending halves the red, adding keeps it.
@@ -258,18 +337,6 @@ TEST_F(CsDrawGL, HiddenAndUnfilledEntriesAreNotDrawn)
 
 namespace {
 
-// A DBLK chunk: the 16-byte chunk header, then the block.
-std::vector<uint8_t> chunkOf(const std::vector<uint8_t>& block)
-{
-    std::vector<uint8_t> c(SPK_CHUNK_BASE_HEADER_SIZE, 0);
-    memcpy(c.data(), "DBLK", 4);
-    const uint32_t size = uint32_t(block.size()), header = SPK_CHUNK_BASE_HEADER_SIZE;
-    memcpy(&c[4], &size, 4);
-    memcpy(&c[8], &header, 4);
-    c.insert(c.end(), block.begin(), block.end());
-    return c;
-}
-
 template <class T>
 struct KitDelete {
     void operator()(T* p) const { delete p; }
@@ -281,10 +348,10 @@ TEST_F(CsDrawGL, SpangleMakesItsPlayerOnceSceneCropsAndTextureAreThere)
 {
     EXPECT_EQ(essenceCS_GetMatchingID(), 0x44424C4Bu);
     EXPECT_EQ(SpangleCellSprite::GetId(), 4u);
-    std::vector<uint8_t> sceneChunk = chunkOf(cstest::sceneBlock(quadScene(100.0f, 100.0f, 100, 100, 0, false, 300.0f)));
-    std::vector<uint8_t> cropChunk = chunkOf(cstest::cropBlock({{0, "t", {{1, 0.0f, 0.0f, 1.0f, 1.0f}}}}));
-    std::vector<uint8_t> otherChunk = chunkOf(cstest::block("ABCD", {}));
-    std::vector<uint8_t> shortChunk = chunkOf({'D', 'B', 'L', 'K'});
+    std::vector<uint8_t> sceneChunk = cstest::chunkOf(cstest::sceneBlock(quadScene(100.0f, 100.0f, 100, 100, 0, false, 300.0f)));
+    std::vector<uint8_t> cropChunk = cstest::chunkOf(cstest::cropBlock({cstest::halfCrops()}));
+    std::vector<uint8_t> otherChunk = cstest::chunkOf(cstest::block("ABCD", {}));
+    std::vector<uint8_t> shortChunk = cstest::chunkOf({'D', 'B', 'L', 'K'});
     EXPECT_EQ(SetUpNNCellSpriteInstance(reinterpret_cast<SpChunk*>(otherChunk.data())), nullptr);
     EXPECT_EQ(SetUpNNCellSpriteInstance(reinterpret_cast<SpChunk*>(shortChunk.data())), nullptr);
     std::unique_ptr<SpkEssenceBase, KitDelete<SpkEssenceBase>> sceneEss(
@@ -326,15 +393,22 @@ TEST_F(CsDrawGL, SpangleMakesItsPlayerOnceSceneCropsAndTextureAreThere)
     sp->SetMotionFrame(0.0f);
     sp->ServerDraw(1);
     EXPECT_TRUE(Lit(150, 150));
-    // Bank 1 puts the quad at x 300; choosing it goes to its end, setting frame 0 plays it from its start.
-    sp->SetCellSpriteActionNo(1);
-    EXPECT_EQ(sp->player->GetAnimBankNo(), 1);
+    // Bank 2 runs the quad from x 300 to x 500: choosing it goes to its end,
+    // setting frame 0 plays it from its start.
+    sp->SetCellSpriteActionNo(2);
+    EXPECT_EQ(sp->player->GetAnimBankNo(), 2);
     EXPECT_FLOAT_EQ(sp->player->GetFrame(), 40.0f);
     sp->SetMotionFrame(0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     sp->ServerDraw(0);
     EXPECT_FALSE(Lit(150, 150));
     EXPECT_TRUE(Lit(350, 150));
+    EXPECT_FALSE(Lit(550, 150));
+    sp->SetMotionFrame(40.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    sp->ServerDraw(0);
+    EXPECT_FALSE(Lit(350, 150));
+    EXPECT_TRUE(Lit(550, 150));
     EXPECT_TRUE(sp->player->IsLoop());
     EXPECT_FLOAT_EQ(sp->GetCellSpriteMotionMaxFrame(), 300.0f) << "always bank 0, stored as 0";
     tex->texList = nullptr;

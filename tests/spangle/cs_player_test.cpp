@@ -381,32 +381,47 @@ TEST(CsPlayerScene, OnlyPictureFacesBecomeVisible)
     EXPECT_EQ(l.player.GetDrawQueue(2)->visible, 1);
 }
 
-TEST(CsPlayerScene, AHierarchyDeeperThanTheStackStopsAtItsDepth)
+namespace {
+
+// One family of casts k = 0 .. n - 1 linked by the given child and next
+// indices; cast k moves by 1 in x and shows its own 1 x 1 face.
+cstest::Scene linkedScene(const std::vector<int32_t>& child, const std::vector<int32_t>& next)
 {
     cstest::Scene s;
     cstest::Family f;
-    cstest::Motion base;
     cstest::Bank bank;
-    const int n = 40;
-    for (int k = 0; k < n; k++) {
+    for (size_t k = 0; k < child.size(); k++) {
         cstest::Cast c;
-        c.matrix = k;
-        c.face = 1000 + k;
-        c.child = k + 1 < n ? k + 1 : -1;
+        c.matrix = int32_t(k);
+        c.face = 1000 + int32_t(k);
+        c.child = child[k];
+        c.next = next[k];
         c.flags = 0x1F;
         f.casts.push_back(c);
         cstest::Face face;
-        face.matrix = 1000 + k;
+        face.matrix = c.face;
         face.w = face.h = 1;
         f.faces.push_back(face);
         cstest::Motion m;
-        m.id = k;
+        m.id = int32_t(k);
         m.tracks[cstest::T_POS_X].keys = {fkey(2, 1.0f, 0)};
         bank.motions.push_back(m);
     }
     s.families.push_back(f);
     s.banks.push_back(bank);
-    Loaded l(s);
+    return s;
+}
+
+}  // namespace
+
+TEST(CsPlayerScene, AHierarchyDeeperThanTheStackStopsAtItsDepth)
+{
+    const int n = 40;
+    std::vector<int32_t> child(n), next(n, -1);
+    for (int k = 0; k < n; k++) {
+        child[k] = k + 1 < n ? k + 1 : -1;
+    }
+    Loaded l(linkedScene(child, next));
     ASSERT_TRUE(l.player.InitializeScene());
     ASSERT_TRUE(l.player.CalcScene(false));
     // The root and 32 saved levels below it are placed; deeper casts are not walked.
@@ -414,6 +429,22 @@ TEST(CsPlayerScene, AHierarchyDeeperThanTheStackStopsAtItsDepth)
     EXPECT_NEAR(l.player.GetDrawQueue(32)->corner[0].x, 33.0f, 1e-4f);
     EXPECT_EQ(l.player.GetDrawQueue(33)->inUse, 0);
     EXPECT_EQ(l.player.GetSpriteStatus(39)->position.x, 0.0f);
+}
+
+TEST(CsPlayerScene, LoopedHierarchyEndsAfterAsManyVisitsAsCasts)
+{
+    // Every cast is its own parent's child and the siblings run in a circle:
+    // walked without a bound this is a circle at every one of the 32 levels.
+    const std::vector<int32_t> child = {0, 0, 0, 0}, next = {1, 2, 3, 0};
+    Loaded l(linkedScene(child, next));
+    ASSERT_TRUE(l.player.InitializeScene());
+    for (bool force : {false, true}) {
+        ASSERT_TRUE(l.player.CalcScene(force));
+        // Cast 0 is placed four times, each under the one before; the four
+        // visits are the family's four casts' worth, so no sibling is reached.
+        EXPECT_NEAR(l.player.GetDrawQueue(0)->corner[0].x, 4.0f, 1e-4f);
+        EXPECT_EQ(l.player.GetDrawQueue(1)->inUse, 0);
+    }
 }
 
 TEST(CsPlayerScene, InitialStatusComesFromCastsFacesAndCrops)
