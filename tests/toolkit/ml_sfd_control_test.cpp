@@ -8,6 +8,7 @@
 #include "middleware/movie/mwsfdlsc.h"
 #include "middleware/movie/mwsfdply.h"
 #include "middleware/movie/mwsfdset.h"
+#include "middleware/movie/mwsfdsfx.h"
 #include "system/iz_fileserver.h"
 #include "system/iz_heap.h"
 #include "tests/middleware/movie_mw_env.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kW = 160, kH = 112, kFrames = 30;
+constexpr int32_t kVideoChannelCondition = 29;  // the player's selected video channel
 
 // Two movies of the same pictures, one without and one with a KDX stream.
 class MlSfdControlTest : public MlSfdMovieEnv {
@@ -31,6 +33,11 @@ protected:
         ASSERT_FALSE(video.empty());
         silent_ = mwtest::BuildSfd(video, kW, kH, kFrames, false);
         voiced_ = mwtest::BuildSfd(video, kW, kH, kFrames, true);
+        // A system stream ends with its end code; without it a movie in
+        // memory never ends, as its supply is never closed.
+        for (sfdw::Bytes* movie : {&silent_, &voiced_}) {
+            sfdw::append(*movie, sfdw::Bytes{0x00, 0x00, 0x01, 0xB9});
+        }
         ASSERT_GE(silent_.size(), ML_SFD_ANALYZE_SIZE) << "the analysis reads 20480 bytes";
     }
     CountingSfdMovie* newMovie() {
@@ -73,7 +80,13 @@ TEST_F(MlSfdControlTest, PlayWaitsForTheAnalysisThenUsesTheHeader) {
     EXPECT_FALSE(movie->TestStatus(ML_SFD_FLAG_WAITING));
     ASSERT_TRUE(stepUntil([&] { return movie->frames >= kFrames; }));
     EXPECT_EQ(movie->lastFrame, kFrames - 1);
-    EXPECT_TRUE(movie->TestStatus(ML_SFD_FLAG_PLAYING));
+    ASSERT_TRUE(stepUntil([&] { return movie->TestStatus(ML_SFD_FLAG_ENDED); })) << "the player reached its end";
+    EXPECT_EQ(mwPlyGetStat(movie->GetHandle()), MWSFD_STAT_PLAYEND);
+    EXPECT_FALSE(movie->TestStatus(ML_SFD_FLAG_PLAYING));
+    EXPECT_TRUE(movie->TestStatus(ML_SFD_FLAG_READY)) << "the last frame stays";
+    const int shown = movie->frames;
+    step();
+    EXPECT_EQ(movie->frames, shown) << "no frame is taken after the end";
 
     movie->DestorySfdResource();
     EXPECT_EQ(movie->GetHandle(), nullptr);
@@ -220,6 +233,103 @@ TEST_F(MlSfdControlTest, PlayerEndAndErrorChangeTheControlState) {
         movie->Destroy();
         MlSfdSystemServer();
     }
+}
+
+// Format 2 takes a frame only in steps where the next one is ready; format
+// 3 takes the current frame at every step.
+TEST_F(MlSfdControlTest, BufferFormatTwoWaitsForTheNextFrame) {
+    for (int32_t format : {2, 3}) {
+        SCOPED_TRACE(format);
+        CountingSfdMovie* movie = newMovie();
+        ASSERT_EQ(movie->RegistMovie(silent_.data(), static_cast<unsigned>(silent_.size())), 1);
+        ASSERT_EQ(movie->AnalyzeDataStart(), 1);
+        step();
+        MlSfdParam param = gameParam();
+        ASSERT_EQ(movie->PlayStart(&param, 0), 1);
+        movie->GetHandleParam()->buffmt = format;
+        ASSERT_TRUE(stepUntil([&] { return movie->TestStatus(ML_SFD_FLAG_READY); }));
+        int waited = 0, takenWithoutNext = 0;
+        for (int i = 0; i < 300 && !movie->TestStatus(ML_SFD_FLAG_ENDED); i++) {
+            Tick(nullptr, false);
+            const bool next = mwPlyIsNextFrmReady(movie->GetHandle()) == 1;
+            const int before = movie->frames;
+            MlSfdSystemServer();
+            const bool taken = movie->frames > before;
+            if (format == 2) {
+                EXPECT_EQ(taken, next) << "step " << i;
+            }
+            waited += !next;
+            takenWithoutNext += taken && !next;
+        }
+        EXPECT_GT(waited, 0) << "some steps had no next frame";
+        if (format == 3) {
+            EXPECT_GT(takenWithoutNext, 0);
+            EXPECT_TRUE(movie->TestStatus(ML_SFD_FLAG_ENDED));
+            EXPECT_EQ(movie->lastFrame, kFrames - 1);
+        } else {
+            // The last frame has no next one: it is never taken, and the
+            // player (made for planes) never sees the end of its output.
+            EXPECT_EQ(movie->lastFrame, kFrames - 2);
+        }
+        movie->Destroy();
+        MlSfdSystemServer();
+    }
+}
+
+TEST_F(MlSfdControlTest, LuminanceKeyIsSetOnlyOnALuminanceKeyedMovie) {
+    struct Case {
+        int32_t composition;
+        int in, out;
+        MlSfd_LumiKey key;
+        int32_t wantIn, wantOut, wantKey;
+    } cases[] = {
+        {49, -5, 300, ML_SFD_LUMI_KEY_WHITE, 0, 255, 1},
+        {49, 20, 200, ML_SFD_LUMI_KEY_BLACK, 20, 200, 0},
+        {17, 20, 200, ML_SFD_LUMI_KEY_WHITE, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.composition);
+        CountingSfdMovie* movie = newMovie();
+        movie->SetLumiParam(c.in, c.out, c.key);  // no handle: nothing happens
+        ASSERT_EQ(movie->RegistMovie(silent_.data(), static_cast<unsigned>(silent_.size())), 1);
+        ASSERT_EQ(movie->AnalyzeDataStart(), 1);
+        step();
+        MlSfdParam param = gameParam();
+        param.composition = c.composition;
+        ASSERT_EQ(movie->PlayStart(&param, 0), 1);
+        int32_t before[3];
+        mwPlyFxGetLumiPrm(movie->GetHandle(), &before[0], &before[1], &before[2]);
+        movie->SetLumiParam(c.in, c.out, c.key);
+        int32_t after[3];
+        mwPlyFxGetLumiPrm(movie->GetHandle(), &after[0], &after[1], &after[2]);
+        const int32_t want[3] = {c.wantIn, c.wantOut, c.wantKey};
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(after[i], want[i] < 0 ? before[i] : want[i]) << i;
+        }
+        movie->Destroy();
+        MlSfdSystemServer();
+    }
+}
+
+TEST_F(MlSfdControlTest, VideoChannelIsStoredAndAppliedByPlayStart) {
+    CountingSfdMovie* movie = newMovie();
+    EXPECT_EQ(movie->SetVideoCh(1), 1) << "no handle: stored";
+    EXPECT_EQ(movie->GetVideoCh(), 1u);
+    ASSERT_EQ(movie->RegistMovie(silent_.data(), static_cast<unsigned>(silent_.size())), 1);
+    ASSERT_EQ(movie->AnalyzeDataStart(), 1);
+    step();
+    MlSfdParam param = gameParam();
+    ASSERT_EQ(movie->PlayStart(&param, 0), 1);
+    auto selected = [&] {
+        int32_t ch = -1;
+        MWSFD_GetCond(movie->GetHandle(), kVideoChannelCondition, &ch);
+        return ch;
+    };
+    EXPECT_EQ(selected(), 1) << "the stored channel is given to the player";
+    EXPECT_EQ(movie->SetVideoCh(0), 1) << "before the first frame any channel is taken";
+    EXPECT_EQ(selected(), 0);
+    movie->Destroy();
+    MlSfdSystemServer();
 }
 
 }  // namespace
