@@ -227,24 +227,28 @@ int ArKdxPort::PlayStartFile(const char* path, const char* name, int loopStart, 
         IzErrorPrint("File server does not exist.");
         return 0;
     }
-    if (m_fileName != nullptr) {
-        IzHeapFree(m_fileName, 0);
-        m_fileName = nullptr;
-    }
-    if (server->SetFilename(&m_fileName, path, name) == -1 || m_fileName == nullptr) {
+    // The library keeps reading the playing stream's name (a looped file is
+    // opened again on every pass), so the old name goes only once the new
+    // start has replaced that stream.
+    char* fileName = nullptr;
+    if (server->SetFilename(&fileName, path, name) == -1 || fileName == nullptr) {
         return 0;
     }
     bool loop = (m_flags & AR_PORT_LOOP_REQUEST) != 0;
     if (m_kdxt != nullptr) {
         if (loop) {
-            KDXT_StartFnameLp(m_kdxt, m_fileName);
+            KDXT_StartFnameLp(m_kdxt, fileName);
         } else {
-            KDXT_StartFname(m_kdxt, m_fileName);
+            KDXT_StartFname(m_kdxt, fileName);
         }
     } else {
-        KIXP_StartFname(m_kixp, m_fileName, nullptr);
+        KIXP_StartFname(m_kixp, fileName, nullptr);
         _StartLoopCalls(loopStart, loopCount);
     }
+    if (m_fileName != nullptr) {
+        IzHeapFree(m_fileName, 0);
+    }
+    m_fileName = fileName;
     return 1;
 }
 
