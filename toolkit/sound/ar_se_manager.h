@@ -52,6 +52,8 @@ public:
     // The run and done flags shared with the renderer thread.
     uint32_t GetRunFlag() const { return m_run.load(); }
     uint32_t GetDoneFlag() const { return m_done.load(); }
+    // The attributes the renderer thread was created with; null before.
+    const pthread_attr_t* GetThreadAttributes() const { return m_threadAttributesMade ? &m_threadAttributes : nullptr; }
     KelAuObj* GetUnitObject(uint32_t index) const { return m_units != nullptr && index < m_unitCount ? m_units[index].object : nullptr; }
 
     static void* _ThreadMain(void* argument);
@@ -101,6 +103,8 @@ private:
     std::atomic<uint32_t> m_run;
     std::atomic<uint32_t> m_done;
     pthread_t m_thread;
+    pthread_attr_t m_threadAttributes;
+    bool m_threadAttributesMade;
     bool m_threadStarted;
     bool m_heapStarted;
     bool m_fsStarted;

@@ -73,6 +73,8 @@ ArSePackageManager30VarnRed::ArSePackageManager30VarnRed()
       m_lastPassEnd(0),
       m_run(0),
       m_done(0),
+      m_threadAttributes(),
+      m_threadAttributesMade(false),
       m_threadStarted(false),
       m_heapStarted(false),
       m_fsStarted(false),
@@ -115,14 +117,15 @@ void* ArSePackageManager30VarnRed::_ThreadMain(void* argument) {
 }
 
 int ArSePackageManager30VarnRed::_StartThread() {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
+    // The attributes name real-time scheduling and set nothing else, so the
+    // thread inherits the creator's scheduling unless that is changed.
+    pthread_attr_init(&m_threadAttributes);
     sched_param parameter{};
     parameter.sched_priority = 2;
-    pthread_attr_setschedpolicy(&attributes, SCHED_FIFO);
-    pthread_attr_setschedparam(&attributes, &parameter);
-    int result = pthread_create(&m_thread, &attributes, &_ThreadMain, this);
-    pthread_attr_destroy(&attributes);
+    pthread_attr_setschedpolicy(&m_threadAttributes, SCHED_FIFO);
+    pthread_attr_setschedparam(&m_threadAttributes, &parameter);
+    m_threadAttributesMade = true;
+    int result = pthread_create(&m_thread, &m_threadAttributes, &_ThreadMain, this);
     if (result == EPERM) {
         // Real-time scheduling refused: the thread runs at the default policy.
         result = pthread_create(&m_thread, nullptr, &_ThreadMain, this);
@@ -207,6 +210,10 @@ void ArSePackageManager30VarnRed::_StopThread() {
     if (m_threadStarted) {
         pthread_join(m_thread, nullptr);
         m_threadStarted = false;
+    }
+    if (m_threadAttributesMade) {
+        pthread_attr_destroy(&m_threadAttributes);
+        m_threadAttributesMade = false;
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cmath>
-#include "tests/common/wav_file.h"
 #include <thread>
 #include <vector>
 
+#include "system/iz_chunk_array.h"
+#include "system/iz_chunk_utl.h"
+#include "tests/common/wav_file.h"
 #include "tests/middleware/kelau_test_env.h"
 #include "tests/toolkit/sound/ar_sound_fixture.h"
 #include "toolkit/sound/ar_se_manager.h"
@@ -14,24 +16,68 @@ namespace {
 
 const uint32_t kCue = 7;
 
-// A sound-effect package: the 12-byte header (cue-sheet size at byte 4, its
-// offset at byte 8) and then a cue sheet with one cue of a 1000 Hz tone.
-std::vector<uint8_t> makePackage() {
+// The cue sheet of the packages: one cue of a 1000 Hz tone.
+std::vector<uint8_t> toneSheet() {
     csbtest::Sheet sheet;
     sheet.elements = {kelautest::Lpcm("tone", kelautest::Sine(24000, 1000.0, 16384.0))};
     sheet.synths = {kelautest::Prim("tone", "tone")};
     sheet.cues = {kelautest::Cue("se", kCue, "tone")};
-    std::vector<uint8_t> csb = csbtest::Build(sheet);
-    std::vector<uint8_t> package(16, 0);
-    uint32_t size = uint32_t(csb.size());
-    uint32_t offset = 16;
-    std::memcpy(&package[4], &size, 4);
-    std::memcpy(&package[8], &offset, 4);
-    package.insert(package.end(), csb.begin(), csb.end());
-    return package;
+    return csbtest::Build(sheet);
 }
 
-IzChunk* header(std::vector<uint8_t>& package) { return reinterpret_cast<IzChunk*>(package.data()); }
+// A data bank as the game loads it: an IZCA archive whose chunk 0 of list 0
+// carries the package header (cue-sheet size at byte 4, its offset from the
+// header at byte 8) and then the cue sheet.
+std::vector<uint8_t> makeBank(const std::vector<uint8_t>& sheet) {
+    const uint32_t headerBytes = 16;
+    std::vector<uint8_t> chunk(IZ_CHUNK_HEADER_SIZE + headerBytes, 0);
+    chunk.insert(chunk.end(), sheet.begin(), sheet.end());
+    chunk.resize((chunk.size() + 3) / 4 * 4, 0);
+    IzChunk* head = reinterpret_cast<IzChunk*>(chunk.data());
+    std::memcpy(head->tag, "SEPK", 4);
+    head->headerSize = IZ_CHUNK_HEADER_SIZE;
+    head->dataSize = uint32_t(chunk.size()) - IZ_CHUNK_HEADER_SIZE;
+    uint32_t size = uint32_t(sheet.size());
+    std::memcpy(&chunk[IZ_CHUNK_HEADER_SIZE + 4], &size, 4);
+    std::memcpy(&chunk[IZ_CHUNK_HEADER_SIZE + 8], &headerBytes, 4);
+    IzChunkArray builder;
+    EXPECT_EQ(builder.AttachChunk(head, 0), 1);
+    std::vector<uint32_t> out(builder.GetSize() / 4);
+    EXPECT_EQ(builder.AttachOutAdr(out.data()), 1);
+    EXPECT_EQ(builder.Out(), 1);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(out.data());
+    return std::vector<uint8_t>(bytes, bytes + out.size() * 4);
+}
+
+// Loads a bank into the manager's heap, resolves it and gives the package
+// header that chunk 0 points to; the fixture frees the banks at the end.
+class BankLoader {
+public:
+    ~BankLoader() { release(); }
+    IzChunk* load(const std::vector<uint8_t>& bank) {
+        void* block = ArSeHeapAlloc(unsigned(bank.size()));
+        EXPECT_NE(block, nullptr);
+        if (block == nullptr) {
+            return nullptr;
+        }
+        blocks_.push_back(block);
+        std::memcpy(block, bank.data(), bank.size());
+        IzChunk* archive = static_cast<IzChunk*>(block);
+        EXPECT_EQ(IzIZCA_Initialize(archive, nullptr, nullptr, unsigned(bank.size())), 1);
+        IzChunk* chunk = IzIZCA_GetCnk(archive, 0, 0);
+        EXPECT_NE(chunk, nullptr);
+        return reinterpret_cast<IzChunk*>(reinterpret_cast<uint8_t*>(chunk) + chunk->headerSize);
+    }
+    void release() {
+        for (void* block : blocks_) {
+            ArSeHeapFree(block);
+        }
+        blocks_.clear();
+    }
+
+private:
+    std::vector<void*> blocks_;
+};
 
 ArSeUnit request(uint32_t unit, uint32_t package) {
     ArSeUnit r{};
@@ -47,46 +93,67 @@ protected:
     void SetUp() override {
         ArSoundTest::SetUp();
         start(0, 7);
-        for (auto& p : packages_) {
-            p = makePackage();
-        }
+        bank_ = makeBank(toneSheet());
     }
-    std::vector<uint8_t> packages_[5];
+    void TearDown() override {
+        banks_.release();
+        ArSoundTest::TearDown();
+    }
+    IzChunk* package() { return banks_.load(bank_); }
+
+    // Steps the layer until the unit reads the state (1 idle, 2 playing).
+    static bool reaches(ArSeUnit& unit, int state) {
+        for (int i = 0; i < 40; i++) {
+            if (ArSeUnitCheck(&unit) == state) {
+                return true;
+            }
+            ArServerExecute();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ArSeUnitCheck(&unit) == state;
+    }
+
+    std::vector<uint8_t> bank_;
+    BankLoader banks_;
 };
 
 TEST_F(ArSePackageTest, IdsStartAt256AndAreNeverReused) {
-    EXPECT_EQ(ArSeUnitEntry(header(packages_[0])), 256u);
-    EXPECT_EQ(ArSeUnitEntry(header(packages_[1])), 257u);
+    EXPECT_EQ(ArSeUnitEntry(package()), 256u);
+    EXPECT_EQ(ArSeUnitEntry(package()), 257u);
     EXPECT_EQ(ArSeUnitDestruct(256), 1);
     EXPECT_EQ(ArSeUnitDestruct(256), 0);
-    EXPECT_EQ(ArSeUnitEntry(header(packages_[2])), 258u);
+    EXPECT_EQ(ArSeUnitEntry(package()), 258u);
 }
 
 TEST_F(ArSePackageTest, EntryBeyondTheMaximumFails) {
     for (int i = 0; i < 4; i++) {
-        EXPECT_NE(ArSeUnitEntry(header(packages_[i])), 0u) << i;
+        EXPECT_NE(ArSeUnitEntry(package()), 0u) << i;
     }
-    EXPECT_EQ(ArSeUnitEntry(header(packages_[4])), 0u);
-    std::vector<uint8_t> broken(16, 0);
+    EXPECT_EQ(ArSeUnitEntry(package()), 0u);
     ArSeUnitDestruct(256);
-    EXPECT_EQ(ArSeUnitEntry(header(broken)), 0u) << "an empty cue sheet is refused";
+    EXPECT_EQ(ArSeUnitEntry(banks_.load(makeBank({}))), 0u) << "an empty cue sheet is refused";
+    EXPECT_EQ(ArSeUnitEntry(nullptr), 0u);
 }
 
 TEST_F(ArSePackageTest, DestructedPackageDoesNotPlayButItsUnitStillStops) {
-    uint32_t id = ArSeUnitEntry(header(packages_[0]));
-    ArSeUnit r = request(3, id);
-    EXPECT_EQ(ArSeUnitPlay(&r), 1);
-    EXPECT_EQ(ArSeUnitSetVolume(&r), 1);
-    ASSERT_EQ(ArSeUnitStop(&r), 1);
-    ASSERT_EQ(ArSeUnitDestruct(id), 1);
-    EXPECT_EQ(ArSeUnitPlay(&r), 0);
-    EXPECT_EQ(ArSeUnitSet(&r), 0);
-    EXPECT_EQ(ArSeUnitStop(&r), 1);
+    uint32_t gone = ArSeUnitEntry(package());
+    uint32_t kept = ArSeUnitEntry(package());
+    ASSERT_EQ(ArSeUnitDestruct(gone), 1);
+    ArSeUnit stale = request(3, gone);
+    EXPECT_EQ(ArSeUnitPlay(&stale), 0);
+    EXPECT_EQ(ArSeUnitSet(&stale), 0);
+    EXPECT_EQ(ArSeUnitSetVolume(&stale), 0);
+    EXPECT_FALSE(reaches(stale, 2)) << "nothing plays";
+    ArSeUnit live = request(3, kept);
+    ASSERT_EQ(ArSeUnitPlay(&live), 1);
+    ASSERT_TRUE(reaches(live, 2));
+    EXPECT_EQ(ArSeUnitStop(&stale), 1);
+    EXPECT_TRUE(reaches(live, 1)) << "the unit stops whatever package the record names";
     EXPECT_EQ(ArSeUnitStopAll(), 1);
 }
 
 TEST_F(ArSePackageTest, UnitIndexAtTheUnitCountIsRefused) {
-    uint32_t id = ArSeUnitEntry(header(packages_[0]));
+    uint32_t id = ArSeUnitEntry(package());
     ArSeUnit r = request(16, id);
     EXPECT_EQ(ArSeUnitPlay(&r), 0);
     EXPECT_EQ(ArSeUnitStop(&r), 0);
@@ -123,6 +190,17 @@ TEST_F(ArSoundTest, RendererThreadStartsAndStopsWithItsFlags) {
         ArSePackageManager30VarnRed manager;
         ASSERT_EQ(manager.Init(&p), 1);
         EXPECT_EQ(manager.GetRunFlag(), 1u);
+        const pthread_attr_t* attributes = manager.GetThreadAttributes();
+        ASSERT_NE(attributes, nullptr);
+        int policy = -1;
+        int inherit = -1;
+        sched_param priority{};
+        pthread_attr_getschedpolicy(attributes, &policy);
+        pthread_attr_getschedparam(attributes, &priority);
+        pthread_attr_getinheritsched(attributes, &inherit);
+        EXPECT_EQ(policy, SCHED_FIFO);
+        EXPECT_EQ(priority.sched_priority, 2);
+        EXPECT_EQ(inherit, PTHREAD_INHERIT_SCHED);
         if (i % 2 == 1) {
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
@@ -140,8 +218,8 @@ TEST_F(ArSoundTest, PlayedCueComesOutOfTheSoundOutput) {
     ASSERT_EQ(ArSystemInitBegin(&p), 0);
     psmalsa_SetCapture(nullptr);  // only the sound-effect output writes the file
     ASSERT_EQ(ArSystemInitEnd(), 0);
-    std::vector<uint8_t> package = makePackage();
-    uint32_t id = ArSeUnitEntry(header(package));
+    BankLoader banks;
+    uint32_t id = ArSeUnitEntry(banks.load(makeBank(toneSheet())));
     ASSERT_NE(id, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ArSeUnit r = request(0, id);
@@ -151,6 +229,7 @@ TEST_F(ArSoundTest, PlayedCueComesOutOfTheSoundOutput) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(ArSeUnitCheck(&r), 2) << "playing";
+    banks.release();
     ArSystemFinish();
     testenv::WavData wav;
     ASSERT_TRUE(testenv::readWav(path, &wav));
