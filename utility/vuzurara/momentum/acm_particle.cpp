@@ -63,6 +63,19 @@ void _heapFree(T*& p)
     p = nullptr;
 }
 
+// Plain integration over d: the velocity takes the acceleration, then the
+// position the velocity.
+template <class P>
+void _integrate(P* p, float d)
+{
+    p->velocity.x += p->acceleration.x * d;
+    p->velocity.y += p->acceleration.y * d;
+    p->velocity.z += p->acceleration.z * d;
+    p->position.x += p->velocity.x * d;
+    p->position.y += p->velocity.y * d;
+    p->position.z += p->velocity.z * d;
+}
+
 // Pool lists shared by the emitters' particle records.
 template <class P>
 P* _takeIdle(P*& idle)
@@ -393,12 +406,7 @@ void _acmParticleBillboardEx::_ParticlePreExec(_stParticle* p, float d)
     p->scaleTime += d;
     if (p->scaleTime >= scaleLength)
         p->scaleTime = p_->scaleLoop == 1 ? p->scaleTime - scaleLength : scaleLength;
-    p->velocity.x += p->acceleration.x * d;
-    p->velocity.y += p->acceleration.y * d;
-    p->velocity.z += p->acceleration.z * d;
-    p->position.x += p->velocity.x * d;
-    p->position.y += p->velocity.y * d;
-    p->position.z += p->velocity.z * d;
+    _integrate(p, d);
 }
 
 void _acmParticleBillboardEx::ExecCallingNow(SpMatrix* m, float step)
@@ -762,15 +770,7 @@ void _acmParticleBillboardEx::_Scale(float* scaleTime, float step, float* sx, fl
     }
 }
 
-void _acmParticleBillboardEx::_Move(_stParticle* p, float step)
-{
-    p->velocity.x += p->acceleration.x * step;
-    p->velocity.y += p->acceleration.y * step;
-    p->velocity.z += p->acceleration.z * step;
-    p->position.x += p->velocity.x * step;
-    p->position.y += p->velocity.y * step;
-    p->position.z += p->velocity.z * step;
-}
+void _acmParticleBillboardEx::_Move(_stParticle* p, float step) { _integrate(p, step); }
 
 void _acmParticleBillboardEx::_ScreenAxes()
 {
@@ -1004,17 +1004,24 @@ void _acmParticleBillboardPV::_ParticleMainExecPV(_stParticle* p, const SpMatrix
     if (_CheckDelete(p, step))
         return;
     _CheckColorFrame(&p->colorTime, step);
-    _spkPrimitiveParticle& s = sprites[spriteCount++];
     SpVector at = p->position;
     if (matrix)
         SpkMatrixCalcPoint(&at, matrix, &p->position);
-    s.x = at.x, s.y = at.y, s.z = at.z;
-    s.color = _GetParticleColor(p->colorTime);
     // The corners hold half the drawn size: top right is (w / 2, h / 2).
-    s.width = 2.0f * p->corners[2][0] * sx;
-    s.height = 2.0f * p->corners[2][1] * sy;
+    _WriteSprite(at, _GetParticleColor(p->colorTime), 2.0f * p->corners[2][0] * sx, 2.0f * p->corners[2][1] * sy,
+                 uv, p->angle);
+}
+
+void _acmParticleBillboardPV::_WriteSprite(const SpVector& at, uint32_t color, float width, float height,
+                                           const float uv[4], int32_t angle)
+{
+    _spkPrimitiveParticle& s = sprites[spriteCount++];
+    s.x = at.x, s.y = at.y, s.z = at.z;
+    s.color = color;
+    s.width = width;
+    s.height = height;
     s.u0 = uv[0], s.v0 = uv[1], s.u1 = uv[2], s.v1 = uv[3];
-    s.rotation = p->angle;
+    s.rotation = angle;
     s.word = textureSurface;
 }
 
@@ -1219,14 +1226,9 @@ void _acmParticleBillboardND::ExecCalling1st(SpMatrix* m, float)
             p->scaleTime += d;
             if (p->scaleTime >= scaleLength)
                 p->scaleTime = r.scaleLoop == 1 ? p->scaleTime - scaleLength : scaleLength;
-            p->velocity.x += p->acceleration.x * d;
-            p->velocity.y += p->acceleration.y * d;
-            p->velocity.z += p->acceleration.z * d;
-            p->position.x += p->velocity.x * d;
-            p->position.y += p->velocity.y * d;
-            p->position.z += p->velocity.z * d;
+            _integrate(p, d);
         }
-        _recycle(liveList, idleList, [](const _stParticleND* p) { return (p->flags & ACM_PARTICLE_DEAD) != 0; });
+        _Recycle();
     }
 }
 
@@ -1275,6 +1277,11 @@ void _acmParticleBillboardND::ExecCallingNow(SpMatrix* m, float step)
     spriteCount = 0;
     for (_stParticleND* p = liveList; p; p = p->next)
         _ParticleMainExec(p, nullptr, frameStep);
+    _Recycle();
+}
+
+void _acmParticleBillboardND::_Recycle()
+{
     _recycle(liveList, idleList, [](const _stParticleND* p) { return (p->flags & ACM_PARTICLE_DEAD) != 0; });
 }
 
@@ -1386,14 +1393,7 @@ void _acmParticleBillboardND::_ParticleMainExec(_stParticleND* p, const SpMatrix
     if (matrix)
         SpkMatrixCalcPoint(&at, matrix, &p->position);
     const SpVector& by = pull[p->node];
-    _spkPrimitiveParticle& s = sprites[spriteCount++];
-    s.x = at.x + by.x, s.y = at.y + by.y, s.z = at.z + by.z;
-    s.color = color;
-    s.width = p->width * sx;
-    s.height = p->height * sy;
-    s.u0 = uv[0], s.v0 = uv[1], s.u1 = uv[2], s.v1 = uv[3];
-    s.rotation = p->angle;
-    s.word = textureSurface;
+    _WriteSprite(SpVector(at.x + by.x, at.y + by.y, at.z + by.z), color, p->width * sx, p->height * sy, uv, p->angle);
 }
 
 void _acmParticleBillboardND::DrawCallingNow(SpMatrix*, float)

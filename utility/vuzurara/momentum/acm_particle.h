@@ -302,6 +302,9 @@ protected:
     void _TakeLeafScale(const SpMatrix* m);
     // Queues the sprites written this frame.
     void _DrawSprites();
+    // Writes the next sprite record.
+    void _WriteSprite(const SpVector& at, uint32_t color, float width, float height, const float uv[4],
+                      int32_t angle);
 };
 
 // The node emitter's record.
@@ -443,6 +446,7 @@ private:
     const _acmParticleParamND* nd_;
 
     const _acmParticleNodeEntry& _entry(unsigned i) const;
+    void _Recycle();
     // World matrix of node entry i; its translation is the node's position.
     void _NodeWorld(unsigned i, const SpMatrix* leafMatrix, SpMatrix* local, SpMatrix* world) const;
     void _EmitFromNode(unsigned i, const SpMatrix& local, const SpMatrix& world);

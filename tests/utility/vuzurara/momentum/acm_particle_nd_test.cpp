@@ -207,8 +207,7 @@ TEST_F(AcmParticleND, EmissionPointsLieOnTheTurnedSegmentAndTheNodeTurnsVelociti
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Node 0 turned a quarter about Z (x becomes y) and placed at (1, 2, 3).
-        object_.nodes.assign(1, SpMatrix());
-        SpkMatrixUnit(&object_.nodes[0]);
+        PlaceNode(0, 0, 0, 0);
         SpkMatrixRotateZ(&object_.nodes[0], 0x4000, &object_.nodes[0]);
         object_.nodes[0].m[12] = 1, object_.nodes[0].m[13] = 2, object_.nodes[0].m[14] = 3;
         EmitterND e;
@@ -268,8 +267,9 @@ TEST_F(AcmParticleND, ParticlesStartInsideOrOnTheEmissionSphere)
                 EXPECT_LE(d, 0.5f + 1e-4);
             nearest = std::min(nearest, d);
         }
-        if (!onSurface)
+        if (!onSurface) {
             EXPECT_LT(nearest, 0.45f);
+        }
         Reset();
     }
 }

@@ -43,8 +43,9 @@ TEST_F(AcmParticlePV, EmissionTestsItsLimitOncePerBurst)
         for (size_t f = 0; f < c.live.size(); f++) {
             EXPECT_EQ(RunSprites(l).size(), c.live[f]) << "frame " << f + 1;
             EXPECT_EQ(m->LiveCount(), c.live[f]) << "frame " << f + 1;
-            if (c.emitCount == 0)
+            if (c.emitCount == 0) {
                 EXPECT_EQ(m->emitTimer, 0.0f) << "frame " << f + 1;
+            }
         }
         delete leaves_.back();
         leaves_.pop_back();
