@@ -9,7 +9,11 @@
 #include "middleware/movie/mwsfdply.h"
 #include "middleware/movie/mwsfdset.h"
 #include "middleware/movie/mwsfdsfx.h"
+#include "middleware/kdx/kdx_fs.h"
+#include "system/iz_afs_manager.h"
 #include "system/iz_fileserver.h"
+#include "system/iz_kdx_system.h"
+#include "tests/middleware/kdx_afs_writer.h"
 #include "system/iz_heap.h"
 #include "tests/middleware/movie_mw_env.h"
 #include "tests/system/iz_print_capture.h"
@@ -330,6 +334,49 @@ TEST_F(MlSfdControlTest, VideoChannelIsStoredAndAppliedByPlayStart) {
     EXPECT_EQ(selected(), 0);
     movie->Destroy();
     MlSfdSystemServer();
+}
+
+// Two archives loaded as partitions 2 and 5, each holding the movie as a
+// different file: each entry is played from its own archive and file.
+TEST_F(MlSfdControlTest, AfsEntriesOfTwoPartitionsPlayTheirOwnFiles) {
+    IzFileServerInitLibrary();
+    ASSERT_EQ(IzFileServerInit(), 1);
+    ASSERT_EQ(IzFileServerAssign("mov+", IZFS_DEVICE_HOST, "", IZFS_ACCESS_KDX), 1);
+    IzKdxInitParameter kdx{};
+    kdx.maxOpenFile = 7;
+    kdx.hostRoot = dir.path().c_str();
+    ASSERT_EQ(IzKdxSystemInit(&kdx, 0), 1);
+    const std::string bytes(silent_.begin(), silent_.end());
+    hostFile("first.afs", afs::build({std::string(3000, 'x'), bytes}));
+    hostFile("second.afs", afs::build({bytes, std::string(5000, 'y')}));
+    IzAfsParameter firstPartition{2, 2, nullptr};
+    IzAfsParameter secondPartition{5, 2, nullptr};
+    {
+        IzAfsManager first("mov+", "first.afs", &firstPartition);
+        IzAfsManager second("mov+", "second.afs", &secondPartition);
+        ASSERT_EQ(first.LoadSynch(), 1);
+        ASSERT_EQ(second.LoadSynch(), 1);
+        CountingSfdMovie* movie = newMovie();
+        ASSERT_EQ(movie->RegistMovie(&first, 1), 1);
+        ASSERT_EQ(movie->RegistMovie(&second, 0), 1);
+        MlSfdParam param = gameParam();
+        param.file_type = MWSFD_FTYPE_SFD_NOSOUND;
+        param.max_width = kW;
+        param.max_height = kH;
+        ASSERT_EQ(movie->PlayStart(&param, 0), 1);
+        MWPLY* ply = movie->GetHandle();
+        ASSERT_EQ(mwPlyGetNumSlFiles(ply), 2);
+        EXPECT_STREQ(mwPlyGetSlFname(ply, 0), KDXF_GetFnameFromPt(2));
+        EXPECT_STREQ(mwPlyGetSlFname(ply, 1), KDXF_GetFnameFromPt(5));
+        EXPECT_STRNE(KDXF_GetFnameFromPt(2), KDXF_GetFnameFromPt(5));
+        ASSERT_TRUE(stepUntil([&] { return movie->frames >= 2 * kFrames; }, 3000)) << movie->frames;
+        EXPECT_EQ(movie->lastFrame, 2 * kFrames - 1) << "frame numbers run on across the seam";
+        EXPECT_TRUE(msgs.list.empty()) << msgs.list.front();
+        movie->Destroy();
+        MlSfdSystemServer();
+    }
+    IzKdxSystemFinish();
+    IzFileServerFinish();
 }
 
 }  // namespace
