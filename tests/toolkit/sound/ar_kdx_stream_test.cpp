@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "middleware/kdx/kdx_rna.h"
+#include "middleware/kdx/kdxt_sls.h"
 #include "middleware/kdx/psm.h"
 #include "system/iz_afs_manager.h"
 #include "tests/middleware/kdx_afs_writer.h"
@@ -94,6 +95,27 @@ TEST_F(ArStreamTest, AfsEntryComesOutAsTheStreamDecodedAlone) {
         EXPECT_EQ(kdxtt::UnbrokenRun(w.ch[size_t(ch)], want), want.size());
         EXPECT_EQ(kdxtt::MatchWithGaps(w.ch[size_t(ch)], want).stray, 0u);
     }
+}
+
+TEST_F(ArStreamTest, SeamlessListPlaysItsFilesBackToBack) {
+    Kdx first = kdxtt::Tone(440.0, 500);
+    Kdx second = kdxtt::Tone(880.0, 400);
+    writeFile("a.kdx", first.bytes);
+    writeFile("b.kdx", second.bytes);
+    std::string a = dir_.path() + "/a.kdx";
+    std::string b = dir_.path() + "/b.kdx";
+    ArKdxSeamlessPlayEntry(0, a.data());
+    ArKdxSeamlessPlayEntry(0, nullptr);
+    ArKdxSeamlessPlayEntry(0, b.data());
+    EXPECT_EQ(KDXT_GetNumFiles(handle()), 2);
+    ArKdxSeamlessPlayStart(0);
+    KDXRNA_HANDLE rna = KDXT_GetRna(handle());
+    ASSERT_TRUE(runUntil([&] { return ArKdxStatusGet(0) == 5 && rna->fill == 0 && rna->silence > 0; }, 200000));
+    ASSERT_TRUE(runPeriods(20));
+    testenv::WavData w = takeCapture();
+    ASSERT_GE(w.channels, 2);
+    std::vector<int16_t> want = kdxtt::Concat({&first, &second}, 0);
+    EXPECT_EQ(kdxtt::UnbrokenRun(w.ch[0], want), want.size());
 }
 
 enum class Source { File, Afs };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/middleware/kdxt_test_env.h"
 #include "tests/toolkit/sound/ar_sound_fixture.h"
@@ -70,6 +71,7 @@ TEST_F(ArSoundTest, PortCountAboveTheTableIsRefused) {
 }
 
 TEST_F(ArSoundTest, StepWithoutFlagsDoesNothing) {
+    EXPECT_EQ(ArServerExecute(), 0) << "before start-up: no ports, no manager";
     start(1, 7);
     ASSERT_EQ(ArKdxHandleCreate(0, 2, 48000, 1, nullptr, 0, 0), 0);
     ArKdxAutoFadeStart(0, 10, 0.0f, 0, -1);
@@ -259,6 +261,15 @@ TEST_F(ArPortTest, ZeroStreamsSizeTheWorkFromTheOpenFileLimit) {
     EXPECT_EQ(_ArSystemGet()->ports[1]->GetWorkSize(), ArKdxWorkSize(2, 48000, 7, 0, false));
     EXPECT_EQ(ArKdxFreePortSearch(), 2);
     EXPECT_EQ(ArKdxLoopEnableGet(1), 1);
+}
+
+TEST_F(ArPortTest, WorkThatCannotBeAllocatedFailsWithTheOldHandleGone) {
+    EXPECT_EQ(ArKdxHandleCreate(0, 2, 48000, 1000, nullptr, 0, 0), AR_ERR_NO_MEMORY);
+    EXPECT_EQ(ArKdxHandleCheck(0), 0);
+    EXPECT_EQ(_ArSystemGet()->ports[0]->GetWorkSize(), 0u);
+    std::vector<char> work(ArKdxWorkSize(2, 48000, 1, 0, false));
+    EXPECT_EQ(ArKdxHandleCreate(0, 2, 48000, 1, work.data(), 0, 0), 0) << "the caller's work is not allocated";
+    EXPECT_EQ(_ArSystemGet()->ports[0]->GetFlags() & AR_PORT_WORK_OWNED, 0u);
 }
 
 TEST_F(ArPortTest, HandleOfAKixPortIsNoKdxHandle) {
