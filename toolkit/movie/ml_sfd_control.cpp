@@ -580,3 +580,11 @@ void MlSfdControl::SetLumiParam(int in, int out, MlSfd_LumiKey key) {
     auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
     mwPlyFxSetLumiPrm(m_handle, clamp(in), clamp(out), key);
 }
+
+MWPLY* MlSfdControl::GetHandle() const { return m_handle; }
+
+MwsfdCrePrm* MlSfdControl::GetHandleParam() { return &m_creation; }
+
+unsigned MlSfdControl::GetVideoCh() const { return m_videoCh; }
+
+unsigned MlSfdControl::GetAudioCh() const { return m_audioCh; }

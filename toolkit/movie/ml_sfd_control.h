@@ -96,14 +96,14 @@ public:
     void DestorySfdResource();
 
     const MlSfdMovieEntry* GetMovieList() const { return m_movies; }
-    MWPLY* GetHandle() const { return m_handle; }
-    MwsfdCrePrm* GetHandleParam() { return &m_creation; }
+    MWPLY* GetHandle() const;
+    MwsfdCrePrm* GetHandleParam();
     const MwsfdFrmObj* GetCurrentFrame() const { return &m_frame; }
     MlSfdAnalyze* GetAnalyzer() const { return m_analyzer; }
     void SetCipherKeycode(const char* key);
 
-    unsigned GetVideoCh() const { return m_videoCh; }
-    unsigned GetAudioCh() const { return m_audioCh; }
+    unsigned GetVideoCh() const;
+    unsigned GetAudioCh() const;
     int SetVideoCh(unsigned ch);
     int SetAudioCh(unsigned ch);
     int GetVolume();

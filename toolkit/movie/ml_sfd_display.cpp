@@ -237,3 +237,29 @@ void MlSfdDisplay::Draw() {
 }
 
 void MlSfdDisplay::ShowDisplayInfo() {}
+
+HyEnv* MlSfdDisplay::GetEnv() const { return m_env; }
+
+void MlSfdDisplay::SetEnv(HyEnv* env) { m_env = env; }
+
+unsigned MlSfdDisplay::GetSortGroup() const { return m_sortGroup; }
+
+void MlSfdDisplay::SetSortGroup(unsigned group) { m_sortGroup = group; }
+
+unsigned MlSfdDisplay::GetFilterMode() const { return m_filterMode; }
+
+void MlSfdDisplay::SetFilterMode(unsigned mode) { m_filterMode = mode; }
+
+KfBlendMode MlSfdDisplay::GetBlendMode() const { return m_blendMode; }
+
+void MlSfdDisplay::SetBlendMode(KfBlendMode mode) { m_blendMode = mode; }
+
+float MlSfdDisplay::GetDrawWidth() const { return m_drawWidth; }
+
+void MlSfdDisplay::SetDrawWidth(float width) { m_drawWidth = width; }
+
+float MlSfdDisplay::GetDrawHeight() const { return m_drawHeight; }
+
+void MlSfdDisplay::SetDrawHeight(float height) { m_drawHeight = height; }
+
+const KfVectorNNGL* MlSfdDisplay::GetPosition() const { return &m_position; }

@@ -36,22 +36,22 @@ public:
     int GetWidth() const;
     int GetHeight() const;
 
-    HyEnv* GetEnv() const { return m_env; }
-    void SetEnv(HyEnv* env) { m_env = env; }
-    unsigned GetSortGroup() const { return m_sortGroup; }
-    void SetSortGroup(unsigned group) { m_sortGroup = group; }
-    unsigned GetFilterMode() const { return m_filterMode; }
-    void SetFilterMode(unsigned mode) { m_filterMode = mode; }
-    KfBlendMode GetBlendMode() const { return m_blendMode; }
-    void SetBlendMode(KfBlendMode mode) { m_blendMode = mode; }
+    HyEnv* GetEnv() const;
+    void SetEnv(HyEnv* env);
+    unsigned GetSortGroup() const;
+    void SetSortGroup(unsigned group);
+    unsigned GetFilterMode() const;
+    void SetFilterMode(unsigned mode);
+    KfBlendMode GetBlendMode() const;
+    void SetBlendMode(KfBlendMode mode);
     uint32_t GetBaseColor(unsigned corner) const;
     void SetBaseColor(uint32_t color, unsigned corner);
     void SetBaseColor(uint32_t color);
-    float GetDrawWidth() const { return m_drawWidth; }
-    void SetDrawWidth(float width) { m_drawWidth = width; }
-    float GetDrawHeight() const { return m_drawHeight; }
-    void SetDrawHeight(float height) { m_drawHeight = height; }
-    const KfVectorNNGL* GetPosition() const { return &m_position; }
+    float GetDrawWidth() const;
+    void SetDrawWidth(float width);
+    float GetDrawHeight() const;
+    void SetDrawHeight(float height);
+    const KfVectorNNGL* GetPosition() const;
     void SetPosition(const KfVectorNNGL* position);
 
     int DrawDisplayInfo(unsigned x, unsigned y, unsigned size, uint32_t color);

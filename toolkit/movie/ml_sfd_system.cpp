@@ -210,3 +210,7 @@ int MlSfdIsExistInstance(unsigned id) {
     MlSfdServer* server = _usableServer();
     return server ? server->IsExistInstance(id) : 0;
 }
+
+void MlSfdBase::SetId(unsigned id) { m_id = id; }
+
+void MlSfdBase::SetTTL(int frames) { m_ttl = frames; }

@@ -31,9 +31,9 @@ public:
     virtual void PlayStop() = 0;
 
     unsigned GetId() const { return m_id; }
-    void SetId(unsigned id) { m_id = id; }
+    void SetId(unsigned id);
     int GetTTL() const { return m_ttl; }
-    void SetTTL(int frames) { m_ttl = frames; }
+    void SetTTL(int frames);
     // Counts the time-to-live down once the countdown runs; 1 when it is over.
     int _decreaseTTL();
     void ShowBaseInfo();
