@@ -51,7 +51,8 @@ TEST(CsDataBlock, AttachChecksMagicAndSizeLimit)
     };
     const Reader readers[] = {
         {"char", [](CDirectDataBlock& r, void* d, int n) { return r.ReadChar(static_cast<char*>(d), n); }},
-        {"ushort", [](CDirectDataBlock& r, void* d, int n) { return r.ReadUShort(static_cast<unsigned short*>(d), n); }},
+        {"ushort",
+         [](CDirectDataBlock& r, void* d, int n) { return r.ReadUShort(static_cast<unsigned short*>(d), n); }},
         {"int", [](CDirectDataBlock& r, void* d, int n) { return r.ReadInt(static_cast<int*>(d), n); }},
         {"float", [](CDirectDataBlock& r, void* d, int n) { return r.ReadFloat(static_cast<float*>(d), n); }},
         {"colour", [](CDirectDataBlock& r, void* d, int n) { return r.ReadColor(static_cast<TCOLOR*>(d), n); }},

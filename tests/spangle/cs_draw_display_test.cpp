@@ -348,7 +348,8 @@ TEST_F(CsDrawGL, SpangleMakesItsPlayerOnceSceneCropsAndTextureAreThere)
 {
     EXPECT_EQ(essenceCS_GetMatchingID(), 0x44424C4Bu);
     EXPECT_EQ(SpangleCellSprite::GetId(), 4u);
-    std::vector<uint8_t> sceneChunk = cstest::chunkOf(cstest::sceneBlock(quadScene(100.0f, 100.0f, 100, 100, 0, false, 300.0f)));
+    std::vector<uint8_t> sceneChunk =
+        cstest::chunkOf(cstest::sceneBlock(quadScene(100.0f, 100.0f, 100, 100, 0, false, 300.0f)));
     std::vector<uint8_t> cropChunk = cstest::chunkOf(cstest::cropBlock({cstest::halfCrops()}));
     std::vector<uint8_t> otherChunk = cstest::chunkOf(cstest::block("ABCD", {}));
     std::vector<uint8_t> shortChunk = cstest::chunkOf({'D', 'B', 'L', 'K'});
