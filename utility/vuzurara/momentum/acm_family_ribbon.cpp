@@ -1,7 +1,16 @@
+#include "utility/vuzurara/momentum/acm_billboard_tail.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
+
+namespace {
+
+const AcmModuleEntry kRibbonModules[] = {
+    {_acmBillboardTail::SetUp, _acmBillboardTail::GetId},
+};
+
+}  // namespace
 
 // Modules of the billboard tail (122) and the blur belt (120).
 AcmModuleFamily AcmRibbonModules()
 {
-    return AcmModuleFamily{nullptr, 0};
+    return AcmModuleFamily{kRibbonModules, sizeof(kRibbonModules) / sizeof(kRibbonModules[0])};
 }
