@@ -1,10 +1,12 @@
 #include "utility/vuzurara/momentum/acm_billboard_tail.h"
+#include "utility/vuzurara/momentum/acm_blur_belt.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
 namespace {
 
 const AcmModuleEntry kRibbonModules[] = {
     {_acmBillboardTail::SetUp, _acmBillboardTail::GetId},
+    {_acmBlurBelt::SetUp, _acmBlurBelt::GetId},
 };
 
 }  // namespace

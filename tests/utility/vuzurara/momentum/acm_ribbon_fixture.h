@@ -1,4 +1,4 @@
-// Test fixture of the ribbon modules (billboard tail): a primitive
+// Test fixture of the ribbon modules (billboard tail, blur belt): a primitive
 // leaf (kind 8) with a texture whose scene object keeps the strips it is asked
 // to draw, a camera on +Z looking at the origin, a stand-in model whose node
 // matrices follow a law of the motion frame, and parameter records built
@@ -16,6 +16,7 @@
 #include "spangle/kernel/hy_spk_spangle.h"
 #include "tests/utility/vuzurara/momentum/acm_texture_fixture.h"
 #include "utility/vuzurara/momentum/acm_billboard_tail.h"
+#include "utility/vuzurara/momentum/acm_blur_belt.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
 namespace acmrb {
@@ -116,6 +117,24 @@ inline _acmBillboardTailParam TailParam()
     return p;
 }
 
+// A belt of history 8 and 16 segments between nodes 0 and 1, white, never
+// fading, started at time 0.
+inline _acmBlurBeltParam BeltParam()
+{
+    _acmBlurBeltParam p;
+    std::memset(&p, 0, sizeof(p));
+    p.fadeStart = -1;
+    p.fadeTime = 10;
+    p.history = 8;
+    p.segments = 16;
+    p.blendMode = 4;
+    p.edge[0].node = 0;
+    p.edge[1].node = 1;
+    for (_acmBlurBeltEdge& e : p.edge)
+        e.color[0] = e.color[1] = e.color[2] = e.color[3] = 1;
+    return p;
+}
+
 class RibbonTest : public acmtx::AcmModuleTest {
 protected:
     void SetUp() override
@@ -174,6 +193,7 @@ protected:
         return l;
     }
     _ackLeaf* LoadTail(const _acmBillboardTailParam& p) { return Load(Record(_acmBillboardTail::GetId(), p)); }
+    _ackLeaf* LoadBelt(const _acmBlurBeltParam& p) { return Load(Record(_acmBlurBelt::GetId(), p)); }
 
     // The stand-in model the branch follows (set before Load).
     void Model(StandInModel::Law law)
@@ -185,6 +205,7 @@ protected:
 
     static StripRecorder* Strip(_ackLeaf* l) { return static_cast<StripRecorder*>(l->status.spangle); }
     static _acmBillboardTail* Tail(_ackLeaf* l) { return static_cast<_acmBillboardTail*>(l->ModuleAt(0)); }
+    static _acmBlurBelt* Belt(_ackLeaf* l) { return static_cast<_acmBlurBelt*>(l->ModuleAt(0)); }
 
     // One frame with the leaf at (x, y, 0) and the model at motion frame
     // `frame`; the strip drawn in it (empty when none was drawn).
