@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -560,6 +561,42 @@ TEST_F(EntryDrawTest, MultiInstanceDrawsPlaceEachInstanceAndSortByThePass) {
         EXPECT_NEAR(pixel(px(-1.0f), 32)[2], 128, 4) << c.name << ": the far instance alone";
         EXPECT_NEAR(pixel(px(1.1f), 32)[2], 128, 4) << c.name << ": the near instance alone";
         EXPECT_NEAR(pixel(32, px(2.0f))[2], 0, 4) << c.name;
+        HySystemEndFrame();
+    }
+}
+
+TEST_F(EntryDrawTest, MultiMotionInstancesTakeTheirListedMotionOrTheOwnOneWithFrames) {
+    // Node 0 moves along x: to +2 by frame 10 with the object's own motion, to -2 with the other.
+    static std::vector<uint32_t> ownFile = hytest::motionFile({{0, {{0, 0}, {10, 2}}}});
+    static std::vector<uint32_t> otherFile = hytest::motionFile({{0, {{0, 0}, {10, -2}}}});
+    HyModel* m = model(1, OPAQUE_SUB, 0.4f);
+    HyMotion* own = keep(new HyMotion(ownFile.data()));
+    HyMotion* other = keep(new HyMotion(otherFile.data()));
+    // Rows at y = -2, 0 and 2; the middle entry of the motion list is empty.
+    KfMatrixNNGL matrices[3] = {translation(0, -2, 0), translation(0, 0, 0), translation(0, 2, 0)};
+    HyMotion* motions[3] = {other, nullptr, other};
+    float frames[3] = {5, 5, 5};
+    struct Case {
+        float* frames;
+        float x[3];  // where each row's quad is; NAN: left out
+    };
+    const Case cases[] = {
+        {frames, {-1, 1, -1}},
+        {nullptr, {0, NAN, 0}},
+    };
+    for (const Case& c : cases) {
+        HyObject3D* o = object(m, own);
+        env();
+        o->DrawMultiMotion(matrices, 3, motions, c.frames);
+        render();
+        const float y[3] = {-2, 0, 2};
+        for (int i = 0; i < 3; i++) {
+            for (float x : {-1.0f, 0.0f, 1.0f}) {
+                const bool drawn = x == c.x[i];
+                EXPECT_TRUE(near(pixel(px(x), px(y[i])), drawn ? 255 : 0, 0, 0))
+                    << (c.frames ? "frames" : "no frames") << " row " << i << " x " << x;
+            }
+        }
         HySystemEndFrame();
     }
 }
