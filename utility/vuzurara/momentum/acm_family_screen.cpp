@@ -1,7 +1,17 @@
 #include "utility/vuzurara/momentum/acm_registration.h"
 
-// Modules of the lens flare (613), the screen texture (611) and lightning (600).
+#include "utility/vuzurara/momentum/acm_lens_flare.h"
+
+namespace {
+
+const AcmModuleEntry kScreenModules[] = {
+    {_acmLensFlare::SetUp, _acmLensFlare::GetId},
+};
+
+}  // namespace
+
+// Modules drawn in screen space: the lens flare (613).
 AcmModuleFamily AcmScreenModules()
 {
-    return AcmModuleFamily{nullptr, 0};
+    return AcmModuleFamily{kScreenModules, sizeof(kScreenModules) / sizeof(kScreenModules[0])};
 }
