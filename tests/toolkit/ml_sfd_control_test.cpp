@@ -35,13 +35,8 @@ protected:
         }
         static std::vector<uint8_t> video = mwtest::EncodeVideo(kW, kH, kFrames);
         ASSERT_FALSE(video.empty());
-        silent_ = mwtest::BuildSfd(video, kW, kH, kFrames, false);
-        voiced_ = mwtest::BuildSfd(video, kW, kH, kFrames, true);
-        // A system stream ends with its end code; without it a movie in
-        // memory never ends, as its supply is never closed.
-        for (sfdw::Bytes* movie : {&silent_, &voiced_}) {
-            sfdw::append(*movie, sfdw::Bytes{0x00, 0x00, 0x01, 0xB9});
-        }
+        silent_ = closedSfd(video, kW, kH, kFrames, false);
+        voiced_ = closedSfd(video, kW, kH, kFrames, true);
         ASSERT_GE(silent_.size(), ML_SFD_ANALYZE_SIZE) << "the analysis reads 20480 bytes";
     }
     CountingSfdMovie* newMovie() {

@@ -197,8 +197,7 @@ protected:
         }
         static std::vector<uint8_t> video = colourVideo(kFrames);
         ASSERT_FALSE(video.empty());
-        movie_ = mwtest::BuildSfd(video, kW, kH, kFrames, false);
-        sfdw::append(movie_, sfdw::Bytes{0x00, 0x00, 0x01, 0xB9});  // the system stream's end code
+        movie_ = closedSfd(video, kW, kH, kFrames, false);
         if (movie_.size() < ML_SFD_ANALYZE_SIZE) {
             movie_.resize(ML_SFD_ANALYZE_SIZE, 0);
         }

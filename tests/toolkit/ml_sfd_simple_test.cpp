@@ -58,7 +58,7 @@ protected:
         }
         static std::vector<uint8_t> video = mwtest::EncodeVideo(kW, kH, kFrames);
         ASSERT_FALSE(video.empty());
-        movie_ = mwtest::BuildSfd(video, kW, kH, kFrames, false);
+        movie_ = closedSfd(video, kW, kH, kFrames, false);
         movie_.resize(ML_SFD_ANALYZE_SIZE, 0);
     }
     // Deletes an object the way the game does.
