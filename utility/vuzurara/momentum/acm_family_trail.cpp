@@ -1,7 +1,16 @@
+#include "utility/vuzurara/momentum/acm_line_ex.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
+
+namespace {
+
+const AcmModuleEntry kTrailModules[] = {
+    {_acmLineEx::SetUp, _acmLineEx::GetId},
+};
+
+}  // namespace
 
 // Modules of line trails (102) and the sparkling tail (105).
 AcmModuleFamily AcmTrailModules()
 {
-    return AcmModuleFamily{nullptr, 0};
+    return AcmModuleFamily{kTrailModules, sizeof(kTrailModules) / sizeof(kTrailModules[0])};
 }
