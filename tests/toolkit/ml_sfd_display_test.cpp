@@ -280,6 +280,18 @@ TEST_F(MlSfdDisplayTest, EachLayoutGetsItsTexturesAndReleasesThem) {
             }
         }
         EXPECT_EQ(movie->m_convertBuffer != nullptr, c.buffer);
+        if (!names.empty()) {
+            const GLenum format = c.buffer ? GL_RGBA : GL_LUMINANCE;
+            const std::vector<uint8_t> before0 = texBytes(names[0], format, c.textures[0].width, c.textures[0].height);
+            std::vector<char> garbage(size_t(c.w * c.h * 4), 0x5A);
+            MwsfdFrmObj defaultFormat = {};
+            defaultFormat.bufadr = garbage.data();
+            defaultFormat.width = c.w;
+            defaultFormat.height = c.h;
+            movie->_setupFrame(nullptr, &defaultFormat);
+            EXPECT_EQ(texBytes(names[0], format, c.textures[0].width, c.textures[0].height), before0)
+                << "a frame of format 0 changes no texture";
+        }
         if (c.buffer) {
             EXPECT_GE(heapStatus()[0], before[0] + unsigned(c.textures[0].width * c.textures[0].height * 4));
         }
@@ -518,6 +530,7 @@ TEST_F(MlSfdDisplayTest, LoopedMovieShowsEveryFrameOnceAtEachJoin) {
 }
 
 TEST_F(MlSfdDisplayTest, DestroyedObjectGivesBackItsWorkAndTextures) {
+    const std::vector<uint32_t> before = heapStatus();
     PlaneKeepingMovie* movie = newMovie();
     movie->m_planeSwitch = 1;
     MlSfdParam param = gameParam();
@@ -537,6 +550,7 @@ TEST_F(MlSfdDisplayTest, DestroyedObjectGivesBackItsWorkAndTextures) {
     for (unsigned name : names) {
         EXPECT_FALSE(glIsTexture(name)) << name;
     }
+    EXPECT_EQ(heapStatus(), before) << "records, entries and surfaces are freed";
 }
 
 TEST_F(MlSfdDisplayTest, DebugRowsOfFrameControlAndDisplay) {
