@@ -1,10 +1,12 @@
 #include "utility/vuzurara/momentum/acm_line_ex.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
+#include "utility/vuzurara/momentum/acm_sparkling_tail.h"
 
 namespace {
 
 const AcmModuleEntry kTrailModules[] = {
     {_acmLineEx::SetUp, _acmLineEx::GetId},
+    {_acmSparklingTail::SetUp, _acmSparklingTail::GetId},
 };
 
 }  // namespace
