@@ -1164,7 +1164,8 @@ void _acmParticleBillboardND::_EmitFromNode(unsigned i, const SpMatrix& local, c
     const SpVector segment(e.direction[0], e.direction[1], e.direction[2], 1.0f);
     SpVector d;
     SpkMatrixCalcVector(&d, &world, &segment);
-    for (int32_t k = 0; k < e.count; k++) {
+    // A used-up pool ends the burst: a corrupt count cannot stall the frame.
+    for (int32_t k = 0; k < e.count && idleList; k++) {
         const float f = SpkRandom(1.0f);
         const SpVector q(at.x + d.x * f, at.y + d.y * f, at.z + d.z * f);
         _CreateParticleND(_takeIdle(idleList), q, e, int32_t(i), local);

@@ -389,6 +389,17 @@ TEST_F(AcmParticleND, EmissionLimitsAndWarmUpOnEveryNode)
     }
 }
 
+TEST_F(AcmParticleND, AHugeCountFillsThePoolAndEndsTheBurst)
+{
+    PlaceNode(0, 0, 0, 0);
+    EmitterND e;
+    e.param.maxParticles = 16;
+    e.nodes[0].count = 0x7fffffff;
+    _ackLeaf* l = Load(e);
+    EXPECT_EQ(RunSprites(l).size(), 16u);
+    EXPECT_EQ(NodeEmitter(l)->createdCount, 16);
+}
+
 TEST_F(AcmParticleND, WarmUpAdvancesParticlesByPlainIntegration)
 {
     PlaceNode(0, 0, 0, 0);
