@@ -366,6 +366,9 @@ TEST_F(MlSfdControlTest, AfsEntriesOfTwoPartitionsPlayTheirOwnFiles) {
         EXPECT_STRNE(KDXF_GetFnameFromPt(2), KDXF_GetFnameFromPt(5));
         ASSERT_TRUE(stepUntil([&] { return movie->frames >= 2 * kFrames; }, 3000)) << movie->frames;
         EXPECT_EQ(movie->lastFrame, 2 * kFrames - 1) << "frame numbers run on across the seam";
+        EXPECT_TRUE(stepUntil([&] { return movie->TestStatus(ML_SFD_FLAG_ENDED); }))
+            << "a play without loop ends after its last file";
+        EXPECT_EQ(movie->frames, 2 * kFrames);
         EXPECT_TRUE(msgs.list.empty()) << msgs.list.front();
         movie->Destroy();
         MlSfdSystemServer();

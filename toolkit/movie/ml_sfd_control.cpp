@@ -375,8 +375,14 @@ int MlSfdControl::_playStartMulti() {
             mwPlyEntryAfs(m_handle, _partitionOf(entry), entry->file_id);
         }
     }
-    mwPlySetSeamlessLp(m_handle, TestStatus(ML_SFD_FLAG_LOOP) ? 1 : 0);
+    const bool loop = TestStatus(ML_SFD_FLAG_LOOP);
+    mwPlySetSeamlessLp(m_handle, loop ? 1 : 0);
     mwPlyStartSeamless(m_handle);
+    if (!loop) {
+        // Without the release the player keeps waiting for a next file after
+        // the last one and the play never ends.
+        mwPlyReleaseSeamless(m_handle);
+    }
     return 1;
 }
 
