@@ -209,7 +209,7 @@ public:
     virtual void _Release();
 
     // Live particles, counted along the live list.
-    unsigned LiveCount() const;
+    virtual unsigned LiveCount() const;
 
     SpMatrix billboardMatrix;
     SpVector screenRight;
@@ -430,8 +430,7 @@ public:
     // coordinate mode the trunk's matrix (1), src (2) or the unit matrix.
     void _GetUseMatrix(SpMatrix* dst, const SpMatrix* src) const;
 
-    // Live particles, counted along the live list.
-    unsigned LiveCount() const;
+    unsigned LiveCount() const override;
 
     int32_t havePrevious;
     unsigned nodeCount;
