@@ -91,9 +91,12 @@ TEST_F(ArStreamTest, AfsEntryComesOutAsTheStreamDecodedAlone) {
     ASSERT_GE(w.channels, 2);
     for (int ch = 0; ch < 2; ch++) {
         SCOPED_TRACE(ch);
+        // Every decoded sample in order and nothing else; silence may come
+        // between them when the emulated output falls behind.
         std::vector<int16_t> want = kdxtt::Expected(tone, ch, 0);
-        EXPECT_EQ(kdxtt::UnbrokenRun(w.ch[size_t(ch)], want), want.size());
-        EXPECT_EQ(kdxtt::MatchWithGaps(w.ch[size_t(ch)], want).stray, 0u);
+        kdxtt::Match m = kdxtt::MatchWithGaps(w.ch[size_t(ch)], want);
+        EXPECT_EQ(m.stray, 0u) << "first stray sample at " << m.firstStray;
+        EXPECT_EQ(m.matched, want.size());
     }
 }
 
@@ -146,7 +149,10 @@ TEST_P(ArLoopTest, LoopedStreamJoinsItselfWithoutAGap) {
     EXPECT_EQ(kdxtt::MatchWithGaps(w.ch[1], want).stray, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, ArLoopTest, ::testing::Values(Source::File, Source::Afs));
+INSTANTIATE_TEST_SUITE_P(Sources, ArLoopTest, ::testing::Values(Source::File, Source::Afs),
+                         [](const ::testing::TestParamInfo<Source>& i) {
+                             return std::string(i.param == Source::File ? "File" : "Afs");
+                         });
 
 TEST_F(ArStreamTest, LoopPointsOfTheStreamAreCountedUntilLoopingIsSwitchedOff) {
     kdxtt::KdxShape shape;

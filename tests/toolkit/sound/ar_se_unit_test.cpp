@@ -49,8 +49,9 @@ std::vector<uint8_t> makeBank(const std::vector<uint8_t>& sheet) {
     return std::vector<uint8_t>(bytes, bytes + out.size() * 4);
 }
 
-// Loads a bank into the manager's heap, resolves it and gives the package
-// header that chunk 0 points to; the fixture frees the banks at the end.
+// Loads banks into the manager's heap, resolves them and enters the package
+// header that chunk 0 points to; release() takes the packages out before the
+// banks under them are freed.
 class BankLoader {
 public:
     ~BankLoader() { release(); }
@@ -68,7 +69,19 @@ public:
         EXPECT_NE(chunk, nullptr);
         return reinterpret_cast<IzChunk*>(reinterpret_cast<uint8_t*>(chunk) + chunk->headerSize);
     }
+    uint32_t enter(const std::vector<uint8_t>& bank) {
+        uint32_t id = ArSeUnitEntry(load(bank));
+        if (id != 0) {
+            ids_.push_back(id);
+        }
+        return id;
+    }
     void release() {
+        ArSeUnitStopAll();
+        for (uint32_t id : ids_) {
+            ArSeUnitDestruct(id);
+        }
+        ids_.clear();
         for (void* block : blocks_) {
             ArSeHeapFree(block);
         }
@@ -77,6 +90,7 @@ public:
 
 private:
     std::vector<void*> blocks_;
+    std::vector<uint32_t> ids_;
 };
 
 ArSeUnit request(uint32_t unit, uint32_t package) {
@@ -99,7 +113,7 @@ protected:
         banks_.release();
         ArSoundTest::TearDown();
     }
-    IzChunk* package() { return banks_.load(bank_); }
+    uint32_t enter() { return banks_.enter(bank_); }
 
     // Steps the layer until the unit reads the state (1 idle, 2 playing).
     static bool reaches(ArSeUnit& unit, int state) {
@@ -118,26 +132,26 @@ protected:
 };
 
 TEST_F(ArSePackageTest, IdsStartAt256AndAreNeverReused) {
-    EXPECT_EQ(ArSeUnitEntry(package()), 256u);
-    EXPECT_EQ(ArSeUnitEntry(package()), 257u);
+    EXPECT_EQ(enter(), 256u);
+    EXPECT_EQ(enter(), 257u);
     EXPECT_EQ(ArSeUnitDestruct(256), 1);
     EXPECT_EQ(ArSeUnitDestruct(256), 0);
-    EXPECT_EQ(ArSeUnitEntry(package()), 258u);
+    EXPECT_EQ(enter(), 258u);
 }
 
 TEST_F(ArSePackageTest, EntryBeyondTheMaximumFails) {
     for (int i = 0; i < 4; i++) {
-        EXPECT_NE(ArSeUnitEntry(package()), 0u) << i;
+        EXPECT_NE(enter(), 0u) << i;
     }
-    EXPECT_EQ(ArSeUnitEntry(package()), 0u);
+    EXPECT_EQ(enter(), 0u);
     ArSeUnitDestruct(256);
-    EXPECT_EQ(ArSeUnitEntry(banks_.load(makeBank({}))), 0u) << "an empty cue sheet is refused";
+    EXPECT_EQ(banks_.enter(makeBank({})), 0u) << "an empty cue sheet is refused";
     EXPECT_EQ(ArSeUnitEntry(nullptr), 0u);
 }
 
 TEST_F(ArSePackageTest, DestructedPackageDoesNotPlayButItsUnitStillStops) {
-    uint32_t gone = ArSeUnitEntry(package());
-    uint32_t kept = ArSeUnitEntry(package());
+    uint32_t gone = enter();
+    uint32_t kept = enter();
     ASSERT_EQ(ArSeUnitDestruct(gone), 1);
     ArSeUnit stale = request(3, gone);
     EXPECT_EQ(ArSeUnitPlay(&stale), 0);
@@ -153,7 +167,7 @@ TEST_F(ArSePackageTest, DestructedPackageDoesNotPlayButItsUnitStillStops) {
 }
 
 TEST_F(ArSePackageTest, UnitIndexAtTheUnitCountIsRefused) {
-    uint32_t id = ArSeUnitEntry(package());
+    uint32_t id = enter();
     ArSeUnit r = request(16, id);
     EXPECT_EQ(ArSeUnitPlay(&r), 0);
     EXPECT_EQ(ArSeUnitStop(&r), 0);
@@ -219,16 +233,21 @@ TEST_F(ArSoundTest, PlayedCueComesOutOfTheSoundOutput) {
     psmalsa_SetCapture(nullptr);  // only the sound-effect output writes the file
     ASSERT_EQ(ArSystemInitEnd(), 0);
     BankLoader banks;
-    uint32_t id = ArSeUnitEntry(banks.load(makeBank(toneSheet())));
+    uint32_t id = banks.enter(makeBank(toneSheet()));
     ASSERT_NE(id, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ArSeUnit r = request(0, id);
     ASSERT_EQ(ArSeUnitPlay(&r), 1);
+    int steps = 0;
+    while (ArSeUnitCheck(&r) != 2 && steps++ < 100) {
+        ArServerExecute();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(ArSeUnitCheck(&r), 2) << "playing";
     for (int i = 0; i < 60; i++) {
         ArServerExecute();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(ArSeUnitCheck(&r), 2) << "playing";
     banks.release();
     ArSystemFinish();
     testenv::WavData wav;
