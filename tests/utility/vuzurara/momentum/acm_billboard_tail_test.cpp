@@ -401,4 +401,29 @@ TEST_F(BillboardTail, TextureRectangleModeSpreadsTheRectangleAlongTheStrip)
     }
 }
 
+
+TEST_F(BillboardTail, BranchCoordinateModeChoosesTheBaseOfTheNode)
+{
+    struct Case {
+        uint32_t mode;
+        float x, y;
+    };
+    // Node 0 at (1, 2, 0); trunk matrix moves by (10, 0, 0), the leaf sits at (0, 20, 0).
+    for (const Case& c : {Case{0, 1, 2}, Case{1, 11, 2}, Case{2, 1, 22}, Case{3, 1, 2}}) {
+        SCOPED_TRACE(c.mode);
+        Reset();
+        Model(acmrb::MovingNodes({SpVector(1, 2, 0)}, {SpVector(0, 0, 0)}));
+        _acmBillboardTailParam p = TailParam();
+        p.node = 0;
+        _ackLeaf* l = LoadTail(p);
+        inst_->curBranch->coordMode = c.mode;
+        SpkMatrixUnit(&trunk_.matrix);
+        const SpVector t(10, 0, 0, 1);
+        SpkMatrixSetTranslate(&trunk_.matrix, &t);
+        Run(l, 0, 20);
+        EXPECT_NEAR(Tail(l)->history[0].x, c.x, 1e-5f);
+        EXPECT_NEAR(Tail(l)->history[0].y, c.y, 1e-5f);
+    }
+}
+
 }  // namespace

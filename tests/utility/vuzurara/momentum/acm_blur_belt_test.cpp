@@ -320,4 +320,27 @@ TEST_F(BlurBelt, ReleasesEverythingWhenItsWindowEnds)
     EXPECT_EQ(Belt(l)->splines[0], nullptr);
 }
 
+
+TEST_F(BlurBelt, BranchCoordinateModeChoosesTheBaseOfTheNodes)
+{
+    struct Case {
+        uint32_t mode;
+        float x, y;
+    };
+    // Node 0 at (1, 2, 0); trunk matrix moves by (10, 0, 0), the leaf sits at (0, 20, 0).
+    for (const Case& c : {Case{0, 1, 2}, Case{1, 11, 2}, Case{2, 1, 22}, Case{7, 1, 2}}) {
+        SCOPED_TRACE(c.mode);
+        Reset();
+        Model(MovingNodes({SpVector(1, 2, 0), SpVector(0, 0, 0)}, {SpVector(0, 0, 0), SpVector(0, 0, 0)}));
+        _ackLeaf* l = LoadBelt(BeltParam());
+        inst_->curBranch->coordMode = c.mode;
+        SpkMatrixUnit(&trunk_.matrix);
+        const SpVector t(10, 0, 0, 1);
+        SpkMatrixSetTranslate(&trunk_.matrix, &t);
+        Run(l, 0, 20);
+        EXPECT_NEAR(Belt(l)->samples[0][0].x, c.x, 1e-5f);
+        EXPECT_NEAR(Belt(l)->samples[0][0].y, c.y, 1e-5f);
+    }
+}
+
 }  // namespace
