@@ -229,7 +229,7 @@ void _acmLensFlare::DrawCallingNow(SpMatrix* m, float step)
         q = q < 0 ? 0 : (q > 255 ? 255 : q);
         SpColorReal col = colors[i];
         if (colorSet) {
-            SpColorReal blended;
+            SpColorReal blended = colors[i];  // an unknown mode keeps the element's colour
             _ackMomBase::SetColor(&blended, _COLOR_BLEND_MODE(p_->colorBlendMode), &colors[i], &sp->materialColor);
             _ackColorRealClipUnderZero(&colors[i]);
             // Clipped too, so a sum beyond 1 stays bright instead of wrapping.

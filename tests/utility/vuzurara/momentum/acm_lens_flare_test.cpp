@@ -264,6 +264,30 @@ TEST_F(AcmLensFlareTest, ElementColourIsDrawnFromItsRanges)
     EXPECT_LE(green, 25u);
 }
 
+TEST_F(AcmLensFlareTest, ColourSetOnTheLeafIsBlendedByTheRecordsModeAndClipped)
+{
+    struct Case {
+        int32_t mode;
+        uint32_t rgb;
+    } cases[] = {
+        {0, 0x7F007F},  // multiply
+        {1, 0xFF7FFF},  // add, clipped at 1 rather than wrapped
+        {2, 0x7F0000},  // base minus element, clipped at 0
+        {7, 0x7F7FFF},  // unknown: the element's own colour
+    };
+    for (const Case& c : cases) {
+        Flare f;
+        f.elements[0].red[0] = f.elements[0].red[1] = 0.5f;
+        f.elements[0].green[0] = f.elements[0].green[1] = 0.5f;
+        Module flare = f.Build();
+        flare.block.words[8] = uint32_t(c.mode);
+        const std::vector<Drawn> d = Run(Load({MaterialColour(1, 0, 0.5f), flare}));
+        ASSERT_EQ(d.size(), 2u);
+        EXPECT_EQ(d[0].v[0].color, c.rgb << 8 | 0xFF) << "mode " << c.mode;
+        Reset();
+    }
+}
+
 TEST_F(AcmLensFlareTest, ElementMovesAlongTheLineFromItsMoveTime)
 {
     const SpVector light(3, 2, 0);

@@ -112,6 +112,15 @@ inline void AimEntry(Block& b, uint32_t word, const std::vector<uint32_t>& recor
         b.W(w);
 }
 
+// A material colour module (200) that sets the leaf's colour to (r, g, b, 1)
+// each frame, marking it set for the modules after it.
+inline Module MaterialColour(float r, float g, float b)
+{
+    Module m{200, {}};
+    m.block.F(r).F(g).F(b).F(1).W(0).W(3);
+    return m;
+}
+
 template <class R>
 std::vector<uint32_t> Words(const R& r)
 {
@@ -131,9 +140,9 @@ protected:
         spangles_ = new SpkSpangleServer(0);
         ASSERT_EQ(spangles_->AttachSpangle(MakeScreenPrimitive, Kind8), 1);
         ASSERT_EQ(SpkSetDefaultSpangleServer(spangles_), 1);
-        const AcmModuleFamily f = AcmScreenModules();
-        for (unsigned i = 0; i < f.count; i++)
-            ASSERT_EQ(moms_->AttachMomentum(f.entries[i].setup, f.entries[i].id), 1);
+        for (AcmModuleFamily f : {AcmScreenModules(), AcmMaterialColorModules()})
+            for (unsigned i = 0; i < f.count; i++)
+                ASSERT_EQ(moms_->AttachMomentum(f.entries[i].setup, f.entries[i].id), 1);
         saved_ = _gpCurrentEnv;
         env_ = new SpkEnv(4, 0);
         ASSERT_NE(env_->camera, nullptr);

@@ -256,6 +256,25 @@ TEST_F(AcmThunderTest, RampsCarryTheColourFromStartOverMiddleToEnd)
     }
 }
 
+TEST_F(AcmThunderTest, ColourSetOnTheLeafIsBlendedByTheRecordsModeAndClipped)
+{
+    struct Case {
+        int32_t mode;
+        uint32_t color;
+    } cases[] = {{0, 0x7F007FFF}, {1, 0xFF7FFFFF}, {2, 0x7F000000}, {7, 0x7F7FFFFF}};
+    for (const Case& c : cases) {
+        Bolt b;
+        for (auto& s : b.styles)
+            s = Style(0.5f, 0.5f, 1);
+        Module bolt = b.Build();
+        bolt.block.words[5] = uint32_t(c.mode);
+        const std::vector<Drawn> d = Run(AcmScreenTest::Load({MaterialColour(1, 0, 0.5f), bolt}));
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].v[4].color, c.color) << "mode " << c.mode;
+        Reset();
+    }
+}
+
 TEST_F(AcmThunderTest, StepZeroAfterTheFirstFrameRebuildsNothing)
 {
     _ackLeaf* l = Load(Bolt());
