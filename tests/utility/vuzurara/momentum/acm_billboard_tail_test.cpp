@@ -114,6 +114,26 @@ TEST_F(BillboardTail, StripFacesTheCameraAndTapersFromHeadToTail)
     }
 }
 
+TEST_F(BillboardTail, FacingEachPointKeepsTheStripFromTwistingWhereThePathTurns)
+{
+    _acmBillboardTailParam p = TailParam();
+    p.faceEachPoint = 1;
+    _ackLeaf* l = LoadTail(p);
+    std::vector<_spkPrimitivePolygon> s;
+    // The leaf goes right and comes back: the strip points run 0.5, 1.3, 1.8,
+    // 1.6, 0.8, and the side direction flips from the third point on.
+    for (float x : {0.0f, 1.0f, 2.0f, 1.5f, 0.5f})
+        s = Run(l, x);
+    ASSERT_EQ(s.size(), 10u);
+    const float x[5] = {0.5f, 1.3f, 1.8f, 1.6f, 0.8f};
+    for (int v = 0; v < 5; v++) {
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(s[2 * v].x, x[v], 1e-5f);
+        EXPECT_GT(s[2 * v].y, 0.0f) << "every first vertex on the head's side";
+        EXPECT_LT(s[2 * v + 1].y, 0.0f);
+    }
+}
+
 TEST_F(BillboardTail, ApproachPullsEveryPointTowardTheCamera)
 {
     _acmBillboardTailParam p = TailParam();
