@@ -36,6 +36,9 @@ TEST_F(BlurBelt, SamplesOncePerUnitAndDropsTheOldestWhenFull)
     EXPECT_TRUE(At(l, 0).empty()) << "one sample: nothing drawn";
     EXPECT_EQ(Flags(Belt(l)), (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(At(l, 1).size(), 34u);
+    EXPECT_EQ(Strip(l)->stripLength, 0u);
+    EXPECT_EQ(Strip(l)->blendMode, 4u);
+    EXPECT_NE(Strip(l)->primitiveFlags & SPK_PRIM_NO_WORLD_MATRIX, 0u);
     for (int f = 2; f < 9; f++)
         ASSERT_FALSE(At(l, f).empty()) << f;
     EXPECT_EQ(Times(Belt(l)), (std::vector<float>{0, 2, 3, 4, 5, 6, 7, 8, 9})) << "full after 9 frames";
