@@ -344,8 +344,9 @@ void _acmBillboardTail::_UpdateVertex(float step, SpMatrix* leafMatrix)
     if (newestSlot < 1)
         return;
     const bool splined = useSpline && spline->Create(keys, unsigned(newestSlot + 1));
+    // Without a camera the strip faces the origin and is pulled nowhere.
     SpVector cp;
-    AcmRibbonCameraPosition(&cp);
+    const bool camera = AcmRibbonCameraPosition(&cp) != 0;
     float t = tt;
     for (int32_t i = 0; i < stripPoints; i++) {
         if (splined) {
@@ -354,7 +355,8 @@ void _acmBillboardTail::_UpdateVertex(float step, SpMatrix* leafMatrix)
         } else {
             _GetLinearPosition(&points[i], i);
         }
-        _ApproachToPoint(&points[i], cp);
+        if (camera)
+            _ApproachToPoint(&points[i], cp);
     }
 
     float ul = 0.0f, vt = 0.0f, ur = 1.0f, vb = 1.0f;

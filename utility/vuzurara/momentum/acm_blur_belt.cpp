@@ -258,7 +258,7 @@ void _acmBlurBelt::_UpdateVertex(float step, SpMatrix* leafMatrix)
     const bool splined = splines[0]->Create(keys[0], unsigned(k + 1)) && splines[1]->Create(keys[1], unsigned(k + 1));
 
     SpVector cp;
-    AcmRibbonCameraPosition(&cp);
+    const bool camera = AcmRibbonCameraPosition(&cp) != 0;
     float s = T;
     for (int32_t j = 0; j <= n; j++) {
         SpVector a = samples[0][k], b = samples[1][k];
@@ -277,8 +277,10 @@ void _acmBlurBelt::_UpdateVertex(float step, SpMatrix* leafMatrix)
         }
         if (r.uvMode == 1)
             continue;
-        _ApproachToPoint(&a, cp);
-        _ApproachToPoint(&b, cp);
+        if (camera) {
+            _ApproachToPoint(&a, cp);
+            _ApproachToPoint(&b, cp);
+        }
         pair[0].x = a.x, pair[0].y = a.y, pair[0].z = a.z;
         pair[1].x = b.x, pair[1].y = b.y, pair[1].z = b.z;
     }

@@ -274,6 +274,12 @@ TEST_F(BlurBelt, ApproachPullsBothEdgesTowardTheCamera)
     ASSERT_FALSE(s.empty());
     for (const _spkPrimitivePolygon& v : s)
         EXPECT_NEAR(v.z, 2.0f, 1e-5f);
+    // Without a camera nothing is pulled.
+    _gpCurrentEnv = nullptr;
+    At(l, 2);
+    const _acmBlurBelt* b = Belt(l);
+    for (int i = 0; i < b->vertexCount; i++)
+        EXPECT_EQ(b->vertices[i].z, 0.0f) << i;
 }
 
 TEST_F(BlurBelt, DataItCannotRunSwitchesItOff)
