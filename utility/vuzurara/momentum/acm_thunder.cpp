@@ -227,12 +227,10 @@ unsigned _acmThunder::GroupPoints(unsigned g) const
     return last - first + 1;
 }
 
-unsigned _acmThunder::_vertexPairs() const
+uint64_t _acmThunder::_vertexPairs() const
 {
-    unsigned pairs = 0;
-    for (unsigned g = 0; g < groupCount; g++)
-        pairs += GroupPoints(g);
-    return pairs;
+    // Every strip but the last holds segmentsPerGroup + 1 points.
+    return uint64_t(groupCount - 1) * (uint64_t(segmentsPerGroup) + 1) + GroupPoints(groupCount - 1);
 }
 
 void _acmThunder::_release()
@@ -252,7 +250,7 @@ void _acmThunder::ExecCalling1st(SpMatrix* m, float)
     splineKeys = _heapArray<_ackInterpolationKBSpline::Key>(keyCount);
     keyPositions = _heapArray<SpVector>(keyCount);
     points = _heapArray<_acmThunderPoint>(pointCount);
-    stripVertices = _heapArray<_spkPrimitivePolygon>(2 * uint64_t(_vertexPairs()));
+    stripVertices = _heapArray<_spkPrimitivePolygon>(2 * _vertexPairs());
     groupEntries = _heapArray<_acmThunderStrip>(groupCount);
     if (!splineKeys || !keyPositions || !points || !stripVertices || !groupEntries) {
         _release();

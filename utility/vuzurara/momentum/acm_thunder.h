@@ -165,5 +165,5 @@ private:
     {
         return static_cast<const R*>(e->record);
     }
-    unsigned _vertexPairs() const;
+    uint64_t _vertexPairs() const;
 };

@@ -107,7 +107,7 @@ TEST_F(AcmThunderTest, GroupsDrawStripsThatKeepTheirOwnVAtSharedPoints)
     }
 }
 
-TEST_F(AcmThunderTest, BoltWithoutSegmentsPathOrGroupsIsStopped)
+TEST_F(AcmThunderTest, BoltWithoutSegmentsPathOrGroupsOrMemoryIsStopped)
 {
     Bolt noSegments;
     noSegments.segments = 0;
@@ -115,7 +115,9 @@ TEST_F(AcmThunderTest, BoltWithoutSegmentsPathOrGroupsIsStopped)
     oneKey.keys.resize(1);
     Bolt noGroups;
     noGroups.groups = 0;
-    for (const Bolt& b : {noSegments, oneKey, noGroups}) {
+    Bolt beyondMemory;  // stopped at its first frame, at once
+    beyondMemory.segments = beyondMemory.groups = 0x7FFFFFFF;
+    for (const Bolt& b : {noSegments, oneKey, noGroups, beyondMemory}) {
         _ackLeaf* l = Load(b);
         EXPECT_TRUE(Run(l).empty());
         EXPECT_TRUE(Bolt0(l)->IsOff());
