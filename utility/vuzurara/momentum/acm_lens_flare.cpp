@@ -6,6 +6,7 @@
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/kernel/hy_spk_heap.h"
+#include "spangle/nn/hy_spk_essence_texture.h"
 #include "spangle/nn/hy_spk_util.h"
 #include "spangle/nn/hy_spk_util_essence.h"
 #include "utility/vuzurara/ack_mom_lib.h"
@@ -199,6 +200,8 @@ void _acmLensFlare::DrawCallingNow(SpMatrix* m, float step)
             k = 0.0f;
     }
     const bool colorSet = (leafStatus->leafFlags & ACK_LEAF_COLOR_SET) != 0;
+    // Sizes only from a texture essence; anything else gives size 0.
+    SpkEssenceBase* images = prim->GetTexture();
     for (int32_t i = 0; i < elementNum; i++) {
         element = _element(i);
         texture = element->surface;
@@ -208,8 +211,8 @@ void _acmLensFlare::DrawCallingNow(SpMatrix* m, float step)
         const float d = _distance2(x, y, lx, ly) / hw;
         scale = _twoPointCurve(d, element->sizeP1, element->sizeAtP1, element->sizeP2, element->sizeAtP2);
         scale *= _twoPointCurve(e, p_->camDistance1, p_->camSize1, p_->camDistance2, p_->camSize2);
-        const float w = float(SpkTexGetSizeW(prim->texture, texture)) * scale;
-        const float h = float(SpkTexGetSizeH(prim->texture, texture)) * scale;
+        const float w = float(SpkTexGetSizeW(images, texture)) * scale;
+        const float h = float(SpkTexGetSizeH(images, texture)) * scale;
         int32_t q;
         if (d < element->opacityNear) {
             q = AcmTruncate(element->opacityBelowNear * a);
