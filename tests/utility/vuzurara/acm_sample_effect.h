@@ -135,6 +135,8 @@ inline ackw::Leaf PrimitiveLeaf(int32_t texture, const std::vector<ackw::Mom>& m
     ackw::Leaf leaf;
     leaf.resourceKind = 8;
     leaf.drawType = SPK_PRIM_BLEND_ADD;
+    leaf.flags = 0x100;  // translucent: drawn in the sort manager's translucent pass
+    leaf.translucency = 8;
     leaf.lists[0] = {texture};
     ackw::MomList list;
     list.moms = moms;
