@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/hy_env.h"
-
+#include "graphics/hy_nn_class_wrapper.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -110,11 +110,16 @@ protected:
     void* server_ = nullptr;
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
     bool started_ = false;
+    // A render leaves the object draw type and matrix flag of its last pass;
+    // later tests in the same process expect the library's own values.
+    uint32_t drawType_ = 0, calcMtxFlag_ = 0;
 };
 
 
 inline void EnvFixture::SetUp() {
     drawLog().clear();
+    drawType_ = HyNnObjectGetDrawType();
+    calcMtxFlag_ = HyNnObjectGetCalcMtxFlag();
     kitBlock_.assign(kKitHeapBytes / 4 + 16, 0);
     _spkHeapSystemInit();
     kitHeap_ = new SpkHeap(kitBlock_.data(), kKitHeapBytes, 32);
@@ -193,6 +198,8 @@ inline void EnvFixture::TearDown() {
     buffer_ = nullptr;
     _spkHeapSystemFinish();
     delete static_cast<SpkHeap*>(kitHeap_);
+    HyNnObjectSetDrawType(0, drawType_);
+    HyNnObjectSetCalcMtxFlag(calcMtxFlag_);
 }
 
 inline HySpkEnvEntry* EnvFixture::queue(HyEnv* env, Quad* quad, float z) {
