@@ -2,7 +2,8 @@
 // environment (the fixture's camera at (0, 0, 10) and full screen) that is
 // current for the draw calls and the scene kit, a DDS essence factory, the
 // primitive spangle kind and a momentum server; one-colour textures for
-// resource packages.
+// resource packages; and a fixture that plays one primitive leaf of an
+// effect and renders its frames.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,11 +22,22 @@
 #include "tests/graphics/tex_dds_writer.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
 #include "utility/vuzurara/ack_data_inst.h"
+#include "utility/vuzurara/ack_leaf.h"
 #include "utility/vuzurara/ack_mom_server.h"
+#include "utility/vuzurara/momentum/acm_registration.h"
 
 namespace ackt {
 
 inline unsigned IdDds() { return SpkMakeId('D', 'D', 'S', ' '); }
+
+// A DDS file as the payload words of a package entry, its tail padded to a word.
+inline std::vector<uint32_t> DdsWords(textest::DdsFile file)
+{
+    file.bytes.resize((file.bytes.size() + 3) & ~size_t(3), 0);
+    std::vector<uint32_t> words(file.bytes.size() / 4);
+    std::memcpy(words.data(), file.bytes.data(), file.bytes.size());
+    return words;
+}
 
 // A 4 x 4 DDS image of one A8R8G8B8 colour as the payload words of a package entry.
 inline std::vector<uint32_t> OneColourDds(uint32_t texel)
@@ -33,20 +45,20 @@ inline std::vector<uint32_t> OneColourDds(uint32_t texel)
     textest::DdsFile file = textest::writeDds(textest::rgbaLayout(4, 4, 1));
     for (unsigned i = 0; i < 16; i++)
         textest::putWord(file.bytes, 128 + 4 * i, texel);
-    file.bytes.resize((file.bytes.size() + 3) & ~size_t(3), 0);
-    std::vector<uint32_t> words(file.bytes.size() / 4);
-    std::memcpy(words.data(), file.bytes.data(), file.bytes.size());
-    return words;
+    return DdsWords(std::move(file));
 }
 
-// A package whose entry 0 is a one-colour texture.
-inline ackw::Package TexturePackage(uint32_t texel)
+// A package whose entry 0 is the DDS image of the payload words.
+inline ackw::Package DdsPackage(std::vector<uint32_t> dds)
 {
     ackw::Package pkg{0, 2005080902, std::vector<ackw::Resource>(1)};
     pkg.resources[0].magic = "DDS ";
-    pkg.resources[0].payload = OneColourDds(texel);
+    pkg.resources[0].payload = std::move(dds);
     return pkg;
 }
+
+// A package whose entry 0 is a one-colour texture.
+inline ackw::Package TexturePackage(uint32_t texel) { return DdsPackage(OneColourDds(texel)); }
 
 class AckDisplayTest : public hyenvtest::EnvFixture {
 protected:
@@ -126,12 +138,154 @@ protected:
         return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
     }
     bool IsBackground(int x, int y) { return IsColour(x, y, 0, 0, 0, 0); }
+    // The pixel of the world point (x, y, 0); glReadPixels counts rows from
+    // the bottom, as world y runs.
+    std::array<uint8_t, 4> PixelAt(float x, float y)
+    {
+        const auto p = Project(x, y);
+        return pixel(p.first, p.second);
+    }
+    bool IsColourAt(float x, float y, int r, int g, int b, int tolerance)
+    {
+        const auto p = Project(x, y);
+        return IsColour(p.first, p.second, r, g, b, tolerance);
+    }
+    bool IsBackgroundAt(float x, float y)
+    {
+        const auto p = Project(x, y);
+        return IsBackground(p.first, p.second);
+    }
+    // Most of the 3 x 3 pixels around (x, y) match: the emulated renderer
+    // darkens scattered pixels of textured quads.
+    template <class Match>
+    static bool Mostly(int x, int y, Match match)
+    {
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                n += match(x + dx, y + dy);
+        return n >= 6;
+    }
+    // Attaches the modules of a family to the momentum server.
+    void AttachFamily(const AcmModuleFamily& f)
+    {
+        for (unsigned i = 0; i < f.count; i++)
+            ASSERT_EQ(moms_->AttachMomentum(f.entries[i].setup, f.entries[i].id), 1);
+    }
 
     SpkEssenceServer* essences_ = nullptr;
     AckMomServer* moms_ = nullptr;
     HyEnv* env_ = nullptr;
     HyCamera* camera_ = nullptr;
     HyScreen* screen_ = nullptr;
+};
+
+// One leaf of a one-branch, one-trunk effect, played without its trunk: the
+// test writes the leaf record, the fixture writes the effect around it, binds
+// the trunk and branch status records and makes the leaf.
+class AckLeafDisplayTest : public AckDisplayTest {
+protected:
+    void SetUp() override
+    {
+        AckDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        AttachModules();
+    }
+    void TearDown() override
+    {
+        Forget();
+        AckDisplayTest::TearDown();
+    }
+    // The modules the effects of the test run; all of the game's by default.
+    virtual void AttachModules() { ASSERT_GT(AcmRegisterGameModules(moms_), 0); }
+
+    // Forgets the leaf and the effect, for the next case of a table.
+    void Forget()
+    {
+        delete leaf_;
+        leaf_ = nullptr;
+        delete inst_;
+        inst_ = nullptr;
+    }
+
+    // Writes the effect of the leaf record and the package, and makes the
+    // leaf; the branch follows the object (none when null). With nearest,
+    // the texture of resource slot 0 is set to nearest texels.
+    void PlayLeaf(const ackw::Leaf& leaf, const ackw::Package& pkg, SpkSpangleBase* follow = nullptr,
+                  bool nearest = true)
+    {
+        ackw::Branch branch;
+        branch.leaves = {leaf};
+        ackw::Trunk trunk;
+        trunk.branches = {branch};
+        ackw::Effect effect;
+        effect.trunks = {trunk};
+        effect_ = ackw::WriteABDA(effect);
+        package_ = ackw::WriteABRS(pkg);
+        inst_ = new AckDataInst(effect_.chunk(), 0, 0);
+        ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
+        if (nearest) {
+            ASSERT_NE(NearestTexture(inst_, 0), nullptr);
+        }
+        ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);
+        ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
+        ASSERT_EQ(inst_->SetCurrentLeafData(0), 1);
+        std::memset(static_cast<void*>(&trunkStatus_), 0, sizeof(trunkStatus_));
+        std::memset(static_cast<void*>(&branchStatus_), 0, sizeof(branchStatus_));
+        trunkStatus_.dataInst = inst_;
+        trunkStatus_.momServer = moms_;
+        trunkStatus_.step = trunkStatus_.fixedStep = 1.0f;
+        trunkStatus_.color.r = trunkStatus_.color.g = trunkStatus_.color.b = trunkStatus_.color.a = 1.0f;
+        branchStatus_.coordinateObject = follow;
+        _ackLeafSetup setup{1, 0, 0, 0, 0};
+        leaf_ = new _ackLeaf(&trunkStatus_, &branchStatus_, &setup);
+        ASSERT_FALSE(leaf_->InError());
+    }
+    // A primitive leaf (kind 8) of the draw type with one list of the
+    // modules, textured from resource slot 0.
+    static ackw::Leaf PrimitiveLeaf(const std::vector<ackw::Mom>& moms, uint32_t drawType = SPK_PRIM_BLEND_ALPHA)
+    {
+        ackw::Leaf leaf;
+        leaf.resourceKind = 8;
+        leaf.drawType = drawType;
+        leaf.lists[0] = {0};
+        ackw::MomList list;
+        list.moms = moms;
+        leaf.momLists = {list};
+        return leaf;
+    }
+
+    // One frame of the leaf placed at `at`: it runs, the environment renders
+    // (clearing only on its first render when it has no entries, so with
+    // clear the frame is cleared to black again), the leaf draws.
+    void RenderLeaf(SpMatrix* at, bool clear)
+    {
+        inst_->SetCurrentLeafData(0);
+        leaf_->ServerExec(at);
+        ASSERT_EQ(env_->Render(1, 1, 1), 1);
+        if (clear) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        leaf_->ServerDraw(nullptr);
+        leaf_->ServerPostExec();
+        endFrame();
+    }
+    void RenderLeafAt(float x, float y, float z, bool clear)
+    {
+        SpMatrix at;
+        SpkMatrixUnit(&at);
+        const SpVector t(x, y, z, 1);
+        SpkMatrixSetTranslate(&at, &t);
+        RenderLeaf(&at, clear);
+    }
+
+    ackw::Image effect_, package_;
+    AckDataInst* inst_ = nullptr;
+    _ackTrunkStatus trunkStatus_;
+    _ackBranchStatus branchStatus_;
+    _ackLeaf* leaf_ = nullptr;
 };
 
 }  // namespace ackt

@@ -23,20 +23,12 @@
 
 namespace {
 
-class AcmSampleDisplay : public ackt::AckDisplayTest {
+class AcmSampleDisplay : public ackt::AckLeafDisplayTest {
 protected:
-    void SetUp() override
-    {
-        AckDisplayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_GT(AcmRegisterGameModules(moms_), 0);
-    }
     void TearDown() override
     {
         delete trunk_;
-        delete inst_;
-        AckDisplayTest::TearDown();
+        AckLeafDisplayTest::TearDown();
     }
 
     // Loads the archive as a game would: read, checked, resolved in place.
@@ -69,7 +61,6 @@ protected:
     }
 
     std::vector<uint32_t> words_;
-    AckDataInst* inst_ = nullptr;
     AckTrunk* trunk_ = nullptr;
 };
 

@@ -22,24 +22,8 @@ uint32_t Bits(float f)
     return u;
 }
 
-class FogDisplay : public ackt::AckDisplayTest {
+class FogDisplay : public ackt::AckLeafDisplayTest {
 protected:
-    void SetUp() override
-    {
-        AckDisplayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_GT(AcmRegisterGameModules(moms_), 0);
-    }
-    void TearDown() override
-    {
-        delete leaf_;
-        leaf_ = nullptr;
-        delete inst_;
-        inst_ = nullptr;
-        AckDisplayTest::TearDown();
-    }
-
     // One textured primitive leaf whose list holds the fog module with the
     // window start to end.
     void Play(uint32_t fogSwitch, float start, float end, float windowStart, float windowEnd)
@@ -57,28 +41,7 @@ protected:
         ackw::MomList list;
         list.moms = {fog};
         leaf.momLists = {list};
-        ackw::Branch branch;
-        branch.leaves = {leaf};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
-        package_ = ackw::WriteABRS(ackt::TexturePackage(0xFFFFFFFFu));
-        inst_ = new AckDataInst(effect_.chunk(), 0, 0);
-        ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
-        ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentLeafData(0), 1);
-        std::memset(static_cast<void*>(&trunkStatus_), 0, sizeof(trunkStatus_));
-        std::memset(static_cast<void*>(&branchStatus_), 0, sizeof(branchStatus_));
-        trunkStatus_.dataInst = inst_;
-        trunkStatus_.momServer = moms_;
-        trunkStatus_.step = trunkStatus_.fixedStep = 1.0f;
-        trunkStatus_.color.r = trunkStatus_.color.g = trunkStatus_.color.b = trunkStatus_.color.a = 1.0f;
-        _ackLeafSetup setup{1, 0, 0, 0, 0};
-        leaf_ = new _ackLeaf(&trunkStatus_, &branchStatus_, &setup);
-        ASSERT_FALSE(leaf_->InError());
+        PlayLeaf(leaf, ackt::TexturePackage(0xFFFFFFFFu), nullptr, false);
     }
 
     // One frame of the leaf, with the fog state reset before it.
@@ -107,12 +70,6 @@ protected:
         EXPECT_TRUE(set || (nngFogStart == -1.0f && colour[3] == 0.0f)) << "all of the fog or none of it";
         return set;
     }
-
-    ackw::Image effect_, package_;
-    AckDataInst* inst_ = nullptr;
-    _ackTrunkStatus trunkStatus_;
-    _ackBranchStatus branchStatus_;
-    _ackLeaf* leaf_ = nullptr;
 };
 
 TEST_F(FogDisplay, SwitchColourAndAbsoluteRangeInEachFrameOfTheWindow)
@@ -128,8 +85,7 @@ TEST_F(FogDisplay, SwitchColourAndAbsoluteRangeInEachFrameOfTheWindow)
 TEST_F(FogDisplay, TheSwitchReachesGl)
 {
     for (uint32_t on : {1u, 0u, 7u}) {
-        delete leaf_;
-        delete inst_;
+        Forget();
         Play(on, 10.0f, -50.0f, 0.0f, -1.0f);
         Frame();
         SpMatrix origin;

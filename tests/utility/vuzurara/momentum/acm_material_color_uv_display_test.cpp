@@ -31,83 +31,23 @@ std::vector<uint32_t> TwoColourDds(uint32_t left, uint32_t right)
     textest::DdsFile file = textest::writeDds(textest::rgbaLayout(kTexSize, kTexSize, 1));
     for (unsigned i = 0; i < kTexSize * kTexSize; i++)
         textest::putWord(file.bytes, 128 + 4 * i, (i % kTexSize) < kTexSize / 2 ? left : right);
-    file.bytes.resize((file.bytes.size() + 3) & ~size_t(3), 0);
-    std::vector<uint32_t> words(file.bytes.size() / 4);
-    std::memcpy(words.data(), file.bytes.data(), file.bytes.size());
-    return words;
+    return ackt::DdsWords(std::move(file));
 }
 
-class ColourUvDisplay : public ackt::AckDisplayTest {
+class ColourUvDisplay : public ackt::AckLeafDisplayTest {
 protected:
-    void SetUp() override
-    {
-        AckDisplayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_GT(AcmRegisterGameModules(moms_), 0);
-    }
-    void TearDown() override
-    {
-        delete leaf_;
-        leaf_ = nullptr;
-        delete inst_;
-        inst_ = nullptr;
-        AckDisplayTest::TearDown();
-    }
-
     // Plays one primitive leaf of half size 1 at the origin, textured with
     // the given halves and moved by the modules.
     void Play(const std::vector<ackw::Mom>& moms, uint32_t left, uint32_t right)
     {
-        ackw::Leaf leaf;
-        leaf.resourceKind = 8;
-        leaf.drawType = SPK_PRIM_BLEND_ALPHA;
+        ackw::Leaf leaf = PrimitiveLeaf(moms);
         leaf.halfWidth = leaf.halfHeight = 1.0f;
         leaf.screenRadius = 0.5f;
-        leaf.lists[0] = {0};
-        ackw::MomList list;
-        list.moms = moms;
-        leaf.momLists = {list};
-        ackw::Branch branch;
-        branch.leaves = {leaf};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
-        ackw::Package pkg{0, 2005080902, std::vector<ackw::Resource>(1)};
-        pkg.resources[0].magic = "DDS ";
-        pkg.resources[0].payload = TwoColourDds(left, right);
-        package_ = ackw::WriteABRS(pkg);
-        inst_ = new AckDataInst(effect_.chunk(), 0, 0);
-        ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
-        ASSERT_NE(NearestTexture(inst_, 0), nullptr);
-        ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentLeafData(0), 1);
-        std::memset(static_cast<void*>(&trunkStatus_), 0, sizeof(trunkStatus_));
-        std::memset(static_cast<void*>(&branchStatus_), 0, sizeof(branchStatus_));
-        trunkStatus_.dataInst = inst_;
-        trunkStatus_.momServer = moms_;
-        trunkStatus_.step = trunkStatus_.fixedStep = 1.0f;
-        trunkStatus_.color.r = trunkStatus_.color.g = trunkStatus_.color.b = trunkStatus_.color.a = 1.0f;
-        _ackLeafSetup setup{1, 0, 0, 0, 0};
-        leaf_ = new _ackLeaf(&trunkStatus_, &branchStatus_, &setup);
-        ASSERT_FALSE(leaf_->InError());
+        PlayLeaf(leaf, ackt::DdsPackage(TwoColourDds(left, right)));
     }
 
     // One frame: the leaf runs, the environment clears and projects, the leaf draws.
-    void Frame()
-    {
-        SpMatrix origin;
-        SpkMatrixUnit(&origin);
-        inst_->SetCurrentLeafData(0);
-        leaf_->ServerExec(&origin);
-        ASSERT_EQ(env_->Render(1, 1, 1), 1);
-        leaf_->ServerDraw(nullptr);
-        leaf_->ServerPostExec();
-        endFrame();
-    }
+    void Frame() { RenderLeafAt(0, 0, 0, false); }
 
     // The pixel column of the world x (y = 0).
     static int Column(float x) { return Project(x, 0.0f).first; }
@@ -122,23 +62,11 @@ protected:
             off += std::abs(p[i] - want[i]);
         return off <= 48;
     }
-    // Most of the 3 x 3 pixels around (x, y) show the colour: the software
-    // renderer under emulation darkens scattered pixels of textured quads.
+    // Most of the 3 x 3 pixels around (x, y) show the colour.
     bool Is(int x, int y, uint32_t texel)
     {
-        int n = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx)
-                n += IsPixel(x + dx, y + dy, texel);
-        }
-        return n >= 6;
+        return Mostly(x, y, [&](int px, int py) { return IsPixel(px, py, texel); });
     }
-
-    ackw::Image effect_, package_;
-    AckDataInst* inst_ = nullptr;
-    _ackTrunkStatus trunkStatus_;
-    _ackBranchStatus branchStatus_;
-    _ackLeaf* leaf_ = nullptr;
 };
 
 ackw::Mom Module(uint32_t id, std::vector<uint32_t> param)

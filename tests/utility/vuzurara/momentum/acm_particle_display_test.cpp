@@ -21,29 +21,9 @@ struct Particle {
     float r, g, b;
 };
 
-class ParticleDisplay : public ackt::AckDisplayTest {
+class ParticleDisplay : public ackt::AckLeafDisplayTest {
 protected:
-    void SetUp() override
-    {
-        AckDisplayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        const AcmModuleFamily f = AcmParticleModules();
-        for (unsigned i = 0; i < f.count; i++)
-            ASSERT_EQ(moms_->AttachMomentum(f.entries[i].setup, f.entries[i].id), 1);
-    }
-    void TearDown() override
-    {
-        Forget();
-        AckDisplayTest::TearDown();
-    }
-    void Forget()
-    {
-        delete leaf_;
-        leaf_ = nullptr;
-        delete inst_;
-        inst_ = nullptr;
-    }
+    void AttachModules() override { AttachFamily(AcmParticleModules()); }
 
     // One emitter module per particle, each emitting one still particle of
     // its colour at its place (node i of the followed object for module 106).
@@ -91,46 +71,10 @@ protected:
     // One white-textured primitive leaf running the modules.
     void Play(const std::vector<acmtx::Module>& modules)
     {
-        ackw::Leaf leaf;
-        leaf.resourceKind = 8;
-        leaf.drawType = SPK_PRIM_BLEND_ALPHA;
-        leaf.lists[0] = {0};
-        ackw::MomList list;
-        for (const acmtx::Module& m : modules) {
-            ackw::Mom mom;
-            mom.momentumId = m.id;
-            mom.param = m.block.words;
-            for (const auto& [word, target] : m.block.refs) {
-                mom.param[word] = target;
-                mom.paramRefs.push_back(4 * word);
-            }
-            list.moms.push_back(mom);
-        }
-        leaf.momLists = {list};
-        ackw::Branch branch;
-        branch.leaves = {leaf};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
-        package_ = ackw::WriteABRS(ackt::TexturePackage(kWhite));
-        inst_ = new AckDataInst(effect_.chunk(), 0, 0);
-        ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
-        ASSERT_NE(NearestTexture(inst_, 0), nullptr);
-        ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentLeafData(0), 1);
-        std::memset(static_cast<void*>(&trunkStatus_), 0, sizeof(trunkStatus_));
-        std::memset(static_cast<void*>(&branchStatus_), 0, sizeof(branchStatus_));
-        trunkStatus_.dataInst = inst_;
-        trunkStatus_.momServer = moms_;
-        trunkStatus_.step = trunkStatus_.fixedStep = 1.0f;
-        trunkStatus_.color.r = trunkStatus_.color.g = trunkStatus_.color.b = trunkStatus_.color.a = 1.0f;
-        branchStatus_.coordinateObject = &nodes_;
-        _ackLeafSetup setup{1, 0, 0, 0, 0};
-        leaf_ = new _ackLeaf(&trunkStatus_, &branchStatus_, &setup);
-        ASSERT_FALSE(leaf_->InError());
+        std::vector<ackw::Mom> moms;
+        for (const acmtx::Module& m : modules)
+            moms.push_back(acmtx::WrittenMom(m));
+        PlayLeaf(PrimitiveLeaf(moms), ackt::TexturePackage(kWhite), &nodes_);
     }
 
     void Look(SpVector eye, SpVector target)
@@ -144,19 +88,7 @@ protected:
 
     // One frame with the leaf at (x, y, z): it runs, the environment clears
     // and projects, the leaf draws.
-    void Frame(float x, float y, float z)
-    {
-        SpMatrix at;
-        SpkMatrixUnit(&at);
-        const SpVector t(x, y, z, 1);
-        SpkMatrixSetTranslate(&at, &t);
-        inst_->SetCurrentLeafData(0);
-        leaf_->ServerExec(&at);
-        ASSERT_EQ(env_->Render(1, 1, 1), 1);
-        leaf_->ServerDraw(nullptr);
-        leaf_->ServerPostExec();
-        endFrame();
-    }
+    void Frame(float x, float y, float z) { RenderLeafAt(x, y, z, false); }
 
     // Where the camera projects a world point (pixel column and row as
     // glReadPixels counts them, from the bottom), and half of kSizeWorld
@@ -204,11 +136,6 @@ protected:
         }
     }
 
-    ackw::Image effect_, package_;
-    AckDataInst* inst_ = nullptr;
-    _ackTrunkStatus trunkStatus_;
-    _ackBranchStatus branchStatus_;
-    _ackLeaf* leaf_ = nullptr;
     acmpt::NodeObject nodes_;
     SpVector eye_{0, 0, 10};
     SpVector target_{0, 0, 0};

@@ -15,102 +15,34 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-class RibbonDisplay : public ackt::AckDisplayTest {
+class RibbonDisplay : public ackt::AckLeafDisplayTest {
 protected:
-    void SetUp() override
-    {
-        AckDisplayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_GT(AcmRegisterGameModules(moms_), 0);
-    }
     void TearDown() override
     {
-        delete leaf_;
-        leaf_ = nullptr;
+        Forget();
         delete model_;
         model_ = nullptr;
-        delete inst_;
-        inst_ = nullptr;
-        AckDisplayTest::TearDown();
+        AckLeafDisplayTest::TearDown();
     }
 
     // One white-textured primitive leaf running the module record.
     void Play(const acmtx::Module& module)
     {
-        ackw::Leaf leaf;
-        leaf.resourceKind = 8;
-        leaf.drawType = SPK_PRIM_BLEND_ALPHA;
-        leaf.lists[0] = {0};
-        ackw::Mom mom;
-        mom.momentumId = module.id;
-        mom.start = module.start;
-        mom.end = module.end;
-        mom.param = module.block.words;
-        ackw::MomList list;
-        list.moms = {mom};
-        leaf.momLists = {list};
-        ackw::Branch branch;
-        branch.leaves = {leaf};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
-        package_ = ackw::WriteABRS(ackt::TexturePackage(kWhite));
-        inst_ = new AckDataInst(effect_.chunk(), 0, 0);
-        ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
-        ASSERT_NE(NearestTexture(inst_, 0), nullptr);
-        ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentLeafData(0), 1);
-        std::memset(static_cast<void*>(&trunkStatus_), 0, sizeof(trunkStatus_));
-        std::memset(static_cast<void*>(&branchStatus_), 0, sizeof(branchStatus_));
-        trunkStatus_.dataInst = inst_;
-        trunkStatus_.momServer = moms_;
-        trunkStatus_.step = trunkStatus_.fixedStep = 1.0f;
-        trunkStatus_.color.r = trunkStatus_.color.g = trunkStatus_.color.b = trunkStatus_.color.a = 1.0f;
-        branchStatus_.coordinateObject = model_;
-        _ackLeafSetup setup{1, 0, 0, 0, 0};
-        leaf_ = new _ackLeaf(&trunkStatus_, &branchStatus_, &setup);
-        ASSERT_FALSE(leaf_->InError());
+        PlayLeaf(PrimitiveLeaf({acmtx::WrittenMom(module)}), ackt::TexturePackage(kWhite), model_);
     }
 
     // One frame with the leaf at (x, y, 0) and the model at motion frame f:
     // the leaf runs, the environment clears and projects, the leaf draws.
     void Frame(float x, float y, float f)
     {
-        SpMatrix at;
-        SpkMatrixUnit(&at);
-        const SpVector t(x, y, 0, 1);
-        SpkMatrixSetTranslate(&at, &t);
         if (model_)
             model_->SetMotionFrame(f);
-        inst_->SetCurrentLeafData(0);
-        leaf_->ServerExec(&at);
-        ASSERT_EQ(env_->Render(1, 1, 1), 1);
-        // An environment without entries clears only on its first render.
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        leaf_->ServerDraw(nullptr);
-        leaf_->ServerPostExec();
-        endFrame();
+        RenderLeafAt(x, y, 0, true);
     }
 
-    // The pixel of the world point (x, y, 0); glReadPixels counts rows from
-    // the bottom, as world y runs.
-    std::array<uint8_t, 4> At(float x, float y)
-    {
-        const auto p = Project(x, y);
-        return pixel(p.first, p.second);
-    }
-    bool Background(float x, float y) { return IsBackground(Project(x, y).first, Project(x, y).second); }
+    std::array<uint8_t, 4> At(float x, float y) { return PixelAt(x, y); }
+    bool Background(float x, float y) { return IsBackgroundAt(x, y); }
 
-    ackw::Image effect_, package_;
-    AckDataInst* inst_ = nullptr;
-    _ackTrunkStatus trunkStatus_;
-    _ackBranchStatus branchStatus_;
-    _ackLeaf* leaf_ = nullptr;
     acmrb::StandInModel* model_ = nullptr;
 };
 

@@ -24,93 +24,27 @@ constexpr int kR = 0x30, kG = 0xC0, kB = 0x60;
 using acmsample::Param;
 using acmsample::Put;
 
-class AcmScreenDisplay : public ackt::AckDisplayTest {
+class AcmScreenDisplay : public ackt::AckLeafDisplayTest {
 protected:
-    void SetUp() override
-    {
-        AckDisplayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_GT(AcmRegisterGameModules(moms_), 0);
-    }
-    void TearDown() override
-    {
-        delete leaf_;
-        leaf_ = nullptr;
-        delete inst_;
-        inst_ = nullptr;
-        AckDisplayTest::TearDown();
-    }
-
     // Plays one primitive leaf with the one-colour texture, placed at (x, y, 0)
     // and running the module.
     void Play(uint32_t id, const Param& p, float x = 0, float y = 0)
     {
-        const ackw::Mom mom = p.Mom(id);
-        ackw::Leaf leaf;
-        leaf.resourceKind = 8;
-        leaf.drawType = SPK_PRIM_BLEND_ALPHA;
-        leaf.lists[0] = {0};
-        ackw::MomList list;
-        list.moms = {mom};
-        leaf.momLists = {list};
-        ackw::Branch branch;
-        branch.leaves = {leaf};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
-        package_ = ackw::WriteABRS(ackt::TexturePackage(kTexel));
-        inst_ = new AckDataInst(effect_.chunk(), 0, 0);
-        ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
-        ASSERT_NE(NearestTexture(inst_, 0), nullptr);
-        ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
-        ASSERT_EQ(inst_->SetCurrentLeafData(0), 1);
-        std::memset(static_cast<void*>(&trunkStatus_), 0, sizeof(trunkStatus_));
-        std::memset(static_cast<void*>(&branchStatus_), 0, sizeof(branchStatus_));
-        trunkStatus_.dataInst = inst_;
-        trunkStatus_.momServer = moms_;
-        trunkStatus_.step = trunkStatus_.fixedStep = 1.0f;
-        trunkStatus_.color.r = trunkStatus_.color.g = trunkStatus_.color.b = trunkStatus_.color.a = 1.0f;
-        _ackLeafSetup setup{1, 0, 0, 0, 0};
-        leaf_ = new _ackLeaf(&trunkStatus_, &branchStatus_, &setup);
-        ASSERT_FALSE(leaf_->InError());
+        PlayLeaf(PrimitiveLeaf({p.Mom(id)}), ackt::TexturePackage(kTexel));
         SpkMatrixUnit(&place_);
         place_.m[12] = x;
         place_.m[13] = y;
     }
 
-    void Frame()
-    {
-        inst_->SetCurrentLeafData(0);
-        leaf_->ServerExec(&place_);
-        ASSERT_EQ(env_->Render(1, 1, 1), 1);
-        // Nothing of the last frame stays under a translucent draw.
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        leaf_->ServerDraw(nullptr);
-        leaf_->ServerPostExec();
-        endFrame();
-    }
+    // Nothing of the last frame stays under a translucent draw.
+    void Frame() { RenderLeaf(&place_, true); }
 
-    // Most of the 3 x 3 pixels around (x, y) are near the colour: the
-    // emulated renderer darkens scattered pixels of textured quads.
+    // Most of the 3 x 3 pixels around (x, y) are near the colour.
     bool Near(int x, int y, int r, int g, int b, int tolerance)
     {
-        int n = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                n += IsColour(x + dx, y + dy, r, g, b, tolerance);
-        return n >= 6;
+        return Mostly(x, y, [&](int px, int py) { return IsColour(px, py, r, g, b, tolerance); });
     }
 
-    ackw::Image effect_, package_;
-    AckDataInst* inst_ = nullptr;
-    _ackTrunkStatus trunkStatus_;
-    _ackBranchStatus branchStatus_;
-    _ackLeaf* leaf_ = nullptr;
     SpMatrix place_;
 };
 

@@ -142,6 +142,24 @@ struct Module {
     int32_t controlId = 0;
 };
 
+// The record of a module as the effect writer takes it: the block's
+// reference words hold their target offsets, written as references.
+inline ackw::Mom WrittenMom(const Module& m)
+{
+    ackw::Mom mom;
+    mom.flags = m.flags;
+    mom.momentumId = m.id;
+    mom.controlId = m.controlId;
+    mom.start = m.start;
+    mom.end = m.end;
+    mom.param = m.block.words;
+    for (const auto& [word, target] : m.block.refs) {
+        mom.param[word] = target;
+        mom.paramRefs.push_back(4 * word);
+    }
+    return mom;
+}
+
 class AcmModuleTest : public ackt::AckEffectTest {
 protected:
     void SetUp() override
