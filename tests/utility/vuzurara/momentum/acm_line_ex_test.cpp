@@ -140,7 +140,7 @@ TEST_F(AcmLineEx, SpawningFollowsTheIntervalAndTheFirstStepSpawnsAtOnce)
             EXPECT_EQ(Line(l)->LiveLines(), c.live[f]) << "frame " << f + 1;
             EXPECT_EQ(Line(l)->spawnTimer, c.timer[f]) << "frame " << f + 1;
         }
-        Unload();
+        Reset();
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(AcmLineEx, PreRunStepsWholeFramesWithoutWritingTheBuffers)
         const unsigned vertices = 2 * m->slotCount * 4;
         for (unsigned i = 0; i < vertices; i++)
             ASSERT_EQ(At(m->polygonVertices[i]).x, 0.0f) << "vertex " << i << " written during the pre-run";
-        Unload();
+        Reset();
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(AcmLineEx, EmitEndStopsSpawningOnceTheCounterPassesIt)
             oldest = oldest->next;
         EXPECT_EQ(oldest->age, 40.0f);
         EXPECT_FLOAT_EQ(oldest->points[0].x, 40.0f);
-        Unload();
+        Reset();
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F(AcmLineEx, ColourFollowsTheKeysOverTheLineAge)
         Step(l, 1);
         EXPECT_EQ(Line(l)->keyTotal, 10.0f);
         EXPECT_EQ(Line(l)->_getLineColor(c.age), c.color);
-        Unload();
+        Reset();
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(AcmLineEx, ANewLineStartsWhollyAtItsStartPointAndOnlyTheHeadMovesFirst)
                 ExpectVector(line->points[i], x, 2, 3);
             }
         }
-        Unload();
+        Reset();
     }
 }
 
@@ -357,7 +357,7 @@ TEST_F(AcmLineEx, RibbonVerticesLieHalfTheWidthEitherSideAcrossTheView)
             EXPECT_NEAR(SpkVectorInnerProduct(&across, &view), 0.0f, 1e-4f) << i;
             EXPECT_NEAR(SpkVectorInnerProduct(&across, &dir), 0.0f, 1e-4f) << i;
         }
-        Unload();
+        Reset();
     }
 }
 
@@ -406,7 +406,7 @@ TEST_F(AcmLineEx, DataTheModuleCannotRunOnSwitchesItOff)
         EXPECT_EQ(m->lines, nullptr);
         EXPECT_EQ(m->polygonVertices, nullptr);
         EXPECT_TRUE(Prim(l)->strips.empty());
-        Unload();
+        Reset();
     }
 }
 
@@ -496,7 +496,7 @@ TEST_F(AcmLineEx, StartShapesPlaceLinesOnOrInsideTheirShape)
             EXPECT_TRUE(c.inside(m->lines->points[0]))
                 << m->lines->points[0].x << " " << m->lines->points[0].y << " " << m->lines->points[0].z;
         }
-        Unload();
+        Reset();
     }
 }
 

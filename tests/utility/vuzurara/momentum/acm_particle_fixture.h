@@ -12,7 +12,7 @@
 
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
-#include "tests/utility/vuzurara/momentum/acm_texture_fixture.h"
+#include "tests/utility/vuzurara/momentum/acm_primitive_leaf_fixture.h"
 #include "utility/vuzurara/momentum/acm_particle.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
@@ -232,53 +232,16 @@ struct RecordingPrimitive : SpkNNSpanglePrimitive {
     unsigned entries = 0;
 };
 inline SpkSpangleBase* MakeRecordingPrimitive() { return new RecordingPrimitive; }
-inline unsigned Kind8() { return 8; }
 
-class AcmParticleTest : public acmtx::AcmModuleTest {
+class AcmParticleTest : public acmtx::PrimitiveLeafTest {
 protected:
-    void SetUp() override
-    {
-        acmtx::AcmModuleTest::SetUp();
-        SpkEraseDefaultSpangleServer();
-        delete spangles_;
-        spangles_ = new SpkSpangleServer(0);
-        ASSERT_EQ(spangles_->AttachSpangle(MakeRecordingPrimitive, Kind8), 1);
-        ASSERT_EQ(SpkSetDefaultSpangleServer(spangles_), 1);
-        const AcmModuleFamily f = AcmParticleModules();
-        for (unsigned i = 0; i < f.count; i++)
-            ASSERT_EQ(moms_->AttachMomentum(f.entries[i].setup, f.entries[i].id), 1);
-        saved_ = _gpCurrentEnv;
-        env_ = new SpkEnv(4, 0);
-        ASSERT_NE(env_->camera, nullptr);
-        env_->camera->SetPosition(0, 0, 10);
-        env_->camera->SetTarget(0, 0, 0);
-        env_->camera->SetUpVector(0, 1, 0);
-        _gpCurrentEnv = env_;
-    }
-    void TearDown() override
-    {
-        _gpCurrentEnv = saved_;
-        delete env_;
-        acmtx::AcmModuleTest::TearDown();
-    }
+    AcmParticleTest() : PrimitiveLeafTest(MakeRecordingPrimitive, {AcmParticleModules}) {}
 
     // A primitive leaf with one texture of one surface running the modules.
     // keepRotation: the leaf keeps the parent's rotation and scale.
     _ackLeaf* Load(const std::vector<Module>& modules, uint32_t keepRotation = 0)
     {
-        ackw::Leaf leaf;
-        leaf.keepRotation = keepRotation;
-        leaf.resourceKind = 8;
-        leaf.lists[0] = {0};
-        ackw::Package pkg;
-        ackw::Resource r;
-        r.magic = "TXTR";
-        r.payload = {1};
-        pkg.resources.push_back(r);
-        LoadRecord(modules, leaf, pkg);
-        _ackLeaf* l = MakeIndexed(0, 1);
-        EXPECT_FALSE(l->InError());
-        return l;
+        return LoadPrimitive(modules, keepRotation);
     }
     _ackLeaf* Load(const Emitter& e) { return Load(std::vector<Module>{e.Build()}); }
 
@@ -324,15 +287,6 @@ protected:
     {
         return static_cast<_acmParticleBillboardND*>(l->ModuleAt(0));
     }
-    // Forgets the leaves and the effect, for the next case of a table.
-    void Reset()
-    {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
-    }
     // Node i of object_ placed at (x, y, z), unturned.
     void PlaceNode(unsigned i, float x, float y, float z)
     {
@@ -343,9 +297,6 @@ protected:
     }
 
     NodeObject object_;
-
-    SpkEnv* env_ = nullptr;
-    SpkEnv* saved_ = nullptr;
 };
 
 }  // namespace acmpt

@@ -14,7 +14,7 @@
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/kernel/hy_spk_spangle.h"
-#include "tests/utility/vuzurara/momentum/acm_texture_fixture.h"
+#include "tests/utility/vuzurara/momentum/acm_primitive_leaf_fixture.h"
 #include "utility/vuzurara/momentum/acm_billboard_tail.h"
 #include "utility/vuzurara/momentum/acm_blur_belt.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
@@ -82,7 +82,6 @@ struct StripRecorder : SpkNNSpanglePrimitive {
     unsigned entries = 0;
 };
 inline SpkSpangleBase* MakeStripRecorder() { return new StripRecorder; }
-inline unsigned Kind8() { return 8; }
 
 template <class R>
 acmtx::Module Record(unsigned id, const R& p, float start = 0, float end = -1)
@@ -135,59 +134,20 @@ inline _acmBlurBeltParam BeltParam()
     return p;
 }
 
-class RibbonTest : public acmtx::AcmModuleTest {
+class RibbonTest : public acmtx::PrimitiveLeafTest {
 protected:
-    void SetUp() override
-    {
-        acmtx::AcmModuleTest::SetUp();
-        SpkEraseDefaultSpangleServer();
-        delete spangles_;
-        spangles_ = new SpkSpangleServer(0);
-        ASSERT_EQ(spangles_->AttachSpangle(MakeStripRecorder, Kind8), 1);
-        ASSERT_EQ(SpkSetDefaultSpangleServer(spangles_), 1);
-        const AcmModuleFamily f = AcmRibbonModules();
-        for (unsigned i = 0; i < f.count; i++)
-            ASSERT_EQ(moms_->AttachMomentum(f.entries[i].setup, f.entries[i].id), 1);
-        saved_ = _gpCurrentEnv;
-        env_ = new SpkEnv(4, 0);
-        ASSERT_NE(env_->camera, nullptr);
-        env_->camera->SetPosition(0, 0, 10);
-        env_->camera->SetTarget(0, 0, 0);
-        env_->camera->SetUpVector(0, 1, 0);
-        _gpCurrentEnv = env_;
-    }
+    RibbonTest() : PrimitiveLeafTest(MakeStripRecorder, {AcmRibbonModules}) {}
     void TearDown() override
     {
-        _gpCurrentEnv = saved_;
-        delete env_;
         delete model_;
-        acmtx::AcmModuleTest::TearDown();
-    }
-
-    // Forgets the leaves and the effect, for the next case of a table.
-    void Reset()
-    {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
+        model_ = nullptr;
+        PrimitiveLeafTest::TearDown();
     }
 
     // A primitive leaf with one texture running the module.
     _ackLeaf* Load(const acmtx::Module& module)
     {
-        ackw::Leaf leaf;
-        leaf.resourceKind = 8;
-        leaf.lists[0] = {0};
-        ackw::Package pkg;
-        ackw::Resource r;
-        r.magic = "TXTR";
-        r.payload = {1};
-        pkg.resources.push_back(r);
-        LoadRecord({module}, leaf, pkg);
-        _ackLeaf* l = MakeIndexed(0, 1);
-        EXPECT_FALSE(l->InError());
+        _ackLeaf* l = LoadPrimitive({module});
         if (model_)
             branch_.coordinateObject = model_;
         return l;
@@ -225,8 +185,6 @@ protected:
     }
 
     StandInModel* model_ = nullptr;
-    SpkEnv* env_ = nullptr;
-    SpkEnv* saved_ = nullptr;
 };
 
 }  // namespace acmrb

@@ -13,7 +13,7 @@
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/nn/hy_spk_util_essence.h"
-#include "tests/utility/vuzurara/momentum/acm_texture_fixture.h"
+#include "tests/utility/vuzurara/momentum/acm_primitive_leaf_fixture.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
 namespace acmsc {
@@ -90,7 +90,6 @@ struct ScreenPrimitive : SpkNNSpanglePrimitive {
     std::vector<Drawn> drawn;
 };
 inline SpkSpangleBase* MakeScreenPrimitive() { return new ScreenPrimitive; }
-inline unsigned Kind8() { return 8; }
 
 // Appends a goal-key-style list of the records to the block and aims the
 // reference word at index `word` at it.
@@ -129,26 +128,15 @@ std::vector<uint32_t> Words(const R& r)
     return w;
 }
 
-class AcmScreenTest : public acmtx::AcmModuleTest {
+class AcmScreenTest : public acmtx::PrimitiveLeafTest {
 protected:
+    AcmScreenTest() : PrimitiveLeafTest(MakeScreenPrimitive, {AcmScreenModules, AcmMaterialColorModules}) {}
     void SetUp() override
     {
-        acmtx::AcmModuleTest::SetUp();
+        PrimitiveLeafTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(essences_->AttachEssence(MakeSizedTexture, SizedTextureId), 1);
-        SpkEraseDefaultSpangleServer();
-        delete spangles_;
-        spangles_ = new SpkSpangleServer(0);
-        ASSERT_EQ(spangles_->AttachSpangle(MakeScreenPrimitive, Kind8), 1);
-        ASSERT_EQ(SpkSetDefaultSpangleServer(spangles_), 1);
-        for (AcmModuleFamily f : {AcmScreenModules(), AcmMaterialColorModules()})
-            for (unsigned i = 0; i < f.count; i++)
-                ASSERT_EQ(moms_->AttachMomentum(f.entries[i].setup, f.entries[i].id), 1);
-        saved_ = _gpCurrentEnv;
-        env_ = new SpkEnv(4, 0);
-        ASSERT_NE(env_->camera, nullptr);
-        env_->camera->SetPosition(0, 0, 10);
-        env_->camera->SetTarget(0, 0, 0);
-        env_->camera->SetUpVector(0, 1, 0);
         env_->camera->nearClip = 1.0f;
         env_->camera->farClip = 1000.0f;
         env_->screenWidth = kScreenW;
@@ -161,47 +149,18 @@ protected:
         p.m[10] = -1.0f;
         p.m[11] = -1.0f;
         p.m[14] = -2.0f;
-        _gpCurrentEnv = env_;
         env_->SetCurrentMatrix(env_->camera->GetMatrix());
-    }
-    void TearDown() override
-    {
-        _gpCurrentEnv = saved_;
-        delete env_;
-        acmtx::AcmModuleTest::TearDown();
     }
 
     // A primitive leaf whose texture has `surfaces` surfaces, running the modules.
     _ackLeaf* Load(const std::vector<Module>& modules, uint32_t keepRotation = 0, uint32_t surfaces = 4)
     {
-        Prepare(modules, keepRotation, surfaces);
-        _ackLeaf* l = MakeIndexed(0, 1);
-        EXPECT_FALSE(l->InError());
-        return l;
+        return LoadPrimitive(modules, keepRotation, "TXSZ", surfaces);
     }
     // The effect and package of that leaf, without the leaf.
     void Prepare(const std::vector<Module>& modules, uint32_t keepRotation = 0, uint32_t surfaces = 4)
     {
-        ackw::Leaf leaf;
-        leaf.keepRotation = keepRotation;
-        leaf.resourceKind = 8;
-        leaf.lists[0] = {0};
-        ackw::Package pkg;
-        ackw::Resource r;
-        r.magic = "TXSZ";
-        r.payload = {surfaces};
-        pkg.resources.push_back(r);
-        LoadRecord(modules, leaf, pkg);
-    }
-
-    // Forgets the leaves and the effect, for the next case of a table.
-    void Reset()
-    {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
+        PreparePrimitive(modules, keepRotation, "TXSZ", surfaces);
     }
 
     // Runs one frame and returns what was drawn in it.
@@ -219,9 +178,6 @@ protected:
         SpVector q = p;
         ASSERT_EQ(SpkCalculateProjection(_gpCurrentEnv->camera, &q, x, y), 1);
     }
-
-    SpkEnv* env_ = nullptr;
-    SpkEnv* saved_ = nullptr;
 };
 
 }  // namespace acmsc

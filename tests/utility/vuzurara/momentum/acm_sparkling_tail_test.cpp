@@ -122,7 +122,7 @@ TEST_F(AcmSparklingTail, EmissionCountsFollowStepsPoolAndStopRules)
             EXPECT_EQ(Sparkle(l)->createdCount, c.created[f]) << "frame " << f + 1;
             EXPECT_EQ(int(Drawn(l).size()), std::min(c.created[f], t.param.poolSize)) << "frame " << f + 1;
         }
-        Unload();
+        Reset();
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(AcmSparklingTail, ParticlesSpreadAlongTheStretchTheLeafCovered)
             EXPECT_NEAR(emitted[i], c.xs[i], 1e-4f) << i;
         // Particles stay where they were made: the first one still sits at 0.
         EXPECT_EQ(Xs(Drawn(l)).front(), 0.0f);
-        Unload();
+        Reset();
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(AcmSparklingTail, ColourFollowsTheKeysOverTheParticleClock)
         EXPECT_EQ(Sparkle(l)->colorLength, 22.0f);
         ASSERT_EQ(Drawn(l).size(), 1u);
         EXPECT_EQ(Drawn(l)[0].color, c.color);
-        Unload();
+        Reset();
     }
 }
 
@@ -297,7 +297,7 @@ TEST_F(AcmSparklingTail, CellsRunAcrossTheSheetEndFromFirstToLast)
         }
         cells.resize(std::min(cells.size(), c.cells.size()));
         EXPECT_EQ(cells, c.cells);
-        Unload();
+        Reset();
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(AcmSparklingTail, OrientationTurnsParticlesAlongTheirScreenMotion)
         Step(l, 1);
         ASSERT_EQ(Drawn(l).size(), 1u);
         EXPECT_NEAR(Drawn(l)[0].rotation, c.rotation, c.tolerance);
-        Unload();
+        Reset();
     }
 }
 
@@ -379,7 +379,7 @@ TEST_F(AcmSparklingTail, ControlKindZeroShiftsTheWholeTrail)
             EXPECT_EQ(p->position.z, before[i].z);
         }
         EXPECT_EQ(i, 2u);
-        Unload();
+        Reset();
     }
 }
 
@@ -417,7 +417,7 @@ TEST_F(AcmSparklingTail, DataTheModuleCannotRunOnSwitchesItOff)
         Step(l, 1);
         EXPECT_TRUE(Sparkle(l)->IsOff());
         EXPECT_TRUE(Drawn(l).empty());
-        Unload();
+        Reset();
     }
 }
 

@@ -13,7 +13,7 @@
 
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
-#include "tests/utility/vuzurara/momentum/acm_texture_fixture.h"
+#include "tests/utility/vuzurara/momentum/acm_primitive_leaf_fixture.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
 AcmModuleFamily AcmTrailModules();
@@ -75,7 +75,6 @@ struct TrailPrimitive : SpkNNSpanglePrimitive {
     unsigned spriteEntries = 0;
 };
 inline SpkSpangleBase* MakeTrailPrimitive() { return new TrailPrimitive; }
-inline unsigned Kind8() { return 8; }
 
 inline float Distance(const SpVector& a, const SpVector& b)
 {
@@ -83,65 +82,12 @@ inline float Distance(const SpVector& a, const SpVector& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-class AcmTrailTest : public acmtx::AcmModuleTest {
+class AcmTrailTest : public acmtx::PrimitiveLeafTest {
 protected:
-    void SetUp() override
-    {
-        acmtx::AcmModuleTest::SetUp();
-        SpkEraseDefaultSpangleServer();
-        delete spangles_;
-        spangles_ = new SpkSpangleServer(0);
-        ASSERT_EQ(spangles_->AttachSpangle(MakeTrailPrimitive, Kind8), 1);
-        ASSERT_EQ(SpkSetDefaultSpangleServer(spangles_), 1);
-        const AcmModuleFamily f = AcmTrailModules();
-        for (unsigned i = 0; i < f.count; i++)
-            ASSERT_EQ(moms_->AttachMomentum(f.entries[i].setup, f.entries[i].id), 1);
-        saved_ = _gpCurrentEnv;
-        env_ = new SpkEnv(4, 0);
-        ASSERT_NE(env_->camera, nullptr);
-        Camera(SpVector(0, 0, 10), SpVector(0, 0, 0));
-    }
-    void TearDown() override
-    {
-        _gpCurrentEnv = saved_;
-        delete env_;
-        acmtx::AcmModuleTest::TearDown();
-    }
-
-    void Camera(const SpVector& position, const SpVector& target)
-    {
-        env_->camera->SetPosition(position.x, position.y, position.z);
-        env_->camera->SetTarget(target.x, target.y, target.z);
-        env_->camera->SetUpVector(0, 1, 0);
-        _gpCurrentEnv = env_;
-    }
+    AcmTrailTest() : PrimitiveLeafTest(MakeTrailPrimitive, {AcmTrailModules}) {}
 
     // A primitive leaf with one texture of one surface running the modules.
-    _ackLeaf* Load(const std::vector<Module>& modules)
-    {
-        ackw::Leaf leaf;
-        leaf.resourceKind = 8;
-        leaf.lists[0] = {0};
-        ackw::Package pkg;
-        ackw::Resource r;
-        r.magic = "TXTR";
-        r.payload = {1};
-        pkg.resources.push_back(r);
-        LoadRecord(modules, leaf, pkg);
-        _ackLeaf* l = MakeIndexed(0, 1);
-        EXPECT_FALSE(l->InError());
-        return l;
-    }
-
-    // Forgets the leaf and the effect, for the next case of a table.
-    void Unload()
-    {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
-    }
+    _ackLeaf* Load(const std::vector<Module>& modules) { return LoadPrimitive(modules); }
 
     static TrailPrimitive* Prim(_ackLeaf* l) { return static_cast<TrailPrimitive*>(l->status.spangle); }
 
@@ -162,9 +108,6 @@ protected:
     }
 
     bool HeapSound() { return heap_.CheckConsistency(0) == 1; }
-
-    SpkEnv* env_ = nullptr;
-    SpkEnv* saved_ = nullptr;
 };
 
 }  // namespace acmtr
