@@ -199,6 +199,12 @@ HyEnv::~HyEnv() {
     if (_gpCurrentEnv == m_spkEnv) {
         _gpCurrentEnv = nullptr;
     }
+    // The sort manager's record keeps the last rendered environment and its
+    // entry records; a later sort-manager draw must not reach them once gone.
+    SpkSortManagerParam* sort = _spkGetSortManagerParam();
+    if (sort->env == this) {
+        *sort = {};
+    }
     delete m_spkEnv;
     for (HyShadowMap* map : m_shadowMap) {
         delete map;
