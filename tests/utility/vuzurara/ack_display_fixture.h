@@ -21,6 +21,7 @@
 #include "spangle/nn/hy_spk_essence_texture.h"
 #include "tests/graphics/tex_dds_writer.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
+#include "tests/utility/vuzurara/ack_effect_setup.h"
 #include "utility/vuzurara/ack_data_inst.h"
 #include "utility/vuzurara/ack_leaf.h"
 #include "utility/vuzurara/ack_mom_server.h"
@@ -215,13 +216,7 @@ protected:
     void PlayLeaf(const ackw::Leaf& leaf, const ackw::Package& pkg, SpkSpangleBase* follow = nullptr,
                   bool nearest = true)
     {
-        ackw::Branch branch;
-        branch.leaves = {leaf};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
+        effect_ = ackw::WriteABDA(OneBranchEffect({leaf}));
         package_ = ackw::WriteABRS(pkg);
         inst_ = new AckDataInst(effect_.chunk(), 0, 0);
         ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
@@ -231,12 +226,7 @@ protected:
         ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);
         ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
         ASSERT_EQ(inst_->SetCurrentLeafData(0), 1);
-        std::memset(static_cast<void*>(&trunkStatus_), 0, sizeof(trunkStatus_));
-        std::memset(static_cast<void*>(&branchStatus_), 0, sizeof(branchStatus_));
-        trunkStatus_.dataInst = inst_;
-        trunkStatus_.momServer = moms_;
-        trunkStatus_.step = trunkStatus_.fixedStep = 1.0f;
-        trunkStatus_.color.r = trunkStatus_.color.g = trunkStatus_.color.b = trunkStatus_.color.a = 1.0f;
+        BindStatus(&trunkStatus_, &branchStatus_, inst_, moms_);
         branchStatus_.coordinateObject = follow;
         _ackLeafSetup setup{1, 0, 0, 0, 0};
         leaf_ = new _ackLeaf(&trunkStatus_, &branchStatus_, &setup);

@@ -16,6 +16,7 @@
 #include "spangle/kernel/hy_spk_spangle_server.h"
 #include "tests/spangle/kit_heap_fixture.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
+#include "tests/utility/vuzurara/ack_effect_setup.h"
 #include "utility/vuzurara/ack_data_inst.h"
 #include "utility/vuzurara/ack_branch.h"
 #include "utility/vuzurara/ack_leaf.h"
@@ -139,9 +140,7 @@ protected:
     }
     void LoadTrunk(const ackw::Trunk& trunk)
     {
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
+        effect_ = ackw::WriteABDA(OneTrunkEffect(trunk));
         ackw::Package pkg{0, 2005080902, std::vector<ackw::Resource>(5)};
         pkg.resources[4].magic = "NXMT";
         package_ = ackw::WriteABRS(pkg);
@@ -149,13 +148,7 @@ protected:
         ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
         ASSERT_EQ(inst_->SetCurrentTrunkData(0), 1);
         ASSERT_EQ(inst_->SetCurrentBranchData(0), 1);
-        std::memset(static_cast<void*>(&trunk_), 0, sizeof(trunk_));
-        std::memset(static_cast<void*>(&branch_), 0, sizeof(branch_));
-        trunk_.dataInst = inst_;
-        trunk_.momServer = moms_;
-        trunk_.step = 1.0f;
-        trunk_.fixedStep = 1.0f;
-        trunk_.color.r = trunk_.color.g = trunk_.color.b = trunk_.color.a = 1.0f;
+        BindStatus(&trunk_, &branch_, inst_, moms_);
         SpkMatrixUnit(&parent_);
     }
 
@@ -166,6 +159,16 @@ protected:
         auto* l = new _ackLeaf(&trunk_, &branch_, &s);
         leaves_.push_back(l);
         return l;
+    }
+
+    // Forgets the leaves and the effect, for the next case of a table.
+    void Reset()
+    {
+        for (_ackLeaf* l : leaves_)
+            delete l;
+        leaves_.clear();
+        delete inst_;
+        inst_ = nullptr;
     }
 
     // One frame of a leaf with its record selected, as the branch runs it.

@@ -241,11 +241,7 @@ TEST_F(AckLeaf, ModelLeafDrawsItsSpangleEachFrameUnlessFlag2HidesIt)
         Frame(l);
         Frame(l);
         EXPECT_EQ(s->draws, flags ? 0 : 2) << "flags " << flags;
-        for (_ackLeaf* made : leaves_)
-            delete made;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
+        Reset();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "spangle/nn/hy_spk_util.h"
 #include "tests/spangle/kit_heap_fixture.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
+#include "tests/utility/vuzurara/ack_effect_setup.h"
 #include "utility/vuzurara/ack_data_inst.h"
 #include "utility/vuzurara/ack_mom_base.h"
 
@@ -118,13 +119,7 @@ protected:
         textures.lists[0] = {0, 2, 3};
         textures.lists[3] = {1};
         textures.momLists = {list};
-        ackw::Branch branch;
-        branch.leaves = {model, textures};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
+        effect_ = ackw::WriteABDA(ackt::OneBranchEffect({model, textures}));
         package_ = ackw::WriteABRS(ackw::Package{0, 2005080902, std::vector<ackw::Resource>(4)});
 
         inst_ = new AckDataInst(effect_.chunk(), 0, 0);

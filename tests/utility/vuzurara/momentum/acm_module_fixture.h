@@ -121,14 +121,11 @@ protected:
         ackt::AckEffectTest::TearDown();
     }
 
-    // Forgets the leaves and the effect, for the next case of a table.
+    // Forgets the leaves and the effect, and the branch clock, for the next
+    // case of a table.
     void Reset()
     {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
+        AckEffectTest::Reset();
         branch_.branchTime = 0;
     }
 

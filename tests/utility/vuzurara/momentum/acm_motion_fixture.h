@@ -230,13 +230,7 @@ protected:
             list.moms.push_back(rec);
         }
         r.momLists = {list};
-        ackw::Branch branch;
-        branch.leaves = {r};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
+        effect_ = ackw::WriteABDA(ackt::OneBranchEffect({r}));
         ackw::Package pkg{0, 2005080902, std::vector<ackw::Resource>(models + motionEnds.size())};
         for (size_t j = 0; j < motionEnds.size(); ++j) {
             pkg.resources[models + j].magic = "TMOT";
@@ -249,13 +243,7 @@ protected:
         EXPECT_NE(inst_->AttachResource(package_.chunk()), 0u);
         EXPECT_EQ(inst_->SetCurrentTrunkData(0), 1);
         EXPECT_EQ(inst_->SetCurrentBranchData(0), 1);
-        std::memset(static_cast<void*>(&trunk_), 0, sizeof(trunk_));
-        std::memset(static_cast<void*>(&branch_), 0, sizeof(branch_));
-        trunk_.dataInst = inst_;
-        trunk_.momServer = moms_;
-        trunk_.step = 1.0f;
-        trunk_.fixedStep = 1.0f;
-        trunk_.color.r = trunk_.color.g = trunk_.color.b = trunk_.color.a = 1.0f;
+        ackt::BindStatus(&trunk_, &branch_, inst_, moms_);
         trunk_.messageCallBack = RecordMessage;
         SpkMatrixUnit(&parent_);
         EXPECT_EQ(inst_->SetCurrentLeafData(0), 1);

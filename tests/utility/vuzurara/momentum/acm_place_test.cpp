@@ -18,11 +18,7 @@ protected:
     // Loads the module and makes a batch of count leaves; runs each for frames.
     std::vector<_ackLeaf*> Batch(const Module& m, unsigned count, int frames = 1)
     {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
+        Reset();
         LoadLeaf({m}, {});
         std::vector<_ackLeaf*> batch;
         for (unsigned i = 0; i < count; i++) {
@@ -128,11 +124,7 @@ TEST_F(AcmPlace, FanOffsetScalesWithTheStepAndRotateModeReachesTheSamePlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "axis " << c.axis << " rotate " << c.rotate << " step " << c.step);
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
+        Reset();
         LoadLeaf({Fan(c.axis, 0, 0, 10, c.rotate)}, {});
         trunk_.step = c.step;
         _ackLeaf* l = MakeIndexed(1, 4);
@@ -189,11 +181,7 @@ TEST_F(AcmPlace, SelectLocationKindsOneAndTwoReadTheEffectTableByCounterAndBranc
     for (int i = 0; i < 7; i++)
         locations.push_back(Location(float(i), 0, 0, 0, 0, 0));
     for (uint32_t kind : {1u, 2u}) {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
+        Reset();
         Module m = Select(locations, kind);
         m.start = 0;
         LoadLeaf({m}, {});
@@ -214,11 +202,7 @@ TEST_F(AcmPlace, SelectLocationKindFourJumpsEveryFrameWithANonZeroStep)
     for (int i = 0; i < 8; i++)
         locations.push_back(Location(float(i), 0, 0, 0, 0, 0));
     for (float step : {1.0f, 0.0f}) {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
+        Reset();
         LoadLeaf({Select(locations, 4)}, {});
         trunk_.step = step;
         std::srand(11);

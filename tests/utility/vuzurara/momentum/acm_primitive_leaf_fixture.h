@@ -91,16 +91,6 @@ protected:
         return l;
     }
 
-    // Forgets the leaves and the effect, for the next case of a table.
-    void Reset()
-    {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
-    }
-
     SpkEnv* env_ = nullptr;
     SpkEnv* saved_ = nullptr;
 

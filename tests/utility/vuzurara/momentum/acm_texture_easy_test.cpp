@@ -33,13 +33,8 @@ class AcmTextureEasyRun : public AcmModuleTest {
 protected:
     _ackLeaf* Start(const Module& m, const std::vector<uint32_t>& surfaces)
     {
-        if (inst_) {
-            for (_ackLeaf* l : leaves_)
-                delete l;
-            leaves_.clear();
-            delete inst_;
-            inst_ = nullptr;
-        }
+        if (inst_)
+            Reset();
         LoadLeaf({m}, surfaces);
         return MakeIndexed(0, 1);
     }

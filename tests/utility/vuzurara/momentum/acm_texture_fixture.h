@@ -212,13 +212,7 @@ protected:
             list.moms.push_back(mom);
         }
         leaf.momLists = {list};
-        ackw::Branch branch;
-        branch.leaves = {leaf};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        ackw::Effect effect;
-        effect.trunks = {trunk};
-        effect_ = ackw::WriteABDA(effect);
+        effect_ = ackw::WriteABDA(ackt::OneBranchEffect({leaf}));
         package_ = ackw::WriteABRS(pkg);
         inst_ = new AckDataInst(effect_.chunk(), 0, 0);
         ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
@@ -233,13 +227,7 @@ protected:
                 std::memcpy(base + 4 * word, &address, 4);
             }
         }
-        std::memset(static_cast<void*>(&trunk_), 0, sizeof(trunk_));
-        std::memset(static_cast<void*>(&branch_), 0, sizeof(branch_));
-        trunk_.dataInst = inst_;
-        trunk_.momServer = moms_;
-        trunk_.step = 1.0f;
-        trunk_.fixedStep = 1.0f;
-        trunk_.color.r = trunk_.color.g = trunk_.color.b = trunk_.color.a = 1.0f;
+        ackt::BindStatus(&trunk_, &branch_, inst_, moms_);
         SpkMatrixUnit(&parent_);
     }
 

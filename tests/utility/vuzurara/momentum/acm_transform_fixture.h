@@ -153,11 +153,7 @@ protected:
     // and the leaves of an earlier call.
     void LoadModules(const std::vector<Module>& modules, uint32_t keepRotation = 0)
     {
-        for (_ackLeaf* l : leaves_)
-            delete l;
-        leaves_.clear();
-        delete inst_;
-        inst_ = nullptr;
+        Reset();
         std::vector<ackw::Mom> moms;
         for (const Module& m : modules) {
             ackw::Mom r;
