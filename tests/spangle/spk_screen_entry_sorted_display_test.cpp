@@ -4,8 +4,7 @@
 // black gives mid grey, a textured quad shows its texel.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 
 #include "graphics/hy_camera.h"
