@@ -370,8 +370,8 @@ TEST_F(MlSfdDisplayTest, ConvertedFramesDrawAsAQuadOfTheMoviesColours) {
     ASSERT_EQ(movie->m_secondSurface, nullptr) << "one RGBA texture without the plane switch";
     movie->SetDrawWidth(float(hyenvtest::kSize));
     movie->SetDrawHeight(float(hyenvtest::kSize));
-    // Plain linear filtering: the default mode 1 picks a mipmapped filter
-    // that the texture system applies to this one-level texture as well.
+    // Nearest texels: the emulated software renderer's linear filtering of a
+    // magnified texture is unreliable, and filtering is not what this checks.
     movie->SetFilterMode(0);
     nntest::FrameTarget target(hyenvtest::kSize, hyenvtest::kSize);
     ASSERT_TRUE(target.ok());
