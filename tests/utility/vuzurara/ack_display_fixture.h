@@ -15,6 +15,7 @@
 
 #include "tests/graphics/hy_env_fixture.h"
 
+#include "graphics/hy_vuzurara.h"
 #include "spangle/kernel/hy_spk_essence.h"
 #include "spangle/kernel/hy_spk_primitive.h"
 #include "spangle/kernel/hy_spk_spangle_primitive.h"
@@ -25,6 +26,7 @@
 #include "utility/vuzurara/ack_data_inst.h"
 #include "utility/vuzurara/ack_leaf.h"
 #include "utility/vuzurara/ack_mom_server.h"
+#include "utility/vuzurara/ack_trunk.h"
 #include "utility/vuzurara/momentum/acm_registration.h"
 
 namespace ackt {
@@ -123,6 +125,17 @@ protected:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         return texture;
+    }
+
+    // One game frame of the trunk: exec, queue the trunk and render the
+    // environment, post-exec.
+    void RenderTrunk(AckTrunk* trunk)
+    {
+        trunk->ServerExec(1.0f);
+        ASSERT_EQ(HyVuzuraraDraw(trunk), 1);
+        ASSERT_EQ(env_->Render(1, 1, 1), 1);
+        trunk->ServerPostExec();
+        endFrame();
     }
 
     // The pixel on which the fixture's camera projects the world point (x, y, 0).

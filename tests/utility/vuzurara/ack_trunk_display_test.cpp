@@ -137,14 +137,7 @@ protected:
     }
 
     // One game frame: exec, queue the trunk and render the environment, post-exec.
-    void Frame()
-    {
-        trunk_->ServerExec(1.0f);
-        ASSERT_EQ(HyVuzuraraDraw(trunk_), 1);
-        ASSERT_EQ(env_->Render(1, 1, 1), 1);
-        trunk_->ServerPostExec();
-        endFrame();
-    }
+    void Frame() { RenderTrunk(trunk_); }
 
     bool IsTexture(int x, int y) { return IsColour(x, y, kR, kG, kB); }
     bool IsQuad(int x, int y) { return IsColour(x, y, 0, kQuadG, 0, 0); }

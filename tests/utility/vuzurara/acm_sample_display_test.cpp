@@ -51,14 +51,7 @@ protected:
         ASSERT_EQ(trunk_->Start(inst_, 0, nullptr, moms_, nullptr), 1);
     }
 
-    void Frame()
-    {
-        trunk_->ServerExec(1.0f);
-        ASSERT_EQ(HyVuzuraraDraw(trunk_), 1);
-        ASSERT_EQ(env_->Render(1, 1, 1), 1);
-        trunk_->ServerPostExec();
-        endFrame();
-    }
+    void Frame() { RenderTrunk(trunk_); }
 
     std::vector<uint32_t> words_;
     AckTrunk* trunk_ = nullptr;

@@ -35,22 +35,18 @@ protected:
             const Particle& p = particles[i];
             const std::vector<std::vector<float>> colour = {{0, p.r, p.g, p.b, 1}};
             const float origin[3] = {p.at.x, p.at.y, p.at.z};
+            auto still = [&](auto e) {
+                e.param.maxParticles = 1;
+                e.param.blendMode = SPK_PRIM_BLEND_ALPHA;
+                e.param.width = e.param.height = {kSizeWorld, kSizeWorld};
+                std::memcpy(e.param.origin, origin, sizeof(origin));
+                e.colorKeys = colour;
+                modules.push_back(e.Build());
+            };
             if (id == _acmParticleBillboardEx::GetId()) {
-                acmpt::Emitter e;
-                e.param.maxParticles = 1;
-                e.param.blendMode = SPK_PRIM_BLEND_ALPHA;
-                e.param.width = e.param.height = {kSizeWorld, kSizeWorld};
-                std::memcpy(e.param.origin, origin, sizeof(origin));
-                e.colorKeys = colour;
-                modules.push_back(e.Build());
+                still(acmpt::Emitter{});
             } else if (id == _acmParticleBillboardPV::GetId()) {
-                acmpt::EmitterPV e;
-                e.param.maxParticles = 1;
-                e.param.blendMode = SPK_PRIM_BLEND_ALPHA;
-                e.param.width = e.param.height = {kSizeWorld, kSizeWorld};
-                std::memcpy(e.param.origin, origin, sizeof(origin));
-                e.colorKeys = colour;
-                modules.push_back(e.Build());
+                still(acmpt::EmitterPV{});
             } else {
                 acmpt::EmitterND e;
                 e.param.maxParticles = 1;
