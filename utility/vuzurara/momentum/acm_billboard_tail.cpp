@@ -42,23 +42,6 @@ void _setPosition(_spkPrimitivePolygon& v, const SpVector& p)
 
 }  // namespace
 
-void* AcmRibbonAlloc(int64_t count, unsigned size)
-{
-    if (count < 1 || size == 0 || count > int64_t(0x7fffffff) / int64_t(size))
-        return nullptr;
-    const unsigned bytes = static_cast<unsigned>(count * int64_t(size));
-    void* p = SpkHeapAlloc(bytes, 0);
-    if (p)
-        std::memset(p, 0, bytes);
-    return p;
-}
-
-void AcmRibbonFreeBlock(void* p)
-{
-    if (p)
-        SpkHeapFree(p, 0);
-}
-
 int AcmRibbonCameraPosition(SpVector* out)
 {
     out->Set(0.0f, 0.0f, 0.0f, 0.0f);
@@ -171,15 +154,15 @@ void _acmBillboardTail::ExecCalling1st(SpMatrix*, float)
     vertexCount = int32_t(2 * (strip - 1 + sections));
     blendMode = r.blendMode;
     useSpline = r.linear == 0 ? 1 : 0;
-    vertices = AcmRibbonArray<_spkPrimitivePolygon>(vertexCount);
-    alphaTable = AcmRibbonArray<float>(vertexCount / 2);
-    history = AcmRibbonArray<SpVector>(historyCount);
-    filled = AcmRibbonArray<int32_t>(historyCount);
-    points = AcmRibbonArray<SpVector>(stripPoints);
+    vertices = AcmKitArray<_spkPrimitivePolygon>(vertexCount);
+    alphaTable = AcmKitArray<float>(vertexCount / 2);
+    history = AcmKitArray<SpVector>(historyCount);
+    filled = AcmKitArray<int32_t>(historyCount);
+    points = AcmKitArray<SpVector>(stripPoints);
     bool made = vertices && alphaTable && history && filled && points;
     if (made && useSpline) {
-        keys = AcmRibbonArray<SpkInterpolationKBSpline::Key>(historyCount);
-        keyTimes = AcmRibbonArray<float>(historyCount);
+        keys = AcmKitArray<SpkInterpolationKBSpline::Key>(historyCount);
+        keyTimes = AcmKitArray<float>(historyCount);
         spline = new SpkInterpolationKBSpline;
         made = keys && keyTimes && spline;
     }
@@ -494,11 +477,11 @@ void _acmBillboardTail::_Release()
 {
     delete spline;
     spline = nullptr;
-    AcmRibbonFree(vertices);
-    AcmRibbonFree(alphaTable);
-    AcmRibbonFree(keys);
-    AcmRibbonFree(filled);
-    AcmRibbonFree(history);
-    AcmRibbonFree(points);
-    AcmRibbonFree(keyTimes);
+    AcmKitFree(vertices);
+    AcmKitFree(alphaTable);
+    AcmKitFree(keys);
+    AcmKitFree(filled);
+    AcmKitFree(history);
+    AcmKitFree(points);
+    AcmKitFree(keyTimes);
 }

@@ -48,22 +48,6 @@ static_assert(sizeof(_acmBillboardTailParam) == 0x70 && offsetof(_acmBillboardTa
               "billboard tail parameter record");
 
 // Helpers of the ribbon modules (billboard tail and blur belt).
-// count elements of size bytes from the kit heap, zeroed; null for a count
-// below 1 or more than the heap can address.
-void* AcmRibbonAlloc(int64_t count, unsigned size);
-void AcmRibbonFreeBlock(void* p);
-template <class T>
-T* AcmRibbonArray(int64_t count)
-{
-    return static_cast<T*>(AcmRibbonAlloc(count, sizeof(T)));
-}
-template <class T>
-void AcmRibbonFree(T*& p)
-{
-    void* q = p;
-    p = nullptr;
-    AcmRibbonFreeBlock(q);
-}
 // The current environment's camera position; 0 (and the origin) without one.
 int AcmRibbonCameraPosition(SpVector* out);
 // Moves p by distance along the unit vector toward target; a point at the

@@ -87,14 +87,14 @@ void _acmBlurBelt::ExecCalling1st(SpMatrix*, float)
     pointCount = int32_t(r.segments) + 1;
     vertexCount = 2 * pointCount;
     sampleCount = int32_t(r.history) + 1;
-    vertices = AcmRibbonArray<_spkPrimitivePolygon>(vertexCount);
-    baseAlphas = AcmRibbonArray<int32_t>(vertexCount);
-    sampleTimes = AcmRibbonArray<float>(sampleCount);
-    sampleFlags = AcmRibbonArray<int32_t>(sampleCount);
+    vertices = AcmKitArray<_spkPrimitivePolygon>(vertexCount);
+    baseAlphas = AcmKitArray<int32_t>(vertexCount);
+    sampleTimes = AcmKitArray<float>(sampleCount);
+    sampleFlags = AcmKitArray<int32_t>(sampleCount);
     bool made = vertices && baseAlphas && sampleTimes && sampleFlags;
     for (int e = 0; e < 2; e++) {
-        keys[e] = AcmRibbonArray<SpkInterpolationKBSpline::Key>(sampleCount);
-        samples[e] = AcmRibbonArray<SpVector>(sampleCount);
+        keys[e] = AcmKitArray<SpkInterpolationKBSpline::Key>(sampleCount);
+        samples[e] = AcmKitArray<SpVector>(sampleCount);
         splines[e] = new SpkInterpolationKBSpline;
         made = made && keys[e] && samples[e] && splines[e];
     }
@@ -360,11 +360,11 @@ void _acmBlurBelt::_Release()
     for (int e = 0; e < 2; e++) {
         delete splines[e];
         splines[e] = nullptr;
-        AcmRibbonFree(keys[e]);
-        AcmRibbonFree(samples[e]);
+        AcmKitFree(keys[e]);
+        AcmKitFree(samples[e]);
     }
-    AcmRibbonFree(vertices);
-    AcmRibbonFree(baseAlphas);
-    AcmRibbonFree(sampleTimes);
-    AcmRibbonFree(sampleFlags);
+    AcmKitFree(vertices);
+    AcmKitFree(baseAlphas);
+    AcmKitFree(sampleTimes);
+    AcmKitFree(sampleFlags);
 }

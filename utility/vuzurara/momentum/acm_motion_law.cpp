@@ -1,7 +1,9 @@
 #include "utility/vuzurara/momentum/acm_motion_law.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "spangle/kernel/hy_spk_heap.h"
 #include "spangle/nn/hy_spk_util.h"
 #include "utility/vuzurara/ack_data_inst.h"
 #include "utility/vuzurara/ack_mom_lib.h"
@@ -543,3 +545,20 @@ void AcmAddGoalControl(AcmAddGoalState<V>* s, const _acmGoalKeyList* list, int k
 
 ACM_INSTANTIATE_WALKS(SpRotation)
 ACM_INSTANTIATE_WALKS(SpVector)
+
+void* AcmKitAlloc(int64_t count, unsigned size)
+{
+    if (count < 1 || size == 0 || count > int64_t(0x7fffffff) / int64_t(size))
+        return nullptr;
+    const unsigned bytes = static_cast<unsigned>(count * int64_t(size));
+    void* p = SpkHeapAlloc(bytes, 0);
+    if (p)
+        std::memset(p, 0, bytes);
+    return p;
+}
+
+void AcmKitFreeBlock(void* p)
+{
+    if (p)
+        SpkHeapFree(p, 0);
+}

@@ -42,6 +42,24 @@ void AcmSetUpdatedOnce(_ackMomBase* m);
 // Random kind 3 redraws in every later update whose step is not 0.
 bool AcmRedraws(const _ackMomBase* m, int32_t randomKind, float step);
 
+// count elements of T from the kit heap, zeroed; null for a count below 1 or
+// one whose size the heap cannot address.
+void* AcmKitAlloc(int64_t count, unsigned size);
+void AcmKitFreeBlock(void* p);
+template <class T>
+T* AcmKitArray(int64_t count)
+{
+    return static_cast<T*>(AcmKitAlloc(count, sizeof(T)));
+}
+// Gives p back to the kit heap (null is ignored) and clears the pointer.
+template <class T>
+void AcmKitFree(T*& p)
+{
+    void* q = p;
+    p = nullptr;
+    AcmKitFreeBlock(q);
+}
+
 // The module's parameter record when size bytes of it lie in its effect data;
 // otherwise null, an error line and the module switched off.
 const void* AcmParamRecord(_ackMomBase* m, unsigned size);

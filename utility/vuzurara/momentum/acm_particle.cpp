@@ -46,23 +46,6 @@ SpVector _forward(SpkCamera* cam)
                     cam->target.z - cam->position.z);
 }
 
-template <class T>
-T* _heapArray(int32_t n)
-{
-    const uint64_t bytes = uint64_t(sizeof(T)) * uint64_t(n > 0 ? n : 0);
-    if (n <= 0 || bytes > 0x7fffffffu)
-        return nullptr;
-    return static_cast<T*>(SpkHeapAlloc(static_cast<unsigned>(bytes), 0));
-}
-
-template <class T>
-void _heapFree(T*& p)
-{
-    if (p)
-        SpkHeapFree(p, 0);
-    p = nullptr;
-}
-
 // Plain integration over d: the velocity takes the acceleration, then the
 // position the velocity.
 template <class P>
@@ -345,13 +328,13 @@ void _acmParticleBillboardEx::ExecCalling1st(SpMatrix*, float)
     if (IsOff() || !_StartCells())
         return;
     const _acmParticleParam& r = *p_;
-    pool = _heapArray<_stParticle>(r.maxParticles);
+    pool = AcmKitArray<_stParticle>(r.maxParticles);
     if (!pool || !_AllocOutput() || !_StartTexture()) {
         _off();
         return;
     }
     if (r.facing == 2) {
-        orientations = _heapArray<SpMatrix>(r.maxParticles);
+        orientations = AcmKitArray<SpMatrix>(r.maxParticles);
         if (!orientations) {
             _off();
             return;
@@ -375,7 +358,7 @@ void _acmParticleBillboardEx::ExecCalling1st(SpMatrix*, float)
 
 int _acmParticleBillboardEx::_AllocOutput()
 {
-    vertices = _heapArray<_spkPrimitivePolygon>(p_->maxParticles > 0x1fffffff ? -1 : p_->maxParticles * 4);
+    vertices = AcmKitArray<_spkPrimitivePolygon>(int64_t(p_->maxParticles) * 4);
     return vertices != nullptr;
 }
 
@@ -874,9 +857,9 @@ void _acmParticleBillboardEx::DrawCallingNow(SpMatrix* m, float)
 
 void _acmParticleBillboardEx::_Release()
 {
-    _heapFree(vertices);
-    _heapFree(pool);
-    _heapFree(orientations);
+    AcmKitFree(vertices);
+    AcmKitFree(pool);
+    AcmKitFree(orientations);
     delete scaleSpline;
     scaleSpline = nullptr;
     liveList = nullptr;
@@ -940,13 +923,13 @@ float _acmParticleBillboardPV::_getBetweenValue(const _acmParticleRange& r) cons
 
 int _acmParticleBillboardPV::_AllocOutput()
 {
-    sprites = _heapArray<_spkPrimitiveParticle>(p_->maxParticles);
+    sprites = AcmKitArray<_spkPrimitiveParticle>(p_->maxParticles);
     return sprites != nullptr;
 }
 
 void _acmParticleBillboardPV::_Release()
 {
-    _heapFree(sprites);
+    AcmKitFree(sprites);
     _acmParticleBillboardEx::_Release();
 }
 
@@ -1126,10 +1109,10 @@ unsigned _acmParticleBillboardND::LiveCount() const
 
 void _acmParticleBillboardND::_Release()
 {
-    _heapFree(previous);
-    _heapFree(delta);
-    _heapFree(pull);
-    _heapFree(pool);
+    AcmKitFree(previous);
+    AcmKitFree(delta);
+    AcmKitFree(pull);
+    AcmKitFree(pool);
     liveList = nullptr;
     idleList = nullptr;
     _acmParticleBillboardPV::_Release();
@@ -1179,10 +1162,10 @@ void _acmParticleBillboardND::ExecCalling1st(SpMatrix* m, float)
     patternOrder = 0;  // cells only play in rising order
     const _acmParticleParamND& r = *nd_;
     nodeCount = r.nodes ? r.nodes->count : 0;
-    pool = _heapArray<_stParticleND>(r.maxParticles);
-    previous = _heapArray<SpVector>(int32_t(nodeCount));
-    delta = _heapArray<SpVector>(int32_t(nodeCount));
-    pull = _heapArray<SpVector>(int32_t(nodeCount));
+    pool = AcmKitArray<_stParticleND>(r.maxParticles);
+    previous = AcmKitArray<SpVector>(int32_t(nodeCount));
+    delta = AcmKitArray<SpVector>(int32_t(nodeCount));
+    pull = AcmKitArray<SpVector>(int32_t(nodeCount));
     if (!pool || !previous || !delta || !pull || !_AllocOutput() || !_StartTexture()) {
         _off();
         return;

@@ -14,22 +14,6 @@ namespace {
 constexpr float kEpsilon = 0.0001f;
 constexpr int32_t kPointKeys = 5;
 
-template <class T>
-T* _kitArray(int32_t n)
-{
-    if (n <= 0 || uint64_t(sizeof(T)) * uint64_t(n) > 0x7fffffffu)
-        return nullptr;
-    return static_cast<T*>(SpkHeapAlloc(static_cast<unsigned>(sizeof(T) * unsigned(n)), 0));
-}
-
-template <class T>
-void _kitFree(T*& p)
-{
-    if (p)
-        SpkHeapFree(p, 0);
-    p = nullptr;
-}
-
 }  // namespace
 
 _acmSparklingTail::_acmSparklingTail(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf)
@@ -105,9 +89,9 @@ unsigned _acmSparklingTail::GetId() { return 105; }
 
 void _acmSparklingTail::_Release()
 {
-    _kitFree(positions);
-    _kitFree(pointKeys);
-    _kitFree(pointTimes);
+    AcmKitFree(positions);
+    AcmKitFree(pointKeys);
+    AcmKitFree(pointTimes);
     delete bezier;
     bezier = nullptr;
     delete pointSpline;
@@ -118,8 +102,8 @@ void _acmSparklingTail::_Release()
 
 int _acmSparklingTail::_CreatePointSplineObject()
 {
-    pointKeys = _kitArray<SpkInterpolationKBSpline::Key>(kPointKeys);
-    pointTimes = _kitArray<float>(kPointKeys);
+    pointKeys = AcmKitArray<SpkInterpolationKBSpline::Key>(kPointKeys);
+    pointTimes = AcmKitArray<float>(kPointKeys);
     pointSpline = new SpkInterpolationKBSpline;
     if (!pointKeys || !pointTimes || !pointSpline)
         return 0;
@@ -133,7 +117,7 @@ void _acmSparklingTail::ExecCalling1st(SpMatrix*, float)
     if (IsOff() || !_StartCells())
         return;
     const _acmSparklingTailParam& r = *q_;
-    pool = _kitArray<_stParticle>(r.poolSize);
+    pool = AcmKitArray<_stParticle>(r.poolSize);
     if (!pool || !_AllocOutput() || !_StartTexture()) {
         _off();
         return;
@@ -154,7 +138,7 @@ void _acmSparklingTail::ExecCalling1st(SpMatrix*, float)
         _off();
         return;
     }
-    positions = _kitArray<SpVector>(positionCount);
+    positions = AcmKitArray<SpVector>(positionCount);
     if (!positions || (r.pathMode == 1 && !bezier) || (r.pathMode == 2 && !_CreatePointSplineObject()) ||
         !_StartKeys()) {
         _off();

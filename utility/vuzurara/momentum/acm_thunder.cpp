@@ -16,23 +16,6 @@ namespace {
 // A ramp of 0 points moves the colour by the whole difference / this.
 constexpr float kNoRamp = 0.001f;
 
-template <class T>
-T* _heapArray(uint64_t n)
-{
-    const uint64_t bytes = uint64_t(sizeof(T)) * n;
-    if (n == 0 || bytes > 0x7fffffffu)
-        return nullptr;
-    return static_cast<T*>(SpkHeapAlloc(static_cast<unsigned>(bytes), 0));
-}
-
-template <class T>
-void _heapFree(T*& p)
-{
-    if (p)
-        SpkHeapFree(p, 0);
-    p = nullptr;
-}
-
 float _clamp01(float c) { return c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c); }
 
 SpColorReal _rgba(float r, float g, float b, float a)
@@ -235,11 +218,11 @@ uint64_t _acmThunder::_vertexPairs() const
 
 void _acmThunder::_release()
 {
-    _heapFree(stripVertices);
-    _heapFree(points);
-    _heapFree(keyPositions);
-    _heapFree(splineKeys);
-    _heapFree(groupEntries);
+    AcmKitFree(stripVertices);
+    AcmKitFree(points);
+    AcmKitFree(keyPositions);
+    AcmKitFree(splineKeys);
+    AcmKitFree(groupEntries);
 }
 
 void _acmThunder::ExecCalling1st(SpMatrix* m, float)
@@ -247,11 +230,11 @@ void _acmThunder::ExecCalling1st(SpMatrix* m, float)
     if (IsOff() || !m)
         return;
     SpkMatrixInvert(&inverseLeaf, m);
-    splineKeys = _heapArray<_ackInterpolationKBSpline::Key>(keyCount);
-    keyPositions = _heapArray<SpVector>(keyCount);
-    points = _heapArray<_acmThunderPoint>(pointCount);
-    stripVertices = _heapArray<_spkPrimitivePolygon>(2 * _vertexPairs());
-    groupEntries = _heapArray<_acmThunderStrip>(groupCount);
+    splineKeys = AcmKitArray<_ackInterpolationKBSpline::Key>(keyCount);
+    keyPositions = AcmKitArray<SpVector>(keyCount);
+    points = AcmKitArray<_acmThunderPoint>(pointCount);
+    stripVertices = AcmKitArray<_spkPrimitivePolygon>(2 * _vertexPairs());
+    groupEntries = AcmKitArray<_acmThunderStrip>(groupCount);
     if (!splineKeys || !keyPositions || !points || !stripVertices || !groupEntries) {
         _release();
         flags |= ACK_MOM_FLAG_OFF;
