@@ -127,7 +127,7 @@ TEST_F(MaterialColor, LawsGiveTheirColourFrameByFrame)
          {{0, kWhite}, {15, {0.5f, 1, 1, 1}}, {30, {0, 1, 1, 1}}, {40, {0, 1, 1, 1}}}},
         {"random goal, fixed ranges", randomFade, {{15, {0.5f, 1, 1, 1}}, {40, {0, 1, 1, 1}}}},
         {"random normal, table draw", Mod(202, {F(0), F(256), F(1), F(1), F(1), F(1), F(1), F(1), 0, 0, 3}),
-         {{0, {_ackEffRndTable[0], 1, 1, 1}}}},
+         {{0, {float(_ackEffRndTable[0]), 1, 1, 1}}}},
     };
     for (const Case& c : cases) {
         Reset();
