@@ -68,17 +68,6 @@ const NNS_MOTION* _motionData(const HyMotion* motion) {
     return nn ? nn->GetMotion() : nullptr;
 }
 
-// The draw flag with the rendering environment's forced flags, as the object
-// wrapper's own draws send it.
-uint64_t _drawFlags() {
-    uint64_t flags = HyNnObjectGetDrawFlag();
-    if (_hy_env_render) {
-        flags |= uint64_t(_hy_env_render->GetForceDrawObjShaderUserProfile()) |
-                 _hy_env_render->GetForceDrawObjFaceCulling();
-    }
-    return flags;
-}
-
 bool _clipping() { return HyNnGetViewClipping() && _hy_env_render && _hy_env_render->GetClippingEnable(); }
 
 void _prepare() {
@@ -403,7 +392,7 @@ int HyDrawMatrixShot(HyEnvEntryModel* record, const KfMatrixNNGL* view) {
     }
     _mark(object);
     const uint32_t type = HyNnObjectGetDrawType();
-    nnDrawObject(object, shot->palette, shot->nodeStatus, type, _drawFlags());
+    nnDrawObject(object, shot->palette, shot->nodeStatus, type, _hyNnDrawFlags());
     HyNnAddObjectMeasureParam(object, shot->nodeStatus, type, 1);
     _unmark();
     return 1;
@@ -500,7 +489,7 @@ int HyDrawMatrixShotMorphMotion(HyEnvEntryModel* record, const KfMatrixNNGL* vie
     nn->CalcMorphMotion(morph, record->state.morphFrame, shot);
     _mark(object);
     const uint32_t type = HyNnObjectGetDrawType();
-    nnDrawMorphObject(morph->GetMorphObject(), shot->palette, shot->nodeStatus, type, _drawFlags());
+    nnDrawMorphObject(morph->GetMorphObject(), shot->palette, shot->nodeStatus, type, _hyNnDrawFlags());
     HyNnAddObjectMeasureParam(morph->GetMorphObject(), shot->nodeStatus, type, 1);
     _unmark();
     return 1;

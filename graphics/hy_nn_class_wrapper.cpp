@@ -141,16 +141,6 @@ void _hyNnSetUpMatrixStacks() {
     }
 }
 
-// The draw flag with the rendering environment's forced flags.
-uint64_t _hyNnDrawFlags() {
-    uint64_t forced = 0;
-    if (_hy_env_render) {
-        forced = uint64_t(_hy_env_render->GetForceDrawObjShaderUserProfile()) |
-                 _hy_env_render->GetForceDrawObjFaceCulling();
-    }
-    return _nnobj_drawflag | forced;
-}
-
 bool _hyNnPliableOff() { return (_nnobj_drawflag & HY_NN_DRAWFLAG_NO_PLIABLE) != 0; }
 
 void _hyNnCalcPalette(const NNS_OBJECT* object, const NNS_MTX44* base, const NNS_MTX44* view, HyNnMatrixShot* shot) {
@@ -622,6 +612,15 @@ int smpBinSetUpMorphTargetList3(NNS_MORPHTARGETLIST** out, void* file) {
 uint32_t HyNnObjectGetDrawType() { return _nnobj_drawtype; }
 void HyNnObjectSetDrawType(uint32_t mask, uint32_t value) { _nnobj_drawtype = value | (_nnobj_drawtype & mask); }
 uint64_t HyNnObjectGetDrawFlag() { return _nnobj_drawflag; }
+
+uint64_t _hyNnDrawFlags() {
+    uint64_t forced = 0;
+    if (_hy_env_render) {
+        forced = uint64_t(_hy_env_render->GetForceDrawObjShaderUserProfile()) |
+                 _hy_env_render->GetForceDrawObjFaceCulling();
+    }
+    return _nnobj_drawflag | forced;
+}
 void HyNnObjectSetDrawFlag(uint64_t mask, uint64_t value) { _nnobj_drawflag = value | (_nnobj_drawflag & mask); }
 uint32_t HyNnObjectGetDuplicateFlag() { return _nnobj_duplicateflag; }
 void HyNnObjectSetDuplicateFlag(uint32_t flag) { _nnobj_duplicateflag = flag; }

@@ -153,6 +153,8 @@ int smpBinSetUpMorphTargetList3(NNS_MORPHTARGETLIST** out, void* file);
 uint32_t HyNnObjectGetDrawType();
 void HyNnObjectSetDrawType(uint32_t mask, uint32_t value);
 uint64_t HyNnObjectGetDrawFlag();
+// The draw flag with the rendering environment's forced flags, as object draws send it.
+uint64_t _hyNnDrawFlags();
 void HyNnObjectSetDrawFlag(uint64_t mask, uint64_t value);
 uint32_t HyNnObjectGetDuplicateFlag();
 void HyNnObjectSetDuplicateFlag(uint32_t flag);
