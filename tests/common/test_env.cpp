@@ -42,4 +42,8 @@ std::string displayName() {
     return d ? d : "";
 }
 
+std::string sourceDir() { return ARCADE_SOURCE_DIR; }
+
+std::string testDataDir() { return ARCADE_TEST_DATA_DIR; }
+
 }  // namespace testenv

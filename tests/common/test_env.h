@@ -30,4 +30,10 @@ bool readFile(const std::string& path, std::string* out);
 // The X display the test command provides ($DISPLAY); empty when none.
 std::string displayName();
 
+// The checkout's root folder and the tests' own folder. Kept out of the test
+// programs' compile lines so their objects do not depend on where the
+// checkout lies (a second clone then compiles from the cache).
+std::string sourceDir();
+std::string testDataDir();
+
 }  // namespace testenv

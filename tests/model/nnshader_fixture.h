@@ -118,7 +118,7 @@ public:
 
 inline bool readStdShaderText(const char* name, std::string* text)
 {
-    return testenv::readFile(std::string(ARCADE_SOURCE_DIR) + "/fs/shader/" + name, text);
+    return testenv::readFile(testenv::sourceDir() + "/fs/shader/" + name, text);
 }
 
 inline bool sameName(const NNS_SHADER_NAME& a, const NNS_SHADER_NAME& b)

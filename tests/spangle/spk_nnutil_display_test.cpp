@@ -36,7 +36,7 @@ protected:
         nnaReleaseShaderSource();
         nnuCustomShaderSetFilePath("");
     }
-    static std::string StdDir() { return std::string(ARCADE_SOURCE_DIR) + "/fs/shader/"; }
+    static std::string StdDir() { return testenv::sourceDir() + "/fs/shader/"; }
 
     testenv::GLContext gl_;
     std::vector<uint32_t> table_;

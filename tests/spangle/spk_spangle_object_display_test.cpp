@@ -469,7 +469,7 @@ TEST_F(ModelDrawTest, BuildShaderModeOneBuildsNothingOnAttach)
     ASSERT_GT(nngShaderCurrentNum, 0);
     std::string vert;
     std::string frag;
-    const std::string dir = std::string(ARCADE_SOURCE_DIR) + "/fs/shader/";
+    const std::string dir = testenv::sourceDir() + "/fs/shader/";
     ASSERT_TRUE(testenv::readFile(dir + "nnstdshader.vert", &vert));
     ASSERT_TRUE(testenv::readFile(dir + "nnstdshader.frag", &frag));
     std::vector<char> work(size_t(nnCalcBuildShaderWorkBufferSizeGL(int(vert.size()), int(frag.size()))));

@@ -35,7 +35,7 @@ protected:
     void Load()
     {
         std::string file;
-        ASSERT_TRUE(testenv::readFile(std::string(ARCADE_SOURCE_DIR) + "/" + acmsample::kSamplePath, &file));
+        ASSERT_TRUE(testenv::readFile(testenv::sourceDir() + "/" + acmsample::kSamplePath, &file));
         words_.assign((file.size() + 3) / 4, 0);
         std::memcpy(words_.data(), file.data(), file.size());
         IzChunk* archive = reinterpret_cast<IzChunk*>(words_.data());

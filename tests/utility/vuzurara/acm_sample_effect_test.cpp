@@ -30,7 +30,7 @@ TEST_F(AcmSampleEffect, CommittedSampleIsWhatTheGeneratorWrites)
         EXPECT_EQ(std::fclose(f), 0);
     }
     std::string kept;
-    ASSERT_TRUE(testenv::readFile(std::string(ARCADE_SOURCE_DIR) + "/" + acmsample::kSamplePath, &kept));
+    ASSERT_TRUE(testenv::readFile(testenv::sourceDir() + "/" + acmsample::kSamplePath, &kept));
     EXPECT_TRUE(kept == std::string(made.begin(), made.end()))
         << "regenerate with ACM_SAMPLE_OUT=<source>/" << acmsample::kSamplePath;
 }
