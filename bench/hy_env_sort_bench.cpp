@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "bench/bench_display.h"
 #include "graphics/hy_env.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "spangle/kernel/hy_spk_heap.h"
@@ -19,9 +21,18 @@ int countDraw(HySpkEnvEntry*, HyEnv*, unsigned char) {
 }
 
 // One frame of one environment: 4096 entries queued at scattered depths,
-// attached, sorted and walked by both passes, then the frame end. No GL
-// context is current, so the GL calls of the render are no-ops.
-void BM_EnvRender4096(benchmark::State& state) {
+// attached, sorted and walked by both passes, then the frame end. Without a
+// GL context the render's GL calls are no-ops; with one (a pixel buffer of
+// the display) they are included, the frame finished each time.
+void envFrames(benchmark::State& state, bool withGl) {
+    std::unique_ptr<benchdisplay::GlContext> gl;
+    if (withGl) {
+        gl = std::make_unique<benchdisplay::GlContext>(640, 480);
+        if (!gl->ok()) {
+            state.SkipWithError("no display");
+            return;
+        }
+    }
     HySystemConfigure c = {};
     c.framePerSecond = 60.0f;
     c.displayWidth = 640;
@@ -37,7 +48,15 @@ void BM_EnvRender4096(benchmark::State& state) {
     _spkHeapSystemInit();
     SpkHeap kitHeap(kitBlock.data(), 8u << 20, 32);
     _spkHeapSetGlobal(&kitHeap);
-    HySystemInit(nullptr, 0, nullptr, &c, buffer);
+    if (withGl) {
+        c.frameBufferWidth = 640;
+        c.frameBufferHeight = 480;
+        HySystemInit(reinterpret_cast<_XDisplay*>(gl->display), gl->drawable,
+                     reinterpret_cast<__GLXcontextRec*>(gl->context), &c, buffer);
+    } else {
+        HySystemInit(nullptr, 0, nullptr, &c, buffer);
+    }
+    benchdisplay::FrameSplit split;
     SpkSpangleServer* server = new SpkSpangleServer(kEntries);
     SpkSetDefaultSpangleServer(server);
     {
@@ -50,6 +69,7 @@ void BM_EnvRender4096(benchmark::State& state) {
         KfMatrixNNGL m;
         KfUnitMatrix(&m);
         for (auto _ : state) {
+            split.start();
             g_drawn = 0;
             for (int i = 0; i < kEntries; ++i) {
                 m.m[14] = depths[i];
@@ -59,15 +79,26 @@ void BM_EnvRender4096(benchmark::State& state) {
             }
             env.Render(1, 1, 0);
             HySystemEndFrame();
+            split.engineDone();
+            if (withGl) {
+                glFinish();
+            }
+            split.rendererDone();
         }
     }
     state.counters["draws/frame"] = double(g_drawn);
+    if (withGl) {
+        split.report(state);
+    }
     SpkEraseDefaultSpangleServer();
     delete server;
     HySystemFinish();
     _spkHeapSystemFinish();
     std::free(buffer);
 }
+void BM_EnvRender4096(benchmark::State& state) { envFrames(state, false); }
+void BM_EnvRender4096GL(benchmark::State& state) { envFrames(state, true); }
 BENCHMARK(BM_EnvRender4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnvRender4096GL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

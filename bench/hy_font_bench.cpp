@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "bench/bench_display.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_font.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -64,9 +66,19 @@ void unicodePair(std::vector<uint8_t>& glyphs, std::vector<uint8_t>& table) {
 
 // One frame of text: 2,000 characters, every other one ASCII and the rest
 // from 96 cached glyphs, registered, recorded into batches, the cache
-// re-sent, the environment rendered and the frame ended. No GL context is
-// current, so GL calls are no-ops and the figure is the CPU cost.
-void BM_FontFrame2000(benchmark::State& state) {
+// re-sent, the environment rendered and the frame ended. Without a GL context
+// the GL calls are no-ops and the figure is the engine's own cost; with one
+// (a pixel buffer of the display), the GL calls and the driver's drawing,
+// finished each frame, are included.
+void fontFrames(benchmark::State& state, bool withGl) {
+    std::unique_ptr<benchdisplay::GlContext> gl;
+    if (withGl) {
+        gl = std::make_unique<benchdisplay::GlContext>(640, 480);
+        if (!gl->ok()) {
+            state.SkipWithError("no display");
+            return;
+        }
+    }
     HySystemConfigure c = {};
     c.framePerSecond = 60.0f;
     c.displayWidth = 640;
@@ -82,9 +94,17 @@ void BM_FontFrame2000(benchmark::State& state) {
     _spkHeapSystemInit();
     SpkHeap kitHeap(kitBlock.data(), 8u << 20, 32);
     _spkHeapSetGlobal(&kitHeap);
-    HySystemInit(nullptr, 0, nullptr, &c, buffer);
+    if (withGl) {
+        c.frameBufferWidth = 640;
+        c.frameBufferHeight = 480;
+        HySystemInit(reinterpret_cast<_XDisplay*>(gl->display), gl->drawable,
+                     reinterpret_cast<__GLXcontextRec*>(gl->context), &c, buffer);
+    } else {
+        HySystemInit(nullptr, 0, nullptr, &c, buffer);
+    }
     SpkSpangleServer* server = new SpkSpangleServer(4096);
     SpkSetDefaultSpangleServer(server);
+    benchdisplay::FrameSplit split;
     std::vector<uint8_t> ascii = asciiBlock(), glyphs, table;
     unicodePair(glyphs, table);
     long quads = 0;
@@ -94,6 +114,7 @@ void BM_FontFrame2000(benchmark::State& state) {
         HyFont* font = HyStartFontService(ascii.data(), nullptr, nullptr, nullptr, nullptr);
         HyFontServiceLoadUnicode(glyphs.data(), table.data(), unsigned(glyphs.size()), unsigned(table.size()));
         for (auto _ : state) {
+            split.start();
             for (int i = 1; i < kChars; i += 2) {
                 font->RegUChar(uint16_t(0x4E00 + (i / 2) % kGlyphs));
             }
@@ -113,17 +134,28 @@ void BM_FontFrame2000(benchmark::State& state) {
             HyFontServiceRefreshFont();
             env.Render(1, 1, 0);
             HySystemEndFrame();
+            split.engineDone();
+            if (withGl) {
+                glFinish();
+            }
+            split.rendererDone();
         }
         HyStopFontService();
         _hy_env_current = nullptr;
     }
     state.counters["quads/frame"] = double(quads);
+    if (withGl) {
+        split.report(state);
+    }
     SpkEraseDefaultSpangleServer();
     delete server;
     HySystemFinish();
     _spkHeapSystemFinish();
     std::free(buffer);
 }
+void BM_FontFrame2000(benchmark::State& state) { fontFrames(state, false); }
+void BM_FontFrame2000GL(benchmark::State& state) { fontFrames(state, true); }
 BENCHMARK(BM_FontFrame2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FontFrame2000GL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

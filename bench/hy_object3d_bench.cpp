@@ -1,7 +1,8 @@
 // One frame of 3-D objects: 200 objects of a 32-node model, each posed by a
 // node motion at its own frame, queued in one environment at their own world
 // matrices, rendered through both passes into a 640 x 480 pixel buffer of
-// the display ($DISPLAY) and the frame ended. The variants pose through the
+// the display ($DISPLAY, or a headless X server of its own) and the frame
+// ended. The variants pose through the
 // motion at draw time or through node matrices the objects compute when they
 // queue (a node override on the root).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include "bench/bench_display.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_model.h"
@@ -55,9 +57,7 @@ std::vector<uint32_t> motionFile() {
 }
 
 struct Scene {
-    Display* display = nullptr;
-    GLXPbuffer drawable = 0;
-    GLXContext context = nullptr;
+    benchdisplay::GlContext gl{kWidth, kHeight};
     void* buffer = nullptr;
     std::vector<uint32_t> kitBlock;
     std::unique_ptr<SpkHeap> kitHeap;
@@ -74,22 +74,7 @@ struct Scene {
     bool ok = false;
 
     explicit Scene(bool nodeMatrices) {
-        display = XOpenDisplay(nullptr);
-        if (display == nullptr) {
-            return;
-        }
-        const int fb[] = {GLX_DOUBLEBUFFER, False, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, GLX_RENDER_TYPE,
-                          GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, None};
-        int n = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), fb, &n);
-        if (configs == nullptr || n < 1) {
-            return;
-        }
-        const int pb[] = {GLX_PBUFFER_WIDTH, kWidth, GLX_PBUFFER_HEIGHT, kHeight, None};
-        drawable = glXCreatePbuffer(display, configs[0], pb);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        if (!glXMakeCurrent(display, drawable, context)) {
+        if (!gl.ok()) {
             return;
         }
         kitBlock.assign((4u << 20) / 4 + 16, 0);
@@ -112,8 +97,8 @@ struct Scene {
         c.printLineSize = 512;
         const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
         buffer = std::aligned_alloc(64, (size + 63) & ~size_t(63));
-        if (HySystemInit(reinterpret_cast<_XDisplay*>(display), drawable,
-                         reinterpret_cast<__GLXcontextRec*>(context), &c, buffer) != 1) {
+        if (HySystemInit(reinterpret_cast<_XDisplay*>(gl.display), gl.drawable,
+                         reinterpret_cast<__GLXcontextRec*>(gl.context), &c, buffer) != 1) {
             return;
         }
         server = new SpkSpangleServer(4096);
@@ -187,19 +172,12 @@ struct Scene {
             _spkHeapSystemFinish();
         }
         std::free(buffer);
-        if (display) {
-            glXMakeCurrent(display, 0, nullptr);
-            if (context) {
-                glXDestroyContext(display, context);
-            }
-            if (drawable) {
-                glXDestroyPbuffer(display, drawable);
-            }
-            XCloseDisplay(display);
-        }
     }
 };
 
+// Per frame, the counters split the time: engine_ms is the queueing, posing,
+// sorting and GL calls up to the frame's end; renderer_ms is the GL driver
+// finishing the frame's drawing (glFinish).
 void runFrames(benchmark::State& state, bool nodeMatrices) {
     Scene scene(nodeMatrices);
     if (!scene.ok) {
@@ -211,10 +189,15 @@ void runFrames(benchmark::State& state, bool nodeMatrices) {
     glFinish();
     int queued = 0;
     HyDrawModel_ResetCullingInfo();
+    benchdisplay::FrameSplit split;
     for (auto _ : state) {
+        split.start();
         queued = scene.frame();
+        split.engineDone();
         glFinish();
+        split.rendererDone();
     }
+    split.report(state);
     int requests = 0;
     int culled = 0;
     HyDrawModel_GetCullingInfo(requests, culled);
@@ -225,8 +208,8 @@ void runFrames(benchmark::State& state, bool nodeMatrices) {
 void BM_Object3DFrameMotion200(benchmark::State& state) { runFrames(state, false); }
 void BM_Object3DFrameNodeMatrices200(benchmark::State& state) { runFrames(state, true); }
 
-// Wall time: the software GL renders on threads of its own.
-BENCHMARK(BM_Object3DFrameMotion200)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Object3DFrameNodeMatrices200)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Process CPU time, the software GL's threads included when it has any.
+BENCHMARK(BM_Object3DFrameMotion200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Object3DFrameNodeMatrices200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,13 @@
 // LLZ decompression speed: bytes of output per second for text-like data,
-// long runs and data that barely compresses.
+// long runs and data that barely compresses, beside LZ4's safe decoder on the
+// same data compressed by LZ4 and a memcpy of the output size (the memory's
+// limit), all in this process.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
+
+#include <lz4.h>
 
 #include "middleware/base/kel_lldecomp_layla.h"
 #include "tests/middleware/llz_encoder.h"
@@ -50,3 +54,39 @@ static void BM_LlzDecompress(benchmark::State& state)
     kelHeap_Destroy(heap);
 }
 BENCHMARK(BM_LlzDecompress)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
+
+static void BM_Lz4DecompressSafe(benchmark::State& state)
+{
+    std::vector<uint8_t> data = sample((int)state.range(0), 1 << 20);
+    std::vector<char> packed(LZ4_compressBound((int)data.size()));
+    const int psize = LZ4_compress_default((const char*)data.data(), packed.data(), (int)data.size(), (int)packed.size());
+    if (psize <= 0) {
+        state.SkipWithError("LZ4 did not compress");
+        return;
+    }
+    std::vector<uint8_t> out(data.size());
+    for (auto _ : state) {
+        int n = LZ4_decompress_safe(packed.data(), (char*)out.data(), psize, (int)out.size());
+        benchmark::DoNotOptimize(n);
+        if (n != (int)data.size())
+            state.SkipWithError("decode failed");
+    }
+    if (out != data)
+        state.SkipWithError("output differs");
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)data.size());
+    state.counters["ratio"] = (double)psize / (double)data.size();
+}
+BENCHMARK(BM_Lz4DecompressSafe)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
+
+static void BM_MemcpyOutputSize(benchmark::State& state)
+{
+    std::vector<uint8_t> data = sample(2, 1 << 20);
+    std::vector<uint8_t> out(data.size());
+    for (auto _ : state) {
+        memcpy(out.data(), data.data(), data.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)data.size());
+}
+BENCHMARK(BM_MemcpyOutputSize)->Unit(benchmark::kMillisecond);

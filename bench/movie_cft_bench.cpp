@@ -1,9 +1,14 @@
-// Time of one 640 x 480 movie frame through the RGBA converter and the frame converter.
+// Time of one 640 x 480 movie frame through the RGBA converter, the 16-bit
+// RGB565 layout of the bit-layout converter and the frame converter, beside
+// libyuv converting the same planes to ARGB and to RGB565 in this process.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "middleware/movie/cft_various_argb.h"
 #include "middleware/movie/sfx_cnv.h"
+
+#include <libyuv/convert_argb.h>
 
 namespace {
 
@@ -51,5 +56,44 @@ void BM_FrameConverter(benchmark::State& state) {
     SFX_Finish();
 }
 BENCHMARK(BM_FrameConverter)->Unit(benchmark::kMillisecond);
+
+void BM_Rgb565ByBitLayout(benchmark::State& state) {
+    CFT_Init();
+    const CftArgbBitInf l565 = {{{8, 0, 16}, {8, 5, 11}, {8, 6, 5}, {8, 5, 0}}, 16};
+    CFT_Ycc420plnToVariousArgbInit(&l565);
+    Frame640 f;
+    CftSrcBuf s{CFT_FMT_3PLANE, {f.y.data(), 640, 480, 640}, {f.cb.data(), 320, 240, 320}, {f.cr.data(), 320, 240, 320}};
+    CftDstBuf d{1, f.out.data(), 640, 480, 640 * 2};
+    for (auto _ : state) {
+        CFT_Ycc420plnToVariousArgb(&s, &d, nullptr);
+        benchmark::DoNotOptimize(f.out.data());
+    }
+    CFT_Ycc420plnToVariousArgbInit(nullptr);
+}
+BENCHMARK(BM_Rgb565ByBitLayout)->Unit(benchmark::kMillisecond);
+
+void BM_LibyuvI420ToARGB(benchmark::State& state) {
+    Frame640 f;
+    for (auto _ : state) {
+        if (libyuv::I420ToARGB(f.y.data(), 640, f.cb.data(), 320, f.cr.data(), 320, f.out.data(), 640 * 4, 640, 480) != 0) {
+            state.SkipWithError("libyuv refused the frame");
+            break;
+        }
+        benchmark::DoNotOptimize(f.out.data());
+    }
+}
+BENCHMARK(BM_LibyuvI420ToARGB)->Unit(benchmark::kMillisecond);
+
+void BM_LibyuvI420ToRGB565(benchmark::State& state) {
+    Frame640 f;
+    for (auto _ : state) {
+        if (libyuv::I420ToRGB565(f.y.data(), 640, f.cb.data(), 320, f.cr.data(), 320, f.out.data(), 640 * 2, 640, 480) != 0) {
+            state.SkipWithError("libyuv refused the frame");
+            break;
+        }
+        benchmark::DoNotOptimize(f.out.data());
+    }
+}
+BENCHMARK(BM_LibyuvI420ToRGB565)->Unit(benchmark::kMillisecond);
 
 } // namespace

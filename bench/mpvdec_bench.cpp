@@ -1,12 +1,23 @@
 // Decoding speed of a 640 x 480 MPEG-1 stream with I, P and B pictures, in
-// frames per second, beside mpeg2dec decoding the same stream with no output.
+// frames per second, beside libmpeg2 decoding the same in-memory stream in the
+// same process, to frames with no output. Before any speed is reported, both
+// decoders' pictures are compared frame by frame; a worst PSNR under the
+// conformance tests' floor stops both benchmarks.
+//
+// libmpeg2 picks its accelerated or plain C paths once per process:
+// ARCADE_BENCH_MPEG2_ACCEL=c selects the plain C paths (run that process with
+// --benchmark_filter=Libmpeg2). ARCADE_BENCH_STREAM=path also writes the stream
+// there, for the native decoder that measures the emulator's cost.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,6 +27,10 @@
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/mpeg/mpvdec.h"
 #include "middleware/mpeg/mpvlib.h"
+
+extern "C" {
+#include <mpeg2dec/mpeg2.h>
+}
 
 namespace {
 
@@ -88,6 +103,14 @@ struct Stream {
                 data.insert(data.end(), buf, buf + n);
             fclose(f);
         }
+        const char* keep = getenv("ARCADE_BENCH_STREAM");
+        if (keep != nullptr && *keep != '\0' && !data.empty()) {
+            FILE* k = fopen(keep, "wb");
+            if (k == nullptr || fwrite(data.data(), 1, data.size(), k) != data.size())
+                fprintf(stderr, "could not write the stream to %s\n", keep);
+            if (k != nullptr)
+                fclose(k);
+        }
     }
     ~Stream() { run({"rm", "-rf", dir}, "", ""); }
 };
@@ -113,8 +136,10 @@ struct FrameBuf {
     MPV_PLANESET set;
 };
 
-// Decodes the whole stream with three frame buffers; the pictures decoded.
-int decodeAll(MPV_HANDLE* h, std::vector<uint8_t>& data, std::vector<std::unique_ptr<FrameBuf>>& frames)
+// Decodes the whole stream with three frame buffers and hands each picture
+// to show (when given) in display order; the pictures decoded.
+int decodeAll(MPV_HANDLE* h, std::vector<uint8_t>& data, std::vector<std::unique_ptr<FrameBuf>>& frames,
+              const std::function<void(const FrameBuf&)>& show = nullptr)
 {
     SJ_HANDLE sj = SJMEM_Create((char*)data.data(), (int)data.size());
     int newest = -1, older = -1, count = 0;
@@ -126,7 +151,8 @@ int decodeAll(MPV_HANDLE* h, std::vector<uint8_t>& data, std::vector<std::unique
         MPV_FRMREQ req{};
         req.atr = &atr;
         int target;
-        if (h->atr.pictype == 3 && newest >= 0 && older >= 0) {
+        const bool bpic = h->atr.pictype == 3;
+        if (bpic && newest >= 0 && older >= 0) {
             target = 3 - newest - older;
             req.fwd = frames[older]->set;
             req.bwd = frames[newest]->set;
@@ -141,22 +167,170 @@ int decodeAll(MPV_HANDLE* h, std::vector<uint8_t>& data, std::vector<std::unique
         if (MPV_DecodeFrmSj(h, sj, &req) != 0)
             break;
         count++;
-        if (h->atr.pictype != 3) {
+        if (bpic) {
+            if (show)
+                show(*frames[target]);
+        } else {
+            if (show && newest >= 0)
+                show(*frames[newest]);
             older = newest;
             newest = target;
         }
     }
+    if (show && newest >= 0)
+        show(*frames[newest]);
     SJMEM_Destroy(sj);
     return count;
 }
 
-void BM_MpvDecode640x480(benchmark::State& state)
+// libmpeg2 over the whole in-memory stream; show (when given) receives the
+// three planes of each picture in display order. The pictures shown.
+int decodeAllLibmpeg2(mpeg2dec_t* dec, std::vector<uint8_t>& data,
+                      const std::function<void(const mpeg2_info_t*)>& show = nullptr)
 {
+    const mpeg2_info_t* info = mpeg2_info(dec);
+    mpeg2_buffer(dec, data.data(), data.data() + data.size());
+    int count = 0;
+    for (;;) {
+        mpeg2_state_t st = mpeg2_parse(dec);
+        if (st == STATE_BUFFER)
+            break;
+        if ((st == STATE_SLICE || st == STATE_END || st == STATE_INVALID_END) && info->display_fbuf) {
+            count++;
+            if (show)
+                show(info);
+        }
+    }
+    return count;
+}
+
+// The accelerated paths unless ARCADE_BENCH_MPEG2_ACCEL=c; libmpeg2 keeps the
+// first choice made in a process. The paths in use.
+uint32_t libmpeg2Accel()
+{
+    const char* want = getenv("ARCADE_BENCH_MPEG2_ACCEL");
+    const bool plain = want != nullptr && strcmp(want, "c") == 0;
+    return mpeg2_accel(plain ? 0 : MPEG2_ACCEL_DETECT);
+}
+
+bool libmpeg2PlainWanted()
+{
+    const char* want = getenv("ARCADE_BENCH_MPEG2_ACCEL");
+    return want != nullptr && strcmp(want, "c") == 0;
+}
+
+struct Planes {
+    std::vector<uint8_t> y, cb, cr;
+};
+
+double psnr(const uint8_t* a, const uint8_t* b, size_t n, int* maxdiff)
+{
+    double se = 0;
+    for (size_t i = 0; i < n; i++) {
+        int d = std::abs(int(a[i]) - int(b[i]));
+        *maxdiff = std::max(*maxdiff, d);
+        se += double(d) * d;
+    }
+    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(n) / se);
+}
+
+// Both decoders' pictures, frame by frame: the worst PSNR of any plane, or a
+// reason why they cannot be compared.
+struct Comparison {
+    bool done = false;
+    std::string failure;
+    double worst = 99.0;
+    int maxdiff = 0;
+    int frames = 0;
+};
+
+// The conformance tests' floor for the full-precision decode.
+constexpr double kPsnrFloor = 45.0;
+
+const Comparison& comparison()
+{
+    static Comparison c;
+    if (c.done)
+        return c;
+    c.done = true;
     Stream& s = stream();
     if (s.data.empty()) {
-        state.SkipWithError("mpeg2enc made no stream");
+        c.failure = "mpeg2enc made no stream";
+        return c;
+    }
+    libmpeg2Accel();
+    std::vector<Planes> ref;
+    mpeg2dec_t* dec = mpeg2_init();
+    decodeAllLibmpeg2(dec, s.data, [&](const mpeg2_info_t* info) {
+        const int w = info->sequence->width, hgt = info->sequence->height;
+        const int cw = info->sequence->chroma_width, ch = info->sequence->chroma_height;
+        if (w != kW || hgt != kH || cw != kW / 2 || ch != kH / 2)
+            return;
+        Planes p;
+        p.y.assign(info->display_fbuf->buf[0], info->display_fbuf->buf[0] + w * hgt);
+        p.cb.assign(info->display_fbuf->buf[1], info->display_fbuf->buf[1] + cw * ch);
+        p.cr.assign(info->display_fbuf->buf[2], info->display_fbuf->buf[2] + cw * ch);
+        ref.push_back(std::move(p));
+    });
+    mpeg2_close(dec);
+    if (ref.size() != (size_t)kFrames) {
+        c.failure = "libmpeg2 gave " + std::to_string(ref.size()) + " pictures of 640 x 480";
+        return c;
+    }
+    SJMEM_Init();
+    std::vector<uint8_t> work(MPV_CalcWorkSize(1));
+    MPV_Init(1, work.data());
+    MPV_HANDLE* h = MPV_Create();
+    std::vector<std::unique_ptr<FrameBuf>> frames;
+    size_t at = 0;
+    std::vector<uint8_t> row;
+    decodeAll(h, s.data, frames, [&](const FrameBuf& f) {
+        if (at >= ref.size()) {
+            at++;
+            return;
+        }
+        const Planes& r = ref[at++];
+        for (int y = 0; y < kH; y++)
+            row.insert(row.end(), f.set.y + (size_t)y * f.set.ypitch, f.set.y + (size_t)y * f.set.ypitch + kW);
+        double py = psnr(row.data(), r.y.data(), r.y.size(), &c.maxdiff);
+        row.clear();
+        for (int y = 0; y < kH / 2; y++)
+            row.insert(row.end(), f.set.cb + (size_t)y * f.set.cpitch, f.set.cb + (size_t)y * f.set.cpitch + kW / 2);
+        double pb = psnr(row.data(), r.cb.data(), r.cb.size(), &c.maxdiff);
+        row.clear();
+        for (int y = 0; y < kH / 2; y++)
+            row.insert(row.end(), f.set.cr + (size_t)y * f.set.cpitch, f.set.cr + (size_t)y * f.set.cpitch + kW / 2);
+        double pr = psnr(row.data(), r.cr.data(), r.cr.size(), &c.maxdiff);
+        row.clear();
+        c.worst = std::min({c.worst, py, pb, pr});
+    });
+    MPV_Destroy(h);
+    MPV_Finish();
+    SJMEM_Finish();
+    c.frames = (int)at;
+    if (at != ref.size())
+        c.failure = "our decoder gave " + std::to_string(at) + " pictures, libmpeg2 " + std::to_string(ref.size());
+    else if (c.worst < kPsnrFloor)
+        c.failure = "pictures differ: worst PSNR " + std::to_string(c.worst) + " dB";
+    printf("MPEG-1 640x480, %d pictures: worst PSNR %.2f dB against libmpeg2, largest difference %d\n", c.frames,
+           c.worst, c.maxdiff);
+    return c;
+}
+
+void setComparisonCounters(benchmark::State& state, const Comparison& c)
+{
+    state.counters["psnr_worst_db"] = c.worst;
+    state.counters["max_abs_diff"] = c.maxdiff;
+}
+
+void BM_MpvDecode640x480(benchmark::State& state)
+{
+    const Comparison& c = comparison();
+    if (!c.failure.empty()) {
+        state.SkipWithError(c.failure.c_str());
         return;
     }
+    Stream& s = stream();
     SJMEM_Init();
     std::vector<uint8_t> work(MPV_CalcWorkSize(1));
     MPV_Init(1, work.data());
@@ -173,30 +347,43 @@ void BM_MpvDecode640x480(benchmark::State& state)
         benchmark::DoNotOptimize(frames[0]->mem.get());
     }
     state.counters["fps"] = benchmark::Counter((double)pictures, benchmark::Counter::kIsRate);
+    setComparisonCounters(state, c);
     MPV_Destroy(h);
     MPV_Finish();
     SJMEM_Finish();
 }
-BENCHMARK(BM_MpvDecode640x480)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MpvDecode640x480)->Unit(benchmark::kMillisecond);
 
-// The reference decoder on the same stream, with no output, as a child process.
-void BM_Mpeg2decNoOutput640x480(benchmark::State& state)
+// libmpeg2 on the same in-memory stream, decoded to frames with no output.
+void BM_Libmpeg2Decode640x480(benchmark::State& state)
 {
-    Stream& s = stream();
-    if (s.data.empty()) {
-        state.SkipWithError("mpeg2enc made no stream");
+    const Comparison& c = comparison();
+    if (!c.failure.empty()) {
+        state.SkipWithError(c.failure.c_str());
         return;
     }
+    const uint32_t accel = libmpeg2Accel();
+    if (libmpeg2PlainWanted() && accel != 0) {
+        state.SkipWithError("libmpeg2 kept its accelerated paths");
+        return;
+    }
+    Stream& s = stream();
+    mpeg2dec_t* dec = mpeg2_init();
     int64_t pictures = 0;
     for (auto _ : state) {
-        if (run({"mpeg2dec", "-o", "null", s.path}, "", "") != 0) {
-            state.SkipWithError("mpeg2dec failed");
+        mpeg2_reset(dec, 1);
+        int n = decodeAllLibmpeg2(dec, s.data);
+        if (n != kFrames) {
+            state.SkipWithError("libmpeg2 did not decode every picture");
             break;
         }
-        pictures += kFrames;
+        pictures += n;
     }
+    mpeg2_close(dec);
     state.counters["fps"] = benchmark::Counter((double)pictures, benchmark::Counter::kIsRate);
+    state.counters["accel"] = accel;
+    setComparisonCounters(state, c);
 }
-BENCHMARK(BM_Mpeg2decNoOutput640x480)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Libmpeg2Decode640x480)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Builds the benchmark table from the JSON files the benchmark programs wrote.
+
+Every row puts one of our hot paths beside its peer measured in the same run:
+a peer library linked into the same 32-bit program, or (for per-frame and
+per-block costs) the time budget itself. The ratio is ours / peer in
+throughput, so above 1 means ours is faster (or fits the budget that many
+times). Prints the table and writes bench.csv and bench.md beside the inputs.
+
+    report.py RESULTS_DIR --emulator PATH_OR_EMPTY --min-time S --header LINE...
+"""
+import argparse
+import csv
+import json
+import os
+import sys
+
+FRAME_MS = 1000.0 / 60.0          # one frame at 60 frames per second
+BLOCK_US = 128 / 48000.0 * 1e6    # one 128-sample block at 48000 Hz
+
+UNIT_TO_S = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+class Results:
+    def __init__(self, folder):
+        self.folder = folder
+        self.files = {}
+        self.problems = []
+
+    def load(self, name):
+        if name not in self.files:
+            path = os.path.join(self.folder, name + ".json")
+            try:
+                with open(path) as f:
+                    data = json.load(f)
+                self.files[name] = {b["name"]: b for b in data.get("benchmarks", [])}
+            except (OSError, ValueError) as e:
+                self.files[name] = {}
+                self.problems.append("%s: %s" % (path, e))
+        return self.files[name]
+
+    def get(self, name, bench):
+        b = self.load(name).get(bench)
+        if b is None:
+            return None, "%s not run" % bench
+        if b.get("error_occurred"):
+            return None, "%s: %s" % (bench, b.get("error_message", "failed"))
+        return b, None
+
+
+def cpu_seconds(b):
+    return b["cpu_time"] * UNIT_TO_S[b.get("time_unit", "ns")]
+
+
+# Metric readers: each returns a value where larger is better unless stated.
+def counter(key):
+    return lambda b: b[key]
+
+
+def per_second(b):
+    return 1.0 / cpu_seconds(b)
+
+
+def mb_per_s(b):
+    return b["bytes_per_second"] / 1e6
+
+
+def mops(b):
+    return b["items_per_second"] / 1e6
+
+
+def ms_per_iter(b):
+    return cpu_seconds(b) * 1e3
+
+
+def us_per_iter(b):
+    return cpu_seconds(b) * 1e6
+
+
+def fmt(v, unit):
+    if v is None:
+        return "-"
+    if abs(v) >= 1000:
+        s = "%.0f" % v
+    elif abs(v) >= 100:
+        s = "%.1f" % v
+    elif abs(v) >= 1:
+        s = "%.2f" % v
+    else:
+        s = "%.3f" % v
+    return s + (" " + unit if unit else "")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("results")
+    ap.add_argument("--emulator", default="")
+    ap.add_argument("--min-time", default="")
+    ap.add_argument("--header", action="append", default=[])
+    args = ap.parse_args()
+    r = Results(args.results)
+    emulated = bool(args.emulator.strip())
+    where = "emulated (%s)" % os.path.basename(args.emulator.strip()) if emulated else "native 32-bit"
+    one = where + ", 1 thread"
+    gl = where + ", 1 thread, Mesa llvmpipe on the calling thread"
+    rows = []
+
+    def add(path, ours, peer, unit, cond, peer_unit=None, note="", ratio=None, inverse=False):
+        """ours/peer: (value, problem). inverse: smaller is better (times)."""
+        ov, oerr = ours
+        pv, perr = peer if peer is not None else (None, None)
+        if ratio is None and ov is not None and pv is not None and ov > 0 and pv > 0:
+            ratio = pv / ov if inverse else ov / pv
+        problems = [p for p in (oerr, perr) if p]
+        rows.append({
+            "hot path": path,
+            "ours": fmt(ov, unit),
+            "peer": (fmt(pv, peer_unit if peer_unit is not None else unit)) if peer is not None else "no peer",
+            "ratio": "%.2f" % ratio if ratio is not None else "-",
+            "conditions": cond + ("; " + note if note else "") + ("; " + "; ".join(problems) if problems else ""),
+        })
+
+    def val(name, bench, metric):
+        b, err = r.get(name, bench)
+        if b is None:
+            return None, err
+        try:
+            return metric(b), None
+        except (KeyError, ZeroDivisionError) as e:
+            return None, "%s: no %s" % (bench, e)
+
+    # The emulator factor: the same libmpeg2 decode, 32-bit emulated and
+    # native 64-bit, in this run.
+    emu = val("mpvdec_bench", "BM_Libmpeg2Decode640x480", counter("fps"))
+    nat = (None, "native helper did not run")
+    try:
+        with open(os.path.join(args.results, "libmpeg2_native.json")) as f:
+            nat = (json.load(f)["fps"], None)
+    except (OSError, ValueError, KeyError) as e:
+        nat = (None, "native helper: %s" % e)
+    if emulated:
+        add("Emulator factor: libmpeg2 decode 640x480 (ours = 32-bit emulated, peer = 64-bit native)",
+            emu, nat, "fps", "emulated vs native, 1 thread",
+            note="emulated runs %s of native speed" % ("%.0f%%" % (100 * emu[0] / nat[0]) if emu[0] and nat[0] else "?"))
+    else:
+        add("Emulator factor: libmpeg2 decode 640x480 (no emulator: 32-bit and 64-bit both native)",
+            emu, nat, "fps", "native, 1 thread", ratio=1.0,
+            note="no emulator on this machine, factor 1 by definition")
+
+    # MPEG-1 decode against libmpeg2, with the pictures compared.
+    ours_b, _ = r.get("mpvdec_bench", "BM_MpvDecode640x480")
+    psnr = ("worst PSNR %.2f dB, largest difference %d over all frames"
+            % (ours_b["psnr_worst_db"], ours_b["max_abs_diff"])) if ours_b else "pictures not compared"
+    ours_fps = val("mpvdec_bench", "BM_MpvDecode640x480", counter("fps"))
+    acc_b, _ = r.get("mpvdec_bench", "BM_Libmpeg2Decode640x480")
+    acc = " (accel mask %d)" % acc_b["accel"] if acc_b else ""
+    add("MPEG-1 decode 640x480 IPB vs libmpeg2, accelerated paths" + acc, ours_fps, emu, "fps", one, note=psnr)
+    add("MPEG-1 decode 640x480 IPB vs libmpeg2, plain C paths", ours_fps,
+        val("mpvdec_bench.c", "BM_Libmpeg2Decode640x480", counter("fps")), "fps", one, note=psnr)
+
+    # Colour conversion of one 640 x 480 frame.
+    add("Colour conversion 640x480 I420 to RGBA8888 vs libyuv I420ToARGB",
+        val("movie_cft_bench", "BM_Rgba8888ByCombi", per_second),
+        val("movie_cft_bench", "BM_LibyuvI420ToARGB", per_second), "frames/s", one)
+    add("Colour conversion 640x480 I420 to RGB565 vs libyuv I420ToRGB565",
+        val("movie_cft_bench", "BM_Rgb565ByBitLayout", per_second),
+        val("movie_cft_bench", "BM_LibyuvI420ToRGB565", per_second), "frames/s", one)
+
+    # LLZ against LZ4 and memcpy, MB/s of output.
+    memcpy_v = val("llz_bench", "BM_MemcpyOutputSize", mb_per_s)
+    for arg, kind in ((0, "text"), (1, "runs"), (2, "random")):
+        ours = val("llz_bench", "BM_LlzDecompress/text0_runs1_random2:%d" % arg, mb_per_s)
+        add("LLZ decompress 1 MiB %s vs LZ4_decompress_safe" % kind, ours,
+            val("llz_bench", "BM_Lz4DecompressSafe/text0_runs1_random2:%d" % arg, mb_per_s), "MB/s", one)
+        add("LLZ decompress 1 MiB %s vs memcpy of the output" % kind, ours, memcpy_v, "MB/s", one)
+
+    # Block heap against glibc malloc/free.
+    for slots in (64, 512):
+        add("Block heap: slot replacement, %d live blocks, vs glibc malloc/free" % slots,
+            val("iz_heap_bench", "BM_HeapArea/%d" % slots, mops),
+            val("iz_heap_bench", "BM_SystemAllocator/%d" % slots, mops), "M ops/s", one)
+        add("Block heap, global interface: slot replacement, %d live blocks, vs glibc malloc/free" % slots,
+            val("iz_heap_bench", "BM_GlobalInterfaceSystemBlocks/%d" % slots, mops),
+            val("iz_heap_bench", "BM_SystemAllocator/%d" % slots, mops), "M ops/s", one)
+    add("Block heap: game frame of 512 mixed blocks freed out of order, vs glibc malloc/free",
+        val("iz_heap_bench", "BM_HeapAreaGameFrame", mops),
+        val("iz_heap_bench", "BM_SystemAllocatorGameFrame", mops), "M allocs/s", one)
+
+    # Sound: real-time factors and the block budget.
+    realtime = (1.0, None)
+    for bench, label in (("BM_DecodeMono4", "KDX ADPCM decode, mono block decoder"),
+                         ("BM_DecodeSte4", "KDX ADPCM decode, stereo block decoder"),
+                         ("BM_BasicDecoderJobs/1", "KDX basic decoder jobs, mono"),
+                         ("BM_BasicDecoderJobs/2", "KDX basic decoder jobs, stereo")):
+        add(label + ": real-time factor per channel vs real time", val("kdx_xpnd_bench", bench,
+            counter("realtime_x_per_ch")), realtime, "x", one, note="peer: real time (1x)")
+    busy = val("kelsr_render_bench", "BM_RenderBusyScene", us_per_iter)
+    share = "%.1f%% of the block's duration" % (100 * busy[0] / BLOCK_US) if busy[0] else ""
+    add("Sound renderer: 128-sample block, 32 voices with filters, sends, reverb, echo vs block duration",
+        busy, (BLOCK_US, None), "us", one, inverse=True, note=share)
+    chain = val("psm_chain_bench", "BM_ChainPeriod", ms_per_iter)
+    add("Sound output chain: one 16.7 ms period, 16 channels into 6 outputs vs period",
+        chain, (FRAME_MS, None), "ms", one, inverse=True,
+        note="%.1f%% of the period" % (100 * chain[0] / FRAME_MS) if chain[0] else "")
+
+    # Per-frame engine costs against the frame budget.
+    frame_rows = (
+        ("hy_object3d_bench", "BM_Object3DFrameMotion200", "Model drawing: 200 objects posed by motion", gl, True),
+        ("hy_object3d_bench", "BM_Object3DFrameNodeMatrices200", "Model drawing: 200 objects, node matrices", gl, True),
+        ("hy_font_bench", "BM_FontFrame2000", "Font: 2000 characters (no GL context: GL calls are no-ops)", one, False),
+        ("hy_font_bench", "BM_FontFrame2000GL", "Font: 2000 characters", gl, True),
+        ("hy_env_sort_bench", "BM_EnvRender4096", "Depth sort: 4096 entries (no GL context)", one, False),
+        ("hy_env_sort_bench", "BM_EnvRender4096GL", "Depth sort: 4096 entries", gl, True),
+        ("acm_particle_bench", "BM_HeavyEffectFrame", "Effect: heavy particle branch, about 6000 particles (to the draw queue)", one, False),
+        ("cs_player_bench", "BM_CellSpriteFrame200Casts", "Cell sprites: 200-cast scene (to the draw queue)", one, False),
+        ("ml_task_bench", "BM_TaskFrame/1000", "Task walk: 1000 tasks", one, False),
+        ("ml_task_bench", "BM_TaskFrame/4000", "Task walk: 4000 tasks", one, False),
+    )
+    for prog, bench, label, cond, has_split in frame_rows:
+        b, err = r.get(prog, bench)
+        if b is None and "not run" in (err or "") and bench.endswith("GL"):
+            continue
+        note = ""
+        if b is not None and has_split and "renderer_ms" in b:
+            note = "engine and GL calls %.2f ms, GL driver finishing %.2f ms" % (b["engine_ms"], b["renderer_ms"])
+        add(label + ": CPU time per frame vs 16.7 ms budget", val(prog, bench, ms_per_iter),
+            (FRAME_MS, None), "ms", cond, inverse=True, note=note)
+
+    # Everything else the programs measure, without a peer.
+    covered = {"mpvdec_bench", "mpvdec_bench.c", "movie_cft_bench", "llz_bench", "iz_heap_bench", "kdx_xpnd_bench",
+               "kelsr_render_bench", "psm_chain_bench", "hy_object3d_bench", "hy_font_bench", "hy_env_sort_bench",
+               "acm_particle_bench", "cs_player_bench", "ml_task_bench"}
+    for fname in sorted(os.listdir(args.results)):
+        if not fname.endswith(".json") or fname == "libmpeg2_native.json":
+            continue
+        prog = fname[:-5]
+        for bench, b in r.load(prog).items():
+            if prog in covered and bench not in ("BM_FrameConverter", "BM_RenderSilence"):
+                continue
+            if b.get("error_occurred"):
+                add("%s %s" % (prog, bench), (None, b.get("error_message")), None, "", one)
+                continue
+            add("%s %s" % (prog, bench), (us_per_iter(b), None), None, "us", one,
+                note="no peer library does this work")
+
+    cols = ["hot path", "ours", "peer", "ratio", "conditions"]
+    os.makedirs(args.results, exist_ok=True)
+    with open(os.path.join(args.results, "bench.csv"), "w", newline="") as f:
+        w = csv.DictWriter(f, fieldnames=cols)
+        w.writeheader()
+        w.writerows(rows)
+    with open(os.path.join(args.results, "bench.md"), "w") as f:
+        for line in args.header:
+            f.write(line + "  \n")
+        f.write("\n| " + " | ".join(cols) + " |\n")
+        f.write("|" + "|".join(["---", "---:", "---:", "---:", "---"]) + "|\n")
+        for row in rows:
+            f.write("| " + " | ".join(row[c].replace("|", "/") for c in cols) + " |\n")
+    widths = {c: max(len(c), *(len(row[c]) for row in rows)) for c in cols[:4]}
+    for line in args.header:
+        print(line)
+    print()
+    print("  ".join(c.ljust(widths[c]) if c == "hot path" else c.rjust(widths[c]) for c in cols[:4]) + "  conditions")
+    for row in rows:
+        print("  ".join(row[c].ljust(widths[c]) if c == "hot path" else row[c].rjust(widths[c]) for c in cols[:4])
+              + "  " + row["conditions"])
+    for p in r.problems:
+        print("problem: " + p, file=sys.stderr)
+    print("\nwritten: %s, %s" % (os.path.join(args.results, "bench.csv"), os.path.join(args.results, "bench.md")))
+
+
+if __name__ == "__main__":
+    main()
