@@ -68,8 +68,7 @@ void envFrames(benchmark::State& state, bool withGl) {
         }
         KfMatrixNNGL m;
         KfUnitMatrix(&m);
-        for (auto _ : state) {
-            split.start();
+        auto frame = [&]() {
             g_drawn = 0;
             for (int i = 0; i < kEntries; ++i) {
                 m.m[14] = depths[i];
@@ -79,6 +78,15 @@ void envFrames(benchmark::State& state, bool withGl) {
             }
             env.Render(1, 1, 0);
             HySystemEndFrame();
+        };
+        // The first frame pays the GL driver's one-time set-up.
+        frame();
+        if (withGl) {
+            glFinish();
+        }
+        for (auto _ : state) {
+            split.start();
+            frame();
             split.engineDone();
             if (withGl) {
                 glFinish();

@@ -113,8 +113,7 @@ void fontFrames(benchmark::State& state, bool withGl) {
         _hy_env_current = &env;
         HyFont* font = HyStartFontService(ascii.data(), nullptr, nullptr, nullptr, nullptr);
         HyFontServiceLoadUnicode(glyphs.data(), table.data(), unsigned(glyphs.size()), unsigned(table.size()));
-        for (auto _ : state) {
-            split.start();
+        auto frame = [&]() {
             for (int i = 1; i < kChars; i += 2) {
                 font->RegUChar(uint16_t(0x4E00 + (i / 2) % kGlyphs));
             }
@@ -134,6 +133,16 @@ void fontFrames(benchmark::State& state, bool withGl) {
             HyFontServiceRefreshFont();
             env.Render(1, 1, 0);
             HySystemEndFrame();
+        };
+        // The first frame pays the GL driver's one-time set-up (shader
+        // compilation, first texture upload).
+        frame();
+        if (withGl) {
+            glFinish();
+        }
+        for (auto _ : state) {
+            split.start();
+            frame();
             split.engineDone();
             if (withGl) {
                 glFinish();

@@ -6,8 +6,9 @@
 //
 // libmpeg2 picks its accelerated or plain C paths once per process:
 // ARCADE_BENCH_MPEG2_ACCEL=c selects the plain C paths (run that process with
-// --benchmark_filter=Libmpeg2). ARCADE_BENCH_STREAM=path also writes the stream
-// there, for the native decoder that measures the emulator's cost.
+// --benchmark_filter=Libmpeg2). ARCADE_BENCH_STREAM=path keeps the stream in
+// that file: the first process writes it, for the native decoder that measures
+// the emulator's cost, and later processes decode the same bytes from it.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -66,6 +67,9 @@ struct Stream {
     {
         char tmpl[] = "/tmp/mpvbenchXXXXXX";
         dir = mkdtemp(tmpl);
+        const char* keep = getenv("ARCADE_BENCH_STREAM");
+        if (keep != nullptr && *keep != '\0' && readAll(keep))
+            return;
         std::string y4m = dir + "/in.y4m";
         path = dir + "/out.m1v";
         FILE* f = fopen(y4m.c_str(), "wb");
@@ -95,15 +99,7 @@ struct Stream {
         }
         fclose(f);
         run({"mpeg2enc", "-f", "0", "-V", "230", "-g", "12", "-G", "12", "-o", path}, y4m, "");
-        f = fopen(path.c_str(), "rb");
-        if (f) {
-            uint8_t buf[65536];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-                data.insert(data.end(), buf, buf + n);
-            fclose(f);
-        }
-        const char* keep = getenv("ARCADE_BENCH_STREAM");
+        readAll(path.c_str());
         if (keep != nullptr && *keep != '\0' && !data.empty()) {
             FILE* k = fopen(keep, "wb");
             if (k == nullptr || fwrite(data.data(), 1, data.size(), k) != data.size())
@@ -111,6 +107,18 @@ struct Stream {
             if (k != nullptr)
                 fclose(k);
         }
+    }
+    bool readAll(const char* file)
+    {
+        FILE* f = fopen(file, "rb");
+        if (f == nullptr)
+            return false;
+        uint8_t buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+            data.insert(data.end(), buf, buf + n);
+        fclose(f);
+        return !data.empty();
     }
     ~Stream() { run({"rm", "-rf", dir}, "", ""); }
 };
@@ -321,6 +329,7 @@ void setComparisonCounters(benchmark::State& state, const Comparison& c)
 {
     state.counters["psnr_worst_db"] = c.worst;
     state.counters["max_abs_diff"] = c.maxdiff;
+    state.counters["frames_compared"] = c.frames;
 }
 
 void BM_MpvDecode640x480(benchmark::State& state)

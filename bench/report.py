@@ -13,6 +13,7 @@ import argparse
 import csv
 import json
 import os
+import re
 import sys
 
 FRAME_MS = 1000.0 / 60.0          # one frame at 60 frames per second
@@ -33,7 +34,10 @@ class Results:
             try:
                 with open(path) as f:
                     data = json.load(f)
-                self.files[name] = {b["name"]: b for b in data.get("benchmarks", [])}
+                # Names carry "/min_time:..." or "/real_time" when the program
+                # sets them per benchmark; rows name the benchmark without.
+                self.files[name] = {re.sub(r"/(min_time:[0-9.]+|real_time)", "", b["name"]): b
+                                    for b in data.get("benchmarks", [])}
             except (OSError, ValueError) as e:
                 self.files[name] = {}
                 self.problems.append("%s: %s" % (path, e))
@@ -148,15 +152,18 @@ def main():
             note="no emulator on this machine, factor 1 by definition")
 
     # MPEG-1 decode against libmpeg2, with the pictures compared.
-    ours_b, _ = r.get("mpvdec_bench", "BM_MpvDecode640x480")
-    psnr = ("worst PSNR %.2f dB, largest difference %d over all frames"
-            % (ours_b["psnr_worst_db"], ours_b["max_abs_diff"])) if ours_b else "pictures not compared"
+    def psnr(prog):
+        b, _ = r.get(prog, "BM_Libmpeg2Decode640x480")
+        if b is None:
+            return "pictures not compared"
+        return "%d frames compared: worst PSNR %.2f dB, largest difference %d" % (
+            b.get("frames_compared", 0), b["psnr_worst_db"], b["max_abs_diff"])
     ours_fps = val("mpvdec_bench", "BM_MpvDecode640x480", counter("fps"))
     acc_b, _ = r.get("mpvdec_bench", "BM_Libmpeg2Decode640x480")
     acc = " (accel mask %d)" % acc_b["accel"] if acc_b else ""
-    add("MPEG-1 decode 640x480 IPB vs libmpeg2, accelerated paths" + acc, ours_fps, emu, "fps", one, note=psnr)
+    add("MPEG-1 decode 640x480 IPB vs libmpeg2, accelerated paths" + acc, ours_fps, emu, "fps", one, note=psnr("mpvdec_bench"))
     add("MPEG-1 decode 640x480 IPB vs libmpeg2, plain C paths", ours_fps,
-        val("mpvdec_bench.c", "BM_Libmpeg2Decode640x480", counter("fps")), "fps", one, note=psnr)
+        val("mpvdec_bench.c", "BM_Libmpeg2Decode640x480", counter("fps")), "fps", one, note=psnr("mpvdec_bench.c"))
 
     # Colour conversion of one 640 x 480 frame.
     add("Colour conversion 640x480 I420 to RGBA8888 vs libyuv I420ToARGB",
