@@ -137,15 +137,21 @@ def main():
     # native 64-bit, in this run.
     emu = val("mpvdec_bench", "BM_Libmpeg2Decode640x480", counter("fps"))
     nat = (None, "native helper did not run")
+    nat_accel = "?"
     try:
         with open(os.path.join(args.results, "libmpeg2_native.json")) as f:
-            nat = (json.load(f)["fps"], None)
+            native = json.load(f)
+        nat = (native["fps"], None)
+        nat_accel = native.get("accel", "?")
     except (OSError, ValueError, KeyError) as e:
         nat = (None, "native helper: %s" % e)
+    emu_b, _ = r.get("mpvdec_bench", "BM_Libmpeg2Decode640x480")
+    emu_accel = int(emu_b["accel"]) if emu_b else "?"
     if emulated:
         add("Emulator factor: libmpeg2 decode 640x480 (ours = 32-bit emulated, peer = 64-bit native)",
             emu, nat, "fps", "emulated vs native, 1 thread",
-            note="emulated runs %s of native speed" % ("%.0f%%" % (100 * emu[0] / nat[0]) if emu[0] and nat[0] else "?"))
+            note="emulated runs at %s of native speed; libmpeg2 accel mask %s emulated, %s native"
+            % ("%.0f%%" % (100 * emu[0] / nat[0]) if emu[0] and nat[0] else "?", emu_accel, nat_accel))
     else:
         add("Emulator factor: libmpeg2 decode 640x480 (no emulator: 32-bit and 64-bit both native)",
             emu, nat, "fps", "native, 1 thread", ratio=1.0,
@@ -159,9 +165,7 @@ def main():
         return "%d frames compared: worst PSNR %.2f dB, largest difference %d" % (
             b.get("frames_compared", 0), b["psnr_worst_db"], b["max_abs_diff"])
     ours_fps = val("mpvdec_bench", "BM_MpvDecode640x480", counter("fps"))
-    acc_b, _ = r.get("mpvdec_bench", "BM_Libmpeg2Decode640x480")
-    acc = " (accel mask %d)" % acc_b["accel"] if acc_b else ""
-    add("MPEG-1 decode 640x480 IPB vs libmpeg2, accelerated paths" + acc, ours_fps, emu, "fps", one, note=psnr("mpvdec_bench"))
+    add("MPEG-1 decode 640x480 IPB vs libmpeg2, accelerated paths (mask %s)" % emu_accel, ours_fps, emu, "fps", one, note=psnr("mpvdec_bench"))
     add("MPEG-1 decode 640x480 IPB vs libmpeg2, plain C paths", ours_fps,
         val("mpvdec_bench.c", "BM_Libmpeg2Decode640x480", counter("fps")), "fps", one, note=psnr("mpvdec_bench.c"))
 
