@@ -1,0 +1,174 @@
+// The data manager: the state of all 549 data banks and the work of the
+// job queue's bank jobs. Loading a bank reads its chunk-archive file, turns
+// each chunk into a typed entry, builds a 3-D object for each model and draws
+// every object once off-screen so that shaders and textures are ready before
+// first use. Banks are reference-counted; code reaches data as (bank, entry).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/app/data_bank_table.h"
+#include "game/app/job_que.h"
+
+class HyContainer;
+class HyObject3D;
+class HyTexture;
+class IzFile;
+struct IzChunk;
+
+// Kinds of data entries, by chunk tag.
+enum DATA_KIND : int32_t {
+    DATA_KIND_NONE = 0,
+    DATA_KIND_HMDL = 1,
+    DATA_KIND_HMOT = 2,
+    DATA_KIND_HMAT = 3,
+    DATA_KIND_HTEX = 4,
+    DATA_KIND_HTSF = 5,
+    DATA_KIND_HCCL = 6,
+    DATA_KIND_HBCL = 7,
+    DATA_KIND_HCAM = 8,
+    DATA_KIND_HLIT = 9,
+    DATA_KIND_ABDA = 10,
+    DATA_KIND_ABRS = 11,
+    DATA_KIND_HCSA = 12,
+    DATA_KIND_HCSC = 13,
+    DATA_KIND_HNFN = 14,
+    DATA_KIND_HMMT = 15,
+    DATA_KIND_HMRT = 16,
+    DATA_KIND_HTTB = 17,
+    DATA_KIND_HSND = 18,
+    DATA_KIND_HDDM = 19,
+    DATA_KIND_VMDL = 20,
+    DATA_KIND_NUM = 21,
+};
+
+// Bank load states (bits 0-2 of the state word); bits 3-10 count references.
+enum : uint32_t {
+    DATA_BANK_STATE_NOT_LOADED = 0,
+    DATA_BANK_STATE_LOADING = 1,
+    DATA_BANK_STATE_LOADED = 2,
+    DATA_BANK_STATE_FREEING = 3,
+    DATA_BANK_STATE_MASK = 7,
+    DATA_BANK_REF_SHIFT = 3,
+    DATA_BANK_REF_MAX = 0xFF,
+    // Entry building stops for the frame once this much chunk data was built.
+    DATA_BANK_BUILD_BYTES_PER_CALL = 0x100000,
+};
+
+// Results of CDataManager::DoAJob.
+enum : int {
+    DATA_JOB_DONE_NO_WORK = 0,
+    DATA_JOB_DONE = 1,
+    DATA_JOB_WORKING = 2,
+};
+
+struct DATABANKDATA {
+    HyContainer* object;
+    int32_t kind;
+};
+
+struct DATABANKOBJECT {
+    HyObject3D* object;
+    int16_t model;    // entry index of the model, -1 none
+    int16_t texture;  // entry index of the texture, -1 none
+};
+
+struct DATABANKENTRYINFO {
+    uint32_t dataNum;
+    DATABANKDATA* data;
+    uint32_t objectNum;
+    DATABANKOBJECT* objects;
+    uint32_t state;
+    unsigned long long* shaderTable;
+};
+
+static_assert(sizeof(DATABANKDATA) == 8, "object pointer and kind");
+static_assert(sizeof(DATABANKOBJECT) == 8, "object pointer and two 16-bit indices");
+static_assert(sizeof(DATABANKENTRYINFO) == 24, "six 32-bit fields");
+static_assert(offsetof(DATABANKENTRYINFO, state) == 16, "state word after the two arrays");
+
+extern DATABANKENTRYINFO DataBankEntryInfo[DATA_BANK_NUM];
+// The texture lists of banks 0 to 6, offered to every "HTTB" texture.
+extern HyTexture* DataBankCommonTextureTbl[DATA_BANK_COMMON_TEX_NUM];
+
+class CDataManager {
+public:
+    CDataManager();
+    // Closes the file of a load still in hand.
+    ~CDataManager();
+
+    // Every bank not loaded with its shader table; idle; background texture
+    // loading on without background copy.
+    void Init();
+    // Background texture copy back on and background loading off.
+    void Finish();
+
+    // One step of a bank job (the queue passes the same job until done):
+    // 0 done without work, 1 done, 2 call again.
+    int DoAJob(DATABANK_JOB* job);
+
+    // Counts of a loaded bank; 0 otherwise.
+    static int GetDataNum(int bank);
+    static int GetObject3DNum(int bank);
+    // A new object copied from the bank's object (the caller owns it), or null.
+    static HyObject3D* DuplicateObject3D(int bank, int index);
+
+    int32_t GetStep() const { return m_step; }
+
+private:
+    int _entryJob();
+    int _entryOpen();
+    int _entryIndex();
+    int _entryBuild();
+    int _entryFinish();
+    void _buildEntry(DATABANKDATA* entry, IzChunk* chunk);
+    void _buildListTextures();
+    void _buildObjects();
+    void _warmUp();
+    void _endJob();
+    static int _freeJob(int bank, unsigned option);
+    static void _releaseBank(int bank);
+    static void _releaseEntries(DATABANKENTRYINFO* info);
+
+    int32_t m_kind;
+    int32_t m_key;
+    int32_t m_step;
+    IzFile* m_file;
+    int32_t m_bank;
+    uint32_t m_bufferFlag;
+    DATABANKENTRYINFO* m_info;
+    IzChunk* m_archive;
+    uint32_t m_listNum;
+    uint32_t m_chunkNum;
+    uint32_t m_list;
+    uint32_t m_chunk;
+    uint32_t m_dataIndex;
+    HyTexture* m_texList;
+    uint32_t m_firstDataIndex;
+    int32_t m_fileBank;
+};
+
+extern CDataManager* g_pDataMgr;
+
+// Replaces any data manager (finishing it first) with a new one.
+void DataMgr_Init();
+// Finishes and deletes the data manager and clears the pointer.
+void DataMgr_Finish();
+
+// The language whose files language-table banks are read from (1 English,
+// 2 Chinese, else the banks' own files); the settings store sets it.
+void DataMgr_SetLanguage(int language);
+int DataMgr_GetLanguage();
+
+// 1 when 0 <= bank <= 548 and the bank is loaded.
+int DataMgr_IsLoadDataBank(int bank);
+// The entry's object, or null outside a loaded bank's entries.
+void* DataMgr_GetData(int bank, int index);
+// The entry's kind, or 0.
+int DataMgr_GetKind(int bank, int index);
+// The bank's index-th 3-D object, or null.
+HyObject3D* DataMgr_GetObject3D(int bank, int index);
+// The whole state word of a bank (load state and reference count); 0 for an
+// invalid bank.
+uint32_t DataMgr_GetBankState(int bank);
