@@ -1,0 +1,78 @@
+#include "varenholt/state/vh_state.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string vhStateDir()
+{
+    const char* dir = getenv("VARENHOLT_STATE_DIR");
+    if (dir && dir[0])
+        return dir;
+    return "../state";
+}
+
+std::string vhStatePath(const char* name)
+{
+    return vhStateDir() + "/" + name;
+}
+
+long vhStateRead(const char* name, void* data, size_t size)
+{
+    int fd = open(vhStatePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, static_cast<char*>(data) + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += (size_t)n;
+    }
+    close(fd);
+    return (long)done;
+}
+
+static int _vhStateWriteAll(int fd, const void* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, static_cast<const char*>(data) + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        done += (size_t)n;
+    }
+    return 1;
+}
+
+int vhStateWriteAtomic(const char* name, const void* data, size_t size)
+{
+    std::string dir = vhStateDir();
+    mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/" + name;
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return 0;
+    int ok = _vhStateWriteAll(fd, data, size) && fsync(fd) == 0;
+    if (close(fd) != 0)
+        ok = 0;
+    if (ok && rename(temp.c_str(), path.c_str()) != 0)
+        ok = 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return 0;
+    }
+    return 1;
+}
