@@ -98,7 +98,16 @@ const DATABANKENTRYINFO* _loadedInfo(int bank) {
 // gives: an image claiming more than its chunk holds is refused, so that the
 // copy never reads past the bank.
 bool _imageFitsChunk(const void* body, unsigned size) {
-    return size >= 16 && HyObjectManager::_getChunkCopySize(body) <= size;
+    if (size < 16) {
+        return false;
+    }
+    uint32_t tag;
+    std::memcpy(&tag, body, 4);
+    if (tag == IzMakeTypeTag('N', 'L', 'I', 'F')) {
+        const unsigned image = HyNnGetResourceSizeChecked(body, size);
+        return image != 0 && image <= size;
+    }
+    return HyObjectManager::_getChunkCopySize(body) <= size;
 }
 
 }  // namespace
