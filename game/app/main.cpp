@@ -1,46 +1,90 @@
 // The game program. Until the game's own start-up exists it starts the
-// engine services that are built, opens the application's window and runs
-// its frame loop until SIGINT or SIGTERM.
+// engine services that are built, opens the application's window, sets up
+// the data managers and runs its frame loop, paced by the frame-rate
+// manager, until SIGINT or SIGTERM.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <signal.h>
-#include <unistd.h>
 
+#include "game/app/afs_mgr.h"
+#include "game/app/app_server.h"
+#include "game/app/data_mgr.h"
+#include "game/app/frame_rate_mgr.h"
+#include "game/app/job_que.h"
+#include "game/app/pause_mgr.h"
 #include "graphics/kf_varn/kf_notify.h"
+#include "system/iz_fileserver.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_application_varn.h"
 #include "system/varn/iz_timer.h"
 
 namespace {
 
-// Clears the window each frame, swaps the buffers and keeps to the frame rate.
+// The file-server devices of the data tree, in the order they are assigned.
+const char* const DEVICES[][2] = {
+    {"fsys+", "../fs"}, {"data+", "../fs/test/"}, {"afs+", "../fs/afs/"}, {"shader+", "../fs/shader/"},
+    {"bgm+", "../fs/bgm/"},
+};
+
+// Clears the window each frame, runs the pause step, one step of the data
+// queue and the servers, swaps the buffers and keeps to the frame rate.
 class MinimalApplication : public VadevApplication {
 public:
-    MinimalApplication(int argc, char** argv) : VadevApplication(nullptr, 0, 0, 0, 0, 0, argc, argv), m_next(0) {}
+    MinimalApplication(int argc, char** argv) : VadevApplication(nullptr, 0, 0, 0, 0, 0, argc, argv) {}
+
+    bool Initialize() override {
+        VadevApplication::Initialize();
+        for (const auto& device : DEVICES) {
+            IzFileServerAssign(device[0], 1, device[1], 1);
+        }
+        AfsMgr_Init();
+        JobMgr_Init();
+        DataMgr_Init();
+        g_CPauseMgr.Init();
+        const tagFRAMERATE_CONFIG standard = {0, 1, FRAMERATE_STANDARD_MIN_TICKS, FRAMERATE_STANDARD_MAX_TICKS,
+                                              FRAMERATE_STANDARD_MIN_TICKS};
+        FrameRateMgr_Init(&standard);
+        return true;
+    }
 
     bool Render() override {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        g_CPauseMgr.Main();
+        if (g_pJobMgr) {
+            g_pJobMgr->DoAJob();
+        }
+        for (int round = 0; round <= (ExtraServerExecTimes > 0 ? ExtraServerExecTimes : 0); round++) {
+            AppExecServers();
+            AppCheckPeriodicServices();
+        }
         return true;
     }
 
     bool EndFrame() override {
         VadevApplication::EndFrame();
         glXSwapBuffers(reinterpret_cast<Display*>(_pDisplay), _window);
-        IzTimerCount period = IzTimerSystemMicroToCount(1000000u / unsigned(_frameRate));
-        IzTimerCount now = IzTimerSystemGetCount();
-        if (m_next == 0 || now > m_next + period) {
-            m_next = now;
-        }
-        m_next += period;
-        if (m_next > now) {
-            usleep(useconds_t(IzTimerSystemCountToMicro(m_next - now)));
+        if (pFrameRateMgr) {
+            pFrameRateMgr->Exec();
         }
         return true;
     }
 
-private:
-    IzTimerCount m_next;
+    bool Finalize() override {
+        if (g_pJobMgr) {
+            g_pJobMgr->ReqFreeAllDataBank();
+            g_pJobMgr->Flush();
+            g_pJobMgr->Flush();
+        }
+        DataMgr_Finish();
+        JobMgr_Finish();
+        FrameRateMgr_Finish();
+        AfsMgr_Finish();
+        for (const auto& device : DEVICES) {
+            IzFileServerUnassign(device[0]);
+        }
+        return VadevApplication::Finalize();
+    }
 };
 
 void _onQuitSignal(int) {
