@@ -1,11 +1,21 @@
 // One frame of a 200-cast cell-sprite scene: advancing the frame and
-// evaluating every cast into the draw queue (tracks, hierarchy, quads).
+// evaluating every cast into the draw queue (tracks, hierarchy, quads); and
+// the same frame drawn as textured quads through the model library's 2-D
+// primitives into a 640 x 480 pixel buffer of the display, GL included.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "bench/bench_display.h"
+#include "model/System/nnsystem.h"
+#include "model/Texture/nntexlist.h"
 #include "spangle/cellsprite/cs_player.h"
+#include "spangle/cellsprite/cs_player_sp.h"
+#include "spangle/kernel/hy_spk_env.h"
+#include "spangle/kernel/hy_spk_heap.h"
+#include "spangle/kernel/hy_spk_primitive.h"
 #include "tests/spangle/cs_block_writer.h"
+#include "tests/spangle/cs_test_texture.h"
 
 namespace {
 
@@ -75,5 +85,75 @@ void BM_CellSpriteFrame200Casts(benchmark::State& state)
     state.counters["casts"] = player.GetQueueCount();
 }
 BENCHMARK(BM_CellSpriteFrame200Casts);
+
+void BM_CellSpriteFrame200CastsGL(benchmark::State& state)
+{
+    benchdisplay::GlContext gl(640, 480);
+    if (!gl.ok()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    std::vector<uint32_t> kitBlock((1u << 20) / 4 + 16);
+    _spkHeapSystemInit();
+    SpkHeap kitHeap(kitBlock.data(), 1u << 20, 32);
+    _spkHeapSetGlobal(&kitHeap);
+    NNS_SCREEN_CONFIG config = {640, 480};
+    nnConfigureSystemGL(&config);
+    SpkEnv* env = new SpkEnv(-1, 0);
+    env->screenWidth = 640;
+    env->screenHeight = 480;
+    _gpCurrentEnv = env;
+    SpkPrimitiveCleanup();
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    GLuint texName = cstest::makeTestTexture();
+    NNS_TEXINFO texInfo{};
+    texInfo.texname = texName;
+    NNS_TEXLIST texList{};
+    texList.count = 1;
+    texList.entries = &texInfo;
+    {
+        std::vector<uint8_t> sceneBytes = cstest::sceneBlock(benchScene());
+        std::vector<uint8_t> cropBytes = cstest::cropBlock({cstest::halfCrops()});
+        CellSprite::CScene scene(sceneBytes.data());
+        CellSprite::CCsTextureCropsSP crops(cropBytes.data());
+        crops.SetTexture(&texList);
+        CellSprite::CCsPlayerNN player;
+        if (!player.Initialize(&crops, &scene, 1, 1.0f, 5000)) {
+            state.SkipWithError("the player did not start");
+        } else {
+            player.SetLoop(true);
+            auto frame = [&]() {
+                glClear(GL_COLOR_BUFFER_BIT);
+                player.NextFrame(1.0f);
+                player.CalcScene(false);
+                player.Draw(nullptr);
+            };
+            // The first frame pays the GL driver's one-time set-up.
+            frame();
+            glFinish();
+            benchdisplay::FrameSplit split;
+            for (auto _ : state) {
+                split.start();
+                frame();
+                split.engineDone();
+                glFinish();
+                split.rendererDone();
+            }
+            split.report(state);
+            state.counters["casts"] = player.GetQueueCount();
+        }
+    }
+    SpkPrimitiveCleanup();
+    glDeleteTextures(1, &texName);
+    _gpCurrentEnv = nullptr;
+    delete env;
+    _spkHeapSystemFinish();
+}
+BENCHMARK(BM_CellSpriteFrame200CastsGL)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -224,6 +224,7 @@ def main():
         ("hy_env_sort_bench", "BM_EnvRender4096GL", "Depth sort: 4096 entries", gl, True),
         ("acm_particle_bench", "BM_HeavyEffectFrame", "Effect: heavy particle branch, about 6000 particles (to the draw queue)", one, False),
         ("cs_player_bench", "BM_CellSpriteFrame200Casts", "Cell sprites: 200-cast scene (to the draw queue)", one, False),
+        ("cs_player_bench", "BM_CellSpriteFrame200CastsGL", "Cell sprites: 200-cast scene drawn", gl, True),
         ("ml_task_bench", "BM_TaskFrame/1000", "Task walk: 1000 tasks", one, False),
         ("ml_task_bench", "BM_TaskFrame/4000", "Task walk: 4000 tasks", one, False),
     )
