@@ -357,7 +357,6 @@ int CDataManager::_entryBuild() {
     if (m_info->shaderTable) {
         HyNnSetShaderFlagTable(m_info->shaderTable);
     }
-    int result = DATA_JOB_WORKING;
     while (m_list < m_listNum) {
         if (m_chunk == 0) {
             m_chunkNum = IzIZCA_GetNumCnkUnderList(m_archive, m_list);
@@ -401,7 +400,7 @@ int CDataManager::_entryBuild() {
     if (m_info->shaderTable) {
         HyNnSetShaderFlagTable(GetDefaultDrawObjShaderFlagTbl());
     }
-    return result;
+    return DATA_JOB_WORKING;
 }
 
 void CDataManager::_buildObjects() {
