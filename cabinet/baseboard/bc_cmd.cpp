@@ -73,6 +73,16 @@ static int _bcPollUntil(int (*ret)(int), int handle)
     return result;
 }
 
+// Polls once for the status; the board's memory and EEPROM commands pause
+// after a positive status before the next access.
+static int _bcRetPausing(int handle)
+{
+    int result = bcWaitAck(handle, nullptr, BC_WAIT_POLL);
+    if (result > 0)
+        bcUDelay(BC_BOARD_PAUSE_US);
+    return result;
+}
+
 int bcCmdSysInitReq() { return _bcPost(0x110); }
 int bcCmdSysInitRet(int handle, uint32_t* out) { return _bcRet(handle, out); }
 
@@ -114,13 +124,7 @@ int bcCmdJvsUpdateRet(int handle, uint32_t* answerOffset, uint32_t* answerLength
 
 int bcCmdMemEepromWriteReq(uint32_t a, uint32_t b, uint32_t c) { return _bcPost(0x360, a, b, c); }
 
-int bcCmdMemEepromWriteRet(int handle)
-{
-    int result = bcWaitAck(handle, nullptr, BC_WAIT_POLL);
-    if (result > 0)
-        bcUDelay(BC_BOARD_PAUSE_US);
-    return result;
-}
+int bcCmdMemEepromWriteRet(int handle) { return _bcRetPausing(handle); }
 
 int bcCmdMemEepromWrite(uint32_t a, uint32_t b, uint32_t c)
 {
@@ -135,13 +139,7 @@ int bcCmdMemEepromReadReq(uint32_t a, uint32_t b, uint32_t c)
     return handle;
 }
 
-int bcCmdMemEepromReadRet(int handle)
-{
-    int result = bcWaitAck(handle, nullptr, BC_WAIT_POLL);
-    if (result > 0)
-        bcUDelay(BC_BOARD_PAUSE_US);
-    return result;
-}
+int bcCmdMemEepromReadRet(int handle) { return _bcRetPausing(handle); }
 
 int bcCmdMemEepromRead(uint32_t a, uint32_t b, uint32_t c)
 {
@@ -250,13 +248,7 @@ int bcCmdMemReadReq(uint32_t offset, uint32_t boardAddress, uint32_t size)
     return handle;
 }
 
-int bcCmdMemReadRet(int handle)
-{
-    int result = bcWaitAck(handle, nullptr, BC_WAIT_POLL);
-    if (result > 0)
-        bcUDelay(BC_BOARD_PAUSE_US);
-    return result;
-}
+int bcCmdMemReadRet(int handle) { return _bcRetPausing(handle); }
 
 // Baseboard memory into the window: the read's result once it has one.
 static int _bcMemRead(uint32_t offset, uint32_t boardAddress, uint32_t size)

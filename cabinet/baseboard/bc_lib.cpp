@@ -49,8 +49,9 @@ static void _bcClose()
 
 int bcLibInit()
 {
+    // Already open: the interface is fixed for the life of the opening.
     if (g_fdBb >= 0)
-        return 0;
+        return 1;
     int fd = lbbOpen(LBB_DEVICE_PATH, O_RDWR);
     if (fd < 0)
         return 0;

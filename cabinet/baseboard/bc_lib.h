@@ -46,7 +46,8 @@ enum {
 extern int32_t g_fdBb;
 extern const char bcLibVersion[];
 
-// 1 when the device opened and the interface is set up, else 0 (closed).
+// 1 when the device opened (or was open) and the interface is set up, else 0
+// (closed).
 int bcLibInit();
 // Closes the device when it is open and ends the shared memory; 1.
 int bcLibExit();

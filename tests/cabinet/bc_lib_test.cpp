@@ -79,6 +79,8 @@ TEST_F(BaseboardTest, FailedOpeningStepsCloseTheDevice)
 
     EXPECT_EQ(bcLibInit(), 1);
     EXPECT_EQ(lbbSimIsOpen(), 1);
+    EXPECT_EQ(bcLibInit(), 1);
+    EXPECT_EQ(lbbSimRequestCount(LBB_SIM_OPEN), 4u);  // no second open
     EXPECT_EQ(bcLibExit(), 1);
     EXPECT_EQ(lbbSimIsOpen(), 0);
 }
