@@ -218,8 +218,11 @@ void KpkCore::ExecuteServer(KelError& err)
     err = KEL_ERR_NONE;
     if (state_ != STATE_ERROR && reader_ != nullptr)
         _step(err);
+    // A failed mount keeps nothing: the reader, the header buffer and every
+    // table with its chunk buffer go at once.
     if (state_ == STATE_ERROR) {
         _destroyReader();
+        _closeTables();
         _free(&headerBuf_);
         err = KEL_ERR_FAILURE;
     }

@@ -168,29 +168,89 @@ TEST_F(KpkCoreTest, SecondStartWhileMountingIsRefused)
     EXPECT_EQ(run(), KpkCore::STATE_COMPLETE);
 }
 
-TEST_F(KpkCoreTest, BadHeadersAndTablesEndInError)
+// Every way a mount can fail ends in -1 with the reader gone and the heap
+// holding exactly the blocks it held before the start.
+TEST_F(KpkCoreTest, FailedMountsEndInErrorAndFreeEverything)
 {
+    const std::vector<KpkGroupRow> groups = {{"", 0, -1}, {"G", 0, 1}};
+    const std::vector<KpkFileRow> rows = {{0, 0, 0, 0}, {0, 0, -2, 1}, {0, 0, 0, 1}};
     const struct {
         const char* name;
+        bool withToc, withItoc, withGtoc;
         std::function<void(KpkArchive&)> spoil;
+        bool missing;
+        uint64_t tocSize;  // 0: as written
     } cases[] = {
-        {"no magic", [](KpkArchive& a) { a.bytes[3] = 0; }},
-        {"neither TOC nor ITOC", nullptr},
-        {"TOC table unreadable", [](KpkArchive& a) { a.bytes[a.header.tocOffset + 16] ^= 0xFF; }},
-        {"TOC outside the file", [](KpkArchive& a) { a.bytes.resize(a.header.tocOffset + 20); }},
+        {"file missing", true, false, false, nullptr, true, 0},
+        {"no magic", true, false, false, [](KpkArchive& a) { a.bytes[3] = 0; }, false, 0},
+        {"header cut short", true, false, false, [](KpkArchive& a) { a.bytes.resize(200); }, false, 0},
+        {"neither TOC nor ITOC", false, false, false, nullptr, false, 0},
+        {"TOC table unreadable", true, false, false,
+         [](KpkArchive& a) { a.bytes[a.header.tocOffset + 16] ^= 0xFF; }, false, 0},
+        {"TOC outside the file", true, false, false,
+         [](KpkArchive& a) { a.bytes.resize(a.header.tocOffset + 20); }, false, 0},
+        {"TOC larger than the heap", true, false, false,
+         [](KpkArchive& a) { a.bytes.resize(a.header.tocOffset + a.header.tocSize, 0); }, false, 1 << 19},
+        {"ITOC table unreadable", true, true, false,
+         [](KpkArchive& a) { a.bytes[a.header.itocOffset + 16] ^= 0xFF; }, false, 0},
+        {"GTOC table unreadable", true, false, true,
+         [](KpkArchive& a) { a.bytes[a.header.gtocOffset + 16] ^= 0xFF; }, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KpkWriter w;
         w.contents = {{"", "A.BIN", pattern(10, 1)}};
-        w.withToc = c.spoil != nullptr;
+        w.withToc = c.withToc;
+        w.withItoc = c.withItoc;
+        if (c.withItoc)
+            w.ids = {{3, pattern(50, 3), 50}};
+        if (c.tocSize != 0)
+            w.tweak = [&](KpkHeaderFields& h) { h.tocSize = c.tocSize; };
+        w.withGtoc = c.withGtoc;
+        if (c.withGtoc) {
+            w.groups = groups;
+            w.fileRows = rows;
+            w.attrs = {{"DEFAULT", 32}};
+        }
         KpkArchive a = w.build();
         if (c.spoil)
             c.spoil(a);
-        ASSERT_EQ(core->StartAnalyze(base, writeArchive(a.bytes).c_str(), 0, 0), 1);
+        std::string path = c.missing ? dir.file("missing.kpk") : writeArchive(a.bytes);
+        int32_t before = kelHeap_DebugGetUsedBlocks(heap.get());
+        uint32_t bytesBefore = heap.used();
+        ASSERT_EQ(core->StartAnalyze(base, path.c_str(), 0, 0), 1);
         EXPECT_EQ(run(), KpkCore::STATE_ERROR);
         EXPECT_EQ(core->GetReader(), nullptr);
+        EXPECT_EQ(kelHeap_DebugGetUsedBlocks(heap.get()), before);
+        EXPECT_EQ(heap.used(), bytesBefore);
     }
+}
+
+// The header buffer is the first block a mount takes; with no room for it
+// the mount fails and gives back what it took.
+TEST_F(KpkCoreTest, MountWithoutRoomForTheHeaderFreesEverything)
+{
+    KpkWriter w;
+    w.contents = {{"", "A.BIN", pattern(10, 1)}};
+    std::string path = writeArchive(w.build().bytes);
+    int32_t before = kelHeap_DebugGetUsedBlocks(heap.get());
+    ASSERT_EQ(core->StartAnalyze(base, path.c_str(), 0, 0), 1);
+    ASSERT_EQ(waitOpen(core->GetReader()), KelFs::STATUS_COMPLETE);
+    std::vector<void*> filler;
+    for (int32_t size = 1 << 17; size >= 64; size /= 2)
+        while (void* p = kelHeap_AllocFix(heap.get(), size, "filler", 4))
+            filler.push_back(p);
+    KelError e;
+    fstest::waitFor([&] {
+        core->ExecuteServer(e);
+        return core->IsError() || core->GetState() >= KpkCore::STATE_HEADER_REQUESTED;
+    });
+    EXPECT_EQ(core->GetState(), KpkCore::STATE_ERROR);
+    EXPECT_EQ(errors.count("E2007070502:Can not allocate memory."), 1u);
+    for (void* p : filler)
+        kelHeap_Free(heap.get(), p);
+    EXPECT_EQ(core->GetReader(), nullptr);
+    EXPECT_EQ(kelHeap_DebugGetUsedBlocks(heap.get()), before);
 }
 
 class KpkManagerTest : public KpkFsTest {};
