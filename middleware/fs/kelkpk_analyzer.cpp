@@ -624,44 +624,50 @@ int KelKpkAnalyzer::GtocInfo::_beginWalk(const char* group, Walk* walk)
     if (s < 0)
         return -1;
     m_startGroup = s;
-    m_current = s;
     m_subgroups = kelUtfRtv_GetDataSint32(m_rtvG, s, 2) < 0;
     walk->steps = 0;
     return s;
 }
 
-// One step of the depth-first walk from the start group; passes the group's
-// file row out. Above 0: the next group row; -1: this group was the last;
-// -2: the end, without this group's files. A link outside the table or a walk
-// longer than a tree allows ends it with a message.
+// One step of the depth-first walk from the start group, in table order: a
+// group with subgroups goes down to its first subgroup; a group with files
+// goes on to its next sibling, or, when it is the last child, climbs through
+// the links back up until an ancestor below the start group has a next
+// sibling. Passes the group's file row out. Above 0: the next group row; -1:
+// this group was the last. A link outside the table or a walk longer than a
+// tree allows ends it with a message (-3).
 int KelKpkAnalyzer::GtocInfo::_nextIndex(Walk* walk, int row, int* fileRow)
 {
     *fileRow = -1;
-    if (row < 0 || row >= m_groups || ++walk->steps > 2 * m_groups + 2) {
+    const int limit = 2 * m_groups + 2;
+    if (row < 0 || row >= m_groups || ++walk->steps > limit) {
         kelErr_Notify(0, "E2007032092:A group link of the KPK file is broken.");
         return -3;
     }
-    const int s = m_startGroup;
     int n = kelUtfRtv_GetDataSint32(m_rtvG, row, 1);
     int k = kelUtfRtv_GetDataSint32(m_rtvG, row, 2);
     *fileRow = k;
-    int result;
-    if (k != 0 && k == -s)
-        return -2;
     if (!m_subgroups)
         return -1;
-    if (n < 0 && n == -s)
-        return k >= 0 ? -1 : -2;
-    if (k >= 0) {
-        result = n < 0 ? -n : n;
-    } else if (k != m_current) {
-        m_current = k;
-        result = -k;
+    int result;
+    if (k < 0) {
+        result = k == INT_MIN ? INT_MIN : -k;
     } else {
-        m_current = n < 0 ? n : -n;
-        result = n < 0 ? -n : n;
+        // Up through the last children: a link n of 0 or below leads back to
+        // row -n, whose own next link is followed in turn.
+        while (n <= 0) {
+            int parent = n == INT_MIN ? INT_MIN : -n;
+            if (parent == m_startGroup)
+                return -1;
+            if (parent < 0 || parent >= m_groups || ++walk->steps > limit) {
+                kelErr_Notify(0, "E2007032092:A group link of the KPK file is broken.");
+                return -3;
+            }
+            n = kelUtfRtv_GetDataSint32(m_rtvG, parent, 1);
+        }
+        result = n;
     }
-    if (result >= m_groups || result == INT_MIN) {
+    if (result <= 0 || result >= m_groups) {
         kelErr_Notify(0, "E2007032092:A group link of the KPK file is broken.");
         return -3;
     }

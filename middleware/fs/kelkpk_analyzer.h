@@ -212,7 +212,7 @@ public:
         unsigned short m_align = 1;
         TocInfo* m_toc = nullptr;
         uintptr_t m_loadBase = 0;
-        int m_startGroup = 0, m_current = 0, m_subgroups = 0;
+        int m_startGroup = 0, m_subgroups = 0;
         uintptr_t m_dataOffset = 0;
     };
 

@@ -454,6 +454,49 @@ TEST_F(KpkGroupTest, BrokenGroupLinksEndTheWalkWithAMessage)
     EXPECT_EQ(gtoc.GetInfoIndexFromFilename("STAGE1/TEX", "VRAM", "tex/a.tex"), -1);
 }
 
+// A deeper tree: G holds X (files) and Y, and Y, the last child of G, holds
+// Y1 and Y2; the root also holds H after G. Each group with files has one
+// member, the content of its own name.
+TEST_F(KpkTest, GroupWalksVisitEveryGroupOnceWhenALastChildHasSubgroups)
+{
+    KpkWriter w;
+    w.header.align = 32;
+    w.header.sorted = 1;
+    w.contents = {{"", "H.BIN", filled(40, 1)},
+                  {"", "X.BIN", filled(50, 2)},
+                  {"", "Y1.BIN", filled(60, 3)},
+                  {"", "Y2.BIN", filled(70, 4)}};
+    w.withGtoc = true;
+    w.groups = {{"", 0, -1}, {"G", 6, -2}, {"X", 3, 1}, {"Y", -1, -4}, {"Y1", 5, 3}, {"Y2", -3, 5}, {"H", 0, 7}};
+    w.fileRows = {{0, 0, 0, 0},  {0, 0, -2, 1}, {0, 0, 1, 2},  {0, 0, -4, 1}, {0, 0, 2, 4},
+                  {0, 0, -6, 1}, {0, 0, 3, 6},  {0, 0, -8, 1}, {0, 0, 0, 8}};
+    w.attrs = {{"DEFAULT", 32}};
+    KpkArchive a = w.build();
+    ASSERT_TRUE(open(a));
+    const struct {
+        const char* group;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"", {"X.BIN", "Y1.BIN", "Y2.BIN", "H.BIN"}},
+        {"G", {"X.BIN", "Y1.BIN", "Y2.BIN"}},
+        {"G/Y", {"Y1.BIN", "Y2.BIN"}},
+        {"G/Y/Y2", {"Y2.BIN"}},
+        {"H", {"H.BIN"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        Entry e[8];
+        gtoc.SetLoadBasePointer(nullptr);
+        int n = gtoc.GetGroupFileInfos(c.group, "", e, 8, 0);
+        ASSERT_EQ(n, (int)c.names.size());
+        for (int i = 0; i < n; i++)
+            EXPECT_STREQ(e[i].fileName, c.names[i].c_str()) << i;
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(gtoc.GetInfoIndexFromFilename(c.group, "", c.names[i].c_str()), i) << c.names[i];
+    }
+    EXPECT_EQ(errors.size(), 0u);
+}
+
 TEST_F(KpkTest, GroupTablesMissingANestedTableAreRefused)
 {
     KpkWriter w;
