@@ -20,9 +20,14 @@ static KelAuObjLoc* _obj(KelListItem* i) { return static_cast<KelAuObjLoc*>(i); 
 
 static KelAuPlayerLoc* _player(KelListItem* i) { return static_cast<KelAuPlayerLoc*>(i); }
 
-static void _players(KelAuCueSheetLoc* sheet) { KelAuObjLoc::SearchAndReleaseCueSheet(sheet); }
+static void _players(KelAuCueSheetLoc* sheet) { KelAuObjLoc::StopAndReleaseCueSheet(sheet); }
 
-static void _cues(KelAuCueSheetLoc* sheet) { KelAuCueLoc::ReleaseCueSheet(sheet); }
+// Voices read the sheet's image: they go before the cues and the image.
+static void _cues(KelAuCueSheetLoc* sheet)
+{
+    KelAuObjLoc::DestroyVoicesOfCueSheet(sheet);
+    KelAuCueLoc::ReleaseCueSheet(sheet);
+}
 
 // A sheet destroyed while attached would leave a dangling entry: every object
 // that holds it detaches it first.
@@ -206,18 +211,10 @@ void KelAuObjLoc::DetachCueSheet(KelAuCueSheet* sheet, KelError& error)
         if (!p->CompareCueSheet(sheet))
             continue;
         int32_t s = p->GetStatus();
-        if (s == KelAuPlayer::STATUS_PREPARING || s == KelAuPlayer::STATUS_PLAYING) {
+        if (s == KelAuPlayer::STATUS_PREPARING || s == KelAuPlayer::STATUS_PLAYING)
             kelErr_Notify(KEL_ERR_LEVEL_WARNING,
                           "W20071130:CueSheet has been detached though KelAuPlayer is still using it.");
-            for (;;) {
-                p->Stop(KelAuPlayer::STOP_MODE_IMMEDIATE, e);
-                s = p->GetStatus();
-                if (s != KelAuPlayer::STATUS_PREPARING && s != KelAuPlayer::STATUS_PLAYING)
-                    break;
-                Execute(e);
-                usleep(200);
-            }
-        }
+        _stopPlayerNow(p);
         p->ReleaseCue(e);
     }
     uint32_t at = numSheets_;
@@ -234,6 +231,22 @@ void KelAuObjLoc::DetachCueSheet(KelAuCueSheet* sheet, KelError& error)
     }
     if (sheet != nullptr)
         voiceManager_->DestroyRelatedVoice(sheet);
+}
+
+void KelAuObjLoc::_stopPlayerNow(KelAuPlayerLoc* p)
+{
+    KelError e;
+    for (;;) {
+        int32_t s = p->GetStatus();
+        if (s != KelAuPlayer::STATUS_PREPARING && s != KelAuPlayer::STATUS_PLAYING)
+            break;
+        p->Stop(KelAuPlayer::STOP_MODE_IMMEDIATE, e);
+        s = p->GetStatus();
+        if (s != KelAuPlayer::STATUS_PREPARING && s != KelAuPlayer::STATUS_PLAYING)
+            break;
+        Execute(e);
+        usleep(200);
+    }
 }
 
 void KelAuObjLoc::DetachAllCueSheet(KelError& error)
@@ -387,6 +400,27 @@ void KelAuObjLoc::SearchAndReleaseCueSheet(KelAuCueSheet* sheet)
         for (KelListItem* i = _obj(o)->playerHead_; i != nullptr; i = i->next)
             if (_player(i)->CompareCueSheet(sheet))
                 _player(i)->ReleaseCue(e);
+}
+
+void KelAuObjLoc::StopAndReleaseCueSheet(KelAuCueSheet* sheet)
+{
+    KelError e;
+    for (KelListItem* o = _objHead; o != nullptr; o = o->next) {
+        KelAuObjLoc* obj = _obj(o);
+        for (KelListItem* i = obj->playerHead_; i != nullptr; i = i->next) {
+            if (!_player(i)->CompareCueSheet(sheet))
+                continue;
+            obj->_stopPlayerNow(_player(i));
+            _player(i)->ReleaseCue(e);
+        }
+    }
+}
+
+void KelAuObjLoc::DestroyVoicesOfCueSheet(KelAuCueSheet* sheet)
+{
+    for (KelListItem* o = _objHead; o != nullptr; o = o->next)
+        if (_obj(o)->voiceManager_ != nullptr)
+            _obj(o)->voiceManager_->DestroyRelatedVoice(sheet);
 }
 
 void KelAuObjLoc::SetStrictVoiceLimitAll(int32_t sw)

@@ -97,6 +97,11 @@ public:
     // sheet, release it.
     static void SearchAndReleaseCue(KelAuCue* cue);
     static void SearchAndReleaseCueSheet(KelAuCueSheet* sheet);
+    // For a sheet whose image goes: every player of the sheet is stopped at
+    // once and lets go of its cue, and every voice that plays from the sheet
+    // is destroyed, so that nothing reads the released image.
+    static void StopAndReleaseCueSheet(KelAuCueSheet* sheet);
+    static void DestroyVoicesOfCueSheet(KelAuCueSheet* sheet);
     static void SetStrictVoiceLimitAll(int32_t sw);
     // Lets unloading cue sheets find the players and cues that use them.
     static void InstallCueSheetReleaseHandlers();
@@ -106,6 +111,9 @@ private:
     KelAuObjLoc(_kelheap_struct* heap, KelSoundRendererBasic* renderer, const char* name, uint32_t maxCueSheets);
     int32_t Initialize(KelError& error);
     void Finalize();
+    // Stops a preparing or playing player at once, serving the object until
+    // its voices have stopped.
+    void _stopPlayerNow(KelAuPlayerLoc* player);
 
     KelSoundRendererBasic* renderer_;
     const char* name_;

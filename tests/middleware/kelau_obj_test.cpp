@@ -109,6 +109,57 @@ TEST_F(ObjTest, DestroyingAnAttachedSheetDetachesItFirst)
     EXPECT_EQ(e, -1) << "no sheet left to search";
 }
 
+// Unloading a copied sheet or unsetting an adopted one while its cue plays
+// stops the voices first: none is left reading the released sheet, and the
+// output falls silent.
+TEST_F(ObjTest, ReleasingAPlayingSheetStopsItsVoices)
+{
+    const struct {
+        const char* name;
+        bool copy;
+        const char* warning;
+    } cases[] = {
+        {"unload a copy", true, "W08051201A:This cue sheet binary is still used."},
+        {"unset an image", false, "W08051202A:This cue sheet binary is still used."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        KelError e;
+        KelAuCueSheetLoc* s;
+        if (c.copy) {
+            std::vector<uint8_t> image = csbtest::Build(rows());
+            s = KelAuCueSheetLoc::CreateLoc(r.heap.get(), e);
+            ASSERT_NE(s, nullptr);
+            sheets.push_back(s);
+            s->LoadCueSheetBinaryFileFromMemory(image.data(), (uint32_t)image.size(), e);
+            ASSERT_EQ(e, 0);
+            obj->AttachCueSheet(s, e);
+            ASSERT_EQ(e, 0);
+        } else {
+            s = sheet(rows());
+        }
+        play(player);
+        ASSERT_GT(obj->GetNumberOfVoices(e), 0u);
+        rendering([&] {
+            if (c.copy)
+                s->UnloadCueSheetBinaryFile(e);
+            else
+                s->UnsetCueSheetBinaryFile(e);
+        });
+        EXPECT_EQ(e, 0);
+        EXPECT_EQ(errors.count(c.warning), 1u);
+        EXPECT_EQ(obj->GetNumberOfVoices(e), 0u) << "no voice reads the released sheet";
+        EXPECT_EQ(loc()->GetCue(), nullptr);
+        step(2);
+        size_t from = out.line[0].size();
+        step(8);
+        EXPECT_EQ(out.CountAbove(0, from, out.line[0].size()), 0u) << "silent after the release";
+        EXPECT_NE(loc()->GetStatus(), KelAuPlayer::STATUS_PLAYING);
+        rendering([&] { obj->DetachCueSheet(s, e); });
+    }
+}
+
 TEST_F(ObjTest, PlaybackStatusFollowsThePlayers)
 {
     sheet(rows(2400));
