@@ -432,8 +432,13 @@ void KelAcDecoderSwLpcm::Execute(unsigned int)
             return;
         if (!run_)
             state_ = STATE_IDLE;
-        if (state_ != STATE_DECODING)
+        if (state_ != STATE_DECODING) {
+            // New data after an end, such as the next pass of a loop, starts
+            // the decoder again, as with KDX streams.
+            if (state_ == STATE_ENDED && kelSj_GetTotalSize(input_, 1) > kHeader)
+                state_ = STATE_DECODING;
             return;
+        }
         if (!headerRead_) {
             SJ_CHUNK ck;
             kelSj_GetChunk(input_, 1, 0xFFFFFFFFu, &ck);

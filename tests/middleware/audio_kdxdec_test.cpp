@@ -289,6 +289,42 @@ TEST_F(AudioDecoder, SecondWaveFileBehindTheFirstPlaysNext)
     d->Destroy();
 }
 
+// An ended LPCM decoder takes up a WAVE file that arrives later, as a loop
+// pass feeds one: more than a header's 44 bytes put it back to decoding, 44
+// or fewer leave it ended.
+TEST_F(AudioDecoder, EndedWaveDecoderRestartsWhenMoreThan44BytesArrive)
+{
+    pcmtest::Bytes a = wave({100, 200, 300});
+    pcmtest::Bytes b = wave({-1000, -2000});
+    const struct {
+        size_t bytes;
+        int32_t state;
+        size_t samples;
+    } cases[] = {{44, KelAcDecoder::STATE_ENDED, 0}, {b.size(), KelAcDecoder::STATE_DECODING, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        KelAcDecoderSwLpcm* d = KelAcDecoderSwLpcm::Create(heap.get(), in, outs, 1);
+        feed(a);
+        d->Start();
+        d->Execute(128);
+        ASSERT_EQ(3u, drain(0).size());
+        ASSERT_EQ(KelAcDecoder::STATE_ENDED, d->GetState());
+        feed(b, 0, c.bytes);
+        d->Execute(128);
+        EXPECT_EQ(c.state, d->GetState());
+        d->Execute(128);
+        std::vector<float> y = drain(0);
+        ASSERT_EQ(c.samples, y.size());
+        if (c.samples != 0) {
+            EXPECT_EQ(-1000.0f / 32768.0f, y[0]);
+            EXPECT_EQ(-2000.0f / 32768.0f, y[1]);
+            EXPECT_EQ(KelAcDecoder::STATE_ENDED, d->GetState()) << "ends again after the second file";
+        }
+        kelSj_Reset(in);
+        d->Destroy();
+    }
+}
+
 TEST_F(AudioDecoder, CorruptWaveHeadersAreRefusedWithoutDecoding)
 {
     struct Case {
