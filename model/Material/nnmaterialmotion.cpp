@@ -166,7 +166,9 @@ void nnInitMaterialMotionObject(void* block, const NNS_OBJECT* object, const NNS
     std::memcpy(copy, object, sizeof(NNS_OBJECT));
     out += sizeof(NNS_OBJECT);
     NNS_MATERIALPTR* list = reinterpret_cast<NNS_MATERIALPTR*>(out);
-    std::memcpy(list, object->materials, sizeof(NNS_MATERIALPTR) * static_cast<size_t>(object->material_count));
+    // An object without materials has no list to copy.
+    if (object->material_count > 0)
+        std::memcpy(list, object->materials, sizeof(NNS_MATERIALPTR) * static_cast<size_t>(object->material_count));
     copy->materials = list;
     out += sizeof(NNS_MATERIALPTR) * static_cast<size_t>(object->material_count);
 

@@ -114,4 +114,32 @@ TEST(MaterialMotion, OutOfRangeAimsAreSkipped)
     EXPECT_FLOAT_EQ(sc.std0.tex[0].offset[0], 0.0f);
 }
 
+// An object without materials copies only itself, with or without a motion,
+// and a motion over the copy has nothing to write.
+TEST(MaterialMotion, ObjectWithoutMaterialsCopiesOnlyItself)
+{
+    NNS_OBJECT object = {};
+    object.material_count = 0;
+    object.materials = nullptr;
+    object.node_count = 5;
+    const NNS_KEY_F1 key[1] = {{0.0f, 0.5f}};
+    NNS_SUBMOTION subs[1] = {sub(NNE_SMOTTYPE_MAT_ALPHA, 0, 0, NNE_MOTIONIP_CONSTANT, key, 1)};
+    NNS_MOTION material = {NNE_MOTIONTYPE_MATERIAL, 0.0f, 10.0f, 1, subs};
+    const NNS_MOTION* motions[] = {nullptr, &material};
+    for (const NNS_MOTION* motion : motions) {
+        SCOPED_TRACE(motion == nullptr ? "no motion" : "material motion");
+        const size_t size = nnCalcMaterialMotionObjectBufferSize(&object, motion);
+        EXPECT_EQ(size, 88u);
+        std::vector<uint32_t> block(size / 4 + 4, 0xDEADBEEFu);
+        nnInitMaterialMotionObject(block.data(), &object, motion);
+        for (size_t i = size / 4; i < block.size(); i++)
+            EXPECT_EQ(block[i], 0xDEADBEEFu) << i;
+        NNS_OBJECT* copy = reinterpret_cast<NNS_OBJECT*>(block.data());
+        EXPECT_EQ(copy->material_count, 0);
+        EXPECT_EQ(copy->node_count, 5);
+        if (motion != nullptr)
+            nnCalcMaterialMotion(copy, &object, motion, 1.0f);
+    }
+}
+
 }  // namespace
