@@ -342,14 +342,17 @@ TEST_F(BaseboardTest, OldInterfaceSlotsByCodeRange)
     BC_CMD higher = {0xAB1234, {}};
     EXPECT_EQ(bcSendBaseCommand(&higher), 64 + 2);
     EXPECT_EQ(bcCmdSysInitReq(), 3);
+    BC_CMD lowBits = {0x010F10, {}};  // only the low 16 bits of the code count
+    EXPECT_EQ(bcSendBaseCommand(&lowBits), 4);
     std::vector<std::vector<uint32_t>> log = lbbSimCommandLog();
-    ASSERT_EQ(log.size(), 4u);
+    ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[1][0], 0x80000000u | (65u << 24) | 0x1000);
     EXPECT_EQ(log[2][0], 0x80000000u | (66u << 24) | 0xAB1234);
     EXPECT_EQ(log[3][0], 0x80000000u | (3u << 24) | 0x110);
     // Once a slot's answer is collected its bit is free again.
     EXPECT_EQ(bcWaitAck(0, nullptr, 0), 1);
     EXPECT_EQ(bcCmdSysInitReq(), 0);
+    EXPECT_EQ(bcCmdSysInitReq(), 5);
 }
 
 TEST_F(BaseboardTest, OldInterfaceRunsOutOfSlotsAt32)
