@@ -1,13 +1,18 @@
 // One frame of a heavy effect at step 1: a branch keeping about 300 primitive
 // leaves alive, each moved, turned, scaled and coloured by its modules and
 // carrying a billboard emitter and a point-sprite emitter (about 6000 live
-// particles in all). Timed: the trunk's exec, post-exec and draw phases up to
-// the queued draw entries; the primitive spangle takes its queue without GL.
+// particles in all). Timed: the trunk's exec, post-exec and draw phases. In
+// the first benchmark the primitive spangle takes its queue without GL; in the
+// second it draws the queue with GL into a 640 x 480 pixel buffer of the
+// display, and the frame is finished each time.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "bench/bench_display.h"
+#include "model/System/nnsystem.h"
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/kernel/hy_spk_heap.h"
@@ -30,16 +35,38 @@ constexpr float kLeafLife = 100;
 constexpr float kLeavesPerFrame = 3;
 constexpr int32_t kParticlesPerEmitter = 10;
 
-// A texture of one surface without GL names: the emitters only need one to
-// exist in the leaf's list.
+// Whether the scene draws with GL (a context is current).
+bool g_drawWithGl = false;
+
+// A texture of one surface: without GL it has no name (the emitters only need
+// one to exist in the leaf's list); with GL, a 4 x 4 white texture.
 struct BenchTexture : SpkEssenceTextureBase {
     ~BenchTexture() override
     {
-        if (texList)
+        if (texList) {
+            if (g_drawWithGl && texList->entries)
+                glDeleteTextures(1, &texList->entries[0].texname);
             texList->entries = nullptr;
+        }
     }
     unsigned GetMatchingId() override { return SpkMakeId('B', 'T', 'E', 'X'); }
-    int AttachChunkData(SpChunk*) override { return _SetUpTextureList(1); }
+    int AttachChunkData(SpChunk*) override
+    {
+        if (!_SetUpTextureList(1))
+            return 0;
+        if (g_drawWithGl) {
+            static const uint32_t white[16] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+            glGenTextures(1, &texList->entries[0].texname);
+            glBindTexture(GL_TEXTURE_2D, texList->entries[0].texname);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
+        return 1;
+    }
 };
 SpkEssenceBase* MakeBenchTexture(SpChunk*) { return new BenchTexture; }
 unsigned BenchTextureId() { return SpkMakeId('B', 'T', 'E', 'X'); }
@@ -52,6 +79,7 @@ struct QueueOnlyPrimitive : SpkNNSpanglePrimitive {
     void DrawTextureParticle(_spkPrimEntryParticle*) override {}
 };
 SpkSpangleBase* MakeQueueOnly() { return new QueueOnlyPrimitive; }
+SpkSpangleBase* MakeDrawing() { return new SpkNNSpanglePrimitive; }
 unsigned Kind8() { return 8; }
 
 template <class R>
@@ -163,8 +191,18 @@ ackw::Leaf HeavyLeaf()
 
 class HeavyScene {
 public:
-    HeavyScene() : block_(kHeapBytes / 4 + 16), heap_(block_.data(), kHeapBytes, 32)
+    explicit HeavyScene(bool withGl) : block_(kHeapBytes / 4 + 16), heap_(block_.data(), kHeapBytes, 32)
     {
+        g_drawWithGl = withGl;
+        if (withGl) {
+            gl_ = std::make_unique<benchdisplay::GlContext>(640, 480);
+            if (!gl_->ok())
+                return;
+            NNS_SCREEN_CONFIG config = {640, 480};
+            nnConfigureSystemGL(&config);
+            glViewport(0, 0, 640, 480);
+        }
+        started_ = true;
         _spkHeapSystemInit();
         _spkHeapSetGlobal(&heap_);
         SpkEraseDefaultEssenceServer();
@@ -173,7 +211,7 @@ public:
         essences_->AttachEssence(MakeBenchTexture, BenchTextureId);
         SpkSetDefaultEssenceServer(essences_);
         spangles_ = new SpkSpangleServer(0);
-        spangles_->AttachSpangle(MakeQueueOnly, Kind8);
+        spangles_->AttachSpangle(withGl ? MakeDrawing : MakeQueueOnly, Kind8);
         SpkSetDefaultSpangleServer(spangles_);
         moms_ = new AckMomServer;
         AcmRegisterGameModules(moms_);
@@ -181,6 +219,8 @@ public:
         env_->camera->SetPosition(0, 3, 25);
         env_->camera->SetTarget(0, 0, 0);
         env_->camera->SetUpVector(0, 1, 0);
+        env_->screenWidth = 640;
+        env_->screenHeight = 480;
         _gpCurrentEnv = env_;
 
         ackw::Branch branch;
@@ -200,12 +240,22 @@ public:
         inst_->AttachResource(package_.chunk());
         trunk_ = new AckTrunk(1.0f);
         ok_ = trunk_->Start(inst_, 0, nullptr, moms_, nullptr) == 1;
-        // Until the leaves and their particles have filled up.
+        // Until the leaves and their particles have filled up; with GL, these
+        // frames draw into one pixel only, to keep the set-up short.
+        if (gl_) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 1, 1);
+        }
         for (int f = 0; ok_ && f < int(kLeafLife) + 20; f++)
             Frame();
+        if (gl_)
+            glDisable(GL_SCISSOR_TEST);
     }
     ~HeavyScene()
     {
+        g_drawWithGl = false;
+        if (!started_)
+            return;
         delete trunk_;
         delete inst_;
         _gpCurrentEnv = nullptr;
@@ -222,6 +272,8 @@ public:
 
     void Frame()
     {
+        if (gl_)
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         trunk_->ServerExec(1.0f);
         trunk_->ServerPostExec();
         trunk_->ServerDraw();
@@ -247,6 +299,7 @@ public:
     }
 
 private:
+    std::unique_ptr<benchdisplay::GlContext> gl_;
     std::vector<uint32_t> block_;
     SpkHeap heap_;
     SpkEssenceServer* essences_ = nullptr;
@@ -257,11 +310,12 @@ private:
     AckDataInst* inst_ = nullptr;
     AckTrunk* trunk_ = nullptr;
     bool ok_ = false;
+    bool started_ = false;
 };
 
 void BM_HeavyEffectFrame(benchmark::State& state)
 {
-    HeavyScene scene;
+    HeavyScene scene(false);
     if (!scene.Ok()) {
         state.SkipWithError("the effect did not start");
         return;
@@ -276,5 +330,32 @@ void BM_HeavyEffectFrame(benchmark::State& state)
         state.SkipWithError("the scene did not fill up");
 }
 BENCHMARK(BM_HeavyEffectFrame)->Unit(benchmark::kMillisecond);
+
+void BM_HeavyEffectFrameGL(benchmark::State& state)
+{
+    HeavyScene scene(true);
+    if (!scene.Ok()) {
+        state.SkipWithError("no display, or the effect did not start");
+        return;
+    }
+    glFinish();
+    benchdisplay::FrameSplit split;
+    for (auto _ : state) {
+        split.start();
+        scene.Frame();
+        split.engineDone();
+        glFinish();
+        split.rendererDone();
+    }
+    split.report(state);
+    unsigned leaves = 0, particles = 0;
+    scene.Count(&leaves, &particles);
+    state.counters["leaves"] = leaves;
+    state.counters["particles"] = particles;
+    state.counters["gl_error"] = double(glGetError());
+    if (leaves < 250 || particles < 3000)
+        state.SkipWithError("the scene did not fill up");
+}
+BENCHMARK(BM_HeavyEffectFrameGL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
