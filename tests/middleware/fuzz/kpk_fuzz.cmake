@@ -1,21 +1,13 @@
-# libFuzzer target of the KPK analyzer, built with clang for i386 (the @UTF
-# records have their 32-bit layouts); not part of "all" and not run by CI:
-# `cmake --build <dir> --target kpk_fuzz`, then run it through qemu-i386 with
-# ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=4 (the leak check hangs under
-# qemu, and a large quarantine outgrows the sanitizer's shadow).
-find_program(ARCADE_CLANGXX clang++)
-if(ARCADE_CLANGXX)
-  set(kpk_fuzz_srcs
-      ${CMAKE_CURRENT_LIST_DIR}/kpk_fuzz.cc
-      ${CMAKE_SOURCE_DIR}/middleware/fs/kelkpk_analyzer.cpp
-      ${CMAKE_SOURCE_DIR}/middleware/base/kel_utfrtv.cpp
-      ${CMAKE_SOURCE_DIR}/middleware/base/kel_heap.cpp
-      ${CMAKE_SOURCE_DIR}/middleware/base/kel_cs.cpp
-      ${CMAKE_SOURCE_DIR}/middleware/base/kel_allocator.cpp
-      ${CMAKE_SOURCE_DIR}/middleware/base/kel_error.cpp)
-  add_custom_target(kpk_fuzz
-    COMMAND ${ARCADE_CLANGXX} -m32 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-            -I${CMAKE_SOURCE_DIR} ${kpk_fuzz_srcs} -o ${CMAKE_BINARY_DIR}/bin/kpk_fuzz
-    DEPENDS ${kpk_fuzz_srcs}
-    COMMENT "Building the KPK analyzer fuzzer with clang")
-endif()
+# Fuzzer of the KPK analyzer, for i386 (the @UTF records have their 32-bit
+# layouts): `cmake --build <dir> --target kpk_fuzz`, then run it through
+# qemu-i386.
+include_guard(GLOBAL)
+include(${CMAKE_SOURCE_DIR}/cmake/arcade_fuzz_target.cmake)
+arcade_fuzz_target(kpk_fuzz i386 "KPK analyzer" SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/kpk_fuzz.cc
+    ${CMAKE_SOURCE_DIR}/middleware/fs/kelkpk_analyzer.cpp
+    ${CMAKE_SOURCE_DIR}/middleware/base/kel_utfrtv.cpp
+    ${CMAKE_SOURCE_DIR}/middleware/base/kel_heap.cpp
+    ${CMAKE_SOURCE_DIR}/middleware/base/kel_cs.cpp
+    ${CMAKE_SOURCE_DIR}/middleware/base/kel_allocator.cpp
+    ${CMAKE_SOURCE_DIR}/middleware/base/kel_error.cpp)

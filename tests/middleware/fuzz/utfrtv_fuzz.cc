@@ -30,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (c.type == KEL_UTF_TYPE_VLDATA && c.val2)
                     sink += c.val.data[c.val2 - 1];
                 sink += kelUtfRtv_GetDataUint64(rtv, r, f);
-                sink += (uint64_t)kelUtfRtv_GetDataFloat32(rtv, r, f);
+                // Any bits read as a float: summed by their bits, since
+                // converting a NaN or a huge value to an integer is undefined.
+                const float value = kelUtfRtv_GetDataFloat32(rtv, r, f);
+                uint32_t bits;
+                memcpy(&bits, &value, sizeof(bits));
+                sink += bits;
                 sink += kelUtfRtv_GetDataUint32(rtv, r, f);
                 if (const char* s = kelUtfRtv_GetDataStr(rtv, r, f))
                     sink += strlen(s);
