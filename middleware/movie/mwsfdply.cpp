@@ -611,6 +611,10 @@ static void _mwsfplyServePrep(MWPLY* ply) {
         ply->stat = MWSFD_STAT_PLAYING;
 }
 
+static int32_t _mwsfplyIsMemInput(const MWPLY* ply) {
+    return ply->sj_mem != nullptr && ply->sj_in == ply->sj_mem && ply->mem_addr != nullptr;
+}
+
 // A missing sound stream counts as status 4 (not preparing).
 static int32_t _mwsfplySstStat(MWPLY* ply, int32_t idx) {
     return MWSST_IsEnable(&ply->sst[idx]) ? MWSST_GetStat(ply, idx) : 4;
@@ -640,7 +644,9 @@ int32_t mwsfd_ExecSvrHndl(MWPLY* ply) {
                 SFD_TermSupply(ply->sfd);
                 ply->term_pending = 0;
             } else if (!ply->link_flg && !ply->term_pending && lsc_empty &&
-                       MWSTM_GetStat(ply->stm) == KDXSTM_STAT_END) {
+                       (MWSTM_GetStat(ply->stm) == KDXSTM_STAT_END || _mwsfplyIsMemInput(ply))) {
+                // A movie in memory is whole from its start: once every byte
+                // is consumed it ends, with or without the end code.
                 SFD_TermSupply(ply->sfd);
             }
         }

@@ -341,6 +341,44 @@ TEST_F(MwPly, CallersJointPlaysLinkedUntilTheSupplyEnds)
     sj->vtbl->Destroy(sj);
 }
 
+// Without the system end code a movie ends once its input is complete and
+// every byte has been consumed: a movie in memory is complete from the
+// start, a caller's joint once the supply is terminated.
+TEST_F(MwPly, MovieWithoutEndCodeEndsWhenItsCompleteInputIsConsumed)
+{
+    MovieFile();
+    const uint8_t end[] = {0x00, 0x00, 0x01, 0xB9};
+    ASSERT_GE(movie.size(), 4u);
+    ASSERT_EQ(memcmp(movie.data() + movie.size() - 4, end, 4), 0);
+    std::string cut(movie.begin(), movie.end() - 4);
+    for (bool fromMemory : {true, false}) {
+        SCOPED_TRACE(fromMemory ? "memory" : "caller's joint");
+        frames.clear();
+        std::vector<char> buf(cut.size() + 4096);
+        SJ_HANDLE sj = nullptr;
+        mwPlySetSyncMode(ply, 0);
+        if (fromMemory) {
+            mwPlyStartMem(ply, cut.data(), (int32_t)cut.size());
+        } else {
+            sj = SJRBF_Create(buf.data(), (int32_t)buf.size(), 0);
+            ASSERT_NE(sj, nullptr);
+            SJ_CHUNK ck;
+            sj->vtbl->GetChunk(sj, SJ_LIN_FREE, (int32_t)cut.size(), &ck);
+            ASSERT_EQ(ck.len, (int32_t)cut.size());
+            memcpy(ck.data, cut.data(), cut.size());
+            sj->vtbl->PutChunk(sj, SJ_LIN_DATA, &ck);
+            mwPlyStartSj(ply, sj);
+            mwPlyTermSupply(ply);
+        }
+        EXPECT_TRUE(PlayToEnd());
+        EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
+        EXPECT_EQ(frames.size(), (size_t)kFrames);
+        mwPlyStop(ply);
+        if (sj != nullptr)
+            sj->vtbl->Destroy(sj);
+    }
+}
+
 TEST_F(MwPly, TimeStartsAtZeroOverOneAndRunsWhilePlaying)
 {
     int32_t t = -5, u = -5;
