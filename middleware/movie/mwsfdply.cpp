@@ -623,6 +623,7 @@ static int32_t _mwsfplySstStat(MWPLY* ply, int32_t idx) {
 int32_t mwsfd_ExecSvrHndl(MWPLY* ply) {
     __atomic_store_n(&ply->in_svr, 1, __ATOMIC_SEQ_CST);
     __atomic_store_n(&ply->sfd_in_svr, 1, __ATOMIC_SEQ_CST);
+    MWSFTAG_TrimAinfSj(ply);
     SFD_ExecOne(ply->sfd);
     __atomic_store_n(&ply->sfd_in_svr, 0, __ATOMIC_SEQ_CST);
     if (ply->stat == MWSFD_STAT_STOP) {

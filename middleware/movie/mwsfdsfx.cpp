@@ -537,6 +537,33 @@ static void _mwsftagRead(MWPLY* ply) {
     }
 }
 
+void MWSFTAG_TrimAinfSj(MWPLY* ply) {
+    SJ_HANDLE sj = ply->ainf_sj;
+    // Without a caller's buffer the tags, once read, stay in the joint.
+    if (sj == nullptr || ply->sfd == nullptr || (ply->tag_ptr != nullptr && ply->ainf_usrbuf == nullptr))
+        return;
+    // No private packet is longer than a pack.
+    const int32_t room = ply->sfd->cp.pack_size > 2048 ? ply->sfd->cp.pack_size : 2048;
+    if (sj->vtbl->GetNumData(sj, SJ_LIN_FREE) >= room)
+        return;
+    const int32_t n = sj->vtbl->GetNumData(sj, SJ_LIN_DATA);
+    SJ_CHUNK all = {SJRBF_GetBufPtr(sj), n < ply->ainf_bsize ? n : ply->ainf_bsize};
+    SJ_CHUNK block;
+    const char* tag = all.len > 0 ? SJ_SearchTag(&all, kTagOpen, kTagClose, &block) : nullptr;
+    const int32_t keep = tag != nullptr ? (int32_t)(block.data + block.len - all.data) : 0;
+    if (keep >= all.len)
+        return;
+    MWSFSVM_Error("W2121002 MWSFTAG: additional information does not fit its buffer; skipped.");
+    // The joint's data starts at its buffer (it is emptied at every start and
+    // tag read), so the kept part stays where it is.
+    MWSFTAG_ClearUsrSj(ply);
+    if (keep > 0) {
+        SJ_CHUNK ck;
+        sj->vtbl->GetChunk(sj, SJ_LIN_FREE, keep, &ck);
+        sj->vtbl->PutChunk(sj, SJ_LIN_DATA, &ck);
+    }
+}
+
 void MWSFTAG_UpdateTagInf(MWPLY* ply) {
     if (ply->ainf_sj != nullptr) {
         _mwsftagRead(ply);

@@ -97,6 +97,10 @@ void MWSFTAG_UpdateTagInf(MWPLY* ply);
 // The same, only while the tags have not been taken since the start.
 void MWSFTAG_SetTagInf(MWPLY* ply);
 int32_t MWSFTAG_IsUseAinfSj(MWPLY* ply);
+// Keeps the connected joint able to take the next private packet: when it
+// is nearly full, what follows the first tag block is dropped with a warning
+// (only the tag block is ever read), so the stream does not stall.
+void MWSFTAG_TrimAinfSj(MWPLY* ply);
 
 int32_t MWSFD_IsColAdjFile(MWPLY* ply, int32_t file);
 int32_t MWSFD_IsColHsyuvFile(MWPLY* ply, int32_t file);

@@ -272,6 +272,36 @@ TEST_F(MwSfx, AttachedTagBufferReceivesACopyAndTheJointIsEmptied)
     EXPECT_EQ(p->ainf_sj->vtbl->GetNumData(p->ainf_sj, SJ_LIN_DATA), 0);
 }
 
+// Private data beyond the 128 KB tag joint does not stall the stream: what
+// does not fit is skipped with a warning, the tags ahead of it are kept and
+// every frame plays, with and without a caller's tag buffer.
+TEST_F(MwSfx, PrivateDataBeyondTheTagJointIsSkippedAndPlaybackGoesOn)
+{
+    const std::string filler = Tag("FILLERX", std::string(200 * 1024, 'f'));
+    for (bool callersBuffer : {true, false}) {
+        SCOPED_TRACE(callersBuffer ? "caller's buffer" : "tags left in the joint");
+        msgs.Clear();
+        frames.clear();
+        MWPLY* p = Make(0);
+        std::vector<char> buf(MWSFD_SIZE_AINF);
+        if (callersBuffer)
+            mwPlyAttachAddInfBuf(p, buf.data(), (int32_t)buf.size());
+        MwsfdFrmObj f;
+        ASSERT_TRUE(Play(p, Tag("CRITAGS", kTagBlock) + Tag("CRITAGE", "") + filler, &f));
+        EXPECT_TRUE(msgs.Has("W2121002 MWSFTAG: additional information does not fit its buffer; skipped."));
+        const char* a = nullptr;
+        int32_t len = 0;
+        MWSFD_GetAinfAll(p, &a, &len);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(std::string(a, (size_t)len), kTagBlock);
+        mwPlyRelCurFrm(p);
+        EXPECT_TRUE(TickUntil(p, [&] { return mwPlyGetStat(p) >= MWSFD_STAT_PLAYEND; }));
+        EXPECT_EQ(mwPlyGetStat(p), MWSFD_STAT_PLAYEND);
+        EXPECT_EQ(frames.size() + 1, (size_t)kFrames) << "the first frame was taken by the check above";
+        mwPlyStop(p);
+    }
+}
+
 TEST_F(MwSfx, DepthPassAndInvalidHandlesReport)
 {
     MWPLY* p = Make(17);
