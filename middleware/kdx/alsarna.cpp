@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "middleware/kdx/kel_crs.h"
+#include "middleware/kdx/sj_rbf.h"
 
 static const char alsarna_build[] = "\nALSARNA Ver.1.00 Build:Dec  3 2007 15:35:46\n";
 static const char* alsarna_version = nullptr;
@@ -227,6 +228,25 @@ int32_t ALSARNA_GetNumData(KDXRNA_HANDLE h)
     return s - r - h->silence / 2;
 }
 
+int32_t ALSARNA_GetNumStreamData(KDXRNA_HANDLE h)
+{
+    if (h == nullptr)
+        return 0;
+    RNACRS_Lock();
+    int32_t n;
+    SJ_HANDLE out = h->psm != nullptr ? h->psm->sj_rbf[0] : nullptr;
+    if (h->trans_sw != 1 && !h->draining)
+        n = 0;  // the conversion has stopped: nothing more reaches the mixer
+    else if (h->silence >= h->sjsize && h->sjsize > 0)
+        n = h->tail_marked && out != nullptr
+                ? (int32_t)(h->tail_mark - (uint32_t)SJRBF_GetFlowCnt(out, SJ_LIN_FREE, 1)) / 2
+                : 0;
+    else
+        n = h->sjsize / 2 - PSM_GetNumRoomSample(h->psm) - (h->fill ? h->silence / 2 : 0);
+    RNACRS_Unlock();
+    return n > 0 ? n : 0;
+}
+
 int32_t ALSARNA_GetNumRoom(KDXRNA_HANDLE h) { return h ? PSM_GetNumRoomSample(h->psm) : 0; }
 
 void ALSARNA_SetNumChan(KDXRNA_HANDLE h, int32_t n)
@@ -392,8 +412,17 @@ static void _alsarnaFillSilence(KDXRNA_HANDLE h)
         sj->vtbl->PutChunk(sj, SJ_LIN_DATA, &ck);
     }
     h->silence += len;
-    if (h->silence >= h->sjsize)
+    if (h->silence >= h->sjsize) {
         h->fill = 0;
+        // Every sample of the stream has left the joints: the converted ones
+        // still wait in channel 0's output ring until the mixer takes them.
+        SJ_HANDLE out = h->psm != nullptr ? h->psm->sj_rbf[0] : nullptr;
+        if (out != nullptr) {
+            h->tail_mark = (uint32_t)SJRBF_GetFlowCnt(out, SJ_LIN_FREE, 1) +
+                           (uint32_t)out->vtbl->GetNumData(out, SJ_LIN_DATA);
+            h->tail_marked = 1;
+        }
+    }
 }
 
 static void _alsarnaExecHndl(KDXRNA_HANDLE h)
@@ -401,6 +430,7 @@ static void _alsarnaExecHndl(KDXRNA_HANDLE h)
     if (h->play_sw == 1 && h->prev_trans_sw == 1 && h->trans_sw == 0) {
         h->fill = 1;
         h->silence = 0;
+        h->tail_marked = 0;
     }
     h->prev_trans_sw = h->trans_sw;
     if (h->fill)

@@ -42,6 +42,8 @@ struct KDXRNA_OBJ {
     int32_t config;
     float send[ALSARNA_MAX_CH][ALSARNA_NUM_SPK];
     uint8_t draining;              // transfer off while playing: PSM runs on for the fill
+    uint8_t tail_marked;           // the fill has ended and tail_mark is set
+    uint32_t tail_mark;            // bytes the mixer has taken from channel 0 once the stream's last are out
 };
 typedef KDXRNA_OBJ* KDXRNA_HANDLE;
 
@@ -78,6 +80,9 @@ void ALSARNA_SetConfig(KDXRNA_HANDLE h, int32_t config);
 // Source samples of channel 0 consumed since the start, and 48000.
 int32_t ALSARNA_GetTime(KDXRNA_HANDLE h, int32_t* count, int32_t* rate);
 int32_t ALSARNA_GetNumData(KDXRNA_HANDLE h);
+// Samples of the stream itself (not the silence of the fill) that the channel
+// still holds: 0 once the fill has pushed a whole joint of silence after them.
+int32_t ALSARNA_GetNumStreamData(KDXRNA_HANDLE h);
 int32_t ALSARNA_GetNumRoom(KDXRNA_HANDLE h);
 void ALSARNA_SetNumChan(KDXRNA_HANDLE h, int32_t n);
 void ALSARNA_SetSfreq(KDXRNA_HANDLE h, int32_t sfreq);

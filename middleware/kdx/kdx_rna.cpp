@@ -26,6 +26,8 @@ int32_t KDXRNA_GetStat(KDXRNA_HANDLE) { return 0; }
 
 int32_t KDXRNA_GetNumData(KDXRNA_HANDLE h) { return ALSARNA_GetNumData(h); }
 
+int32_t KDXRNA_GetNumStreamData(KDXRNA_HANDLE h) { return ALSARNA_GetNumStreamData(h); }
+
 int32_t KDXRNA_GetNumRoom(KDXRNA_HANDLE h) { return ALSARNA_GetNumRoom(h); }
 
 void KDXRNA_ExecServer(void) { ALSARNA_ExecServer(); }

@@ -18,6 +18,7 @@ void KDXRNA_SetPlaySw(KDXRNA_HANDLE h, int32_t sw);
 // The output channel never reports playing: always 0.
 int32_t KDXRNA_GetStat(KDXRNA_HANDLE h);
 int32_t KDXRNA_GetNumData(KDXRNA_HANDLE h);
+int32_t KDXRNA_GetNumStreamData(KDXRNA_HANDLE h);
 int32_t KDXRNA_GetNumRoom(KDXRNA_HANDLE h);
 void KDXRNA_ExecServer(void);
 void KDXRNA_SetNumChan(KDXRNA_HANDLE h, int32_t n);

@@ -475,6 +475,14 @@ int32_t sfkdxt_AdjustSync(SFD_HANDLE hn, const uint8_t* data, int32_t len) {
     return used;
 }
 
+// The player reports its end once its channels are drained, while its
+// output may still hold their last samples: the audio ends only when the
+// output has taken all of the stream's samples too.
+static int _sfkdxtOutputPlayed(KDXT_HANDLE player) {
+    KDXRNA_HANDLE rna = KDXT_GetRna(player);
+    return rna == nullptr || KDXRNA_GetNumStreamData(rna) <= 0;
+}
+
 int32_t SFKDXT_ExecServer(SFD_HANDLE hn, intptr_t, intptr_t, intptr_t) {
     SfdKdxtWork* w = SFKDXT_GetWork(hn);
     const SfdTrSlot* slot = &hn->tr[SFD_TRSLOT_ADEC];
@@ -513,7 +521,7 @@ int32_t SFKDXT_ExecServer(SFD_HANDLE hn, intptr_t, intptr_t, intptr_t) {
     }
     if (stat == KDXT_STAT_DECEND || stat == KDXT_STAT_PLAYEND)
         SFTST_SetAdjFlg(&hn->tim.tst, 0);
-    if (failed || stat == KDXT_STAT_PLAYEND)
+    if (failed || (stat == KDXT_STAT_PLAYEND && _sfkdxtOutputPlayed(w->player)))
         SFBUF_SetTermFlg(hn, bout, 1);
 
     if (SFBUF_GetTermFlg(hn, bin) && readable == 0) {

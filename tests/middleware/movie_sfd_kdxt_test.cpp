@@ -230,10 +230,9 @@ TEST_F(SfdKdxt, MoviePlaysItsPicturesOnTheAudioClockAndItsSoundEqualsTheDecoder)
         std::vector<int16_t> want = Expected(k, c, 0);
         Match m = MatchWithGaps(w.ch[(size_t)c], want);
         EXPECT_EQ(m.stray, 0u) << "channel " << c << " first stray sample at " << m.firstStray;
-        // Everything up to the end arrives; the player reports its end while
-        // its output channel still holds samples, and ending playback stops
-        // the player, so a tail shorter than the channel's buffer may be cut.
-        EXPECT_GE(m.matched + 2048, want.size()) << "channel " << c;
+        // Every sample arrives: the audio ends only once its output has
+        // played the tail, so stopping the player at the end cuts nothing.
+        EXPECT_EQ(m.matched, want.size()) << "channel " << c;
     }
 }
 
