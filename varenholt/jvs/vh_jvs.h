@@ -1,0 +1,147 @@
+// The simulated JVS I/O board chain behind the simulated baseboard's JVS
+// transfer and sense commands: nodes that take reset and addresses, answer
+// identification, revisions, features and inputs, record outputs and coin
+// decrements, and misbehave on demand for tests.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "varenholt/lbb/lbb_sim.h"
+
+// One I/O node. Inputs and faults are set by the test; what the node was
+// told is recorded. Players count from 0, coin slots from 1, channels from 0.
+class VhJvsNode {
+public:
+    enum Fault {
+        FAULT_NONE,
+        FAULT_SILENT,        // no answer: the baseboard ends the transfer with an error
+        FAULT_BAD_SYNC,      // the answer starts with a byte other than 0xE0
+        FAULT_BAD_CHECKSUM,  // the answer's checksum is off by one
+        FAULT_BAD_STATUS,    // the answer status is not 1 (SetFaultStatus)
+    };
+
+    VhJvsNode();
+
+    // Identity: the identification text, the revisions (command format, JVS,
+    // communication) and the feature list as {code, three parameters}.
+    void SetId(const std::string& id) { id_ = id; }
+    void SetRevisions(uint8_t command, uint8_t jvs, uint8_t comm);
+    void ClearFeatures() { features_.clear(); }
+    void AddFeature(uint8_t code, uint8_t p1, uint8_t p2, uint8_t p3);
+
+    // Inputs. Switch bytes per player (byte 0: bit 7 START, bit 6 SERVICE);
+    // the system byte (bit 7 TEST).
+    void SetSystemSwitches(uint8_t value) { system_ = value; }
+    void SetSwitch(int player, int byteIndex, uint8_t value);
+    uint8_t Switch(int player, int byteIndex) const;
+    // A coin slot's 14-bit count and its two condition bits (0 normal).
+    void SetCoin(int slot, uint16_t count, uint8_t condition = 0);
+    uint16_t CoinCount(int slot) const;
+    // 16-bit analog channel, as the node reports it (a gun's X or Y).
+    void SetAnalog(int channel, uint16_t value);
+    void SetRotary(int channel, uint16_t value);
+    void SetKeyCode(uint8_t value) { keyCode_ = value; }
+
+    // Faults: a fault applies to the next count answers (-1: all of them);
+    // FAULT_NONE clears it. Delay: answers show after this many polls.
+    void SetFault(Fault fault, int count = -1);
+    void SetFaultStatus(uint8_t status) { faultStatus_ = status; }
+    void SetAnswerDelay(uint32_t polls) { delay_ = polls; }
+    // The report of this command code carries this status (and nothing
+    // else); 1 restores a normal report.
+    void SetReportStatus(uint8_t code, uint8_t status);
+
+    // Recorded. General outputs as the last 0x32/0x37 left them; every
+    // output-type command (0x30 to 0x38) as it arrived, code first.
+    const std::vector<uint8_t>& GeneralOutputs() const { return outputs_; }
+    const std::vector<std::vector<uint8_t>>& OutputCommands() const { return outputLog_; }
+    struct CoinDecrement {
+        int slot;
+        uint16_t amount;
+    };
+    const std::vector<CoinDecrement>& CoinDecrements() const { return decrements_; }
+    // Every request packet this node answered, unescaped, SYNC first.
+    const std::vector<std::vector<uint8_t>>& Requests() const { return requests_; }
+    void ClearRecords();
+
+    uint8_t Address() const { return address_; }
+
+private:
+    friend class VhJvsChain;
+    // Answers one request's data; the answer packet unescaped, or empty for
+    // no answer.
+    std::vector<uint8_t> Answer(const std::vector<uint8_t>& packet);
+    bool AppendReport(const uint8_t* cmd, int left, int* used, std::vector<uint8_t>* out);
+    bool TakeFault(Fault* fault);
+
+    std::string id_;
+    uint8_t revision_[3];
+    std::vector<uint8_t> features_;
+    uint8_t system_ = 0;
+    uint8_t switches_[4][4] = {};
+    uint16_t coins_[4] = {};
+    uint8_t coinCondition_[4] = {};
+    uint16_t analog_[8] = {};
+    uint16_t rotary_[8] = {};
+    uint8_t keyCode_ = 0;
+    Fault fault_ = FAULT_NONE;
+    int faultCount_ = 0;
+    uint8_t faultStatus_ = 2;
+    uint32_t delay_ = 0;
+    uint8_t reportStatus_[256];
+    std::vector<uint8_t> outputs_;
+    std::vector<std::vector<uint8_t>> outputLog_;
+    std::vector<CoinDecrement> decrements_;
+    std::vector<std::vector<uint8_t>> requests_;
+    uint8_t address_ = 0;
+};
+
+// A chain of nodes on the baseboard's JVS line; node 0 is nearest the main
+// board and so takes the highest address. Install() puts it behind the
+// simulated baseboard (lbbSimSetJvsPort); the destructor removes it.
+class VhJvsChain : public LbbJvsPort {
+public:
+    explicit VhJvsChain(int nodes = 1);
+    ~VhJvsChain() override;
+    void Install();
+    void Remove();
+
+    int NodeCount() const { return (int)nodes_.size(); }
+    VhJvsNode& Node(int index) { return nodes_[index]; }
+    // The node holding an address, or null.
+    VhJvsNode* NodeAt(uint8_t address);
+
+    // The sense value answered from now on, whatever the chain's state; 0
+    // returns to the chain's own value (2 without nodes, 3 while a node has
+    // no address, 1 when all have one).
+    void ForceSense(uint32_t value) { forcedSense_ = value; }
+    // The baseboard's status for a transfer no node answers (default -1).
+    void SetNoAnswerStatus(int32_t status) { noAnswerStatus_ = status; }
+
+    // Every packet as it reached the chain (escaped, SYNC first), and the
+    // addresses given out by address-set commands, in order.
+    const std::vector<std::vector<uint8_t>>& Packets() const { return packets_; }
+    const std::vector<uint8_t>& AddressSets() const { return addressSets_; }
+    uint32_t SenseCount() const { return senses_; }
+    void ClearRecords();
+
+    LbbJvsReply Transfer(const uint8_t* packet, uint32_t length, uint8_t* answer, uint32_t capacity) override;
+    LbbJvsReply Sense(uint32_t* value) override;
+
+private:
+    std::vector<VhJvsNode> nodes_;
+    uint32_t forcedSense_ = 0;
+    int32_t noAnswerStatus_ = -1;
+    std::vector<std::vector<uint8_t>> packets_;
+    std::vector<uint8_t> addressSets_;
+    uint32_t senses_ = 0;
+    bool installed_ = false;
+};
+
+// JVS packet helpers shared by the simulation and its tests: escape a packet
+// (SYNC first) for the wire, and unescape one (false when a mark ends it).
+std::vector<uint8_t> vhJvsEscape(const std::vector<uint8_t>& packet);
+bool vhJvsUnescape(const uint8_t* bytes, uint32_t length, std::vector<uint8_t>* out);
+// Builds a packet: SYNC, address, length, data, checksum (unescaped).
+std::vector<uint8_t> vhJvsPacket(uint8_t address, const std::vector<uint8_t>& data);
