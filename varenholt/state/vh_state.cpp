@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+static VhStateHook s_hook;
+
+void vhStateSetHook(VhStateHook hook) { s_hook = hook; }
+
 std::string vhStateDir()
 {
     const char* dir = getenv("VARENHOLT_STATE_DIR");
@@ -68,11 +72,15 @@ int vhStateWriteAtomic(const char* name, const void* data, size_t size)
     int ok = _vhStateWriteAll(fd, data, size) && fsync(fd) == 0;
     if (close(fd) != 0)
         ok = 0;
+    if (ok && s_hook)
+        s_hook(name, VH_STATE_TEMP_WRITTEN);
     if (ok && rename(temp.c_str(), path.c_str()) != 0)
         ok = 0;
     if (!ok) {
         unlink(temp.c_str());
         return 0;
     }
+    if (s_hook)
+        s_hook(name, VH_STATE_REPLACED);
     return 1;
 }

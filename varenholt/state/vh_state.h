@@ -19,3 +19,13 @@ long vhStateRead(const char* name, void* data, size_t size);
 // flushes it to the disk and renames it over the old one. Creates the folder
 // when missing. Returns 1, or 0 when any step fails (the old file is kept).
 int vhStateWriteAtomic(const char* name, const void* data, size_t size);
+
+// Stages of an atomic write that the test hook sees.
+enum {
+    VH_STATE_TEMP_WRITTEN = 1,  // the temporary file is flushed, not yet renamed
+    VH_STATE_REPLACED = 2,      // the file has been replaced
+};
+// Test hook: called at both stages of every atomic write with the file's
+// name, so a test can stop or kill the writing process there. Null removes it.
+typedef void (*VhStateHook)(const char* name, int stage);
+void vhStateSetHook(VhStateHook hook);
