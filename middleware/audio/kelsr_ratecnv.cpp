@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "middleware/audio/kelsr_basic.h"
+#include "middleware/audio/kelsr_master_mixer_post.h"
 #include "middleware/audio/kelsr_obj.h"
 
 void KelSrRateConverter::Execute(KelSrBusData* out)
@@ -218,14 +220,31 @@ void KelSrAuxManager::Unlink(KelSrAuxLoc* aux)
     aux->prev = aux->next = nullptr;
 }
 
-KelSrAux* KelSrAux::Create(_kelheap_struct* heap, KelSrObjMaster* master, KelSrAuxManager* list, uint32_t channels,
+KelSrAux* KelSrAux::Create(_kelheap_struct* heap, KelSoundRendererBasic* renderer, uint32_t channels,
                            Callback callback, void* user, KelError& error)
 {
-    return KelSrAuxLoc::Create(heap, master, list, channels, callback, user, error);
+    return KelSrAuxLoc::Create(heap, renderer, channels, callback, user, error);
 }
 
-KelSrAuxLoc* KelSrAuxLoc::Create(_kelheap_struct* heap, KelSrObjMaster* master, KelSrAuxManager* list,
-                                 uint32_t channels, Callback callback, void* user, KelError& error)
+KelSrAuxLoc* KelSrAuxLoc::Create(_kelheap_struct* heap, KelSoundRendererBasic* renderer, uint32_t channels,
+                                 Callback callback, void* user, KelError& error)
+{
+    error = KEL_ERR_NONE;
+    KelSrObjMaster* master = renderer != nullptr ? renderer->GetSrObjMaster() : nullptr;
+    KelSrMasterMixerPost* post = master != nullptr ? master->GetPostMixer() : nullptr;
+    if (channels == 1 || channels == 2 || channels == 6 || channels == 8) {
+        if (post == nullptr) {
+            error = KEL_ERR_INVALID_PARAM;
+            kelErr_Notify(0, "E2007020603:Renderer is NULL or has no post mixer.");
+            return nullptr;
+        }
+    }
+    return CreateInList(heap, master, post != nullptr ? post->GetSrAuxManager() : nullptr, channels, callback, user,
+                        error);
+}
+
+KelSrAuxLoc* KelSrAuxLoc::CreateInList(_kelheap_struct* heap, KelSrObjMaster* master, KelSrAuxManager* list,
+                                       uint32_t channels, Callback callback, void* user, KelError& error)
 {
     error = KEL_ERR_NONE;
     if (channels != 1 && channels != 2 && channels != 6 && channels != 8) {

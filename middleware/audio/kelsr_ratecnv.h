@@ -9,6 +9,7 @@
 #include "middleware/base/kel_error.h"
 
 class KelSrObjMaster;
+class KelSoundRendererBasic;
 
 class KelSrRateConverter : public KelSrBlock {
 public:
@@ -38,9 +39,9 @@ public:
     enum SampleType { SAMPLE_FLOAT32 = 0 };
     typedef void (*Callback)(void* user, unsigned int channels, void** buffers, unsigned int samples,
                              SampleType type);
-    // Channels 1, 2, 6 or 8; the aux input is linked into the list.
-    static KelSrAux* Create(_kelheap_struct* heap, KelSrObjMaster* master, class KelSrAuxManager* list,
-                            uint32_t channels, Callback callback, void* user, KelError& error);
+    // Channels 1, 2, 6 or 8; the aux input joins the renderer's post mixer.
+    static KelSrAux* Create(_kelheap_struct* heap, KelSoundRendererBasic* renderer, uint32_t channels,
+                            Callback callback, void* user, KelError& error);
     virtual void Destroy(KelError& error) = 0;
     virtual void Play(KelError& error) = 0;
     virtual void Stop(KelError& error) = 0;
@@ -111,8 +112,12 @@ private:
 
 class KelSrAuxLoc : public KelSrAux {
 public:
-    static KelSrAuxLoc* Create(_kelheap_struct* heap, KelSrObjMaster* master, KelSrAuxManager* list,
-                               uint32_t channels, Callback callback, void* user, KelError& error);
+    static KelSrAuxLoc* Create(_kelheap_struct* heap, KelSoundRendererBasic* renderer, uint32_t channels,
+                               Callback callback, void* user, KelError& error);
+    // The same into a given aux list under the master object's lock (either
+    // may be null), for a post mixer of one's own.
+    static KelSrAuxLoc* CreateInList(_kelheap_struct* heap, KelSrObjMaster* master, KelSrAuxManager* list,
+                                     uint32_t channels, Callback callback, void* user, KelError& error);
     void Destroy(KelError& error) override;
     void Play(KelError& error) override;
     void Stop(KelError& error) override;

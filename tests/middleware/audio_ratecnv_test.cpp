@@ -5,7 +5,9 @@
 #include "audio_test_helpers.h"
 #include "base_test_helpers.h"
 #include "middleware/audio/kelsr_obj.h"
+#include "middleware/audio/kelsr_master_mixer_post.h"
 #include "middleware/audio/kelsr_ratecnv.h"
+#include "kelsr_test_voice.h"
 
 namespace {
 
@@ -128,21 +130,37 @@ void auxCallback(void* user, unsigned int channels, void** buffers, unsigned int
             static_cast<float*>(buffers[c])[m] = 0.1f * (float)(c + 1);
 }
 
+// Aux inputs on a renderer: they join its post mixer's aux list.
 class AudioAux : public ::testing::Test {
 protected:
-    TestKelHeap heap{1 << 18};
+    KelSrAuxManager& list() { return *r.master->GetPostMixer()->GetSrAuxManager(); }
     KelErrCapture errors;
-    KelSrAuxManager list;
+    kelsrtest::TestRenderer r;
     unsigned int seen = 0;
 };
 
-TEST_F(AudioAux, ThreeChannelsAreRefusedWithErrorZero)
+TEST_F(AudioAux, ThreeChannelsOrNoRendererAreRefused)
 {
-    KelError e = -1;
-    EXPECT_EQ(nullptr, KelSrAux::Create(heap.get(), nullptr, &list, 3, auxCallback, &seen, e));
-    EXPECT_EQ(0, e);
-    EXPECT_EQ(1u, errors.count(std::string("E2007020600:") + kelErr_GetGenericText(0)));
-    EXPECT_EQ(nullptr, list.GetFirst());
+    const struct {
+        const char* name;
+        bool renderer;
+        uint32_t channels;
+        KelError error;
+        std::string message;
+    } cases[] = {
+        {"three channels", true, 3, 0, std::string("E2007020600:") + kelErr_GetGenericText(0)},
+        {"no renderer", false, 2, KEL_ERR_INVALID_PARAM, "E2007020603:Renderer is NULL or has no post mixer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        KelError e = -1;
+        EXPECT_EQ(nullptr, KelSrAux::Create(r.heap.get(), c.renderer ? r.renderer : nullptr, c.channels,
+                                            auxCallback, &seen, e));
+        EXPECT_EQ(c.error, e);
+        EXPECT_EQ(1u, errors.count(c.message));
+        EXPECT_EQ(nullptr, list().GetFirst());
+    }
 }
 
 TEST_F(AudioAux, ChannelLayoutOfTheSource)
@@ -154,17 +172,15 @@ TEST_F(AudioAux, ChannelLayoutOfTheSource)
     const Case cases[] = {{1, {0, 0, 0, 0, 1, 0, 0, 0}}, {2, {1, 1, 0, 0, 0, 0, 0, 0}}, {6, {1, 1, 1, 1, 1, 1, 0, 0}}};
     for (const Case& c : cases) {
         KelError e;
-        KelSrObjMaster* master = KelSrObjMaster::Create(heap.get(), "M");
-        ASSERT_NE(nullptr, master);
-        uint32_t before = heap.used();
-        KelSrAux* aux = KelSrAux::Create(heap.get(), master, &list, c.channels, auxCallback, &seen, e);
+        uint32_t before = r.heap.used();
+        KelSrAux* aux = KelSrAux::Create(r.heap.get(), r.renderer, c.channels, auxCallback, &seen, e);
         ASSERT_NE(nullptr, aux);
-        EXPECT_EQ(aux, (KelSrAux*)list.GetFirst());
+        EXPECT_EQ(aux, (KelSrAux*)list().GetFirst());
         EXPECT_EQ(0, aux->GetStatus(e));
         aux->Play(e);
         EXPECT_EQ(1, aux->GetStatus(e));
         KelSrLocalBusData<8> rec;
-        list.GetFirst()->Execute(&rec.data);
+        list().GetFirst()->Execute(&rec.data);
         EXPECT_EQ(c.channels, seen);
         for (int k = 0; k < 8; k++) {
             EXPECT_EQ(c.active[k], rec.data.active[k]) << c.channels << " " << k;
@@ -173,16 +189,15 @@ TEST_F(AudioAux, ChannelLayoutOfTheSource)
             }
         }
         aux->Destroy(e);
-        EXPECT_EQ(nullptr, list.GetFirst());
-        EXPECT_EQ(before, heap.used());
-        master->Destroy();
+        EXPECT_EQ(nullptr, list().GetFirst());
+        EXPECT_EQ(before, r.heap.used());
     }
 }
 
 TEST_F(AudioAux, FrequencyBeyondTheRangeIsClamped)
 {
     KelError e;
-    KelSrAux* aux = KelSrAux::Create(heap.get(), nullptr, &list, 2, auxCallback, &seen, e);
+    KelSrAux* aux = KelSrAux::Create(r.heap.get(), r.renderer, 2, auxCallback, &seen, e);
     ASSERT_NE(nullptr, aux);
     aux->SetFrequency(48000.0f * 200.0f, e);
     EXPECT_EQ(1u, errors.count("E08080204:Conversion ratio is over '%d'."));

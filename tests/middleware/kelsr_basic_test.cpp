@@ -162,9 +162,9 @@ TEST_F(Renderer, GetDataRunsTheGraphPerBlockAndAdvancesTheTimer)
 {
     ASSERT_NE(nullptr, r.renderer);
     KelError e = 0;
-    KelSrAux* aux = KelSrAux::Create(r.heap.get(), master(), master()->GetPostMixer()->GetSrAuxManager(), 2,
-                                     countingAux, nullptr, e);
+    KelSrAux* aux = KelSrAux::Create(r.heap.get(), r.renderer, 2, countingAux, nullptr, e);
     ASSERT_NE(nullptr, aux);
+    EXPECT_EQ(aux, (KelSrAux*)master()->GetPostMixer()->GetSrAuxManager()->GetFirst());
     aux->Play(e);
     auxPulls = 0;
     std::vector<float> a(256, 9.0f), b(256, 9.0f), c(256, 9.0f);

@@ -370,8 +370,8 @@ TEST_F(PostMixer, PlayingAuxInputsAddToTheOutput)
 {
     float a = 0.25f, b = 0.125f;
     KelError err = 0;
-    KelSrAux* x = KelSrAux::Create(heap.get(), nullptr, post->GetSrAuxManager(), 2, auxCallback, &a, err);
-    KelSrAux* y = KelSrAux::Create(heap.get(), nullptr, post->GetSrAuxManager(), 2, auxCallback, &b, err);
+    KelSrAux* x = KelSrAuxLoc::CreateInList(heap.get(), nullptr, post->GetSrAuxManager(), 2, auxCallback, &a, err);
+    KelSrAux* y = KelSrAuxLoc::CreateInList(heap.get(), nullptr, post->GetSrAuxManager(), 2, auxCallback, &b, err);
     ASSERT_NE(nullptr, x);
     ASSERT_NE(nullptr, y);
     source->SetSignal(0, std::vector<float>(1024, 0.5f));
