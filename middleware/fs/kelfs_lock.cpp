@@ -6,6 +6,26 @@ void KelFsLock::Keep(KelError code)
         error = code;
 }
 
+bool KelFsLock::CreateIn(void* work, int32_t size, const char* failure)
+{
+    KelError e;
+    cs = KelCsObj::Create(work, size, e);
+    if (cs == nullptr) {
+        kelErr_Notify(0, failure);
+        return false;
+    }
+    return true;
+}
+
+void KelFsLock::Destroy()
+{
+    if (cs == nullptr)
+        return;
+    KelError e;
+    cs->Destroy(e);
+    cs = nullptr;
+}
+
 bool KelFsLock::Enter()
 {
     KelError e = KEL_ERR_FAILURE;

@@ -15,6 +15,11 @@ class KelFsLock {
 public:
     constexpr explicit KelFsLock(const KelFsLockMessages* messages) : cs(nullptr), error(0), messages_(messages) {}
 
+    // Makes the critical section in the owner's work area; false after
+    // reporting failure when it cannot be made.
+    bool CreateIn(void* work, int32_t size, const char* failure);
+    // Destroys the critical section, when there is one.
+    void Destroy();
     // False (reported and kept) when the lock is missing or cannot be taken.
     bool Enter();
     void Leave();

@@ -26,10 +26,8 @@ KelFsReaderKpk* KelFsReaderKpk::Create(_kelheap_struct* heap, KelError& err)
         err = KEL_ERR_NO_MEMORY;
         return nullptr;
     }
-    KelError e;
-    r->lock_.cs = KelCsObj::Create(r->csWork_, (int32_t)sizeof(r->csWork_), e);
-    if (r->lock_.cs == nullptr) {
-        kelErr_Notify(0, "E2007030521:Can not create critical section object.");
+    if (!r->lock_.CreateIn(r->csWork_, (int32_t)sizeof(r->csWork_),
+                           "E2007030521:Can not create critical section object.")) {
         err = KEL_ERR_FAILURE;
         delete r;
         return nullptr;
@@ -63,10 +61,7 @@ void KelFsReaderKpk::Destroy(KelError& err)
         inner_->Destroy(err);
         inner_ = nullptr;
     }
-    if (lock_.cs != nullptr) {
-        lock_.cs->Destroy(e);
-        lock_.cs = nullptr;
-    }
+    lock_.Destroy();
     delete this;
 }
 

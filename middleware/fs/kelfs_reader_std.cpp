@@ -125,14 +125,13 @@ KelFsReaderStandard* KelFsReaderStandard::Create(_kelheap_struct* heap, KelError
         return nullptr;
     }
     r->heap_ = heap;
-    KelError e;
-    r->lock_.cs = KelCsObj::Create(r->csWork_, (int32_t)sizeof(r->csWork_), e);
-    if (r->lock_.cs == nullptr) {
-        kelErr_Notify(0, "E2006080201:Can not create critical section object.");
+    if (!r->lock_.CreateIn(r->csWork_, (int32_t)sizeof(r->csWork_),
+                           "E2006080201:Can not create critical section object.")) {
         err = KEL_ERR_FAILURE;
         delete r;
         return nullptr;
     }
+    KelError e;
     r->io_ = GetDefaultIoInterface(e);
     return r;
 }
@@ -150,7 +149,7 @@ void KelFsReaderStandard::Destroy(KelError& err)
         KelFsFileInfoList::RemoveFromList(&info_, e);
         infoListed_ = 0;
     }
-    lock_.cs->Destroy(e);
+    lock_.Destroy();
     delete this;
 }
 
