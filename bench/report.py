@@ -206,13 +206,15 @@ def main():
         add(label + ": real-time factor per channel vs real time", val("kdx_xpnd_bench", bench,
             counter("realtime_x_per_ch")), realtime, "x", one, note="peer: real time (1x)")
     busy = val("kelsr_render_bench", "BM_RenderBusyScene", us_per_iter)
-    share = "%.1f%% of the block's duration" % (100 * busy[0] / BLOCK_US) if busy[0] else ""
+    share = ("%.1f%% of the block's duration; real-time factor %.2f for 32 voices, %.1f per voice"
+             % (100 * busy[0] / BLOCK_US, BLOCK_US / busy[0], 32 * BLOCK_US / busy[0])) if busy[0] else ""
     add("Sound renderer: 128-sample block, 32 voices with filters, sends, reverb, echo vs block duration",
         busy, (BLOCK_US, None), "us", one, inverse=True, note=share)
     chain = val("psm_chain_bench", "BM_ChainPeriod", ms_per_iter)
     add("Sound output chain: one 16.7 ms period, 16 channels into 6 outputs vs period",
         chain, (FRAME_MS, None), "ms", one, inverse=True,
-        note="%.1f%% of the period" % (100 * chain[0] / FRAME_MS) if chain[0] else "")
+        note=("%.1f%% of the period; real-time factor %.1f for 16 channels, %.0f per channel"
+              % (100 * chain[0] / FRAME_MS, FRAME_MS / chain[0], 16 * FRAME_MS / chain[0])) if chain[0] else "")
 
     # Per-frame engine costs against the frame budget.
     frame_rows = (
