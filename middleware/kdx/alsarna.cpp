@@ -241,8 +241,16 @@ int32_t ALSARNA_GetNumStreamData(KDXRNA_HANDLE h)
         n = h->tail_marked && out != nullptr
                 ? (int32_t)(h->tail_mark - (uint32_t)SJRBF_GetFlowCnt(out, SJ_LIN_FREE, 1)) / 2
                 : 0;
-    else
-        n = h->sjsize / 2 - PSM_GetNumRoomSample(h->psm) - (h->fill ? h->silence / 2 : 0);
+    else {
+        // Until the fill has pushed a whole joint of silence after them, the
+        // stream's last samples are still on their way to the mixer.
+        SJ_HANDLE in = h->sj[0];
+        n = in != nullptr ? in->vtbl->GetNumData(in, SJ_LIN_DATA) / 2 : 0;
+        if (h->fill)
+            n -= h->silence / 2;
+        if (n < 1)
+            n = 1;
+    }
     RNACRS_Unlock();
     return n > 0 ? n : 0;
 }

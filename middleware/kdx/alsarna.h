@@ -81,7 +81,9 @@ void ALSARNA_SetConfig(KDXRNA_HANDLE h, int32_t config);
 int32_t ALSARNA_GetTime(KDXRNA_HANDLE h, int32_t* count, int32_t* rate);
 int32_t ALSARNA_GetNumData(KDXRNA_HANDLE h);
 // Samples of the stream itself (not the silence of the fill) that the channel
-// still holds: 0 once the fill has pushed a whole joint of silence after them.
+// still holds on their way to the mixer: 0 once the fill has pushed a whole
+// joint of silence after them and the mixer has taken the last of them, or
+// once the conversion has stopped.
 int32_t ALSARNA_GetNumStreamData(KDXRNA_HANDLE h);
 int32_t ALSARNA_GetNumRoom(KDXRNA_HANDLE h);
 void ALSARNA_SetNumChan(KDXRNA_HANDLE h, int32_t n);
