@@ -158,6 +158,11 @@ void VhJvsNode::SetFault(Fault fault, int count)
 
 void VhJvsNode::SetReportStatus(uint8_t code, uint8_t status) { reportStatus_[code] = status; }
 
+void VhJvsNode::SetMakerCommand(uint8_t code, int length, const std::vector<uint8_t>& report)
+{
+    makers_.push_back({code, length, report});
+}
+
 void VhJvsNode::ClearRecords()
 {
     outputLog_.clear();
@@ -179,6 +184,14 @@ bool VhJvsNode::TakeFault(Fault* fault)
 // Appends the report of one command; false when the node cannot read it.
 bool VhJvsNode::AppendReport(const uint8_t* cmd, int left, int* used, std::vector<uint8_t>* out)
 {
+    for (const Maker& m : makers_) {
+        if (m.code == cmd[0] && m.length <= left) {
+            *used = m.length;
+            out->push_back(1);
+            out->insert(out->end(), m.report.begin(), m.report.end());
+            return true;
+        }
+    }
     const int n = _commandLength(cmd, left);
     if (n == 0)
         return false;

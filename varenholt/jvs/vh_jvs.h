@@ -51,6 +51,9 @@ public:
     // The report of this command code carries this status (and nothing
     // else); 1 restores a normal report.
     void SetReportStatus(uint8_t code, uint8_t status);
+    // A maker-specific command the node knows: its length from the code on
+    // and the report data it answers after the report status 1.
+    void SetMakerCommand(uint8_t code, int length, const std::vector<uint8_t>& report);
 
     // Recorded. General outputs as the last 0x32/0x37 left them; every
     // output-type command (0x30 to 0x38) as it arrived, code first.
@@ -90,6 +93,12 @@ private:
     uint8_t faultStatus_ = 2;
     uint32_t delay_ = 0;
     uint8_t reportStatus_[256];
+    struct Maker {
+        uint8_t code;
+        int length;
+        std::vector<uint8_t> report;
+    };
+    std::vector<Maker> makers_;
     std::vector<uint8_t> outputs_;
     std::vector<std::vector<uint8_t>> outputLog_;
     std::vector<CoinDecrement> decrements_;
