@@ -1,0 +1,299 @@
+#include "varenholt/sysroot/vh_sysroot.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <net/if.h>
+#include <net/route.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "varenholt/state/vh_state.h"
+
+static std::mutex s_lock;
+static std::string s_root;
+static std::vector<std::vector<std::string>> s_processLog;
+static VhSysProcessHook s_hook;
+static std::map<std::string, VhNetInterface> s_nics;
+static std::vector<VhNetRequest> s_netLog;
+static std::map<unsigned long, int> s_netFail;
+static int s_nextSocket = 1;
+
+void vhSysSetRoot(const char* folder)
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_root = folder ? folder : "";
+}
+
+std::string vhSysRoot()
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_root.empty() ? vhStatePath("sysroot") : s_root;
+}
+
+std::string vhSysPath(const char* path)
+{
+    if (!path || path[0] != '/')
+        return "";
+    const char* p = path;
+    while ((p = strstr(p, "..")) != nullptr) {
+        bool startsPart = p == path || p[-1] == '/';
+        bool endsPart = p[2] == '\0' || p[2] == '/';
+        if (startsPart && endsPart)
+            return "";
+        p += 2;
+    }
+    return vhSysRoot() + path;
+}
+
+FILE* vhSysFopen(const char* path, const char* mode)
+{
+    std::string full = vhSysPath(path);
+    if (full.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return fopen(full.c_str(), mode);
+}
+
+int vhSysOpen(const char* path, int flags, int mode)
+{
+    std::string full = vhSysPath(path);
+    if (full.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return open(full.c_str(), flags | O_CLOEXEC, mode);
+}
+
+int vhSysStat(const char* path, struct stat* st)
+{
+    std::string full = vhSysPath(path);
+    if (full.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return stat(full.c_str(), st);
+}
+
+int vhSysMkdir(const char* path, int mode)
+{
+    std::string full = vhSysPath(path);
+    if (full.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return mkdir(full.c_str(), (mode_t)mode);
+}
+
+int vhSysUnlink(const char* path)
+{
+    std::string full = vhSysPath(path);
+    if (full.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return unlink(full.c_str());
+}
+
+DIR* vhSysOpendir(const char* path)
+{
+    std::string full = vhSysPath(path);
+    if (full.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return opendir(full.c_str());
+}
+
+static void _vhSysRecord(const std::vector<std::string>& args)
+{
+    VhSysProcessHook hook;
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        s_processLog.push_back(args);
+        hook = s_hook;
+    }
+    if (hook)
+        hook(args);
+}
+
+static std::vector<std::string> _vhSysArgs(const char* const* argv)
+{
+    std::vector<std::string> args;
+    for (int i = 0; argv && argv[i]; i++)
+        args.push_back(argv[i]);
+    return args;
+}
+
+int vhSysRun(const char* const* argv, std::string* output)
+{
+    std::vector<std::string> args = _vhSysArgs(argv);
+    if (output)
+        output->clear();
+    if (args.empty() || args[0].empty() || args[0].find('/') != std::string::npos) {
+        errno = ENOENT;
+        return -1;
+    }
+    _vhSysRecord(args);
+    FILE* f = fopen((vhSysRoot() + "/.tools/" + args[0]).c_str(), "rb");
+    if (!f) {
+        errno = ENOENT;
+        return -1;
+    }
+    char buffer[1024];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        if (output)
+            output->append(buffer, n);
+    fclose(f);
+    return 0;
+}
+
+int vhSysSpawnDaemon(const char* const* argv)
+{
+    std::vector<std::string> args = _vhSysArgs(argv);
+    if (args.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    _vhSysRecord(args);
+    return 0;
+}
+
+int vhSysKill(int pid, int signal)
+{
+    _vhSysRecord({"kill", "-" + std::to_string(signal), std::to_string(pid)});
+    struct stat st;
+    if (pid <= 0 || vhSysStat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) {
+        errno = ESRCH;
+        return -1;
+    }
+    return 0;
+}
+
+std::vector<std::vector<std::string>> vhSysProcessLog()
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_processLog;
+}
+
+void vhSysSetProcessHook(VhSysProcessHook hook)
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_hook = hook;
+}
+
+void vhNetSetInterface(const VhNetInterface& nic)
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_nics[nic.name] = nic;
+}
+
+bool vhNetGetInterface(const char* name, VhNetInterface* out)
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    auto it = s_nics.find(name ? name : "");
+    if (it == s_nics.end())
+        return false;
+    if (out)
+        *out = it->second;
+    return true;
+}
+
+std::vector<VhNetRequest> vhNetLog()
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_netLog;
+}
+
+void vhNetFailRequest(unsigned long request, int skip)
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_netFail[request] = skip + 1;
+}
+
+int vhNetSocket()
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_nextSocket++;
+}
+
+int vhNetClose(int handle) { return handle > 0 ? 0 : -1; }
+
+static uint32_t _vhNetAddress(const struct sockaddr& sa)
+{
+    return reinterpret_cast<const struct sockaddr_in&>(sa).sin_addr.s_addr;
+}
+
+static void _vhNetSetAddress(struct sockaddr* sa, uint32_t address)
+{
+    struct sockaddr_in in = {};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = address;
+    memcpy(sa, &in, sizeof in);
+}
+
+int vhNetIoctl(int handle, unsigned long request, void* argument)
+{
+    if (handle <= 0 || !argument) {
+        errno = EBADF;
+        return -1;
+    }
+    std::lock_guard<std::mutex> hold(s_lock);
+    VhNetRequest record = {request, "", 0, 0, 0, 0, 0};
+    if (request == SIOCADDRT || request == SIOCDELRT) {
+        const struct rtentry* rt = static_cast<const struct rtentry*>(argument);
+        record.name = rt->rt_dev ? rt->rt_dev : "";
+        record.destination = _vhNetAddress(rt->rt_dst);
+        record.gateway = _vhNetAddress(rt->rt_gateway);
+        record.mask = _vhNetAddress(rt->rt_genmask);
+        record.routeFlags = rt->rt_flags;
+    } else {
+        struct ifreq* req = static_cast<struct ifreq*>(argument);
+        record.name.assign(req->ifr_name, strnlen(req->ifr_name, IFNAMSIZ));
+        if (request == SIOCSIFFLAGS)
+            record.value = (uint16_t)req->ifr_flags;
+        else if (request == SIOCSIFADDR || request == SIOCSIFNETMASK || request == SIOCSIFBRDADDR)
+            record.value = _vhNetAddress(req->ifr_addr);
+    }
+    s_netLog.push_back(record);
+    auto fail = s_netFail.find(request);
+    if (fail != s_netFail.end() && --fail->second == 0) {
+        s_netFail.erase(fail);
+        errno = EIO;
+        return -1;
+    }
+    if (request == SIOCADDRT || request == SIOCDELRT)
+        return 0;
+    auto it = s_nics.find(record.name);
+    if (it == s_nics.end()) {
+        errno = ENODEV;
+        return -1;
+    }
+    VhNetInterface& nic = it->second;
+    struct ifreq* req = static_cast<struct ifreq*>(argument);
+    switch (request) {
+    case SIOCGIFFLAGS: req->ifr_flags = nic.flags; return 0;
+    case SIOCSIFFLAGS: nic.flags = req->ifr_flags; return 0;
+    case SIOCGIFADDR: _vhNetSetAddress(&req->ifr_addr, nic.address); return 0;
+    case SIOCSIFADDR: nic.address = record.value; return 0;
+    case SIOCGIFNETMASK: _vhNetSetAddress(&req->ifr_netmask, nic.mask); return 0;
+    case SIOCSIFNETMASK: nic.mask = record.value; return 0;
+    case SIOCSIFBRDADDR: nic.broadcast = record.value; return 0;
+    default: errno = EINVAL; return -1;
+    }
+}
+
+void vhSysReset()
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_processLog.clear();
+    s_hook = nullptr;
+    s_nics.clear();
+    s_netLog.clear();
+    s_netFail.clear();
+}

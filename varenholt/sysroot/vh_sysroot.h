@@ -1,0 +1,87 @@
+// The operating system as the platform library's OS-information and boot-id
+// code sees it: system files below a root folder that is a setting, tools and
+// daemons started from argument vectors, signals, and the interface and route
+// requests of a datagram socket. Nothing here reaches the host: files resolve
+// below the root, tools are recorded and answer from fixture files, and socket
+// requests act on simulated interfaces and are recorded.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+// The root folder: the one set here, or "sysroot" in the stand-ins' state
+// folder when none is set. Null or empty restores the default.
+void vhSysSetRoot(const char* folder);
+std::string vhSysRoot();
+// An absolute system path below the root; empty for a relative path or one
+// with a ".." part.
+std::string vhSysPath(const char* path);
+
+// The system calls of the same names on the path below the root; a refused
+// path fails with ENOENT.
+FILE* vhSysFopen(const char* path, const char* mode);
+int vhSysOpen(const char* path, int flags, int mode);
+int vhSysStat(const char* path, struct stat* st);
+int vhSysMkdir(const char* path, int mode);
+int vhSysUnlink(const char* path);
+DIR* vhSysOpendir(const char* path);
+
+// Runs a tool from an argument vector (argv[0] the tool's name, null ended)
+// and collects its standard output: recorded, and answered by the fixture
+// file ".tools/<name>" below the root. 0, or -1 when the tool is not there.
+int vhSysRun(const char* const* argv, std::string* output);
+// Starts a detached daemon from an argument vector: recorded; 0.
+int vhSysSpawnDaemon(const char* const* argv);
+// Sends a signal: recorded as {"kill", "-<signal>", "<pid>"}; 0 when the
+// process's folder exists below the root's "/proc", else -1 with ESRCH.
+int vhSysKill(int pid, int signal);
+
+// What was run, started or signalled, in order, and a hook called with each
+// such argument vector as it happens (a test creates or removes its fixture
+// processes there). Null removes the hook.
+std::vector<std::vector<std::string>> vhSysProcessLog();
+typedef void (*VhSysProcessHook)(const std::vector<std::string>& argv);
+void vhSysSetProcessHook(VhSysProcessHook hook);
+
+// Simulated network interfaces behind the socket requests.
+struct VhNetInterface {
+    std::string name;
+    int16_t flags;      // IFF_UP, IFF_RUNNING ...
+    uint32_t address;   // network byte order
+    uint32_t mask;
+    uint32_t broadcast;
+};
+void vhNetSetInterface(const VhNetInterface& nic);
+// The interface as it stands; false when unknown.
+bool vhNetGetInterface(const char* name, VhNetInterface* out);
+
+// One recorded socket request: the request code, the interface name and the
+// value it carried (address, or flags for the flag requests); route requests
+// carry their destination, gateway, mask and route flags.
+struct VhNetRequest {
+    unsigned long request;
+    std::string name;
+    uint32_t value;
+    uint32_t destination;
+    uint32_t gateway;
+    uint32_t mask;
+    uint32_t routeFlags;
+};
+std::vector<VhNetRequest> vhNetLog();
+// After skip calls of the request pass, the next one fails with EIO.
+void vhNetFailRequest(unsigned long request, int skip);
+
+// A datagram socket for the requests: a handle above 0, or -1.
+int vhNetSocket();
+int vhNetClose(int handle);
+// The interface requests SIOCGIFFLAGS, SIOCSIFFLAGS, SIOCGIFADDR,
+// SIOCSIFADDR, SIOCGIFNETMASK, SIOCSIFNETMASK, SIOCSIFBRDADDR (struct ifreq)
+// and the route requests SIOCADDRT and SIOCDELRT (struct rtentry): 0, or -1
+// with errno (ENODEV for an unknown interface).
+int vhNetIoctl(int handle, unsigned long request, void* argument);
+
+// Logs, interfaces, failures and hook cleared; the root kept.
+void vhSysReset();
