@@ -25,9 +25,7 @@ KfVectorNNGL g_window[3];
 
 KfVectorNNGL _vec(float x, float y, float z) {
     KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
+    v.Set(x, y, z);
     v.w = 0.0f;
     return v;
 }
