@@ -150,6 +150,30 @@ void VhJvsNode::SetRotary(int channel, uint16_t value)
         rotary_[channel] = value;
 }
 
+void VhJvsNode::SetGun(int player, uint16_t x, uint16_t y)
+{
+    SetAnalog(2 * player, x);
+    SetAnalog(2 * player + 1, y);
+}
+
+void VhJvsNode::SetGunAccel(int player, uint16_t first, uint16_t second)
+{
+    SetAnalog(4 + 2 * player, first);
+    SetAnalog(5 + 2 * player, second);
+}
+
+void VhJvsNode::SetButton(int player, int byteIndex, uint8_t mask, bool down)
+{
+    const uint8_t v = Switch(player, byteIndex);
+    SetSwitch(player, byteIndex, down ? (uint8_t)(v | mask) : (uint8_t)(v & ~mask));
+}
+
+void VhJvsNode::InsertCoins(int slot, uint16_t coins)
+{
+    if (slot >= 1 && slot <= 4)
+        SetCoin(slot, (uint16_t)(coins_[slot - 1] + coins), coinCondition_[slot - 1]);
+}
+
 void VhJvsNode::SetFault(Fault fault, int count)
 {
     fault_ = fault;

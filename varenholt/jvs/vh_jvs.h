@@ -9,6 +9,17 @@
 
 #include "varenholt/lbb/lbb_sim.h"
 
+// The cabinet's switch bits: the system byte, a player's first switch byte
+// (byte index 0) and second (byte index 1).
+enum : uint8_t {
+    VH_JVS_TEST = 0x80,       // system byte
+    VH_JVS_START = 0x80,      // player byte 0
+    VH_JVS_SERVICE = 0x40,    // player byte 0
+    VH_JVS_TRIGGER = 0x02,    // player byte 0: the gun's trigger
+    VH_JVS_OFFSCREEN = 0x01,  // player byte 0: the gun's off-screen sensor
+    VH_JVS_SUBWEAPON = 0x80,  // player byte 1: the gun's second button
+};
+
 // One I/O node. Inputs and faults are set by the test; what the node was
 // told is recorded. Players count from 0, coin slots from 1, channels from 0.
 class VhJvsNode {
@@ -42,6 +53,14 @@ public:
     void SetAnalog(int channel, uint16_t value);
     void SetRotary(int channel, uint16_t value);
     void SetKeyCode(uint8_t value) { keyCode_ = value; }
+
+    // The cabinet's guns: player p aims with analog channels 2p (x) and
+    // 2p + 1 (y) and swings with 4 + 2p and 5 + 2p; buttons are bits of the
+    // switch bytes (VH_JVS_*). Coins inserted add to a slot's count.
+    void SetGun(int player, uint16_t x, uint16_t y);
+    void SetGunAccel(int player, uint16_t first, uint16_t second);
+    void SetButton(int player, int byteIndex, uint8_t mask, bool down);
+    void InsertCoins(int slot, uint16_t coins);
 
     // Faults: a fault applies to the next count answers (-1: all of them);
     // FAULT_NONE clears it. Delay: answers show after this many polls.
