@@ -88,7 +88,7 @@ void BM_RenderBusyScene(benchmark::State& state)
     state.counters["realtime_x"] =
         benchmark::Counter((double)blocks * (128.0 / 48000.0), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RenderBusyScene)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_RenderBusyScene)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderSilence(benchmark::State& state)
 {
