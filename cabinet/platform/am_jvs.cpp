@@ -106,6 +106,8 @@ int _amJvsExchange(AM_JVS_REQ* req, AM_JVS_ACK* ack)
     do {
         r = amJvsRecvAcknowledge(req, ack);
     } while (r == AM_JVS_NOT_YET);
+    if (r < 0)
+        amDebugPrint(amJvsDebugLevel, "amJvsRecvAcknowledge() : NG\n");
     return r;
 }
 
@@ -319,7 +321,10 @@ int amJvsRecvAcknowledge(AM_JVS_REQ* req, AM_JVS_ACK* ack)
     }
     memcpy(ack->packet, received, (size_t)count);
     ack->length = (uint8_t)(count > 255 ? 255 : count);
-    if (count < 1 || ack->packet[0] != AM_JVS_SYNC) {
+    // An exchange that ended without answer bytes (a reset's) is invalid too.
+    if (count < 1)
+        return AM_JVS_ERR_INVALID;
+    if (ack->packet[0] != AM_JVS_SYNC) {
         amDebugPrint(amJvsDebugLevel, "Doz SYNC Code Error\n");
         return AM_JVS_ERR_INVALID;
     }

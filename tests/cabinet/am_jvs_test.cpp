@@ -689,6 +689,41 @@ TEST_F(AmJvsTest, SenseDecidesTheOpening)
     }
 }
 
+// The diagnostics appear only above debug level 0.
+TEST_F(AmJvsTest, DiagnosticsFollowTheDebugLevel)
+{
+    struct Case {
+        int nodes;
+        uint32_t forced;
+        VhJvsNode::Fault fault;
+        const char* text;
+    } cases[] = {
+        {0, 0, VhJvsNode::FAULT_NONE, "No JVS I/O Board\n"},
+        {1, 1, VhJvsNode::FAULT_NONE, "Reset Error1\n"},
+        {1, 5, VhJvsNode::FAULT_NONE, "Reset Error2\n"},
+        {1, 0, VhJvsNode::FAULT_BAD_SYNC, "Doz SYNC Code Error\namJvsRecvAcknowledge() : NG\nFailed amJvsReqAddressSet()\n"},
+    };
+    for (const Case& c : cases) {
+        for (int level : {0, 1}) {
+            SCOPED_TRACE(c.text);
+            makeChain(c.nodes);
+            chain->ForceSense(c.forced);
+            if (c.nodes)
+                chain->Node(0).SetFault(c.fault);
+            openLib();
+            amJvsDebugLevel = level;
+            testing::internal::CaptureStderr();
+            amJvsInit();
+            const std::string err = testing::internal::GetCapturedStderr();
+            amJvsDebugLevel = 0;
+            EXPECT_EQ(err, level ? c.text : "");
+            amJvsExit();
+            amLibExit();
+            chain.reset();
+        }
+    }
+}
+
 TEST_F(AmJvsTest, AddressingStopsAtAddress31)
 {
     makeChain(32);
