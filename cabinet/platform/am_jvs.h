@@ -117,8 +117,6 @@ struct AM_JVS_PAYOUT_BALANCE {
 // report's length, or a negative value.
 typedef int (*AM_JVS_MAKER_UNIQUE)(const uint8_t* command, int commandLength, const uint8_t* report, int reportLength);
 
-extern const char amJvsVersion[];
-
 // Chain and transfer.
 int amJvsInit();
 int amJvsExit();

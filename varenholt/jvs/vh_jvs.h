@@ -127,7 +127,8 @@ private:
 
 // A chain of nodes on the baseboard's JVS line; node 0 is nearest the main
 // board and so takes the highest address. Install() puts it behind the
-// simulated baseboard (lbbSimSetJvsPort); the destructor removes it.
+// simulated baseboard (lbbSimSetJvsPort); the destructor removes it. One
+// chain is installed at a time.
 class VhJvsChain : public LbbJvsPort {
 public:
     explicit VhJvsChain(int nodes = 1);
