@@ -190,6 +190,16 @@ TEST_F(AmBackupTest, RecordOfSizeFourStoresTheEmptyCrc)
     ASSERT_EQ(amBackupRecordWrite(b, &r), 0);
     EXPECT_EQ(raw(r), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(amBackupRecordRead(&r, b), 0);
+    // An unaligned backup-memory record never reaches the board.
+    size_t transfers = lbbSimSramLog().size();
+    alignas(4) uint8_t img[16] = {};
+    const AM_BACKUP_RECORD offset = {&amBackupDevInfo_BbBuSram, 0x9802, 16, 1, 0, ""};
+    const AM_BACKUP_RECORD odd = {&amBackupDevInfo_BbBuSram, 0x9800, 14, 1, 0, ""};
+    EXPECT_EQ(amBackupRecordWrite(img, &offset), -13);
+    EXPECT_EQ(amBackupRecordRead(&offset, img), -13);
+    EXPECT_EQ(amBackupRecordWrite(img, &odd), -13);
+    EXPECT_EQ(amBackupRecordRead(&odd, img), -13);
+    EXPECT_EQ(lbbSimSramLog().size(), transfers);
     // A record too small for its header is refused, not hashed backwards.
     const AM_BACKUP_RECORD tiny = {&amBackupDevInfo_MbEeprom, 0x0700, 8, 1, 1, "X"};
     EXPECT_EQ(amBackupRecordWrite(b, &tiny), -13);
