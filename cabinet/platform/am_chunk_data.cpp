@@ -90,8 +90,8 @@ int amChunkDataSetElement(int descriptor, const char* name, const void* data, ui
 
 int amChunkDataCheckFile(const char* path)
 {
-    struct stat st;
-    if (!path || lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat64 st;
+    if (!path || lstat64(path, &st) != 0 || !S_ISREG(st.st_mode))
         return -2;
     return 0;
 }
@@ -125,8 +125,8 @@ int amChunkDataCreateFile(const char* path)
     if (!path)
         return -6;
     std::string directory = _amChunkDirectory(path);
-    struct stat st;
-    if (!directory.empty() && (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    struct stat64 st;
+    if (!directory.empty() && (stat64(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
         if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST)
             return -2;
     }
@@ -158,12 +158,12 @@ static int _amChunkOpenLocked(const char* path, int flags, int* descriptor)
         int r;
         while ((r = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
-        struct stat held, named;
-        if (r != 0 || fstat(fd, &held) != 0) {
+        struct stat64 held, named;
+        if (r != 0 || fstat64(fd, &held) != 0) {
             close(fd);
             return -2;
         }
-        if (stat(path, &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        if (stat64(path, &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
             *descriptor = fd;
             return 0;
         }
@@ -182,8 +182,8 @@ static void _amChunkCloseLocked(int fd)
 static int _amChunkFind(int fd, const char* name, AM_CHUNK_READ* request, AM_CHUNK_POSITION* position,
                         uint64_t* fileSize)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || lseek(fd, 0, SEEK_SET) != 0)
+    struct stat64 st;
+    if (fstat64(fd, &st) != 0 || lseek(fd, 0, SEEK_SET) != 0)
         return -2;
     uint64_t size = (uint64_t)st.st_size;
     if (fileSize)

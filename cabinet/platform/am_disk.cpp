@@ -190,7 +190,7 @@ int amDiskBootIdWriteTemporary(const AM_DISK_BOOTID* bootId)
 {
     if (!bootId)
         return -1;
-    struct stat st;
+    struct stat64 st;
     bool isFolder = vhSysStat("/tmp/tarqboot", &st) == 0 && S_ISDIR(st.st_mode);
     if (!isFolder && vhSysMkdir("/tmp/tarqboot", 0777) != 0)
         return -5;

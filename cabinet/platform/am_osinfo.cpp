@@ -190,11 +190,11 @@ int pgrep(const char* pattern, char* text)
     if (!dir)
         return 1;
     std::vector<long> ids;
-    while (struct dirent* entry = readdir(dir)) {
+    while (struct dirent64* entry = readdir64(dir)) {
         const char* name = entry->d_name;
         if (!name[0] || strspn(name, "0123456789") != strlen(name) || strlen(name) > 9)
             continue;
-        struct stat st;
+        struct stat64 st;
         if (vhSysStat((std::string("/proc/") + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
         ids.push_back(atol(name));
@@ -553,7 +553,7 @@ int amOsinfoKillDhcpEth0()
     result = grep("eth0", found, nullptr);
     if (result != 0)
         return result;
-    struct stat st;
+    struct stat64 st;
     if (vhSysStat(PID_FILES[0], &st) == 0) {
         const char* const argv[] = {"dhcpcd", "-k", "eth0", nullptr};
         vhSysRun(argv, nullptr);

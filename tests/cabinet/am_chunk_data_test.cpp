@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,14 +34,12 @@ protected:
         EXPECT_TRUE(testenv::readFile(path, &s));
         return s;
     }
-    // Names in the folder other than the data files the test made.
+    // Temporary files left in the folder.
     int strayFiles()
     {
         int n = 0;
-        DIR* d = opendir(dir.path().c_str());
-        while (struct dirent* e = readdir(d))
-            n += strncmp(e->d_name, "tarqtemp", 8) == 0;
-        closedir(d);
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            n += e.path().filename().string().rfind("tarqtemp", 0) == 0;
         return n;
     }
     testenv::TempDir dir;
@@ -110,9 +109,9 @@ TEST_F(AmChunkDataTest, SetReplacesInPlaceOrAppends)
     EXPECT_EQ(contents(path), element("AAAA", "12345") + element("CCCC", "q"));
     EXPECT_EQ(amChunkDataErase(path.c_str(), "BBBB"), -3);
     EXPECT_EQ(strayFiles(), 0);
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
 }
 
 TEST_F(AmChunkDataTest, CreateMakesFolderAndEmptyFile)

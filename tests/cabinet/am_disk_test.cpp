@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -526,8 +527,7 @@ TEST_F(AmDiskTest, BootIdFileBelowTheSystemRoot)
     EXPECT_EQ(amDiskBootIdReadTemporary(back), -5);
 
     EXPECT_EQ(amDiskBootIdClearTemporary(), 0);
-    struct stat st;
-    EXPECT_NE(stat(root.file("tmp/tarqboot/bootid").c_str(), &st), 0);
+    EXPECT_FALSE(std::filesystem::exists(root.file("tmp/tarqboot/bootid")));
     EXPECT_EQ(amDiskBootIdReadTemporary(back), -5);
     EXPECT_EQ(amDiskBootIdClearTemporary(), 0);
 }

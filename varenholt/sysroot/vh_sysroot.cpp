@@ -69,14 +69,14 @@ int vhSysOpen(const char* path, int flags, int mode)
     return open(full.c_str(), flags | O_CLOEXEC, mode);
 }
 
-int vhSysStat(const char* path, struct stat* st)
+int vhSysStat(const char* path, struct stat64* st)
 {
     std::string full = vhSysPath(path);
     if (full.empty()) {
         errno = ENOENT;
         return -1;
     }
-    return stat(full.c_str(), st);
+    return stat64(full.c_str(), st);
 }
 
 int vhSysMkdir(const char* path, int mode)
@@ -166,9 +166,11 @@ int vhSysSpawnDaemon(const char* const* argv)
 
 int vhSysKill(int pid, int signal)
 {
+    // Whether the process exists is decided before the hook plays its end.
+    struct stat64 st;
+    bool exists = pid > 0 && vhSysStat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0;
     _vhSysRecord({"kill", "-" + std::to_string(signal), std::to_string(pid)});
-    struct stat st;
-    if (pid <= 0 || vhSysStat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) {
+    if (!exists) {
         errno = ESRCH;
         return -1;
     }

@@ -21,10 +21,11 @@ std::string vhSysRoot();
 std::string vhSysPath(const char* path);
 
 // The system calls of the same names on the path below the root; a refused
-// path fails with ENOENT.
+// path fails with ENOENT. Status and folder entries use the 64-bit records,
+// which a 32-bit program needs on file systems with large inode numbers.
 FILE* vhSysFopen(const char* path, const char* mode);
 int vhSysOpen(const char* path, int flags, int mode);
-int vhSysStat(const char* path, struct stat* st);
+int vhSysStat(const char* path, struct stat64* st);
 int vhSysMkdir(const char* path, int mode);
 int vhSysUnlink(const char* path);
 DIR* vhSysOpendir(const char* path);
