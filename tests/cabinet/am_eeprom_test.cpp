@@ -151,6 +151,23 @@ TEST_F(AmEepromTest, PageWriteSplitsAtPageBoundaries)
     EXPECT_EQ(after, before);
 }
 
+TEST_F(AmEepromTest, PageWriteAcrossItsPageIsRefused)
+{
+    openEeprom();
+    Bytes before = eepromImage();
+    vhI2cSimClearLog();
+    const uint8_t data[17] = {};
+    // The device would wrap inside the page and overwrite its first bytes.
+    EXPECT_EQ(amEepromM24CxxWritePage(amEepromContext.fd, 0x010E, 4, data), -5);
+    EXPECT_EQ(amEepromM24CxxWritePage(amEepromContext.fd, 0x0100, 17, data), -5);
+    EXPECT_EQ(amEepromM24CxxWritePage(amEepromContext.fd, 0x0100, 0, data), 0);
+    EXPECT_TRUE(vhI2cSimLog().empty());
+    EXPECT_EQ(amEepromM24CxxWritePage(amEepromContext.fd, 0x0100, 16, data), 0);
+    EXPECT_EQ(acknowledged().size(), 1u);
+    std::fill(before.begin() + 0x100, before.begin() + 0x110, 0);
+    EXPECT_EQ(eepromImage(), before);
+}
+
 TEST_F(AmEepromTest, ZeroCountAndMissingBuffer)
 {
     openEeprom();
