@@ -773,12 +773,18 @@ int amOsinfoGetNetworkProperty(AM_OSINFO_NETWORK_PROPERTY* property)
 
 static bool _sysInfo(BC_SYSINFO* info) { return amLibIsBasebdAvailable() && bcCmdSysInfoGet(info) == 1; }
 
-// The version word in force; its bytes b0..b3 from the most significant down.
-static void _firmVersion(const BC_SYSINFO& info, uint8_t* bytes)
+// The firmware version in force (the selector word picks the block), its
+// bytes b0..b3 from the word's most significant byte down; 0, or -1 without
+// a readable information record.
+static int _firmVersion(uint8_t* bytes)
 {
+    BC_SYSINFO info;
+    if (!_sysInfo(&info))
+        return -1;
     uint32_t v = info.firmSelect ? info.firm2Version : info.firm1Version;
     for (int i = 0; i < 4; i++)
         bytes[i] = (uint8_t)(v >> (24 - 8 * i));
+    return 0;
 }
 
 int amOsinfoGetBaseBoardSerialId(char* text)
@@ -797,11 +803,9 @@ int amOsinfoGetBaseBoardFirmVersion(char* text)
 {
     if (!text)
         return -2;
-    BC_SYSINFO info;
-    if (!_sysInfo(&info))
-        return -1;
     uint8_t bytes[4];
-    _firmVersion(info, bytes);
+    if (_firmVersion(bytes) != 0)
+        return -1;
     bcGetVersionString(bytes, text);
     return 0;
 }
@@ -810,11 +814,9 @@ int amOsinfoGetBaseBoardFirmVersionBCD(uint32_t* out)
 {
     if (!out)
         return -2;
-    BC_SYSINFO info;
-    if (!_sysInfo(&info))
-        return -1;
     uint8_t bytes[4];
-    _firmVersion(info, bytes);
+    if (_firmVersion(bytes) != 0)
+        return -1;
     *out = ((uint32_t)bytes[0] << 24) | ((uint32_t)bytes[1] << 16);
     return 0;
 }
