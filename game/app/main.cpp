@@ -12,6 +12,7 @@
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/pause_mgr.h"
+#include "game/players/camera/cam_mgr.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "system/iz_fileserver.h"
 #include "system/iz_error.h"
@@ -44,6 +45,7 @@ public:
         const tagFRAMERATE_CONFIG standard = {0, 1, FRAMERATE_STANDARD_MIN_TICKS, FRAMERATE_STANDARD_MAX_TICKS,
                                               FRAMERATE_STANDARD_MIN_TICKS};
         FrameRateMgr_Init(&standard);
+        CamMgrInit();
         return true;
     }
 
@@ -76,6 +78,7 @@ public:
             g_pJobMgr->Flush();
             g_pJobMgr->Flush();
         }
+        CamMgrExit();
         DataMgr_Finish();
         JobMgr_Finish();
         FrameRateMgr_Finish();
