@@ -17,7 +17,9 @@
 #include "system/iz_fileserver.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_application_varn.h"
+#include "system/varn/iz_arcade_server.h"
 #include "system/varn/iz_timer.h"
+#include "varenholt/jvs/vh_jvs.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ public:
                                               FRAMERATE_STANDARD_MIN_TICKS};
         FrameRateMgr_Init(&standard);
         CamMgrInit();
+        IzArcadeServerInitialize();
         return true;
     }
 
@@ -63,12 +66,16 @@ public:
         return true;
     }
 
+    // The arcade server posts its requests before the swap and pacing and
+    // takes the answers after them, so the I/O board answers meanwhile.
     bool EndFrame() override {
         VadevApplication::EndFrame();
+        IzArcadeServerExecute();
         glXSwapBuffers(reinterpret_cast<Display*>(_pDisplay), _window);
         if (pFrameRateMgr) {
             pFrameRateMgr->Exec();
         }
+        IzArcadeServerIdleExecute();
         return true;
     }
 
@@ -115,6 +122,12 @@ int main(int argc, char** argv) {
     IzPrint("arcade: engine start-up\n");
     IzLogPrint("error system ready (level %d, mode 0x%02x)", IzErrorGetOutputLevel(), IzErrorGetOutputMode());
 
+    // The cabinet's I/O board on this machine: one simulated node with two
+    // players' switches, two coin slots and the guns' analog channels.
+    VhJvsChain ioBoard(1);
+    ioBoard.Install();
+    IzArcadeServerStart();
+
     MinimalApplication* app = new MinimalApplication(argc, argv);
     _installQuitHandlers();
     int status = 0;
@@ -127,6 +140,7 @@ int main(int argc, char** argv) {
         status = 1;
     }
     delete app;
+    IzArcadeServerFinish();
     IzTimerSystemFinish();
     _izErrorSystemFinish();
     return status;
