@@ -453,6 +453,46 @@ TEST_F(ArcadeServerTest, EventWithoutMatchingNodeStaysPending)
     EXPECT_FALSE(contains(out, "CoinCounter")) << out;  // still behind the pending one
 }
 
+TEST_F(ArcadeServerTest, CounterAndUnknownEventsArePrintedAndDone)
+{
+    startServer(1);
+    frame();
+    amCreditSetEvent(2, 0x5, 0, 0);
+    amCreditSetEvent(7, 0, 0, 0);
+    std::string out = frame();
+    EXPECT_TRUE(contains(out, "Credit Event - CoinCounter [1010]\n")) << out;
+    out = frame();
+    EXPECT_TRUE(contains(out, "Credit Event - Unknown [7]\n")) << out;
+    out = frame();
+    EXPECT_FALSE(contains(out, "Credit Event")) << out;
+}
+
+TEST_F(ArcadeServerTest, LibraryThatDoesNotOpenIsFatalAndLeavesDipSwitchesClosed)
+{
+    vhPortRefuseIopl(1);
+    std::string out = startServer(0);
+    EXPECT_TRUE(contains(out, "ArcadeInit: Fatal error.\n")) << out;
+    EXPECT_NE(ctx().libStatus, 0);
+    EXPECT_EQ(ctx().dipswStatus, 0);
+    EXPECT_EQ(ctx().dipswAtStart, 0);
+    EXPECT_EQ(IzArcadeServerGetStatus(), 3);
+    vhPortRefuseIopl(0);
+}
+
+TEST_F(ArcadeServerTest, NodeFailingDuringEnumerationEndsInitialisation)
+{
+    chain = std::make_unique<VhJvsChain>(2);
+    chain->Install();
+    chain->Node(1).SetReportStatus(0x10, 2);  // identification refused by address 1
+    int r = 0;
+    std::string out = startServer(2, &r);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(IzArcadeServerGetStatus(), 3);
+    EXPECT_EQ(ctx().backupStatus, 0);  // never opened
+    EXPECT_FALSE(contains(out, "AM_SYSDATA")) << out;
+    EXPECT_EQ(amCreditInfo.config[0], 0);  // credit service not started
+}
+
 TEST_F(ArcadeServerTest, TestModePollsEveryNodeWithoutCounts)
 {
     startServer(3);
