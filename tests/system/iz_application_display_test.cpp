@@ -165,8 +165,9 @@ TEST_F(ApplicationDisplayTest, SmallerWindowEndsAtTheNegatedRootOriginOfItsMove)
     ASSERT_TRUE(app.Create(nullptr));
     // Created centred at (160, 120), moved to (-160, -120) after the switch,
     // then to the negation of that origin; the last move is sent with the
-    // loop's first event check.
-    XFlush(app.display());
+    // loop's first event check. The observer is another connection, so the
+    // move must have been processed (not only sent) before it looks.
+    XSync(app.display(), False);
     int x = 0, y = 0;
     rootOrigin(app._window, &x, &y);
     EXPECT_EQ(x, 160);

@@ -1,0 +1,37 @@
+# Read by CTest: adds the shards of one GoogleTest program. The variables
+# ARCADE_SHARD_* are set by the include file that arcade_add_gtest_shards
+# generates.
+set(count 0)
+if(EXISTS "${ARCADE_SHARD_LIST}")
+  file(READ "${ARCADE_SHARD_LIST}" count)
+  string(STRIP "${count}" count)
+endif()
+if(NOT EXISTS "${ARCADE_SHARD_EXE}" OR count EQUAL 0)
+  # A program that was not built (or lists no case) fails by name.
+  add_test("${ARCADE_SHARD_PREFIX}NOT_BUILT" "${ARCADE_SHARD_CMAKE}" -E false)
+  set_tests_properties("${ARCADE_SHARD_PREFIX}NOT_BUILT" PROPERTIES LABELS "${ARCADE_SHARD_LABEL}")
+  return()
+endif()
+math(EXPR shards "(${count} + ${ARCADE_SHARD_CASES} - 1) / ${ARCADE_SHARD_CASES}")
+if(shards LESS 1)
+  set(shards 1)
+endif()
+set(cmd)
+if(ARCADE_SHARD_DISPLAY)
+  list(APPEND cmd "${ARCADE_SHARD_HEADLESS_X}" run --)
+endif()
+if(ARCADE_SHARD_EMULATOR)
+  list(APPEND cmd ${ARCADE_SHARD_EMULATOR})
+endif()
+list(APPEND cmd "${ARCADE_SHARD_EXE}")
+math(EXPR last "${shards} - 1")
+foreach(i RANGE ${last})
+  math(EXPR n "${i} + 1")
+  set(name "${ARCADE_SHARD_PREFIX}shard-${n}-of-${shards}")
+  add_test("${name}" ${cmd})
+  set_tests_properties("${name}" PROPERTIES
+    ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+    WORKING_DIRECTORY "${ARCADE_SHARD_WORKDIR}"
+    LABELS "${ARCADE_SHARD_LABEL}"
+    TIMEOUT ${ARCADE_SHARD_TIMEOUT})
+endforeach()
