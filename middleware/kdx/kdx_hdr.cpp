@@ -143,8 +143,10 @@ int32_t KDX_DecodeInfoExLoopEncTime(const uint8_t* buf, int32_t len, int32_t* lo
     if (r == 0) {
         const int32_t rem = ins % 2048;
         *loop = 1;
-        *start = start_smpl - rem;
-        *end = end_smpl - rem;
+        // Stored sample numbers are any 32-bit values: the difference wraps
+        // as the cabinet's 32-bit arithmetic wraps.
+        *start = (int32_t)((uint32_t)start_smpl - (uint32_t)rem);
+        *end = (int32_t)((uint32_t)end_smpl - (uint32_t)rem);
     } else {
         *loop = 0;
         *start = 0;

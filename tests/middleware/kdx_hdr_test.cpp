@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "middleware/kdx/kdx_err.h"
@@ -145,6 +146,22 @@ TEST(KdxHdr, LoopEncTimeSubtractsInsertionModulo2048WithItsSign)
         EXPECT_EQ(1, loop);
         EXPECT_EQ(1000 - c.rem, start) << c.ins;
         EXPECT_EQ(9000 - c.rem, end) << c.ins;
+    }
+    // Sample numbers at the ends of the 32-bit range wrap.
+    const struct {
+        int16_t ins;
+        int32_t smpl, want;
+    } edges[] = {{537, INT32_MIN + 50, INT32_MAX - 486}, {-1, INT32_MAX, INT32_MIN}, {2047, INT32_MIN, INT32_MAX - 2046}};
+    for (const auto& c : edges) {
+        Header h = AinfHeader(3, 1);
+        h.loop_ins = c.ins;
+        h.loops[0].start_smpl = c.smpl;
+        h.loops[0].end_smpl = c.smpl;
+        std::vector<uint8_t> v = kdxtest::WriteHeader(h);
+        int32_t loop = 0, start = 0, end = 0;
+        ASSERT_EQ(0, KDX_DecodeInfoExLoopEncTime(v.data(), (int32_t)v.size(), &loop, &start, &end));
+        EXPECT_EQ(c.want, start) << c.ins;
+        EXPECT_EQ(c.want, end) << c.ins;
     }
     std::vector<uint8_t> v = kdxtest::WriteHeader(AinfHeader(3, 0));
     int32_t loop = 5, start = 5, end = 5;
