@@ -674,3 +674,27 @@ int32_t cvFsSetDefVol(const char* device, const char* volume)
     intptr_t block[5] = {0, (intptr_t)volume, 0, 0, 0};
     return _cvfsVolumeOption("cvFsSetDefVol", device, CVFS_OPT_SET_DEF_VOLUME, block, 0);
 }
+
+int32_t cvFsSeekSector(int32_t position, int32_t count, int32_t offset, int32_t origin, int32_t otherwise)
+{
+    int64_t pos;
+    switch (origin) {
+    case 0:
+        pos = offset;
+        break;
+    case 1:
+        pos = (int64_t)position + offset;
+        break;
+    case 2:
+        pos = (int64_t)count + offset;
+        break;
+    default:
+        pos = otherwise;
+        break;
+    }
+    if (pos < 0)
+        pos = 0;
+    if (pos > count)
+        pos = count;
+    return (int32_t)pos;
+}

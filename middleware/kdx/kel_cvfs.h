@@ -87,6 +87,12 @@ template <class H, class... A, H* (*Fn)(A...)> struct CvfsOpenOp<Fn> {
     static void* call(A... args) { return Fn(args...); }
 };
 
+// The sector a device's seek lands on: offset counted from the first sector
+// (origin 0), the current one (1) or the end (2), held to 0 .. count; any
+// other origin gives `otherwise`, held the same way. Shared by the devices
+// that keep a sector position of their own.
+int32_t cvFsSeekSector(int32_t position, int32_t count, int32_t offset, int32_t origin, int32_t otherwise);
+
 // One open file: the device that opened it and the device's handle.
 struct CVFS_OBJ {
     const CVFS_DEVICE_IF* dev;

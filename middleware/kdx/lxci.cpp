@@ -306,26 +306,7 @@ int32_t lxCiSeek(LXCI_HANDLE h, int32_t offset, int32_t origin)
     _lxciLock();
     int32_t result = 0;
     if (_lxciCheck(h, "lxci_Seek", 715, 719)) {
-        int64_t pos;
-        switch (origin) {
-        case 0:
-            pos = offset;
-            break;
-        case 1:
-            pos = (int64_t)h->position + offset;
-            break;
-        case 2:
-            pos = (int64_t)h->sct_count + offset;
-            break;
-        default:
-            pos = 0;
-            break;
-        }
-        if (pos < 0)
-            pos = 0;
-        if (pos > h->sct_count)
-            pos = h->sct_count;
-        h->position = (int32_t)pos;
+        h->position = cvFsSeekSector(h->position, h->sct_count, offset, origin, 0);
         result = h->position;
     }
     _lxciUnlock();

@@ -179,28 +179,10 @@ int32_t mfCiSeek(MFCI_HANDLE h, int32_t offset, int32_t origin)
         return 0;
     }
     mfCrsLock();
-    int64_t pos;
-    switch (origin) {
-    case 0:
-        pos = offset;
-        break;
-    case 1:
-        pos = (int64_t)h->position + offset;
-        break;
-    case 2:
-        pos = (int64_t)h->sct_count + offset;
-        break;
-    default:
-        pos = h->position;
-        break;
-    }
-    if (pos < 0)
-        pos = 0;
-    if (pos > h->sct_count)
-        pos = h->sct_count;
-    h->position = (int32_t)pos;
+    h->position = cvFsSeekSector(h->position, h->sct_count, offset, origin, h->position);
+    const int32_t pos = h->position;
     mfCrsUnlock();
-    return (int32_t)pos;
+    return pos;
 }
 
 int32_t mfCiTell(MFCI_HANDLE h)
