@@ -32,6 +32,20 @@ protected:
         movie.assign(enc.mpg.begin(), enc.mpg.end());
         return hostFile(name, movie);
     }
+    // A ring joint over buf that holds bytes; null when it cannot be made.
+    static SJ_HANDLE JointHolding(std::vector<char>& buf, const std::string& bytes)
+    {
+        buf.assign(bytes.size() + 4096, 0);
+        SJ_HANDLE sj = SJRBF_Create(buf.data(), (int32_t)buf.size(), 0);
+        if (sj == nullptr)
+            return nullptr;
+        SJ_CHUNK ck;
+        sj->vtbl->GetChunk(sj, SJ_LIN_FREE, (int32_t)bytes.size(), &ck);
+        EXPECT_EQ(ck.len, (int32_t)bytes.size());
+        memcpy(ck.data, bytes.data(), (size_t)ck.len);
+        sj->vtbl->PutChunk(sj, SJ_LIN_DATA, &ck);
+        return sj;
+    }
     bool PlayToEnd(int max_ticks = 3000)
     {
         return TickUntil(ply, [&] { return mwPlyGetStat(ply) >= MWSFD_STAT_PLAYEND; }, max_ticks);
@@ -317,14 +331,9 @@ TEST_F(MwPly, PlayingFromMemoryWritesNothingOutsideTheWorkArea)
 TEST_F(MwPly, CallersJointPlaysLinkedUntilTheSupplyEnds)
 {
     MovieFile();
-    std::vector<char> buf(movie.size() + 4096);
-    SJ_HANDLE sj = SJRBF_Create(buf.data(), (int32_t)buf.size(), 0);
+    std::vector<char> buf;
+    SJ_HANDLE sj = JointHolding(buf, movie);
     ASSERT_NE(sj, nullptr);
-    SJ_CHUNK ck;
-    sj->vtbl->GetChunk(sj, SJ_LIN_FREE, (int32_t)movie.size(), &ck);
-    ASSERT_EQ(ck.len, (int32_t)movie.size());
-    memcpy(ck.data, movie.data(), movie.size());
-    sj->vtbl->PutChunk(sj, SJ_LIN_DATA, &ck);
     mwPlySetSyncMode(ply, 0);
     mwPlyStartSj(ply, sj);
     EXPECT_EQ(ply->link_flg, 1);
@@ -354,19 +363,14 @@ TEST_F(MwPly, MovieWithoutEndCodeEndsWhenItsCompleteInputIsConsumed)
     for (bool fromMemory : {true, false}) {
         SCOPED_TRACE(fromMemory ? "memory" : "caller's joint");
         frames.clear();
-        std::vector<char> buf(cut.size() + 4096);
+        std::vector<char> buf;
         SJ_HANDLE sj = nullptr;
         mwPlySetSyncMode(ply, 0);
         if (fromMemory) {
             mwPlyStartMem(ply, cut.data(), (int32_t)cut.size());
         } else {
-            sj = SJRBF_Create(buf.data(), (int32_t)buf.size(), 0);
+            sj = JointHolding(buf, cut);
             ASSERT_NE(sj, nullptr);
-            SJ_CHUNK ck;
-            sj->vtbl->GetChunk(sj, SJ_LIN_FREE, (int32_t)cut.size(), &ck);
-            ASSERT_EQ(ck.len, (int32_t)cut.size());
-            memcpy(ck.data, cut.data(), cut.size());
-            sj->vtbl->PutChunk(sj, SJ_LIN_DATA, &ck);
             mwPlyStartSj(ply, sj);
             mwPlyTermSupply(ply);
         }
