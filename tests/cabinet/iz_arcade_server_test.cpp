@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -299,6 +300,22 @@ TEST_F(ArcadeServerTest, SwitchEdgesAnalogAndDipSwitches)
     EXPECT_EQ(n.plSw[0][0].released, 0);
 }
 
+TEST_F(ArcadeServerTest, DipSwitchReadFailureHoldsTheByte)
+{
+    vhPortSet(0x0480 + 0x38, ~(1u << 2));  // switch 1 on
+    startServer(0);
+    frame();
+    EXPECT_EQ(ctx().dipsw.pressed, 0x01);
+    amDipswExit();
+    memset(&amDipswContext, 0, sizeof amDipswContext);  // closed: reads refused
+    vhPortSet(0x0480 + 0x38, 0xFFFFFFFF);
+    frame();
+    EXPECT_EQ(ctx().dipsw.current, 0x01);
+    EXPECT_EQ(ctx().dipsw.previous, 0x01);
+    EXPECT_EQ(ctx().dipsw.pressed, 0);
+    EXPECT_EQ(ctx().dipsw.released, 0);
+}
+
 TEST_F(ArcadeServerTest, LateAnswerTimesOutThenIsTakenLater)
 {
     startServer(1);
@@ -502,14 +519,16 @@ TEST_F(ArcadeServerTest, TestModePollsEveryNodeWithoutCounts)
     amCreditSetEvent(2, 1, 0, 0);
     for (int i = 0; i < 3; i++)
         chain->Node(i).ClearRecords();
+    chain->Node(0).SetSwitch(0, 0, VH_JVS_SERVICE);  // no switch flags reach the credit service
     std::string out = captureFd1([&] {
-        for (int i = 0; i < 3; i++) {
+        for (int i = 0; i < 9; i++) {
             IzArcadeServerExecute();
             IzArcadeServerIdleExecute();
         }
     });
     for (int i = 0; i < 3; i++)
-        EXPECT_EQ(chain->Node(i).Requests().size(), 3u) << i;
+        EXPECT_EQ(chain->Node(i).Requests().size(), 9u) << i;
+    EXPECT_EQ(ctx().node[0].plSw[0][0].current, VH_JVS_SERVICE);
     EXPECT_FALSE(contains(out, "Credit Event")) << out;
     EXPECT_FALSE(contains(out, "backup updated")) << out;
     EXPECT_EQ(amCreditInfo.position[1].lastCounter[0], 0x8000);
