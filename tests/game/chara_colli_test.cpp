@@ -749,23 +749,24 @@ TEST_F(AttackTest, GetIntersectionResults) {
 // A shape test that passes while the exact sphere test misses (the rounding
 // case): the hit still goes out, without a position.
 TEST_F(AttackTest, MissInGetIntersectionStillSendsTheHitWithoutPosition) {
-    // The line passes the sphere at 1.55 from its centre: the point-line
-    // distance is cut to 0 within 0.1 of the line only, so use a sphere the
-    // bound accepts exactly at its rim: distance 1.5 + 0.05 is rejected,
-    // distance exactly 1.5 is a tangent. Shift the line by the radius.
-    RecHolder* e = enemy(101, 1.5f, 0, 10);
-    shoot(ATKTYPE_LINE, 0, vec(0, 0, 0), vec(0, 0, 1));
+    // The point-line distance of the shape test counts 0 within 0.1 of the
+    // line, so a sphere of radius 0.05 whose centre lies 0.08 beside the shot
+    // passes it while the exact entry test finds no crossing.
+    collidata::Data d;
+    d.prims = {collidata::sphere(3, {0, 0, 0}, 0.05f)};
+    d.hitClasses = {0, 0, 0, 6};
+    ASSERT_EQ(store(d, 104), 1);
+    RecHolder* e = enemy(104, 0.08f, 0, 10);
+    shoot(ATKTYPE_LINE, 1, vec(0, 0, 0), vec(0, 0, 1));
     atk_->Scan();
     ASSERT_EQ(e->got.size(), 1u);
-    EXPECT_EQ(e->got[0].part, 2);
-    // Tangent: either the exact test finds the touching point or, when it
-    // rounds to a miss, noPosition is 1 with zero position and normal.
-    if (e->got[0].noPosition) {
-        EXPECT_ARR(e->got[0].pos, 0, 0, 0);
-        EXPECT_ARR(e->got[0].normal, 0, 0, 0);
-    } else {
-        EXPECT_NEAR(e->got[0].pos[2], 10, 1e-2f);
-    }
+    EXPECT_EQ(e->got[0].kind, 0);
+    EXPECT_EQ(e->got[0].noPosition, 1);
+    EXPECT_EQ(e->got[0].part, 3);
+    EXPECT_EQ(e->got[0].hitClass, 6);
+    EXPECT_ARR(e->got[0].pos, 0, 0, 0);
+    EXPECT_ARR(e->got[0].normal, 0, 0, 0);
+    EXPECT_ARR(e->got[0].dir, 0, 0, 1);
 }
 
 TEST_F(AttackTest, TrianglesAndRectanglesGetTheCrossingPoint) {

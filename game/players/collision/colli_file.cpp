@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "game/app/data_container.h"
-#include "game/app/data_mgr.h"
 #include "system/iz_error.h"
 
 std::map<int, std::unique_ptr<CCollisionFileManage::EnemyCollision>> CCollisionFileManage::EnemyCollisionDataList;
@@ -43,26 +41,6 @@ uint32_t ColliFileRecordSize(int32_t type) {
     }
 }
 
-void CCollisionFileManage::Create(int bank, int index, int key) {
-    if (key == -1 || EnemyCollisionDataList.count(key)) {
-        return;
-    }
-    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetData(bank, index));
-    if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG || entry->GetChunk() == nullptr) {
-        IzErrorPrint("CCollisionFileManage: entry (%d, %d) is not a loaded data block; no collision for key %d.",
-                     bank, index, key);
-        return;
-    }
-    // The container holds the chunk copy: its header and data size words give its length.
-    const uint8_t* block = static_cast<const uint8_t*>(entry->GetChunk());
-    uint32_t sizes[2];
-    std::memcpy(sizes, block + 4, sizeof(sizes));
-    const uint64_t size = uint64_t(sizes[0]) + sizes[1];
-    if (size > 0xFFFFFFFFu || !CreateFromBlock(block, uint32_t(size), key)) {
-        IzErrorPrint("CCollisionFileManage: entry (%d, %d) gives no collision for key %d.", bank, index, key);
-    }
-}
-
 int CCollisionFileManage::CreateFromBlock(const void* blockPtr, uint32_t size, int key) {
     if (key == -1 || EnemyCollisionDataList.count(key)) {
         return 0;
@@ -93,6 +71,12 @@ int CCollisionFileManage::CreateFromBlock(const void* blockPtr, uint32_t size, i
         return 0;
     }
 
+    if (uint64_t(bh.primCount) * sizeof(ColliFilePrimHeader) > uint64_t(bh.primBytes)) {
+        IzErrorPrint("CCollisionFileManage: %u primitives cannot fit in the %d-byte primitive section; it runs past the "
+                     "section.",
+                     unsigned(bh.primCount), bh.primBytes);
+        return 0;
+    }
     std::unique_ptr<EnemyCollision> e(new EnemyCollision);
     e->primitives.resize(bh.primCount);
     uint64_t at = 0;  // within the primitive section
