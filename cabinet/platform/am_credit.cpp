@@ -365,7 +365,7 @@ int amCreditAddService(uint8_t player, uint32_t credits)
 int amCreditUpdate(uint32_t position, uint32_t n, const uint16_t* counters, uint32_t bits)
 {
     _amCreditLock();
-    bool refused = (int32_t)position > amCreditInfo.distributionCount || (position != 0 && !counters);
+    bool refused = position > (uint32_t)amCreditInfo.distributionCount || (position != 0 && !counters);
     bool idle = !refused && amCreditInfo.distribution[position] == 0;
     _amCreditUnlock();
     if (refused)

@@ -296,6 +296,7 @@ TEST_F(CreditTest, UpdateRefusesBadPositionsAndMissingCounters)
     EXPECT_EQ(amCreditUpdate(2, 2, counters, 0), -1);
     EXPECT_EQ(amCreditUpdate(1, 2, nullptr, 0), -1);
     EXPECT_EQ(amCreditUpdate(5, 2, counters, 0), -1);
+    EXPECT_EQ(amCreditUpdate(0xFFFFFFFFu, 2, counters, 0x01), -1);
     EXPECT_EQ(amCreditInfo.position[1].lastCounter[0], 0x8000);
 }
 
