@@ -208,15 +208,7 @@ void writeEffectSeeds()
     static SpkHeap heap(heapBlock.data(), unsigned(heapBlock.size() * 4), 32);
     _spkHeapSetGlobal(&heap);
     const std::vector<uint8_t> effect = imageBytes(ackw::WriteABDA(ackw::SampleEffect()));
-    ackw::Package pkg;
-    pkg.resources.resize(3);
-    pkg.resources[0].virtualId = 1;
-    pkg.resources[0].payload = {1, 2, 3};
-    pkg.resources[1].virtualOnly = true;
-    pkg.resources[1].virtualId = 5;
-    pkg.resources[2].virtualId = 6;
-    pkg.resources[2].flags = 0x40;
-    const std::vector<uint8_t> package = imageBytes(ackw::WriteABRS(pkg));
+    const std::vector<uint8_t> package = imageBytes(ackw::WriteABRS(ackw::SamplePackage()));
     const uint16_t split = uint16_t(effect.size());
     write("ack_data_fuzz", "effect_and_package", cat({0, uint8_t(split), uint8_t(split >> 8)}, cat(effect, package)));
     write("ack_data_fuzz", "patch_words", {1, 0, 0x20, 0, 0xFF, 0xFF, 0, 0, 1, 0x40, 0, 5, 0, 0, 0});

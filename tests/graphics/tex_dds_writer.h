@@ -4,15 +4,13 @@
 // that ends at an inaccessible page so any read past the data faults.
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "graphics/kf_varn/kf_notify.h"
+#include "tests/common/guard_pages.h"
 
 namespace textest {
 
@@ -190,44 +188,6 @@ inline std::vector<uint8_t> tableChunk(const std::vector<uint32_t>& refs) {
 }
 
 // Bytes placed so that they end where an inaccessible page begins.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(const std::vector<uint8_t>& bytes) : GuardedBytes(bytes.data(), bytes.size()) {}
-    GuardedBytes(const uint8_t* bytes, size_t size) : size_(size) {
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        dataPages_ = (size + page - 1) / page * page;
-        if (dataPages_ == 0) {
-            dataPages_ = page;
-        }
-        mapSize_ = dataPages_ + page;
-        void* map = mmap(nullptr, mapSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        map_ = map == MAP_FAILED ? nullptr : static_cast<uint8_t*>(map);
-        if (map_) {
-            mprotect(map_ + dataPages_, page, PROT_NONE);
-            data_ = map_ + dataPages_ - size;
-            if (size) {
-                std::memcpy(data_, bytes, size);
-            }
-        }
-    }
-    ~GuardedBytes() {
-        if (map_) {
-            munmap(map_, mapSize_);
-        }
-    }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-
-    bool ok() const { return map_ != nullptr; }
-    uint8_t* data() { return data_; }
-    unsigned size() const { return unsigned(size_); }
-
-private:
-    size_t size_;
-    size_t dataPages_ = 0;
-    size_t mapSize_ = 0;
-    uint8_t* map_ = nullptr;
-    uint8_t* data_ = nullptr;
-};
+using GuardedBytes = testenv::GuardedBytes;
 
 }  // namespace textest

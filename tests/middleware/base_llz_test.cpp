@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "middleware/base/kel_lldecomp_layla.h"
+#include "tests/common/guard_pages.h"
 #include "tests/middleware/base_test_helpers.h"
 #include "tests/middleware/llz_encoder.h"
 
@@ -63,26 +61,8 @@ std::vector<uint8_t> randomBytes(size_t n, uint32_t seed)
 
 // Memory between two inaccessible pages: a read or write outside the area
 // faults. The area is placed against the lower page or the upper one.
-class Fenced {
-public:
-    Fenced(size_t size, bool againstLow) : size_(size)
-    {
-        page_ = (size_t)sysconf(_SC_PAGESIZE);
-        body_ = (size + page_ - 1) / page_ * page_;
-        if (body_ == 0)
-            body_ = page_;
-        base_ = (uint8_t*)mmap(nullptr, body_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        mprotect(base_, page_, PROT_NONE);
-        mprotect(base_ + page_ + body_, page_, PROT_NONE);
-        data_ = againstLow ? base_ + page_ : base_ + page_ + body_ - size;
-    }
-    ~Fenced() { munmap(base_, body_ + 2 * page_); }
-    uint8_t* data() { return data_; }
-
-private:
-    size_t size_, page_, body_;
-    uint8_t* base_;
-    uint8_t* data_;
+struct Fenced : testenv::GuardedBytes {
+    Fenced(size_t size, bool againstLow) : GuardedBytes(size, againstLow ? AT_START : AT_END) {}
 };
 
 struct LlzTest : ::testing::Test {

@@ -4,38 +4,18 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include "base_test_helpers.h"
 #include "middleware/base/kel_utfrtv.h"
+#include "tests/common/guard_pages.h"
 #include "utf_writer.h"
 
 namespace {
 
 // Bytes placed right before an inaccessible page: any read past their end
 // faults instead of passing unnoticed.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(const std::vector<uint8_t>& bytes)
-    {
-        size_t page = (size_t)sysconf(_SC_PAGESIZE);
-        span_ = (bytes.size() + page - 1) / page * page + page;
-        base_ = static_cast<uint8_t*>(mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base_ + span_ - page, page, PROT_NONE);
-        data_ = base_ + span_ - page - bytes.size();
-        if (!bytes.empty())
-            memcpy(data_, bytes.data(), bytes.size());
-    }
-    ~GuardedBytes() { munmap(base_, span_); }
-    const uint8_t* data() const { return data_; }
-
-private:
-    uint8_t* base_;
-    uint8_t* data_;
-    size_t span_;
-};
+using GuardedBytes = testenv::GuardedBytes;
 
 class KelUtfTest : public ::testing::Test {
 protected:

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
+
+#include "tests/common/guard_pages.h"
 
 namespace kdxtest {
 
@@ -16,31 +16,17 @@ namespace kdxtest {
 // the end (or, with guard_before, one byte before the start) faults at once.
 class GuardedBytes {
 public:
-    GuardedBytes(const uint8_t* src, size_t len, bool guard_before = false) : len_(len)
+    GuardedBytes(const uint8_t* src, size_t len, bool guard_before = false)
+        : bytes_(src, len, guard_before ? testenv::GuardedBytes::AT_START : testenv::GuardedBytes::AT_END)
     {
-        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-        const size_t body = (len + page - 1) / page * page;
-        size_ = body + 2 * page;
-        base_ = (uint8_t*)mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        mprotect(base_, page, PROT_NONE);
-        mprotect(base_ + page + body, page, PROT_NONE);
-        data_ = guard_before ? base_ + page : base_ + page + body - len;
-        if (len)
-            memcpy(data_, src, len);
     }
     GuardedBytes(const std::vector<uint8_t>& v, size_t len, bool guard_before = false)
         : GuardedBytes(v.data(), std::min(len, v.size()), guard_before) {}
-    ~GuardedBytes() { munmap(base_, size_); }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    uint8_t* data() { return data_; }
-    int32_t len() const { return (int32_t)len_; }
+    uint8_t* data() { return bytes_.data(); }
+    int32_t len() const { return (int32_t)bytes_.size(); }
 
 private:
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    size_t len_ = 0;
+    testenv::GuardedBytes bytes_;
 };
 
 inline void PutBe16(std::vector<uint8_t>& v, size_t at, uint32_t x)

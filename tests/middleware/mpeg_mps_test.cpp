@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "middleware/mpeg/mps.h"
+#include "tests/common/guard_pages.h"
 #include "tests/common/test_env.h"
 
 namespace {
@@ -140,26 +140,7 @@ std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
 }
 
 // Bytes placed right before an inaccessible page: any read past the end faults.
-class GuardedBuffer {
-public:
-    explicit GuardedBuffer(const std::vector<uint8_t>& bytes) {
-        long page = sysconf(_SC_PAGESIZE);
-        size_t span = (bytes.size() + page - 1) / page * page + page;
-        base_ = (uint8_t*)mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        size_ = span + page;
-        mprotect(base_ + span, page, PROT_NONE);
-        data_ = base_ + span - bytes.size();
-        if (!bytes.empty())
-            memcpy(data_, bytes.data(), bytes.size());
-    }
-    ~GuardedBuffer() { munmap(base_, size_); }
-    const uint8_t* data() const { return data_; }
-
-private:
-    uint8_t* base_;
-    size_t size_;
-    uint8_t* data_;
-};
+using GuardedBuffer = testenv::GuardedBytes;
 
 struct PesCall {
     int id;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/kdx/sj_rbf.h"
 #include "middleware/mpeg/mpvlib.h"
+#include "tests/common/guard_pages.h"
 
 namespace mpvtest {
 
@@ -99,32 +99,7 @@ protected:
 
 // A copy of bytes that ends right before a page the process may not touch,
 // so that any read past the end faults.
-class GuardedBuffer {
-public:
-    explicit GuardedBuffer(const std::vector<uint8_t>& bytes)
-    {
-        long page = sysconf(_SC_PAGESIZE);
-        size_t body = (bytes.size() + (size_t)page - 1) / (size_t)page * (size_t)page;
-        size_ = body + (size_t)page;
-        base_ = (uint8_t*)mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        mprotect(base_ + body, (size_t)page, PROT_NONE);
-        data_ = base_ + body - bytes.size();
-        if (!bytes.empty())
-            memcpy(data_, bytes.data(), bytes.size());
-        len_ = (int)bytes.size();
-    }
-    ~GuardedBuffer() { munmap(base_, size_); }
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-    uint8_t* data() const { return data_; }
-    int size() const { return len_; }
-
-private:
-    uint8_t* base_;
-    uint8_t* data_;
-    size_t size_;
-    int len_;
-};
+using GuardedBuffer = testenv::GuardedBytes;
 
 // Runs a program from an argument list (no shell) with stdin from a file and
 // stdout and stderr into another (either may be empty); its exit status.

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,6 +11,7 @@
 #include "system/iz_chunk_array.h"
 #include "system/iz_chunk_utl.h"
 #include "system/iz_error.h"
+#include "tests/common/guard_pages.h"
 #include "tests/common/test_env.h"
 
 namespace {
@@ -55,32 +53,19 @@ std::vector<uint8_t> Write(IzChunkArray& builder) {
 // past the loaded bytes faults instead of passing unnoticed.
 class GuardedBlock {
 public:
-    explicit GuardedBlock(const std::vector<uint8_t>& bytes) : size_(unsigned(bytes.size())) {
-        long page = sysconf(_SC_PAGESIZE);
-        pages_ = (size_ + page - 1) / page + 1;
-        map_ = static_cast<uint8_t*>(
-            mmap(nullptr, pages_ * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        EXPECT_NE(MAP_FAILED, static_cast<void*>(map_));
-        mprotect(map_ + (pages_ - 1) * page, page, PROT_NONE);
-        data_ = map_ + (pages_ - 1) * page - ((size_ + 3) / 4 * 4);
-        std::memcpy(data_, bytes.data(), size_);
-        mapSize_ = pages_ * page;
+    explicit GuardedBlock(const std::vector<uint8_t>& bytes) : bytes_(bytes, testenv::GuardedBytes::AT_END, 4) {
+        EXPECT_TRUE(bytes_.ok());
     }
-    ~GuardedBlock() { munmap(map_, mapSize_); }
-    IzChunk* archive() { return reinterpret_cast<IzChunk*>(data_); }
-    std::vector<uint8_t> contents() const { return std::vector<uint8_t>(data_, data_ + size_); }
-    unsigned size() const { return size_; }
+    IzChunk* archive() { return reinterpret_cast<IzChunk*>(bytes_.data()); }
+    std::vector<uint8_t> contents() const { return std::vector<uint8_t>(bytes_.data(), bytes_.data() + bytes_.size()); }
+    unsigned size() const { return unsigned(bytes_.size()); }
     bool holds(const void* p, unsigned n) const {
         const uint8_t* b = static_cast<const uint8_t*>(p);
-        return b >= data_ && b + n <= data_ + size_;
+        return b >= bytes_.data() && b + n <= bytes_.data() + bytes_.size();
     }
 
 private:
-    unsigned size_;
-    long pages_;
-    size_t mapSize_;
-    uint8_t* map_;
-    uint8_t* data_;
+    testenv::GuardedBytes bytes_;
 };
 
 std::string gErrors;

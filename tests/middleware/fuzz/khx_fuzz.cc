@@ -2,7 +2,6 @@
 // stream-joint decoder, once from a memory joint over the whole input and once
 // fed in pieces through a ring joint. The input copy and both rings end right
 // before an inaccessible page, so a read or write past them faults.
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -11,25 +10,12 @@
 #include "middleware/kdx/khx_sjd.h"
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/kdx/sj_rbf.h"
-#include "tests/middleware/fuzz/fuzz_guard.h"
+#include "tests/common/guard_pages.h"
 
 namespace {
 
 enum { IN_RING = 1024, IN_XTR = 64, OUT_RING = 4096, OUT_XTR = 192, MAX_STEPS = 4000 };
 
-struct Guarded {
-    void* base;
-    size_t total;
-    uint8_t* data;
-};
-
-Guarded zeroed(size_t n)
-{
-    std::vector<uint8_t> z(n, 0);
-    Guarded g;
-    g.data = fuzzguard::guardedCopy(z.data(), n, &g.base, &g.total);
-    return g;
-}
 
 void drain(SJ_HANDLE out)
 {
@@ -70,19 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len)
 {
     static bool started = false;
     static std::vector<uint64_t> work(KHXSJD_WORK_SIZE / 8 + 1);
-    static Guarded inRing, outRing;
+    static testenv::GuardedBytes inRing(size_t(IN_RING + IN_XTR)), outRing(size_t(OUT_RING + OUT_XTR));
     if (!started) {
         SJMEM_Init();
         SJRBF_Init();
         KHXSJD_Init();
-        inRing = zeroed(IN_RING + IN_XTR);
-        outRing = zeroed(OUT_RING + OUT_XTR);
         started = true;
     }
-    void* base;
-    size_t total;
-    uint8_t* data = fuzzguard::guardedCopy(input, len, &base, &total);
-    SJ_HANDLE out = SJRBF_Create((char*)outRing.data, OUT_RING, OUT_XTR);
+    testenv::GuardedBytes guarded(input, len);
+    uint8_t* data = guarded.data();
+    SJ_HANDLE out = SJRBF_Create((char*)outRing.data(), OUT_RING, OUT_XTR);
 
     SJ_HANDLE mem = SJMEM_Create((char*)data, (int32_t)len);
     KHXSJD_HANDLE h = KHXSJD_Create(mem, 1, &out, work.data(), KHXSJD_WORK_SIZE);
@@ -90,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len)
     KHXSJD_Destroy(h);
     SJMEM_Destroy(mem);
 
-    SJ_HANDLE ring = SJRBF_Create((char*)inRing.data, IN_RING, IN_XTR);
+    SJ_HANDLE ring = SJRBF_Create((char*)inRing.data(), IN_RING, IN_XTR);
     SJRBF_Reset(out);
     h = KHXSJD_Create(ring, 1, &out, work.data(), KHXSJD_WORK_SIZE);
     run(h, out, ring, data, len, len > 0 ? 1 + data[0] % 97 : 1);
@@ -98,6 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len)
     SJRBF_Destroy(ring);
 
     SJRBF_Destroy(out);
-    munmap(base, total);
     return 0;
 }

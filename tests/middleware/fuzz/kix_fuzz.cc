@@ -2,7 +2,6 @@
 // demultiplexer from a memory joint over the whole input, into two track
 // rings. The input copy ends right before an inaccessible page, so a read
 // past it faults.
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -11,7 +10,7 @@
 #include "middleware/kdx/kix_sjd.h"
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/kdx/sj_rbf.h"
-#include "tests/middleware/fuzz/fuzz_guard.h"
+#include "tests/common/guard_pages.h"
 
 namespace {
 
@@ -39,9 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)once;
-    void* base = nullptr;
-    size_t total = 0;
-    uint8_t* in = fuzzguard::guardedCopy(data, size, &base, &total);
+    testenv::GuardedBytes guarded(data, size);
+    uint8_t* in = guarded.data();
     SJ_HANDLE insj = SJMEM_Create((char*)in, (int32_t)size);
     SJ_HANDLE out[2] = {SJRBF_Create(g_out[0], OUT_RING, OUT_XTR), SJRBF_Create(g_out[1], OUT_RING, OUT_XTR)};
     KIXSJD_HANDLE h = KIXSJD_Create(2, insj, out);
@@ -62,6 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             SJRBF_Destroy(o);
     if (insj)
         SJMEM_Destroy(insj);
-    munmap(base, total);
     return 0;
 }

@@ -2,9 +2,6 @@
 // header and picture header, decoded into frame buffers that end right before
 // an inaccessible page and carry guard bytes before them. The first input
 // byte picks the picture coding type, fast half-pel mode and recovery.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,20 +10,9 @@
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/mpeg/mpvdec.h"
 #include "middleware/mpeg/mpvhdec.h"
+#include "tests/common/guard_pages.h"
 
 namespace {
-
-// size bytes ending at a PROT_NONE page.
-uint8_t* guardedAlloc(size_t size, void** base, size_t* total) {
-    size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    size_t body = (size + page - 1) / page * page;
-    *total = body + page;
-    *base = mmap(nullptr, *total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (*base == MAP_FAILED)
-        abort();
-    mprotect((uint8_t*)*base + body, page, PROT_NONE);
-    return (uint8_t*)*base + body - size;
-}
 
 constexpr int kMbw = 3, kMbh = 2, kYp = 128, kCp = 128;
 constexpr size_t kYs = (size_t)kYp * 16 * kMbh, kCs = (size_t)kCp * 8 * kMbh;
@@ -34,20 +20,18 @@ constexpr size_t kFrame = kYs + 2 * kCs, kGuard = 128;
 
 struct GuardedFrame {
     GuardedFrame() {
-        mem = guardedAlloc(kGuard + kFrame, &base, &total);
         memset(mem, 0xA5, kGuard);
         uint8_t* y = mem + kGuard;
         set = {y + kYs, y + kYs + kCs, y, (int16_t)kCp, (int16_t)kYp};
     }
-    ~GuardedFrame() { munmap(base, total); }
     void check() const {
         for (size_t i = 0; i < kGuard; i++)
             if (mem[i] != 0xA5)
                 abort();
     }
-    void* base;
-    size_t total;
-    uint8_t* mem;
+    // The frame's bytes end at an inaccessible page.
+    testenv::GuardedBytes room{kGuard + kFrame};
+    uint8_t* mem = room.data();
     MPV_PLANESET set;
 };
 
@@ -75,10 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len) {
         s.push_back((uint8_t)(bits >> (24 - 8 * i)));
     s.insert(s.end(), input + 1, input + len);
 
-    void* inBase;
-    size_t inTotal;
-    uint8_t* data = guardedAlloc(s.size(), &inBase, &inTotal);
-    memcpy(data, s.data(), s.size());
+    testenv::GuardedBytes guarded(s);
+    uint8_t* data = guarded.data();
     SJ_HANDLE sj = SJMEM_Create((char*)data, (int)s.size());
     MPV_HANDLE* h = MPV_Create();
     if (!sj || !h)
@@ -109,6 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len) {
     out.check();
     MPV_Destroy(h);
     SJMEM_Destroy(sj);
-    munmap(inBase, inTotal);
     return 0;
 }

@@ -3,9 +3,6 @@
 // tests. The first input byte picks the chunk size, the recovery condition
 // and the macroblock count. Both the input copy and the ring end right before
 // an inaccessible page, so a read past either faults.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,20 +11,9 @@
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/kdx/sj_rbf.h"
 #include "middleware/mpeg/mpvhdec.h"
+#include "tests/common/guard_pages.h"
 
 namespace {
-
-// size bytes ending at a PROT_NONE page.
-uint8_t* guardedAlloc(size_t size, void** base, size_t* total) {
-    size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    size_t body = (size + page - 1) / page * page;
-    *total = body + page;
-    *base = mmap(nullptr, *total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (*base == MAP_FAILED)
-        abort();
-    mprotect((uint8_t*)*base + body, page, PROT_NONE);
-    return (uint8_t*)*base + body - size;
-}
 
 const int kRing = 4096, kExtra = 256;
 
@@ -51,15 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len) {
     int mbcount = 1 + (input[0] >> 3);
     size_t size = len - 1;
 
-    void* inBase;
-    size_t inTotal;
-    uint8_t* data = guardedAlloc(size ? size : 1, &inBase, &inTotal);
-    if (size)
-        memcpy(data, input + 1, size);
+    testenv::GuardedBytes guarded(input + 1, size);
+    uint8_t* data = guarded.data();
 
-    void* ringBase;
-    size_t ringTotal;
-    char* ring = (char*)guardedAlloc(kRing + kExtra, &ringBase, &ringTotal);
+    testenv::GuardedBytes ringRoom(size_t(kRing + kExtra));
+    char* ring = (char*)ringRoom.data();
     SJ_HANDLE sj = SJRBF_Create(ring, kRing, kExtra);
     MPV_HANDLE* h = MPV_Create();
     if (!sj || !h)
@@ -119,7 +101,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len) {
 
     MPV_Destroy(h);
     SJRBF_Destroy(sj);
-    munmap(ringBase, ringTotal);
-    munmap(inBase, inTotal);
     return 0;
 }

@@ -1,7 +1,6 @@
 // libFuzzer target: arbitrary bytes through the stream probe and the MPEG
 // audio frame measurement. The input copy ends right before an inaccessible
 // page, so a read past it faults.
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +9,7 @@
 
 #include "middleware/movie/sfd_cre.h"
 #include "middleware/mpeg/mps.h"
-#include "tests/middleware/fuzz/fuzz_guard.h"
+#include "tests/common/guard_pages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len) {
     static std::vector<uint32_t> work(MPS_CalcWorkSize(2) / 4 + 1);
@@ -19,13 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len) {
         MPS_Init(2, work.data());
         started = true;
     }
-    void* base;
-    size_t total;
-    uint8_t* data = fuzzguard::guardedCopy(input, len, &base, &total);
+    testenv::GuardedBytes guarded(input, len);
+    uint8_t* data = guarded.data();
     SfdCreInf inf;
     SFD_AnalyCreInf(data, (int32_t)len, &inf);
     SFCRE_AnalyAauSiz(data, (int32_t)len);
     SFCRE_AnalyMpaBitrate(data, (int32_t)len);
-    munmap(base, total);
     return 0;
 }

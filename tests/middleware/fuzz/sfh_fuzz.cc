@@ -2,7 +2,6 @@
 // every analysis call of both versions. The first input byte picks the mark
 // of version 1 or 2 so that both readers see arbitrary fields; the header
 // ends right before an inaccessible page, so a read past it faults.
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +9,7 @@
 #include <vector>
 
 #include "middleware/movie/sfh.h"
-#include "tests/middleware/fuzz/fuzz_guard.h"
+#include "tests/common/guard_pages.h"
 #include "tests/middleware/movie_sfh_calls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len) {
@@ -18,15 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t len) {
     std::vector<uint8_t> h(input, input + len);
     if (len >= 56 && marks[input[0] % 3] != nullptr)
         memcpy(&h[32], marks[input[0] % 3], 24);
-    void* base;
-    size_t total;
-    uint8_t* g = fuzzguard::guardedCopy(h.data(), h.size(), &base, &total);
+    testenv::GuardedBytes guarded(h.data(), h.size());
+    uint8_t* g = guarded.data();
     SfhObj obj;
     if (SFH_Create(g, (int32_t)len, &obj)) {
         int32_t valid;
         SFH_IsSfdHeader(&obj, &valid);
         sfhtest::callEverything(&obj);
     }
-    munmap(base, total);
     return 0;
 }

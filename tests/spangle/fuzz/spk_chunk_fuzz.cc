@@ -13,7 +13,7 @@
 
 #include "spangle/kernel/hy_spk_chunk.h"
 #include "spangle/nn/hy_spk_util.h"
-#include "tests/middleware/fuzz/fuzz_guard.h"
+#include "tests/common/guard_pages.h"
 
 // The kit's scalar helpers this target needs, without the model library.
 void SpkLogPrint(const char*, ...) {}
@@ -48,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Blocks start word-aligned, as loaded chunks do.
     const size_t bytes = size & ~size_t(3);
-    void* base = nullptr;
-    size_t total = 0;
-    uint8_t* block = fuzzguard::guardedCopy(data, bytes, &base, &total);
+    testenv::GuardedBytes guarded(data, bytes);
+    uint8_t* block = guarded.data();
     const std::vector<uint8_t> before(block, block + bytes);
     SpChunk* chunk = reinterpret_cast<SpChunk*>(block);
     const bool wasRelocated = bytes >= sizeof(SpChunk) && (chunk->flags & SPK_CHUNK_FLAG_RELOCATED);
@@ -61,6 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (!wasRelocated && std::memcmp(block, before.data(), bytes) != 0) {
         std::abort();
     }
-    munmap(base, total);
     return 0;
 }

@@ -17,7 +17,7 @@
 #include "spangle/kernel/hy_spk_essence.h"
 #include "spangle/kernel/hy_spk_heap.h"
 #include "spangle/nn/hy_spk_util.h"
-#include "tests/middleware/fuzz/fuzz_guard.h"
+#include "tests/common/guard_pages.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
 #include "utility/vuzurara/ack_data_inst.h"
 
@@ -130,12 +130,9 @@ size_t ChunkBytes(const uint8_t* data, size_t size) {
 void Run(const uint8_t* effect, size_t effectSize, const uint8_t* package, size_t packageSize) {
     effectSize = ChunkBytes(effect, effectSize);
     packageSize = ChunkBytes(package, packageSize);
-    void* effectBase = nullptr;
-    void* packageBase = nullptr;
-    size_t effectTotal = 0;
-    size_t packageTotal = 0;
-    uint8_t* e = fuzzguard::guardedCopy(effect, effectSize, &effectBase, &effectTotal);
-    uint8_t* p = fuzzguard::guardedCopy(package, packageSize, &packageBase, &packageTotal);
+    testenv::GuardedBytes effectCopy(effect, effectSize), packageCopy(package, packageSize);
+    uint8_t* e = effectCopy.data();
+    uint8_t* p = packageCopy.data();
     const unsigned used = UsedBlocks();
     const bool whole = effectSize != 0 && packageSize != 0;
 
@@ -168,8 +165,6 @@ void Run(const uint8_t* effect, size_t effectSize, const uint8_t* package, size_
             std::abort();
         }
     }
-    munmap(effectBase, effectTotal);
-    munmap(packageBase, packageTotal);
 }
 
 }  // namespace
@@ -183,16 +178,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SpkSetDefaultEssenceServer(g_server);
 
     g_effect = Bytes(ackw::WriteABDA(ackw::SampleEffect()));
-    ackw::Package pkg;
-    pkg.resources.resize(4);
-    pkg.resources[0].virtualId = 1;
-    pkg.resources[0].payload = {1, 2, 3};
-    pkg.resources[1].virtualOnly = true;
-    pkg.resources[1].virtualId = 5;
-    pkg.resources[2].virtualId = 6;
-    pkg.resources[2].flags = 0x40;
-    pkg.resources[3].magic = "NONE";
-    g_package = Bytes(ackw::WriteABRS(pkg));
+    g_package = Bytes(ackw::WriteABRS(ackw::SamplePackage()));
     return 0;
 }
 

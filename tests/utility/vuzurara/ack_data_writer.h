@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "spangle/kernel/hy_spk_chunk.h"
+#include "tests/common/guard_pages.h"
 
 namespace ackw {
 
@@ -159,26 +158,24 @@ Image WriteABRS(const Package& package);
 // with one bare branch. Its flags word carries bits besides 0x100.
 Effect SampleEffect();
 
+// A package of every kind of entry: a resource with a payload, a virtual
+// entry without a chunk, a flagged resource and one of an unknown kind.
+Package SamplePackage();
+
 // A copy of an image ending exactly where a page that cannot be read or
 // written begins, so any access beyond the chunk faults.
 class GuardedCopy {
 public:
     explicit GuardedCopy(const Image& image);
-    ~GuardedCopy();
-    GuardedCopy(const GuardedCopy&) = delete;
-    GuardedCopy& operator=(const GuardedCopy&) = delete;
 
-    SpChunk* chunk() { return reinterpret_cast<SpChunk*>(data_); }
-    uint8_t* at(uint32_t offset) { return data_ + offset; }
+    SpChunk* chunk() { return reinterpret_cast<SpChunk*>(copy_.data()); }
+    uint8_t* at(uint32_t offset) { return copy_.data() + offset; }
     uint32_t word(uint32_t offset) const;
     void setWord(uint32_t offset, uint32_t v);
-    std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(data_, data_ + size_); }
+    std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(copy_.data(), copy_.data() + copy_.size()); }
 
 private:
-    uint8_t* map_ = nullptr;
-    size_t mapSize_ = 0;
-    uint8_t* data_ = nullptr;
-    uint32_t size_ = 0;
+    testenv::GuardedBytes copy_;
 };
 
 }  // namespace ackw
@@ -474,6 +471,19 @@ inline Image WriteABRS(const Package& package) {
     return img;
 }
 
+inline Package SamplePackage() {
+    Package pkg;
+    pkg.resources.resize(4);
+    pkg.resources[0].virtualId = 1;
+    pkg.resources[0].payload = {1, 2, 3};
+    pkg.resources[1].virtualOnly = true;
+    pkg.resources[1].virtualId = 5;
+    pkg.resources[2].virtualId = 6;
+    pkg.resources[2].flags = 0x40;
+    pkg.resources[3].magic = "NONE";
+    return pkg;
+}
+
 inline Effect SampleEffect() {
     Mom turn;
     turn.flags = 0x5;
@@ -547,30 +557,18 @@ inline Effect SampleEffect() {
     return e;
 }
 
-inline GuardedCopy::GuardedCopy(const Image& image) : size_(image.bytes) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const size_t body = (size_ + page - 1) / page * page;
-    mapSize_ = body + page;
-    void* m = mmap(nullptr, mapSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) {
-        throw std::runtime_error("mmap failed");
+inline GuardedCopy::GuardedCopy(const Image& image) : copy_(image.words.data(), image.bytes) {
+    if (!copy_.ok()) {
+        throw std::runtime_error("cannot map a guarded copy");
     }
-    map_ = static_cast<uint8_t*>(m);
-    if (mprotect(map_ + body, page, PROT_NONE) != 0) {
-        throw std::runtime_error("mprotect failed");
-    }
-    data_ = map_ + body - size_;
-    std::memcpy(data_, image.words.data(), size_);
 }
-
-inline GuardedCopy::~GuardedCopy() { munmap(map_, mapSize_); }
 
 inline uint32_t GuardedCopy::word(uint32_t offset) const {
     uint32_t v;
-    std::memcpy(&v, data_ + offset, 4);
+    std::memcpy(&v, copy_.data() + offset, 4);
     return v;
 }
 
-inline void GuardedCopy::setWord(uint32_t offset, uint32_t v) { std::memcpy(data_ + offset, &v, 4); }
+inline void GuardedCopy::setWord(uint32_t offset, uint32_t v) { std::memcpy(copy_.data() + offset, &v, 4); }
 
 }  // namespace ackw
