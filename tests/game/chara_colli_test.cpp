@@ -988,8 +988,10 @@ TEST_F(AttackTest, CheckVsJointPushOut) {
     atk_->ScanVsJoint();
     ASSERT_EQ(atk_->CheckVsJoint(&centre, &r, &out), 1);
     EXPECT_VEC(out, 0, 0, 2.95f - 3.2f);
+    j1.disabled = 1;  // disabled after its parts were built: they are still released
     atk_->PostOut();
     EXPECT_EQ(j1.jointParts, nullptr);
+    j1.disabled = 0;
     out = vec(7, 7, 7);
     EXPECT_EQ(atk_->CheckVsJoint(&centre, &r, &out), 0);
     EXPECT_VEC(out, 7, 7, 7);

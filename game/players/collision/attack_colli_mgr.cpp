@@ -630,8 +630,10 @@ int CAttackColliMgr::CheckVsJoint(const KfVectorNNGL* centre, const float* radiu
 
 void CAttackColliMgr::DestroyPartsCollisionVsJoint() {
     if (jointsBuilt) {
+        // Disabled holders too: one disabled after its parts were built
+        // would otherwise keep them for ever.
         for (CCharaCollision* h : m_VsJointList) {
-            if (h == nullptr || h->disabled) {
+            if (h == nullptr) {
                 continue;
             }
             CharaColliReleaseParts(h->jointParts);

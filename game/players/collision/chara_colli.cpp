@@ -129,6 +129,10 @@ CCharaCollision::~CCharaCollision() {
             g_pCBodyColliMgr->Remove(this);
         }
     }
+    // Shapes still held (a holder destroyed between placement and release).
+    delete parts;
+    delete jointParts;
+    parts = jointParts = nullptr;
     if (noRagDoll == 0 && count != 0) {
         delete[] arrays[0];
         delete[] arrays[1];
