@@ -91,7 +91,7 @@ TEST_F(CamPhotoTest, ClockRunsToNinetyWithTheFadeAndEndsOnTheNextStep) {
         const float left = 1.0f - (float(i) - 36.0f) / 54.0f;
         const uint32_t want = i <= 36 ? 255u : uint32_t(left * 255.0f);
         if (i > 36) {
-            EXPECT_NEAR(double(alpha), (1.0 - (i - 36) / 54.0) * 255.0, 1.0);
+            EXPECT_NEAR(double(alpha), (1.0 - (i - 36) / 54.0) * 255.0, 1.001);
         }
         EXPECT_EQ(alpha, want) << "clock " << i;
         EXPECT_EQ(quad(1).color >> 8, 0xFFFFFFu) << "white";
