@@ -152,6 +152,18 @@ CAttackColliMgr::~CAttackColliMgr() {
 
 CAttackColliMgr* new_AttackColliMgr(MlTask* parent) { return new CAttackColliMgr(parent); }
 
+void CAttackColliMgr::ReqAttack(const CAttackRequest* req) {
+    if (req) {
+        m_Requests.push_back(*req);
+    }
+}
+
+void CAttackColliMgr::ReqAttackAfterLoop(const CAttackRequest* req) {
+    if (req) {
+        m_AfterLoop.push_back(*req);
+    }
+}
+
 void CAttackColliMgr::SetPartsCollision() {
     for (CCharaCollision* h : m_List) {
         if (h == nullptr) {

@@ -82,8 +82,11 @@ public:
     void Scan() override;
     void DestroyPartsCollisionVsJoint() override;
 
-    void ReqAttack(const CAttackRequest* req) { m_Requests.push_back(*req); }
-    void ReqAttackAfterLoop(const CAttackRequest* req) { m_AfterLoop.push_back(*req); }
+    // A copy joins the queue resolved by the next scan.
+    void ReqAttack(const CAttackRequest* req);
+    // A copy waits until the running scan ends (for requests made from a
+    // hit receiver), then joins the queue for the next frame.
+    void ReqAttackAfterLoop(const CAttackRequest* req);
 
     void SetPartsCollision();
     void DestroyPartsCollision();

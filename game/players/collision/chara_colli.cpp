@@ -142,6 +142,13 @@ CCharaCollision::~CCharaCollision() {
 
 // ---- Manager base ----
 
+CCharaColliMgrBase::CCharaColliMgrBase(MlTask* parent) : MlTask(parent) {}
+
+void CCharaColliMgrBase::Add(CCharaCollision* h) { _add(m_List, h); }
+void CCharaColliMgrBase::AddVsJoint(CCharaCollision* h) { _add(m_VsJointList, h); }
+void CCharaColliMgrBase::Remove(CCharaCollision* h) { _remove(m_List, h); }
+void CCharaColliMgrBase::RemoveVsJoint(CCharaCollision* h) { _remove(m_VsJointList, h); }
+
 void CCharaColliMgrBase::Post() {
     if (g_CPauseMgr.paused) {
         return;

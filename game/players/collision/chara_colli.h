@@ -187,17 +187,21 @@ public:
 // in Post unless the game is paused, the joint parts are released in PostOut.
 class CCharaColliMgrBase : public MlTask {
 public:
-    explicit CCharaColliMgrBase(MlTask* parent) : MlTask(parent) {}
+    // Both lists empty.
+    explicit CCharaColliMgrBase(MlTask* parent);
 
     void Post() override;
     void PostOut() override;
     virtual void Scan() = 0;
     virtual void DestroyPartsCollisionVsJoint() {}
 
-    void Add(CCharaCollision* h) { _add(m_List, h); }
-    void AddVsJoint(CCharaCollision* h) { _add(m_VsJointList, h); }
-    void Remove(CCharaCollision* h) { _remove(m_List, h); }
-    void RemoveVsJoint(CCharaCollision* h) { _remove(m_VsJointList, h); }
+    // Into the first empty entry, else appended; null is ignored; a holder
+    // may be entered twice.
+    void Add(CCharaCollision* h);
+    void AddVsJoint(CCharaCollision* h);
+    // The first entry of the holder leaves, later ones move up; absent: nothing.
+    void Remove(CCharaCollision* h);
+    void RemoveVsJoint(CCharaCollision* h);
 
     std::vector<CCharaCollision*> m_List;
     std::vector<CCharaCollision*> m_VsJointList;
