@@ -65,9 +65,15 @@ KfMatrixNNGL translation(float x, float y, float z) {
 class RecHolder : public CCharaCollision {
 public:
     using CCharaCollision::CCharaCollision;
-    void ColliHitMsg(HitMsgParam* m) override { got.push_back(*m); }
+    void ColliHitMsg(HitMsgParam* m) override {
+        got.push_back(*m);
+        when.push_back(++clock);
+    }
     std::vector<HitMsgParam> got;
+    std::vector<int> when;  // delivery order over all recording holders
+    static int clock;
 };
+int RecHolder::clock = 0;
 
 class RecReceiver : public CColliHitMsg {
 public:
@@ -1023,6 +1029,7 @@ TEST_F(CharaColliTest, BodyPushes) {
         ASSERT_EQ(a.got.size(), 1u);
         ASSERT_EQ(b.got.size(), 1u);
         EXPECT_EQ(a.got[0].kind, 1);
+        EXPECT_LT(a.when[0], b.when[0]) << "A is told first";
         EXPECT_EQ(a.got[0].GetOther(), &b);
         EXPECT_EQ(b.got[0].GetOther(), &a);
         EXPECT_VEC(a.got[0].GetVector(), -p.push, 0, 0);
