@@ -222,7 +222,8 @@ static bool _bcSramAligned(uintptr_t buffer, uint32_t address, int size)
     return buffer % 4 == 0 && address % 4 == 0 && size >= 0 && size % 4 == 0 && (buffer != 0 || size == 0);
 }
 
-// A failed chunk is not reported: the result is the size asked for.
+// A chunk the driver refuses ends the copy with -1: the backup records above
+// must see a transfer that did not happen (chunks before it have moved).
 int bcSramCopyFrom(void* buffer, uint32_t address, int size)
 {
     if (!_bcSramAligned((uintptr_t)buffer, address, size))
@@ -231,8 +232,10 @@ int bcSramCopyFrom(void* buffer, uint32_t address, int size)
         int n = size - done < BC_SRAM_READ_CHUNK ? size - done : BC_SRAM_READ_CHUNK;
         LBB_SRAM_READ_ARG arg = {static_cast<uint8_t*>(buffer) + done, address + (uint32_t)done, (uint32_t)n};
         BcLock lock(&s_semSram);
-        lbbIoctl(g_fdBb, LBB_IOC_SRAM_READ, (uintptr_t)&arg);
+        int status = lbbIoctl(g_fdBb, LBB_IOC_SRAM_READ, (uintptr_t)&arg);
         bcUDelay(BC_SRAM_PAUSE_US);
+        if (status < 0)
+            return -1;
         done += n;
     }
     return size;
@@ -246,8 +249,10 @@ int bcSramCopyTo(uint32_t address, const void* buffer, int size)
         int n = size - done < BC_SRAM_WRITE_CHUNK ? size - done : BC_SRAM_WRITE_CHUNK;
         LBB_SRAM_WRITE_ARG arg = {address + (uint32_t)done, static_cast<const uint8_t*>(buffer) + done, (uint32_t)n};
         BcLock lock(&s_semSram);
-        lbbIoctl(g_fdBb, LBB_IOC_SRAM_WRITE, (uintptr_t)&arg);
+        int status = lbbIoctl(g_fdBb, LBB_IOC_SRAM_WRITE, (uintptr_t)&arg);
         bcUDelay(BC_SRAM_PAUSE_US);
+        if (status < 0)
+            return -1;
         done += n;
     }
     return size;
@@ -261,7 +266,8 @@ int bcSramSet(uint32_t address, uint8_t fill, int size)
     memset(block, fill, sizeof block);
     for (int done = 0; done < size;) {
         int n = size - done < (int)sizeof block ? size - done : (int)sizeof block;
-        bcSramCopyTo(address + (uint32_t)done, block, n);
+        if (bcSramCopyTo(address + (uint32_t)done, block, n) < 0)
+            return -1;
         done += n;
     }
     return size;

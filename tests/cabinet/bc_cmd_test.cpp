@@ -72,6 +72,36 @@ TEST_F(BcSramTest, TransfersGoOutInChunks)
     EXPECT_EQ(bcSramGetSize(), -1);
 }
 
+// A transfer the driver refuses is reported, so the backup records never
+// take a write that did not happen for a stored one; chunks before it moved.
+TEST_F(BcSramTest, RefusedChunkFailsTheCopy)
+{
+    for (int i = 0; i < 4096; i++)
+        buffer[i] = (uint8_t)(i * 5 + 3);
+    const struct {
+        uint32_t request;
+        int skip;
+    } cases[] = {{LBB_IOC_SRAM_WRITE, 0}, {LBB_IOC_SRAM_WRITE, 1}, {LBB_IOC_SRAM_READ, 0}, {LBB_IOC_SRAM_READ, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skip);
+        lbbSimFailRequest(c.request, c.skip, 1);
+        alignas(4) uint8_t back[2048] = {};
+        if (c.request == LBB_IOC_SRAM_WRITE) {
+            EXPECT_EQ(bcSramCopyTo(0x1000, buffer, 2048), -1);
+        } else {
+            EXPECT_EQ(bcSramCopyFrom(back, 0x1000, 2048), -1);
+        }
+        lbbSimFailRequest(c.request, 0, 0);
+    }
+    // A fill writes 256-byte chunks; the third is refused.
+    lbbSimFailRequest(LBB_IOC_SRAM_WRITE, 2, 1);
+    EXPECT_EQ(bcSramSet(0x2000, 0xAB, 1024), -1);
+    lbbSimFailRequest(LBB_IOC_SRAM_WRITE, 0, 0);
+    // Nothing refused: the whole size.
+    EXPECT_EQ(bcSramCopyTo(0x1000, buffer, 2048), 2048);
+    EXPECT_EQ(bcSramSet(0x2000, 0xAB, 1024), 1024);
+}
+
 TEST_F(BcSramTest, FillChangesExactlyItsBytes)
 {
     std::vector<uint8_t> ones(1024, 0x11);
