@@ -102,6 +102,7 @@ protected:
         body_ = new_BodyColliMgr(root_);
         g_cam = vec(0, 0, 0);
         g_haveCam = 1;
+        savedCamera_ = g_pfnAttackColliGetCamPosition;
         g_pfnAttackColliGetCamPosition = testCamera;
     }
     void TearDown() override {
@@ -113,7 +114,7 @@ protected:
         delete root_;
         EXPECT_EQ(g_pCAttackColliMgr, nullptr);
         EXPECT_EQ(g_pCBodyColliMgr, nullptr);
-        g_pfnAttackColliGetCamPosition = nullptr;
+        g_pfnAttackColliGetCamPosition = savedCamera_;
         CCollisionFileManage::DestroyAll();
         hytest::ObjectManagerTest::TearDown();
     }
@@ -169,6 +170,7 @@ protected:
     CAttackColliMgr* atk_ = nullptr;
     CBodyColliMgr* body_ = nullptr;
     std::vector<std::unique_ptr<Place>> holders_;
+    AttackColliCamPosFn savedCamera_ = nullptr;
 };
 
 // ---------------- collision data reader ----------------

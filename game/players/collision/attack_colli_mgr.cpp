@@ -4,11 +4,18 @@
 #include <cmath>
 
 #include "game/players/bg_colli_mgr.h"
+#include "game/players/camera/cam_ctrl_mgr.h"
 #include "graphics/hy_object3d.h"
+
+// The shots are sorted by distance from the stage camera when one exists.
+static int _attackColliStageCamPosition(KfVectorNNGL* out)
+{
+    return pCamCtrlMgr ? pCamCtrlMgr->GetCamPosition(out) : 0;
+}
 
 CAttackColliMgr* g_pCAttackColliMgr = nullptr;
 CBodyColliMgr* g_pCBodyColliMgr = nullptr;
-AttackColliCamPosFn g_pfnAttackColliGetCamPosition = nullptr;
+AttackColliCamPosFn g_pfnAttackColliGetCamPosition = _attackColliStageCamPosition;
 CIzDistanceList CAttackColliMgr::m_DMSList;
 CIzDistanceList CAttackColliMgr::m_DMSVsJointList;
 
