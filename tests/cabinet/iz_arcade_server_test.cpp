@@ -156,10 +156,12 @@ TEST_P(ArcadeServerChains, EnumeratesNodesAndSetsCreditPositions)
     EXPECT_EQ(ctx().creditNode[0], row.creditNode0);
     EXPECT_EQ(ctx().creditNode[1], row.creditNode1);
     EXPECT_EQ(amCreditInfo.distributionCount, row.distributionCount);
-    if (row.distributionCount >= 1)
+    if (row.distributionCount >= 1) {
         EXPECT_EQ(amCreditInfo.distribution[1], row.distribution1);
-    if (row.distributionCount >= 2)
+    }
+    if (row.distributionCount >= 2) {
         EXPECT_EQ(amCreditInfo.distribution[2], row.distribution2);
+    }
 
     // One frame posts one request to each polled node.
     chain->ClearRecords();
@@ -405,6 +407,42 @@ TEST_F(ArcadeServerTest, CoinsBecomeCreditsAndSurviveARestart)
     EXPECT_FALSE(contains(again, "broken")) << again;
     EXPECT_EQ(amCreditInfo.data[0].credit, 3);
     EXPECT_EQ(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN], 3u);
+}
+
+TEST_F(ArcadeServerTest, RefusedBackupWriteStaysPendingAndIsRetried)
+{
+    chain = std::make_unique<VhJvsChain>(1);
+    chain->Install();
+    primeRecords();
+    startServer(1);
+    VhJvsNode& node = chain->Node(0);
+    node.SetCoin(1, 0x10);
+    frame();
+    frame();  // baseline
+    // Every backup-memory write refused: neither copy of the record is written.
+    lbbSimFailRequest(LBB_IOC_SRAM_WRITE, 0, -1);
+    node.InsertCoins(1, 2);
+    for (int i = 0; i < 3; i++) {
+        uint32_t writes = lbbSimRequestCount(LBB_IOC_SRAM_WRITE);
+        std::string out = frame();
+        EXPECT_FALSE(contains(out, "backup updated")) << out;
+        EXPECT_EQ(ctx().backupDirty, 1);
+        EXPECT_GT(lbbSimRequestCount(LBB_IOC_SRAM_WRITE), writes) << "frame " << i << " tries the write";
+    }
+    EXPECT_EQ(amCreditInfo.data[0].credit, 2);
+
+    lbbSimFailRequest(LBB_IOC_SRAM_WRITE, 0, 0);
+    std::string out = frame();
+    EXPECT_EQ(countOf(out, "backup updated\n"), 1) << out;
+    EXPECT_EQ(ctx().backupDirty, 0);
+    out = frame();
+    EXPECT_FALSE(contains(out, "backup updated")) << out;
+
+    restart();
+    std::string again = startServer(1);
+    EXPECT_FALSE(contains(again, "broken")) << again;
+    EXPECT_EQ(amCreditInfo.data[0].credit, 2);
+    EXPECT_EQ(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN], 2u);
 }
 
 TEST_F(ArcadeServerTest, ServiceSwitchReachesTheCreditService)
