@@ -473,22 +473,45 @@ void IzArcadeServerIdleExecute()
     _izCreditBackup();
 }
 
+static IzArcadeCloseHook s_closeHook;
+
+void IzArcadeServerSetCloseHook(IzArcadeCloseHook hook) { s_closeHook = hook; }
+
+static void _izClosing(const char* module)
+{
+    if (s_closeHook)
+        s_closeHook(module);
+}
+
 void IzArcadeServerFinish()
 {
     ARCADE_CONTEXT& c = s_Context;
-    if (c.backupStatus >= 0)
+    if (c.backupStatus >= 0) {
+        _izClosing("backup");
         amBackupExit();
+    }
+    _izClosing("credit");
     amCreditExit();
-    if (c.jvsStatus >= 0)
+    if (c.jvsStatus >= 0) {
+        _izClosing("jvs");
         amJvsExit();
-    if (c.eepromStatus >= 0)
+    }
+    if (c.eepromStatus >= 0) {
+        _izClosing("eeprom");
         amEepromExit();
-    if (c.hmStatus >= 0)
+    }
+    if (c.hmStatus >= 0) {
+        _izClosing("hwmon");
         amHmExit();
-    if (c.dipswStatus >= 0)
+    }
+    if (c.dipswStatus >= 0) {
+        _izClosing("dipsw");
         amDipswExit();
-    if (c.libStatus >= 0)
+    }
+    if (c.libStatus >= 0) {
+        _izClosing("library");
         amLibExit();
+    }
 }
 
 ARCADE_CONTEXT* IzArcadeServerGetSharedContext() { return &s_Context; }

@@ -76,6 +76,11 @@ ARCADE_CONTEXT* IzArcadeServerGetSharedContext();
 int IzArcadeServerGetStatus();
 int IzArcadeServerGetJvsError();
 
+// Test hook: told each module's name ("backup", "credit", "jvs", "eeprom",
+// "hwmon", "dipsw", "library") just before the finish closes it; null removes it.
+typedef void (*IzArcadeCloseHook)(const char* module);
+void IzArcadeServerSetCloseHook(IzArcadeCloseHook hook);
+
 int __AmInitFunction1();
 void JvsReceive(JVS_NODE* first);
 void JvsNodeReceive(JVS_NODE* node);

@@ -67,6 +67,7 @@ protected:
     }
     void TearDown() override
     {
+        IzArcadeServerSetCloseHook(nullptr);
         captureFd1([] { IzArcadeServerFinish(); });
         amJvsSetSleep(nullptr);
         chain.reset();
@@ -583,5 +584,59 @@ TEST_F(ArcadeServerTest, FinishClosesTheModules)
     EXPECT_EQ(amJvsCheckInit(), 0);
     EXPECT_EQ(amCreditInfo.config[0], 0);
 }
+
+// The finish's closes in order, each with the stand-ins still open at that
+// point: C credit service, J JVS library, I I2C adapter (EEPROM), L simulated
+// baseboard (library), P port privilege (library).
+std::string s_closes;
+
+void recordClose(const char* module)
+{
+    std::string open;
+    if (amCreditInfo.config[AM_CREDIT_CFG_MAX_CREDIT] != 0)
+        open += 'C';
+    if (amJvsCheckInit())
+        open += 'J';
+    if (vhI2cSimIsOpen())
+        open += 'I';
+    if (lbbSimIsOpen())
+        open += 'L';
+    if (vhPortLevel() == 3)
+        open += 'P';
+    s_closes += std::string(s_closes.empty() ? "" : " ") + module + ":" + open;
+}
+
+struct CloseRow {
+    const char* name;
+    void (*prepare)();
+    const char* closes;  // then nothing is left open
+};
+
+class ArcadeServerCloses : public ArcadeServerTest, public ::testing::WithParamInterface<CloseRow> {};
+
+TEST_P(ArcadeServerCloses, FinishClosesInOrderOnlyWhatOpened)
+{
+    GetParam().prepare();
+    startServer(1);
+    s_closes.clear();
+    IzArcadeServerSetCloseHook(recordClose);
+    captureFd1([] { IzArcadeServerFinish(); });
+    IzArcadeServerSetCloseHook(nullptr);
+    recordClose("after");
+    EXPECT_EQ(s_closes, std::string(GetParam().closes) + " after:");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ArcadeServerCloses,
+    ::testing::Values(
+        CloseRow{"all_open", [] {},
+                 "backup:CJILP credit:CJILP jvs:JILP eeprom:ILP hwmon:LP dipsw:LP library:LP"},
+        CloseRow{"no_baseboard", [] { lbbSimFailRequest(LBB_SIM_OPEN, 0, -1); },
+                 "backup:CIP credit:CIP eeprom:IP hwmon:P dipsw:P library:P"},
+        CloseRow{"no_eeprom", [] { vhI2cSimFailSelect(1); },
+                 "backup:CJLP credit:CJLP jvs:JLP hwmon:LP dipsw:LP library:LP"},
+        CloseRow{"no_library", [] { vhPortRefuseIopl(1); },
+                 "backup:CI credit:CI eeprom:I hwmon: dipsw:"}),
+    [](const ::testing::TestParamInfo<CloseRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
