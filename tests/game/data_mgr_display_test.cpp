@@ -15,8 +15,8 @@
 #include "graphics/hy_objmanager.h"
 #include "graphics/hy_texture.h"
 #include "graphics/varn/hy_system_varn.h"
-#include "tests/common/gl_context.h"
 #include "tests/game/bank_fixture.h"
+#include "tests/game/game_gl_context.h"
 #include "tests/graphics/hy_system_fixture.h"
 #include "tests/graphics/nn_model_file.h"
 #include "tests/graphics/tex_dds_writer.h"
@@ -26,7 +26,7 @@ namespace {
 
 using banktest::rawChunk;
 
-constexpr int kSize = 64;
+constexpr int kSize = gametest::kGlContextSize;
 
 // A model of one quad of half side `half` drawn by its root node.
 std::vector<uint8_t> modelChunk(const char* tag, float half = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}) {
@@ -55,10 +55,7 @@ std::vector<uint8_t> tableChunk(const std::vector<uint32_t>& refs) { return text
 // The banks over a started graphics system on the program's one GL context.
 class BankDisplayTest : public banktest::BankTestBase {
 protected:
-    static testenv::GLContext& context() {
-        static testenv::GLContext gl(kSize, kSize);
-        return gl;
-    }
+    static testenv::GLContext& context() { return gametest::glContext(); }
     void startGraphics() override {
         ASSERT_TRUE(context().ok()) << context().error();
         HySystemConfigure c = hytest::gameConfiguration();
