@@ -78,8 +78,8 @@ protected:
         }
         return pred();
     }
-    // A SFD movie of the given video closed by the system stream's end code
-    // (without it a movie in memory never ends: its supply is never closed).
+    // A SFD movie of the given video closed by the system stream's end code,
+    // as the game's movie files are.
     static sfdw::Bytes closedSfd(const std::vector<uint8_t>& video, int w, int h, int frames, bool with_kdx) {
         sfdw::Bytes movie = mwtest::BuildSfd(video, w, h, frames, with_kdx);
         sfdw::append(movie, sfdw::Bytes{0x00, 0x00, 0x01, 0xB9});
