@@ -61,10 +61,10 @@ int amChunkWriten(int descriptor, const void* buffer, uint32_t size)
 
 int amChunkDataSetCopy(int destination, int source, uint32_t count)
 {
-    uint8_t piece[256];
+    uint8_t slice[256];
     while (count > 0) {
-        uint32_t n = count < sizeof piece ? count : (uint32_t)sizeof piece;
-        if (amChunkReadn(source, piece, n) != (int)n || amChunkWriten(destination, piece, n) != (int)n)
+        uint32_t n = count < sizeof slice ? count : (uint32_t)sizeof slice;
+        if (amChunkReadn(source, slice, n) != (int)n || amChunkWriten(destination, slice, n) != (int)n)
             return -2;
         count -= n;
     }

@@ -16,7 +16,7 @@ AM_DISK_CONTEXT amDiskContext;
 
 #define DISK_MSG(...) amDebugPrint(amDiskDebugLevel, __VA_ARGS__)
 
-static const uint32_t PIECE = 2048;
+static const uint32_t COPY_BLOCK = 2048;
 
 int amDiskInit()
 {
@@ -56,11 +56,11 @@ int amDiskWrite(int descriptor, const void* buffer, uint32_t size)
 
 int amDiskClear(int descriptor, uint8_t fill, uint32_t size)
 {
-    uint8_t piece[PIECE];
-    memset(piece, fill, sizeof piece);
+    uint8_t block[COPY_BLOCK];
+    memset(block, fill, sizeof block);
     while (size > 0) {
-        uint32_t n = size < PIECE ? size : PIECE;
-        if (amDiskWrite(descriptor, piece, n) != 0)
+        uint32_t n = size < COPY_BLOCK ? size : COPY_BLOCK;
+        if (amDiskWrite(descriptor, block, n) != 0)
             return -2;
         size -= n;
     }
@@ -235,16 +235,16 @@ int amDiskSegmentIsValid(int descriptor, const AM_DISK_BOOTID* bootId, uint32_t 
         return 0;
     AM_MD5_CONTEXT md5;
     amMd5SumCreate(&md5);
-    uint8_t piece[PIECE];
+    uint8_t block[COPY_BLOCK];
     uint32_t size = amDiskBootIdGetSegmentSize(bootId, segment);
     for (uint32_t done = 0; done < size;) {
-        uint32_t n = size - done < PIECE ? size - done : PIECE;
-        int result = amDiskRead(descriptor, piece, n);
+        uint32_t n = size - done < COPY_BLOCK ? size - done : COPY_BLOCK;
+        int result = amDiskRead(descriptor, block, n);
         if (result != 0) {
             DISK_MSG("amDiskSegmentIsValid(fd=%d): read failed.(err=%d)\n", descriptor, result);
             return 0;
         }
-        amMd5SumGet(&md5, n, piece);
+        amMd5SumGet(&md5, n, block);
         done += n;
     }
     amMd5SumResult(&md5);
@@ -262,18 +262,18 @@ static int _amDiskSegmentCopy(int source, int destination, const AM_DISK_BOOTID*
 {
     if (!bootId || segment >= bootId->segmentCount)
         return -1;
-    uint8_t piece[PIECE];
+    uint8_t block[COPY_BLOCK];
     uint32_t size = amDiskBootIdGetSegmentSize(bootId, segment);
     for (uint32_t done = 0; done < size;) {
-        uint32_t n = size - done < PIECE ? size - done : PIECE;
-        int result = amDiskRead(source, piece, n);
+        uint32_t n = size - done < COPY_BLOCK ? size - done : COPY_BLOCK;
+        int result = amDiskRead(source, block, n);
         if (result != 0) {
             DISK_MSG("amDiskSegmentCopy(fd=%d): read failed.(err=%d)\n", source, result);
             return result;
         }
         if (md5)
-            amMd5SumGet(md5, n, piece);
-        result = amDiskWrite(destination, piece, n);
+            amMd5SumGet(md5, n, block);
+        result = amDiskWrite(destination, block, n);
         if (result != 0) {
             DISK_MSG("amDiskSegmentCopy(fd=%d): write failed.(err=%d)\n", destination, result);
             return result;

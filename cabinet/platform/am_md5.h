@@ -1,5 +1,5 @@
 // MD5 digests (RFC 1321) for the release images' segment checks: a context
-// takes data in pieces of any length and gives the 16-byte digest.
+// takes data in slices of any length and gives the 16-byte digest.
 #pragma once
 #include <cstdint>
 

@@ -16,15 +16,15 @@ std::string hex(const uint8_t* d)
     return text;
 }
 
-// Feeds the message in pieces of the given size (0: all at once).
-std::string digest(const std::string& message, size_t piece)
+// Feeds the message in slices of the given size (0: all at once).
+std::string digest(const std::string& message, size_t slice)
 {
     AM_MD5_CONTEXT c;
     EXPECT_EQ(amMd5SumCreate(&c), 0);
-    if (piece == 0)
-        piece = message.size() ? message.size() : 1;
-    for (size_t at = 0; at < message.size(); at += piece)
-        EXPECT_EQ(amMd5SumGet(&c, (uint32_t)std::min(piece, message.size() - at), message.data() + at), 0);
+    if (slice == 0)
+        slice = message.size() ? message.size() : 1;
+    for (size_t at = 0; at < message.size(); at += slice)
+        EXPECT_EQ(amMd5SumGet(&c, (uint32_t)std::min(slice, message.size() - at), message.data() + at), 0);
     EXPECT_EQ(amMd5SumResult(&c), 0);
     return hex(c.digest);
 }
@@ -46,16 +46,16 @@ const Md5Case kSuite[] = {
      "57edf4a22be3c955ac49da2e2107b67a"},
 };
 
-TEST(AmMd5, RfcSuiteInAnyPieces)
+TEST(AmMd5, RfcSuiteInAnySlices)
 {
     for (const Md5Case& c : kSuite)
-        for (size_t piece : {0, 1, 3, 7, 63, 64, 65})
-            EXPECT_EQ(digest(c.message, piece), c.digest) << "\"" << c.message << "\" in pieces of " << piece;
+        for (size_t slice : {0, 1, 3, 7, 63, 64, 65})
+            EXPECT_EQ(digest(c.message, slice), c.digest) << "\"" << c.message << "\" in slices of " << slice;
 }
 
 TEST(AmMd5, LongInputAcrossBlockBoundaries)
 {
-    // One million "a", the classic long vector, fed in 1000-byte pieces.
+    // One million "a", the classic long vector, fed in 1000-byte slices.
     EXPECT_EQ(digest(std::string(1000000, 'a'), 1000), "7707d6ae4e027c70eea2a935c2296f21");
     // 55, 56 and 64 bytes put the padding's length field in one or two blocks.
     EXPECT_EQ(digest(std::string(56, 'a'), 0), digest(std::string(56, 'a'), 5));

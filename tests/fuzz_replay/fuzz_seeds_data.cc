@@ -188,7 +188,7 @@ void writeMovieSeeds()
         write("sfd_mps_fuzz", "mplex_stream", cat({0x02, 0x00}, enc.mpg));
     }
     write("sfd_probe_fuzz", "sfd_audio_video", movie);
-    write("sfd_mps_fuzz", "sfd_small_pieces", cat({0x00, 0x01}, movie));
+    write("sfd_mps_fuzz", "sfd_small_slices", cat({0x00, 0x01}, movie));
     write("sfd_mps_fuzz", "sfd_concat_readpack", cat({0x15, 0x06}, movie));
     std::vector<uint8_t> slice{0x01, 0, 0, 1, 1, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0, 0, 1, 2, 0xFF, 0x00, 0xAA};
     write("mpv_decfrm_fuzz", "slices_p", slice);

@@ -121,9 +121,9 @@ protected:
     }
     static uint32_t refCount(int bank) { return DataMgr_GetBankState(bank) >> DATA_BANK_REF_SHIFT & 0xFF; }
     static uint32_t loadState(int bank) { return DataMgr_GetBankState(bank) & DATA_BANK_STATE_MASK; }
-    static int count(const std::string& text, const std::string& piece) {
+    static int count(const std::string& text, const std::string& needle) {
         int n = 0;
-        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
             n++;
         }
         return n;

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a KHX stream through the KHX
 // stream-joint decoder, once from a memory joint over the whole input and once
-// fed in pieces through a ring joint. The input copy and both rings end right
+// fed in slices through a ring joint. The input copy and both rings end right
 // before an inaccessible page, so a read or write past them faults.
 
 #include <cstdint>
@@ -24,9 +24,9 @@ void drain(SJ_HANDLE out)
     out->vtbl->PutChunk(out, SJ_LIN_FREE, &ck);
 }
 
-// Runs the decoder to its end; with a source, piece bytes of it go into the
+// Runs the decoder to its end; with a source, slice bytes of it go into the
 // input ring before each step and the supply ends when it is used up.
-void run(KHXSJD_HANDLE h, SJ_HANDLE out, SJ_HANDLE ring, const uint8_t* src, size_t len, size_t piece)
+void run(KHXSJD_HANDLE h, SJ_HANDLE out, SJ_HANDLE ring, const uint8_t* src, size_t len, size_t slice)
 {
     size_t pos = 0;
     KHXSJD_Start(h);
@@ -35,7 +35,7 @@ void run(KHXSJD_HANDLE h, SJ_HANDLE out, SJ_HANDLE ring, const uint8_t* src, siz
     for (int i = 0; i < MAX_STEPS && KHXSJD_GetStat(h) != KHXSJD_STAT_END; i++) {
         if (ring != nullptr) {
             SJ_CHUNK ck;
-            size_t n = len - pos < piece ? len - pos : piece;
+            size_t n = len - pos < slice ? len - pos : slice;
             ring->vtbl->GetChunk(ring, SJ_LIN_FREE, (int32_t)n, &ck);
             if (ck.len > 0)
                 memcpy(ck.data, src + pos, (size_t)ck.len);
