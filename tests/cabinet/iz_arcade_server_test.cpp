@@ -99,6 +99,16 @@ protected:
     {
         captureFd1([] { IzArcadeServerFinish(); });
     }
+    // Finishes and starts the server again over the same state folder; the
+    // records read back whole with player 1's credits and coin count.
+    void expectCreditsSurviveRestart(int credits)
+    {
+        restart();
+        std::string again = startServer(1);
+        EXPECT_FALSE(contains(again, "broken")) << again;
+        EXPECT_EQ(amCreditInfo.data[0].credit, credits);
+        EXPECT_EQ(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN], (uint32_t)credits);
+    }
     // A first start writes every record's default but the static one's, which
     // is written here, so that a later start finds every record sound.
     void primeRecords()
@@ -403,11 +413,7 @@ TEST_F(ArcadeServerTest, CoinsBecomeCreditsAndSurviveARestart)
     out = frame();
     EXPECT_FALSE(contains(out, "backup updated")) << out;
 
-    restart();
-    std::string again = startServer(1);
-    EXPECT_FALSE(contains(again, "broken")) << again;
-    EXPECT_EQ(amCreditInfo.data[0].credit, 3);
-    EXPECT_EQ(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN], 3u);
+    expectCreditsSurviveRestart(3);
 }
 
 TEST_F(ArcadeServerTest, RefusedBackupWriteStaysPendingAndIsRetried)
@@ -439,11 +445,7 @@ TEST_F(ArcadeServerTest, RefusedBackupWriteStaysPendingAndIsRetried)
     out = frame();
     EXPECT_FALSE(contains(out, "backup updated")) << out;
 
-    restart();
-    std::string again = startServer(1);
-    EXPECT_FALSE(contains(again, "broken")) << again;
-    EXPECT_EQ(amCreditInfo.data[0].credit, 2);
-    EXPECT_EQ(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN], 2u);
+    expectCreditsSurviveRestart(2);
 }
 
 TEST_F(ArcadeServerTest, ServiceSwitchReachesTheCreditService)
