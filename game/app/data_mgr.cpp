@@ -8,6 +8,7 @@
 #include "game/app/app_server.h"
 #include "game/app/data_container.h"
 #include "game/app/shader_flag_tbl.h"
+#include "game/app/sound_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_light.h"
 #include "graphics/hy_model.h"
@@ -370,6 +371,15 @@ int CDataManager::_entryBuild() {
             _buildEntry(entry, chunk);
             if (_isModelKind(entry->kind)) {
                 m_info->objectNum++;
+            } else if (entry->kind == DATA_KIND_HSND) {
+                // The sound manager reads the pack again from the bank's file.
+                if (pSoundMgr) {
+                    IzChunk* first = IzIZCA_GetCnk(m_archive, 0, 0);
+                    IzChunk* body = first ? reinterpret_cast<IzChunk*>(reinterpret_cast<uint8_t*>(first) +
+                                                                       first->headerSize)
+                                          : nullptr;
+                    pSoundMgr->SeEntryPackExec(m_bank, body, first ? int(first->dataSize) : 0, 0);
+                }
             } else if (entry->kind == DATA_KIND_HTEX) {
                 HyTexture* list = static_cast<HyTexture*>(entry->object);
                 if (m_bank < DATA_BANK_COMMON_TEX_NUM) {
@@ -579,6 +589,9 @@ void CDataManager::_releaseBank(int bank) {
     _setLoadState(info, DATA_BANK_STATE_FREEING);
     _setRefCount(info, 0);
     IzPrint("free : %s\n", DataBankTypeTable[bank].name);
+    if (pSoundMgr && info->dataNum > 0 && info->data[0].kind == DATA_KIND_HSND) {
+        pSoundMgr->SeFreePackExec(bank, 0);
+    }
     _releaseEntries(info);
     if (bank < DATA_BANK_COMMON_TEX_NUM) {
         IzErrorPrint("CommonTexDelete %d %d\n", bank, bank);
