@@ -1,5 +1,7 @@
 #include "game/app/shader_flag_tbl.h"
 
+#include "graphics/hy_nn_shader_manager.h"
+
 namespace {
 
 constexpr unsigned long long END = ~0ULL;
@@ -27,4 +29,13 @@ unsigned long long* GetDefaultDrawObjShaderFlagTbl() { return zelkDefaultDrawObj
 
 unsigned long long* ShaderFlagTblGet(int number) {
     return number >= 0 && number < SHADER_FLAG_TBL_NUM ? ShaderFlagTblList[number] : nullptr;
+}
+
+tagSHADER_INITIAL_BUILD_WORK initialShaderBuildWork = {0, INITIAL_SHADER_ROWS_PER_STEP, 0};
+
+void InitialShaderBuild() {
+    HyNnBuildStandardShader();
+    initialShaderBuildWork.rowsPerStep = INITIAL_SHADER_ROWS_PER_STEP;
+    initialShaderBuildWork.next = 0;
+    initialShaderBuildWork.spare = 0;
 }
