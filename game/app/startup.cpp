@@ -1,0 +1,166 @@
+#include "game/app/startup.h"
+
+#include <xmmintrin.h>
+
+#include <cstring>
+
+#include "cabinet/game_io/jvs_mgr.h"
+#include "game/app/app_call.h"
+#include "game/app/config_mgr.h"
+#include "game/app/jvs_flags.h"
+#include "game/app/my_app.h"
+#include "game/app/tarqgl.h"
+#include "graphics/varn/hy_system_varn.h"
+#include "system/iz_error.h"
+#include "system/varn/iz_arcade_server.h"
+#include "varenholt/bootmark/vh_bootmark.h"
+
+#define SCREEN_640X480 {640, 480, 640, 480, 640, 480}
+
+const SCREEN_SIZE screenSizeTbl[SCREEN_SIZE_ROWS] = {
+    SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480,
+    SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480,
+    SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480,
+    SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480, SCREEN_640X480,
+    SCREEN_640X480, SCREEN_640X480,
+};
+
+#undef SCREEN_640X480
+
+const int32_t MonitorSettingRowTbl[MONITOR_SETTING_NUM] = {1, 4, 10, 13, 6, 8, 17, 20};
+
+int32_t eCurrentResolution = SCREEN_RESOLUTION_DEFAULT;
+uint32_t GameScreenWidth = 850;
+
+namespace {
+
+const char WINDOW_TITLE[] = "ZeLk(VARENHOLT)";
+
+enum { FRAME_RATE = 60 };
+
+void _lowerGameScreenWidth() {
+    const uint32_t width = GetCurrentScreenSize().gameWidth;
+    if (width < GameScreenWidth) {
+        GameScreenWidth = width;
+    }
+}
+
+}  // namespace
+
+const SCREEN_SIZE& GetCurrentScreenSize() {
+    // The row is only ever set from the table, but a bad value must not read
+    // outside it.
+    const int32_t row = eCurrentResolution >= 0 && eCurrentResolution < SCREEN_SIZE_ROWS ? eCurrentResolution
+                                                                                           : SCREEN_RESOLUTION_DEFAULT;
+    return screenSizeTbl[row];
+}
+
+int SetInitialResolution(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    _lowerGameScreenWidth();
+    return 0;
+}
+
+unsigned GetRenderResolution(unsigned* width, unsigned* height) {
+    const SCREEN_SIZE& row = GetCurrentScreenSize();
+    const unsigned w = GameScreenWidth;
+    const unsigned h = w * row.gameHeight / row.gameWidth;
+    if (width) {
+        *width = w;
+    }
+    if (height) {
+        *height = h;
+    }
+    return h;
+}
+
+int SetHySystemConfigure(HySystemConfigure* config, int width, int height) {
+    std::memset(config, 0, sizeof(*config));
+    config->framePerSecond = 59.94f;
+    config->frameChangeCount = 1;
+    config->displayWidth = uint32_t(width);
+    config->displayHeight = uint32_t(height);
+    config->frameBufferWidth = uint32_t(width);
+    config->frameBufferHeight = uint32_t(height);
+    config->screenFlag = 1;
+    config->userUniformNum = 4;
+    config->textureSystemParam = 4096;
+    config->entryWorkSize = 0x140000;
+    config->printCharNum = 1024;
+    config->printLineSize = 512;
+    config->vertexPoolSize = 0x1C000;
+    return 1;
+}
+
+int SelectScreenRowFromDipsw(uint8_t dipswAtStart) {
+    const int32_t row = MonitorSettingRowTbl[(dipswAtStart >> 5) & 7];
+    if (row != eCurrentResolution) {
+        eCurrentResolution = row;
+    }
+    return row;
+}
+
+void SetFlushToZero() { _mm_setcsr(_mm_getcsr() | 0x8000); }
+
+int TarqMain(int argc, char** argv) {
+    if (AppCall("SetFlushToZero")) {
+        SetFlushToZero();
+    }
+    if (AppCall("tarqglInitProcAddress")) {
+        tarqglInitProcAddress();
+    }
+    bHaveJvs = 1;
+    bEnableJvs = 0;
+    if (AppCall("JvsMgr_Init")) {
+        JvsMgr_Init();
+    }
+    if (AppCall("JvsMgr_PowOnInit")) {
+        JvsMgr_PowOnInit();
+    }
+    SetInitialResolution(argc, argv);
+
+    const ARCADE_CONTEXT* context = pJvsMgr ? pJvsMgr->GetArcadeContext(1) : nullptr;
+    SelectScreenRowFromDipsw(context ? context->dipswAtStart : 0);
+    _lowerGameScreenWidth();
+    const SCREEN_SIZE& row = GetCurrentScreenSize();
+    if (AppCall("ConfigMgr_Init")) {
+        ConfigMgr_Init(row.windowWidth, row.windowHeight);
+    }
+
+    char title[sizeof(WINDOW_TITLE)];
+    std::memcpy(title, WINDOW_TITLE, sizeof(title));
+    MyApp* app = new MyApp(title, int(row.windowWidth), int(row.windowHeight), int(row.displayWidth),
+                           int(row.displayHeight), FRAME_RATE, argc, argv);
+    SetHySystemConfigure(&app->m_configure, int(row.windowWidth), int(row.windowHeight));
+    myapp = app;
+
+    // Without a window and GL context nothing of the game can run; the
+    // shut-down below still closes the platform library and leaves the
+    // marker, so the boot program takes over.
+    int result = 1;
+    const bool created = AppCall("VadevApplicationBase::Create") ? app->Create(nullptr)
+                                                                 : AppCallResult("VadevApplicationBase::Create") != 0;
+    if (created) {
+        result = AppCall("VadevApplicationBase::Run") ? app->Run() : AppCallResult("VadevApplicationBase::Run");
+    } else {
+        IzErrorPrint("the window could not be created; the game does not start.");
+    }
+
+    AppCall("delete MyApp");
+    myapp = nullptr;
+    delete app;
+    AppCall("delete CConfigMgr");
+    delete pConfigMgr;
+    pConfigMgr = nullptr;
+    if (AppCall("IzArcadeServerFinish")) {
+        IzArcadeServerFinish();
+    }
+    AppCall("delete CJvsMgr");
+    delete pJvsMgr;
+    pJvsMgr = nullptr;
+    if (AppCall("touch " BOOT_MARKER_TEST)) {
+        vhBootMarkerTouch(BOOT_MARKER_TEST);
+    }
+    return result;
+}
