@@ -1,0 +1,186 @@
+// Test stand-ins for the gun manager and the developer tasks: the game's
+// links (demonstration counter, game-manager event state, mode durations,
+// render-layer restore, mouse record and pad clients) answered from fields a
+// test sets; a settings manager on a 640 x 480 screen; a pad server whose
+// joystick devices lie in an empty temporary folder; and the JVS arcade
+// server over the simulated board with the JVS manager switched on.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "cabinet/game_io/gun_mgr.h"
+#include "cabinet/game_io/jvs_mgr.h"
+#include "cabinet/input/iz_pad.h"
+#include "cabinet/platform/am_jvs.h"
+#include "game/app/config_mgr.h"
+#include "game/app/jvs_flags.h"
+#include "system/varn/iz_arcade_server.h"
+#include "tests/cabinet/jvs_host_double.h"
+#include "tests/common/platform_fixture.h"
+#include "tests/common/test_env.h"
+#include "varenholt/jvs/vh_jvs.h"
+
+namespace guntest {
+
+// Installed while it lives; a member set to its "absent" value makes the
+// link answer as the game would without that part.
+class GameLinksDouble {
+public:
+    GameLinksDouble()
+    {
+        current() = this;
+        links_ = {&demoCounterLink, &gameEventLink, &durationLink, &restoreLink, &mouseLink, &padLink};
+        GunMgrGame = &links_;
+    }
+    ~GameLinksDouble()
+    {
+        GunMgrGame = nullptr;
+        current() = nullptr;
+    }
+
+    int demoCounter = -1;  // -1: no demonstration screen
+    int gameEvent = 0;
+    std::map<int, int> durations;
+    int restores = 0;
+    GunMgrMouse mouse = {0.0f, 0.0f, 0, 0};
+    IzPad* pads[2] = {nullptr, nullptr};
+
+private:
+    static GameLinksDouble*& current()
+    {
+        static GameLinksDouble* self = nullptr;
+        return self;
+    }
+    static int demoCounterLink() { return current()->demoCounter; }
+    static int gameEventLink() { return current()->gameEvent; }
+    static int durationLink(int mode)
+    {
+        auto it = current()->durations.find(mode);
+        return it == current()->durations.end() ? 0 : it->second;
+    }
+    static void restoreLink() { current()->restores++; }
+    static void mouseLink(GunMgrMouse* out) { *out = current()->mouse; }
+    static IzPad* padLink(int port) { return port == 0 || port == 1 ? current()->pads[port] : nullptr; }
+
+    GunMgrGameLinks links_;
+};
+
+// A settings manager with the region-0 defaults on a width x height screen,
+// published in pConfigMgr while it lives.
+class ConfigScope {
+public:
+    explicit ConfigScope(unsigned width = 640, unsigned height = 480) : config_(new CConfigMgr())
+    {
+        config_->Init(width, height);
+        pConfigMgr = config_.get();
+    }
+    ~ConfigScope() { pConfigMgr = nullptr; }
+    CConfigMgr& operator*() { return *config_; }
+    CConfigMgr* operator->() { return config_.get(); }
+
+private:
+    std::unique_ptr<CConfigMgr> config_;
+};
+
+// A pad server with no joystick behind it; its clients' key words and
+// analog values are set by the tests.
+class PadServerScope {
+public:
+    PadServerScope()
+    {
+        _IzPadSetDevicePrefix((dir_.path() + "/js").c_str());
+        IzPadServerInitLibrary();
+        ok = IzPadServerInit() == 1;
+    }
+    ~PadServerScope()
+    {
+        if (IzPadServerGetCurrent())
+            IzPadServerFinish();
+        _IzPadSetDevicePrefix(nullptr);
+    }
+    bool ok = false;
+
+private:
+    testenv::TempDir dir_;
+};
+
+inline void noSleep(uint32_t) {}
+
+// Runs fn with standard output sent to /dev/null: the server's start-up
+// reports are checked by its own tests.
+template <typename Fn>
+void quietly(Fn fn)
+{
+    fflush(stdout);
+    int saved = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0)
+        dup2(null, 1);
+    fn();
+    fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, 1);
+        close(saved);
+    }
+    if (null >= 0)
+        close(null);
+}
+
+// The arcade server over one simulated JVS node, with the JVS manager's
+// flags on so that it hands out node record 0.
+class JvsGunTest : public testenv::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        amJvsSetSleep(noSleep);
+        chain = std::make_unique<VhJvsChain>(1);
+        chain->Install();
+        int init = -1;
+        quietly([&] {
+            IzArcadeServerStart();
+            init = IzArcadeServerInitialize();
+        });
+        ASSERT_EQ(init, 0);
+        savedJvsMgr = pJvsMgr;
+        pJvsMgr = &jvsMgr;
+        bHaveJvs = 1;
+        bEnableJvs = 1;
+        // Idle guns: aim at the centre, both swing axes at rest.
+        for (int p = 0; p < 2; p++) {
+            node().SetGun(p, 32768, 32768);
+            node().SetGunAccel(p, 32768, 32768);
+        }
+        // The first exchange answers the enumeration's request.
+        exchange();
+    }
+    void TearDown() override
+    {
+        bHaveJvs = 0;
+        bEnableJvs = 0;
+        pJvsMgr = savedJvsMgr;
+        quietly([] { IzArcadeServerFinish(); });
+        amJvsSetSleep(nullptr);
+        chain.reset();
+        PlatformTest::TearDown();
+    }
+    // One JVS exchange: the request goes out and its answer comes in.
+    void exchange()
+    {
+        IzArcadeServerExecute();
+        IzArcadeServerIdleExecute();
+    }
+    VhJvsNode& node() { return chain->Node(0); }
+
+    std::unique_ptr<VhJvsChain> chain;
+    CJvsMgr jvsMgr;
+    CJvsMgr* savedJvsMgr = nullptr;
+};
+
+}  // namespace guntest
