@@ -9,6 +9,7 @@
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/enemies/motion_union.h"
+#include "graphics/hy_callback.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_model.h"
 #include "graphics/hy_nn_class_wrapper.h"
@@ -693,6 +694,48 @@ TEST_F(MotionUnionTest, SetFramePerPlacesTheFrameWithinTheMotion) {
         owner_->SetFramePer(c.t);
         EXPECT_FLOAT_EQ(owner_->m_MainLink.m_fFrame, c.frame) << c.t;
     }
+}
+
+// ---- hooks
+
+std::vector<std::pair<int, uint32_t>> g_nodeCalls;
+
+// Records the call and lifts the node by 10, before its children are built.
+void liftNode(int node, KfMatrixNNGL* matrix, uint32_t value) {
+    g_nodeCalls.push_back({node, value});
+    matrix->m[13] += 10.0f;
+}
+
+// An owner that marks node 2 for the node function every frame and moves
+// node 3 one along z in the blended posture.
+class HookOwner : public TestOwner {
+public:
+    void SetUserCallBack() override {
+        m_pMotionObj->AddCallback(2, 77);
+        HyCallbackSetModelFunction(liftNode);
+    }
+    void EditPostureShotMaster(HyPostureShot* posture) override { posture->trs[3].translation.z += 1.0f; }
+};
+
+TEST_F(MotionUnionTest, HooksEditThePostureAndNodeMarksLastOneFrame) {
+    auto owner = std::make_unique<HookOwner>();
+    owner->m_iMotionBank = kMotionBank;
+    ASSERT_EQ(owner->SetupObjects(kModelBank, 0, kModelBank, kNoDisp), 1);
+    ASSERT_EQ(owner->ChangeMotion(MOTION_IDLE, 0, 0.0f, 1.0f, -1, 0), 1);
+    g_nodeCalls.clear();
+    owner->frame();
+    EXPECT_EQ(g_nodeCalls, (std::vector<std::pair<int, uint32_t>>{{2, 77}}));
+    KfVectorNNGL v;
+    owner->GetNodePos(v, 2);
+    EXPECT_TRUE(vecNear(v, 0, kSpine.y + 10.0f, 0));
+    owner->GetNodePos(v, 3);
+    EXPECT_TRUE(vecNear(v, kArm.x, kSpine.y + 10.0f, 1.0f)) << "children follow the edited node";
+    const _tHyNnTree* marks = owner->m_pMotionObj->GetDrawState().nodeList;
+    for (int n = 0; n < kNodes; n++) {
+        EXPECT_EQ(marks[n].flag & HY_OBJECT3D_NODE_CALLBACK, 0u) << "marks are cleared after use, node " << n;
+    }
+    owner->GetPrevNodePos(v, 3);
+    EXPECT_TRUE(vecNear(v, kArm.x, kSpine.y, 1.0f)) << "the previous shot has the edited posture only";
 }
 
 // ---- objects and drawing
