@@ -124,6 +124,7 @@ const uint32_t SFD_SORT_GROUP = 0xFFFF;
 SfdSubTitleFunc s_subTitle = nullptr;
 SfdLayerEnvFunc s_layerEnv = nullptr;
 SfdCurrentModeFunc s_currentMode = nullptr;
+SfdMovieFactoryFunc s_movieFactory = nullptr;
 
 bool _validSlot(int slot) { return slot >= 0 && slot < SFD_SLOT_NUM; }
 bool _validMovie(int movie) { return movie >= 0 && movie < SFD_MOVIE_NUM; }
@@ -241,6 +242,7 @@ CSfdMgr* pSfdMgr = nullptr;
 void SfdMgr_SetSubTitleHook(SfdSubTitleFunc func) { s_subTitle = func; }
 void SfdMgr_SetLayerEnvHook(SfdLayerEnvFunc func) { s_layerEnv = func; }
 void SfdMgr_SetCurrentModeHook(SfdCurrentModeFunc func) { s_currentMode = func; }
+void SfdMgr_SetMovieFactory(SfdMovieFactoryFunc func) { s_movieFactory = func; }
 
 CSfdMgr::CSfdMgr(MlTask* parent) : MlTask(parent), slot{}, yuvShader{}, letterboxOffset(0.0f), bandInset(0.0f) {
     if (YUV_prog == 0) {
@@ -310,7 +312,8 @@ void CSfdMgr::Load(int index, int movie, unsigned loop, eSfdType type) {
     s.playRequest = 0;
     s.pauseRequest = 0;
 
-    MlSfdSimple* object = new (std::nothrow) MlSfdSimple(SFD_DIRECTORY, SfdNameTbl[movie]);
+    MlSfdSimple* object = s_movieFactory ? s_movieFactory(SFD_DIRECTORY, SfdNameTbl[movie])
+                                         : new (std::nothrow) MlSfdSimple(SFD_DIRECTORY, SfdNameTbl[movie]);
     if (object == nullptr || object->TestStatus(ML_SFD_FLAG_ERROR)) {
         // No movie system or no free movie slot: the slot stays empty, so
         // nobody waits for a movie that cannot come.

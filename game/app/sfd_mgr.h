@@ -146,3 +146,8 @@ void SfdMgr_SetLayerEnvHook(SfdLayerEnvFunc func);
 // The mode controller's current mode; without it no mode is the game mode.
 typedef int (*SfdCurrentModeFunc)();
 void SfdMgr_SetCurrentModeHook(SfdCurrentModeFunc func);
+
+// Makes the slots' movie objects (null: MlSfdSimple itself); a test gives
+// objects of its own, such as ones that keep no textures without a display.
+typedef MlSfdSimple* (*SfdMovieFactoryFunc)(const char* directory, const char* file);
+void SfdMgr_SetMovieFactory(SfdMovieFactoryFunc func);
