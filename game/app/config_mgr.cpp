@@ -534,6 +534,16 @@ int CConfigMgr::GetRankDataSort(const tagRANKDATA_BOTH* entry) const
     return -1;
 }
 
+int CConfigMgr::GetRankDataSort(const tagRANKDATA* entry) const
+{
+    if (!entry)
+        return -1;
+    for (int i = 0; i < CONFIG_RANK_ENTRIES; i++)
+        if (entry->score >= rankings->solo[i].score)
+            return i;
+    return -1;
+}
+
 // ---------------------------------------------------------------------------
 // Write-back service.
 
@@ -607,6 +617,11 @@ void ConfigMgr_SetRankData(int position, tagRANKDATA_BOTH* entry)
 }
 
 int ConfigMgr_GetRankDataSort(tagRANKDATA_BOTH* entry)
+{
+    return pConfigMgr ? pConfigMgr->GetRankDataSort(entry) : 0;
+}
+
+int ConfigMgr_GetRankDataSort(tagRANKDATA* entry)
 {
     return pConfigMgr ? pConfigMgr->GetRankDataSort(entry) : 0;
 }

@@ -319,6 +319,9 @@ public:
     void SetRankData(int position, const tagRANKDATA* entry);
     void SetRankData(int position, const tagRANKDATA_BOTH* entry);
     int GetRankDataSort(const tagRANKDATA_BOTH* entry) const;
+    // The position a one-player score would take: the first entry whose
+    // score is not above it (-1 none).
+    int GetRankDataSort(const tagRANKDATA* entry) const;
 
     // The write-back service; 0.
     int ExecServer();
@@ -372,6 +375,7 @@ int ConfigMgr_GetLifeInitial();
 void ConfigMgr_SetRankData(int position, tagRANKDATA* entry);
 void ConfigMgr_SetRankData(int position, tagRANKDATA_BOTH* entry);
 int ConfigMgr_GetRankDataSort(tagRANKDATA_BOTH* entry);
+int ConfigMgr_GetRankDataSort(tagRANKDATA* entry);
 void ConfigMgr_SetBookWinTimeHistogram(int mode, int game, float seconds);
 void ConfigMgr_SetBookLoseRateHistogram(int mode, int game, float percent);
 void ConfigMgr_ExitTestMode();
