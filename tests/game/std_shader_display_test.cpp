@@ -329,4 +329,28 @@ TEST_F(StdShaderDisplayTest, StandardShaderPairBuildsAndAModelDrawnWithItRenders
     EXPECT_LT(corner.r + corner.g + corner.b, 10) << "outside the quad stays black";
 }
 
+// Building the whole list takes about a minute under emulation; rows spread
+// over it, covering every variant axis, must each link a program.
+TEST_F(StdShaderDisplayTest, RowsAcrossTheInitialListBuildIntoPrograms) {
+    ASSERT_EQ(NNInitStandardShader(), 1);
+    std::vector<int> rows;
+    for (int r = 0; r < INITIAL_SHADER_LIST_NUM; r += 43) {
+        rows.push_back(r);
+    }
+    rows.push_back(INITIAL_SHADER_LIST_NUM - 1);
+    for (int r : rows) {
+        const auto& w = initialShaderListTable[size_t(r)];
+        ASSERT_GE(nnRegistShaderNameGL(w[0], w[1], w[2], w[3]), 0);
+    }
+    ASSERT_GE(HyNnBuildStandardShader(), 0) << printed();
+    EXPECT_EQ(nnGetUnbuildShaderProfileNumberGL(), 0);
+    for (int r : rows) {
+        const auto& w = initialShaderListTable[size_t(r)];
+        const NNS_SHADER_MANAGER* e = nnSearchShaderManager(w[0], w[1], w[2], w[3]);
+        ASSERT_NE(e, nullptr) << "row " << r;
+        EXPECT_EQ(e->kind, NNE_SHADER_KIND_GLSL) << "row " << r;
+        EXPECT_TRUE(glIsProgram(e->program)) << "row " << r;
+    }
+}
+
 }  // namespace
