@@ -34,6 +34,22 @@ float _ease(float w) {
     return 2.0f * w * w;
 }
 
+// A frame that ran out of a motion's range, forwards past the end or
+// backwards before the start: the edge it passed and where the next pass
+// carries it.
+struct Pass {
+    bool passed;
+    float edge;
+    float wrapped;
+};
+
+Pass _pass(float frame, float speed, float start, float end) {
+    if (speed >= 0.0f) {
+        return {frame >= end, end, frame - end + start};
+    }
+    return {frame < start, start, end - start + frame};
+}
+
 HyModel* _model(const HyObject3D* obj) { return obj ? obj->GetDrawState().model : nullptr; }
 
 void _zero(KfVectorNNGL* v) {
@@ -83,35 +99,19 @@ void SMotionBlendParts::FrameInc(float scale) {
         return;
     }
     m_bEnd = 0;
-    const float start = _start(m_pMotion);
-    const float end = _end(m_pMotion);
     m_fFrame += m_fSpeed * scale;
-    bool passed;
-    if (m_fSpeed >= 0.0f) {
-        passed = m_fFrame >= end;
-        if (passed) {
-            if (m_iEndMode == MOTION_BLEND_END_HOLD) {
-                m_fFrame = end;
-            } else if (m_iEndMode == MOTION_BLEND_END_LOOP) {
-                m_fFrame = m_fFrame - end + start;
-            }
-        }
+    const Pass pass = _pass(m_fFrame, m_fSpeed, _start(m_pMotion), _end(m_pMotion));
+    if (!pass.passed) {
+        return;
+    }
+    if (m_iEndMode == MOTION_BLEND_END_HOLD) {
+        m_fFrame = pass.edge;
+    } else if (m_iEndMode == MOTION_BLEND_END_LOOP) {
+        m_fFrame = pass.wrapped;
     } else {
-        passed = m_fFrame < start;
-        if (passed) {
-            if (m_iEndMode == MOTION_BLEND_END_HOLD) {
-                m_fFrame = start;
-            } else if (m_iEndMode == MOTION_BLEND_END_LOOP) {
-                m_fFrame = end - start + m_fFrame;
-            }
-        }
+        m_pMotion = nullptr;
     }
-    if (passed) {
-        if (m_iEndMode != MOTION_BLEND_END_HOLD && m_iEndMode != MOTION_BLEND_END_LOOP) {
-            m_pMotion = nullptr;
-        }
-        m_bEnd = 1;
-    }
+    m_bEnd = 1;
 }
 
 void SMotionLinkParts::Init(unsigned blend) {
@@ -179,37 +179,21 @@ void SMotionLinkParts::FrameInc(int hold) {
     for (SMotionBlendParts& b : m_Blend) {
         b.FrameInc(scale);
     }
-    const float start = _start(m_pMotion);
-    const float end = _end(m_pMotion);
     m_fFrame += m_fStep;
-    if (m_fSpeed >= 0.0f) {
-        if (m_fFrame >= end) {
-            if (m_iLoops == 1) {
-                m_fFrame = end;
-            } else {
-                if (m_iLoops > 1) {
-                    m_iLoops--;
-                }
-                m_fFrame = m_fFrame - end + start;
-                if (m_bEnd || m_iLoops > 0) {
-                    m_iLoopEvent = 1;
-                } else {
-                    m_fFrame = end;
-                }
-            }
-        }
-    } else if (m_fFrame < start) {
+    const Pass pass = _pass(m_fFrame, m_fSpeed, _start(m_pMotion), _end(m_pMotion));
+    if (pass.passed) {
         if (m_iLoops == 1) {
-            m_fFrame = start;
+            m_fFrame = pass.edge;
         } else {
             if (m_iLoops > 1) {
                 m_iLoops--;
             }
-            m_fFrame = end - start + m_fFrame;
+            // Past the last pass (with the end not flagged) the frame holds.
             if (m_bEnd || m_iLoops > 0) {
-                m_iLoopEvent = -1;
+                m_fFrame = pass.wrapped;
+                m_iLoopEvent = m_fSpeed >= 0.0f ? 1 : -1;
             } else {
-                m_fFrame = start;
+                m_fFrame = pass.edge;
             }
         }
     }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,17 +13,12 @@
 #include "graphics/hy_model.h"
 #include "graphics/hy_nn_class_wrapper.h"
 #include "graphics/hy_object3d.h"
-#include "graphics/hy_objmanager.h"
 #include "graphics/hy_shot.h"
-#include "graphics/varn/hy_system_varn.h"
 #include "model/Matrix/nntrs.h"
 #include "spangle/kernel/hy_spk_heap.h"
 #include "system/iz_heap.h"
-#include "tests/game/bank_fixture.h"
-#include "tests/game/game_gl_context.h"
+#include "tests/game/bank_display_fixture.h"
 #include "tests/game/motion_bank_writer.h"
-#include "tests/graphics/hy_system_fixture.h"
-#include "tests/model/nnframe_fixture.h"
 #include "tests/model/nnpose_fixture.h"
 
 namespace {
@@ -101,10 +95,10 @@ float ease(float w) { return w > 0.5f ? 1.0f - 2.0f * (1.0f - w) * (1.0f - w) : 
 
 // The motion union over loaded model and motion banks on the program's GL
 // context, with the frame-time scale in the test's hands.
-class MotionUnionTest : public banktest::BankTestBase {
+class MotionUnionTest : public banktest::BankDisplayTestBase {
 protected:
     void SetUp() override {
-        banktest::BankTestBase::SetUp();
+        banktest::BankDisplayTestBase::SetUp();
         if (HasFatalFailure()) {
             return;
         }
@@ -122,33 +116,7 @@ protected:
         owner_.reset();
         pFrameRateMgr = nullptr;
         _hy_env_current = nullptr;
-        banktest::BankTestBase::TearDown();
-    }
-    void startGraphics() override {
-        testenv::GLContext& gl = gametest::glContext();
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        HySystemConfigure c = hytest::gameConfiguration();
-        c.displayWidth = c.frameBufferWidth = gametest::kGlContextSize;
-        c.displayHeight = c.frameBufferHeight = gametest::kGlContextSize;
-        const size_t size = (size_t(HySystemCalcBufferSize(&c)) + 127) & ~size_t(63);
-        buffer_ = static_cast<uint8_t*>(std::aligned_alloc(64, size));
-        ASSERT_EQ(HySystemInit(nullptr, 0, nullptr, &c, buffer_), 1);
-        started_ = true;
-        // Loading draws every model once; it goes to a frame-buffer object.
-        frame_ = std::make_unique<nntest::FrameTarget>(gametest::kGlContextSize, gametest::kGlContextSize);
-        ASSERT_TRUE(frame_->ok());
-    }
-    void finishGraphics() override {
-        frame_.reset();
-        for (int i = 0; i < 3; i++) {
-            _hyObjectManagerServer();
-        }
-        if (started_) {
-            HySystemFinish();
-            started_ = false;
-        }
-        std::free(buffer_);
-        buffer_ = nullptr;
+        banktest::BankDisplayTestBase::TearDown();
     }
 
     std::unique_ptr<TestOwner> newOwner(const int disp[MOTION_UNION_DISP_INDICES], int model = 0) {
@@ -175,9 +143,6 @@ protected:
 
     CFrameRateMgr rate_;
     std::unique_ptr<TestOwner> owner_;
-    uint8_t* buffer_ = nullptr;
-    bool started_ = false;
-    std::unique_ptr<nntest::FrameTarget> frame_;
 };
 
 // ---- frame stepping
