@@ -1,9 +1,9 @@
 #include "cabinet/game_io/dev_test.h"
 
 #include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_game_host.h"
 #include "cabinet/game_io/jvs_mode.h"
 #include "cabinet/input/iz_pad.h"
+#include "game/app/mode_ctrl.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/kf_varn/kf_math.h"
@@ -141,12 +141,10 @@ void CSampleTest::Main()
         m_X = _randomBelow(HySystemGetDisplayWidth());
         m_Y = _randomBelow(HySystemGetDisplayHeight());
     }
-    IJvsGameHost* host = JvsGameHost_Get();
-    if (host) {
-        const int mode = host->GetCurrentMode();
-        const int duration = GunMgrGame && GunMgrGame->modeDuration ? GunMgrGame->modeDuration(mode) : 0;
-        if (duration && m_Frame > duration)
-            host->SetNextMode(host->GetTableNextMode(mode, JvsMode_RegionColumn()));
+    if (ModeCtrl && ModeCtrl->m_pModeTbl && ModeCtrl->m_CurrentMode >= 0 && ModeCtrl->m_CurrentMode < MODE_NUM) {
+        const INITFUNCTBL_TYPE& row = ModeCtrl->m_pModeTbl[ModeCtrl->m_CurrentMode];
+        if (row.duration && m_Frame > row.duration)
+            ModeCtrl->SetNextMode(row.next[JvsMode_RegionColumn()]);
     }
     m_Frame++;
 }

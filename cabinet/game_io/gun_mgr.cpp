@@ -160,6 +160,24 @@ CGunMgr* new_GunMgr(MlTask* parent)
     return mgr;
 }
 
+MlTask* GunMgr_NewTask(MlTask* parent) { return new_GunMgr(parent); }
+
+void GunMgr_ClearDemoFlag()
+{
+    if (pGunMgr)
+        pGunMgr->demoRequest = 0;
+}
+
+int GunMgr_LiveTriggerHeld(int player)
+{
+    return pGunMgr && (player == 0 || player == 1) ? pGunMgr->live[player].trigger != 0 : 0;
+}
+
+int GunMgr_LiveSubWeaponHeld(int player)
+{
+    return pGunMgr && (player == 0 || player == 1) ? pGunMgr->live[player].subWeaponButton != 0 : 0;
+}
+
 void GunMgr_Init(unsigned char player)
 {
     if (!pGunMgr || player > 1)

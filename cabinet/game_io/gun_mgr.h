@@ -49,9 +49,6 @@ struct GunMgrGameLinks {
     // Nonzero while a game manager exists whose eventRow or eventTable is
     // nonzero. Null: no game manager.
     int (*gameEventActive)();
-    // Duration in frames of a mode's row of the mode table (0 = none).
-    // Null: 0.
-    int (*modeDuration)(int mode);
     // Makes the render-layer owner's current layer current again. Null:
     // nothing.
     void (*restoreRenderLayer)();
@@ -139,6 +136,16 @@ CGunMgr* new_GunMgr(MlTask* parent);
 // Clears player's input and live readings; nothing without a manager or for
 // a player other than 0 and 1.
 void GunMgr_Init(unsigned char player);
+
+// The forms the application's start-up and the mode controller call: the
+// manager as a permanent task, the demonstration flag cleared when the
+// controller starts (nothing without a manager), and a player's trigger and
+// second button as the live readings hold them (0 without a manager or for
+// another player).
+MlTask* GunMgr_NewTask(MlTask* parent);
+void GunMgr_ClearDemoFlag();
+int GunMgr_LiveTriggerHeld(int player);
+int GunMgr_LiveSubWeaponHeld(int player);
 
 // Position calibration of raw channel values against one player's values on
 // the current screen; 1 when both axes lie inside the calibrated range. Both

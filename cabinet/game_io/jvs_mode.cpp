@@ -3,10 +3,12 @@
 #include "cabinet/game_io/jvs_game_host.h"
 #include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/config_mgr.h"
+#include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
+#include "system/iz_chunk.h"
 
 int JvsMode_RegionColumn()
 {
@@ -33,6 +35,22 @@ void CJvsCon::Main()
             host->SetNextMode(host->GetTableNextMode(host->GetCurrentMode(), JvsMode_RegionColumn()));
     }
     m_Frame++;
+}
+
+// The cell-sprite data block that a container entry of a bank holds (its
+// chunk's body) with its size; null when the entry is no cell-sprite container.
+static void* _cellSpriteBlock(int bank, int entry, unsigned* available)
+{
+    *available = 0;
+    int kind = DataMgr_GetKind(bank, entry);
+    if (kind != DATA_KIND_HCSA && kind != DATA_KIND_HCSC)
+        return nullptr;
+    CDataContainer* container = static_cast<CDataContainer*>(DataMgr_GetData(bank, entry));
+    IzChunk* chunk = container ? static_cast<IzChunk*>(container->GetChunk()) : nullptr;
+    if (!chunk || chunk->headerSize < sizeof(IzChunk))
+        return nullptr;
+    *available = chunk->dataSize;
+    return reinterpret_cast<uint8_t*>(chunk) + chunk->headerSize;
 }
 
 CJvsErr::CJvsErr(MlTask* parent)
@@ -80,8 +98,11 @@ void CJvsErr::Pre()
 {
     if (m_Ready || !DataMgr_IsLoadDataBank(JVS_ERR_BANK))
         return;
-    m_pScene = new CellSprite::CScene(DataMgr_GetData(JVS_ERR_BANK, JVS_ERR_ENTRY_SCENE));
-    m_pCrops = new CellSprite::CTexCrops(DataMgr_GetData(JVS_ERR_BANK, JVS_ERR_ENTRY_CROPS));
+    unsigned size = 0;
+    void* block = _cellSpriteBlock(JVS_ERR_BANK, JVS_ERR_ENTRY_SCENE, &size);
+    m_pScene = block ? new CellSprite::CScene(block, size) : new CellSprite::CScene();
+    block = _cellSpriteBlock(JVS_ERR_BANK, JVS_ERR_ENTRY_CROPS, &size);
+    m_pCrops = block ? new CellSprite::CTexCrops(block, size) : new CellSprite::CTexCrops();
     m_pTexList = DataMgr_GetData(JVS_ERR_BANK, JVS_ERR_ENTRY_TEXLIST);
     m_Player.SetTexCrops(m_pCrops);
     m_Player.SetScene(m_pScene);
