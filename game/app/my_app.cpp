@@ -508,8 +508,7 @@ int AppPowerOnInitExec(int step) {
         }
     }
     if (result == 2 && !done) {
-        const int ready = AppCall("JvsMgr_CheckStart") ? JvsMgr_CheckStart() : AppCallResult("JvsMgr_CheckStart");
-        if (bHaveJvs && !ready) {
+        if (bHaveJvs && !(AppCall("JvsMgr_CheckStart") ? JvsMgr_CheckStart() : AppCallResult("JvsMgr_CheckStart"))) {
             done = true;
         } else {
             if (AppCall("CConfigMgr::DeviceStart") && pConfigMgr) {
