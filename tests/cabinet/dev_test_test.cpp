@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cabinet/game_io/dev_test.h"
+#include "game/app/mode_ctrl.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_print.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -90,6 +92,25 @@ protected:
     }
     GameLinksDouble links;
     testenv::JvsHostDouble host;
+};
+
+// A mode controller that is never run, in a task tree of its own: the
+// current mode and the mode table the sample task reads, and the request it
+// receives. The table is the game's with a duration of 3 frames on the
+// power-on row, whose successors differ by region.
+class SampleTaskTest : public DevTaskTest {
+protected:
+    void SetUp() override
+    {
+        std::copy(std::begin(MainModeInitFuncTbl), std::end(MainModeInitFuncTbl), std::begin(table));
+        table[MODE_POWER_ON].duration = 3;
+        ctrl = new CModeCtrl(&ctrlTasks);
+        ctrl->Init(table, 0);
+        ModeCtrl = ctrl;
+    }
+    INITFUNCTBL_TYPE table[MODE_NUM + 1];
+    MlTaskSystem ctrlTasks;
+    CModeCtrl* ctrl = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -225,7 +246,7 @@ struct RegionRow {
     int next;  // the power-on row's successor in that column
 };
 
-class SampleTestRegions : public DevTaskTest, public ::testing::WithParamInterface<RegionRow> {};
+class SampleTestRegions : public SampleTaskTest, public ::testing::WithParamInterface<RegionRow> {};
 
 TEST_P(SampleTestRegions, RequestsTheRowsNextModeOnceTheDurationHasPassed)
 {
@@ -237,14 +258,13 @@ TEST_P(SampleTestRegions, RequestsTheRowsNextModeOnceTheDurationHasPassed)
     pJvsMgr = &jvs;
     bHaveJvs = bEnableJvs = row.jvs ? 1 : 0;
 
-    host.currentMode = 0;
-    links.durations[0] = 3;
     CSampleTest* task = new CSampleTest(host.root);
     for (int i = 0; i < 4; i++)
         host.frame();
-    EXPECT_TRUE(host.nextModes.empty()) << "counts 0 to 3 have not passed 3";
+    EXPECT_EQ(ctrl->m_ChangeRequest, 0) << "counts 0 to 3 have not passed 3";
     host.frame();
-    EXPECT_EQ(host.nextModes, std::vector<int>{row.next});
+    EXPECT_EQ(ctrl->m_ChangeRequest, 1);
+    EXPECT_EQ(ctrl->m_NextMode, row.next);
     EXPECT_EQ(task->m_Frame, 5);
     ctx->sysStatic.region = savedRegion;
 }
@@ -257,14 +277,21 @@ INSTANTIATE_TEST_SUITE_P(Regions, SampleTestRegions,
                              return std::string(info.param.name);
                          });
 
-TEST_F(DevTaskTest, SampleTestWithoutADurationNeverLeaves)
+TEST_F(SampleTaskTest, WithoutADurationTheModeIsNeverLeft)
 {
-    host.currentMode = 0;
+    ctrl->m_CurrentMode = MODE_TITLE;
     new CSampleTest(host.root);
     for (int i = 0; i < 10; i++)
         host.frame();
-    EXPECT_TRUE(host.nextModes.empty());
+    EXPECT_EQ(ctrl->m_ChangeRequest, 0);
     EXPECT_EQ(links.restores, 10) << "every draw makes the current render layer current again";
+
+    // Nor without a controller, or with a mode outside the table.
+    ctrl->m_CurrentMode = MODE_NUM;
+    host.frame();
+    ModeCtrl = nullptr;
+    host.frame();
+    EXPECT_EQ(ctrl->m_ChangeRequest, 0);
 }
 
 TEST_F(DevTaskTest, SampleTestPicksARandomPointEvery120Frames)

@@ -1,5 +1,5 @@
 // Test stand-ins for the gun manager and the developer tasks: the game's
-// links (demonstration counter, game-manager event state, mode durations,
+// links (demonstration counter, game-manager event state,
 // render-layer restore, mouse record and pad clients) answered from fields a
 // test sets; a settings manager on a 640 x 480 screen; a pad server whose
 // joystick devices lie in an empty temporary folder; and the JVS arcade
@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 #include "cabinet/game_io/gun_mgr.h"
@@ -35,7 +34,7 @@ public:
     GameLinksDouble()
     {
         current() = this;
-        links_ = {&demoCounterLink, &gameEventLink, &durationLink, &restoreLink, &mouseLink, &padLink};
+        links_ = {&demoCounterLink, &gameEventLink, &restoreLink, &mouseLink, &padLink};
         GunMgrGame = &links_;
     }
     ~GameLinksDouble()
@@ -46,7 +45,6 @@ public:
 
     int demoCounter = -1;  // -1: no demonstration screen
     int gameEvent = 0;
-    std::map<int, int> durations;
     int restores = 0;
     GunMgrMouse mouse = {0.0f, 0.0f, 0, 0};
     IzPad* pads[2] = {nullptr, nullptr};
@@ -59,11 +57,6 @@ private:
     }
     static int demoCounterLink() { return current()->demoCounter; }
     static int gameEventLink() { return current()->gameEvent; }
-    static int durationLink(int mode)
-    {
-        auto it = current()->durations.find(mode);
-        return it == current()->durations.end() ? 0 : it->second;
-    }
     static void restoreLink() { current()->restores++; }
     static void mouseLink(GunMgrMouse* out) { *out = current()->mouse; }
     static IzPad* padLink(int port) { return port == 0 || port == 1 ? current()->pads[port] : nullptr; }

@@ -215,6 +215,28 @@ TEST_F(GunMgrTest, GunMgrInitClearsBothSetsOfOnePlayer)
     EXPECT_EQ(gun->input[1].trigger, 1);
 }
 
+TEST_F(GunMgrTest, StartUpAndModeControllerForms)
+{
+    setPlayer(0, VH_JVS_TRIGGER, 0, 32768, 32768);
+    setPlayer(1, 0, VH_JVS_SUBWEAPON, 32768, 32768);
+    frame();
+    EXPECT_EQ(GunMgr_LiveTriggerHeld(0), 1);
+    EXPECT_EQ(GunMgr_LiveTriggerHeld(1), 0);
+    EXPECT_EQ(GunMgr_LiveSubWeaponHeld(0), 0);
+    EXPECT_EQ(GunMgr_LiveSubWeaponHeld(1), 1);
+    EXPECT_EQ(GunMgr_LiveTriggerHeld(2), 0);
+    gun->demoRequest = 1;
+    GunMgr_ClearDemoFlag();
+    EXPECT_EQ(gun->demoRequest, 0);
+
+    delete gun;
+    EXPECT_EQ(GunMgr_LiveTriggerHeld(0), 0);
+    GunMgr_ClearDemoFlag();
+    MlTask* task = GunMgr_NewTask(host.root);
+    EXPECT_EQ(task, pGunMgr);
+    EXPECT_EQ(task->GetParent(), host.root);
+}
+
 struct JvsFrame {
     uint8_t sw1[2], sw2[2];
     uint16_t aim[2][2];
