@@ -22,8 +22,10 @@
 #include "game/app/app_clock.h"
 #include "game/app/config_mgr.h"
 #include "game/app/jvs_flags.h"
+#include "game/app/data_mgr.h"
 #include "system/varn/iz_arcade_server.h"
 #include "tests/common/platform_fixture.h"
+#include "tests/game/bank_fixture.h"
 
 namespace {
 
@@ -1175,6 +1177,38 @@ TEST_F(ConfigMgrTest, TestModeFreezesAndResumesTheOperatingClock)
     m.ExecServer();
     EXPECT_EQ(m.bookkeeping->operatingTime[0], 5000u);
     EXPECT_EQ(m.bookkeeping->operatingTime[1], 0u);
+}
+
+// Leaving the test mode reloads the resident language banks (64 and 112) in
+// the current language, whether they were loaded or not.
+class ConfigMgrBankTest : public banktest::BankTest {
+protected:
+    void TearDown() override
+    {
+        delete pConfigMgr;
+        pConfigMgr = nullptr;
+        BankTest::TearDown();
+    }
+};
+
+TEST_F(ConfigMgrBankTest, LeavingTheTestModeReloadsTheLanguageBanks)
+{
+    using banktest::rawChunk;
+    writeBank(64, {{rawChunk("HCCL")}});
+    writeBank(29, {{rawChunk("HCCL"), rawChunk("HBCL")}});  // bank 64 in English
+    writeBank(112, {{rawChunk("HCCL")}});
+    writeBank(434, {{rawChunk("HCCL"), rawChunk("HBCL"), rawChunk("HBCL")}});  // bank 112 in English
+    load(64);
+    ASSERT_EQ(CDataManager::GetDataNum(64), 1);
+    ConfigMgr_Init(640, 480);
+    DataMgr_SetLanguage(1);
+    ConfigMgr_ExitTestMode();
+    EXPECT_EQ(DataMgr_IsLoadDataBank(64), 1);
+    EXPECT_EQ(CDataManager::GetDataNum(64), 2);
+    EXPECT_EQ(DataMgr_IsLoadDataBank(112), 1);
+    EXPECT_EQ(CDataManager::GetDataNum(112), 3);
+    EXPECT_EQ(DataMgr_IsLoadDataBank(29), 0);
+    EXPECT_EQ(g_pJobMgr->GetTaken(), 0u);
 }
 
 // ---------------------------------------------------------------------------
