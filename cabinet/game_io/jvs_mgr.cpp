@@ -107,6 +107,12 @@ int JvsMgr_CheckStart()
     return 1;
 }
 
+void JvsMgr_SetTestModeFlag(int flag)
+{
+    if (pJvsMgr)
+        pJvsMgr->SetTestModeFlag(flag);
+}
+
 int CheckIoValid()
 {
     ARCADE_CONTEXT* ctx = pJvsMgr ? pJvsMgr->GetArcadeContext(0) : nullptr;

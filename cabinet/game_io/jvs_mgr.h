@@ -67,6 +67,10 @@ void JvsMgr_DebugInit();
 // enabled then), else 0.
 int JvsMgr_CheckStart();
 
+// CJvsMgr::SetTestModeFlag on the manager, nothing without one; the settings
+// store calls it with 0 when the test mode ends.
+void JvsMgr_SetTestModeFlag(int flag);
+
 // The I/O check: 1 when the cabinet's I/O board is usable, else 0 with
 // g_JvsErrNo set to the first failing condition.
 int CheckIoValid();

@@ -17,6 +17,7 @@
 #include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/platform/am_credit.h"
 #include "cabinet/platform/am_jvs.h"
+#include "game/app/config_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
 #include "system/varn/iz_arcade_server.h"
@@ -144,6 +145,21 @@ TEST_F(JvsMgrTest, ContextAnswersWhenForcedBeforeJvsUseIsEnabled)
     EXPECT_EQ(ctx().testMode, 0);
     pJvsMgr->SetTestModeFlag(1);
     EXPECT_EQ(ctx().testMode, 1);
+}
+
+TEST_F(JvsMgrTest, LeavingTheSettingsTestModeClearsTheTestModeWord)
+{
+    enableCabinet();
+    ctx().testMode = 1;
+    ConfigMgrSetTestModeFlagFunc savedHook = ConfigMgrSetTestModeFlagHook;
+    CJobManager* savedJobs = g_pJobMgr;
+    g_pJobMgr = nullptr;
+    ConfigMgrSetTestModeFlagHook = JvsMgr_SetTestModeFlag;
+    CConfigMgr settings;
+    settings.ExitTestMode();
+    ConfigMgrSetTestModeFlagHook = savedHook;
+    g_pJobMgr = savedJobs;
+    EXPECT_EQ(ctx().testMode, 0);
 }
 
 TEST_F(JvsMgrTest, CheckStartWaitsForStatusThreeAndAJvsBoard)
