@@ -22,61 +22,47 @@ using guntest::GameLinksDouble;
 // Calibration
 
 const GunAdjustValueType kDefaultAdjust = {3072, 3072, 32768, 32768, 62464, 62464};
+// Lower x bound 20000 - 0.1 x (12768 x 1.1) = 18595.52 on a 640-pixel width.
+const GunAdjustValueType kHighMinimum = {20000, 3072, 32768, 32768, 62464, 62464};
+const GunAdjustValueType kMaximumAtCentre = {3072, 3072, 32768, 32768, 32768, 62464};
 
 struct PosRow {
+    GunAdjustValueType adjust;
     unsigned short rawX, rawY;
     int x, y, valid;
 };
 
 class GunPosCalibration : public ::testing::TestWithParam<PosRow> {};
 
-TEST_P(GunPosCalibration, DefaultCalibrationOn640x480)
+TEST_P(GunPosCalibration, On640x480)
 {
     ConfigScope config(640, 480);
-    const PosRow& row = GetParam();
-    GunAdjustValueType adjust = kDefaultAdjust;
+    PosRow row = GetParam();
     unsigned char x = 77, y = 77;
-    EXPECT_EQ(GetAdjstGunPos(&x, &y, row.rawX, row.rawY, &adjust, 0), row.valid);
+    EXPECT_EQ(GetAdjstGunPos(&x, &y, row.rawX, row.rawY, &row.adjust, 0), row.valid);
     EXPECT_EQ(x, row.x);
     EXPECT_EQ(y, row.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GunPosCalibration,
-                         ::testing::Values(PosRow{3072, 32768, 12, 128, 1}, PosRow{32768, 32768, 128, 128, 1},
-                                           PosRow{62464, 32768, 244, 128, 1}, PosRow{0, 32768, 0, 128, 1},
-                                           PosRow{65433, 32768, 255, 128, 1}, PosRow{65434, 32768, 255, 128, 0},
-                                           PosRow{65535, 32768, 255, 128, 0}, PosRow{32768, 0, 128, 5, 1},
-                                           PosRow{32768, 62464, 128, 240, 1}, PosRow{32768, 65535, 128, 252, 1},
-                                           PosRow{32000, 32768, 126, 128, 1},
-                                           // the stretched lower side reaches 128 before the centre
-                                           PosRow{32767, 32768, 128, 128, 1},
-                                           // a failing axis still leaves the other one's output
-                                           PosRow{65535, 3072, 255, 17, 0}));
-
-TEST(GunCalibration, BelowTheStretchedMinimumFailsWithZero)
-{
-    ConfigScope config(640, 480);
-    // Lower bound: 20000 - 0.1 x (12768 x 1.1) = 18595.52.
-    GunAdjustValueType adjust = {20000, 20000, 32768, 32768, 62464, 62464};
-    unsigned char x = 77, y = 77;
-    EXPECT_EQ(GetAdjstGunPos(&x, &y, 18595, 32768, &adjust, 0), 0);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 128);
-    EXPECT_EQ(GetAdjstGunPos(&x, &y, 18596, 32768, &adjust, 0), 1);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 128);
-}
-
-TEST(GunCalibration, MaximumAtTheCentreLeavesOnlyTheCentre)
-{
-    ConfigScope config(640, 480);
-    GunAdjustValueType adjust = {3072, 3072, 32768, 32768, 32768, 32768};
-    unsigned char x = 0, y = 0;
-    EXPECT_EQ(GetAdjstGunPos(&x, &y, 32768, 32768, &adjust, 0), 1);
-    EXPECT_EQ(x, 128);
-    EXPECT_EQ(GetAdjstGunPos(&x, &y, 32769, 32768, &adjust, 0), 0);
-    EXPECT_EQ(x, 255);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, GunPosCalibration,
+    ::testing::Values(PosRow{kDefaultAdjust, 3072, 32768, 12, 128, 1}, PosRow{kDefaultAdjust, 32768, 32768, 128, 128, 1},
+                      PosRow{kDefaultAdjust, 62464, 32768, 244, 128, 1}, PosRow{kDefaultAdjust, 0, 32768, 0, 128, 1},
+                      PosRow{kDefaultAdjust, 65433, 32768, 255, 128, 1},
+                      PosRow{kDefaultAdjust, 65434, 32768, 255, 128, 0},
+                      PosRow{kDefaultAdjust, 65535, 32768, 255, 128, 0}, PosRow{kDefaultAdjust, 32768, 0, 128, 5, 1},
+                      PosRow{kDefaultAdjust, 32768, 62464, 128, 240, 1},
+                      PosRow{kDefaultAdjust, 32768, 65535, 128, 252, 1},
+                      PosRow{kDefaultAdjust, 32000, 32768, 126, 128, 1},
+                      // the stretched lower side reaches 128 before the centre
+                      PosRow{kDefaultAdjust, 32767, 32768, 128, 128, 1},
+                      // a failing axis still leaves the other one's output
+                      PosRow{kDefaultAdjust, 65535, 3072, 255, 17, 0},
+                      // below the stretched minimum: 0 and off the range
+                      PosRow{kHighMinimum, 18595, 32768, 0, 128, 0}, PosRow{kHighMinimum, 18596, 32768, 0, 128, 1},
+                      // a maximum at the centre leaves only the centre itself
+                      PosRow{kMaximumAtCentre, 32768, 32768, 128, 128, 1},
+                      PosRow{kMaximumAtCentre, 32769, 32768, 255, 128, 0}));
 
 struct AccelRow {
     int deflection;  // from 32768, either way
