@@ -145,13 +145,18 @@ protected:
         startServer(region);
         return powerOn();
     }
-    // Shut-down and a new power-on over the same state folder.
-    CConfigMgr& reboot(uint8_t region)
+    // The manager deleted and the platform library closed, as at shut-down.
+    void shutDown()
     {
         delete pConfigMgr;
         pConfigMgr = nullptr;
         quiet([] { IzArcadeServerFinish(); });
         serverRunning = false;
+    }
+    // Shut-down and a new power-on over the same state folder.
+    CConfigMgr& reboot(uint8_t region)
+    {
+        shutDown();
         return boot(region);
     }
     ARCADE_CONTEXT& ctx() { return *IzArcadeServerGetSharedContext(); }
@@ -649,28 +654,30 @@ TEST_F(ConfigMgrTest, ClearTimesAndLossRatesFallInTheirBuckets)
         ConfigBookGameTables* tables;
     };
     const ModeRow modes[] = {{0, &m.bookkeeping->single}, {1, &m.bookkeeping->single}, {2, &m.bookkeeping->both}};
-    for (const ModeRow& mode : modes) {
-        for (const HistRow& row : clear) {
-            ConfigBookkeepingData before = *m.bookkeeping;
-            ConfigMgr_SetBookWinTimeHistogram(mode.mode, 12, row.value);
-            if (row.bucket >= 0)
-                EXPECT_EQ(mode.tables->clearTime[12][row.bucket],
-                          (mode.tables == &m.bookkeeping->single ? before.single : before.both).clearTime[12][row.bucket] + 1)
-                    << "mode " << mode.mode << " time " << row.value;
-            else
-                EXPECT_EQ(memcmp(&before, m.bookkeeping, sizeof before), 0) << "time " << row.value;
+    // Each row counts in its bucket of the mode's table, or changes nothing.
+    auto check = [&](const char* what, const HistRow* rows, size_t n,
+                     const std::function<void(int, float)>& count,
+                     const std::function<uint32_t(const ConfigBookGameTables&, int)>& bucket) {
+        for (const ModeRow& mode : modes) {
+            for (size_t i = 0; i < n; i++) {
+                const HistRow& row = rows[i];
+                ConfigBookkeepingData before = *m.bookkeeping;
+                const ConfigBookGameTables& old = mode.tables == &m.bookkeeping->single ? before.single : before.both;
+                count(mode.mode, row.value);
+                if (row.bucket >= 0)
+                    EXPECT_EQ(bucket(*mode.tables, row.bucket), bucket(old, row.bucket) + 1)
+                        << what << " mode " << mode.mode << " value " << row.value;
+                else
+                    EXPECT_EQ(memcmp(&before, m.bookkeeping, sizeof before), 0) << what << " value " << row.value;
+            }
         }
-        for (const HistRow& row : rate) {
-            ConfigBookkeepingData before = *m.bookkeeping;
-            ConfigMgr_SetBookLoseRateHistogram(mode.mode, 3, row.value);
-            if (row.bucket >= 0)
-                EXPECT_EQ(mode.tables->loseRate[3][row.bucket],
-                          (mode.tables == &m.bookkeeping->single ? before.single : before.both).loseRate[3][row.bucket] + 1)
-                    << "mode " << mode.mode << " rate " << row.value;
-            else
-                EXPECT_EQ(memcmp(&before, m.bookkeeping, sizeof before), 0) << "rate " << row.value;
-        }
-    }
+    };
+    check("clear time", clear, sizeof clear / sizeof clear[0],
+          [](int mode, float v) { ConfigMgr_SetBookWinTimeHistogram(mode, 12, v); },
+          [](const ConfigBookGameTables& t, int b) { return t.clearTime[12][b]; });
+    check("loss rate", rate, sizeof rate / sizeof rate[0],
+          [](int mode, float v) { ConfigMgr_SetBookLoseRateHistogram(mode, 3, v); },
+          [](const ConfigBookGameTables& t, int b) { return t.loseRate[3][b]; });
     // Other modes and games count nothing, and nothing marks the image.
     ConfigBookkeepingData before = *m.bookkeeping;
     ConfigMgr_SetBookWinTimeHistogram(3, 0, 1.0f);
@@ -897,10 +904,7 @@ protected:
         oldImages = images(m);
         changeRecord(m);
         newImages = images(m);
-        delete pConfigMgr;
-        pConfigMgr = nullptr;
-        quiet([] { IzArcadeServerFinish(); });
-        serverRunning = false;
+        shutDown();
     }
     struct Images {
         ConfigSettingsData s;
@@ -908,13 +912,6 @@ protected:
         ConfigRankingData r;
     };
     static Images images(const CConfigMgr& m) { return Images{*m.settings, *m.bookkeeping, *m.rankings}; }
-    // A run that only writes the changed record.
-    int writeChanged()
-    {
-        CConfigMgr& m = boot(0);
-        changeRecord(m);
-        return m.ExecServer();
-    }
     // After the interruption a fresh power-on finds the changed record old or
     // new, and the others as they were.
     void verify(const std::string& where)
@@ -930,10 +927,7 @@ protected:
         EXPECT_TRUE(rec == 0 ? sOld || sNew : sOld) << "settings";
         EXPECT_TRUE(rec == 1 ? bOld || bNew : bOld) << "bookkeeping";
         EXPECT_TRUE(rec == 2 ? rOld || rNew : rOld) << "rankings";
-        delete pConfigMgr;
-        pConfigMgr = nullptr;
-        quiet([] { IzArcadeServerFinish(); });
-        serverRunning = false;
+        shutDown();
     }
     // Device transfers of one uninterrupted write of the record.
     int countTransfers()
@@ -952,10 +946,7 @@ protected:
         });
         m.ExecServer();
         vhStateSetHook(nullptr);
-        delete pConfigMgr;
-        pConfigMgr = nullptr;
-        quiet([] { IzArcadeServerFinish(); });
-        serverRunning = false;
+        shutDown();
         return seen;
     }
     Images oldImages, newImages;
@@ -967,27 +958,16 @@ TEST_P(ConfigMgrInterrupt, DeviceStopsAnsweringMidWrite)
     ASSERT_GE(transfers, 2);
     for (int k = 0; k <= transfers; k++) {
         prepare();
-        if (eeprom()) {
-            startServer(0);
-            ConfigMgr_Init(640, 480);
-            pConfigMgr->DeviceStart();
-            changeRecord(*pConfigMgr);
+        CConfigMgr& m = boot(0);
+        changeRecord(m);
+        if (eeprom())
             vhI2cSimStopAfterWrites(k);
-            pConfigMgr->ExecServer();
-            vhI2cSimStopAfterWrites(-1);
-        } else {
-            startServer(0);
-            ConfigMgr_Init(640, 480);
-            pConfigMgr->DeviceStart();
-            changeRecord(*pConfigMgr);
+        else
             lbbSimFailRequest(LBB_IOC_SRAM_WRITE, k, -1);
-            pConfigMgr->ExecServer();
-            lbbSimFailRequest(LBB_IOC_SRAM_WRITE, 0, 0);
-        }
-        delete pConfigMgr;
-        pConfigMgr = nullptr;
-        quiet([] { IzArcadeServerFinish(); });
-        serverRunning = false;
+        m.ExecServer();
+        vhI2cSimStopAfterWrites(-1);
+        lbbSimFailRequest(LBB_IOC_SRAM_WRITE, 0, 0);
+        shutDown();
         verify("stopped after transfer " + std::to_string(k));
     }
 }
