@@ -1,5 +1,6 @@
 #include "game/app/mode_ctrl.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "cabinet/game_io/jvs_game_host.h"
@@ -139,7 +140,9 @@ void _setAttractLamps() {
 }
 
 void _reqBank(int bank) {
-    if (AppCall("CJobManager::ReqEntryDataBank") && g_pJobMgr) {
+    char name[48];
+    std::snprintf(name, sizeof(name), "CJobManager::ReqEntryDataBank:%d", bank);
+    if (AppCall(name) && g_pJobMgr) {
         g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
     }
 }

@@ -121,7 +121,9 @@ void _loadResidentBanks() {
             if (row.group != group || DataMgr_IsLoadDataBank(bank)) {
                 continue;
             }
-            if (AppCall("CJobManager::ReqEntryDataBank") && g_pJobMgr) {
+            char name[48];
+            std::snprintf(name, sizeof(name), "CJobManager::ReqEntryDataBank:%d", bank);
+            if (AppCall(name) && g_pJobMgr) {
                 g_pJobMgr->ReqEntryDataBank(bank, 0, row.bufferFlag);
             }
         }
