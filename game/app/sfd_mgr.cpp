@@ -564,7 +564,7 @@ void CSfdMgr::_drawSlot(SfdSlot& s, HyEnv* env) {
     const KfMatrixNNGL* unit = reinterpret_cast<const KfMatrixNNGL*>(IZ_UNIT_MATRIX);
     _makeCurrent(env);
     if (HyPrimitiveBegin()) {
-        HyPrimitiveSetType(HY_PRIM_2D_POLYGON, 1);
+        HyPrimitiveSetType(HY_PRIM_2D_POLYGON, 0);
         HyPrimitiveSetPolygonVertex(black, 4, 4, unit);
         HyPrimitiveEnd();
     }

@@ -102,6 +102,10 @@ protected:
         SfdMgr_SetSubTitleHook(recordSubTitle);
         SfdMgr_SetCurrentModeHook(modeOf);
 
+        beforeManager();
+        if (HasFatalFailure()) {
+            return;
+        }
         root_ = new MlTask(&tasks_);
         mgr_ = new_SfdMgr(root_);
         ASSERT_EQ(pSfdMgr, mgr_);
@@ -133,6 +137,9 @@ protected:
         }
         MlSfdMovieEnv::TearDown();
     }
+
+    // Set-up that must come before the manager is made.
+    virtual void beforeManager() {}
 
     void setRegion(int region, int language, int attractSound) {
         bHaveJvs = 1;
