@@ -500,24 +500,23 @@ void CConfigMgr::ExitTestMode()
 // ---------------------------------------------------------------------------
 // Rankings.
 
-void CConfigMgr::SetRankData(int position, const tagRANKDATA* entry)
+// Entries from the position down move one place (the last drops out) and the
+// entry is copied in; positions outside the table do nothing.
+template <typename T>
+static void _insertRank(T* table, int position, const T* entry)
 {
     if (position < 0 || position >= CONFIG_RANK_ENTRIES || !entry)
         return;
-    tagRANKDATA* table = rankings->solo;
-    tagRANKDATA copy = *entry;
-    memmove(&table[position + 1], &table[position], sizeof(table[0]) * (CONFIG_RANK_ENTRIES - 1 - position));
+    T copy = *entry;
+    memmove(&table[position + 1], &table[position], sizeof(T) * (CONFIG_RANK_ENTRIES - 1 - position));
     table[position] = copy;
 }
 
+void CConfigMgr::SetRankData(int position, const tagRANKDATA* entry) { _insertRank(rankings->solo, position, entry); }
+
 void CConfigMgr::SetRankData(int position, const tagRANKDATA_BOTH* entry)
 {
-    if (position < 0 || position >= CONFIG_RANK_ENTRIES || !entry)
-        return;
-    tagRANKDATA_BOTH* table = rankings->pair;
-    tagRANKDATA_BOTH copy = *entry;
-    memmove(&table[position + 1], &table[position], sizeof(table[0]) * (CONFIG_RANK_ENTRIES - 1 - position));
-    table[position] = copy;
+    _insertRank(rankings->pair, position, entry);
 }
 
 int CConfigMgr::GetRankDataSort(const tagRANKDATA_BOTH* entry) const
