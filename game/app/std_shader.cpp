@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "game/app/shader_flag_tbl.h"
+#include "game/app/startup.h"
 #include "game/players/camera/cam_layer.h"
 #include "model/Shader/nnshaderbind.h"
 #include "model/Shader/nnshaderbuild.h"
-#include "model/Shader/nnshadersource.h"
 #include "model/Texture/nntexlist.h"
 #include "spangle/cellsprite/cs_spangle.h"
 #include "spangle/kernel/hy_spk_essence.h"
@@ -484,7 +484,7 @@ int InitDivedarud() {
     gpSpangleServer->AttachSpangle(SpangleCellSprite::SetUp, SpangleCellSprite::GetId);
 
     unsigned renderWidth = 0, renderHeight = 0, spriteWidth = 0, spriteHeight = 0;
-    CamLayer_GetScreenSize(&renderWidth, &renderHeight);
+    GetRenderResolution(&renderWidth, &renderHeight);
     CamLayer_GetSpriteResolution(&spriteWidth, &spriteHeight);
     CreateBufferFromFile(spriteWidth, spriteHeight, renderWidth, renderHeight);
     IzErrorPrint("bufferini %d, %d : %d, %d ", int(spriteWidth), int(spriteHeight), int(renderWidth),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/app/shader_flag_tbl.h"
+#include "game/app/startup.h"
 #include "game/app/std_shader.h"
 #include "model/DrawObj/nndrawobject.h"
 #include "model/Light/nnlight.h"
@@ -200,6 +201,9 @@ TEST_F(StdShaderDisplayTest, DeleteBufferResorceLeavesNoTextureAndCanRunTwice) {
 }
 
 TEST_F(StdShaderDisplayTest, AcvMgrStartsTheKitAndEveryMomentumModuleAndExitRestoresTheHeap) {
+    // Start-up chooses the game's size before it starts the kit.
+    const uint32_t savedWidth = GameScreenWidth;
+    SetInitialResolution(0, nullptr);
     const IzHeapStatus before = heapStatus();
     ASSERT_EQ(AcvMgrInit(), 1);
     ASSERT_NE(g_AcvMgr, nullptr);
@@ -252,6 +256,7 @@ TEST_F(StdShaderDisplayTest, AcvMgrStartsTheKitAndEveryMomentumModuleAndExitRest
     EXPECT_EQ(_ackGetDefaultMomentumServer(), g_AcvMgr->pMomServer);
     AcvMgrExit();
     EXPECT_TRUE(sameStatus(heapStatus(), before));
+    GameScreenWidth = savedWidth;
 }
 
 TEST_F(StdShaderDisplayTest, AcvMgrInitWithoutRoomForTheKitFailsCleanly) {
