@@ -381,3 +381,33 @@ TEST_F(SfdMgrTest, QueuedMovieStartsItsOwnSubtitlesAndResetsElapsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Failures that would leave a caller waiting without end count as ended.
+TEST_F(SfdMgrTest, MovieThatCannotBeMadeOrStartedCountsAsEnded) {
+    writeMovie(3, movieOf(12));
+    // Without textures (no display) the real movie object cannot start.
+    SfdMgr_SetMovieFactory(nullptr);
+    mgr_->Load(0, 3, 0, SFD_TYPE_FULL);
+    ASSERT_NE(movie(0), nullptr);
+    EXPECT_EQ(mgr_->IsPlay(0), 1);
+    ASSERT_TRUE(frameUntil([&] { return mgr_->slot[0].state == SFD_STATE_STANDBY; }));
+    EXPECT_EQ(mgr_->IsPlay(0), 0);
+    EXPECT_NE(capture_.text().find("movie: playback of slot 0 cannot start."), std::string::npos);
+    SfdMgr_Play(0);
+    frame();
+    EXPECT_EQ(mgr_->IsPlay(0), 0);
+    EXPECT_EQ(mgr_->GetFrame(0), -1.0f);
+
+    // Without the "fsys+" device no movie object can be made: the slot
+    // stays empty.
+    ASSERT_EQ(IzFileServerUnassign("fsys+"), 1);
+    mgr_->Load(1, 3, 0, SFD_TYPE_FULL);
+    EXPECT_EQ(movie(1), nullptr);
+    EXPECT_EQ(mgr_->slot[1].state, SFD_STATE_EMPTY);
+    EXPECT_EQ(mgr_->IsPlay(1), 0);
+    EXPECT_NE(capture_.text().find("movie: st1_04_mild.sfd cannot be loaded."), std::string::npos);
+}
+
+}  // namespace
