@@ -304,13 +304,10 @@ int CMotionUnion::SetMotionObject(HyObject3D* obj) {
     if (m_pMotionObj && m_pMotionObj != obj) {
         m_pMotionObj->DeleteAllCallback();
     }
-    const bool same = _ready() && _model(obj) == _model(m_pMotionObj);
     m_pMotionObj = obj;
-    if (!same) {
-        _freeShots();
-        if (obj) {
-            _allocShots();
-        }
+    _freeShots();
+    if (obj) {
+        _allocShots();
     }
     return _ready() ? 1 : 0;
 }

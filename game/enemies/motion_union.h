@@ -156,8 +156,9 @@ public:
     // Releases the five display objects and duplicates each again from its
     // index; the motion object follows the new first display object. 1.
     int CreateDispObj();
-    // Makes obj (null: the main object) the object motions pose; the shots
-    // are laid out again when its model differs. 0 when a shot cannot be had.
+    // Makes obj (null: the main object) the object motions pose, with the
+    // six shots allocated again for it and the result posture at its rest
+    // pose. 0 when a shot cannot be had.
     int SetMotionObject(HyObject3D* obj);
 
     SMotionLinkParts m_MainLink;

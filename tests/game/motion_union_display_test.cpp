@@ -450,6 +450,11 @@ TEST_F(MotionUnionTest, QuickLinkedChangesDropTheOldestAndAnUnlinkedOneDropsAll)
     EXPECT_EQ(owner_->m_SubLink[1].m_pMotion, motion(MOTION_IDLE));
     EXPECT_EQ(owner_->m_SubLink[2].m_pMotion, motion(MOTION_TURN)) << "the first motion is gone";
     EXPECT_GT(owner_->m_SubLink[2].m_fWeight, 0.8f);
+    owner_->m_fBlendFrames = 12.0f;
+    ASSERT_EQ(owner_->ChangeMotion(MOTION_IDLE, 1, 0.0f, 1.0f, -1, 0), 1);
+    EXPECT_FLOAT_EQ(owner_->m_SubLink[0].m_fWeightStep, 1.0f / 12.0f) << "the fade takes the blend frames asked for";
+    EXPECT_EQ(owner_->m_fBlendFrames, 24.0f);
+    EXPECT_EQ(owner_->m_SubLink[2].m_pMotion, motion(MOTION_IDLE));
     ASSERT_EQ(owner_->ChangeMotion(MOTION_TURN, 0, 0.25f, 1.0f, -1, 0), 1);
     for (const SMotionLinkParts& l : owner_->m_SubLink) {
         EXPECT_EQ(l.m_pMotion, nullptr);
@@ -800,6 +805,28 @@ TEST_F(MotionUnionTest, CreateDispObjDuplicatesTheDisplayObjectsAgain) {
     owner_->GetNodeMatrix(want, 3);
     ASSERT_EQ(owner_->m_pMotionObj->GetNodeMatrix(&drawn, 3), 1);
     EXPECT_TRUE(nntest::matNear(drawn, want, 1e-6));
+}
+
+TEST_F(MotionUnionTest, AnotherMotionObjectGetsShotsOfItsOwn) {
+    const int disp[MOTION_UNION_DISP_INDICES] = {1, -1, -1, -1, -1};
+    owner_ = newOwner(disp);
+    ASSERT_EQ(owner_->ChangeMotion(MOTION_SLIDE, 0, 0.0f, 1.0f, -1, 0), 1);
+    frames(4);
+    IzHeapStatus before, after;
+    IzHeapGetStatus(&before, 0);
+    ASSERT_EQ(owner_->SetMotionObject(nullptr), 1);
+    IzHeapGetStatus(&after, 0);
+    EXPECT_EQ(after.usedCount, before.usedCount) << "six shots freed, six taken";
+    EXPECT_EQ(owner_->m_pMotionObj, owner_->m_pObject);
+    NNS_TRS t;
+    owner_->GetNodePostureShot(t, 1);
+    EXPECT_FLOAT_EQ(t.translation.z, kRootRest.z) << "the rest pose";
+    owner_->frame();
+    KfMatrixNNGL drawn, want;
+    owner_->GetNodeMatrix(want, 3);
+    ASSERT_EQ(owner_->m_pObject->GetNodeMatrix(&drawn, 3), 1);
+    EXPECT_TRUE(nntest::matNear(drawn, want, 1e-6)) << "the main object is posed now";
+    EXPECT_TRUE(vecNear(owner_->m_RootPos, kRootRest.x + 2.0, kRootRest.y, 4.0));
 }
 
 // ---- memory
