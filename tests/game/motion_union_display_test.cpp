@@ -687,7 +687,14 @@ public:
     void EditPostureShotMaster(HyPostureShot* posture) override { posture->trs[3].translation.z += 1.0f; }
 };
 
+void noNodeCall(int, KfMatrixNNGL*, uint32_t) {}
+
 TEST_F(MotionUnionTest, HooksEditThePostureAndNodeMarksLastOneFrame) {
+    // The node function is global: later tests get back the one they had.
+    struct Restore {
+        HyModelNodeCallback saved = _hyCallbackGetModelFunction();
+        ~Restore() { HyCallbackSetModelFunction(saved ? saved : noNodeCall); }
+    } restore;
     auto owner = std::make_unique<HookOwner>();
     owner->m_iMotionBank = kMotionBank;
     ASSERT_EQ(owner->SetupObjects(kModelBank, 0, kModelBank, kNoDisp), 1);
