@@ -211,9 +211,13 @@ CModeCtrl::~CModeCtrl() {
     KillFamily();
     Kill();
     m_pModeTask = nullptr;
+    // Lights belong to the object manager, which deletes them at a later
+    // frame end.
     for (HyLight*& light : m_pLight) {
-        delete light;
-        light = nullptr;
+        if (light) {
+            light->Destroy();
+            light = nullptr;
+        }
     }
 }
 
