@@ -16,6 +16,7 @@
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
 #include "middleware/movie/mwsfdfrm.h"
+#include "model/Shader/nnshaderbuild.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "system/iz_const.h"
 #include "system/iz_error.h"
@@ -154,19 +155,6 @@ std::vector<char> _readShaderText(const char* name) {
     return text;
 }
 
-GLhandleARB _compile(GLenum type, const char* source) {
-    const GLhandleARB shader = glCreateShaderObjectARB(type);
-    glShaderSourceARB(shader, 1, &source, nullptr);
-    glCompileShaderARB(shader);
-    GLint ok = 0;
-    glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &ok);
-    if (!ok) {
-        glDeleteObjectARB(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // A linked program of "name.vert" and "name.frag" of the "shader+" device,
 // or 0 when a file is missing or does not build.
 uint32_t _setShadersFromFile(const char* name) {
@@ -177,31 +165,11 @@ uint32_t _setShadersFromFile(const char* name) {
         IzErrorPrint("movie: shader %s not found.", name);
         return 0;
     }
-    const GLhandleARB vs = _compile(GL_VERTEX_SHADER_ARB, vertex.data());
-    const GLhandleARB fs = _compile(GL_FRAGMENT_SHADER_ARB, fragment.data());
-    GLhandleARB program = 0;
-    if (vs && fs) {
-        program = glCreateProgramObjectARB();
-        glAttachObjectARB(program, vs);
-        glAttachObjectARB(program, fs);
-        glLinkProgramARB(program);
-        GLint ok = 0;
-        glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &ok);
-        if (!ok) {
-            glDeleteObjectARB(program);
-            program = 0;
-        }
-    }
-    if (vs) {
-        glDeleteObjectARB(vs);
-    }
-    if (fs) {
-        glDeleteObjectARB(fs);
-    }
+    const uint32_t program = nnBuildProgramGL(vertex.data(), fragment.data());
     if (!program) {
         IzErrorPrint("movie: shader %s does not build.", name);
     }
-    return uint32_t(program);
+    return program;
 }
 
 // The 2-D layout size and the settings' aspect class.

@@ -142,8 +142,7 @@ static GLhandleARB _nnCompileShaderObject(GLenum type, const char* source)
     return shader;
 }
 
-// A linked program of the two sources, or 0.
-static GLhandleARB _nnBuildProgram(const char* vertex_source, const char* fragment_source)
+uint32_t nnBuildProgramGL(const char* vertex_source, const char* fragment_source)
 {
     const GLhandleARB program = glCreateProgramObjectARB();
     const GLhandleARB vs = _nnCompileShaderObject(GL_VERTEX_SHADER_ARB, vertex_source);
@@ -226,7 +225,7 @@ int nnBuildShaderGL(void* work, const char* vertex, int vertex_length, const cha
         nnMakeStdShaderHeaderGL(vertex_slot, &profile);
         std::memcpy(fragment_slot, vertex_slot, NNSHADER_HEADER_SIZE);
         NNS_SHADER_COMPILED compiled = {NNE_SHADER_KIND_GLSL, 0, 0, 0};
-        compiled.program = _nnBuildProgram(vertex_slot, fragment_slot);
+        compiled.program = nnBuildProgramGL(vertex_slot, fragment_slot);
         if (compiled.program == 0) {
             const NNS_SHADER_MANAGER* fallback = _nnFindFallback(profile);
             if (fallback == nullptr)

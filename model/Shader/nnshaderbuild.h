@@ -35,6 +35,9 @@ int nnBuildShaderGL(void* work, const char* vertex, int vertex_length, const cha
 int nnBuild1ShaderGL(void* work, const char* vertex, int vertex_length, const char* fragment,
                      int fragment_length);
 void nnBindVertexAttributeGL(uint32_t program);
+// A linked program of the two GLSL sources with the standard vertex
+// attributes bound, or 0 when either does not compile or they do not link.
+uint32_t nnBuildProgramGL(const char* vertex_source, const char* fragment_source);
 // Records compiled objects for a profile, moving its entry into the sorted
 // built part; when the table is full and the name is new, nothing is recorded.
 void nnRegistCompiledShaderProfileGL(const NNS_SHADER_COMPILED* compiled,
