@@ -136,15 +136,18 @@ protected:
             writeFile(voices[language], archiveOf(SOUND_VOICE_FILE_NUM, {{VOICE_FILE, &voiceTone_[language]}}));
         }
 
+        // The KDX library starts before the effect half of the sound layer:
+        // started the other way round, a signal raised later in the process
+        // faults under the emulator.
+        IzKdxInitParameter kdx{};
+        kdx.maxOpenFile = 7;
+        ASSERT_EQ(IzKdxSystemInit(&kdx, 0), 1);
+        kdxStarted_ = true;
         tagArInitParameter p = parameter(SOUND_CHANNEL_NUM);
         p.se.maxPackages = 8;
         psmalsa_SetCapture(effectCapture_.empty() ? nullptr : effectCapture_.c_str());
         ASSERT_EQ(ArSystemInitBegin(&p), 0);
         psmalsa_SetCapture(nullptr);  // the effect output only
-        IzKdxInitParameter kdx{};
-        kdx.maxOpenFile = 7;
-        ASSERT_EQ(IzKdxSystemInit(&kdx, 0), 1);
-        kdxStarted_ = true;
         ASSERT_EQ(ArSystemInitEnd(), 0);
 
         pConfigMgr = new CConfigMgr();
