@@ -11,6 +11,7 @@
 #include "game/app/app_garbage.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/players/camera/cam_layer.h"
 #include "graphics/hy_attribute.h"
@@ -123,16 +124,18 @@ const float SFD_Z_BLACK = -3.0f;
 const uint32_t SFD_SORT_GROUP = 0xFFFF;
 
 SfdSubTitleFunc s_subTitle = nullptr;
-SfdLayerEnvFunc s_layerEnv = nullptr;
 SfdCurrentModeFunc s_currentMode = nullptr;
 SfdMovieFactoryFunc s_movieFactory = nullptr;
 
 bool _validSlot(int slot) { return slot >= 0 && slot < SFD_SLOT_NUM; }
 bool _validMovie(int movie) { return movie >= 0 && movie < SFD_MOVIE_NUM; }
 
-// The drawing environment of the movie layer: the layer owner's, else the
-// current one.
-HyEnv* _layerEnv() { return s_layerEnv ? s_layerEnv(SFD_LAYER) : _hy_env_current; }
+// The drawing environment of the movie layer: the render-layer owner's, else
+// the current one.
+HyEnv* _layerEnv() {
+    HyEnv* env = g_ModeCtrlHooks.getLayer ? g_ModeCtrlHooks.getLayer(SFD_LAYER) : nullptr;
+    return env ? env : _hy_env_current;
+}
 
 void _makeCurrent(HyEnv* env) {
     _hy_env_current = env;
@@ -208,7 +211,6 @@ uint32_t YUV_prog = 0;
 CSfdMgr* pSfdMgr = nullptr;
 
 void SfdMgr_SetSubTitleHook(SfdSubTitleFunc func) { s_subTitle = func; }
-void SfdMgr_SetLayerEnvHook(SfdLayerEnvFunc func) { s_layerEnv = func; }
 void SfdMgr_SetCurrentModeHook(SfdCurrentModeFunc func) { s_currentMode = func; }
 void SfdMgr_SetMovieFactory(SfdMovieFactoryFunc func) { s_movieFactory = func; }
 

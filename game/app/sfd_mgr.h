@@ -132,6 +132,8 @@ void SfdMgr_Play(int slot);
 void SfdMgr_DeleteYuvProgram();
 
 // Links to subsystems that come later; each is null until its owner sets it.
+// (The movies are drawn into the environment of render layer 16 that the
+// mode controller's layer hook gives, else into the current environment.)
 //
 // The subtitle manager's entry for a subtitle that is due: it takes the first
 // free one of its text buffers for (text set 0, text, frames, voice -1) and
@@ -139,10 +141,6 @@ void SfdMgr_DeleteYuvProgram();
 // movie's subtitle cursor moves on whether or not it was shown.
 typedef void (*SfdSubTitleFunc)(int32_t text, float frames);
 void SfdMgr_SetSubTitleHook(SfdSubTitleFunc func);
-// The render-layer owner's environment of a layer; without it the movies
-// draw into the current environment.
-typedef HyEnv* (*SfdLayerEnvFunc)(int layer);
-void SfdMgr_SetLayerEnvHook(SfdLayerEnvFunc func);
 // The mode controller's current mode; without it no mode is the game mode.
 typedef int (*SfdCurrentModeFunc)();
 void SfdMgr_SetCurrentModeHook(SfdCurrentModeFunc func);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/mode_ctrl.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_objmanager.h"
@@ -130,7 +131,8 @@ HyEnv* layerEnv(int layer) { return layer == SFD_LAYER ? s_layerEnv : nullptr; }
 
 // The manager over a started graphics system on the program's one GL
 // context, drawing into a render environment of the 640 x 480 screen that
-// stands for render layer 16; the shader pair comes from the source tree.
+// the layer hook gives for render layer 16; the shader pair comes from the
+// source tree.
 class SfdMgrDisplayTest : public sfdtest::SfdMgrTest {
 protected:
     void SetUp() override {
@@ -156,7 +158,8 @@ protected:
         screen_->SetCenter(kWidth / 2.0f, kHeight / 2.0f);
         env_->m_camera = camera_;
         env_->m_screen = screen_;
-        _hy_env_current = env_;
+        // Nothing is current: the movies go to the layer's environment.
+        _hy_env_current = nullptr;
         s_layerEnv = env_;
         KfColorNNGL red;
         red.r = 1.0f;
@@ -174,10 +177,12 @@ protected:
             hostFile(std::string("shader/") + name, text);
         }
         ASSERT_EQ(IzFileServerAssign("shader+", IZFS_DEVICE_HOST, "shader/", IZFS_ACCESS_KDX), 1);
-        SfdMgr_SetLayerEnvHook(layerEnv);
+        savedLayerHook_ = g_ModeCtrlHooks.getLayer;
+        g_ModeCtrlHooks.getLayer = layerEnv;
     }
     void TearDown() override {
         sfdtest::SfdMgrTest::TearDown();
+        g_ModeCtrlHooks.getLayer = savedLayerHook_;
         SfdMgr_DeleteYuvProgram();
         s_layerEnv = nullptr;
         _hy_env_current = nullptr;
@@ -234,6 +239,7 @@ protected:
     HyEnv* env_ = nullptr;
     HyCamera* camera_ = nullptr;
     HyScreen* screen_ = nullptr;
+    HyEnv* (*savedLayerHook_)(int) = nullptr;
 };
 
 TEST_F(SfdMgrDisplayTest, BlackScreenWhileLoadingThenTheComposedFrameOfTheReferenceDecoder) {
@@ -251,6 +257,7 @@ TEST_F(SfdMgrDisplayTest, BlackScreenWhileLoadingThenTheComposedFrameOfTheRefere
     SfdMgr_Play(1);
     ASSERT_EQ(mgr_->slot[1].state, SFD_STATE_LOADED);
     drawAndRender();
+    EXPECT_EQ(_hy_env_current, nullptr) << "the current environment is restored";
     ASSERT_EQ(env_->GetEntryCount(), 1);
     const HyPrimitiveEntryUnit* black = unitOf(0);
     ASSERT_NE(black, nullptr);

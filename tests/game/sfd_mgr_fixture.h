@@ -115,7 +115,6 @@ protected:
         root_ = nullptr;
         SfdMgr_SetSubTitleHook(nullptr);
         SfdMgr_SetCurrentModeHook(nullptr);
-        SfdMgr_SetLayerEnvHook(nullptr);
         SfdMgr_SetMovieFactory(nullptr);
         if (savedConfig_ != &config_) {
             pConfigMgr = savedConfig_;
