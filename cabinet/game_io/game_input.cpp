@@ -434,7 +434,7 @@ int Input_GetTarget(signed char player, int layer, int camera, KfVectorNNGL* cam
         screen = env ? env->m_screen : nullptr;
     } else if (g_CamMgr) {
         cam = g_CamMgr->GetCamera(camera);
-        screen = g_CamMgr->GetScreen(CAMMGR_SCREEN_BASE + camera);
+        screen = g_CamMgr->GetScreen(camera);  // slot 18 + camera
     }
     if (!cam || !screen)
         return 0;
