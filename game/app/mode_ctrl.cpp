@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cabinet/game_io/gun_mgr.h"
 #include "cabinet/game_io/jvs_game_host.h"
 #include "cabinet/game_io/jvs_mgr.h"
 #include "cabinet/game_io/jvs_mode.h"
@@ -249,7 +250,7 @@ void CModeCtrl::Pre() {
     if (!m_ChangeRequest) {
         return;
     }
-    if (AppCall("CCreditMgr::SetStartAccept") && g_ModeCtrlHooks.setCreditStartAccept) {
+    if (AppCall("CreditMgr_SetStartAccept") && g_ModeCtrlHooks.setCreditStartAccept) {
         g_ModeCtrlHooks.setCreditStartAccept();
     }
     if (m_pModeTask) {
@@ -449,16 +450,11 @@ void FixTips() {
 }
 
 int ModeCtrlTipKey() {
-    const ModeCtrlHooks& h = g_ModeCtrlHooks;
-    for (int player = 0; player < 2; player++) {
-        if (h.triggerHeld && h.triggerHeld(player)) {
-            return 'T';
-        }
+    if (GunMgr_LiveTriggerHeld(0) || GunMgr_LiveTriggerHeld(1)) {
+        return 'T';
     }
-    for (int player = 0; player < 2; player++) {
-        if (h.subWeaponHeld && h.subWeaponHeld(player)) {
-            return 'S';
-        }
+    if (GunMgr_LiveSubWeaponHeld(0) || GunMgr_LiveSubWeaponHeld(1)) {
+        return 'S';
     }
     return 0;
 }

@@ -133,15 +133,12 @@ struct ModeCtrlHooks {
     HyEnv* (*getLayer)(int layer);
     void (*initGameScreenMag)();
     int (*setUIEnvOffset)(float dx, float dy);
-    // The credit manager's start acceptance, when the manager exists.
-    void (*setCreditStartAccept)();
     // Managers killed with their families on entering the I/O error mode.
     MlTask* (*getGameUI)();
     MlTask* (*getAcrPlayMgr)();
+    // The credit manager's start acceptance, when the manager exists.
+    void (*setCreditStartAccept)();
     // The background manager's draw defaults, when it exists.
     void (*resetBgDefaults)();
-    // The gun manager's per-player input: trigger and sub-weapon button held.
-    int (*triggerHeld)(int player);
-    int (*subWeaponHeld)(int player);
 };
 extern ModeCtrlHooks g_ModeCtrlHooks;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cabinet/game_io/gun_mgr.h"
 #include "cabinet/game_io/jvs_mgr.h"
 #include "cabinet/game_io/panel_mgr.h"
 #include "cabinet/game_io/pedal_lamp_mgr.h"
@@ -358,7 +359,9 @@ void NewMainMode(MlTaskSystem* system) {
     ModeCtrl_InstallHost();
 
     _newPermanent("new_CreditMgr", g_AppHooks.newCreditMgr, ctrl);
-    _newPermanent("new_GunMgr", g_AppHooks.newGunMgr, ctrl);
+    if (AppCall("new_GunMgr")) {
+        new_GunMgr(ctrl);
+    }
     _newPermanent("new_GameUI", g_AppHooks.newGameUI, ctrl);
     _newPermanent("new_GameInput", g_AppHooks.newGameInput, ctrl);
     _newPermanent("new_AcrPlayMgr", g_AppHooks.newAcrPlayMgr, ctrl);
@@ -382,8 +385,8 @@ void NewMainMode(MlTaskSystem* system) {
         black.a = 1.0f;
         HySystemSetBackColor(&black);
     }
-    if (AppCall("ClearGunDemoFlag") && g_AppHooks.clearGunDemoFlag) {
-        g_AppHooks.clearGunDemoFlag();
+    if (AppCall("ClearGunDemoFlag")) {
+        GunMgr_ClearDemoFlag();
     }
     if (AppCall("ModeFactory:0") && ctrl->m_pModeTbl[0].factory) {
         ctrl->m_pModeTbl[0].factory();

@@ -76,10 +76,10 @@ int TaskExit();
 // the shut-down runs as usual.
 void AppFinishApplication(int signal);
 
-// The calls of subsystems that come later (render layers, effect players,
-// glare and post effects, the game interface, credits, guns, game input).
-// Each stays null, and its call site does nothing, until its subsystem
-// installs it.
+// The calls of other subsystems (render layers, effect players, glare and
+// post effects, the game interface; pads, credits and game input, which the
+// cabinet's game I/O installs at start-up). Each stays null, and its call
+// site does nothing, until its subsystem installs it.
 struct AppSubsystemHooks {
     // Render layers.
     void (*envMgrInit)();
@@ -94,12 +94,9 @@ struct AppSubsystemHooks {
     void (*padExit)();
     // Permanent managers created under the mode controller.
     MlTask* (*newCreditMgr)(MlTask* parent);
-    MlTask* (*newGunMgr)(MlTask* parent);
     MlTask* (*newGameUI)(MlTask* parent);
     MlTask* (*newGameInput)(MlTask* parent);
     MlTask* (*newAcrPlayMgr)(MlTask* parent);
-    // Clears the gun manager's demonstration flag when it exists.
-    void (*clearGunDemoFlag)();
     // Made when the power-on shader build is done.
     MlTask* (*newGlareMgr)(MlTask* parent);
     MlTask* (*newPEffectMgr)(MlTask* parent);

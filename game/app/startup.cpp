@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "cabinet/game_io/credit_mgr.h"
 #include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/app_call.h"
 #include "game/app/config_mgr.h"
@@ -112,6 +113,8 @@ int TarqMain(int argc, char** argv) {
     }
     bHaveJvs = 1;
     bEnableJvs = 0;
+    // The cabinet's game I/O (pads, credits, game input) joins the start-up.
+    GameIo_InstallHooks();
     if (AppCall("JvsMgr_Init")) {
         JvsMgr_Init();
     }

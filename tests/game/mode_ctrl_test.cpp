@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cabinet/game_io/gun_mgr.h"
 #include "cabinet/game_io/jvs_game_host.h"
 #include "cabinet/game_io/jvs_mgr.h"
 #include "cabinet/game_io/panel_mgr.h"
@@ -74,11 +75,6 @@ int _moveUi(float dx, float dy) {
     return 1;
 }
 
-// Gun inputs the tips read.
-int s_trigger[2] = {};
-int s_sub[2] = {};
-int _trigger(int player) { return s_trigger[player]; }
-int _sub(int player) { return s_sub[player]; }
 
 IzTimerCount s_now = 0;
 IzTimerCount _clock() { return s_now; }
@@ -104,11 +100,12 @@ protected:
         s_uiX = s_uiY = 0.0f;
         scoff = 0;
         InitTips();
-        s_trigger[0] = s_trigger[1] = s_sub[0] = s_sub[1] = 0;
         g_ModeCtrlHooks = {};
         g_ModeCtrlHooks.setUIEnvOffset = _moveUi;
-        g_ModeCtrlHooks.triggerHeld = _trigger;
-        g_ModeCtrlHooks.subWeaponHeld = _sub;
+        // The gun manager whose live readings the tips read; its tree is not
+        // run, so the test's readings stay as set.
+        gunRoot = new MlTask(&gunTasks);
+        new_GunMgr(gunRoot);
         vhKswapScript(nullptr, 0);
         log.results["CheckIoValid"] = 1;
         log.run = {"EnvMgr_SetUIEnvOffset", "AppGarbageCollectionOnce", "CJobManager::ReqFreeAllDataBank(3)",
@@ -125,6 +122,7 @@ protected:
     void TearDown() override {
         quiet.reset();
         AppCallSetRecorder(nullptr);
+        delete gunRoot;
         system.KillAllTask();
         system.ExecCleanUp();
         ModeCtrl = nullptr;
@@ -167,6 +165,8 @@ protected:
     ARCADE_CONTEXT& ctx() { return *IzArcadeServerGetSharedContext(); }
 
     CallLog log;
+    MlTaskSystem gunTasks;
+    MlTask* gunRoot = nullptr;
     MlTaskSystem system;
     CModeCtrl* ctrl = nullptr;
     MyApp* app = nullptr;
@@ -388,11 +388,12 @@ protected:
     // One press of a key ('T' trigger, 'S' sub-weapon button) by a player,
     // held for some frames, then released.
     void press(char key, int player = 0, int frames = 1) {
-        (key == 'T' ? s_trigger : s_sub)[player] = 1;
+        CGunMgr::INPUT_SET& in = pGunMgr->live[player];
+        (key == 'T' ? in.trigger : in.subWeaponButton) = 1;
         for (int i = 0; i < frames; i++) {
             frame();
         }
-        s_trigger[player] = s_sub[player] = 0;
+        in.trigger = in.subWeaponButton = 0;
         frame();
     }
     void keys(const char* text) {
@@ -416,9 +417,9 @@ TEST_F(ModeCtrlTipsTest, AHeldTriggerIsOneKeyAndTheTriggerOutranksTheSubWeaponBu
     EXPECT_EQ(recorded(), "T");
     press('S', 1, 3);
     EXPECT_EQ(recorded(), "TS");
-    s_trigger[1] = s_sub[0] = 1;
+    pGunMgr->live[1].trigger = pGunMgr->live[0].subWeaponButton = 1;
     frame();
-    s_trigger[1] = s_sub[0] = 0;
+    pGunMgr->live[1].trigger = pGunMgr->live[0].subWeaponButton = 0;
     frame();
     EXPECT_EQ(recorded(), "TST");
     EXPECT_EQ(g_TipFlag, 0);
