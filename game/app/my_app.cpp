@@ -29,6 +29,7 @@
 #include "game/app/std_shader.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_dprint.h"
+#include "graphics/hy_env.h"
 #include "graphics/hy_nn_class_wrapper.h"
 #include "graphics/hy_nn_shader_manager.h"
 #include "graphics/hy_nn_texture.h"
@@ -69,7 +70,7 @@ const char* const DEVICES[][2] = {
 
 const tagFRAMERATE_CONFIG FRAMERATE_START = {0, 1, 5, 20, 5};
 
-enum { RENDER_LAYER_NUM = 25, POWER_ON_TEXT_COLUMN = 29 };
+enum { RENDER_LAYER_NUM = 25, RENDER_LAYER_INTERFACE = 23, CAMERA_INTERFACE = 16, POWER_ON_TEXT_COLUMN = 29 };
 
 // The periodic services, each named for the recorder.
 void _serviceJvs() {
@@ -275,8 +276,12 @@ void InitVizuza(unsigned long window) {
     if (AppCall("CamMgrInit")) {
         CamMgrInit();
     }
-    if (AppCall("BindInterfaceLayer") && g_AppHooks.bindInterfaceLayer) {
-        g_AppHooks.bindInterfaceLayer();
+    // The 2-D interface layer takes camera and screen 16; the other layers
+    // are bound by the mode controller.
+    HyEnv* interfaceLayer = g_ModeCtrlHooks.getLayer ? g_ModeCtrlHooks.getLayer(RENDER_LAYER_INTERFACE) : nullptr;
+    if (AppCall("BindInterfaceLayer") && interfaceLayer && g_CamMgr) {
+        interfaceLayer->m_camera = g_CamMgr->GetCamera(CAMERA_INTERFACE);
+        interfaceLayer->m_screen = g_CamMgr->GetScreen(CAMERA_INTERFACE);
     }
 }
 

@@ -84,8 +84,6 @@ struct AppSubsystemHooks {
     // Render layers.
     void (*envMgrInit)();
     void (*envMgrExit)();
-    // Gives render layer 23 camera and screen 16 when the layer exists.
-    void (*bindInterfaceLayer)();
     void (*setSpkCamera)(int layer);
     void (*renderEnv)(int layer);
     // Game input (pads).

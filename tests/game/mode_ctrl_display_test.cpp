@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/app/mode_ctrl.h"
+#include "game/app/my_app.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
@@ -13,6 +14,7 @@
 #include "graphics/hy_screen.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "model/Math/Math/nnmath.h"
+#include "tests/game/app_call_log.h"
 #include "tests/game/bank_display_fixture.h"
 #include "toolkit/task/ml_task.h"
 
@@ -145,6 +147,19 @@ TEST_F(ModeCtrlEnvTest, ALayerWithFewerUniformsGetsOnlyThoseItHas) {
     ASSERT_EQ(layers[3]->GetUserUniformCount(), 2);
     EXPECT_FLOAT_EQ(layers[3]->GetUserUniformTable()[0].v[3], 0.0f);
     EXPECT_FLOAT_EQ(layers[3]->GetUserUniformTable()[1].v[0], 1.0f);
+}
+
+TEST_F(ModeCtrlEnvTest, StartUpGivesTheInterfaceLayerCameraAndScreenSixteen) {
+    apptest::CallLog log;
+    log.run = {"BindInterfaceLayer"};
+    InitVizuza(0);
+    EXPECT_EQ(layers[23]->m_camera, g_CamMgr->GetCamera(16));
+    EXPECT_EQ(layers[23]->m_screen, g_CamMgr->GetScreen(16));
+    for (int l = 0; l < 23; l++) {
+        EXPECT_EQ(layers[l]->m_camera, nullptr) << "only the interface layer: " << l;
+    }
+    ctrl->SetEnv();
+    EXPECT_EQ(layers[23]->m_camera, g_CamMgr->GetCamera(16)) << "the mode controller leaves it";
 }
 
 }  // namespace
