@@ -387,14 +387,22 @@ int Input_PedalRelease(signed char player, signed char)
     return g_InputMgr.IsEnable(s) ? s->PedalRelease(player) : 0;
 }
 
-void Input_GetTargetPos(signed char player, int* x, int* y)
+// The current source's position; false while the source is disabled.
+static bool _sourcePosition(signed char player, KfVectorNNGL* v)
 {
     CInputBase* s = g_InputMgr.GetCurrent();
     if (!g_InputMgr.IsEnable(s))
-        return;
+        return false;
+    v->Init();
+    s->GetPosition(player, v);
+    return true;
+}
+
+void Input_GetTargetPos(signed char player, int* x, int* y)
+{
     KfVectorNNGL v;
-    v.Init();
-    s->GetPosition(player, &v);
+    if (!_sourcePosition(player, &v))
+        return;
     if (x)
         *x = int(v.x);
     if (y)
@@ -403,12 +411,9 @@ void Input_GetTargetPos(signed char player, int* x, int* y)
 
 void Input_GetTargetPos(signed char player, float* x, float* y)
 {
-    CInputBase* s = g_InputMgr.GetCurrent();
-    if (!g_InputMgr.IsEnable(s))
-        return;
     KfVectorNNGL v;
-    v.Init();
-    s->GetPosition(player, &v);
+    if (!_sourcePosition(player, &v))
+        return;
     const SCREEN_SIZE& row = GetCurrentScreenSize();
     if (x)
         *x = v.x / float(row.gameWidth);
