@@ -294,7 +294,10 @@ TEST_F(CreditMgrTest, PaidStartInAttractReleasesTheMovieRequestsTheGameAndStopsT
         ASSERT_EQ(pJvsMgr->m_ReqBit & (JVS_OUT_START_LAMP_P1 | JVS_OUT_START_LAMP_P2),
                   JVS_OUT_START_LAMP_P1 | JVS_OUT_START_LAMP_P2)
             << "both may start";
-        press(r.player, SW_START);
+        // All of it in the frame of the press.
+        node().SetButton(r.player, 0, SW_START, true);
+        frame();
+        node().SetButton(r.player, 0, SW_START, false);
         EXPECT_EQ(credit->inPlay[r.player], 1);
         EXPECT_EQ(credit->startPaid[r.player], 0);
         EXPECT_EQ(mode->requests, std::vector<int>{MODE_GAME});
@@ -308,6 +311,26 @@ TEST_F(CreditMgrTest, PaidStartInAttractReleasesTheMovieRequestsTheGameAndStopsT
         EXPECT_EQ(pJvsMgr->m_ReqBit & mine, 0u) << "in play: no more blinking";
         EXPECT_EQ(pJvsMgr->m_ReqBit & other, other) << "one credit left for the other";
     }
+}
+
+TEST_F(CreditMgrTest, WithoutGameManagerPlayerManagerOrHudTheirCallsDoNothing)
+{
+    InputGame = nullptr;
+    configure(2, 1);
+    amCreditInfo.data[0].credit = 1;
+    press(0, SW_START);
+    EXPECT_EQ(credit->startPaid[0], 0);
+    EXPECT_EQ(amCreditInfo.data[0].credit, 1);
+    mode->m_CurrentMode = MODE_DEMO;
+    coin();
+    frame();
+    frame();
+    EXPECT_TRUE(requested(MODE_TITLE));
+    press(0, SW_TRIGGER);
+    EXPECT_TRUE(world.messages.empty());
+    EXPECT_TRUE(world.animations.empty());
+    EXPECT_EQ(InputGame_CostIndex(0), 0);
+    InputGame = &world.links;
 }
 
 TEST_F(CreditMgrTest, StartLampBlinksAtOneHertzOnBelowFiveHundredMilliseconds)
