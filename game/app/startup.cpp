@@ -9,6 +9,7 @@
 #include "game/app/app_call.h"
 #include "game/app/config_mgr.h"
 #include "game/app/jvs_flags.h"
+#include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/app/tarqgl.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -43,6 +44,13 @@ void _lowerGameScreenWidth() {
     const uint32_t width = GetCurrentScreenSize().gameWidth;
     if (width < GameScreenWidth) {
         GameScreenWidth = width;
+    }
+}
+
+// Leaving the operator test mode asks the mode controller for a mode.
+void _requestModeForSettings(int mode) {
+    if (ModeCtrl != nullptr) {
+        ModeCtrl->SetNextMode(mode);
     }
 }
 
@@ -115,6 +123,10 @@ int TarqMain(int argc, char** argv) {
     bEnableJvs = 0;
     // The cabinet's game I/O (pads, credits, game input) joins the start-up.
     GameIo_InstallHooks();
+    // The settings store reaches the JVS manager and the mode controller
+    // when the operator leaves the test mode.
+    ConfigMgrSetTestModeFlagHook = JvsMgr_SetTestModeFlag;
+    ConfigMgrSetNextModeHook = _requestModeForSettings;
     if (AppCall("JvsMgr_Init")) {
         JvsMgr_Init();
     }
