@@ -15,6 +15,7 @@
 #include "graphics/hy_objmanager.h"
 #include "graphics/hy_texture.h"
 #include "graphics/varn/hy_system_varn.h"
+#include "tests/game/bank_display_fixture.h"
 #include "tests/game/bank_fixture.h"
 #include "tests/game/game_gl_context.h"
 #include "tests/graphics/hy_system_fixture.h"
@@ -53,39 +54,10 @@ std::vector<uint8_t> textureChunk(const char* tag, uint16_t count = 1) {
 std::vector<uint8_t> tableChunk(const std::vector<uint32_t>& refs) { return textest::tableChunk(refs); }
 
 // The banks over a started graphics system on the program's one GL context.
-class BankDisplayTest : public banktest::BankTestBase {
+class BankDisplayTest : public banktest::BankDisplayTestBase {
 protected:
-    static testenv::GLContext& context() { return gametest::glContext(); }
-    void startGraphics() override {
-        ASSERT_TRUE(context().ok()) << context().error();
-        HySystemConfigure c = hytest::gameConfiguration();
-        c.displayWidth = c.frameBufferWidth = kSize;
-        c.displayHeight = c.frameBufferHeight = kSize;
-        const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
-        buffer_ = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) & ~size_t(63)));
-        ASSERT_EQ(HySystemInit(nullptr, 0, nullptr, &c, buffer_), 1);
-        started_ = true;
-        frame_ = std::make_unique<nntest::FrameTarget>(kSize, kSize);
-        ASSERT_TRUE(frame_->ok());
-    }
-    void finishGraphics() override {
-        frame_.reset();
-        for (int i = 0; i < 3; i++) {
-            _hyObjectManagerServer();
-        }
-        if (started_) {
-            HySystemFinish();
-            started_ = false;
-        }
-        std::free(buffer_);
-        buffer_ = nullptr;
-    }
     static const DATABANKOBJECT& record(int bank, int j) { return DataBankEntryInfo[bank].objects[j]; }
     std::string text() const { return IzPrintCapture::text(); }
-
-    uint8_t* buffer_ = nullptr;
-    bool started_ = false;
-    std::unique_ptr<nntest::FrameTarget> frame_;  // drawing goes to a frame-buffer object
 };
 
 TEST_F(BankDisplayTest, EachModelTakesTheNextUntakenTableTexture) {
