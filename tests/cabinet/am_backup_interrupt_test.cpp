@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cabinet/platform/am_sysdata.h"
+#include "tests/common/killed_write.h"
 #include "tests/common/platform_fixture.h"
 
 // Duplicated writes cut off after each of their device transfers: the device
@@ -31,32 +32,6 @@ const Target kTargets[] = {
     {"EepromPages", amSysDataRecord_Eth0, VH_I2C_SIM_STATE_FILE, VH_I2C_SIM_EEPROM_SIZE, true},
     {"Sram", amSysDataRecord_Backup, "lbb-sram.bin", LBB_SIM_DEFAULT_SRAM_SIZE, true},
 };
-
-// The child's stop point: the hook fires at the given stage of the n-th
-// replacement of the device's state file (counted from 1).
-struct StopPoint {
-    const char* file;
-    int transfer;
-    int stage;
-    int seen;
-    int notify;
-};
-StopPoint g_stop;
-
-void stopHook(const char* name, int stage)
-{
-    if (strcmp(name, g_stop.file) != 0)
-        return;
-    if (stage == VH_STATE_TEMP_WRITTEN)
-        g_stop.seen++;
-    if (g_stop.seen == g_stop.transfer && stage == g_stop.stage) {
-        // Tell the parent, then wait for its SIGKILL.
-        char c = 'k';
-        if (write(g_stop.notify, &c, 1) == 1)
-            for (;;)
-                pause();
-    }
-}
 
 class AmBackupInterruptTest : public testenv::PlatformTest, public ::testing::WithParamInterface<Target> {
 protected:
@@ -165,15 +140,8 @@ protected:
     int countTransfers()
     {
         prepare();
-        int transfers = 0;
-        g_stop = {GetParam().stateFile, 0, 0, 0, -1};
-        vhStateSetHook([](const char* name, int stage) {
-            if (strcmp(name, g_stop.file) == 0 && stage == VH_STATE_REPLACED)
-                g_stop.seen++;
-        });
-        EXPECT_EQ(writeNew(), 0);
-        vhStateSetHook(nullptr);
-        transfers = g_stop.seen;
+        const int transfers =
+            testenv::CountReplacements(GetParam().stateFile, [&] { EXPECT_EQ(writeNew(), 0); });
         close();
         return transfers;
     }
@@ -216,42 +184,26 @@ TEST_P(AmBackupInterruptTest, WriterKilled)
     for (int k = 1; k <= transfers + 1; k++) {
         for (int stage : {VH_STATE_TEMP_WRITTEN, VH_STATE_REPLACED}) {
             prepare();
-            int pipefd[2];
-            ASSERT_EQ(pipe(pipefd), 0);
-            fflush(nullptr);
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(pipefd[0]);
-                g_stop = {GetParam().stateFile, k, stage, 0, pipefd[1]};
-                vhStateSetHook(stopHook);
+            const testenv::KilledWrite run = testenv::RunKilledAt(GetParam().stateFile, k, stage, nullptr, [&] {
                 Bytes b = newRecord;
                 AM_BACKUP_RECORD pair[2];
                 memcpy(pair, GetParam().pair, sizeof pair);
                 if (sram()) {
                     if (amLibInit(nullptr) != 0)
-                        _exit(2);
+                        return 2;
                 } else {
                     if (amEepromInit() != 0)
-                        _exit(2);
+                        return 2;
                     amEepromSetWorkaround("enablepagewrite", GetParam().pageWrite);
                 }
                 amBackupInit();
-                _exit(amBackupRecordWriteDup(b.data(), pair) == 0 ? 0 : 3);
-            }
-            ::close(pipefd[1]);
-            char c;
-            ssize_t n = read(pipefd[0], &c, 1);
-            if (n == 1)
-                kill(pid, SIGKILL);
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            ::close(pipefd[0]);
+                return amBackupRecordWriteDup(b.data(), pair) == 0 ? 0 : 3;
+            });
             if (k <= transfers) {
-                ASSERT_EQ(n, 1) << "the child passed its stop point";
-                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+                ASSERT_TRUE(run.stopped) << "the child passed its stop point";
+                EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL);
             } else {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
             }
             verify("killed at transfer " + std::to_string(k) + " stage " + std::to_string(stage));
         }

@@ -24,6 +24,7 @@
 #include "game/app/jvs_flags.h"
 #include "game/app/data_mgr.h"
 #include "system/varn/iz_arcade_server.h"
+#include "tests/common/killed_write.h"
 #include "tests/common/platform_fixture.h"
 #include "tests/game/bank_fixture.h"
 
@@ -57,31 +58,6 @@ void quiet(const std::function<void()>& fn)
     while (read(fds[0], buf, sizeof buf) > 0) {
     }
     close(fds[0]);
-}
-
-// The stop point of a writer killed in a child: the hook fires at the given
-// stage of the n-th replacement of the device's state file.
-struct StopPoint {
-    const char* file;
-    int transfer;
-    int stage;
-    int seen;
-    int notify;
-};
-StopPoint g_stop;
-
-void stopHook(const char* name, int stage)
-{
-    if (strcmp(name, g_stop.file) != 0)
-        return;
-    if (stage == VH_STATE_TEMP_WRITTEN)
-        g_stop.seen++;
-    if (g_stop.seen == g_stop.transfer && stage == g_stop.stage) {
-        char c = 'k';
-        if (write(g_stop.notify, &c, 1) == 1)
-            for (;;)
-                pause();
-    }
 }
 
 class ConfigMgrTest : public testenv::PlatformTest {
@@ -935,17 +911,7 @@ protected:
         prepare();
         CConfigMgr& m = boot(0);
         changeRecord(m);
-        int seen = 0;
-        static int* counter;
-        counter = &seen;
-        static const char* file;
-        file = stateFile();
-        vhStateSetHook([](const char* name, int stage) {
-            if (strcmp(name, file) == 0 && stage == VH_STATE_REPLACED)
-                ++*counter;
-        });
-        m.ExecServer();
-        vhStateSetHook(nullptr);
+        const int seen = testenv::CountReplacements(stateFile(), [&] { m.ExecServer(); });
         shutDown();
         return seen;
     }
@@ -979,32 +945,20 @@ TEST_P(ConfigMgrInterrupt, WriterKilledMidWrite)
     for (int k = 1; k <= transfers; k++) {
         for (int stage : {VH_STATE_TEMP_WRITTEN, VH_STATE_REPLACED}) {
             prepare();
-            int pipefd[2];
-            ASSERT_EQ(pipe(pipefd), 0);
-            fflush(nullptr);
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(pipefd[0]);
-                startServer(0);
-                ConfigMgr_Init(640, 480);
-                pConfigMgr->DeviceStart();
-                changeRecord(*pConfigMgr);
-                g_stop = {stateFile(), k, stage, 0, pipefd[1]};
-                vhStateSetHook(stopHook);
-                pConfigMgr->ExecServer();
-                _exit(0);
-            }
-            ::close(pipefd[1]);
-            char c;
-            ssize_t n = read(pipefd[0], &c, 1);
-            if (n == 1)
-                kill(pid, SIGKILL);
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            ::close(pipefd[0]);
-            ASSERT_EQ(n, 1) << "the child passed its stop point";
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            const testenv::KilledWrite run = testenv::RunKilledAt(
+                stateFile(), k, stage,
+                [&] {
+                    startServer(0);
+                    ConfigMgr_Init(640, 480);
+                    pConfigMgr->DeviceStart();
+                    changeRecord(*pConfigMgr);
+                },
+                [] {
+                    pConfigMgr->ExecServer();
+                    return 0;
+                });
+            ASSERT_TRUE(run.stopped) << "the child passed its stop point";
+            EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL);
             verify("killed at transfer " + std::to_string(k) + " stage " + std::to_string(stage));
         }
     }
