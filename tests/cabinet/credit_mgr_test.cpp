@@ -101,7 +101,7 @@ public:
         DataBankEntryInfo[bank].state = DATA_BANK_STATE_LOADED;
     }
     ~FakeBank() { DataBankEntryInfo[bank_] = saved_; }
-    void setLoaded(bool on) { DataBankEntryInfo[bank_].state = on ? DATA_BANK_STATE_LOADED : 0; }
+    void setLoaded(bool on) { DataBankEntryInfo[bank_].state = on ? int(DATA_BANK_STATE_LOADED) : 0; }
 
 private:
     int bank_;
