@@ -28,6 +28,7 @@
 #include "game/app/startup.h"
 #include "game/app/std_shader.h"
 #include "game/players/camera/cam_mgr.h"
+#include "game/render/env_mgr.h"
 #include "graphics/hy_dprint.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_nn_class_wrapper.h"
@@ -270,8 +271,8 @@ void InitVizuza(unsigned long window) {
     if (AppCall("AcvMgrInit")) {
         AcvMgrInit();
     }
-    if (AppCall("EnvMgrInit") && g_AppHooks.envMgrInit) {
-        g_AppHooks.envMgrInit();
+    if (AppCall("EnvMgrInit")) {
+        EnvMgrInit();
     }
     if (AppCall("CamMgrInit")) {
         CamMgrInit();
@@ -414,8 +415,8 @@ void AppMain() {
         g_CPauseMgr.Main();
     }
     for (int layer = 0; layer < RENDER_LAYER_NUM; layer++) {
-        if (AppCall("CEnvMgr::SetSpkCamera") && g_AppHooks.setSpkCamera) {
-            g_AppHooks.setSpkCamera(layer);
+        if (AppCall("CEnvMgr::SetSpkCamera") && g_EnvMgr) {
+            g_EnvMgr->SetSpkCamera(layer);
         }
     }
     if (g_TaskSystem) {
@@ -432,8 +433,8 @@ void AppMain() {
     if (AppCall("MlSfdSystemServer")) {
         MlSfdSystemServer();
     }
-    if (AppCall("CEnvMgr::RenderEnv") && g_AppHooks.renderEnv) {
-        g_AppHooks.renderEnv(-1);
+    if (AppCall("CEnvMgr::RenderEnv") && g_EnvMgr) {
+        g_EnvMgr->RenderEnv(-1);
     }
     if (g_TaskSystem) {
         if (AppCall("MlTaskSystem::ExecPost")) {
@@ -654,8 +655,8 @@ void ExitVizuza() {
     if (AppCall("CamMgrExit")) {
         CamMgrExit();
     }
-    if (AppCall("EnvMgrExit") && g_AppHooks.envMgrExit) {
-        g_AppHooks.envMgrExit();
+    if (AppCall("EnvMgrExit")) {
+        EnvMgrExit();
     }
     if (AppCall("AcvMgrExit")) {
         AcvMgrExit();

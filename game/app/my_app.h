@@ -76,16 +76,11 @@ int TaskExit();
 // the shut-down runs as usual.
 void AppFinishApplication(int signal);
 
-// The calls of other subsystems (render layers, effect players, glare and
+// The calls of other subsystems (effect players, glare and
 // post effects, the game interface; pads, credits and game input, which the
 // cabinet's game I/O installs at start-up). Each stays null, and its call
 // site does nothing, until its subsystem installs it.
 struct AppSubsystemHooks {
-    // Render layers.
-    void (*envMgrInit)();
-    void (*envMgrExit)();
-    void (*setSpkCamera)(int layer);
-    void (*renderEnv)(int layer);
     // Game input (pads).
     void (*padInit)();
     void (*padUpdate)();

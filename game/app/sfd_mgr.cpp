@@ -5,8 +5,6 @@
 #include <GL/glext.h>
 
 #include <new>
-#include <string>
-#include <vector>
 
 #include "game/app/app_garbage.h"
 #include "game/app/config_mgr.h"
@@ -14,14 +12,13 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/players/camera/cam_layer.h"
+#include "game/render/shader_load.h"
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
 #include "middleware/movie/mwsfdfrm.h"
-#include "model/Shader/nnshaderbuild.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "system/iz_const.h"
 #include "system/iz_error.h"
-#include "system/iz_file.h"
 #include "toolkit/movie/ml_sfd_analyze.h"
 #include "toolkit/movie/ml_sfd_simple.h"
 
@@ -144,37 +141,6 @@ void _makeCurrent(HyEnv* env) {
     }
 }
 
-// The whole text of a file of the "shader+" device, or empty.
-std::vector<char> _readShaderText(const char* name) {
-    std::vector<char> text;
-    IzFile file("shader+", name, nullptr);
-    if (file.CheckError() || !file.ReadSizeSynch() || file.CheckError() || file.GetSize() == 0) {
-        return text;
-    }
-    text.resize(file.GetSize() + 1, '\0');
-    if (!file.ReadSynch(text.data(), 0, 0) || file.CheckError()) {
-        text.clear();
-    }
-    return text;
-}
-
-// A linked program of "name.vert" and "name.frag" of the "shader+" device,
-// or 0 when a file is missing or does not build.
-uint32_t _setShadersFromFile(const char* name) {
-    const std::string base(name);
-    const std::vector<char> vertex = _readShaderText((base + ".vert").c_str());
-    const std::vector<char> fragment = _readShaderText((base + ".frag").c_str());
-    if (vertex.empty() || fragment.empty()) {
-        IzErrorPrint("movie: shader %s not found.", name);
-        return 0;
-    }
-    const uint32_t program = nnBuildProgramGL(vertex.data(), fragment.data());
-    if (!program) {
-        IzErrorPrint("movie: shader %s does not build.", name);
-    }
-    return program;
-}
-
 // The 2-D layout size and the settings' aspect class.
 int _spriteResolution(unsigned* width, unsigned* height) {
     CamLayer_GetSpriteResolution(width, height);
@@ -216,7 +182,11 @@ void SfdMgr_SetMovieFactory(SfdMovieFactoryFunc func) { s_movieFactory = func; }
 
 CSfdMgr::CSfdMgr(MlTask* parent) : MlTask(parent), slot{}, yuvShader{}, letterboxOffset(0.0f), bandInset(0.0f) {
     if (YUV_prog == 0) {
-        YUV_prog = _setShadersFromFile("YUVCompose");
+        char name[] = "YUVCompose";
+        YUV_prog = SetShadersFromFile(name);
+        if (YUV_prog == 0) {
+            IzErrorPrint("movie: shader %s not found.", name);
+        }
     }
     yuvShader.program = int32_t(YUV_prog);
     yuvShader.samplerLocation = -1;

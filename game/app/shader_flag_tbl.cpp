@@ -31,11 +31,11 @@ unsigned long long* ShaderFlagTblGet(int number) {
     return number >= 0 && number < SHADER_FLAG_TBL_NUM ? ShaderFlagTblList[number] : nullptr;
 }
 
-tagSHADER_INITIAL_BUILD_WORK initialShaderBuildWork = {0, INITIAL_SHADER_ROWS_PER_STEP, 0};
+tagSHADER_INITIAL_BUILD_WORK _initialShaderBuildWork = {0, INITIAL_SHADER_ROWS_PER_STEP, 0};
 
 void InitialShaderBuild() {
     HyNnBuildStandardShader();
-    initialShaderBuildWork.rowsPerStep = INITIAL_SHADER_ROWS_PER_STEP;
-    initialShaderBuildWork.next = 0;
-    initialShaderBuildWork.spare = 0;
+    _initialShaderBuildWork.rowsPerStep = INITIAL_SHADER_ROWS_PER_STEP;
+    _initialShaderBuildWork.next = 0;
+    _initialShaderBuildWork.spare = 0;
 }

@@ -35,7 +35,7 @@ struct tagSHADER_INITIAL_BUILD_WORK {
     int32_t spare;
 };
 
-extern tagSHADER_INITIAL_BUILD_WORK initialShaderBuildWork;
+extern tagSHADER_INITIAL_BUILD_WORK _initialShaderBuildWork;
 
 // Builds the standard shaders registered so far, then starts the initial
 // build over from row 0 at 44 rows per step.

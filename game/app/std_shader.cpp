@@ -340,24 +340,24 @@ int NNInitStandardShader() {
     return loaded ? 1 : 0;
 }
 
-int IsInitialShaderBuildReady() { return initialShaderBuildWork.next > INITIAL_SHADER_LIST_NUM - 1 ? 1 : 0; }
+int IsInitialShaderBuildReady() { return _initialShaderBuildWork.next > INITIAL_SHADER_LIST_NUM - 1 ? 1 : 0; }
 
 int InitialShaderBuildExecServer() {
     if (IsInitialShaderBuildReady()) {
         return 1;
     }
-    int end = initialShaderBuildWork.next + initialShaderBuildWork.rowsPerStep;
+    int end = _initialShaderBuildWork.next + _initialShaderBuildWork.rowsPerStep;
     if (end > INITIAL_SHADER_LIST_NUM) {
         end = INITIAL_SHADER_LIST_NUM;
     }
     // A record never set up must still finish.
-    if (end <= initialShaderBuildWork.next) {
-        end = initialShaderBuildWork.next + 1;
+    if (end <= _initialShaderBuildWork.next) {
+        end = _initialShaderBuildWork.next + 1;
     }
-    while (initialShaderBuildWork.next < end) {
-        const auto& row = initialShaderListTable[size_t(initialShaderBuildWork.next)];
+    while (_initialShaderBuildWork.next < end) {
+        const auto& row = initialShaderListTable[size_t(_initialShaderBuildWork.next)];
         nnRegistShaderNameGL(row[0], row[1], row[2], row[3]);
-        initialShaderBuildWork.next++;
+        _initialShaderBuildWork.next++;
     }
     HyNnBuildStandardShader();
     return IsInitialShaderBuildReady();
@@ -365,7 +365,7 @@ int InitialShaderBuildExecServer() {
 
 int InitialShaderBuildGetStatus(tagSHADER_INITIAL_BUILD_STATUS* status) {
     status->ready = IsInitialShaderBuildReady();
-    status->fraction = float(initialShaderBuildWork.next) / float(INITIAL_SHADER_LIST_NUM);
+    status->fraction = float(_initialShaderBuildWork.next) / float(INITIAL_SHADER_LIST_NUM);
     return status->ready;
 }
 

@@ -295,8 +295,8 @@ TEST_F(StdShaderDisplayTest, StandardShaderPairBuildsAndAModelDrawnWithItRenders
     StdShaderSetUpConfig(&want);
     EXPECT_EQ(std::memcmp(&nngShaderConfig, &want, sizeof(want)), 0);
     EXPECT_EQ(nngShaderMaxNum, int(STD_SHADER_PROFILE_CAPACITY));
-    EXPECT_EQ(initialShaderBuildWork.next, 0);
-    EXPECT_EQ(initialShaderBuildWork.rowsPerStep, 44);
+    EXPECT_EQ(_initialShaderBuildWork.next, 0);
+    EXPECT_EQ(_initialShaderBuildWork.rowsPerStep, 44);
     EXPECT_EQ(nnGetUnbuildShaderProfileNumberGL(), 0) << "the default profiles were built";
     EXPECT_NE(SpkTransferGetData(HY_NN_STD_SHADER_DATA_NAME, nullptr, nullptr), nullptr);
     const float uniforms[2][4] = {{1, 1, 1, 1}, {1, 1, 1, 4}};

@@ -55,7 +55,7 @@ protected:
         if (SpkIsDivedarudSystemStarted()) {
             SpkExitDivedarudSystem();
         }
-        initialShaderBuildWork = {0, INITIAL_SHADER_ROWS_PER_STEP, 0};
+        _initialShaderBuildWork = {0, INITIAL_SHADER_ROWS_PER_STEP, 0};
         IzFileServerFinish();
         IzHeapSetGlobal(previousHeap_);
         delete heap_;

@@ -157,9 +157,9 @@ TEST_F(StdShaderTest, InitialBuildRegistersFortyFourRowsPerStepAndIsReadyAtTheTw
 
 TEST_F(StdShaderTest, AStepRecordWithoutRowsPerStepStillAdvances) {
     configure();
-    initialShaderBuildWork.rowsPerStep = 0;
+    _initialShaderBuildWork.rowsPerStep = 0;
     InitialShaderBuildExecServer();
-    EXPECT_EQ(initialShaderBuildWork.next, 1);
+    EXPECT_EQ(_initialShaderBuildWork.next, 1);
 }
 
 TEST_F(StdShaderTest, MissingShaderFileGivesAClearErrorAndLoadsNothing) {
