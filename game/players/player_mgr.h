@@ -52,8 +52,6 @@ struct PlayerMgrLinks {
     // The game manager's dynamic difficulty level: 1 with the level, 0 when
     // there is no game manager. Null: no game manager.
     int (*gameLevel)(int* level);
-    // The game manager's eventRow. Null: 0.
-    int (*eventRow)();
     // Difficulty_GetGachaGaugeRate and Difficulty_GetGachaInputRate. Null: 1.0.
     float (*gachaGaugeRate)(int adjust);
     float (*gachaInputRate)();
