@@ -77,6 +77,9 @@ struct PlayerGameLinks {
     int32_t (*subTitleStyle)(int flag);
     // Shows queue entry i at once (CSubTitleMgr::SetText). Null: nothing.
     void (*subTitleSetText)(int i);
+    // Makes render layer `layer` current with m as the matrix that the next
+    // effect step places its trunk by. Null: nothing.
+    void (*placeEffect)(int layer, const KfMatrixNNGL* m);
 };
 extern const PlayerGameLinks* PlayerGame;
 
