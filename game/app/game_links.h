@@ -1,0 +1,195 @@
+// What the game manager needs of the subsystems that are built elsewhere or
+// later: the in-game HUD, the mini-game tasks and their scene-manager sets,
+// the continue and result screens of the play, and a few outside calls the
+// tests watch (sounds, movies, lamps, the clock and the random seed).
+//
+// The HUD and later-subsystem members are null until their owner installs
+// them; a null member means "absent": an operation does nothing, a check of
+// an animation's end answers "ended" so that the play never waits on a part
+// that does not exist. The outside calls have defaults over the game's own
+// managers; a null member there restores the default.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/task/ml_task.h"
+
+class CGameMgr;
+
+// The mini-game base task as the game manager sees it: the fields it reads
+// and writes while the game runs. The mini-game framework derives its games
+// from it.
+class CMiniGame : public MlTask {
+public:
+    CMiniGame(MlTask* parent, int gameNo, signed char playerMode, signed char level)
+        : MlTask(parent), gameNo(gameNo), playerMode(playerMode), level(level)
+    {
+    }
+
+    int32_t gameNo;
+    int8_t playerMode;
+    int8_t level;
+    int8_t requestPhase = 0;  // copied into phase by the game manager each frame
+    int8_t phase = 0;
+    int8_t subPhase = 0;      // 2: the mixed-device game is on the pedals
+    int32_t success = 0;
+    int32_t failure = 0;
+    int32_t lifeKept[2] = {0, 0};
+    float timeLeft = 0.0f;    // frames of play left
+};
+
+// The HUD's display flags the game manager switches directly.
+enum GameUiShown {
+    GAMEUI_SHOWN_LIFE = 0,
+    GAMEUI_SHOWN_LOADING = 1,
+    GAMEUI_SHOWN_BLACK = 2,
+    GAMEUI_SHOWN_DARK = 3,
+    GAMEUI_SHOWN_SELECT_MARKER = 4,
+    GAMEUI_SHOWN_TIME = 5,
+    GAMEUI_SHOWN_SHOOT_POINT = 6,
+    GAMEUI_SHOWN_NUM = 7,
+};
+
+struct GameMgrLinks {
+    // --- Scene: the black background and the current render environment.
+    void (*blackBackground)();
+    void (*setRenderEnv)(int layer);
+
+    // --- HUD (CGameUI)
+    void (*setShown)(int element, int on);
+    // The aim cursor vector of a player: (x, y, 0, 1); (0, 0, 0, 0) hides it.
+    void (*setCursor)(int player, float x, float y, float z, float w);
+    void (*createLife)();
+    // The life sprite of the player shows `lives` (animation of that count,
+    // frame 0, looping).
+    void (*resetLifeSprite)(int player, int lives);
+    void (*createLoading)(int stage);
+    void (*updateLoading)(signed char side, int kind, unsigned flag);
+    int (*checkLoadingEnd)(int kind);
+    void (*createStageStartMovie)(int stage);
+    int (*checkStageStartMovieEnd)();
+    void (*destroyStageStartMovie)();
+    void (*createBlack)(int kind);
+    void (*updateBlack)();
+    void (*destroyBlack)();
+    void (*createMovieText)(int stage, int text);
+    void (*destroyMovieText)();
+    void (*createHint)();
+    int (*checkHintEnd)();
+    void (*destroyHint)();
+    void (*createSelect)();
+    void (*destroySelect)();
+    void (*destroySelectHint)();
+    // The selection player marker built from the stage's map bank.
+    void (*createSelectMarker)(int mapBank);
+    void (*updateSelectPlayer)(signed char row, signed char target);
+    int (*checkSelectPlayerEnd)();
+    void (*updateSelectPic)(signed char row, unsigned flag);
+    void (*createTime)(signed char kind, float frames);
+    void (*destroyTime)();
+    // The time display: warning 0 shows seconds and hundredths, warning 1
+    // shows the warning animation at `frame`.
+    void (*showTime)(int warning, int seconds, int hundredths, float frame);
+    void (*createShootPoint)(unsigned kind);
+    void (*updateShootPointShot)(signed char player);
+    void (*destroyShootPoint)();
+    // The selection decided flag of the HUD (set when a sign is shot).
+    int (*getDecided)();
+    void (*setDecided)(int on);
+    void (*createMiniGamePic)(int gameNo);
+    void (*destroyMiniGamePic)();
+    void (*createMiniGameDemo)(int gameNo, signed char player);
+    void (*updateMiniGameDemo)();
+    int (*checkMiniGameDemoEnd)();
+    // The demonstration's current frame (0 when absent).
+    float (*miniGameDemoFrame)();
+    void (*createLoadingRule)(int gameNo, signed char device, unsigned flag);
+    void (*destroyLoading)();
+    void (*destroyLifeSprites)();
+    void (*createStaffRoll)();
+    void (*destroyStaffRoll)();
+    void (*createGameOver)(unsigned cleared);
+    void (*destroyContinueDialog)();
+    // AcrPlyMgr_KillAcrPlayAll: every effect player killed.
+    void (*killEffectPlayers)();
+    int (*checkGameOverEnd)();
+    void (*destroyGameOver)();
+
+    // --- Continues and the boss judgment's ranks (built with the continue
+    // bookkeeping); null: no offers are opened or stepped.
+    void (*checkContinue)(CGameMgr* mgr, unsigned boss);
+    void (*doContinue)(CGameMgr* mgr);
+
+    // --- Later states of the play (stage results, ranking, endings, name
+    // entry, coming soon): the routine of state 14 to 27, 29 or 30; 1 when it
+    // switched to a state that runs in the same frame. Null: the state passes
+    // straight on to the next state of the table.
+    int (*laterState[31])(CGameMgr* mgr);
+
+    // --- Mini games and their scene managers
+    // The task of a mini game (null: the game has no task here).
+    CMiniGame* (*newMiniGame)(MlTask* parent, int gameNo, signed char playerMode, signed char level);
+    void (*st1BossCreateMgr)(MlTask* parent);
+    void (*miniGameCreateMgr)(MlTask* parent);
+    // The clean-up of the scene after a boss game (shadows, post effects,
+    // and on stage 0 the effect players, enemy, boss, camera, background,
+    // reflection and the scene camera's up vector).
+    void (*miniGameSceneClear)(int stage);
+    // The managers of GameInitMgr that belong to other subsystems, created
+    // under parent in their place of the order.
+    void (*newGameInitPart)(MlTask* parent, int part);
+
+    // --- Outside calls with defaults
+    void (*seStart)(int slot, int id, float volume);  // slot -1: lowest free
+    void (*seStop)(int slot);
+    void (*streamStart)(int channel, int id);
+    void (*streamStop)(int channel);
+    void (*clearSound)();
+    // Movie slot 0: load, play (after the memory compaction), playing, release.
+    void (*movieLoad)(int movie);
+    void (*moviePlay)();
+    int (*movieIsPlay)();
+    void (*movieRelease)();
+    uint64_t (*randomSeed)();
+};
+
+// The parts of GameInitMgr that other subsystems create.
+enum GameInitPart {
+    GAME_INIT_EVT_MGR = 0,
+    GAME_INIT_BOSS_MGR,
+    GAME_INIT_FOG,
+    GAME_INIT_LIGHT,
+    GAME_INIT_BG_MGR,
+    GAME_INIT_SUB_WEAPON_MGR,
+    GAME_INIT_ENEMY_MGR,
+    GAME_INIT_ENEMY_EFFECT_MGR,
+    GAME_INIT_STAGE_OBJ_MGR,
+    GAME_INIT_TELOP_MGR,
+    GAME_INIT_REFLECTION,
+    GAME_INIT_BLUR,
+    GAME_INIT_PASS_REFRESH,  // glare and post-effect common parameters, enables cleared
+    GAME_INIT_SUBTITLE_MGR,
+    GAME_INIT_CHECK_POINT_MGR,
+    GAME_INIT_SHADOW,
+};
+
+// The installed links (never null: an empty set until something is installed).
+const GameMgrLinks& GameLinks();
+// Installs a set (copied); null installs the empty set.
+void GameLinks_Install(const GameMgrLinks* links);
+
+// Calls through the links with the defaults applied.
+namespace gamelink {
+void seStart(int slot, int id, float volume);
+void seStop(int slot);
+void streamStart(int channel, int id);
+void streamStop(int channel);
+void clearSound();
+void movieLoad(int movie);
+void moviePlay();
+int movieIsPlay();
+void movieRelease();
+uint64_t randomSeed();
+// The HUD's check of an animation's end: 1 when absent.
+inline int ended(int (*check)()) { return check ? check() : 1; }
+}  // namespace gamelink
