@@ -37,6 +37,15 @@ bool _lowered(const unsigned short* t)
     return feeds == 1;
 }
 
+void _defaultVoice(int port, int key)
+{
+    if (pSoundMgr != nullptr) {
+        pSoundMgr->StreamStart(port, key);
+    }
+}
+
+STMgrVoiceFunc s_voice = _defaultVoice;
+
 void _clearText(CFont* f)
 {
     if (f != nullptr && f->text != nullptr) {
@@ -113,9 +122,7 @@ void CSubTitleMgr::SetText(TEXT_BUF* entry)
         }
     }
     if (entry->voice >= 0) {
-        if (pSoundMgr != nullptr) {
-            pSoundMgr->StreamStart(SUBTITLE_VOICE_PORT, entry->voice);
-        }
+        s_voice(SUBTITLE_VOICE_PORT, entry->voice);
         entry->voice = -1;
     }
 }
@@ -149,6 +156,8 @@ void CSubTitleMgr::Main()
         SetText(&first);
     }
 }
+
+void STMgr_SetVoiceHook(STMgrVoiceFunc func) { s_voice = func != nullptr ? func : _defaultVoice; }
 
 CSubTitleMgr* new_SubTitleMgr(MlTask* parent) { return new CSubTitleMgr(parent); }
 

@@ -51,6 +51,11 @@ CSubTitleMgr* new_SubTitleMgr(MlTask* parent);
 int STMgr_WriteSubTitle(int window, int line, float time, float delay, int voice);
 // The movie manager's subtitle: line of window 0 for `frames`, no voice.
 void STMgr_SfdSubTitle(int32_t line, float frames);
+// The voice start of a shown line: by default the sound manager's
+// StreamStart(port, key), nothing without it; tests watch it. Null restores
+// the default.
+typedef void (*STMgrVoiceFunc)(int port, int key);
+void STMgr_SetVoiceHook(STMgrVoiceFunc func);
 // Window 0 from the font archive of the entry (language 0) or of the next one.
 void STMgr_Setup(int bank, int entry);
 // Clears both windows' text and empties the queue.
