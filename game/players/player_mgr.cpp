@@ -6,6 +6,7 @@
 #include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/game_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/shader_flag_tbl.h"
@@ -437,7 +438,7 @@ int CPlayerMgr::CatchPlayer(int, int kind, int rateIndex, float rateFactor, floa
     }
     int line = LINE_GRABBED;
     if (context == PLMGR_CATCH_CONTEXT_BOSS) {
-        line = LINE_GRABBED_BY_BOSS + (PlayerGame && PlayerGame->eventRow ? PlayerGame->eventRow() : 0);
+        line = LINE_GRABBED_BY_BOSS + (pGameMgr ? pGameMgr->eventRow : 0);
     }
     const int speaker = who == 2 ? int(KfRandomI(2)) : who;
     players[speaker]->TalkPlayer(line);
@@ -706,11 +707,8 @@ void CPlayerMgr::_pressureCurve() {
     const float s = std::fabs(std::sin(float(angle & 0xFFFF) * (6.2831853f / 65536.0f)));
     if (catchTimeLeft > 0.0f) {
         int level = LEVEL_WITHOUT_GAME;
-        if (!_isTutorial() && _links().gameLevel) {
-            int value = 0;
-            if (_links().gameLevel(&value)) {
-                level = value < 0 ? 0 : value > 15 ? 15 : value;
-            }
+        if (!_isTutorial() && pGameMgr) {
+            level = pGameMgr->level < 0 ? 0 : pGameMgr->level > 15 ? 15 : pGameMgr->level;
         }
         const float rate = difficulty_pushdown_gacha_event_rate[level];
         if (s >= 0.3f) {

@@ -44,14 +44,10 @@ extern const int32_t PDS_E_Table[PLMGR_DAMAGE_KINDS][2];
 // Pressure rate of a scripted push-down by dynamic difficulty level 0-15.
 extern const float difficulty_pushdown_gacha_event_rate[16];
 
-// What the manager uses of the game manager, the difficulty lookups, the
-// stage script, the enemies and boss, the stage objects, the render passes
+// What the manager uses of the difficulty lookups, the stage script, the enemies and boss, the stage objects, the render passes
 // and the sound manager, which are built elsewhere. Any member may be null
 // and then answers as its comment says (mostly: as without that manager).
 struct PlayerMgrLinks {
-    // The game manager's dynamic difficulty level: 1 with the level, 0 when
-    // there is no game manager. Null: no game manager.
-    int (*gameLevel)(int* level);
     // Difficulty_GetGachaGaugeRate and Difficulty_GetGachaInputRate. Null: 1.0.
     float (*gachaGaugeRate)(int adjust);
     float (*gachaInputRate)();

@@ -15,11 +15,13 @@
 
 #include "cabinet/game_io/credit_mgr.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/game_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
+#include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_matrix.h"
 #include "system/iz_base.h"
 #include "tests/game/cam_fixture.h"
@@ -40,11 +42,6 @@ struct World {
     }
     World() {
         self() = this;
-        links.gameLevel = [](int* level) {
-            if (!self()->gameMgr) return 0;
-            *level = self()->level;
-            return 1;
-        };
         links.gachaGaugeRate = [](int adjust) {
             self()->gaugeAdjusts.push_back(adjust);
             return self()->gaugeRate;
@@ -97,7 +94,6 @@ struct World {
     }
 
     PlayerMgrLinks links = {};
-    int gameMgr = 0, level = 0;
     float gaugeRate = 1.0f, inputRate = 1.0f;
     int catchEnd = 0, pushers = 0, attackers = 0, throwLock = 0, throwing = 0, bossCancel = 0;
     int releaseCatched = 0, toAttack = 0;
@@ -427,6 +423,78 @@ TEST_F(PlayerMgrTest, SendMessageReachesPlayerZeroFirstThenPlayerOneAndIgnoresOt
 // ---------------------------------------------------------------------------
 // Catches
 
+// The subtitle queue the players' lines go into.
+struct LineQueue {
+    static LineQueue*& self() {
+        static LineQueue* p = nullptr;
+        return p;
+    }
+    LineQueue() {
+        self() = this;
+        links.subTitleEntry = [](int i) { return &self()->entries[i]; };
+        PlayerGame = &links;
+    }
+    ~LineQueue() {
+        PlayerGame = nullptr;
+        self() = nullptr;
+    }
+    // The text of the line said since the last call (-1: none), queue emptied.
+    int take() {
+        const int text = entries[0].inUse ? entries[0].text : -1;
+        for (PlayerSubTitleEntry& e : entries) e = {};
+        return text;
+    }
+    PlayerGameLinks links = {};
+    PlayerSubTitleEntry entries[PLAYER_SUBTITLE_QUEUE] = {};
+};
+
+TEST_F(PlayerMgrTest, TheGrabLineIsSaidByThePlayerInPlayOrARandomOneOfBoth) {
+    LineQueue lines;
+    // Only player 1: the grabbed group 25-27 of player 1.
+    play(1);
+    for (int i = 0; i < 6; i++) {
+        mgr_->catching = 0;
+        ASSERT_EQ(catchBy(PLMGR_CATCH_CONTEXT_ENEMY), 1);
+        const int text = lines.take();
+        EXPECT_GE(text, 25);
+        EXPECT_LE(text, 27);
+        EXPECT_EQ(lines.entries[0].inUse, 0);
+    }
+    // A boss catch: line type 4 + the game manager's eventRow (type 6 says 78).
+    CGameMgr* game = new CGameMgr(root_);
+    game->eventRow = 2;
+    mgr_->catching = 0;
+    ASSERT_EQ(catchBy(PLMGR_CATCH_CONTEXT_BOSS), 1);
+    EXPECT_EQ(lines.take(), 78);
+    game->eventRow = 1;
+    mgr_->catching = 0;
+    ASSERT_EQ(catchBy(PLMGR_CATCH_CONTEXT_BOSS), 1);
+    EXPECT_EQ(lines.take(), 30) << "type 5: player 1's second boss line";
+    delete game;
+    // The scripted context says nothing.
+    mgr_->catching = 0;
+    ASSERT_EQ(catchBy(PLMGR_CATCH_CONTEXT_SCRIPT), 1);
+    EXPECT_EQ(lines.take(), -1);
+    // Both players: each speaks some of the time.
+    play(0);
+    KfRandomSeedI(12345);
+    int byZero = 0, byOne = 0;
+    for (int i = 0; i < 40; i++) {
+        mgr_->catching = 0;
+        ASSERT_EQ(catchBy(PLMGR_CATCH_CONTEXT_ENEMY), 1);
+        const int text = lines.take();
+        ASSERT_GE(text, 22);
+        ASSERT_LE(text, 27);
+        (text <= 24 ? byZero : byOne)++;
+    }
+    EXPECT_GT(byZero, 0);
+    EXPECT_GT(byOne, 0);
+    // Damage says the line of the life left.
+    play(0, 3);
+    ASSERT_EQ(mgr_->DamagePlayer(0, 0), 1);
+    EXPECT_EQ(lines.take(), 34);
+}
+
 TEST_F(PlayerMgrTest, CatchNeedsAPlayerInPlayAndAnOngoingCatchOrPushDownDecidesTheAnswer) {
     EXPECT_EQ(catchBy(0), 0) << "nobody in play";
     EXPECT_EQ(mgr_->catching, 0);
@@ -671,8 +739,8 @@ TEST_F(PlayerMgrTest, TheScriptedPressureCurveFollowsTheLevelsRateAndEndsOverwhe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         modeCtrl_->m_CurrentMode = c.mode;
-        world_.gameMgr = c.gameMgr;
-        world_.level = c.level;
+        CGameMgr* game = c.gameMgr ? new CGameMgr(root_) : nullptr;
+        if (game) game->level = c.level;
         play(0, 3, 5000);
         play(1, 3, 5000);
         world_.forget();
@@ -715,6 +783,7 @@ TEST_F(PlayerMgrTest, TheScriptedPressureCurveFollowsTheLevelsRateAndEndsOverwhe
         } else {
             EXPECT_EQ(cw()->shakeOn, 0) << "the pressure shake stopped";
         }
+        delete game;
     }
 }
 
