@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cabinet/game_io/credit_mgr.h"
+#include "cabinet/game_io/game_input.h"
 #include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
@@ -340,6 +341,26 @@ float CPlayerMgr::GetPushDownRatio() const {
 }
 
 float PlMgr_GetPushDownRatio() { return pPlayerMgr ? pPlayerMgr->GetPushDownRatio() : 0.0f; }
+
+namespace {
+
+InputGameLinks s_inputLinks;
+
+void _linkSendMessage(int player, int type, int value, int arg) {
+    if (pPlayerMgr) {
+        pPlayerMgr->SendMessage(player, type, value, arg);
+    }
+}
+
+}  // namespace
+
+void PlayerMgr_InstallHooks() {
+    if (InputGame && InputGame != &s_inputLinks) {
+        s_inputLinks = *InputGame;
+    }
+    s_inputLinks.playerSendMessage = _linkSendMessage;
+    InputGame = &s_inputLinks;
+}
 
 int PlMgr_GetOneCoinFlag() {
     return pPlayerMgr && pPlayerMgr->players[0]->oneCoin && pPlayerMgr->players[1]->oneCoin;

@@ -200,3 +200,7 @@ CPlayerMgr* new_PlayerMgr(MlTask* parent);
 void PlMgr_Init();
 int PlMgr_GetOneCoinFlag();
 float PlMgr_GetPushDownRatio();
+
+// Gives the game input's links (the credit manager's messages to the
+// players) the manager's SendMessage, keeping the links' other members.
+void PlayerMgr_InstallHooks();
