@@ -415,7 +415,9 @@ void CSubWeapon::Move()
     sphere.center = pos;
     sphere.radius = SWEEP_RADIUS;
     KfVectorNNGL from = prevPos;
-    if (CBgColliMgr::CheckCollision(&sphere, &from, 0, nullptr, SW_COLLI_ORDER, 0)) {
+    // Both sides: a face approached from its front must stop the sphere at
+    // its radius, not only once its centre has passed through.
+    if (CBgColliMgr::CheckCollision(&sphere, &from, 1, nullptr, SW_COLLI_ORDER, 0)) {
         bounceNormal = _unit(sColNorm);
         bouncePending = 1;
         const int m = int(sMaterialBG);
