@@ -67,16 +67,20 @@ void CFont::Setup(void* archive, unsigned available)
     if (size < ARCHIVE_HEADER || size > 0x7FFFFFFFu || (available != FONT_SIZE_UNKNOWN && size > available)) {
         return;
     }
-    void* copy = IzHeapAlloc(unsigned(size), 0);
+    // The archive's end chunk lies past the size its header gives: the copy
+    // takes the whole entry when its size is known, so that resolving the
+    // archive reads nothing outside the copy.
+    const unsigned bytes = available != FONT_SIZE_UNKNOWN ? available : unsigned(size);
+    void* copy = IzHeapAlloc(bytes, 0);
     if (copy == nullptr) {
         return;
     }
-    std::memcpy(copy, archive, size_t(size));
+    std::memcpy(copy, archive, bytes);
     IzChunk* a = static_cast<IzChunk*>(copy);
     IzChunk* table = nullptr;
     IzChunk* glyphs = nullptr;
     IzChunk* bank = nullptr;
-    if (IzIZCA_Initialize(a, nullptr, nullptr, unsigned(size))) {
+    if (IzIZCA_Initialize(a, nullptr, nullptr, bytes)) {
         table = IzIZCA_GetCnk(a, 0, 0);
         glyphs = IzIZCA_GetCnk(a, 0, 1);
         bank = IzIZCA_GetCnk(a, 0, 2);
