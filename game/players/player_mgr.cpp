@@ -212,6 +212,10 @@ CPlayerMgr::~CPlayerMgr() {
 CPlayerMgr* new_PlayerMgr(MlTask* parent) { return new CPlayerMgr(parent); }
 
 void CPlayerMgr::AcrInit() {
+    // A package loaded before is not left behind.
+    if (effectPackage && _links().deleteEffectPackage) {
+        _links().deleteEffectPackage(effectPackage);
+    }
     effectPackage = nullptr;
     if (!DataMgr_IsLoadDataBank(PLMGR_EFFECT_BANK) || _links().loadEffectPackage == nullptr) {
         return;
@@ -254,17 +258,20 @@ void PlMgr_Init() {
 // Queries
 
 int CPlayerMgr::GetNowPlayer(unsigned wide) {
-    return _playCode(players[0]->CheckPlayerGameMode(wide), players[1]->CheckPlayerGameMode(wide));
+    return _playCode(players[0] && players[0]->CheckPlayerGameMode(wide),
+                     players[1] && players[1]->CheckPlayerGameMode(wide));
 }
 
-int CPlayerMgr::GetUntilPlayer() { return _playCode(players[0]->joined, players[1]->joined); }
+int CPlayerMgr::GetUntilPlayer() {
+    return _playCode(players[0] && players[0]->joined, players[1] && players[1]->joined);
+}
 
 int CPlayerMgr::CheckGameContinue() {
     if (GetNowPlayer(0) != -1) {
         return 0;
     }
     for (CPlayer* p : players) {
-        if (p->state != PLSTATE_OFF) {
+        if (p && p->state != PLSTATE_OFF) {
             p->state = PLSTATE_CONTINUE_START;
         }
     }
@@ -297,6 +304,9 @@ int CPlayerMgr::GetPlayerShotVector(KfVectorNNGL* aimDir, KfVectorNNGL* mirrorDi
         return 0;
     }
     const CPlayer* p = players[player];
+    if (p == nullptr) {
+        return 0;
+    }
     if (aimDir) {
         *aimDir = p->aimDir;
     }
@@ -313,7 +323,7 @@ void CPlayerMgr::GetPlayerShot2DPosition(int player, float* x, float* y, unsigne
     if (player == 2) {
         player = 0;
     }
-    if (player == 0 || player == 1) {
+    if ((player == 0 || player == 1) && players[player]) {
         players[player]->GetPlayerShot2DPosition(x, y, shot, onScreen);
         return;
     }
@@ -363,17 +373,21 @@ void PlayerMgr_InstallHooks() {
 }
 
 int PlMgr_GetOneCoinFlag() {
-    return pPlayerMgr && pPlayerMgr->players[0]->oneCoin && pPlayerMgr->players[1]->oneCoin;
+    if (pPlayerMgr == nullptr) {
+        return 0;
+    }
+    const CPlayer* const* p = pPlayerMgr->players;
+    return p[0] && p[1] && p[0]->oneCoin && p[1]->oneCoin;
 }
 
 // ---------------------------------------------------------------------------
 // Messages and events
 
 void CPlayerMgr::SendMessage(int player, int type, int value, int arg) {
-    if (player == 0 || player == 2) {
+    if ((player == 0 || player == 2) && players[0]) {
         players[0]->SendMessage(type, value, arg);
     }
-    if (player == 1 || player == 2) {
+    if ((player == 1 || player == 2) && players[1]) {
         players[1]->SendMessage(type, value, arg);
     }
 }
@@ -392,7 +406,7 @@ int CPlayerMgr::DamagePlayer(int player, int kind) {
 
 int CPlayerMgr::_damageOne(int player, int kind) {
     CPlayer* p = players[player];
-    if (p->state != PLSTATE_PLAY || p->damageCooldown > 0.0f) {
+    if (p == nullptr || p->state != PLSTATE_PLAY || p->damageCooldown > 0.0f) {
         return 0;
     }
     const int slot = p->ScoreSlot();
@@ -462,7 +476,9 @@ int CPlayerMgr::CatchPlayer(int, int kind, int rateIndex, float rateFactor, floa
         line = LINE_GRABBED_BY_BOSS + (pGameMgr ? pGameMgr->eventRow : 0);
     }
     const int speaker = who == 2 ? int(KfRandomI(2)) : who;
-    players[speaker]->TalkPlayer(line);
+    if (players[speaker]) {
+        players[speaker]->TalkPlayer(line);
+    }
     return 1;
 }
 
@@ -601,7 +617,7 @@ void CPlayerMgr::SetHoldMode(unsigned skippable) {
     holdOn = 1;
     holdSkippable = int32_t(skippable);
     for (CPlayer* p : players) {
-        if (p->CheckPlayerGameMode(0)) {
+        if (p && p->CheckPlayerGameMode(0)) {
             p->state = PLSTATE_HOLD;
         }
     }
@@ -611,7 +627,7 @@ void CPlayerMgr::ResetHoldMode() {
     holdOn = 0;
     holdSkippable = 0;
     for (CPlayer* p : players) {
-        if (p->state == PLSTATE_HOLD) {
+        if (p && p->state == PLSTATE_HOLD) {
             p->state = PLSTATE_START;
         }
     }
@@ -623,7 +639,7 @@ void CPlayerMgr::SetSelectMode() {
     }
     selectOn = 1;
     for (CPlayer* p : players) {
-        if (p->CheckPlayerGameMode(0)) {
+        if (p && p->CheckPlayerGameMode(0)) {
             p->state = PLSTATE_SELECT;
         }
     }
@@ -632,7 +648,7 @@ void CPlayerMgr::SetSelectMode() {
 void CPlayerMgr::ResetSelectMode() {
     selectOn = 0;
     for (CPlayer* p : players) {
-        if (p->state == PLSTATE_SELECT) {
+        if (p && p->state == PLSTATE_SELECT) {
             p->state = PLSTATE_START;
         }
     }
@@ -640,8 +656,10 @@ void CPlayerMgr::ResetSelectMode() {
 
 void CPlayerMgr::ReleaseStageSpriteData() {
     for (CPlayer* p : players) {
-        delete p->stageSprite;
-        p->stageSprite = nullptr;
+        if (p) {
+            delete p->stageSprite;
+            p->stageSprite = nullptr;
+        }
     }
     delete stageSprite;
     stageSprite = nullptr;

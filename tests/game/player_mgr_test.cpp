@@ -226,6 +226,10 @@ TEST_F(PlayerMgrTest, CreationSetsTheStartValuesLoadsThePackageAndSwitchesLightZ
     EXPECT_EQ(mgr_->effectPackage, reinterpret_cast<CAvpVizovezo*>(&world_.package));
     EXPECT_EQ(chunkTag(world_.packageChunks.first), "ABDA");
     EXPECT_EQ(chunkTag(world_.packageChunks.second), "ABRS");
+    // Loading again lets the first package go.
+    mgr_->AcrInit();
+    EXPECT_EQ(world_.deletedPackages, std::vector<CAvpVizovezo*>{reinterpret_cast<CAvpVizovezo*>(&world_.package)});
+    world_.deletedPackages.clear();
     delete mgr_;
     mgr_ = nullptr;
     EXPECT_EQ(pPlayerMgr, nullptr);
