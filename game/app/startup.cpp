@@ -8,6 +8,7 @@
 #include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/app_call.h"
 #include "game/app/config_mgr.h"
+#include "game/app/game_mgr.h"
 #include "game/app/jvs_flags.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
@@ -123,6 +124,9 @@ int TarqMain(int argc, char** argv) {
     bEnableJvs = 0;
     // The cabinet's game I/O (pads, credits, game input) joins the start-up.
     GameIo_InstallHooks();
+    // The game mode's game manager, and its answers to the credit manager
+    // and the game input.
+    GameMgr_InstallHooks();
     // The settings store reaches the JVS manager and the mode controller
     // when the operator leaves the test mode.
     ConfigMgrSetTestModeFlagHook = JvsMgr_SetTestModeFlag;
