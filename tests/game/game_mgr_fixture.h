@@ -113,7 +113,8 @@ struct World {
         };
         links.seStop = [](int slot) { self()->seStops.push_back(slot); };
         links.streamStart = [](int ch, int id) { self()->streams.push_back({ch, id}); };
-        links.streamStop = [](int) {};
+        links.streamStop = [](int ch) { self()->streamStops.push_back(ch); };
+        links.doContinue = [](CGameMgr*) { self()->continueSteps++; };
         links.clearSound = [] { self()->clears++; };
         links.movieLoad = [](int m) {
             self()->movies.push_back(m);
@@ -154,7 +155,8 @@ struct World {
     GameMgrLinks links;
     std::vector<std::string> calls;
     std::vector<Sound> se, streams;
-    std::vector<int> seStops, movies;
+    std::vector<int> seStops, movies, streamStops;
+    int continueSteps = 0;
     int shown[GAMEUI_SHOWN_NUM] = {};
     float cursor[2][4] = {};
     int cursorWrites = 0;

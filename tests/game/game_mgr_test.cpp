@@ -10,6 +10,7 @@
 
 #include "game/app/game_select.h"
 #include "game/app/mini_game_tbl.h"
+#include "cabinet/game_io/panel_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "tests/game/game_mgr_fixture.h"
 
@@ -666,10 +667,12 @@ TEST_F(GameMgrTest, GameOverBooksTheGameClearsPlayAndRequestsTheRegionsNextMode)
     ASSERT_NE(ctx, nullptr);
     const uint8_t saved = ctx->sysStatic.region;
     ASSERT_NO_FATAL_FAILURE(startPlay(true, false));
+    CPanelMgr::Init();
     for (const auto& r : regions) {
         SCOPED_TRACE(r[0]);
         ctx->sysStatic.region = uint8_t(r[0]);
         credit->inPlay[0] = credit->inPlay[1] = 1;
+        CPanelMgr::ChangeMode(24);
         mode->requests.clear();
         config->playFlags[0][CONFIG_PLAY_PLAYED] = 1;
         world.gameOverEnd = 0;
@@ -683,10 +686,103 @@ TEST_F(GameMgrTest, GameOverBooksTheGameClearsPlayAndRequestsTheRegionsNextMode)
         EXPECT_EQ(credit->inPlay[0], 0);
         EXPECT_EQ(credit->inPlay[1], 0);
         EXPECT_EQ(config->playFlags[0][CONFIG_PLAY_PLAYED], 0) << "the play's end is booked";
+        EXPECT_EQ(CPanelMgr::m_Mode, 0) << "panel lamps off";
         frame();
         EXPECT_EQ(mode->requests.size(), 1u) << "asked once";
     }
     ctx->sysStatic.region = saved;
+    CPanelMgr::Finish();
+}
+
+TEST_F(GameMgrTest, PlayerStartSetsPanelLampsByTheOtherPlayersOffer)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlay(true, false));
+    CPanelMgr::Init();
+    const struct {
+        int player, on0, on1;
+        float t0, t1;
+        int before, after;
+    } rows[] = {
+        {0, 0, 0, 0, 0, 7, 0},      // no offers: off
+        {0, 0, 1, 0, 900, 7, 24},   // player 1's offer open
+        {0, 0, 1, 0, 180, 7, 0},    // expired
+        {1, 1, 0, 900, 0, 7, 25},   // player 0's offer open
+        {1, 1, 0, 100, 0, 7, 0},
+        {0, 1, 0, 900, 0, 7, 7},    // only the starting player's own offer: unchanged
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "player " << r.player << " offers " << r.on0 << r.on1);
+        CPanelMgr::ChangeMode(r.before);
+        gm()->continueOn[0] = r.on0;
+        gm()->continueOn[1] = r.on1;
+        gm()->continueTime[0] = r.t0;
+        gm()->continueTime[1] = r.t1;
+        credit->inPlay[r.player] = 0;
+        gm()->StartPlayerReq(r.player);
+        EXPECT_EQ(credit->inPlay[r.player], 1);
+        EXPECT_EQ(CPanelMgr::m_Mode, r.after);
+    }
+    // A continued start is booked as such and keeps the results; a fresh one
+    // clears the player's results.
+    gm()->totalScore[1] = 500;
+    gm()->continuing[1] = 1;
+    gm()->StartPlayerReq(1);
+    EXPECT_EQ(gm()->totalScore[1], 500);
+    EXPECT_EQ(config->continueSeen[1], 1) << "booked as a continued game";
+    EXPECT_EQ(config->playFlags[1][CONFIG_PLAY_FIRST_CONTINUE], 1);
+    gm()->continuing[1] = 0;
+    gm()->stageRank[1][2] = 1;
+    gm()->StartPlayerReq(1);
+    EXPECT_EQ(gm()->totalScore[1], 0);
+    EXPECT_EQ(gm()->stageRank[1][2], -1);
+    EXPECT_EQ(config->playFlags[1][CONFIG_PLAY_PLAYED], 1);
+    CPanelMgr::Finish();
+}
+
+TEST_F(GameMgrTest, StartLampBlinksForAPlayerWhoCanStart)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlay(true, false));
+    frame();
+    gm()->Main();
+    EXPECT_EQ(credit->lampRequest[1], 0) << "no credit";
+    coin();
+    gm()->Main();
+    EXPECT_EQ(credit->lampRequest[0], 0) << "player 0 is in play";
+    EXPECT_EQ(credit->lampRequest[1], 1);
+    credit->lampRequest[1] = 0;
+    gm()->joinRequest[1] = 1;
+    gm()->Main();
+    EXPECT_EQ(credit->lampRequest[1], 0) << "a join is pending";
+    gm()->joinRequest[1] = 0;
+    credit->startAccept = 0;
+    gm()->Main();
+    EXPECT_EQ(credit->lampRequest[1], 0) << "starts are not accepted";
+}
+
+TEST_F(GameMgrTest, SharedContinueJoinStartsThePlayerAndEndsItsMusic)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlay(true, false));
+    frame();
+    credit->inPlay[0] = 0;
+    gm()->continueOn[2] = 1;
+    gm()->continueTime[2] = 2000.0f;
+    gm()->continueMusic = 1;
+    gm()->joinRequest[1] = 1;
+    world.calls.clear();
+    frame();
+    EXPECT_EQ(world.continueSteps, 1);
+    EXPECT_EQ(gm()->joinRequest[1], 0);
+    EXPECT_EQ(credit->inPlay[1], 1);
+    EXPECT_EQ(gm()->life[1], ConfigMgr_GetLifeInitial());
+    EXPECT_TRUE(world.called("lifeSprite1=" + std::to_string(ConfigMgr_GetLifeInitial())));
+    EXPECT_EQ(gm()->continueMusic, 0);
+    EXPECT_EQ(world.streamStops, std::vector<int>{1});
+    // Music without any offer just stops.
+    gm()->continueOn[2] = 0;
+    gm()->continueMusic = 1;
+    frame();
+    EXPECT_EQ(gm()->continueMusic, 0);
+    EXPECT_EQ(world.continueSteps, 1);
 }
 
 // ---------------------------------------------------------------------------
