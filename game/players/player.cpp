@@ -91,21 +91,6 @@ KfVectorNNGL _unit(float x, float y, float z)
     return v;
 }
 
-AckTrunk* _startTrunk(unsigned list)
-{
-    AckDataInst* data = nullptr;
-    AckMomServer* mom = nullptr;
-    AckLightServer* light = nullptr;
-    if (!PlayerGame || !PlayerGame->effectPackage || !PlayerGame->effectPackage(&data, &mom, &light) || !data)
-        return nullptr;
-    AckTrunk* trunk = new AckTrunk(1.0f);
-    if (!trunk->Start(data, list, nullptr, mom, light)) {
-        delete trunk;
-        return nullptr;
-    }
-    return trunk;
-}
-
 void _deleteTrunk(AckTrunk*& trunk)
 {
     delete trunk;
@@ -126,6 +111,21 @@ void _sightBranch(AckTrunk* sight, bool restart, unsigned list)
 }
 
 }  // namespace
+
+AckTrunk* Player_StartEffect(unsigned list)
+{
+    AckDataInst* data = nullptr;
+    AckMomServer* mom = nullptr;
+    AckLightServer* light = nullptr;
+    if (!PlayerGame || !PlayerGame->effectPackage || !PlayerGame->effectPackage(&data, &mom, &light) || !data)
+        return nullptr;
+    AckTrunk* trunk = new AckTrunk(1.0f);
+    if (!trunk->Start(data, list, nullptr, mom, light)) {
+        delete trunk;
+        return nullptr;
+    }
+    return trunk;
+}
 
 CPlayer::CPlayer(MlTask* parent, signed char idx) : MlTask(parent), index(idx)
 {
@@ -209,7 +209,7 @@ void CPlayer::GameParameterInit()
 void CPlayer::AcrInit()
 {
     DeleteTrunks();
-    sight = _startTrunk(index == 0 ? 25 : 26);
+    sight = Player_StartEffect(index == 0 ? 25 : 26);
 }
 
 // The players keep no sound state of their own.
@@ -461,7 +461,7 @@ void CPlayer::Shot()
     lastShot.dir = aimDir;
     shots[ScoreSlot()] += 1;
     _deleteTrunk(muzzle);
-    muzzle = _startTrunk(index == 0 ? 11 : 12);
+    muzzle = Player_StartEffect(index == 0 ? 11 : 12);
     KfVectorNNGL u = _vec(0, 0, -1);
     GetTarget(16, 15, nullptr, nullptr, nullptr, nullptr, &u);
     KfUnitMatrix(&muzzleMatrix);

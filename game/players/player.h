@@ -83,6 +83,10 @@ struct PlayerGameLinks {
 };
 extern const PlayerGameLinks* PlayerGame;
 
+// A trunk started on momentum list `list` of the players' effect package;
+// null when there is no package with effect data or the start fails.
+AckTrunk* Player_StartEffect(unsigned list);
+
 struct PlayerShotLine {
     KfVectorNNGL origin;
     KfVectorNNGL dir;

@@ -95,21 +95,6 @@ int _viewDirection(KfVectorNNGL* out)
     return 1;
 }
 
-AckTrunk* _startEffect(unsigned list)
-{
-    AckDataInst* data = nullptr;
-    AckMomServer* mom = nullptr;
-    AckLightServer* light = nullptr;
-    if (!PlayerGame || !PlayerGame->effectPackage || !PlayerGame->effectPackage(&data, &mom, &light) || !data)
-        return nullptr;
-    AckTrunk* trunk = new AckTrunk(1.0f);
-    if (!trunk->Start(data, list, nullptr, mom, light)) {
-        delete trunk;
-        return nullptr;
-    }
-    return trunk;
-}
-
 HyObject3D* _bankObject(int index)
 {
     if (!DataMgr_IsLoadDataBank(SW_MODEL_BANK) || CDataManager::GetObject3DNum(SW_MODEL_BANK) <= index)
@@ -362,7 +347,7 @@ void CSubWeapon::Main()
     else
         shadowOn = 0;
     if (!effect)
-        effect = _startEffect(10);
+        effect = Player_StartEffect(10);
     if (effectOn && effect) {
         if (PlayerGame && PlayerGame->placeEffect) {
             KfMatrixNNGL m;
