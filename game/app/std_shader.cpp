@@ -25,7 +25,7 @@
 #include "system/iz_file.h"
 #include "system/iz_heap.h"
 #include "utility/vuzurara/ack_mom_server.h"
-#include "utility/vuzurara/momentum/acm_registration.h"
+#include "game/render/acm_attach_all.h"
 
 namespace {
 
@@ -422,8 +422,6 @@ CAcvMgr* g_AcvMgr = nullptr;
 void* gpDivedarudBuff = nullptr;
 SpkEssenceServer* gpEssenceServer = nullptr;
 SpkSpangleServer* gpSpangleServer = nullptr;
-
-void _acvAttachAllSystemMomentums(AckMomServer* server) { AcmRegisterGameModules(server); }
 
 int AcvMgrInit() {
     if (g_AcvMgr) {
