@@ -10,6 +10,7 @@
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/bg_colli_sub.h"
 #include "game/players/camera/cam_mgr.h"
+#include "game/players/player_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_matrix.h"
@@ -179,8 +180,8 @@ int CCamCtrlMgr::_canLockPresent() const {
 }
 
 float CCamCtrlMgr::_pushRatio() const {
-    // Without a player manager there is no push-down.
-    return 0.0f;
+    // The players' push-down: 0 without a player manager.
+    return PlMgr_GetPushDownRatio();
 }
 
 void CCamCtrlMgr::_modeStep() {
