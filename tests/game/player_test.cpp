@@ -781,3 +781,126 @@ TEST_F(PlayerStateTest, SkippableHoldAsksTheInterpreterEveryThirdFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// The players' input steps under the manager's catch, push-down and throw,
+// with a gun manager whose readings the test writes (it is not run).
+class PlayerInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.currentMode = 8;
+        gunRoot = new MlTask(&gunTasks);
+        gun = new_GunMgr(gunRoot);
+        atk = new_AttackColliMgr(host.root);
+        mgr = new_PlayerMgr(host.root);
+        p0 = mgr->players[0];
+        p0->state = PLSTATE_JOIN;
+        host.frame();
+        ASSERT_EQ(p0->state, PLSTATE_PLAY);
+        gun->input[0].x = gun->input[0].y = 128;
+        atk->m_Requests.clear();
+        p0->probeInterval = 0.0f;
+    }
+    void TearDown() override
+    {
+        PlayerMgrGame = nullptr;
+        delete host.root;
+        host.root = nullptr;
+        delete gunRoot;
+    }
+    // One frame; the attack requests of player 0 queued in it by type.
+    std::vector<int> frame()
+    {
+        host.tasks.ExecPre();
+        host.tasks.ExecMain();
+        std::vector<int> types;
+        for (const CAttackRequest& r : atk->m_Requests)
+            if (r.player == 0)
+                types.push_back(r.type);
+        host.tasks.ExecDraw();
+        host.tasks.ExecPost();
+        host.tasks.ExecCleanUp();
+        return types;
+    }
+
+    guntest::ConfigScope config;
+    LinksDouble links;
+    testenv::JvsHostDouble host;
+    MlTaskSystem gunTasks;
+    MlTask* gunRoot = nullptr;
+    CGunMgr* gun = nullptr;
+    CAttackColliMgr* atk = nullptr;
+    CPlayerMgr* mgr = nullptr;
+    CPlayer* p0 = nullptr;
+};
+
+TEST_F(PlayerInputTest, CatchStopsTheProbeAndFeedsSwingsToTheGauge)
+{
+    gun->input[0].trigger = 1;
+    EXPECT_EQ(frame(), (std::vector<int>{ATKTYPE_LINE, ATKTYPE_FICTITIOUS}));
+    mgr->catching = 1;
+    mgr->swingAccepted = 1;
+    mgr->gauge = mgr->gaugeMax = 10.0f;
+    p0->probeInterval = 0.0f;
+    p0->shotInterval = 0.0f;
+    gun->input[0].swing = 1;
+    gun->input[0].swingStrength = 0.5f;
+    EXPECT_EQ(frame(), (std::vector<int>{ATKTYPE_LINE})) << "shots go on, the probe waits";
+    EXPECT_FLOAT_EQ(mgr->gauge, 9.5f);
+    EXPECT_FLOAT_EQ(mgr->swingTotal[0], 0.5f);
+    EXPECT_EQ(p0->swingTimer, 5.0f) << "6 frames from the swing, one already run down in Post";
+    frame();
+    EXPECT_EQ(p0->swingTimer, 4.0f) << "a swing while the timer runs does not restart it";
+    EXPECT_FLOAT_EQ(mgr->gauge, 9.0f);
+    mgr->catching = 0;
+    gun->input[0].trigger = 0;
+    frame();
+    EXPECT_FLOAT_EQ(mgr->gauge, 9.0f) << "no swing outside a catch or push-down";
+    EXPECT_EQ(frame(), std::vector<int>{}) << "the probe interval did not run while caught";
+}
+
+TEST_F(PlayerInputTest, AThrowWithoutGraceStopsShotsAndProbes)
+{
+    // An enemy keeps throwing, so the manager keeps the throw on.
+    PlayerMgrLinks mgrLinks = {};
+    mgrLinks.countThrowing = [] { return 1; };
+    PlayerMgrGame = &mgrLinks;
+    gun->input[0].trigger = 1;
+    mgr->thrown = 1;
+    mgr->throwGrace = 0;
+    EXPECT_EQ(mgr->IsThrowShotDisable(), 1);
+    for (int n = 0; n < 4; n++)
+        EXPECT_EQ(frame(), std::vector<int>{}) << "frame " << n;
+    EXPECT_EQ(p0->firedThisFrame, 0);
+    mgr->throwGrace = 1;
+    mgr->throwGraceLeft = 10.0f;
+    EXPECT_EQ(frame(), (std::vector<int>{ATKTYPE_LINE, ATKTYPE_FICTITIOUS}));
+    PlayerMgrGame = nullptr;
+}
+
+TEST_F(PlayerInputTest, ChargingHoldsFireAndStartHoldsTheSkipCountdown)
+{
+    gun->input[0].trigger = 1;
+    gun->input[0].subWeaponButton = 1;
+    EXPECT_EQ(frame(), (std::vector<int>{ATKTYPE_LINE, ATKTYPE_FICTITIOUS})) << "the press frame still fires";
+    EXPECT_EQ(p0->throwMode, 1);
+    p0->shotInterval = p0->probeInterval = 0.0f;
+    EXPECT_EQ(frame(), std::vector<int>{}) << "no shot and no probe while charging";
+
+    mgr->SetHoldMode(1);
+    ASSERT_EQ(p0->state, PLSTATE_HOLD);
+    gun->input[0].start = 1;
+    frame();
+    EXPECT_EQ(links.skips, 1);
+    for (int n = 0; n < 5; n++)
+        frame();
+    EXPECT_EQ(links.skips, 1) << "START held keeps the countdown";
+    EXPECT_EQ(p0->skipCountdown, 3);
+    gun->input[0].start = 0;
+    frame();
+    EXPECT_EQ(p0->skipCountdown, 2);
+}
+
+}  // namespace
