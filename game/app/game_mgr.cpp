@@ -54,7 +54,7 @@ const GameMgrLinks& L() { return GameLinks(); }
 
 float scale() { return FrameRateMgr_GetScale(); }
 
-int inPlay(int p) { return pCreditMgr && (p == 0 || p == 1) && pCreditMgr->inPlay[p] ? 1 : 0; }
+int inPlay(int p) { return GmMgr_InPlay(p); }
 
 void shown(int element, int on)
 {
@@ -291,16 +291,10 @@ void CGameMgr::Main()
     for (int p = 0; p < 2; p++) {
         if (!inPlay(p) && state != GM_NAMEENTRY)
             continue;
-        KfVectorNNGL pos;
-        pos.x = pos.y = pos.z = 0.0f;
-        pos.w = 1.0f;
-        CInputBase* source = g_InputMgr.GetCurrent();
-        if (source && (source == g_InputMgr.autoPlay || source->IsEnable()))
-            source->GetPosition(static_cast<signed char>(p), &pos);
-        else
-            pos.x = pos.y = 0.0f;
+        float x, y;
+        GmMgr_ReadAim(p, &x, &y);
         if (L().setCursor)
-            L().setCursor(p, float(int(pos.x)), float(int(pos.y)), 0.0f, 1.0f);
+            L().setCursor(p, x, y, 0.0f, 1.0f);
     }
 
     // Continues and the joins they hand over.
@@ -645,6 +639,20 @@ int CGameMgr::GM_GAMEOVER_func()
 
 // ---------------------------------------------------------------------------
 // Queries
+
+int GmMgr_InPlay(int player) { return pCreditMgr && (player == 0 || player == 1) && pCreditMgr->inPlay[player] ? 1 : 0; }
+
+void GmMgr_ReadAim(int player, float* x, float* y)
+{
+    KfVectorNNGL pos;
+    pos.x = pos.y = pos.z = 0.0f;
+    pos.w = 1.0f;
+    CInputBase* source = g_InputMgr.GetCurrent();
+    if (source && (source == g_InputMgr.autoPlay || source->IsEnable()))
+        source->GetPosition(static_cast<signed char>(player), &pos);
+    *x = float(int(pos.x));
+    *y = float(int(pos.y));
+}
 
 int GmMgr_ClearPlayerResult(signed char player) { return pGameMgr ? pGameMgr->ClearPlayerResult(player) : 0; }
 

@@ -229,6 +229,12 @@ extern const GameBankListEntry g_Stage1BankList[GM_STAGE1_BANK_NUM];
 // mode task.
 MlTask* GameMgr_New(MlTask* parent);
 
+// The credit manager marks the player (0 or 1) in play; 0 without it.
+int GmMgr_InPlay(int player);
+// The player's aim from the current input source, truncated to whole
+// pixels; (0, 0) while the source (other than auto play) is disabled.
+void GmMgr_ReadAim(int player, float* x, float* y);
+
 int GmMgr_ClearPlayerResult(signed char player);
 int GmMgr_IsInGame();
 int GmMgr_IsUseGun();

@@ -23,7 +23,7 @@ constexpr float RETRY_BONUS_MAX = 0.25f;
 const int32_t s_StageBossTbl[GM_STAGE_NUM] = {0, 20, 19, 29};
 
 const GameMgrLinks& L() { return GameLinks(); }
-int inPlay(int p) { return pCreditMgr && (p == 0 || p == 1) && pCreditMgr->inPlay[p] ? 1 : 0; }
+int inPlay(int p) { return GmMgr_InPlay(p); }
 int clampStage(int s) { return std::clamp(s, 0, GM_STAGE_NUM - 1); }
 
 void flush()

@@ -102,7 +102,7 @@ int GmMgr_IsSelectPosValid(int stage, int step, int row)
 namespace {
 
 const GameMgrLinks& L() { return GameLinks(); }
-int inPlay(int p) { return pCreditMgr && (p == 0 || p == 1) && pCreditMgr->inPlay[p] ? 1 : 0; }
+int inPlay(int p) { return GmMgr_InPlay(p); }
 float scale() { return FrameRateMgr_GetScale(); }
 int validStage(int s) { return s >= 0 && s < SELECT_STAGE_NUM; }
 int mapBank(int stage) { return validStage(stage) ? BANK_SELECT_ST01 + stage : BANK_MINISELECT; }
@@ -118,20 +118,6 @@ void setSign(int stage, int step, int row, int sign)
 {
     if (SELECT_TBL* r = rowAt(stage, step, row))
         r->sign = sign;
-}
-
-// The aim of a player from the current source, truncated; (0, 0) when the
-// source is disabled.
-void readAim(int player, float* x, float* y)
-{
-    KfVectorNNGL pos;
-    pos.x = pos.y = pos.z = 0.0f;
-    pos.w = 1.0f;
-    CInputBase* source = g_InputMgr.GetCurrent();
-    if (source && (source == g_InputMgr.autoPlay || source->IsEnable()))
-        source->GetPosition(static_cast<signed char>(player), &pos);
-    *x = float(int(pos.x));
-    *y = float(int(pos.y));
 }
 
 // The HUD's decided flag; kept here while there is no HUD.
@@ -543,7 +529,7 @@ void CGameMgr::MainSelect()
         if (!inPlay(p))
             continue;
         float x, y;
-        readAim(p, &x, &y);
+        GmMgr_ReadAim(p, &x, &y);
         aimRow[p] = AimRow(x, y);
         lastAimRow[p] = aimRow[p];
         if (aimRow[p] >= 0 && g_pGameInput && g_pGameInput->inputEnabled &&

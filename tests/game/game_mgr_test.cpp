@@ -11,6 +11,10 @@
 #include "game/app/game_select.h"
 #include "game/app/mini_game_tbl.h"
 #include "cabinet/game_io/panel_mgr.h"
+#include "game/players/bg_colli_mgr.h"
+#include "game/players/camera/cam_ctrl_mgr.h"
+#include "game/players/collision/attack_colli_mgr.h"
+#include "game/players/player_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "tests/game/game_mgr_fixture.h"
 
@@ -851,4 +855,42 @@ TEST_F(GameMgrTest, BanksOfThePlayAreFreedOnceAndNoneRemainsAfterTheMode)
     EXPECT_EQ(g_pJobMgr->GetTaken(), 0u);
     for (int bank : gmtest::playBanks())
         EXPECT_FALSE(DataMgr_IsLoadDataBank(bank)) << bank;
+}
+
+TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
+{
+    static std::vector<int> parts;
+    static std::vector<bool> playerMgrThere;
+    parts.clear();
+    playerMgrThere.clear();
+    world.links.newGameInitPart = [](MlTask* parent, int part) {
+        EXPECT_NE(parent, nullptr);
+        parts.push_back(part);
+        playerMgrThere.push_back(pPlayerMgr != nullptr);
+    };
+    GameLinks_Install(&world.links);
+    MlTask* scene = new MlTask(root);
+    GameInitMgr(scene);
+    const std::vector<int> order = {
+        GAME_INIT_EVT_MGR,       GAME_INIT_BOSS_MGR,        GAME_INIT_FOG,          GAME_INIT_LIGHT,
+        GAME_INIT_BG_MGR,        GAME_INIT_SUB_WEAPON_MGR,  GAME_INIT_ENEMY_MGR,    GAME_INIT_ENEMY_EFFECT_MGR,
+        GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_TELOP_MGR,       GAME_INIT_REFLECTION,   GAME_INIT_BLUR,
+        GAME_INIT_PASS_REFRESH,  GAME_INIT_SUBTITLE_MGR,    GAME_INIT_CHECK_POINT_MGR, GAME_INIT_SHADOW,
+    };
+    EXPECT_EQ(parts, order);
+    // The player manager comes after the light and before the background.
+    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, false, false, true, true, true, true, true, true,
+                                                 true, true, true, true, true, true}));
+    EXPECT_NE(pPlayerMgr, nullptr);
+    EXPECT_EQ(pCamCtrlMgr, nullptr) << "camera control needs the camera set, absent here";
+    EXPECT_NE(CBgColliMgr::ms_pCBgColliMgr, nullptr);
+    EXPECT_NE(g_pCAttackColliMgr, nullptr);
+    EXPECT_NE(g_pCBodyColliMgr, nullptr);
+    int children = 0;
+    for (MlTask* c = scene->GetFirstChild(); c; c = c->GetNextSibling())
+        children++;
+    EXPECT_EQ(children, 4);
+    EXPECT_EQ(pGameMgr, nullptr) << "no credit play is started";
+    delete scene;
+    EXPECT_EQ(pPlayerMgr, nullptr);
 }
