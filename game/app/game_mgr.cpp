@@ -121,7 +121,7 @@ CGameMgr::~CGameMgr()
     for (int h : seHandle)
         if (pSoundMgr && h >= 0 && h < SOUND_SE_SLOT_NUM)
             pSoundMgr->ReleaseSeSlot(h);
-    FixTips();
+    InitTips();
     for (int& bank : banks) {
         if (bank >= 0 && g_pJobMgr)
             g_pJobMgr->ReqFreeDataBank(bank, 0);

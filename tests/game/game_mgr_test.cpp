@@ -820,7 +820,11 @@ TEST_F(GameMgrTest, SoundHandlesTakeWhatIsFreeAndGiveBackOnlyThose)
     EXPECT_EQ(m->seHandle[0], 15);
     EXPECT_EQ(m->seHandle[1], -1);
     EXPECT_EQ(sound.seSlotInUse[15], 1);
+    g_TipFlag = 1;
+    g_TipInputFlag = 0;
     delete m;
+    EXPECT_EQ(g_TipFlag, 0) << "the tips input starts over";
+    EXPECT_EQ(g_TipInputFlag, 1);
     EXPECT_EQ(sound.seSlotInUse[15], 0);
     for (int s = 1; s < 15; s++)
         EXPECT_EQ(sound.seSlotInUse[s], 1) << s;
