@@ -14,6 +14,7 @@
 #include "game/app/my_app.h"
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/hud/credit_sprite.h"
 
 CCreditMgr* pCreditMgr = nullptr;
 
@@ -38,7 +39,7 @@ void _defaultSfdRelease(int slot)
 
 uint64_t _defaultNowMilli() { return CConfigMgr::NowMilli(); }
 
-CreditMgrCalls s_calls = {_defaultSeStart, _defaultSfdRelease, _defaultNowMilli, nullptr};
+CreditMgrCalls s_calls = {_defaultSeStart, _defaultSfdRelease, _defaultNowMilli, CreditSprite_Draw};
 
 void _seStart(int id) { s_calls.seStart(0, id, 1.0f); }
 
@@ -76,7 +77,7 @@ void CreditMgr_SetCalls(const CreditMgrCalls* calls)
     s_calls.seStart = calls && calls->seStart ? calls->seStart : _defaultSeStart;
     s_calls.sfdRelease = calls && calls->sfdRelease ? calls->sfdRelease : _defaultSfdRelease;
     s_calls.nowMilli = calls && calls->nowMilli ? calls->nowMilli : _defaultNowMilli;
-    s_calls.drawSprite = calls ? calls->drawSprite : nullptr;
+    s_calls.drawSprite = calls && calls->drawSprite ? calls->drawSprite : CreditSprite_Draw;
 }
 
 int CreditMgr_Cost(int index)
@@ -112,6 +113,8 @@ CCreditMgr::~CCreditMgr()
 {
     if (pCreditMgr == this)
         pCreditMgr = nullptr;
+    // The drawer's players belong to this manager's sprites.
+    CreditSprite_Release();
 }
 
 CCreditMgr* new_CreditMgr(MlTask* parent)

@@ -152,8 +152,8 @@ void CreditMgr_SetStartAccept();
 // Calls out that tests watch: the sound manager's SeStart(0, id, 1.0), the
 // movie manager's Release(slot), the clock in milliseconds for the lamp
 // blink, and the drawer of one sprite at a translation. Each has a default
-// that calls the game's manager (nothing when it is absent); null restores
-// the default.
+// that calls the game's manager (nothing when it is absent; the drawer is
+// the HUD's cell-sprite drawing); null restores the default.
 struct CreditMgrCalls {
     void (*seStart)(int slot, int id, float volume);
     void (*sfdRelease)(int slot);

@@ -3,12 +3,10 @@
 #include "cabinet/game_io/jvs_game_host.h"
 #include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/config_mgr.h"
-#include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
-#include "system/iz_chunk.h"
 
 int JvsMode_RegionColumn()
 {
@@ -35,22 +33,6 @@ void CJvsCon::Main()
             host->SetNextMode(host->GetTableNextMode(host->GetCurrentMode(), JvsMode_RegionColumn()));
     }
     m_Frame++;
-}
-
-// The cell-sprite data block that a container entry of a bank holds (its
-// chunk's body) with its size; null when the entry is no cell-sprite container.
-static void* _cellSpriteBlock(int bank, int entry, unsigned* available)
-{
-    *available = 0;
-    int kind = DataMgr_GetKind(bank, entry);
-    if (kind != DATA_KIND_HCSA && kind != DATA_KIND_HCSC)
-        return nullptr;
-    CDataContainer* container = static_cast<CDataContainer*>(DataMgr_GetData(bank, entry));
-    IzChunk* chunk = container ? static_cast<IzChunk*>(container->GetChunk()) : nullptr;
-    if (!chunk || chunk->headerSize < sizeof(IzChunk))
-        return nullptr;
-    *available = chunk->dataSize;
-    return reinterpret_cast<uint8_t*>(chunk) + chunk->headerSize;
 }
 
 CJvsErr::CJvsErr(MlTask* parent)
@@ -98,14 +80,13 @@ void CJvsErr::Pre()
 {
     if (m_Ready || !DataMgr_IsLoadDataBank(JVS_ERR_BANK))
         return;
-    unsigned size = 0;
-    void* block = _cellSpriteBlock(JVS_ERR_BANK, JVS_ERR_ENTRY_SCENE, &size);
-    m_pScene = block ? new CellSprite::CScene(block, size) : new CellSprite::CScene();
-    block = _cellSpriteBlock(JVS_ERR_BANK, JVS_ERR_ENTRY_CROPS, &size);
-    m_pCrops = block ? new CellSprite::CTexCrops(block, size) : new CellSprite::CTexCrops();
+    m_pScene = CsNewScene(JVS_ERR_BANK, JVS_ERR_ENTRY_SCENE);
+    m_pCrops = CsNewCrops(JVS_ERR_BANK, JVS_ERR_ENTRY_CROPS, JVS_ERR_ENTRY_TEXLIST);
     m_pTexList = DataMgr_GetData(JVS_ERR_BANK, JVS_ERR_ENTRY_TEXLIST);
     m_Player.SetTexCrops(m_pCrops);
+    m_Player.texCrops = m_pCrops;
     m_Player.SetScene(m_pScene);
+    m_Player.scene = m_pScene;
     m_Player.SetLoop(true);
     m_Player.SetSpeed(1.0f);
     m_Player.SetFrame(0.0f);
@@ -125,9 +106,14 @@ void CJvsErr::Main()
     m_Time += scale;
 }
 
-// The HUD's cell-sprite player draws the queue into render layer 16; until
-// it exists the screen computes its animation without showing it.
-void CJvsErr::Draw() {}
+// The error picture in render layer 16, placed like the interface's other
+// 2-D screens.
+void CJvsErr::Draw()
+{
+    if (!m_Ready || !Hud_SetLayer(JVS_ERR_LAYER))
+        return;
+    CsDrawLayout(&m_Player, 0.0f, 0.0f);
+}
 
 void NewJVS_CON()
 {

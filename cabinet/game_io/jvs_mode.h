@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "game/hud/cs_player.h"
 #include "spangle/cellsprite/cs_data.h"
 #include "spangle/cellsprite/cs_player.h"
 #include "toolkit/task/ml_task.h"
@@ -47,10 +48,10 @@ public:
 
     float m_Time;  // elapsed frames of frame-time scale
     int32_t m_Ready;
-    CellSprite::CSpritePlayer m_Player;
+    CCsPlayer m_Player;
     CellSprite::CScene* m_pScene;
-    CellSprite::CTexCrops* m_pCrops;
-    void* m_pTexList;  // entry 23, for the sprite drawing
+    CCsTextureCrops* m_pCrops;  // its texture: entry 23
+    void* m_pTexList;           // entry 23
 };
 
 // Region column of the mode table: the static record's region byte 1 or 2,

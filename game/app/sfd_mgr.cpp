@@ -11,6 +11,7 @@
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
+#include "game/hud/subtitle_mgr.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/render/shader_load.h"
 #include "graphics/hy_attribute.h"
@@ -120,7 +121,7 @@ const float SFD_Z_PICTURE = -2.0f;
 const float SFD_Z_BLACK = -3.0f;
 const uint32_t SFD_SORT_GROUP = 0xFFFF;
 
-SfdSubTitleFunc s_subTitle = nullptr;
+SfdSubTitleFunc s_subTitle = STMgr_SfdSubTitle;
 SfdCurrentModeFunc s_currentMode = nullptr;
 SfdMovieFactoryFunc s_movieFactory = nullptr;
 

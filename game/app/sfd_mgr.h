@@ -138,7 +138,8 @@ void SfdMgr_DeleteYuvProgram();
 // The subtitle manager's entry for a subtitle that is due: it takes the first
 // free one of its text buffers for (text set 0, text, frames, voice -1) and
 // shows it at once when that is buffer 0; nothing when none is free. The
-// movie's subtitle cursor moves on whether or not it was shown.
+// movie's subtitle cursor moves on whether or not it was shown. It starts
+// as STMgr_SfdSubTitle; null turns the movies' subtitles off.
 typedef void (*SfdSubTitleFunc)(int32_t text, float frames);
 void SfdMgr_SetSubTitleHook(SfdSubTitleFunc func);
 // The mode controller's current mode; without it no mode is the game mode.

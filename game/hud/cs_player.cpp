@@ -341,7 +341,7 @@ void* CsGetBlock(int bank, int entry, unsigned* size)
         return nullptr;
     }
     IzChunk* chunk = static_cast<IzChunk*>(object->GetChunk());
-    if (chunk == nullptr) {
+    if (chunk == nullptr || chunk->headerSize < sizeof(IzChunk)) {
         return nullptr;
     }
     if (size != nullptr) {

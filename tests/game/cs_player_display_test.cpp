@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "cabinet/game_io/credit_mgr.h"
+#include "game/hud/credit_sprite.h"
 #include "game/hud/cs_player.h"
 #include "game/hud/subtitle_mgr.h"
 #include "game/hud/telop_mgr.h"
@@ -465,6 +467,29 @@ TEST_F(CsPlayerDisplayTest, ShownSubtitleGlyphsAppearInTheBoxAtTheBottom) {
     EXPECT_EQ(mgr->window[1]->y, 384.0f);
     system.KillAllTask();
     system.ExecCleanUp();
+    endFrame();
+}
+
+TEST_F(CsPlayerDisplayTest, CreditSpritesDrawTheirEntrysSceneAtTheTranslationWithOnePlayerEach) {
+    bankbuild::BankBuilder b;
+    b.crops(CREDIT_ENTRY_CROPS, {kCrops});
+    b.texture(CREDIT_ENTRY_CROPS_VALUE, 4, 4, kTexels);
+    // Bank 0 places the cell, bank 1 (the content) has it elsewhere; the placement is drawn.
+    cstest::Scene scene = bankbuild::cellScene({cell(100, 100, 1)}, {30}, 2);
+    scene.banks[1].motions.clear();
+    b.scene(CreditGraphicEntry[CREDIT_GR_LABEL], scene);
+    std::vector<uint8_t> bytes = b.build();
+    dir_.write(std::string(DataBankTypeTable[CREDIT_BANK].name) + ".bnk", bytes.data(), bytes.size());
+    load(CREDIT_BANK);
+    CreditSprite s{CreditGraphicEntry[CREDIT_GR_LABEL], 0, 0, 1, 1, 0.0f, 1, 2000, 1.0f};
+    CreditSprite_Draw(&s, 320.0f, 70.0f);
+    CreditSprite_Draw(&s, 320.0f, 70.0f);
+    EXPECT_EQ(CreditSprite_Count(), 1) << "one player per sprite, kept";
+    render();
+    expectColour(at(450, 220), 255, 0, 0, "the cell moved by (320, 70)");
+    expectColour(at(150, 150), 0, 0, 0, "not at its own place");
+    CreditSprite_Release();
+    EXPECT_EQ(CreditSprite_Count(), 0);
     endFrame();
 }
 
