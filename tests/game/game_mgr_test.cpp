@@ -263,6 +263,26 @@ TEST_F(GameMgrTest, CreditPlayRunsFromStageStartThroughSelectionToAClearedMiniGa
     EXPECT_EQ(gm()->life[0], lives);
 }
 
+TEST_F(GameMgrTest, StageOneListSkipsLoadedBanksAndKeepsEachBanksBufferFlag)
+{
+    g_pJobMgr->ReqEntryDataBank(239, 0, 0);
+    g_pJobMgr->Flush();
+    ASSERT_NO_FATAL_FAILURE(startPlay());
+    frame();
+    ASSERT_EQ(gm()->state, GM_STAGESTARTINIT);
+    frameGame();
+    std::vector<int> loads;
+    for (JOB_ENTRY_QUE* j = g_pJobMgr->GetHead(); j; j = j->next) {
+        if (j->category != JOB_CATEGORY_DATABANK || j->kind != JOB_KIND_ENTRY)
+            continue;
+        const int bank = j->key & JOB_KEY_BANK_MASK;
+        loads.push_back(bank);
+        if (bank != 121 && bank != 117)
+            EXPECT_EQ((j->key & JOB_KEY_BUFFER_FLAG) != 0, DataBankTypeTable[bank].bufferFlag != 0) << bank;
+    }
+    EXPECT_EQ(loads, (std::vector<int>{121, 117, 324, 1, 240, 9})) << "239 is loaded already";
+}
+
 TEST_F(GameMgrTest, TimeOutChoosesByAimInPlayOrTheDefaultRow)
 {
     ASSERT_NO_FATAL_FAILURE(startPlay(true, true));
