@@ -4,7 +4,6 @@
 // line's glyphs in the box at the bottom of the screen.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -15,22 +14,17 @@
 #include "game/hud/subtitle_mgr.h"
 #include "game/hud/telop_mgr.h"
 #include "graphics/hy_attribute.h"
-#include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_prim_low.h"
-#include "graphics/hy_screen.h"
 #include "graphics/hy_texture.h"
 #include "graphics/kf_varn/kf_matrix.h"
 #include "graphics/kf_varn/kf_vector.h"
 #include "graphics/varn/hy_system_varn.h"
-#include "spangle/kernel/hy_spk_heap.h"
-#include "spangle/kernel/hy_spk_spangle_server.h"
 #include "system/iz_heap.h"
 #include "system/iz_heapcore.h"
 #include "tests/common/bank_builder.h"
 #include "tests/game/bank_fixture.h"
-#include "tests/game/game_gl_context.h"
-#include "tests/graphics/hy_system_fixture.h"
+#include "tests/game/screen_display_fixture.h"
 #include "tests/model/nnframe_fixture.h"
 
 namespace {
@@ -51,28 +45,8 @@ bankbuild::Cell cell(float x, float y, uint16_t crop, int32_t flags = 0) { retur
 class CsPlayerDisplayTest : public banktest::BankTestBase {
 protected:
     void startGraphics() override {
-        ASSERT_TRUE(gametest::glContext().ok()) << gametest::glContext().error();
-        kitBlock_.assign(kKitHeapBytes / 4 + 16, 0);
-        _spkHeapSystemInit();
-        kitHeap_ = std::make_unique<SpkHeap>(kitBlock_.data(), kKitHeapBytes, 32);
-        _spkHeapSetGlobal(kitHeap_.get());
-        HySystemConfigure c = hytest::gameConfiguration();
-        const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
-        buffer_ = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) & ~size_t(63)));
-        ASSERT_EQ(HySystemInit(nullptr, 0, nullptr, &c, buffer_), 1);
-        graphics_ = true;
-        server_ = std::make_unique<SpkSpangleServer>(4096);
-        SpkSetDefaultSpangleServer(server_.get());
-        frame_ = std::make_unique<nntest::FrameTarget>(kW, kH);
-        ASSERT_TRUE(frame_->ok());
-        env_ = new HyEnv(64);
-        camera_ = new HyCamera();
-        screen_ = new HyScreen();
-        screen_->SetRect(0.0f, 0.0f, float(kW), float(kH));
-        screen_->SetCenter(kW / 2.0f, kH / 2.0f);
-        env_->m_camera = camera_;
-        env_->m_screen = screen_;
-        _hy_env_current = env_;
+        ASSERT_NO_FATAL_FAILURE(rig_.start(kW, kH));
+        env_ = rig_.env;
         background(0.0f);
         texture_ = newTexture(kTexels);
     }
@@ -83,28 +57,7 @@ protected:
         if (texture_) {
             texture_->Destroy();
         }
-        _hy_env_current = nullptr;
-        delete env_;
-        if (camera_) {
-            camera_->Destroy();
-        }
-        if (screen_) {
-            screen_->Destroy();
-        }
-        frame_.reset();
-        if (server_) {
-            SpkEraseDefaultSpangleServer();
-            server_.reset();
-        }
-        if (graphics_) {
-            for (int i = 0; i < 3; i++) {
-                _hyObjectManagerServer();
-            }
-            HySystemFinish();
-        }
-        std::free(buffer_);
-        _spkHeapSystemFinish();
-        kitHeap_.reset();
+        rig_.finish();
     }
     static HyTexture* newTexture(const std::vector<uint32_t>& texels) {
         const std::vector<uint8_t> dds = bankbuild::ddsTexture(4, 4, texels);
@@ -112,12 +65,7 @@ protected:
         EXPECT_TRUE(t->TestStatus(IZ_STATUS_READY));
         return t;
     }
-    static void background(float grey) {
-        KfColorNNGL c;
-        c.r = c.g = c.b = grey;
-        c.a = 1.0f;
-        HySystemSetBackColorRGBA(&c);
-    }
+    static void background(float grey) { screentest::ScreenRig::background(grey); }
     // A sprite over the cells, evaluated at frame 0 of bank 0.
     CCsPlayer* sprite(const std::vector<bankbuild::Cell>& cells) {
         player_.reset();
@@ -130,13 +78,9 @@ protected:
         EXPECT_EQ(CsSetup(player_.get(), crops_.get(), scene_.get(), 0, 1), 1);
         return player_.get();
     }
-    void render() {
-        ASSERT_EQ(env_->Render(1, 1, 1), 1);
-        glFinish();
-    }
+    void render() { ASSERT_NO_FATAL_FAILURE(rig_.render()); }
     void endFrame() { HySystemEndFrame(); }
-    // Screen pixel, y from the top.
-    nntest::Rgba at(int x, int y) { return frame_->pixel(x, kH - 1 - y); }
+    nntest::Rgba at(int x, int y) { return rig_.at(x, y); }
     const HyPrimitiveEntryUnit* firstUnit() {
         const auto* work = static_cast<const HyPrimitiveEntryWork*>(env_->GetEntry(env_->GetEntryCount() - 1)->data);
         return work ? work->first : nullptr;
@@ -152,16 +96,8 @@ protected:
         return static_cast<const NNS_PRIM3D_PCT*>(u->vertices);
     }
 
-    static constexpr unsigned kKitHeapBytes = 4u << 20;
-    std::vector<uint32_t> kitBlock_;
-    std::unique_ptr<SpkHeap> kitHeap_;
-    uint8_t* buffer_ = nullptr;
-    bool graphics_ = false;
-    std::unique_ptr<SpkSpangleServer> server_;
-    std::unique_ptr<nntest::FrameTarget> frame_;
+    screentest::ScreenRig rig_;
     HyEnv* env_ = nullptr;
-    HyCamera* camera_ = nullptr;
-    HyScreen* screen_ = nullptr;
     HyTexture* texture_ = nullptr;
     std::vector<uint8_t> sceneBytes_, cropBytes_;
     std::unique_ptr<CellSprite::CScene> scene_;
