@@ -458,6 +458,49 @@ TEST_F(GameMgrTest, FailureCostsLevelRetryBonusAndTheLivesNotKept)
     EXPECT_EQ(world.gamesDeleted, 4);
 }
 
+TEST_F(GameMgrTest, GameEndedWithoutVerdictLeadsToTheBonusGameOrBackToTheSelection)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlay());
+    frame();
+    // No verdict, no continue taken: back to the selection, the game open again.
+    gm()->gameNo = 5;
+    gm()->EnterMiniGame();
+    g_MiniGameTbl[5].status = MINIGAME_STATUS_ENDED;
+    const int level = gm()->level;
+    frame();
+    EXPECT_EQ(gm()->state, GM_SELECTINIT);
+    EXPECT_EQ(g_MiniGameTbl[5].status, MINIGAME_STATUS_AVAILABLE);
+    EXPECT_EQ(gm()->level, level);
+    EXPECT_EQ(gm()->miniGame, nullptr);
+    // A continue was taken: the bonus game follows.
+    gm()->gameNo = 5;
+    gm()->EnterMiniGame();
+    gm()->bonusPending = 1;
+    gm()->bossNext = 1;
+    g_MiniGameTbl[5].status = MINIGAME_STATUS_ENDED;
+    frame();
+    EXPECT_EQ(g_MiniGameTbl[5].status, MINIGAME_STATUS_AVAILABLE);
+    EXPECT_EQ(gm()->bonusPending, 0);
+    EXPECT_EQ(gm()->bossNext, 0);
+    EXPECT_EQ(gm()->gameNo, MINIGAME_BONUS);
+    ASSERT_TRUE(runTo(GM_BONUSGAME, 20));
+    EXPECT_TRUE(DataMgr_IsLoadDataBank(102)) << "the bonus game's rule bank";
+    EXPECT_TRUE(world.called("rule21,1,0"));
+    ASSERT_NE(gm()->miniGame, nullptr);
+    EXPECT_EQ(gm()->miniGame->gameNo, MINIGAME_BONUS);
+    // The bonus game's end: its row is open again, no level change; the
+    // stage's last ordinary game cleared earlier makes the boss next.
+    gm()->clearCount = 2;
+    world.game->success = 1;
+    g_MiniGameTbl[MINIGAME_BONUS].status = MINIGAME_STATUS_ENDED;
+    frame();
+    EXPECT_EQ(g_MiniGameTbl[MINIGAME_BONUS].status, MINIGAME_STATUS_AVAILABLE);
+    EXPECT_EQ(gm()->level, level);
+    EXPECT_EQ(gm()->bossNext, 1);
+    EXPECT_EQ(gm()->state, GM_SELECTINIT);
+    EXPECT_EQ(gm()->miniGame, nullptr);
+}
+
 TEST_F(GameMgrTest, InGameAndGunQueries)
 {
     EXPECT_EQ(GmMgr_IsInGame(), 0) << "no manager";
