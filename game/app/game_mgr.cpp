@@ -22,6 +22,7 @@
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player_mgr.h"
+#include "game/players/sub_weapon.h"
 
 CGameMgr* pGameMgr = nullptr;
 
@@ -696,7 +697,7 @@ void GameInitMgr(MlTask* parent)
     part(GAME_INIT_LIGHT);
     new_PlayerMgr(parent);
     part(GAME_INIT_BG_MGR);
-    part(GAME_INIT_SUB_WEAPON_MGR);
+    new_SubWeaponMgr(parent);
     part(GAME_INIT_ENEMY_MGR);
     part(GAME_INIT_ENEMY_EFFECT_MGR);
     part(GAME_INIT_STAGE_OBJ_MGR);

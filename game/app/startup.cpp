@@ -13,6 +13,7 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/app/tarqgl.h"
+#include "game/players/player_mgr.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_arcade_server.h"
@@ -127,6 +128,8 @@ int TarqMain(int argc, char** argv) {
     // The game mode's game manager, and its answers to the credit manager
     // and the game input.
     GameMgr_InstallHooks();
+    // The players' answers to the credit manager's messages.
+    PlayerMgr_InstallHooks();
     // The settings store reaches the JVS manager and the mode controller
     // when the operator leaves the test mode.
     ConfigMgrSetTestModeFlagHook = JvsMgr_SetTestModeFlag;

@@ -15,6 +15,7 @@
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player_mgr.h"
+#include "game/players/sub_weapon.h"
 #include "game/app/sound_mgr.h"
 #include "tests/game/game_mgr_fixture.h"
 
@@ -940,15 +941,16 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     GameInitMgr(scene);
     const std::vector<int> order = {
         GAME_INIT_EVT_MGR,       GAME_INIT_BOSS_MGR,        GAME_INIT_FOG,          GAME_INIT_LIGHT,
-        GAME_INIT_BG_MGR,        GAME_INIT_SUB_WEAPON_MGR,  GAME_INIT_ENEMY_MGR,    GAME_INIT_ENEMY_EFFECT_MGR,
+        GAME_INIT_BG_MGR,        GAME_INIT_ENEMY_MGR,       GAME_INIT_ENEMY_EFFECT_MGR,
         GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_TELOP_MGR,       GAME_INIT_REFLECTION,   GAME_INIT_BLUR,
         GAME_INIT_PASS_REFRESH,  GAME_INIT_SUBTITLE_MGR,    GAME_INIT_CHECK_POINT_MGR, GAME_INIT_SHADOW,
     };
     EXPECT_EQ(parts, order);
     // The player manager comes after the light and before the background.
     EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, false, false, true, true, true, true, true, true,
-                                                 true, true, true, true, true, true}));
+                                                 true, true, true, true, true}));
     EXPECT_NE(pPlayerMgr, nullptr);
+    EXPECT_NE(pSubWeaponMgr, nullptr);
     EXPECT_EQ(pCamCtrlMgr, nullptr) << "camera control needs the camera set, absent here";
     EXPECT_NE(CBgColliMgr::ms_pCBgColliMgr, nullptr);
     EXPECT_NE(g_pCAttackColliMgr, nullptr);
@@ -956,8 +958,9 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     int children = 0;
     for (MlTask* c = scene->GetFirstChild(); c; c = c->GetNextSibling())
         children++;
-    EXPECT_EQ(children, 4);
+    EXPECT_EQ(children, 5);
     EXPECT_EQ(pGameMgr, nullptr) << "no credit play is started";
     delete scene;
     EXPECT_EQ(pPlayerMgr, nullptr);
+    EXPECT_EQ(pSubWeaponMgr, nullptr);
 }
