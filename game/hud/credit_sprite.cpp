@@ -4,7 +4,6 @@
 #include "game/app/data_mgr.h"
 #include "game/hud/cs_player.h"
 #include "graphics/kf_varn/kf_matrix.h"
-#include "graphics/kf_varn/kf_vector.h"
 
 namespace {
 
@@ -103,9 +102,6 @@ void CreditSprite_Draw(const CreditSprite* sprite, float x, float y)
     p->SetFrame(sprite->frame);
     p->CalcScene(false);
     KfMatrixNNGL m;
-    KfUnitMatrix(&m);
-    KfVectorNNGL t;
-    t.Set(x, y, 0.0f);
-    KfSetMatrixTranslation(&m, &t);
+    CsTranslation(&m, x, y, 0.0f);
     CsDraw(p, &m);
 }

@@ -155,10 +155,7 @@ int CCsPlayer::_DrawProcess(unsigned mode, KfMatrixNNGL* matrix)
     const float depth = SCREEN_DEPTH_BASE - float(priority) * SCREEN_DEPTH_PER_PRIORITY;
     if (screen) {
         KfMatrixNNGL place;
-        KfUnitMatrix(&place);
-        KfVectorNNGL t;
-        t.Set(0.0f, 0.0f, depth);
-        KfSetMatrixTranslation(&place, &t);
+        CsTranslation(&place, 0.0f, 0.0f, depth);
         env->SetCurrentMatrix(&place);
         env->_stackAttribute();
         env->GetCurrentAttribute()->_setControl(0xFFFFFFFFu, CONTROL_SCREEN_MODE);
@@ -298,16 +295,21 @@ int CsDraw(CCsPlayer* sprite, KfMatrixNNGL* matrix)
     return sprite->visible ? sprite->_DrawProcess(0, matrix) : 0;
 }
 
+void CsTranslation(KfMatrixNNGL* out, float x, float y, float z)
+{
+    KfUnitMatrix(out);
+    KfVectorNNGL t;
+    t.Set(x, y, z);
+    KfSetMatrixTranslation(out, &t);
+}
+
 void CsLayoutMatrix(KfMatrixNNGL* out, float tx, float ty)
 {
     const float sx = float(SPRITE_SCREEN_WIDTH) / CS_LAYOUT_WIDTH;
     const float sy = float(SPRITE_SCREEN_HEIGHT) / CS_LAYOUT_HEIGHT;
-    KfUnitMatrix(out);
+    CsTranslation(out, tx * sx, ty * sy, 0.0f);
     out->m[0] = sx;
     out->m[5] = sy;
-    KfVectorNNGL t;
-    t.Set(tx * sx, ty * sy, 0.0f);
-    KfSetMatrixTranslation(out, &t);
 }
 
 int CsDrawLayout(CCsPlayer* sprite, float tx, float ty)

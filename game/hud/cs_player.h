@@ -110,6 +110,9 @@ int CsDraw(CCsPlayer* sprite, KfMatrixNNGL* matrix);
 // as the draw matrix: layout point (x, y) lands at (x x 640 / 1360,
 // y x 480 / 768). The matrix places a sprite whose cells are in layout units
 // at the layout translation (tx, ty).
+// A translation matrix by (x, y, z).
+void CsTranslation(KfMatrixNNGL* out, float x, float y, float z);
+
 inline constexpr float CS_LAYOUT_WIDTH = 1360.0f;
 inline constexpr float CS_LAYOUT_HEIGHT = 768.0f;
 void CsLayoutMatrix(KfMatrixNNGL* out, float tx, float ty);

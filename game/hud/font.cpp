@@ -7,7 +7,6 @@
 #include "graphics/hy_env.h"
 #include "graphics/hy_font.h"
 #include "graphics/kf_varn/kf_matrix.h"
-#include "graphics/kf_varn/kf_vector.h"
 #include "system/iz_chunk.h"
 #include "system/iz_chunk_utl.h"
 #include "system/iz_heap.h"
@@ -140,10 +139,7 @@ void CFont::Draw()
     HyEnv* env = _hy_env_current;
     const float depth = _textDepth();
     KfMatrixNNGL m;
-    KfUnitMatrix(&m);
-    KfVectorNNGL t;
-    t.Set(0.0f, 0.0f, depth);
-    KfSetMatrixTranslation(&m, &t);
+    CsTranslation(&m, 0.0f, 0.0f, depth);
     env->SetCurrentMatrix(&m);
     text->SetOrigin(x, y + yOffset);
     text->SetDepth(depth);
