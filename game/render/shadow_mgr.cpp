@@ -1,5 +1,6 @@
 #include "game/render/shadow_mgr.h"
 
+#include <cmath>
 #include <new>
 
 #include "game/players/camera/cam_mgr.h"
@@ -25,6 +26,15 @@ constexpr float kFollowDistance = 400.0f;
 HyCamera* _camera(int i) { return g_CamMgr ? g_CamMgr->GetCamera(i) : nullptr; }
 
 HyEnv* _layer(int n) { return g_EnvMgr ? g_EnvMgr->GetEnv(n) : nullptr; }
+
+KfVectorNNGL _axis(float x, float y, float z) {
+    KfVectorNNGL v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.w = 0.0f;
+    return v;
+}
 
 void _unit(KfVectorNNGL* v) {
     KfVectorNNGL in = *v;
@@ -130,16 +140,23 @@ int CShadowMgr::SetShadowParam(int n, ShadowParam* p) {
     KfAddVector(&target, &p->position, &p->direction);
     KfVectorNNGL up;
     KfOuterProduct(&up, &p->position, &p->direction);
+    if (up.x * up.x + up.y * up.y + up.z * up.z < 1e-12f) {
+        // A light on the line through the origin: any axis across the beam.
+        const KfVectorNNGL across = std::fabs(p->direction.x) < 0.9f ? _axis(1, 0, 0) : _axis(0, 0, 1);
+        KfOuterProduct(&up, &across, &p->direction);
+    }
     _unit(&up);
 
     camera->SetNNAspect(1.0f);
     camera->SetPosition(&p->position);
     camera->SetTarget(&target);
-    camera->SetUpVector(&up);
     camera->SetNNFovy(p->fovy);
     camera->SetNNZNear(p->zNear);
     camera->SetNNZFar(p->zFar);
+    // Roll 0 rebuilds the up vector from the horizon (degenerate for a light
+    // shining straight down), so the up vector is given after it.
     camera->SetRoll(0);
+    camera->SetUpVector(&up);
 
     ShadowWork& w = work[n];
     w.kind = p->kind;
