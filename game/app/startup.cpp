@@ -13,6 +13,8 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/app/tarqgl.h"
+#include "game/hud/cs_player.h"
+#include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
@@ -130,6 +132,8 @@ int TarqMain(int argc, char** argv) {
     GameMgr_InstallHooks();
     // The players' answers to the credit manager's messages.
     PlayerMgr_InstallHooks();
+    // The 2-D layout size of the camera photos is the interface's.
+    CamLayer_SetSpriteResolutionFunc(GetSpriteResolution);
     // The settings store reaches the JVS manager and the mode controller
     // when the operator leaves the test mode.
     ConfigMgrSetTestModeFlagHook = JvsMgr_SetTestModeFlag;
