@@ -23,21 +23,14 @@ using acmtx::Module;
 
 // A texture of n surfaces typed "TEX " whose entries name GL textures
 // 101, 102, ... that do not exist (nothing here draws it).
-struct NamedTexture : SpkEssenceTextureBase {
-    ~NamedTexture() override
-    {
-        if (texList)
-            texList->entries = nullptr;  // no GL names to delete
-    }
+struct NamedTexture : acmtx::TestTexture {
     unsigned GetMatchingId() override { return SpkMakeId('T', 'X', 'N', 'M'); }
     int AttachChunkData(SpChunk* chunk) override
     {
-        uint32_t n = 0;
-        std::memcpy(&n, reinterpret_cast<const uint8_t*>(chunk) + 16, 4);
-        if (!_SetUpTextureList(int(n)))
+        if (!TestTexture::AttachChunkData(chunk))
             return 0;
-        for (uint32_t i = 0; i < n; i++)
-            texList->entries[i].texname = 101 + i;
+        for (int32_t i = 0; i < texList->count; i++)
+            texList->entries[i].texname = 101 + uint32_t(i);
         SetTag("TEX ");
         return 1;
     }
