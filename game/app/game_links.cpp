@@ -5,6 +5,8 @@
 #include "game/app/sound_mgr.h"
 #include "system/varn/iz_timer.h"
 
+int32_t g_ResultRankTbl[31][RESULT_RANK_WORDS] = {};
+
 namespace {
 GameMgrLinks s_links = {};
 }

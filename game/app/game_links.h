@@ -15,6 +15,9 @@
 #include "toolkit/task/ml_task.h"
 
 class CGameMgr;
+class CMarzoNameEntryScreen;
+struct tagRANKDATA;
+struct tagRANKDATA_BOTH;
 
 // The mini-game base task as the game manager sees it: the fields it reads
 // and writes while the game runs. The mini-game framework derives its games
@@ -115,16 +118,56 @@ struct GameMgrLinks {
     int (*checkGameOverEnd)();
     void (*destroyGameOver)();
 
-    // --- Continues and the boss judgment's ranks (built with the continue
-    // bookkeeping); null: no offers are opened or stepped.
-    void (*checkContinue)(CGameMgr* mgr, unsigned boss);
-    void (*doContinue)(CGameMgr* mgr);
+    // The HUD's display flag of an element (0 when absent).
+    int (*getShown)(int element);
 
-    // --- Later states of the play (stage results, ranking, endings, name
-    // entry, coming soon): the routine of state 14 to 27, 29 or 30; 1 when it
-    // switched to a state that runs in the same frame. Null: the state passes
-    // straight on to the next state of the table.
-    int (*laterState[31])(CGameMgr* mgr);
+    // --- Continue display: slot -1 its shared parts, 0 and 1 a player's
+    // offer, 2 the shared offer.
+    void (*createContinue)(signed char slot, unsigned a, unsigned b);
+    // The countdown of a slot (time of total); -1, -1 hides it.
+    void (*updateContinue)(signed char slot, float time, float total);
+    void (*createContinueOver)(signed char slot);
+    // Frees a slot's display; -1 frees the whole continue display.
+    void (*freeContinue)(signed char slot);
+    // The dark overlay behind the continue display (bank 112 entries 216,
+    // 241 and 87), built shown; destroyDark frees it.
+    void (*createDark)();
+    void (*destroyDark)();
+
+    // --- Stage results, endings, final score, name entry, coming soon.
+    void (*createStageResult)();
+    // Starts the result cut scene of the two ranks; writes the result kind.
+    void (*createStageResultCSE)(signed char playerMode, int rank0, int rank1, signed char* kind);
+    // The result screen's lightning object replaced by a copy of bank 113's
+    // entry.
+    void (*replaceLightning)(int entry);
+    // Every stage-result object and sprite freed.
+    void (*freeStageResult)();
+    void (*killEffectPlayer)(int id);
+    void (*createSecretEnding)(signed char pattern);
+    int (*checkSecretEndingEnd)();
+    void (*destroySecretEnding)();
+    float (*secretEndingFrame)();
+    void (*createFinalScoreBG)();
+    void (*destroyFinalScoreBG)();
+    int (*finalScoreBGShown)();
+    void (*createFinalScore)(signed char playerMode);
+    int (*checkFinalScoreEnd)();
+    void (*destroyFinalScore)();
+    void (*createComingSoon)();
+    int (*checkComingSoonEnd)();
+    void (*destroyComingSoon)();
+
+    // --- The name-entry screen (a task under parent writing the entered
+    // name into the record: one player's or, with player mode 2, both).
+    CMarzoNameEntryScreen* (*newNameEntry)(MlTask* parent, signed char playerMode, signed char position,
+                                           tagRANKDATA* record, tagRANKDATA_BOTH* both);
+    // The entering player's time (two players: both) has stopped.
+    int (*nameEntryTimeStopped)(CMarzoNameEntryScreen* screen);
+    // The entry (two players: both entries) is finished.
+    int (*nameEntryFinished)(CMarzoNameEntryScreen* screen);
+    void (*nameEntryTimeUp)(CMarzoNameEntryScreen* screen);
+    void (*deleteNameEntry)(CMarzoNameEntryScreen* screen);
 
     // --- Mini games and their scene managers
     // The task of a mini game (null: the game has no task here).
@@ -169,9 +212,14 @@ enum GameInitPart {
     GAME_INIT_BLUR,
     GAME_INIT_PASS_REFRESH,  // glare and post-effect common parameters, enables cleared
     GAME_INIT_SUBTITLE_MGR,
-    GAME_INIT_CHECK_POINT_MGR,
     GAME_INIT_SHADOW,
 };
+
+// Per mini game the score thresholds of the result ranks: a one-player
+// group of six words, then a two-player group; words 1 to 3 of a group are
+// the thresholds. The mini-game framework owns the table's values.
+enum : int32_t { RESULT_RANK_WORDS = 12, RESULT_RANK_GROUP = 6 };
+extern int32_t g_ResultRankTbl[31][RESULT_RANK_WORDS];
 
 // The installed links (never null: an empty set until something is installed).
 const GameMgrLinks& GameLinks();

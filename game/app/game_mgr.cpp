@@ -9,6 +9,7 @@
 #include "cabinet/game_io/panel_mgr.h"
 #include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/platform/am_credit.h"
+#include "game/app/check_point.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
@@ -133,13 +134,6 @@ CGameMgr::~CGameMgr()
     nameEntry = nullptr;
     if (pGameMgr == this)
         pGameMgr = nullptr;
-}
-
-void CGameMgr::ResetDifficulty()
-{
-    static const int32_t levels[5] = {2, 4, 6, 8, 10};
-    const int d = pConfigMgr ? pConfigMgr->GetDifficulty() : -1;
-    level = d >= 0 && d < 5 ? levels[d] : 6;
 }
 
 MlTask* GameMgr_New(MlTask* parent) { return new CGameMgr(parent); }
@@ -300,8 +294,7 @@ void CGameMgr::Main()
 
     // Continues and the joins they hand over.
     if (continueOn[0] || continueOn[1] || continueOn[2]) {
-        if (L().doContinue)
-            L().doContinue(this);
+        DoContinue();
         if (continueMusic) {
             for (int p = 0; p < 2; p++) {
                 if (!joinRequest[p])
@@ -357,38 +350,19 @@ int CGameMgr::RunState()
     case GM_ENDINGMOVIE: return GM_ENDINGMOVIE_func();
     case GM_STAFFROLLINIT: return GM_STAFFROLLINIT_func();
     case GM_STAFFROLL: return GM_STAFFROLL_func();
-    case GM_GAMEOVERINIT:
-        return L().laterState[GM_GAMEOVERINIT] ? LaterState() : GM_GAMEOVERINIT_func();
+    case GM_RESULTINIT: return GM_RESULTINIT_func();
+    case GM_RESULT: return GM_RESULT_func();
+    case GM_CALCRANKINIT: return GM_CALCRANKINIT_func();
+    case GM_SECRETENDINGINIT: return GM_SECRETENDINGINIT_func();
+    case GM_SECRETENDING: return GM_SECRETENDING_func();
+    case GM_FINALSCOREINIT: return GM_FINALSCOREINIT_func();
+    case GM_FINALSCORE: return GM_FINALSCORE_func();
+    case GM_NAMEENTRYINIT: return GM_NAMEENTRYINIT_func();
+    case GM_NAMEENTRY: return GM_NAMEENTRY_func();
+    case GM_GAMEOVERINIT: return GM_GAMEOVERINIT_func();
     case GM_GAMEOVER: return GM_GAMEOVER_func();
-    default: return LaterState();
-    }
-}
-
-// States of the results, ranking, name entry and coming-soon screens run
-// through their links; without them each passes on along the table.
-int CGameMgr::LaterState()
-{
-    if (state >= 0 && state < GM_STATE_NUM && L().laterState[state])
-        return L().laterState[state](this);
-    switch (state) {
-    case GM_RESULTINIT: state = GM_RESULT; return 1;
-    case GM_RESULT:
-        if (stage < GM_STAGE_NUM - 1) {
-            stage++;
-            state = GM_STAGESTARTINIT;
-        } else {
-            state = GM_CALCRANKINIT;
-        }
-        return 0;
-    case GM_CALCRANKINIT: state = gameCleared ? GM_ENDINGMOVIEINIT : GM_NAMEENTRYINIT; return 1;
-    case GM_SECRETENDINGINIT: state = GM_SECRETENDING; return 1;
-    case GM_SECRETENDING: state = GM_FINALSCOREINIT; return 0;
-    case GM_FINALSCOREINIT: state = GM_FINALSCORE; return 1;
-    case GM_FINALSCORE: state = GM_NAMEENTRYINIT; return 0;
-    case GM_NAMEENTRYINIT: state = GM_NAMEENTRY; return 1;
-    case GM_NAMEENTRY: state = GM_GAMEOVERINIT; return 0;
-    case GM_COMINGSOONINIT: state = GM_COMINGSOON; return 1;
-    case GM_COMINGSOON: state = GM_GAMEOVERINIT; return 0;
+    case GM_COMINGSOONINIT: return GM_COMINGSOONINIT_func();
+    case GM_COMINGSOON: return GM_COMINGSOON_func();
     default: return 0;
     }
 }
@@ -706,7 +680,7 @@ void GameInitMgr(MlTask* parent)
     part(GAME_INIT_BLUR);
     part(GAME_INIT_PASS_REFRESH);
     part(GAME_INIT_SUBTITLE_MGR);
-    part(GAME_INIT_CHECK_POINT_MGR);
+    new_CheckPointMgr(parent);
     part(GAME_INIT_SHADOW);
     new_AttackColliMgr(parent);
     new_BodyColliMgr(parent);

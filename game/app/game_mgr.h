@@ -135,9 +135,19 @@ public:
     int GM_BOSS_func();
     int GM_BONUSGAMEINIT_func();
     int GM_BONUSGAME_func();
+    int GM_RESULTINIT_func();
+    int GM_RESULT_func();
+    int GM_CALCRANKINIT_func();
+    int GM_SECRETENDINGINIT_func();
+    int GM_SECRETENDING_func();
+    int GM_FINALSCOREINIT_func();
+    int GM_FINALSCORE_func();
+    int GM_NAMEENTRYINIT_func();
+    int GM_NAMEENTRY_func();
     int GM_GAMEOVERINIT_func();
     int GM_GAMEOVER_func();
-    int LaterState();
+    int GM_COMINGSOONINIT_func();
+    int GM_COMINGSOON_func();
 
     // The level from the operator's difficulty, once per play.
     void ResetDifficulty();
@@ -155,6 +165,18 @@ public:
     void JudgeFailure(bool boss);
     void SetBookWin();
     void SetBookLose();
+
+    // Continues: opens the offers of players who lost their last life (boss:
+    // after a failed boss game); the per-frame step of every offer.
+    void CheckContinue(unsigned boss);
+    void DoContinue();
+    // The stage ranks of both players from the stage's result slots and the
+    // rank thresholds of their games.
+    void JudgeStageRanks();
+    // Two players' sync rate from their shares (50 to 100).
+    int SyncRate() const;
+    // The secret-ending pattern of a cleared play (0 none).
+    int SecretEndingPattern(int syncRate) const;
 
     int32_t state;
     int32_t eventRow;

@@ -358,6 +358,7 @@ int CGameMgr::GM_BOSS_func()
         gamelink::clearSound();
         if (miniGame && miniGame->success) {
             JudgeSuccess();
+            JudgeStageRanks();
             step2 = 0;
             if (stage == GM_STAGE_NUM - 1) {
                 gameCleared = 1;
@@ -367,8 +368,8 @@ int CGameMgr::GM_BOSS_func()
             }
         } else {
             JudgeFailure(true);
-            if (!gameOver && L().checkContinue)
-                L().checkContinue(this, 1);
+            if (!gameOver)
+                CheckContinue(1);
         }
         MiniGameClear();
         return 0;

@@ -349,8 +349,8 @@ int CGameMgr::GM_SELECTINIT_func()
         firstSelect = 0;
     }
     timer = 60.0f;
-    if (!gameOver && L().checkContinue)
-        L().checkContinue(this, 0);
+    if (!gameOver)
+        CheckContinue(0);
     if (bossNext && stage == 3 && L().destroyContinueDialog)
         L().destroyContinueDialog();
     state = GM_SELECTDEMO;
@@ -428,14 +428,8 @@ int CGameMgr::GM_SELECT_func()
 
     if (!selectDecided) {
         MainSelect();
-        if (!bossNext && L().showTime) {
-            if (timer >= float(SELECT_WARNING_TIME)) {
-                const int t = int(std::max(timer, 0.0f));
-                L().showTime(0, t / 60, (t % 60) * 100 / 60, 0.0f);
-            } else {
-                L().showTime(1, 0, 0, 999.0f - std::max(timer, 0.0f) / float(SELECT_WARNING_TIME) * 1000.0f);
-            }
-        }
+        if (!bossNext)
+            GmMgr_ShowTime(timer);
         if (state != GM_SELECT)
             return 0;
     }
@@ -588,6 +582,18 @@ int CGameMgr::SelectOver()
         state = GM_BONUSGAMEINIT;
     }
     return 0;
+}
+
+void GmMgr_ShowTime(float timer)
+{
+    if (!GameLinks().showTime)
+        return;
+    if (timer >= float(SELECT_WARNING_TIME)) {
+        const int t = int(std::max(timer, 0.0f));
+        GameLinks().showTime(0, t / 60, (t % 60) * 100 / 60, 0.0f);
+    } else {
+        GameLinks().showTime(1, 0, 0, 999.0f - std::max(timer, 0.0f) / float(SELECT_WARNING_TIME) * 1000.0f);
+    }
 }
 
 void GmMgr_SetSelectDecided(int on)

@@ -62,3 +62,6 @@ enum : int32_t {
 int GmMgr_IsSelectPosValid(int stage, int step, int row);
 // Sets the HUD's selection decided flag (kept here while there is no HUD).
 void GmMgr_SetSelectDecided(int on);
+// The HUD's time display for a countdown in frames: seconds and hundredths,
+// then the warning animation in the last ten seconds.
+void GmMgr_ShowTime(float timer);

@@ -30,9 +30,6 @@ const int32_t PDS_E_Table[PLMGR_DAMAGE_KINDS][2] = {
     {-1, -1}, {-1, -1}, {0, -1}, {0, -1}, {0, -1}, {0, -1}, {0, -1}, {-1, -1}, {-1, -1},
 };
 
-const float difficulty_pushdown_gacha_event_rate[16] = {4.4f, 4.6f, 4.8f, 5.0f, 5.4f, 5.6f, 5.8f, 5.9f,
-                                                        6.0f, 6.1f, 6.2f, 6.4f, 6.6f, 6.8f, 7.0f, 7.2f};
-
 namespace {
 
 enum {
@@ -457,7 +454,7 @@ int CPlayerMgr::CatchPlayer(int, int kind, int rateIndex, float rateFactor, floa
     if (rateIndex == PLMGR_GAUGE_FIXED_MARKER) {
         full = who == 2 ? 1000.0f : 500.0f;
     } else {
-        const float rate = _links().gachaGaugeRate ? _links().gachaGaugeRate(rateIndex) : 1.0f;
+        const float rate = _links().gachaGaugeRate ? _links().gachaGaugeRate(rateIndex) : Difficulty_GetGachaGaugeRate(rateIndex);
         full = rate * 10.0f * rateFactor;
     }
     gauge = gaugeMax = full;
@@ -584,7 +581,7 @@ void CPlayerMgr::InputSwing(int player, float strength) {
         _links().messageArticle) {
         _links().messageArticle(catchOwner, ARTICLE_MESSAGE_SWING, int(std::floor(100.0f * strength)));
     }
-    const float g = _links().gachaInputRate ? _links().gachaInputRate() : 1.0f;
+    const float g = _links().gachaInputRate ? _links().gachaInputRate() : Difficulty_GetGachaInputRate();
     gauge -= g * strength;
     if (gauge < 0.0f) {
         gauge = 0.0f;

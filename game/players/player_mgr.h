@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "game/app/difficulty.h"
 #include "graphics/kf_varn/kf_vector.h"
 #include "toolkit/task/ml_task.h"
 
@@ -41,14 +42,13 @@ enum : int32_t {
 // Per damage kind: the sound effect (-1 silent) and a second value not used
 // by the manager.
 extern const int32_t PDS_E_Table[PLMGR_DAMAGE_KINDS][2];
-// Pressure rate of a scripted push-down by dynamic difficulty level 0-15.
-extern const float difficulty_pushdown_gacha_event_rate[16];
 
 // What the manager uses of the difficulty lookups, the stage script, the enemies and boss, the stage objects, the render passes
 // and the sound manager, which are built elsewhere. Any member may be null
 // and then answers as its comment says (mostly: as without that manager).
 struct PlayerMgrLinks {
-    // Difficulty_GetGachaGaugeRate and Difficulty_GetGachaInputRate. Null: 1.0.
+    // The escape gauge's factor and a swing's weight. Null: the difficulty
+    // lookups Difficulty_GetGachaGaugeRate and Difficulty_GetGachaInputRate.
     float (*gachaGaugeRate)(int adjust);
     float (*gachaInputRate)();
     // Writes value into variable 1 of the stage script's run context. Null: nothing.

@@ -114,7 +114,48 @@ struct World {
         links.seStop = [](int slot) { self()->seStops.push_back(slot); };
         links.streamStart = [](int ch, int id) { self()->streams.push_back({ch, id}); };
         links.streamStop = [](int ch) { self()->streamStops.push_back(ch); };
-        links.doContinue = [](CGameMgr*) { self()->continueSteps++; };
+        links.getShown = [](int e) { return self()->shown[e]; };
+        links.createContinue = [](signed char slot, unsigned a, unsigned b) {
+            self()->log("continue" + std::to_string(slot) + "," + std::to_string(a) + "," + std::to_string(b));
+        };
+        links.updateContinue = [](signed char slot, float time, float total) {
+            self()->continueShown[slot + 1] = time;
+            EXPECT_TRUE(total == 2400.0f || (time == -1.0f && total == -1.0f));
+        };
+        links.createContinueOver = [](signed char slot) { self()->log("over" + std::to_string(slot)); };
+        links.freeContinue = [](signed char slot) { self()->log("freeContinue" + std::to_string(slot)); };
+        links.createDark = [] { self()->log("createDark"); };
+        links.destroyDark = [] {
+            self()->log("destroyDark");
+            self()->shown[GAMEUI_SHOWN_DARK] = 0;
+        };
+        links.createStageResult = [] { self()->log("createStageResult"); };
+        links.createStageResultCSE = [](signed char mode, int r0, int r1, signed char* kind) {
+            self()->log("resultCSE" + std::to_string(mode) + "," + std::to_string(r0) + "," + std::to_string(r1));
+            *kind = self()->resultKind;
+        };
+        links.replaceLightning = [](int entry) { self()->lightning.push_back(entry); };
+        links.createSecretEnding = [](signed char pattern) { self()->log("secret" + std::to_string(pattern)); };
+        links.checkSecretEndingEnd = [] { return self()->secretEnd; };
+        links.secretEndingFrame = [] { return self()->secretFrame; };
+        links.finalScoreBGShown = [] { return self()->finalScoreBG; };
+        links.createFinalScoreBG = [] { self()->finalScoreBG = 1; };
+        links.destroyFinalScoreBG = [] { self()->finalScoreBG = 0; };
+        links.checkFinalScoreEnd = [] { return self()->finalScoreEnd; };
+        links.newNameEntry = [](MlTask*, signed char mode, signed char pos, tagRANKDATA* one,
+                                tagRANKDATA_BOTH* both) -> CMarzoNameEntryScreen* {
+            self()->log("nameEntry" + std::to_string(mode) + "," + std::to_string(pos));
+            self()->entryRecord = one;
+            self()->entryRecordBoth = both;
+            // The scripted screen is only a token: the manager never looks inside.
+            return reinterpret_cast<CMarzoNameEntryScreen*>(&self()->entryToken);
+        };
+        links.nameEntryTimeStopped = [](CMarzoNameEntryScreen*) { return self()->entryStopped; };
+        links.nameEntryFinished = [](CMarzoNameEntryScreen*) { return self()->entryFinished; };
+        links.nameEntryTimeUp = [](CMarzoNameEntryScreen*) { self()->log("timeUp"); };
+        links.deleteNameEntry = [](CMarzoNameEntryScreen*) { self()->log("deleteNameEntry"); };
+        links.createComingSoon = [] { self()->log("createComingSoon"); };
+        links.checkComingSoonEnd = [] { return self()->comingSoonEnd; };
         links.clearSound = [] { self()->clears++; };
         links.movieLoad = [](int m) {
             self()->movies.push_back(m);
@@ -156,7 +197,14 @@ struct World {
     std::vector<std::string> calls;
     std::vector<Sound> se, streams;
     std::vector<int> seStops, movies, streamStops;
-    int continueSteps = 0;
+    float continueShown[4] = {0, 0, 0, 0};  // last time shown: the shared parts, slots 0 to 2
+    std::vector<int> lightning;
+    signed char resultKind = 0;
+    int secretEnd = 1, finalScoreEnd = 1, finalScoreBG = 0, comingSoonEnd = 1;
+    float secretFrame = 0.0f;
+    int entryToken = 0, entryStopped = 0, entryFinished = 0;
+    tagRANKDATA* entryRecord = nullptr;
+    tagRANKDATA_BOTH* entryRecordBoth = nullptr;
     int shown[GAMEUI_SHOWN_NUM] = {};
     float cursor[2][4] = {};
     int cursorWrites = 0;
@@ -172,7 +220,7 @@ struct World {
 // Every bank a play of the tests touches, as a file of one raw chunk.
 inline std::vector<int> playBanks()
 {
-    std::vector<int> b = {1, 9, 68, 115, 164, 193, 239, 240, 324};
+    std::vector<int> b = {1, 9, 68, 113, 114, 115, 161, 164, 191, 192, 193, 231, 239, 240, 324};
     for (int i = 117; i <= 124; i++)
         b.push_back(i);
     for (int i = 232; i <= 235; i++)

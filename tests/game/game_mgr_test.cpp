@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "game/app/check_point.h"
 #include "game/app/game_select.h"
 #include "game/app/mini_game_tbl.h"
 #include "cabinet/game_io/panel_mgr.h"
@@ -838,7 +839,9 @@ TEST_F(GameMgrTest, SharedContinueJoinStartsThePlayerAndEndsItsMusic)
     gm()->joinRequest[1] = 1;
     world.calls.clear();
     frame();
-    EXPECT_EQ(world.continueSteps, 1);
+    // Player 1 starting hands the shared offer to player 0's slot.
+    EXPECT_EQ(gm()->continueOn[2], 0);
+    EXPECT_EQ(gm()->continueOn[0], 1);
     EXPECT_EQ(gm()->joinRequest[1], 0);
     EXPECT_EQ(credit->inPlay[1], 1);
     EXPECT_EQ(gm()->life[1], ConfigMgr_GetLifeInitial());
@@ -850,7 +853,6 @@ TEST_F(GameMgrTest, SharedContinueJoinStartsThePlayerAndEndsItsMusic)
     gm()->continueMusic = 1;
     frame();
     EXPECT_EQ(gm()->continueMusic, 0);
-    EXPECT_EQ(world.continueSteps, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -943,12 +945,14 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
         GAME_INIT_EVT_MGR,       GAME_INIT_BOSS_MGR,        GAME_INIT_FOG,          GAME_INIT_LIGHT,
         GAME_INIT_BG_MGR,        GAME_INIT_ENEMY_MGR,       GAME_INIT_ENEMY_EFFECT_MGR,
         GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_TELOP_MGR,       GAME_INIT_REFLECTION,   GAME_INIT_BLUR,
-        GAME_INIT_PASS_REFRESH,  GAME_INIT_SUBTITLE_MGR,    GAME_INIT_CHECK_POINT_MGR, GAME_INIT_SHADOW,
+        GAME_INIT_PASS_REFRESH,  GAME_INIT_SUBTITLE_MGR,    GAME_INIT_SHADOW,
     };
     EXPECT_EQ(parts, order);
     // The player manager comes after the light and before the background.
     EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, false, false, true, true, true, true, true, true,
-                                                 true, true, true, true, true}));
+                                                 true, true, true, true}));
+    // The check-point manager is the game's own.
+    EXPECT_NE(pCheckPointMgr, nullptr);
     EXPECT_NE(pPlayerMgr, nullptr);
     EXPECT_NE(pSubWeaponMgr, nullptr);
     EXPECT_EQ(pCamCtrlMgr, nullptr) << "camera control needs the camera set, absent here";
@@ -958,9 +962,10 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     int children = 0;
     for (MlTask* c = scene->GetFirstChild(); c; c = c->GetNextSibling())
         children++;
-    EXPECT_EQ(children, 5);
+    EXPECT_EQ(children, 6);
     EXPECT_EQ(pGameMgr, nullptr) << "no credit play is started";
     delete scene;
     EXPECT_EQ(pPlayerMgr, nullptr);
     EXPECT_EQ(pSubWeaponMgr, nullptr);
+    EXPECT_EQ(pCheckPointMgr, nullptr);
 }

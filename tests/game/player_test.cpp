@@ -848,16 +848,18 @@ TEST_F(PlayerInputTest, CatchStopsTheProbeAndFeedsSwingsToTheGauge)
     gun->input[0].swing = 1;
     gun->input[0].swingStrength = 0.5f;
     EXPECT_EQ(frame(), (std::vector<int>{ATKTYPE_LINE})) << "shots go on, the probe waits";
-    EXPECT_FLOAT_EQ(mgr->gauge, 9.5f);
-    EXPECT_FLOAT_EQ(mgr->swingTotal[0], 0.5f);
+    // A swing weighs what the difficulty says: one player at level index 8
+    // without a game manager, 1.2.
+    EXPECT_FLOAT_EQ(mgr->gauge, 10.0f - 0.5f * 1.2f);
+    EXPECT_FLOAT_EQ(mgr->swingTotal[0], 0.5f * 1.2f);
     EXPECT_EQ(p0->swingTimer, 5.0f) << "6 frames from the swing, one already run down in Post";
     frame();
     EXPECT_EQ(p0->swingTimer, 4.0f) << "a swing while the timer runs does not restart it";
-    EXPECT_FLOAT_EQ(mgr->gauge, 9.0f);
+    EXPECT_FLOAT_EQ(mgr->gauge, 10.0f - 2.0f * 0.5f * 1.2f);
     mgr->catching = 0;
     gun->input[0].trigger = 0;
     frame();
-    EXPECT_FLOAT_EQ(mgr->gauge, 9.0f) << "no swing outside a catch or push-down";
+    EXPECT_FLOAT_EQ(mgr->gauge, 10.0f - 2.0f * 0.5f * 1.2f) << "no swing outside a catch or push-down";
     EXPECT_EQ(frame(), std::vector<int>{}) << "the probe interval did not run while caught";
 }
 
