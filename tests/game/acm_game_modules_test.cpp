@@ -297,38 +297,47 @@ TEST_F(AcmGameTest, TextureSwapWaitsWithoutRoomForTheSwapTextureAndTriesAgain)
 
 TEST_F(AcmGameTest, GetObjectPublishesTheLaterLeafAndClearsItsSlot)
 {
-    SpkSpangleBase* sentinel = reinterpret_cast<SpkSpangleBase*>(&trunk_);
-    for (SpkSpangleBase*& e : zelkgetobjSpSpBase)
-        e = sentinel;
-    // Record 2 runs after record 1 and lives 4 frames; record 0 names slot 16
-    // (its first exec clears the table before the others write).
-    ackw::Leaf early = PrimitiveRecord({Translate(1, 0, 0), GetObject(3)});
-    ackw::Leaf late = PrimitiveRecord({Translate(2, 0, 0), GetObject(3)});
-    late.lifeMin = late.lifeMax = 4;
-    ackw::Leaf outside = PrimitiveRecord({GetObject(16)});
-    Play({outside, early, late});
-    Step();
-    for (int i = 0; i < ZELK_GETOBJ_SLOTS; i++)
-        if (i != 3)
-            EXPECT_EQ(zelkgetobjSpSpBase[i], nullptr) << "first exec clears entry " << i;
-    ASSERT_NE(LeafOf(2), nullptr);
-    EXPECT_EQ(zelkgetobjSpSpBase[3], LeafOf(2)->status.spangle);
-    EXPECT_FLOAT_EQ(zelkgetobjSpMatrix[3].m[12], 2.0f) << "the later leaf's matrix";
-    EXPECT_EQ(ModuleOf<_zelkacmZelkgetobject>(0)->IsOff(), false);
-    // The later leaf ends: its module's destruction clears slot 3.
-    bool cleared = false;
-    for (int f = 0; f < 8 && !cleared; f++) {
+    // Record 2 runs after record 1; one of them lives 4 frames. Record 0 names
+    // slot 16 (its first exec clears the table before the others write).
+    for (unsigned shortLived : {1u, 2u}) {
+        SpkSpangleBase* sentinel = reinterpret_cast<SpkSpangleBase*>(&trunk_);
+        for (SpkSpangleBase*& e : zelkgetobjSpSpBase)
+            e = sentinel;
+        ackw::Leaf outside = PrimitiveRecord({GetObject(16)});
+        ackw::Leaf early = PrimitiveRecord({Translate(1, 0, 0), GetObject(3)});
+        ackw::Leaf late = PrimitiveRecord({Translate(2, 0, 0), GetObject(3)});
+        (shortLived == 1 ? early : late).lifeMin = 4;
+        (shortLived == 1 ? early : late).lifeMax = 4;
+        Play({outside, early, late});
         Step();
-        if (LeafOf(2) == nullptr) {
-            EXPECT_EQ(zelkgetobjSpSpBase[3], nullptr);
-            cleared = true;
+        for (int i = 0; i < ZELK_GETOBJ_SLOTS; i++)
+            if (i != 3)
+                EXPECT_EQ(zelkgetobjSpSpBase[i], nullptr) << "first exec clears entry " << i;
+        ASSERT_NE(LeafOf(2), nullptr);
+        EXPECT_EQ(zelkgetobjSpSpBase[3], LeafOf(2)->status.spangle) << "the later leaf wins";
+        EXPECT_FLOAT_EQ(zelkgetobjSpMatrix[3].m[12], 2.0f);
+        EXPECT_EQ(ModuleOf<_zelkacmZelkgetobject>(0)->IsOff(), false);
+        // The short-lived leaf ends: its module's destruction clears slot 3.
+        bool cleared = false;
+        for (int f = 0; f < 8 && !cleared; f++) {
+            Step();
+            if (LeafOf(shortLived) == nullptr) {
+                EXPECT_EQ(zelkgetobjSpSpBase[3], nullptr) << shortLived;
+                cleared = true;
+            }
         }
+        EXPECT_TRUE(cleared) << shortLived;
+        // The other takes the slot again next frame; nothing else is written.
+        const unsigned other = 3 - shortLived;
+        Step();
+        ASSERT_NE(LeafOf(other), nullptr);
+        EXPECT_EQ(zelkgetobjSpSpBase[3], LeafOf(other)->status.spangle) << shortLived;
+        EXPECT_FLOAT_EQ(zelkgetobjSpMatrix[3].m[12], float(other));
+        for (int i = 0; i < ZELK_GETOBJ_SLOTS; i++)
+            if (i != 3)
+                EXPECT_EQ(zelkgetobjSpSpBase[i], nullptr) << i;
+        // Ending the effect clears it.
+        Stop();
+        EXPECT_EQ(zelkgetobjSpSpBase[3], nullptr);
     }
-    EXPECT_TRUE(cleared);
-    // The earlier leaf takes the slot again next frame; ending the effect clears it.
-    Step();
-    EXPECT_EQ(zelkgetobjSpSpBase[3], LeafOf(1)->status.spangle);
-    EXPECT_FLOAT_EQ(zelkgetobjSpMatrix[3].m[12], 1.0f);
-    Stop();
-    EXPECT_EQ(zelkgetobjSpSpBase[3], nullptr);
 }
