@@ -50,7 +50,8 @@ struct Registration {
 #define ACM_ENTRY(cls) {&cls::SetUp, &cls::GetId}
 
 // The registration list in the game's order. The repeats of 9 and 21 stay in
-// place: the server keeps the first factory of an id.
+// place: the server keeps the first factory of an id. Each line's comment:
+// its place in the list, then the momentum id the effect data names.
 const Registration kRegistrations[] = {
     ACM_ENTRY(_acmTranslateNormal),  // 1: 0
     ACM_ENTRY(_acmTranslateAdd),  // 2: 1
