@@ -28,8 +28,21 @@ enum EvtOpcode : int32_t {
     EVT_OP_JUMP = 75,
 };
 
-// The first half of the command table (opcodes 0 to 75).
-extern const EvtCommandFunc g_EvtCommandTable1[76];
+enum : int32_t {
+    // Reflection planes of the reflection manager.
+    EVT_REFLECT_SLOTS = 3,
+    // Bank groups that command 7 accepts.
+    EVT_BANK_GROUPS = 7,
+};
+
+// The stage bank-group table: one row {list, row count} per group; only
+// group 0 (the stage-1 bank list) has a row.
+struct SEvtBankGroup {
+    const struct GameBankListEntry* list;
+    int32_t count;
+};
+enum : int32_t { EVT_BANK_GROUP_ROWS = 1 };
+extern const SEvtBankGroup GameStageBankTable[EVT_BANK_GROUP_ROWS];
 // A reserved opcode: steps over itself.
 int EvtCmd_Reserved(CEvtMgr* mgr, SEvtContext* ctx, const int32_t* cmd);
 // The stage clear of command 4.

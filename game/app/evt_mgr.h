@@ -145,7 +145,8 @@ public:
     int SceneChange(SEvtContext* ctx, const int32_t* cmd);
     // The stage end of command 59.
     int StageEnd(SEvtContext* ctx);
-    // Stops and frees the run context's loop sounds (slots 0 to 15 in use).
+    // Stops (gamelink::seStop) and frees the context's loop sounds whose
+    // slot 0 to 15 the sound manager marks in use; every entry ends free.
     void StopLoopSounds(SEvtContext* ctx);
     // Fade overlay colour word (alpha x 2^24 + grey x 65793) for the current
     // fade state; 0 when the overlay is off.
@@ -280,6 +281,8 @@ struct EvtLinks {
     void (*crossFadePass)(int on, float blend);
     void (*blurOff)();
     void (*screenEffectsOff)();  // mono fade and glare off
+    // Stand-in of the movie manager's IsPlay for a test (null: the manager).
+    int (*movieIsPlay)(int slot);
 };
 
 // The installed links (never null; all entries null until installed).
