@@ -24,6 +24,8 @@
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
+#include "game/render/light_mgr.h"
+#include "game/render/shadow_mgr.h"
 
 CGameMgr* pGameMgr = nullptr;
 
@@ -668,7 +670,7 @@ void GameInitMgr(MlTask* parent)
     part(GAME_INIT_BOSS_MGR);
     new_CamCtrlMgr(parent);
     part(GAME_INIT_FOG);
-    part(GAME_INIT_LIGHT);
+    new_LightMgr(parent);
     new_PlayerMgr(parent);
     part(GAME_INIT_BG_MGR);
     new_SubWeaponMgr(parent);
@@ -681,7 +683,7 @@ void GameInitMgr(MlTask* parent)
     part(GAME_INIT_PASS_REFRESH);
     part(GAME_INIT_SUBTITLE_MGR);
     new_CheckPointMgr(parent);
-    part(GAME_INIT_SHADOW);
+    new_ShadowMgr(parent);
     new_AttackColliMgr(parent);
     new_BodyColliMgr(parent);
     new_BgColliMgr(parent);

@@ -15,6 +15,7 @@
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/players/player.h"
+#include "game/render/light_mgr.h"
 #include "graphics/hy_nn_shader_manager.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_matrix.h"
@@ -65,6 +66,16 @@ KfVectorNNGL _vec(float x, float y, float z, float w = 1.0f) {
 const PlayerMgrLinks& _links() {
     static const PlayerMgrLinks none = {};
     return PlayerMgrGame ? *PlayerMgrGame : none;
+}
+
+// Light 0 of light set 0 off: through the link when one is installed, else
+// on the light manager when it exists.
+void _lightOff() {
+    if (_links().setLightOff) {
+        _links().setLightOff(0, 0);
+    } else if (pLightMgr) {
+        pLightMgr->SetLightOff(0, 0);
+    }
 }
 
 void _sePlay(int id) {
@@ -176,9 +187,7 @@ CPlayerMgr::CPlayerMgr(MlTask* parent) : MlTask(parent) {
     effectPackage = nullptr;
     SprInit();
     AcrInit();
-    if (_links().setLightOff) {
-        _links().setLightOff(0, 0);
-    }
+    _lightOff();
     for (int i = 0; i < PLMGR_PLAYER_NUM; i++) {
         players[i] = new CPlayer(this, static_cast<signed char>(i));
     }
@@ -232,9 +241,7 @@ void CPlayerMgr::AcrInit() {
 void CPlayerMgr::Init() {
     throwGrace = 1;
     catching = pushDown = pushAttack = thrown = pushEndSoundOn = 0;
-    if (_links().setLightOff) {
-        _links().setLightOff(0, 0);
-    }
+    _lightOff();
     if (_shakeEndless()) {
         _stopShake();
     }

@@ -78,7 +78,7 @@ struct PlayerMgrLinks {
     // Message(message, value) to every stage object with the id. Null: nothing.
     void (*messageArticle)(int id, int message, int value);
 
-    // CLightMgr::SetLightOff(scene, light). Null: nothing.
+    // CLightMgr::SetLightOff(scene, light). Null: the light manager's, when it exists.
     void (*setLightOff)(int scene, int light);
     // The blur pass's two rate values. Null: nothing.
     void (*setBlur)(float a, float b);

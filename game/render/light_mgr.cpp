@@ -595,10 +595,17 @@ void CLightMgr::SetLightUniform2(float x, float y, float z, float w, float frame
 
 int CLightMgr::FinishLight() {
     auto release = [](HyLight*& light) {
-        if (light) {
-            light->Destroy();
-            light = nullptr;
+        if (light == nullptr) {
+            return;
         }
+        // A light made without an object manager is ours to delete; the
+        // manager deletes the others at a later frame end.
+        if (light->GetObjectManager() == nullptr && light->GetListState() == HY_CONTAINER_UNREGISTERED) {
+            delete light;
+        } else {
+            light->Destroy();
+        }
+        light = nullptr;
     };
     for (LIGHT_SET& l : lightSet0) {
         release(l.light);

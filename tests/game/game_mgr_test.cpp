@@ -17,6 +17,8 @@
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
+#include "game/render/light_mgr.h"
+#include "game/render/shadow_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "tests/game/game_mgr_fixture.h"
 
@@ -942,15 +944,18 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     MlTask* scene = new MlTask(root);
     GameInitMgr(scene);
     const std::vector<int> order = {
-        GAME_INIT_EVT_MGR,       GAME_INIT_BOSS_MGR,        GAME_INIT_FOG,          GAME_INIT_LIGHT,
+        GAME_INIT_EVT_MGR,       GAME_INIT_BOSS_MGR,        GAME_INIT_FOG,
         GAME_INIT_BG_MGR,        GAME_INIT_ENEMY_MGR,       GAME_INIT_ENEMY_EFFECT_MGR,
         GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_TELOP_MGR,       GAME_INIT_REFLECTION,   GAME_INIT_BLUR,
-        GAME_INIT_PASS_REFRESH,  GAME_INIT_SUBTITLE_MGR,    GAME_INIT_SHADOW,
+        GAME_INIT_PASS_REFRESH,  GAME_INIT_SUBTITLE_MGR,
     };
     EXPECT_EQ(parts, order);
     // The player manager comes after the light and before the background.
-    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, false, false, true, true, true, true, true, true,
-                                                 true, true, true, true}));
+    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, false, true, true, true, true, true, true, true,
+                                                 true, true}));
+    // The light and shadow managers are the game's own.
+    EXPECT_NE(pLightMgr, nullptr);
+    EXPECT_NE(pShadowMgr, nullptr);
     // The check-point manager is the game's own.
     EXPECT_NE(pCheckPointMgr, nullptr);
     EXPECT_NE(pPlayerMgr, nullptr);
@@ -962,9 +967,11 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     int children = 0;
     for (MlTask* c = scene->GetFirstChild(); c; c = c->GetNextSibling())
         children++;
-    EXPECT_EQ(children, 6);
+    EXPECT_EQ(children, 8);
     EXPECT_EQ(pGameMgr, nullptr) << "no credit play is started";
     delete scene;
+    EXPECT_EQ(pLightMgr, nullptr);
+    EXPECT_EQ(pShadowMgr, nullptr);
     EXPECT_EQ(pPlayerMgr, nullptr);
     EXPECT_EQ(pSubWeaponMgr, nullptr);
     EXPECT_EQ(pCheckPointMgr, nullptr);

@@ -756,6 +756,14 @@ TEST_F(LightMgrTest, DirectionTypesFollowThePlayersShot) {
     }
 }
 
+TEST_F(LightMgrTest, NewPlayerManagerSwitchesLightZeroOfSetZeroOff) {
+    parallel(0, 0, 1, 1, 1, vec(0, -1, 0));
+    ASSERT_EQ(pack()->lights[4], light(0, 0));
+    startPlayers();
+    EXPECT_EQ(rec(0, 0).on, 0);
+    EXPECT_EQ(pack()->lights[4], nullptr);
+}
+
 TEST_F(LightMgrTest, DirectionTypesWithoutACameraLeaveTheLight) {
     parallel(0, 0, 0.5f, 0.5f, 0.5f, vec(1, 0, 0));
     for (int type : {1, 2, 3, 4, 6, 7, 8, 9, 10}) {
