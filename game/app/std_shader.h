@@ -80,9 +80,6 @@ extern SpkSpangleServer* gpSpangleServer;
 inline constexpr unsigned DIVEDARUD_BUFF_SIZE = 0x2000000;
 inline constexpr unsigned SPANGLE_SERVER_CAPACITY = 4096;
 
-// Registers every momentum module of the effect engine with the server.
-void _acvAttachAllSystemMomentums(AckMomServer* server);
-
 // Scene kit, then the momentum server with every module, made the default.
 // 1, or 0 when a step failed (what was made is undone).
 int AcvMgrInit();
