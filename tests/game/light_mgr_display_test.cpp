@@ -2,7 +2,9 @@
 // a started graphics system bound to the camera set by the mode controller,
 // with a 640 x 480 frame-buffer object standing for the screen. Objects drawn
 // into layer 5 keep the light scene current when they were recorded; the
-// shadow manager makes the depth textures of layers 2 and 3 once.
+// shadow manager makes the depth textures of layers 2 and 3 once, and a
+// floor looked up through shadow map 0 is dark where a pillar drawn into
+// layer 2 hides it from the light.
 #include <gtest/gtest.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -10,6 +12,8 @@
 #include <GL/glext.h>
 #include <GL/glx.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -29,6 +33,8 @@
 #include "graphics/kf_varn/kf_context.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "graphics/varn/hy_texunit_varn.h"
+#include "model/Math/Math/nnmath.h"
+#include "model/System/nnsystem.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/kernel/hy_spk_heap.h"
 #include "spangle/kernel/hy_spk_spangle_server.h"
@@ -88,13 +94,14 @@ int drawLitQuad(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
     return 1;
 }
 
-void record(const LitQuad* quad) {
-    HyEnv* env = g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
+// Records one entry drawn by func into a layer, the way a drawing task does.
+void recordInto(int layer, HySpkEnvDrawFunc func, const void* data = nullptr) {
+    HyEnv* env = g_EnvMgr->SetEnv(layer);
     ASSERT_NE(env, nullptr);
     HySpkEnvEntry* e = env->_getHySpkEntryPrimitive();
     ASSERT_NE(e, nullptr);
-    e->drawFunc = drawLitQuad;
-    e->data = const_cast<LitQuad*>(quad);
+    e->drawFunc = func;
+    e->data = const_cast<void*>(data);
 }
 
 class LightDisplayTest : public testing::Test {
@@ -207,9 +214,9 @@ TEST_F(LightDisplayTest, EachObjectKeepsTheLightSceneOfItsRecording) {
     const LitQuad left{-0.8f, -0.4f, -0.2f, 0.4f}, right{0.2f, -0.4f, 0.8f, 0.4f};
     g_EnvMgr->SetSpkCamera(-1);
     mgr->SetLightScene(2);
-    record(&left);
+    recordInto(ENV_LAYER_MAIN, drawLitQuad, &left);
     mgr->SetLightScene(3);
-    record(&right);
+    recordInto(ENV_LAYER_MAIN, drawLitQuad, &right);
     g_EnvMgr->RenderEnv(-1);
 
     const nntest::Rgba red = pixel(kWidth / 4, kHeight / 2), grey = pixel(kWidth * 3 / 4, kHeight / 2);
@@ -256,6 +263,194 @@ TEST_F(LightDisplayTest, ShadowTexturesAreMadeOnceAndFreedWithTheManager) {
     EXPECT_EQ(g_EnvMgr->m_pDepthTex[2], nullptr);
     EXPECT_EQ(g_EnvMgr->m_pDepthTex[3], nullptr);
     EXPECT_EQ(g_EnvMgr->GetEnv(ENV_LAYER_MAIN)->GetShadowMap(1)->m_surface, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+KfVectorNNGL point(float x, float y, float z) {
+    KfVectorNNGL v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.w = 1.0f;
+    return v;
+}
+
+// Shadow-map texture coordinates (u, v, r) of a world point seen by camera 5.
+KfVectorNNGL shadowCoords(const KfMatrixNNGL& textureMatrix, const KfVectorNNGL& world) {
+    KfMatrixNNGL view;
+    g_CamMgr->GetCamera(SHADOW_MAIN_CAMERA)->GetMatrix(&view);
+    float eye[4], t[4];
+    const float w[4] = {world.x, world.y, world.z, 1.0f};
+    for (int r = 0; r < 4; r++) {
+        eye[r] = 0;
+        for (int k = 0; k < 4; k++) eye[r] += view.m[k * 4 + r] * w[k];
+    }
+    for (int r = 0; r < 4; r++) {
+        t[r] = 0;
+        for (int k = 0; k < 4; k++) t[r] += textureMatrix.m[k * 4 + r] * eye[k];
+    }
+    return point(t[0] / t[3], t[1] / t[3], t[2] / t[3]);
+}
+
+// The pillar x, z in [-3, 3], y in [0, 20] drawn from camera 2 into layer 2.
+int drawPillar(HySpkEnvEntry*, HyEnv*, unsigned char phase) {
+    if (phase == 2) {
+        return 1;
+    }
+    HyCamera* c = g_CamMgr->GetCamera(2);
+    NNS_MTX44 projection;
+    nnMakePerspectiveMatrix(&projection, c->GetNNFovy(), c->GetNNAspect(), c->GetNNZNear(), c->GetNNZFar());
+    nnLoadProjectionMatrixGL(&projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(c->GetMatrix()->m);
+    glUseProgramObjectARB(0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    const float x0 = -3, x1 = 3, y0 = 0, y1 = 20, z0 = -3, z1 = 3;
+    const float faces[6][4][3] = {
+        {{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},
+        {{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}},
+        {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
+    };
+    glBegin(GL_QUADS);
+    for (const auto& f : faces) {
+        for (const auto& v : f) glVertex3f(v[0], v[1], v[2]);
+    }
+    glEnd();
+    glLoadIdentity();
+    return 1;
+}
+
+// The floor y = 0 seen by camera 5 in layer 5, white where layer 5's shadow
+// map 0 finds it lit and black where it finds it shadowed.
+int drawShadowedFloor(HySpkEnvEntry*, HyEnv* env, unsigned char phase) {
+    if (phase == 2) {
+        return 1;
+    }
+    HyShadowMap* map = env->GetShadowMap(0);
+    HyCamera* c = g_CamMgr->GetCamera(SHADOW_MAIN_CAMERA);
+    NNS_MTX44 projection;
+    nnMakePerspectiveMatrix(&projection, c->GetNNFovy(), c->GetNNAspect(), c->GetNNZNear(), c->GetNNZFar());
+    nnLoadProjectionMatrixGL(&projection);
+    glUseProgramObjectARB(0);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    // Eye-space coordinates as texture coordinates, taken into the shadow
+    // map by its texture matrix.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+    const GLenum gens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+    for (int i = 0; i < 4; i++) {
+        glTexGeni(coords[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        glTexGenfv(coords[i], GL_EYE_PLANE, planes[i]);
+        glEnable(gens[i]);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(map->m_matrix.m);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(c->GetMatrix()->m);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, map->m_surface->_getTexName());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glVertex3f(-60, 0, -60);
+    glVertex3f(60, 0, -60);
+    glVertex3f(60, 0, 60);
+    glVertex3f(-60, 0, 60);
+    glEnd();
+    for (GLenum g : gens) glDisable(g);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    return 1;
+}
+
+// Screen pixel (GL coordinates) of a world point seen by camera 5.
+void screenOf(const KfVectorNNGL& world, int* x, int* y) {
+    HyCamera* c = g_CamMgr->GetCamera(SHADOW_MAIN_CAMERA);
+    const KfMatrixNNGL* v = c->GetMatrix();
+    float eye[3];
+    for (int r = 0; r < 3; r++) {
+        eye[r] = v->m[r] * world.x + v->m[4 + r] * world.y + v->m[8 + r] * world.z + v->m[12 + r];
+    }
+    NNS_MTX44 p;
+    nnMakePerspectiveMatrix(&p, c->GetNNFovy(), c->GetNNAspect(), c->GetNNZNear(), c->GetNNZFar());
+    const float nx = p.m[0] * eye[0] / -eye[2], ny = p.m[5] * eye[1] / -eye[2];
+    *x = int((nx + 1.0f) * 0.5f * kWidth);
+    *y = int((ny + 1.0f) * 0.5f * kHeight);
+}
+
+TEST_F(LightDisplayTest, FloorInsideThePillarsShadowIsDarkerThanOutside) {
+    CShadowMgr* mgr = new_ShadowMgr(root_);
+    ASSERT_NE(mgr, nullptr);
+    HyCamera* main = g_CamMgr->GetCamera(SHADOW_MAIN_CAMERA);
+    main->SetPosition(8, 80, 5);
+    main->SetTarget(8, 0, 5);
+    main->SetUpVector(0, 0, -1);
+    main->SetNNFovy(0x2000);
+    main->SetNNAspect(float(kWidth) / float(kHeight));
+    main->SetNNZNear(1);
+    main->SetNNZFar(1000);
+    // A light above and to the left, shining down to the right: the
+    // pillar's shadow runs along +x on the floor, from x = 3 to about 13.
+    ShadowParam p;
+    p.kind = 1;
+    const float dl = std::sqrt(5.0f);
+    p.direction = point(1 / dl, -2 / dl, 0);
+    p.direction.w = 0;
+    p.position = point(-36, 92, -20);
+    p.fovy = 0x3000;
+    p.zNear = 10;
+    p.zFar = 300;
+    p.param[0] = p.param[1] = p.param[2] = 0.5f;
+    ASSERT_EQ(mgr->SetShadowParam(0, &p), 1);
+    mgr->Enable(0);
+    mgr->Main();
+    ASSERT_NE(g_EnvMgr->m_pDepthTex[2], nullptr);
+
+    const KfVectorNNGL inside = point(7, 0, 0), outside = point(7, 0, 15);
+    // Both lie in the part of the map the shared off-screen buffer covers.
+    for (const KfVectorNNGL& w : {inside, outside, point(0, 20, 0)}) {
+        const KfVectorNNGL t = shadowCoords(mgr->work[0].textureMatrix, w);
+        ASSERT_GT(t.x, 0.05f);
+        ASSERT_LT(t.x, 0.6f);
+        ASSERT_GT(t.y, 0.05f);
+        ASSERT_LT(t.y, 0.48f);
+    }
+
+    g_EnvMgr->SetSpkCamera(-1);
+    recordInto(2, drawPillar);
+    recordInto(ENV_LAYER_MAIN, drawShadowedFloor);
+    g_EnvMgr->RenderEnv(-1);
+    int ix, iy, ox, oy;
+    screenOf(inside, &ix, &iy);
+    screenOf(outside, &ox, &oy);
+    ASSERT_TRUE(ix > 0 && ix < kWidth && iy > 0 && iy < kHeight);
+    ASSERT_TRUE(ox > 0 && ox < kWidth && oy > 0 && oy < kHeight);
+    const nntest::Rgba shadowed = pixel(ix, iy), lit = pixel(ox, oy);
+    EXPECT_GT(lit.r, 200);
+    EXPECT_LT(shadowed.r, 60);
+    EXPECT_LT(shadowed.r + 100, lit.r);
+    HySystemEndFrame();
+    delete mgr;
 }
 
 }  // namespace
