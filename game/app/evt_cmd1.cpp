@@ -493,10 +493,11 @@ static int EvtCmd_BANKGROUPENTRY(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
     const int32_t group = EvtArgIOr(cmd, 0, -1);
     const int32_t mask = EvtArgIOr(cmd, 1, 3);
-    if (group < 0 || group >= EVT_BANK_GROUPS || !g_pJobMgr)
+    // A group outside 0 to 6, or one without a row in the table, has
+    // nothing to request.
+    if (group < 0 || group >= EVT_BANK_GROUPS || group >= EVT_BANK_GROUP_ROWS || !g_pJobMgr)
         return EVT_NEXT;
-    // A group without a row in the table has nothing to request.
-    if (group < EVT_BANK_GROUP_ROWS) {
+    {
         const SEvtBankGroup& row = GameStageBankTable[group];
         for (int i = 0; i < row.count; i++) {
             const int32_t bank = row.list[i].bank;
