@@ -3,9 +3,135 @@
 // and movies). The handlers follow the contract of evt_mgr.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/app/evt_mgr.h"
+#include "game/hud/telop_mgr.h"
+
+class AckDataInst;
+class AckMomServer;
+class AckLightServer;
+
+// Create record of an enemy (BOSSCREATE fills the first 14 words; the small
+// enemies of ENEMYCREATE add three trailing words).
+struct SEnemyCreateParam {
+    int32_t id;
+    int32_t type;
+    int32_t param;
+    int32_t word3;
+    float pos[3];
+    int32_t rot[3];    // 16-bit turn units
+    int32_t extra[4];  // BOSSCREATE: zero; ENEMYCREATE: float bits
+};
+static_assert(sizeof(SEnemyCreateParam) == 56, "14 words");
+
+struct SEnemyZakoCreateParam {
+    SEnemyCreateParam base;
+    int32_t tail[3];
+};
+
+// Create record of a stage object (20 words).
+struct SArticleCreateParam {
+    int32_t id;
+    int32_t type;
+    int32_t param2;
+    int32_t param3;
+    float pos[3];
+    int32_t rot[3];  // 16-bit turn units
+    float scale[3];
+    int32_t param13;
+    int32_t param14;
+    int32_t param15;
+    int32_t param16;
+    float param17;
+    int32_t multiCount;
+    // ARTICLECREATE: the command's own arguments; ARTICLECREATEMULTIEND: the
+    // first item command of the list.
+    const int32_t* data;
+};
+static_assert(offsetof(SArticleCreateParam, multiCount) == 72, "word 18");
+
+// Glare parameters {spread, strength, threshold}.
+struct EvtGlareParam {
+    float spread;
+    float strength;
+    float threshold;
+};
+
+enum : int32_t {
+    EVT_ENEMY_CREATE_IF_BOTH = 297,  // ENEMYCREATE condition: both players playing
+    EVT_SCREEN_GLARE = 310,
+    EVT_SCREEN_MONO = 311,
+    EVT_LOD_BG = 312,
+    EVT_LOD_ENEMY = 313,
+    EVT_WARM_UP_PACKAGE = 30,
+    EVT_ARTICLE_FULL_ARGS = 18,  // ARTICLECREATE's full argument count
+};
+
+// The managers of later subsystems that commands 76 to 138 address, and the
+// sound and movie calls the tests watch. Manager entries are null until the
+// manager lands (the command then only advances); a null sound entry falls
+// back to the sound manager.
+struct EvtCmd2Links {
+    // Enemies and boss.
+    int (*enemyCreateZako)(SEnemyZakoCreateParam* param);
+    int (*enemyKillZakoFromID)(int id);
+    int (*enemyKillZakoBackAll)();
+    int (*enemyKillZakoBackFromID)(int id);
+    int (*enemyChangeStateAll)(int id, int state);
+    void (*enemyChangeModeAll)(int id, int mode);
+    // OnEnemyMessage(message, value, -1) on every enemy with the id (any when
+    // -1), then on the boss when its id matches.
+    void (*enemyEvtMessage)(int id, int message, int value);
+    int (*enemyCreateBoss)(SEnemyCreateParam* param);
+    void (*enemySetTaigunSE)(int a, float level);
+    int (*enemySetVizovezo)(int package, int bank, int entry1, int entry2);
+    void (*enemyDeleteVizovezo)(int package);
+    // The package's effect data and servers; 0 when it holds no effect data.
+    int (*enemyEffectPackage)(int package, AckDataInst** data, AckMomServer** mom, AckLightServer** light);
+    void (*enemySetLodBias)(float bias);
+    // Stage objects.
+    void* (*articleCreate)(SArticleCreateParam* param);
+    int (*articleKillFromID)(int id);
+    int (*articleMessageFromID)(int id, int message, int value);
+    int (*articleSetParamFromID)(int id, int kind, const void* data);
+    void (*articleMessageRandom)(int id, int message, int value, int count);
+    int (*articleSetVodozuviData)(int bank, int entry1, int entry2);
+    // Backgrounds.
+    void (*bgSetLodBias)(float bias);
+    // Glare and the mono effect.
+    void (*glareOn)(const EvtGlareParam* param);
+    void (*glareGetParam)(EvtGlareParam* out);
+    void (*glareSetParam)(const EvtGlareParam* param);
+    void (*glareSmoothChange)(const EvtGlareParam* param, float frames);
+    void (*glareSwitchOff)();
+    void (*monoStart)(float strength);  // on at once, fade state cleared
+    void (*monoFade)(float from, float to, unsigned frames);
+    void (*monoOff)();
+    // Telops (null: the telop manager).
+    int (*telopCreate)(STelopCreateParam* param);
+    // Results and the attract screen.
+    void (*resultSetPlayerRank)();
+    void (*advertiseShowSerialID)();
+    // Sound (null: the sound manager).
+    void (*sePlay)(int id, float volume);
+    void (*seStart)(int slot, int id, float volume);
+    void (*seStop)(int slot);
+    void (*streamStart)(int channel, int id);
+    void (*streamStop)(int channel);
+};
+
+EvtCmd2Links& EvtCmd2LinksGet();
+void EvtCmd2Links_Install(const EvtCmd2Links* links);
+
+// The enemy effect warm-up of SETENEMYVODOZUVI: starts a trunk on the data
+// and hands it to the direct trunk draw inside a 1 x 1 scissor box with one
+// white parallel light. 1 when a trunk was started.
+int EvtEnemyEffectWarmUp(AckDataInst* data, AckMomServer* mom, AckLightServer* light);
+
+// Chooses g_iEndingPattern from the players' ranking summaries.
+void EvtDecideEndingPattern();
 
 int EvtCmd_ENEMYCREATE(CEvtMgr* mgr, SEvtContext* ctx, const int32_t* cmd);  // 76
 int EvtCmd_ENEMYDESTROY(CEvtMgr* mgr, SEvtContext* ctx, const int32_t* cmd);  // 77
