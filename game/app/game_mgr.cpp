@@ -12,6 +12,7 @@
 #include "game/app/check_point.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
+#include "game/app/evt_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_select.h"
 #include "game/app/job_que.h"
@@ -666,7 +667,7 @@ void GameInitMgr(MlTask* parent)
         if (GameLinks().newGameInitPart)
             GameLinks().newGameInitPart(parent, p);
     };
-    part(GAME_INIT_EVT_MGR);
+    new_EvtMgr(parent);
     part(GAME_INIT_BOSS_MGR);
     new_CamCtrlMgr(parent);
     part(GAME_INIT_FOG);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "game/app/check_point.h"
+#include "game/app/evt_mgr.h"
 #include "game/app/game_select.h"
 #include "game/app/mini_game_tbl.h"
 #include "cabinet/game_io/panel_mgr.h"
@@ -944,15 +945,18 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     MlTask* scene = new MlTask(root);
     GameInitMgr(scene);
     const std::vector<int> order = {
-        GAME_INIT_EVT_MGR,       GAME_INIT_BOSS_MGR,        GAME_INIT_FOG,
+        GAME_INIT_BOSS_MGR,      GAME_INIT_FOG,
         GAME_INIT_BG_MGR,        GAME_INIT_ENEMY_MGR,       GAME_INIT_ENEMY_EFFECT_MGR,
         GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_TELOP_MGR,       GAME_INIT_REFLECTION,   GAME_INIT_BLUR,
         GAME_INIT_PASS_REFRESH,  GAME_INIT_SUBTITLE_MGR,
     };
     EXPECT_EQ(parts, order);
     // The player manager comes after the light and before the background.
-    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, false, true, true, true, true, true, true, true,
+    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, true, true, true, true, true, true, true,
                                                  true, true}));
+    // The event interpreter is the game's own, created first.
+    EXPECT_NE(pEvtMgr, nullptr);
+    EXPECT_EQ(scene->GetFirstChild(), pEvtMgr);
     // The light and shadow managers are the game's own.
     EXPECT_NE(pLightMgr, nullptr);
     EXPECT_NE(pShadowMgr, nullptr);
@@ -967,7 +971,7 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     int children = 0;
     for (MlTask* c = scene->GetFirstChild(); c; c = c->GetNextSibling())
         children++;
-    EXPECT_EQ(children, 8);
+    EXPECT_EQ(children, 9);
     EXPECT_EQ(pGameMgr, nullptr) << "no credit play is started";
     delete scene;
     EXPECT_EQ(pLightMgr, nullptr);
