@@ -537,3 +537,78 @@ TEST_F(EvtCamTest, CrossFadeContextStepsTheCrossFadeWorkRecord)
 }
 
 }  // namespace
+
+namespace {
+
+class EvtPlayerTest : public EvtCamTest {
+protected:
+    void SetUp() override
+    {
+        EvtCamTest::SetUp();
+        pl_ = new_PlayerMgr(root_);
+        ASSERT_NE(pl_, nullptr);
+        pl_->players[0]->state = PLSTATE_PLAY;
+    }
+    void TearDown() override
+    {
+        delete rig_;
+        rig_ = nullptr;
+        delete pl_;
+        EvtCamTest::TearDown();
+    }
+    CPlayerMgr* pl_ = nullptr;
+};
+
+TEST_F(EvtPlayerTest, CatchPlayerPassesItsKindWithTheScriptContext)
+{
+    ASSERT_NE(pl_->GetNowPlayer(0), -1);
+    run(CATCHPLAYER, {5, 1, 0.5f, 30, 77});
+    EXPECT_EQ(pl_->catching, 1);
+    EXPECT_EQ(pl_->catchKind, 5 | 12);
+    EXPECT_EQ(pl_->catchOwner, 77);
+    EXPECT_EQ(pl_->catchTimeTotal, 30.0f);
+    run(64, {});
+    EXPECT_EQ(pl_->catching, 0);
+    run(CATCHPLAYER, {0x20, 1, 0.5f, 30});
+    EXPECT_EQ(pl_->catchKind, 0x20 | 12);
+    EXPECT_EQ(pl_->catchOwner, -1);
+}
+
+TEST_F(EvtPlayerTest, PushDownStartsOnlyWithAPlayerInPlayAndNothingRunning)
+{
+    run(PUSHDOWNPLAYER, {0x21, 40});
+    EXPECT_EQ(pl_->pushDown, 1);
+    EXPECT_EQ(pl_->catchKind, 0x21 | 12);
+    EXPECT_EQ(pl_->catchTimeTotal, 40.0f);
+    EXPECT_EQ(pl_->catchTimeLeft, 40.0f);
+    EXPECT_EQ(pl_->gauge, 5.0f);
+    EXPECT_EQ(pl_->gaugeMax, 10.0f);
+    EXPECT_EQ(pl_->pushFactor, 1.0f);
+    // A push-down running, or nobody in a play state: nothing starts.
+    pl_->catchKind = 0;
+    run(PUSHDOWNPLAYER, {0x21, 40});
+    EXPECT_EQ(pl_->catchKind, 0);
+    pl_->pushDown = 0;
+    pl_->players[0]->state = PLSTATE_OFF;
+    run(PUSHDOWNPLAYER, {0x21, 40});
+    EXPECT_EQ(pl_->pushDown, 0);
+}
+
+TEST_F(EvtPlayerTest, SwingRateMovesTheGaugeRatioThroughVariable3)
+{
+    pl_->gauge = 2.5f;
+    pl_->gaugeMax = 10.0f;
+    run(SETSWINGRATE, {317, 318});
+    float v;
+    std::memcpy(&v, &rig_->mgr->main.vars[3], sizeof v);
+    EXPECT_EQ(v, 0.25f);
+    pl_->gaugeMax = 20.0f;
+    run(SETSWINGRATE, {318, 317});
+    EXPECT_EQ(pl_->gauge, 5.0f);
+    run(SETSWINGRATE, {318, 316, 0.75f});
+    EXPECT_EQ(pl_->gauge, 15.0f);
+    run(SETSWINGRATE, {318, 999});
+    EXPECT_EQ(pl_->gauge, 0.0f);
+}
+
+}  // namespace
