@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/app_server.h"
 #include "game/app/check_point.h"
 #include "game/app/config_mgr.h"
@@ -13,6 +14,8 @@
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/players/sub_weapon.h"
+#include "game/render/shadow_mgr.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "tests/game/evt_fixture.h"
 
@@ -546,6 +549,7 @@ TEST_F(EvtCmd2Test, MoviePauseWritesSlotsZeroAndOneOnly)
 {
     CSfdMgr* sfd = new_SfdMgr(rig->root);
     ASSERT_EQ(pSfdMgr, sfd);
+    const HyPrimitiveShaderSetting after = sfd->yuvShader;  // the record behind the slots
     EvtScript s;
     s.Cmd(136, {0, 1});
     s.Cmd(136, {1, 5});
@@ -554,7 +558,44 @@ TEST_F(EvtCmd2Test, MoviePauseWritesSlotsZeroAndOneOnly)
     RunOnce(s);
     EXPECT_EQ(sfd->slot[0].pauseRequest, 1);
     EXPECT_EQ(sfd->slot[1].pauseRequest, 5);
+    EXPECT_EQ(std::memcmp(&after, &sfd->yuvShader, sizeof after), 0);
     EXPECT_EQ(s.OffsetOf(ctx().current), long(s.words.size() - 2));
+}
+
+TEST_F(EvtCmd2Test, CreditDisplaySubWeaponsAndShadowSwitches)
+{
+    CCreditMgr* credit = new_CreditMgr(rig->root);
+    CSubWeaponMgr* sw = new_SubWeaponMgr(rig->root);
+    CShadowMgr* shadow = new_ShadowMgr(rig->root);
+    ASSERT_EQ(sw->disabled, 1);
+    const struct {
+        int op;
+        std::vector<EvtWord> args;
+        int display, shadow0, shadow1;
+    } steps[] = {
+        {130, {259}, 0, 0, 0},
+        {130, {258}, 1, 0, 0},
+        {130, {1}, 0, 0, 0},  // only 258 is true here
+        {120, {1}, 0, 0, 1},
+        {120, {0}, 0, 1, 1},
+        {121, {1}, 0, 1, 0},
+        {120, {1}, 0, 1, 1},
+        {138, {}, 0, 0, 0},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.op);
+        EvtScript s;
+        s.words.push_back(st.op);
+        s.words.push_back(int32_t(st.args.size()));
+        for (const EvtWord& w : st.args)
+            s.words.push_back(w.w);
+        s.Cmd(115);
+        RunOnce(s);
+        EXPECT_EQ(credit->displayOn, st.display);
+        EXPECT_EQ(shadow->work[0].enabled, st.shadow0);
+        EXPECT_EQ(shadow->work[1].enabled, st.shadow1);
+        EXPECT_EQ(sw->disabled, 0);
+    }
 }
 
 // --- Ending pattern from the players' ranking summaries.
