@@ -560,3 +560,65 @@ TEST(EvtMgrFade, SkipModeJumpsFadesToTheirEnd)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EvtMgrStored, AttractScriptLoadsMovie90WaitsForItsEndAndFinishes)
+{
+    Advertise_Finish_flag = 0;
+    Rig rig;
+    JobMgr_Init();
+    rig.mgr->ClearEventTable();
+    rig.mgr->SetExtraEventTable(0, 0);
+    rig.mgr->main.state = 0;
+    rig.stand.moviePlaying = 1;
+    rig.Frame();
+    // Bank 111 is queued and waited for.
+    EXPECT_EQ(rig.mgr->main.sceneKind, EVT_SCENE_ADVERTISE);
+    ASSERT_NE(g_pJobMgr->GetHead(), nullptr);
+    EXPECT_EQ(g_pJobMgr->GetHead()->key & JOB_KEY_BANK_MASK, 111);
+    EXPECT_EQ(rig.mgr->main.current, EventScript_advertise + 9);
+    g_pJobMgr->Init();
+    for (int f = 0; f < 10; f++) {
+        rig.Frame();
+        ASSERT_EQ(rig.mgr->main.current, EventScript_advertise + 27) << "waiting on the movie";
+    }
+    // What ran before the wait: movie 90 loaded into slot 0 and played.
+    EXPECT_EQ(std::vector<int32_t>(EventScript_advertise + 18, EventScript_advertise + 27),
+              (std::vector<int32_t>{133, 4, 0, 90, 0, 2, 135, 1, 0}));
+    EXPECT_EQ(std::vector<int32_t>(EventScript_advertise + 27, EventScript_advertise + 31),
+              (std::vector<int32_t>{WAIT, 2, 277, 0}));
+    EXPECT_EQ(Advertise_Finish_flag, 0);
+    rig.stand.moviePlaying = 0;
+    rig.Frame();
+    EXPECT_EQ(Advertise_Finish_flag, 1);
+    EXPECT_EQ(rig.mgr->main.state, 1);
+    EXPECT_EQ(rig.mgr->main.current, nullptr);
+    EXPECT_TRUE(has(rig.stand.log, "reflectStop 0"));
+    rig.stand.log.clear();
+    rig.Frame();
+    EXPECT_TRUE(rig.stand.log.empty()) << "the stopped context does nothing";
+    JobMgr_Finish();
+    Advertise_Finish_flag = 0;
+}
+
+TEST(EvtMgrStored, StageScriptRunsToTheBossStageWithStandIns)
+{
+    Rig rig;
+    rig.mgr->SetEventTable(0, 0, 0);
+    rig.Frame();
+    // No job queue: straight through key 0 and key 2 to the first effect wait.
+    const int32_t* at = rig.mgr->main.current;
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(at, at + 4), (std::vector<int32_t>{WAIT, 2, 263, 88}));
+    EXPECT_TRUE(has(rig.stand.log, "fogSet 0.1 0.1 0.15 -35 -600 1 30"));
+    EXPECT_TRUE(has(rig.stand.log, "bossStageStart 0"));
+    rig.stand.acrEnded = 1;
+    rig.Frame();
+    at = rig.mgr->main.current;
+    EXPECT_EQ(std::vector<int32_t>(at, at + 3), (std::vector<int32_t>{WAIT, 1, 272}));
+    EXPECT_EQ(rig.mgr->main.vars[1], 291);
+    EXPECT_TRUE(has(rig.stand.log, "bossStageGo"));
+}
+
+}  // namespace
