@@ -360,6 +360,17 @@ TEST_F(GameContinueTest, LostBossCostsLevelBonusAndLivesThenReplaysOrGoesToTheBo
         gm()->state = GM_STAGESTART;
     }
     EXPECT_EQ(gm()->level, 0) << "4 - 3, then not below 0";
+    // A game other than the four bosses judged here takes the smaller step.
+    gm()->gameNo = 5;
+    gm()->EnterMiniGame();
+    gm()->state = GM_BOSS;
+    if (world.game)
+        world.game->failure = 1;
+    g_MiniGameTbl[5].status = MINIGAME_STATUS_ENDED;
+    frame();
+    EXPECT_FLOAT_EQ(g_MiniGameTbl[5].retryBonus, 0.1f);
+    gm()->state = GM_STAGESTART;
+    gm()->gameNo = 0;
 
     // A lone player loses the last life: the shared offer's music holds the
     // boss; taking it leads to the bonus game.

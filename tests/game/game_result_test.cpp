@@ -292,6 +292,29 @@ TEST_F(GameResultTest, NameEntryClockWarningStopAndTheRecordWritten)
     EXPECT_EQ(std::memcmp(&config->rankings->solo[3], &gm()->rankData, sizeof(tagRANKDATA)), 0);
 }
 
+TEST_F(GameResultTest, RankingRecordOfTheNameEntryIsThereAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(play(true, true));
+    config->DeviceStart();  // the records on the cabinet's backup memory
+    ASSERT_EQ(config->clockRunning, 1);
+    gm()->rankPos = 1;
+    gm()->gameCleared = 1;
+    gm()->rankDataBoth = {5000, 4000, {1, 2, 3, -1}, {4, 5, 6, -1}, 95};
+    world.entryFinished = 1;
+    gm()->state = GM_NAMEENTRYINIT;
+    ASSERT_GE(runWhile(GM_NAMEENTRYINIT, 50), 0);
+    EXPECT_EQ(world.entryRecordBoth, &gm()->rankDataBoth);
+    frame();
+    ASSERT_EQ(gm()->state, GM_GAMEOVERINIT);
+    // The screen marks the rankings when it closes; the store writes them.
+    config->rankingsDirty = 1;
+    ConfigMgr_ExecServer();
+    CConfigMgr again;
+    again.Init(640, 480);
+    again.DeviceStart();
+    EXPECT_EQ(std::memcmp(&again.rankings->pair[1], &gm()->rankDataBoth, sizeof(tagRANKDATA_BOTH)), 0);
+}
+
 TEST_F(GameResultTest, NameEntryTimeRunsOutOnlyWithARankingPlace)
 {
     ASSERT_NO_FATAL_FAILURE(play(true, false));
