@@ -21,6 +21,7 @@
 #include "game/players/collision/colli_file.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
+#include "game/players/sub_weapon.h"
 #include "game/render/light_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/kf_varn/kf_matrix.h"
@@ -428,7 +429,7 @@ static int EvtCmd_SELECTINIT(CEvtMgr*, SEvtContext* ctx, const int32_t* cmd)
     return EVT_NEXT;
 }
 
-void EvtStageClear(CEvtMgr* mgr, SEvtContext* ctx)
+void EvtStageClear(CEvtMgr* mgr, SEvtContext* ctx, bool whole)
 {
     if (L().articleKillAll)
         L().articleKillAll();
@@ -437,6 +438,8 @@ void EvtStageClear(CEvtMgr* mgr, SEvtContext* ctx)
     killZako();
     if (L().bgDeleteVodozuviAll)
         L().bgDeleteVodozuviAll();
+    if (whole && L().enemyKillEffectChildren)
+        L().enemyKillEffectChildren();
     if (L().enemyDeleteVizovezoAll)
         L().enemyDeleteVizovezoAll();
     if (L().bossVanish)
@@ -450,6 +453,8 @@ void EvtStageClear(CEvtMgr* mgr, SEvtContext* ctx)
     if (g_pCBodyColliMgr)
         g_pCBodyColliMgr->DestroyAllList();
     CCollisionFileManage::DestroyAll();
+    if (whole && pSubWeaponMgr)
+        pSubWeaponMgr->disabled = 1;
     camSetMode(0, 0, 0.0f);
     mgr->StopLoopSounds(ctx);
     gamelink::streamStop(2);

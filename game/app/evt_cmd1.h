@@ -45,5 +45,7 @@ enum : int32_t { EVT_BANK_GROUP_ROWS = 1 };
 extern const SEvtBankGroup GameStageBankTable[EVT_BANK_GROUP_ROWS];
 // A reserved opcode: steps over itself.
 int EvtCmd_Reserved(CEvtMgr* mgr, SEvtContext* ctx, const int32_t* cmd);
-// The stage clear of command 4.
-void EvtStageClear(CEvtMgr* mgr, SEvtContext* ctx);
+// The stage clear of command 4 on the context's loop sounds; whole adds what
+// the interpreter's full clear does besides (the enemy effects' children
+// killed, the sub-weapons disabled) at their places in the order.
+void EvtStageClear(CEvtMgr* mgr, SEvtContext* ctx, bool whole = false);

@@ -7,7 +7,6 @@
 #include "cabinet/game_io/gun_mgr.h"
 #include "game/app/app_server.h"
 #include "game/app/evt_cmd1.h"
-#include "game/app/evt_cmd2.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_links.h"
 #include "game/app/game_mgr.h"
@@ -19,8 +18,6 @@
 #include "game/hud/subtitle_mgr.h"
 #include "game/hud/telop_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
-#include "game/players/collision/attack_colli_mgr.h"
-#include "game/players/collision/colli_file.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
 #include "game/render/env_mgr.h"
@@ -122,6 +119,12 @@ CEvtMgr::~CEvtMgr()
 
 CEvtMgr* new_EvtMgr(MlTask* parent) { return new CEvtMgr(parent); }
 
+void EvtMgr_ReportToScript(int value)
+{
+    if (pEvtMgr)
+        pEvtMgr->run->vars[1] = value;
+}
+
 // ---------------------------------------------------------------------------
 // Tables
 
@@ -174,34 +177,7 @@ void CEvtMgr::StopLoopSounds(SEvtContext* ctx)
 
 int CEvtMgr::ClearEventTable()
 {
-    call(s_links.articleKillAll);
-    if (s_links.acrKillAll)
-        s_links.acrKillAll();
-    call(s_links.enemyKillZakoAll);
-    call(s_links.bgDeleteVodozuviAll);
-    call(s_links.enemyKillEffectChildren);
-    call(s_links.enemyDeleteVizovezoAll);
-    call(s_links.bossVanish);
-    call(s_links.enemyKillBloodEffect);
-    call(s_links.bossStageKill);
-    if (g_pCAttackColliMgr)
-        g_pCAttackColliMgr->DestroyAllList();
-    if (g_pCBodyColliMgr)
-        g_pCBodyColliMgr->DestroyAllList();
-    CCollisionFileManage::DestroyAll();
-    if (pSubWeaponMgr)
-        pSubWeaponMgr->disabled = 1;
-    if (pCamCtrlMgr)
-        pCamCtrlMgr->SetCamCtrlMode(0, 0, 0.0f);
-    StopLoopSounds(run);
-    gamelink::streamStop(2);
-    if (pPlayerMgr)
-        pPlayerMgr->ReleaseStageSpriteData();
-    call(s_links.fogOff);
-    KfColorNNGL back;
-    back.r = back.g = back.b = 0.0f;
-    back.a = 0.1f;
-    HySystemSetBackColor(&back);
+    EvtStageClear(this, run, true);
     if (pLightMgr) {
         pLightMgr->SetLightUniform1(0.0f, 0.0f, 0.0f, 0.0f);
         pLightMgr->SetLightUniform2(0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
@@ -211,16 +187,7 @@ int CEvtMgr::ClearEventTable()
         pShadowMgr->Disable(1);
     }
     call(s_links.screenEffectsOff);
-    run->current = nullptr;
-    run->elapsed = 0.0f;
-    enemyHold(0);
-    call(s_links.enemySetSceneReset);
-    TelopMgr_KillTelopAll();
-    call(s_links.bgSetClear);
-    PlMgr_Init();
-    STMgr_Clear();
-    SWMgr_Init();
-    return 1;
+    return ClearEventTableScene(0);
 }
 
 int CEvtMgr::ClearEventTableScene(int flags)

@@ -183,6 +183,9 @@ extern int32_t Ending_Finish_flag;
 extern int32_t g_iEndingPattern;
 
 CEvtMgr* new_EvtMgr(MlTask* parent);
+// Variable 1 of the run context = value (the player manager's report of an
+// escaped or lost push-down); nothing without an interpreter.
+void EvtMgr_ReportToScript(int value);
 
 // --- Argument access for handlers.
 inline int32_t EvtArgc(const int32_t* cmd) { return cmd[1]; }

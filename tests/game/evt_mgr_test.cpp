@@ -622,3 +622,42 @@ TEST(EvtMgrStored, StageScriptRunsToTheBossStageWithStandIns)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EvtMgrClear, ClearEventTableClearsTheWholeStageInOrder)
+{
+    Rig rig;
+    EvtScript s;
+    s.Cmd(SETVAR, {0, 1});
+    rig.Start(s);
+    rig.mgr->main.elapsed = 9.0f;
+    EXPECT_EQ(rig.mgr->ClearEventTable(), 1);
+    EXPECT_EQ(rig.mgr->main.current, nullptr);
+    EXPECT_EQ(rig.mgr->main.elapsed, 0.0f);
+    EXPECT_EQ(rig.stand.log,
+              (std::vector<std::string>{"articleKillAll", "acrKillAll", "killZakoAll", "bgDeleteVodozuviAll",
+                                        "killEffectChildren", "deleteVizovezoAll", "bossVanish", "killBlood",
+                                        "bossStageKill", "streamStop 2", "fogOff", "screenEffectsOff", "hold 0",
+                                        "sceneReset", "bgClear"}));
+    rig.stand.log.clear();
+    rig.Start(s);
+    EXPECT_EQ(rig.mgr->ClearEventTableScene(1), 1);
+    EXPECT_EQ(rig.mgr->main.current, nullptr);
+    EXPECT_EQ(rig.stand.log, (std::vector<std::string>{"hold 0", "sceneReset", "bgClear"}));
+}
+
+TEST(EvtMgrClear, ReportToScriptWritesVariable1OfTheRunContext)
+{
+    EvtMgr_ReportToScript(291);  // no interpreter: nothing
+    Rig rig;
+    EvtMgr_ReportToScript(292);
+    EXPECT_EQ(rig.mgr->main.vars[1], 292);
+    rig.mgr->run = &rig.mgr->crossFade;
+    EvtMgr_ReportToScript(291);
+    EXPECT_EQ(rig.mgr->crossFade.vars[1], 291);
+    EXPECT_EQ(rig.mgr->main.vars[1], 292);
+    rig.mgr->run = &rig.mgr->main;
+}
+
+}  // namespace
