@@ -612,3 +612,28 @@ TEST_F(EvtPlayerTest, SwingRateMovesTheGaugeRatioThroughVariable3)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EvtPlayerTest, HoldModeOffRunsAndEndsTheFastForwardOnItself)
+{
+    EvtScript s;
+    s.Cmd(37, {});
+    s.Cmd(WAIT, {269, 100, 1});
+    const long off = long(s.Cmd(38));
+    s.Cmd(SETVAR, {0, 1});
+    s.Cmd(0);
+    rig_->Start(s);
+    rig_->Frame();
+    EXPECT_EQ(pl_->holdOn, 1);
+    EXPECT_EQ(pl_->holdSkippable, 1);
+    EXPECT_EQ(rig_->mgr->EventSkip(), 1);
+    EXPECT_EQ(pl_->holdOn, 0) << "the hold-off ran";
+    EXPECT_EQ(s.OffsetOf(rig_->mgr->main.current), off);
+    EXPECT_EQ(rig_->mgr->main.vars[0], U);
+    // Normal running resumes there next frame.
+    rig_->Frame();
+    EXPECT_EQ(rig_->mgr->main.vars[0], 1);
+}
+
+}  // namespace

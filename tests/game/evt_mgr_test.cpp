@@ -207,6 +207,7 @@ TEST(EvtMgrRun, PausedGameRunsNothing)
     Rig rig;
     EvtScript s;
     s.Cmd(SETVAR, {0, 1});
+    s.Cmd(0);
     rig.Start(s);
     g_CPauseMgr.paused = 1;
     rig.Frame();
@@ -454,6 +455,7 @@ TEST(EvtMgrSkip, SkipCompletesWaitsAndStopsAtTheNextStopper)
         for (const EvtWord& a : c.args)
             s.words.push_back(a.w);
         s.Cmd(SETVAR, {2, 3});
+        s.Cmd(0);
         rig.Start(s);
         rig.Frames(2);
         ASSERT_EQ(s.OffsetOf(rig.mgr->main.current), movie);
@@ -476,6 +478,7 @@ TEST(EvtMgrSkip, SkipRefusesDuringCrossFadeWithoutScriptOrWithPendingJobs)
     EvtScript s;
     s.Cmd(WAIT, {269, 100, 1});
     s.Cmd(SETVAR, {0, 1});
+    s.Cmd(0);
     // No script.
     EXPECT_EQ(rig.mgr->EventSkip(), 0);
     rig.Start(s);
