@@ -1,7 +1,8 @@
 // What the game manager needs of the subsystems that are built elsewhere or
-// later: the in-game HUD, the mini-game tasks and their scene-manager sets,
-// the continue and result screens of the play, and a few outside calls the
-// tests watch (sounds, movies, lamps, the clock and the random seed).
+// later: the in-game HUD (with its continue, result, final-score and
+// coming-soon displays), the name-entry screen, the mini-game tasks and their
+// scene-manager sets and rank thresholds, and a few outside calls the tests
+// watch (sounds, movies, lamps, the clock and the random seed).
 //
 // The HUD and later-subsystem members are null until their owner installs
 // them; a null member means "absent": an operation does nothing, a check of
