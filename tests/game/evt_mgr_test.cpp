@@ -6,10 +6,12 @@
 
 #include <algorithm>
 
+#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/app_server.h"
 #include "game/app/evt_cmd1.h"
-#include "game/app/pause_mgr.h"
 #include "game/app/job_que.h"
+#include "game/app/mode_ctrl.h"
+#include "game/app/pause_mgr.h"
 #include "tests/game/evt_fixture.h"
 
 namespace {
@@ -661,6 +663,37 @@ TEST(EvtMgrClear, ReportToScriptWritesVariable1OfTheRunContext)
     EXPECT_EQ(rig.mgr->crossFade.vars[1], 291);
     EXPECT_EQ(rig.mgr->main.vars[1], 292);
     rig.mgr->run = &rig.mgr->main;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EvtMgrTables, StartingATableTellsTheGunManagerAboutTheDemonstration)
+{
+    Rig rig;
+    CGunMgr* gun = new_GunMgr(rig.root);
+    MlTaskSystem modeTasks;
+    CModeCtrl* modes = new CModeCtrl(&modeTasks);
+    ModeCtrl = modes;
+    struct Case {
+        int mode;
+        bool crossFadeSide;
+        int32_t before, after;
+    };
+    for (Case c : {Case{6, false, 0, 1}, Case{5, false, 1, 0}, Case{6, true, 0, 0}, Case{7, true, 1, 1}}) {
+        modes->m_CurrentMode = c.mode;
+        gun->demoRequest = c.before;
+        rig.mgr->run = c.crossFadeSide ? &rig.mgr->crossFade : &rig.mgr->main;
+        rig.mgr->SetEventTable(0, 0, 0);
+        EXPECT_EQ(gun->demoRequest, c.after) << c.mode << " " << c.crossFadeSide;
+    }
+    rig.mgr->run = &rig.mgr->main;
+    gun->demoRequest = 1;
+    rig.mgr->SetExtraEventTable(0, 0);
+    EXPECT_EQ(gun->demoRequest, 0);
+    ModeCtrl = nullptr;
+    delete modes;
 }
 
 }  // namespace
