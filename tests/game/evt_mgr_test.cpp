@@ -12,6 +12,7 @@
 #include "game/app/job_que.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
+#include "game/hud/subtitle_mgr.h"
 #include "tests/game/evt_fixture.h"
 
 namespace {
@@ -694,6 +695,32 @@ TEST(EvtMgrTables, StartingATableTellsTheGunManagerAboutTheDemonstration)
     EXPECT_EQ(gun->demoRequest, 0);
     ModeCtrl = nullptr;
     delete modes;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EvtMgrSkip, SkipStepsOverSubtitlesAndClearsTheShownOnes)
+{
+    Rig rig;
+    CSubTitleMgr* subtitles = new_SubTitleMgr(rig.root);
+    rig.stand.moviePlaying = 1;
+    EvtScript s;
+    s.Cmd(35, {0, 3, 100, -1});
+    s.Cmd(WAIT, {277, 0});
+    s.Cmd(35, {1, 4, 100, -1});
+    s.Cmd(35, {1, 5, 100, -1});
+    const long end = long(s.Cmd(0));
+    rig.Start(s);
+    rig.Frame();
+    ASSERT_EQ(subtitles->textBuf[0].use, 1);
+    EXPECT_EQ(subtitles->textBuf[0].line, 3);
+    EXPECT_EQ(rig.mgr->EventSkip(), 1);
+    EXPECT_EQ(s.OffsetOf(rig.mgr->main.current), end);
+    for (const CSubTitleMgr::TEXT_BUF& b : subtitles->textBuf)
+        EXPECT_EQ(b.use, 0);
+    EXPECT_TRUE(has(rig.stand.log, "streamStop 1"));
 }
 
 }  // namespace
