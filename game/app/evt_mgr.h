@@ -167,9 +167,9 @@ public:
     int32_t skipMode;
 
 private:
-    // Runs the context's commands until one waits; in skip mode also stops
-    // where the fast-forward must end. Returns 1 when a fast-forward ended
-    // because of a stopping command.
+    // Runs the context's commands until one waits or the script ends; in
+    // skip mode also stops where the fast-forward must end. A run gives up
+    // for the frame after 100000 commands (a loop without a wait).
     void _run(SEvtContext* ctx);
     // Switches the run context and the camera's work block to the cross-fade
     // side (on) or back to the main side (off).
