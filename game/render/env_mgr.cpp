@@ -39,13 +39,15 @@ void _makeCurrent(HyEnv* env) {
     }
 }
 
-// Containers go to the object manager for deferred destruction; one whose
-// construction failed is deleted at once.
+// Containers go to the object manager for deferred destruction, failed ones
+// too: a container is listed with the manager as soon as it is made, so
+// deleting it directly would leave the manager's list pointing at freed
+// memory. Only one made without a manager is deleted at once.
 void _destroySurface(HyTextureSurface*& surface) {
     if (surface == nullptr) {
         return;
     }
-    if (surface->TestStatus(IZ_STATUS_ERROR)) {
+    if (surface->GetObjectManager() == nullptr) {
         delete surface;
     } else {
         surface->Destroy();

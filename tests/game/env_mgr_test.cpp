@@ -4,6 +4,7 @@
 // around the task phases.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,12 @@
 #include "game/app/shader_flag_tbl.h"
 #include "game/render/env_mgr.h"
 #include "game/render/shader_load.h"
+#include "graphics/hy_objmanager.h"
+#include "spangle/kernel/hy_spk_heap.h"
 #include "system/iz_fileserver.h"
 #include "tests/common/test_env.h"
 #include "tests/game/app_call_log.h"
+#include "tests/game/cam_fixture.h"
 #include "tests/system/iz_print_capture.h"
 #include "toolkit/task/ml_task.h"
 
@@ -140,6 +144,55 @@ TEST(EnvMgrFrameTest, LayerCamerasBeforeTheTasksAndTheLayersAfterTheMovieServer)
         expected.push_back(name);
     }
     EXPECT_EQ(log.Only({"CEnvMgr::", "task:", "MlSfdSystemServer"}), expected);
+}
+
+
+// Without a texture system the layers' render textures cannot be made; the
+// failed containers are still listed with the object manager and must leave
+// it through it, not be deleted under it.
+class EnvMgrWithoutTexturesTest : public camtest::CamTest {
+protected:
+    void SetUp() override {
+        camtest::CamTest::SetUp();
+        kitBlock_.assign(kKitHeapBytes / 4 + 16, 0);
+        _spkHeapSystemInit();
+        kitHeap_ = std::make_unique<SpkHeap>(kitBlock_.data(), kKitHeapBytes, 32);
+        _spkHeapSetGlobal(kitHeap_.get());
+    }
+    void TearDown() override {
+        EnvMgrExit();
+        _spkHeapSystemFinish();
+        kitHeap_.reset();
+        camtest::CamTest::TearDown();
+    }
+    static constexpr unsigned kKitHeapBytes = 16u << 20;
+    std::vector<uint32_t> kitBlock_;
+    std::unique_ptr<SpkHeap> kitHeap_;
+};
+
+TEST_F(EnvMgrWithoutTexturesTest, FailedRenderTexturesLeaveTheObjectManagerWithTheLayers) {
+    HyObjectManager* objects = _hyObjectManagerGet();
+    ASSERT_NE(objects, nullptr);
+    const unsigned before = objects->_getContainerCount();
+    EnvMgrInit();
+    ASSERT_NE(g_EnvMgr, nullptr);
+    const unsigned layers = objects->_getContainerCount();
+    ASSERT_EQ(g_EnvMgr->SetRenderTex(4, 64, 64, 0), 1);
+    ASSERT_EQ(g_EnvMgr->SetRenderTex(2, 64, 64, 0), 1);
+    EnvMgr_InitGameScreenMag();
+    EXPECT_EQ(objects->_getContainerCount(), layers + 4) << "listed though they failed";
+    // A second render texture for a layer replaces the failed first one.
+    ASSERT_EQ(g_EnvMgr->SetRenderTex(4, 32, 32, 0), 1);
+    for (int i = 0; i < 3; i++) {
+        _hyObjectManagerServer();
+    }
+    EXPECT_EQ(objects->_getContainerCount(), layers + 4);
+    EnvMgrExit();
+    for (int i = 0; i < 3; i++) {
+        _hyObjectManagerServer();
+    }
+    EXPECT_EQ(objects->_getContainerCount(), before);
+    EXPECT_EQ(objects->_getDestroyedContainerCount(), 0u);
 }
 
 }  // namespace
