@@ -20,6 +20,8 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/hud/subtitle_mgr.h"
+#include "game/hud/telop_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
@@ -678,11 +680,11 @@ void GameInitMgr(MlTask* parent)
     part(GAME_INIT_ENEMY_MGR);
     part(GAME_INIT_ENEMY_EFFECT_MGR);
     part(GAME_INIT_STAGE_OBJ_MGR);
-    part(GAME_INIT_TELOP_MGR);
+    new_TelopMgr(parent);
     part(GAME_INIT_REFLECTION);
     part(GAME_INIT_BLUR);
     part(GAME_INIT_PASS_REFRESH);
-    part(GAME_INIT_SUBTITLE_MGR);
+    new_SubTitleMgr(parent);
     new_CheckPointMgr(parent);
     new_ShadowMgr(parent);
     new_AttackColliMgr(parent);

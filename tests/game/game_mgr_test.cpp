@@ -16,6 +16,8 @@
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
+#include "game/hud/subtitle_mgr.h"
+#include "game/hud/telop_mgr.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
 #include "game/render/light_mgr.h"
@@ -947,13 +949,14 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     const std::vector<int> order = {
         GAME_INIT_BOSS_MGR,      GAME_INIT_FOG,
         GAME_INIT_BG_MGR,        GAME_INIT_ENEMY_MGR,       GAME_INIT_ENEMY_EFFECT_MGR,
-        GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_TELOP_MGR,       GAME_INIT_REFLECTION,   GAME_INIT_BLUR,
-        GAME_INIT_PASS_REFRESH,  GAME_INIT_SUBTITLE_MGR,
+        GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_REFLECTION,      GAME_INIT_BLUR,         GAME_INIT_PASS_REFRESH,
     };
     EXPECT_EQ(parts, order);
     // The player manager comes after the light and before the background.
-    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, true, true, true, true, true, true, true,
-                                                 true, true}));
+    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, true, true, true, true, true, true, true}));
+    // The telop and subtitle managers are the game's own.
+    EXPECT_NE(pTelopMgr, nullptr);
+    EXPECT_NE(pSubTitleMgr, nullptr);
     // The event interpreter is the game's own, created first.
     EXPECT_NE(pEvtMgr, nullptr);
     EXPECT_EQ(scene->GetFirstChild(), pEvtMgr);
@@ -971,9 +974,11 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     int children = 0;
     for (MlTask* c = scene->GetFirstChild(); c; c = c->GetNextSibling())
         children++;
-    EXPECT_EQ(children, 9);
+    EXPECT_EQ(children, 11);
     EXPECT_EQ(pGameMgr, nullptr) << "no credit play is started";
     delete scene;
+    EXPECT_EQ(pTelopMgr, nullptr);
+    EXPECT_EQ(pSubTitleMgr, nullptr);
     EXPECT_EQ(pLightMgr, nullptr);
     EXPECT_EQ(pShadowMgr, nullptr);
     EXPECT_EQ(pPlayerMgr, nullptr);
