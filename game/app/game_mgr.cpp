@@ -28,6 +28,7 @@
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
 #include "game/render/light_mgr.h"
+#include "game/render/reflect_mgr.h"
 #include "game/render/shadow_mgr.h"
 
 CGameMgr* pGameMgr = nullptr;
@@ -681,7 +682,7 @@ void GameInitMgr(MlTask* parent)
     part(GAME_INIT_ENEMY_EFFECT_MGR);
     part(GAME_INIT_STAGE_OBJ_MGR);
     new_TelopMgr(parent);
-    part(GAME_INIT_REFLECTION);
+    new_ReflectMgr(parent);
     part(GAME_INIT_BLUR);
     part(GAME_INIT_PASS_REFRESH);
     new_SubTitleMgr(parent);
