@@ -23,13 +23,6 @@ const float PARALLEL_LIMIT = 0.0001f;
 // it is not cleared between strips, groups or meshes.
 KfVectorNNGL g_window[3];
 
-KfVectorNNGL _vec(float x, float y, float z) {
-    KfVectorNNGL v;
-    v.Set(x, y, z);
-    v.w = 0.0f;
-    return v;
-}
-
 // Words are read by copy, so an unaligned block is still read safely.
 int _word(const int* p) {
     int v;
@@ -43,7 +36,7 @@ float _float(const int* p) {
     return v;
 }
 
-KfVectorNNGL _point(const int* p) { return _vec(_float(p), _float(p + 1), _float(p + 2)); }
+KfVectorNNGL _point(const int* p) { return KfVectorDirection(_float(p), _float(p + 1), _float(p + 2)); }
 
 // 1 when `count` items of at least `least` words each may still fit before end.
 bool _fits(const int* p, const int* end, int count, int least) {
@@ -101,7 +94,7 @@ void BgColliMakeTri(CTriData* tri, const KfVectorNNGL* p0, const KfVectorNNGL* p
 }
 
 CBgColliSub::CBgColliSub() : radius(0.0f), receiver(nullptr), moving(0), plain(0), m_groupMaterial(eMATBG(0)) {
-    centre = _vec(0.0f, 0.0f, 0.0f);
+    centre = KfVectorDirection(0.0f, 0.0f, 0.0f);
     KfUnitMatrix(&matrix);
 }
 
@@ -111,10 +104,10 @@ CBgColliSub::CBgColliSub(const KfVectorNNGL* corners, int count, eMATBG material
       moving(0),
       plain(1),
       m_groupMaterial(material) {
-    centre = _vec(0.0f, 0.0f, 0.0f);
+    centre = KfVectorDirection(0.0f, 0.0f, 0.0f);
     KfUnitMatrix(&matrix);
     CMeshDevide* group = new CMeshDevide;
-    group->centre = _vec(0.0f, 0.0f, 0.0f);
+    group->centre = KfVectorDirection(0.0f, 0.0f, 0.0f);
     group->radius = 0.0f;
     group->alwaysTest = 1;
     groups.push_back(group);
@@ -206,7 +199,7 @@ int CBgColliSub::rrrDrawObjectInitialPose(KfMatrixNNGL* m, const int* body, cons
             groups.push_back(group);
             if (plain) {
                 group->alwaysTest = 1;
-                group->centre = _vec(0.0f, 0.0f, 0.0f);
+                group->centre = KfVectorDirection(0.0f, 0.0f, 0.0f);
                 group->radius = 0.0f;
             } else {
                 const KfVectorNNGL gc = _point(p);

@@ -73,19 +73,9 @@ const CGunMgr::INPUT_SET* _gun(int player)
 
 void _seZero() { SoundMgr_SePlay(0, 1.0f); }
 
-KfVectorNNGL _vec(float x, float y, float z)
-{
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = 1.0f;
-    return v;
-}
-
 KfVectorNNGL _unit(float x, float y, float z)
 {
-    KfVectorNNGL v = _vec(x, y, z);
+    KfVectorNNGL v = KfVectorPoint(x, y, z);
     KfNormalizeVector(&v, &v);
     v.w = 1.0f;
     return v;
@@ -176,9 +166,9 @@ int CPlayer::Init()
     hurt = 0;
     skipCountdown = 0;
     shotThisFrame = aimRefreshed = probeSent = 0;
-    cameraPos = _vec(0, 0, 0);
-    aimDir = viewDir = mirrorDir = doubleDir = _vec(0, 0, -1);
-    lastShot.origin = lastShot.dir = lastProbe.origin = lastProbe.dir = _vec(0, 0, 0);
+    cameraPos = KfVectorPoint(0, 0, 0);
+    aimDir = viewDir = mirrorDir = doubleDir = KfVectorPoint(0, 0, -1);
+    lastShot.origin = lastShot.dir = lastProbe.origin = lastProbe.dir = KfVectorPoint(0, 0, 0);
     KfUnitMatrix(&muzzleMatrix);
     GunMgr_Init(uint8_t(index));
     subWeapons = 3;
@@ -244,7 +234,7 @@ int CPlayer::CheckPlayerGameMode(unsigned wide) const
 int CPlayer::GetTarget(int layer, int camera, KfVectorNNGL* cameraPosOut, KfVectorNNGL* aimOut,
                        KfVectorNNGL* mirrorOut, KfVectorNNGL* doubleOut, KfVectorNNGL* viewOut)
 {
-    KfVectorNNGL camPos = _vec(0, 0, 0);
+    KfVectorNNGL camPos = KfVectorPoint(0, 0, 0);
     if (cameraPosOut && (!pCamCtrlMgr || !pCamCtrlMgr->GetCamPosition(&camPos)))
         return 0;
     // A camera or layer out of range, or a camera without a screen, gives no ray.
@@ -462,10 +452,10 @@ void CPlayer::Shot()
     shots[ScoreSlot()] += 1;
     _deleteTrunk(muzzle);
     muzzle = Player_StartEffect(index == 0 ? 11 : 12);
-    KfVectorNNGL u = _vec(0, 0, -1);
+    KfVectorNNGL u = KfVectorPoint(0, 0, -1);
     GetTarget(16, 15, nullptr, nullptr, nullptr, nullptr, &u);
     KfUnitMatrix(&muzzleMatrix);
-    const KfVectorNNGL t = _vec(200.0f * u.x, 200.0f * u.y, 200.0f * u.z + 200.0f);
+    const KfVectorNNGL t = KfVectorPoint(200.0f * u.x, 200.0f * u.y, 200.0f * u.z + 200.0f);
     KfSetMatrixTranslation(&muzzleMatrix, &t);
 }
 
@@ -579,13 +569,13 @@ void CPlayer::ShotSW()
     const KfVectorNNGL s = cameraPos;
     const int straight = aimDir.y >= 0.7f || aimDir.y <= -0.7f;
     const KfVectorNNGL& d = straight ? aimDir : viewDir;
-    const KfVectorNNGL c = _vec(s.x + d.x * 500.0f, s.y + d.y * 500.0f, s.z + d.z * 500.0f);
+    const KfVectorNNGL c = KfVectorPoint(s.x + d.x * 500.0f, s.y + d.y * 500.0f, s.z + d.z * 500.0f);
     KfVectorNNGL p = s;
     if (pPlayerMgr)
         pPlayerMgr->GetPlayerPosition(&p, index, 0.1f, 1);
     const float k = charge / CHARGE_FULL;
     KfVectorNNGL v = _unit(c.x - p.x, c.y - p.y, c.z - p.z);
-    v = _vec(v.x * 3.0f * k, v.y * 3.0f * k + 0.5f * k, v.z * 3.0f * k);
+    v = KfVectorPoint(v.x * 3.0f * k, v.y * 3.0f * k + 0.5f * k, v.z * 3.0f * k);
     if (!SWMgr_CreateSubWeapon(index, &p, &v, unsigned(straight)))
         return;
     subWeapons -= 1;
@@ -616,7 +606,7 @@ void CPlayer::AcrMain()
             // Without a camera the sight stays in front of the origin.
             KfUnitMatrix(&m);
         }
-        KfVectorNNGL t = _vec(0, 0, -200.0f);
+        KfVectorNNGL t = KfVectorPoint(0, 0, -200.0f);
         if (throwMode == 1 || throwMode == 2) {
             t.x += 2.0f * viewDir.x;
             t.y += 2.0f * viewDir.y;
@@ -740,7 +730,7 @@ void CPlayer::SendMessage(int type, int value, int arg)
                 resultHits = 0;
             }
             if (pCamCtrlMgr) {
-                KfVectorNNGL amp = _vec(0.0f, 1.0f, 0.0f);
+                KfVectorNNGL amp = KfVectorPoint(0.0f, 1.0f, 0.0f);
                 pCamCtrlMgr->SetShake(&amp, 15.0f, 256, 2, 0.0f);
             }
         }

@@ -54,15 +54,6 @@ const float PUSH_FACTOR_GROWTH = 0.003f;
 const float PUSH_END_SOUND_DELAY = 5.0f;
 const float RETURN_FRAMES = 30.0f;
 
-KfVectorNNGL _vec(float x, float y, float z, float w = 1.0f) {
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = w;
-    return v;
-}
-
 const PlayerMgrLinks& _links() {
     static const PlayerMgrLinks none = {};
     return PlayerMgrGame ? *PlayerMgrGame : none;
@@ -129,7 +120,7 @@ void _shake(KfVectorNNGL amp, float length, int roll, int type, float delay) {
     }
 }
 
-void _stopShake() { _shake(_vec(0, 0, 0, 1), 0.0f, 0, 2, 0.0f); }
+void _stopShake() { _shake(KfVectorPoint(0, 0, 0), 0.0f, 0, 2, 0.0f); }
 
 // Is the camera shake endless (length -1)?
 int _shakeEndless() {
@@ -289,7 +280,7 @@ int CPlayerMgr::GetPlayerPosition(KfVectorNNGL* out, int player, float scale, un
     if (player != 0 && player != 1) {
         return 0;
     }
-    KfVectorNNGL local = _vec(0, 0, 0);
+    KfVectorNNGL local = KfVectorPoint(0, 0, 0);
     if (GetNowPlayer(0) == 2 || force) {
         local.x = (player == 0 ? -5.0f : 5.0f) * scale;
     }
@@ -426,7 +417,7 @@ int CPlayerMgr::_damageOne(int player, int kind) {
         _sePlay(PDS_E_Table[kind][0]);
     }
     p->damageCooldown = float(DAMAGE_COOLDOWN);
-    _shake(_vec(0, kind == DAMAGE_KIND_LIGHT_SHAKE ? 2.0f : 3.0f, 0.5f), 10.0f, 512, 2, 0.0f);
+    _shake(KfVectorPoint(0, kind == DAMAGE_KIND_LIGHT_SHAKE ? 2.0f : 3.0f, 0.5f), 10.0f, 512, 2, 0.0f);
     p->TalkPlayer(LINE_DAMAGE);
     if (p->life > 0) {
         p->hurt = 1;
@@ -469,7 +460,7 @@ int CPlayerMgr::CatchPlayer(int, int kind, int rateIndex, float rateFactor, floa
     const int context = _context();
     if (context == PLMGR_CATCH_CONTEXT_ENEMY) {
         _camMode(4, 10.0f);
-        _shake(_vec(0, 0, 1.0f), 10.0f, 512, 2, 0.0f);
+        _shake(KfVectorPoint(0, 0, 1.0f), 10.0f, 512, 2, 0.0f);
     }
     _setBlur(0.65f, 0.05f);
     if (context == PLMGR_CATCH_CONTEXT_SCRIPT) {
@@ -552,7 +543,7 @@ int CPlayerMgr::PushDownAttackPlayer(int) {
     if (pCamCtrlMgr) {
         pCamCtrlMgr->SetCamOffsetMotion(62, 13, -1.0f, 6);
     }
-    _shake(_vec(0, -0.3f, 0.5f), 10.0f, 1024, 2, 5.0f);
+    _shake(KfVectorPoint(0, -0.3f, 0.5f), 10.0f, 1024, 2, 5.0f);
     pushEndSoundOn = 1;
     pushEndSoundLeft = PUSH_END_SOUND_DELAY;
     return 1;
@@ -735,7 +726,7 @@ void CPlayerMgr::_pushDownStep(float dt) {
         float length = 0.0f;
         const int on = pCamCtrlMgr->GetShakeParam(nullptr, &length, nullptr, nullptr);
         if (!on || length == -1.0f) {
-            _shake(_vec(0, 0, 0.6f * r, 1.0f), -1.0f, int(std::floor(128.0f * r)), 0, 0.0f);
+            _shake(KfVectorPoint(0, 0, 0.6f * r), -1.0f, int(std::floor(128.0f * r)), 0, 0.0f);
         }
     }
 }

@@ -43,25 +43,15 @@ const float SHADOW_RANGE = 30.0f;
 const int STICKY_MATERIAL = 5;
 const eColOrder SW_COLLI_ORDER = eColOrder(9);
 
-KfVectorNNGL _vec(float x, float y, float z)
-{
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = 1.0f;
-    return v;
-}
-
-KfVectorNNGL _add(const KfVectorNNGL& a, const KfVectorNNGL& b) { return _vec(a.x + b.x, a.y + b.y, a.z + b.z); }
-KfVectorNNGL _sub(const KfVectorNNGL& a, const KfVectorNNGL& b) { return _vec(a.x - b.x, a.y - b.y, a.z - b.z); }
-KfVectorNNGL _scale(const KfVectorNNGL& a, float s) { return _vec(a.x * s, a.y * s, a.z * s); }
+KfVectorNNGL _add(const KfVectorNNGL& a, const KfVectorNNGL& b) { return KfVectorPoint(a.x + b.x, a.y + b.y, a.z + b.z); }
+KfVectorNNGL _sub(const KfVectorNNGL& a, const KfVectorNNGL& b) { return KfVectorPoint(a.x - b.x, a.y - b.y, a.z - b.z); }
+KfVectorNNGL _scale(const KfVectorNNGL& a, float s) { return KfVectorPoint(a.x * s, a.y * s, a.z * s); }
 float _dot(const KfVectorNNGL& a, const KfVectorNNGL& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float _length(const KfVectorNNGL& a) { return std::sqrt(_dot(a, a)); }
 
 KfVectorNNGL _unit(const KfVectorNNGL& a)
 {
-    KfVectorNNGL v = _vec(a.x, a.y, a.z);
+    KfVectorNNGL v = KfVectorPoint(a.x, a.y, a.z);
     KfNormalizeVector(&v, &v);
     v.w = 1.0f;
     return v;
@@ -79,7 +69,7 @@ KfMatrixNNGL _invRotation(const KfMatrixNNGL& view)
 KfVectorNNGL _rotate(const KfMatrixNNGL& m, const KfVectorNNGL& v)
 {
     KfVectorNNGL out;
-    KfVectorNNGL in = _vec(v.x, v.y, v.z);
+    KfVectorNNGL in = KfVectorPoint(v.x, v.y, v.z);
     KfCalcPoint(&out, &m, &in);
     out.w = 1.0f;
     return out;
@@ -196,15 +186,15 @@ CSubWeapon::CSubWeapon(MlTask* parent, CSubWeapon** s, int who, const KfVectorNN
     explodeMark = exploded = 0;
     shadowOn = 0;
     shadowStrength = 0.0f;
-    shadowPos = _vec(0, 0, 0);
+    shadowPos = KfVectorPoint(0, 0, 0);
     catchDelay = catchTimer = 0.0f;
-    catchStart = _vec(0, 0, 0);
+    catchStart = KfVectorPoint(0, 0, 0);
     riding = 0;
     KfUnitMatrix(&rideMatrix);
     bouncePending = 0;
     lastMaterial = 0;
-    bounceNormal = _vec(0, 1, 0);
-    explosionCentre = _vec(0, 0, 0);
+    bounceNormal = KfVectorPoint(0, 1, 0);
+    explosionCentre = KfVectorPoint(0, 0, 0);
     explosionRadius = 0.0f;
 
     const float gunX = pGunMgr && (who == 0 || who == 1) ? float(pGunMgr->input[who].x) / 255.0f : 0.0f;
@@ -216,7 +206,7 @@ CSubWeapon::CSubWeapon(MlTask* parent, CSubWeapon** s, int who, const KfVectorNN
         catchTimer = CATCH_FUSE;
     }
 
-    pos = prevPos = _vec(start->x, start->y, start->z);
+    pos = prevPos = KfVectorPoint(start->x, start->y, start->z);
     KfVectorNNGL eye;
     KfMatrixNNGL view;
     // Without a camera there is no camera space to fly in: the flight is
@@ -226,8 +216,8 @@ CSubWeapon::CSubWeapon(MlTask* parent, CSubWeapon** s, int who, const KfVectorNN
     if (!world)
         KfCalcPoint(&camPos, &view, &pos);
 
-    velocity = _vec(v->x, v->y, v->z);
-    gravity = _vec(0.0f, GRAVITY_Y, 0.0f);
+    velocity = KfVectorPoint(v->x, v->y, v->z);
+    gravity = KfVectorPoint(0.0f, GRAVITY_Y, 0.0f);
     rotation[0] = rotation[1] = rotation[2] = 0;
     _newSpin();
 
@@ -254,7 +244,7 @@ CSubWeapon::CSubWeapon(MlTask* parent, CSubWeapon** s, int who, const KfVectorNN
     if (g_pCAttackColliMgr)
         g_pCAttackColliMgr->ReqAttack(&request);
     if (!_viewDirection(&camDir))
-        camDir = _vec(0, 0, -1);
+        camDir = KfVectorPoint(0, 0, -1);
 }
 
 CSubWeapon::~CSubWeapon()
@@ -326,7 +316,7 @@ void CSubWeapon::Main()
             return;
         }
     } else if (phase == 2) {
-        KfVectorNNGL node = _vec(0, 0, 0);
+        KfVectorNNGL node = KfVectorPoint(0, 0, 0);
         if (SubWeaponGame && SubWeaponGame->bossNodePos)
             SubWeaponGame->bossNodePos(SW_BOSS_MOUTH_NODE, &node);
         if (catchDelay > 0.0f) {
@@ -366,14 +356,14 @@ void CSubWeapon::_shadow()
     shadowOn = 0;
     IzCollisionLine line;
     line.pos = pos;
-    line.vec = _vec(0.0f, -100.0f, 0.0f);
+    line.vec = KfVectorPoint(0.0f, -100.0f, 0.0f);
     if (!CBgColliMgr::CheckCollision(&line, 0, SW_COLLI_ORDER, 0))
         return;
     const float g = sPosInter.y + 0.1f;
     const float above = pos.y - g;
     if (above > 0.0f && above <= SHADOW_RANGE) {
         shadowOn = 1;
-        shadowPos = _vec(pos.x, g, pos.z);
+        shadowPos = KfVectorPoint(pos.x, g, pos.z);
         shadowStrength = (SHADOW_RANGE + g - pos.y) / SHADOW_RANGE;
     }
 }
@@ -385,7 +375,7 @@ void CSubWeapon::Move()
     const float dt = FrameRateMgr_GetScale();
     prevPos = pos;
     velocity = _add(velocity, _scale(gravity, dt));
-    KfVectorNNGL eye = _vec(0, 0, 0);
+    KfVectorNNGL eye = KfVectorPoint(0, 0, 0);
     KfMatrixNNGL view;
     if (!world && !CameraFrame(&eye, &view))
         _toWorldFlight();
@@ -504,7 +494,7 @@ void CSubWeapon::ReflectSub(const KfVectorNNGL* normal)
         return;
     pos = prevPos;
     _toWorldFlight();
-    const KfVectorNNGL n = _unit(_vec(normal->x, 0.0f, normal->z));
+    const KfVectorNNGL n = _unit(KfVectorPoint(normal->x, 0.0f, normal->z));
     const KfVectorNNGL i = _scale(velocity, -1.0f);
     const float m = _dot(n, i);
     velocity = _sub(_scale(n, 1.2f * m), i);

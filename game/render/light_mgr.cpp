@@ -159,29 +159,20 @@ bool _playerShot(KfVectorNNGL* out, bool second) {
     return true;
 }
 
-KfVectorNNGL _vec(float x, float y, float z) {
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = 0.0f;
-    return v;
-}
-
 // Shot-vector based direction: the player's vector (reversed when asked)
 // or, without a player, camera position - target (target - position when
 // not reversed). False when neither source exists.
 bool _shotDirection(KfVectorNNGL* out, bool second, bool reverse) {
     KfVectorNNGL v;
     if (_playerShot(&v, second)) {
-        *out = reverse ? _vec(-v.x, -v.y, -v.z) : _vec(v.x, v.y, v.z);
+        *out = reverse ? KfVectorDirection(-v.x, -v.y, -v.z) : KfVectorDirection(v.x, v.y, v.z);
         return true;
     }
     KfVectorNNGL p, t;
     if (!_cameraPoints(&p, &t)) {
         return false;
     }
-    *out = reverse ? _vec(p.x - t.x, p.y - t.y, p.z - t.z) : _vec(t.x - p.x, t.y - p.y, t.z - p.z);
+    *out = reverse ? KfVectorDirection(p.x - t.x, p.y - t.y, p.z - t.z) : KfVectorDirection(t.x - p.x, t.y - p.y, t.z - p.z);
     return true;
 }
 
@@ -193,7 +184,7 @@ KfVectorNNGL _tiltedFromYaw(int yaw) {
     KfRotateMatrixY(&m, &m, yaw);
     KfRotateMatrixX(&m, &m, -55040);
     KfRotateMatrixY(&m, &m, 3312);
-    const KfVectorNNGL forward = _vec(0.0f, 0.0f, -1.0f);
+    const KfVectorNNGL forward = KfVectorDirection(0.0f, 0.0f, -1.0f);
     KfVectorNNGL d;
     KfCalcPoint(&d, &m, &forward);
     return d;
@@ -387,7 +378,7 @@ int CLightMgr::SetParallelLight(int set, int idx, float r, float g, float b, KfV
             source = l->light;
         }
         KfColorNNGL start = _rgb1(0.0f, 0.0f, 0.0f);
-        KfVectorNNGL startVector = _vec(0.0f, 0.0f, -1.0f);
+        KfVectorNNGL startVector = KfVectorDirection(0.0f, 0.0f, -1.0f);
         if (source) {
             source->GetColor(&start);
             // Read back as the direction last given, so the fade swings
@@ -582,8 +573,8 @@ void CLightMgr::SetLightUniform2(float x, float y, float z, float w, float frame
         start.a = uniform2[3];
         KfColorNNGL target = _rgb1(x, y, z);
         _start(&uniform2Inter, target, start, frames);
-        uniform2Inter.targetVector = _vec(w, 0.0f, 0.0f);
-        uniform2Inter.startVector = _vec(uniform2W, 0.0f, 0.0f);
+        uniform2Inter.targetVector = KfVectorDirection(w, 0.0f, 0.0f);
+        uniform2Inter.startVector = KfVectorDirection(uniform2W, 0.0f, 0.0f);
         return;
     }
     _stop(&uniform2Inter);
@@ -764,7 +755,7 @@ void CLightMgr::_placeShadow(LIGHT_SET* l, int workIndex) {
     l->light->GetPoint(&p.position);
     KfVectorNNGL target;
     l->light->GetTarget(&target);
-    KfVectorNNGL d = _vec(target.x - p.position.x, target.y - p.position.y, target.z - p.position.z);
+    KfVectorNNGL d = KfVectorDirection(target.x - p.position.x, target.y - p.position.y, target.z - p.position.z);
     KfNormalizeVector(&p.direction, &d);
     p.fovy = 2 * l->light->GetOuterAngle();
     l->light->GetRange(&p.zNear, &p.zFar);
@@ -792,7 +783,7 @@ void CLightMgr::ExecLightExtraType(HyEnv*, LIGHT_SET* lights, int, int set) {
         case 4: {
             KfVectorNNGL p, t;
             if (_cameraPoints(&p, &t)) {
-                const KfVectorNNGL v = _vec(p.x - t.x, 0.0f, p.z - t.z);
+                const KfVectorNNGL v = KfVectorDirection(p.x - t.x, 0.0f, p.z - t.z);
                 dir = _tiltedFromYaw(KfArcTan2(-v.x, -v.z));
                 aim = true;
             }
@@ -818,7 +809,7 @@ void CLightMgr::ExecLightExtraType(HyEnv*, LIGHT_SET* lights, int, int set) {
                 nnInvertMatrix(&inv, &m);
                 KfRotateMatrixZ(&inv, &inv, int(low));
                 KfRotateMatrixY(&inv, &inv, int(high));
-                const KfVectorNNGL forward = _vec(0.0f, 0.0f, -1.0f);
+                const KfVectorNNGL forward = KfVectorDirection(0.0f, 0.0f, -1.0f);
                 KfCalcPoint(&dir, &inv, &forward);
                 aim = true;
             }
@@ -848,7 +839,7 @@ void CLightMgr::ExecLightExtraType(HyEnv*, LIGHT_SET* lights, int, int set) {
             KfRotateMatrixY(&m, &m, 7437);
             KfRotateMatrixX(&m, &m, pitch);
             KfRotateMatrixX(&m, &m, 57053);
-            const KfVectorNNGL forward = _vec(0.0f, 0.0f, 1.0f);
+            const KfVectorNNGL forward = KfVectorDirection(0.0f, 0.0f, 1.0f);
             KfCalcVector(&dir, &m, &forward);
             aim = true;
             break;
@@ -856,7 +847,7 @@ void CLightMgr::ExecLightExtraType(HyEnv*, LIGHT_SET* lights, int, int set) {
         case 8: {
             KfVectorNNGL p, t;
             if (_cameraPoints(&p, &t)) {
-                dir = _vec(t.x - p.x, t.y - p.y, t.z - p.z);
+                dir = KfVectorDirection(t.x - p.x, t.y - p.y, t.z - p.z);
                 aim = true;
             }
             break;

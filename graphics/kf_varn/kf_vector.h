@@ -52,6 +52,21 @@ struct KfVectorNNGL : NNS_VEC4 {
     void Unit();
 };
 
+// A point (w = 1) and a direction (w = 0) from their coordinates.
+inline KfVectorNNGL KfVectorPoint(float x, float y, float z) {
+    KfVectorNNGL v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.w = 1.0f;
+    return v;
+}
+inline KfVectorNNGL KfVectorDirection(float x, float y, float z) {
+    KfVectorNNGL v = KfVectorPoint(x, y, z);
+    v.w = 0.0f;
+    return v;
+}
+
 // Three Euler angles in 16-bit turns and a fourth word; 32-bit arithmetic
 // with wrap-around, never reduced to one turn.
 struct KfRotationNNGL {

@@ -24,24 +24,15 @@ namespace {
 
 const float NO_ENEMY_DISTANCE = 1e8f;
 
-KfVectorNNGL _vec(float x, float y, float z) {
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = 1.0f;
-    return v;
-}
-
-KfVectorNNGL _sub(const KfVectorNNGL& a, const KfVectorNNGL& b) { return _vec(a.x - b.x, a.y - b.y, a.z - b.z); }
-KfVectorNNGL _add(const KfVectorNNGL& a, const KfVectorNNGL& b) { return _vec(a.x + b.x, a.y + b.y, a.z + b.z); }
-KfVectorNNGL _scale(const KfVectorNNGL& a, float s) { return _vec(a.x * s, a.y * s, a.z * s); }
+KfVectorNNGL _sub(const KfVectorNNGL& a, const KfVectorNNGL& b) { return KfVectorPoint(a.x - b.x, a.y - b.y, a.z - b.z); }
+KfVectorNNGL _add(const KfVectorNNGL& a, const KfVectorNNGL& b) { return KfVectorPoint(a.x + b.x, a.y + b.y, a.z + b.z); }
+KfVectorNNGL _scale(const KfVectorNNGL& a, float s) { return KfVectorPoint(a.x * s, a.y * s, a.z * s); }
 float _length(const KfVectorNNGL& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 float _dot(const KfVectorNNGL& a, const KfVectorNNGL& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 KfVectorNNGL _normalize(const KfVectorNNGL& a) {
     const float l = _length(a);
-    return l > 0.0f ? _scale(a, 1.0f / l) : _vec(0, 0, 0);
+    return l > 0.0f ? _scale(a, 1.0f / l) : KfVectorPoint(0, 0, 0);
 }
 
 KfVectorNNGL _lerp(const KfVectorNNGL& a, const KfVectorNNGL& b, float t) {
@@ -99,7 +90,7 @@ void CCamCtrlMgr::_initWork(CamCtrlWork* w) {
     w->mode = 1;
     w->lockWithBoss = 1;
     w->interpOn = 0;
-    w->fixPos = _vec(0, 0, 0);
+    w->fixPos = KfVectorPoint(0, 0, 0);
     w->fixRot = _identityQuat();
     w->throwFrameFloor = 0.0f;
     w->motion = nullptr;
@@ -273,7 +264,7 @@ void CCamCtrlMgr::_modeStep() {
             if (w->throwFrameFloor > f) {
                 f = w->throwFrameFloor;
             }
-            KfVectorNNGL a = _vec(0, 0, 0), b = _vec(0, 0, 0), h = _vec(0, 0, 0), p;
+            KfVectorNNGL a = KfVectorPoint(0, 0, 0), b = KfVectorPoint(0, 0, 0), h = KfVectorPoint(0, 0, 0), p;
             EnemyMgr_GetThrowingEnemyNodeCenter(&a, 27, f);
             EnemyMgr_GetThrowingEnemyNodeCenter(&b, 38, f);
             EnemyMgr_GetThrowingEnemyNodeCenter(&h, 31, f);
@@ -549,7 +540,7 @@ void CCamCtrlMgr::_lockOnSetUp() {
         KfVectorNNGL off = _sub(foot, c);
         off.w = 0.0f;
         if (_length(off) >= 10.0f) {
-            off = _vec(0, 0, 0);
+            off = KfVectorPoint(0, 0, 0);
         }
         if (off.y >= 3.0f || off.y <= -3.0f) {
             off.y = 0.0f;
@@ -559,7 +550,7 @@ void CCamCtrlMgr::_lockOnSetUp() {
         w->lockOffsetSpan = dmin - 10.0f > 0.01f ? dmin - 10.0f : 0.01f;
         w->lockRefTarget = _add(c, w->lockOffset);
     } else {
-        w->lockOffset = _vec(0, 0, 0);
+        w->lockOffset = KfVectorPoint(0, 0, 0);
         w->lockRefTarget = w->lockTarget;
         w->lockOffsetSpan = 0.01f;
     }
@@ -634,7 +625,7 @@ int CCamCtrlMgr::SetCamCtrlMode(int m, unsigned interp, float frames) {
             GetCamUpVector(&w->closeUp);
             w->closeBlend = 0.5f;
             w->upKind = 0;
-            w->closeOffset = _vec(0, 0, 4);
+            w->closeOffset = KfVectorPoint(0, 0, 4);
             break;
         case 5:
             GetCamPosition(&w->pushPos);
@@ -646,7 +637,7 @@ int CCamCtrlMgr::SetCamCtrlMode(int m, unsigned interp, float frames) {
             GetCamPosition(&w->throwPos);
             GetCamTarget(&w->throwTarget);
             w->closeBlend = 0.5f;
-            w->closeOffset = _vec(0, 0, 4);
+            w->closeOffset = KfVectorPoint(0, 0, 4);
             break;
         case 8:
             GetCamPosition(&w->lynchPos);
@@ -707,7 +698,7 @@ int CCamCtrlMgr::SetCamMotion(int bank, int index, unsigned interp, float frames
     w->mode = 9;
     w->cutCount = 0;
     w->motionOverflow = 0.0f;
-    w->motionOffset = offset ? *offset : _vec(0, 0, 0);
+    w->motionOffset = offset ? *offset : KfVectorPoint(0, 0, 0);
     ReqCamMotEnmTgt(0);
     if (interp && currentCamera) {
         InitInterpParam(frames);
@@ -747,7 +738,7 @@ void CCamCtrlMgr::ReqCamMotEnmTgt(unsigned on) {
         w->aimOn = 1;
         w->lockSpeedMax = 0.01f;
         w->lockSpeed = 0.0f;
-        w->aimOffset = _vec(0, 0, 0);
+        w->aimOffset = KfVectorPoint(0, 0, 0);
     }
 }
 
@@ -791,7 +782,7 @@ int CCamCtrlMgr::SetShake(KfVectorNNGL* amp, float length, int roll, int type, f
     }
     w->shakeOn = 1;
     w->shakeType = type;
-    w->shakeAmp = amp ? *amp : _vec(0, 0, 0);
+    w->shakeAmp = amp ? *amp : KfVectorPoint(0, 0, 0);
     w->shakeRoll = roll;
     w->shakeTime = 0.0f;
     w->shakeLength = length;
@@ -843,7 +834,7 @@ int CCamCtrlMgr::GetCamPosition(KfVectorNNGL* out) {
     if (currentWork->mode == 11) {
         KfMatrixNNGL inv;
         _invView(currentCamera, &inv);
-        *out = _vec(inv.m[12], inv.m[13], inv.m[14]);
+        *out = KfVectorPoint(inv.m[12], inv.m[13], inv.m[14]);
     } else {
         currentCamera->GetPosition(out);
     }
@@ -857,10 +848,10 @@ int CCamCtrlMgr::GetCamTarget(KfVectorNNGL* out) {
     if (currentWork->mode == 11) {
         KfMatrixNNGL inv;
         _invView(currentCamera, &inv);
-        const KfVectorNNGL ahead = _vec(0, 0, -30);
+        const KfVectorNNGL ahead = KfVectorPoint(0, 0, -30);
         KfVectorNNGL d;
         KfCalcVector(&d, &inv, &ahead);
-        *out = _vec(inv.m[12] + d.x, inv.m[13] + d.y, inv.m[14] + d.z);
+        *out = KfVectorPoint(inv.m[12] + d.x, inv.m[13] + d.y, inv.m[14] + d.z);
     } else {
         currentCamera->GetTarget(out);
     }
@@ -874,7 +865,7 @@ int CCamCtrlMgr::GetCamUpVector(KfVectorNNGL* out) {
     if (currentWork->mode == 11) {
         KfMatrixNNGL inv;
         _invView(currentCamera, &inv);
-        const KfVectorNNGL up = _vec(0, 1, 0);
+        const KfVectorNNGL up = KfVectorPoint(0, 1, 0);
         KfCalcVector(out, &inv, &up);
         out->w = 1.0f;
     } else {
@@ -889,7 +880,7 @@ int CCamCtrlMgr::GetCamPosAndQuaternion(KfVectorNNGL* pos, KfQuaternionNNGL* rot
     }
     KfMatrixNNGL inv;
     _invView(currentCamera, &inv);
-    *pos = _vec(inv.m[12], inv.m[13], inv.m[14]);
+    *pos = KfVectorPoint(inv.m[12], inv.m[13], inv.m[14]);
     KfMatrixToQuaternion(rot, &inv);
     return 1;
 }
@@ -900,11 +891,11 @@ void CCamCtrlMgr::SetCameraFromPosAndQuaternion(KfVectorNNGL* pos, KfQuaternionN
     }
     KfMatrixNNGL r;
     KfQuaternionToMatrix(&r, rot);
-    const KfVectorNNGL ahead = _vec(0, 0, -50), upIn = _vec(0, 1, 0);
+    const KfVectorNNGL ahead = KfVectorPoint(0, 0, -50), upIn = KfVectorPoint(0, 1, 0);
     KfVectorNNGL d, up;
     KfCalcVector(&d, &r, &ahead);
     KfCalcVector(&up, &r, &upIn);
-    const KfVectorNNGL p = _vec(pos->x, pos->y, pos->z);
+    const KfVectorNNGL p = KfVectorPoint(pos->x, pos->y, pos->z);
     const KfVectorNNGL t = _add(p, d);
     currentCamera->SetPosition(&p);
     currentCamera->SetTarget(&t);

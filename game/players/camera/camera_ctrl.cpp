@@ -9,15 +9,6 @@
 
 namespace {
 
-KfVectorNNGL _vec(float x, float y, float z) {
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = 1.0f;
-    return v;
-}
-
 const float MOTION_ASPECT = 1.7708334f;
 
 }  // namespace
@@ -28,9 +19,9 @@ CCameraCtrl::CCameraCtrl()
     : mode(0), nextMode(0), pushDir{0, 0, 0}, pushLeft(0), pushStep(0), pushSpeed(0), pushSpeedMax(0),
       motion(nullptr), counter(0), fovy(8191), delay(0), hold(0), finished(0) {
     InitShake();
-    restPos = _vec(5, 50, 20);
-    target = _vec(5, 0, 5);
-    up = _vec(0, 0, -1);
+    restPos = KfVectorPoint(5, 50, 20);
+    target = KfVectorPoint(5, 0, 5);
+    up = KfVectorPoint(0, 0, -1);
 }
 
 CCameraCtrl::~CCameraCtrl() {
@@ -73,10 +64,10 @@ void CCameraCtrl::_draw(int lastBoss) {
         case 5: {
             springPos += springVel;
             springVel = (springVel - springStiffness * springPos) * springDamping;
-            KfVectorNNGL d = _vec(target.x - restPos.x, target.y - restPos.y, target.z - restPos.z);
+            KfVectorNNGL d = KfVectorPoint(target.x - restPos.x, target.y - restPos.y, target.z - restPos.z);
             const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
             const float k = len > 0.0f ? springPos / len : 0.0f;
-            const KfVectorNNGL p = _vec(restPos.x + d.x * k, restPos.y + d.y * k, restPos.z + d.z * k);
+            const KfVectorNNGL p = KfVectorPoint(restPos.x + d.x * k, restPos.y + d.y * k, restPos.z + d.z * k);
             _pose(camera, &p);
             const int settled = -0.01f < springPos && springPos < 0.01f && -0.01f < springVel && springVel < 0.01f;
             if (mode == 1 && settled) {
