@@ -145,6 +145,8 @@ protected:
     }
     SEvtContext& ctx() { return rig->mgr->main; }
 
+    // Outlives the interpreter, whose clean-up stops the loop sounds.
+    CSoundMgr sound = {};
     std::unique_ptr<EvtRig> rig;
 };
 
@@ -340,7 +342,6 @@ TEST_F(EvtCmd2Test, TelopTakesItsSixthWordByAspectClass)
 
 TEST_F(EvtCmd2Test, LoopSoundsTakeOneSlotEachAndStopInOrder)
 {
-    CSoundMgr sound = {};
     pSoundMgr = &sound;
     EvtScript s;
     s.Cmd(99, {0x20003});
@@ -366,7 +367,6 @@ TEST_F(EvtCmd2Test, LoopSoundsTakeOneSlotEachAndStopInOrder)
 
 TEST_F(EvtCmd2Test, LoopSoundsWithoutAFreeSlotOrEntry)
 {
-    CSoundMgr sound = {};
     pSoundMgr = &sound;
     for (int i = 1; i < SOUND_SE_SLOT_NUM; i++)
         sound.seSlotInUse[i] = 1;
@@ -392,7 +392,6 @@ TEST_F(EvtCmd2Test, LoopSoundsWithoutAFreeSlotOrEntry)
 
 TEST_F(EvtCmd2Test, StageClearStopsAndFreesLoopSoundsAndKeepsTheScript)
 {
-    CSoundMgr sound = {};
     pSoundMgr = &sound;
     EvtScript s;
     s.Cmd(46, {3, 7});
