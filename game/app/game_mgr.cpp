@@ -27,6 +27,8 @@
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
+#include "game/render/blur_mgr.h"
+#include "game/render/fog_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/render/reflect_mgr.h"
 #include "game/render/shadow_mgr.h"
@@ -673,7 +675,7 @@ void GameInitMgr(MlTask* parent)
     new_EvtMgr(parent);
     part(GAME_INIT_BOSS_MGR);
     new_CamCtrlMgr(parent);
-    part(GAME_INIT_FOG);
+    new_FogMgr(parent);
     new_LightMgr(parent);
     new_PlayerMgr(parent);
     part(GAME_INIT_BG_MGR);
@@ -683,7 +685,7 @@ void GameInitMgr(MlTask* parent)
     part(GAME_INIT_STAGE_OBJ_MGR);
     new_TelopMgr(parent);
     new_ReflectMgr(parent);
-    part(GAME_INIT_BLUR);
+    new_BlurMgr(parent);
     part(GAME_INIT_PASS_REFRESH);
     new_SubTitleMgr(parent);
     new_CheckPointMgr(parent);

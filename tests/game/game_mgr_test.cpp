@@ -20,6 +20,8 @@
 #include "game/hud/telop_mgr.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
+#include "game/render/blur_mgr.h"
+#include "game/render/fog_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/render/reflect_mgr.h"
 #include "game/render/shadow_mgr.h"
@@ -948,16 +950,22 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     MlTask* scene = new MlTask(root);
     GameInitMgr(scene);
     const std::vector<int> order = {
-        GAME_INIT_BOSS_MGR,      GAME_INIT_FOG,
-        GAME_INIT_BG_MGR,        GAME_INIT_ENEMY_MGR,       GAME_INIT_ENEMY_EFFECT_MGR,
-        GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_BLUR,            GAME_INIT_PASS_REFRESH,
+        GAME_INIT_BOSS_MGR,         GAME_INIT_BG_MGR,        GAME_INIT_ENEMY_MGR,
+        GAME_INIT_ENEMY_EFFECT_MGR, GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_PASS_REFRESH,
     };
     EXPECT_EQ(parts, order);
     // The player manager comes after the light and before the background.
-    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, false, true, true, true, true, true, true}));
+    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, true, true, true, true, true}));
     // The reflection manager is the game's own, right after the telop manager.
     ASSERT_NE(pReflectMgr, nullptr);
     EXPECT_EQ(pTelopMgr->GetNextSibling(), pReflectMgr);
+    // The fog manager is the game's own, after the event interpreter (the
+    // camera control between them is absent here); the blur manager right
+    // after the reflection manager.
+    ASSERT_NE(pFogMgr, nullptr);
+    EXPECT_EQ(pEvtMgr->GetNextSibling(), pFogMgr);
+    ASSERT_NE(pBlurMgr, nullptr);
+    EXPECT_EQ(pReflectMgr->GetNextSibling(), pBlurMgr);
     // The telop and subtitle managers are the game's own.
     EXPECT_NE(pTelopMgr, nullptr);
     EXPECT_NE(pSubTitleMgr, nullptr);
@@ -978,10 +986,12 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     int children = 0;
     for (MlTask* c = scene->GetFirstChild(); c; c = c->GetNextSibling())
         children++;
-    EXPECT_EQ(children, 12);
+    EXPECT_EQ(children, 14);
     EXPECT_EQ(pGameMgr, nullptr) << "no credit play is started";
     delete scene;
     EXPECT_EQ(pReflectMgr, nullptr);
+    EXPECT_EQ(pFogMgr, nullptr);
+    EXPECT_EQ(pBlurMgr, nullptr);
     EXPECT_EQ(pTelopMgr, nullptr);
     EXPECT_EQ(pSubTitleMgr, nullptr);
     EXPECT_EQ(pLightMgr, nullptr);
