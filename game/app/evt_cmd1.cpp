@@ -22,6 +22,7 @@
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
+#include "game/render/fog_mgr.h"
 #include "game/render/light_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/kf_varn/kf_matrix.h"
@@ -462,6 +463,8 @@ void EvtStageClear(CEvtMgr* mgr, SEvtContext* ctx, bool whole)
         pPlayerMgr->ReleaseStageSpriteData();
     if (L().fogOff)
         L().fogOff();
+    else if (pFogMgr)
+        pFogMgr->FogOff();
     KfColorNNGL back;
     back.r = back.g = back.b = 0.0f;
     back.a = 0.1f;
@@ -796,10 +799,13 @@ static int EvtCmd_LIGHTUNIFORMINTER(CEvtMgr*, SEvtContext*, const int32_t* cmd) 
 
 static int EvtCmd_FOGSET(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
+    const float r = EvtArgFOr(cmd, 0, 0.0f), g = EvtArgFOr(cmd, 1, 0.0f), b = EvtArgFOr(cmd, 2, 0.0f);
+    const float nearZ = EvtArgFOr(cmd, 3, 0.0f), farZ = EvtArgFOr(cmd, 4, 0.0f);
+    const int fade = EvtFlag(EvtArgIOr(cmd, 5, EVT_TRUE)) ? 1 : 0;
     if (L().fogSet)
-        L().fogSet(EvtArgFOr(cmd, 0, 0.0f), EvtArgFOr(cmd, 1, 0.0f), EvtArgFOr(cmd, 2, 0.0f),
-                   EvtArgFOr(cmd, 3, 0.0f), EvtArgFOr(cmd, 4, 0.0f), EvtFlag(EvtArgIOr(cmd, 5, EVT_TRUE)) ? 1 : 0,
-                   30.0f);
+        L().fogSet(r, g, b, nearZ, farZ, fade, 30.0f);
+    else if (pFogMgr)
+        pFogMgr->FogSet(r, g, b, nearZ, farZ, unsigned(fade), 30.0f);
     return EVT_NEXT;
 }
 
@@ -807,6 +813,8 @@ static int EvtCmd_FOGOFF(CEvtMgr*, SEvtContext*, const int32_t*)
 {
     if (L().fogOff)
         L().fogOff();
+    else if (pFogMgr)
+        pFogMgr->FogOff();
     return EVT_NEXT;
 }
 

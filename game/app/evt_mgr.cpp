@@ -20,6 +20,7 @@
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
+#include "game/render/blur_mgr.h"
 #include "game/render/env_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/render/shadow_mgr.h"
@@ -62,6 +63,30 @@ void call(F f)
 {
     if (f)
         f();
+}
+
+// The cross-fade overlay: through the link, else on the cross-fade manager
+// when one exists (the level is left alone when switching it off).
+void crossFadePass(int on, float level)
+{
+    if (s_links.crossFadePass) {
+        s_links.crossFadePass(on, level);
+    } else if (pCrossFadeMgr) {
+        pCrossFadeMgr->on = on;
+        if (on)
+            pCrossFadeMgr->level = level;
+    }
+}
+
+// The motion-blur trail off at once: through the link, else on the blur manager.
+void blurOff()
+{
+    if (s_links.blurOff) {
+        s_links.blurOff();
+    } else if (pBlurMgr) {
+        pBlurMgr->level = 0.0f;
+        pBlurMgr->targetLevel = 0.0f;
+    }
 }
 
 }  // namespace
@@ -210,9 +235,8 @@ void CEvtMgr::StartCrossFade()
     if (s_links.reflectIsReflect && s_links.reflectIsReflect() && s_links.reflectSlotActive &&
         s_links.reflectSlotActive(0) && s_links.reflectStopSlot)
         s_links.reflectStopSlot(0);
-    if (s_links.crossFadePass)
-        s_links.crossFadePass(1, 1.0f);
-    call(s_links.blurOff);
+    crossFadePass(1, 1.0f);
+    blurOff();
     call(s_links.bgStartCrossFade);
     if (pCamCtrlMgr)
         pCamCtrlMgr->StartCrossFade();
@@ -384,12 +408,10 @@ void CEvtMgr::Main()
         _crossFadeSide(true);
         MainProc();
         _crossFadeSide(false);
-        if (s_links.crossFadePass)
-            s_links.crossFadePass(1, crossFadeLeft / EVT_CROSS_FADE_FRAMES);
+        crossFadePass(1, crossFadeLeft / EVT_CROSS_FADE_FRAMES);
         crossFadeLeft -= scale;
         if (crossFadeLeft <= 0.0f) {
-            if (s_links.crossFadePass)
-                s_links.crossFadePass(0, 0.0f);
+            crossFadePass(0, 0.0f);
             call(s_links.bgFinishCrossFade);
             call(s_links.enemyFinishCrossFade);
             call(s_links.articleFinishCrossFade);
