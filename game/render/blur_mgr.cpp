@@ -70,11 +70,15 @@ CBlurMgr::~CBlurMgr() {
 
 void CBlurMgr::Main() {
     const float step = speed * FrameRateMgr_GetScale();
+    // Rounding left over from adding up float steps (0.65 less 65 steps of
+    // 0.01 is not exactly 0) would cost a frame with an invisible trail: a
+    // remainder under a ten-thousandth of a step counts as arrived.
+    const float slack = step * 1e-4f;
     if (level > targetLevel) {
-        level = level - step < targetLevel ? targetLevel : level - step;
+        level = level - step <= targetLevel + slack ? targetLevel : level - step;
     }
     if (targetLevel > level) {
-        level = level + step > targetLevel ? targetLevel : level + step;
+        level = level + step >= targetLevel - slack ? targetLevel : level + step;
     }
 }
 

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(fogBit());
     }
 
-    static constexpr unsigned kKitHeapBytes = 4u << 20;
+    static constexpr unsigned kKitHeapBytes = 16u << 20;  // every layer's scene-kit environment
     std::vector<uint32_t> kitBlock_;
     std::unique_ptr<SpkHeap> kitHeap_;
     CFogMgr* mgr_ = nullptr;

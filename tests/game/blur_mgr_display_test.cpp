@@ -1,0 +1,267 @@
+// The blur and cross-fade managers: the blur level's approach to its target,
+// and on the headless display the overlays recorded into layer 5 over the
+// render layers of the mode controller's camera set.
+#include <gtest/gtest.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "game/app/mode_ctrl.h"
+#include "game/app/startup.h"
+#include "game/players/camera/cam_mgr.h"
+#include "game/render/blur_mgr.h"
+#include "game/render/env_mgr.h"
+#include "graphics/hy_env.h"
+#include "graphics/hy_objmanager.h"
+#include "graphics/hy_pbuffer.h"
+#include "graphics/hy_prim_low.h"
+#include "graphics/hy_screen.h"
+#include "graphics/hy_texture.h"
+#include "graphics/varn/hy_system_varn.h"
+#include "spangle/kernel/hy_spk_heap.h"
+#include "spangle/kernel/hy_spk_spangle_server.h"
+#include "spangle/kernel/hy_spk_transfer.h"
+#include "system/iz_heap.h"
+#include "tests/game/game_gl_context.h"
+#include "tests/graphics/hy_system_fixture.h"
+#include "tests/model/nnframe_fixture.h"
+#include "toolkit/task/ml_task.h"
+
+namespace {
+
+// The level after each of the given frames at scale 1 (no frame-rate manager).
+std::vector<float> levels(float level, float target, float speed, int frames) {
+    MlTaskSystem tasks;
+    MlTask root(&tasks);
+    CBlurMgr* blur = new_BlurMgr(&root);
+    EXPECT_EQ(pBlurMgr, blur);
+    blur->level = level;
+    blur->targetLevel = target;
+    blur->speed = speed;
+    std::vector<float> out;
+    for (int i = 0; i < frames; i++) {
+        blur->Main();
+        out.push_back(blur->level);
+    }
+    delete blur;
+    EXPECT_EQ(pBlurMgr, nullptr);
+    return out;
+}
+
+TEST(BlurMgrLevelTest, RisesToTheCatchLevelAndStaysFromTheThirteenthFrame) {
+    const std::vector<float> up = levels(0.0f, 0.65f, 0.05f, 20);
+    for (int i = 0; i < 12; i++) {
+        EXPECT_NEAR(up[size_t(i)], 0.05f * float(i + 1), 1e-5f) << "frame " << i + 1;
+        EXPECT_LT(up[size_t(i)], 0.65f) << "frame " << i + 1;
+    }
+    for (int i = 12; i < 20; i++) {
+        EXPECT_EQ(up[size_t(i)], 0.65f) << "frame " << i + 1;
+    }
+}
+
+TEST(BlurMgrLevelTest, FallsToZeroOverSixtyFiveFramesAtTheSlowRelease) {
+    const std::vector<float> down = levels(0.65f, 0.0f, 0.01f, 70);
+    EXPECT_GT(down[63], 0.0f) << "still on at frame 64";
+    EXPECT_LT(down[63], 0.0101f);
+    for (int i = 64; i < 70; i++) {
+        EXPECT_EQ(down[size_t(i)], 0.0f) << "frame " << i + 1;
+    }
+    for (size_t i = 1; i < down.size(); i++) {
+        EXPECT_LE(down[i], down[i - 1]);
+    }
+    // A new manager starts without a trail.
+    EXPECT_EQ(levels(0.0f, 0.0f, 0.05f, 1)[0], 0.0f);
+}
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr unsigned kKitHeapBytes = 32u << 20;
+constexpr unsigned kGlobalHeapBytes = 64u << 20;
+
+// The render layers bound to the camera set as the mode controller binds
+// them, over a started graphics system and a 640 x 480 frame target.
+class BlurMgrDisplayTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gametest::glContext().ok()) << gametest::glContext().error();
+        ASSERT_TRUE(gametest::glContext().makeCurrent());
+        heapArea_.resize(kGlobalHeapBytes);
+        heap_ = std::make_unique<IzHeap>(heapArea_.data(), kGlobalHeapBytes, 32);
+        previousHeap_ = IzHeapGetGlobal();
+        IzHeapSetGlobal(heap_.get());
+        kitBlock_.assign(kKitHeapBytes / 4 + 16, 0);
+        _spkHeapSystemInit();
+        kitHeap_ = std::make_unique<SpkHeap>(kitBlock_.data(), kKitHeapBytes, 32);
+        _spkHeapSetGlobal(kitHeap_.get());
+        _spkBufferManagerInit();
+        savedGameWidth_ = GameScreenWidth;
+        SetInitialResolution(0, nullptr);
+        HySystemConfigure c = hytest::gameConfiguration();
+        const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
+        buffer_ = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) & ~size_t(63)));
+        ASSERT_EQ(HySystemInit(glXGetCurrentDisplay(), glXGetCurrentDrawable(), glXGetCurrentContext(), &c, buffer_),
+                  1);
+        graphics_ = true;
+        server_ = std::make_unique<SpkSpangleServer>(4096);
+        SpkSetDefaultSpangleServer(server_.get());
+        frame_ = std::make_unique<nntest::FrameTarget>(kWidth, kHeight);
+        ASSERT_TRUE(frame_->ok());
+        glScissor(0, 0, kWidth, kHeight);
+        savedHooks_ = g_ModeCtrlHooks;
+        g_ModeCtrlHooks = {};
+        CamMgrInit();
+        EnvMgrInit();
+        ASSERT_NE(g_EnvMgr, nullptr);
+        ctrl_ = std::make_unique<CModeCtrl>(&tasks_);
+        ctrl_->SetEnv();
+        ASSERT_NE(g_EnvMgr->m_pColorTex[5], nullptr);
+        KfColorNNGL black;
+        black.r = black.g = black.b = 0.0f;
+        black.a = 1.0f;
+        HySystemSetBackColorRGBA(&black);
+        root_ = new MlTask(&tasks_);
+    }
+    void TearDown() override {
+        delete root_;
+        ctrl_.reset();
+        EnvMgrExit();
+        CamMgrExit();
+        g_ModeCtrlHooks = savedHooks_;
+        HySetPBufferDeactive();
+        frame_.reset();
+        if (server_) {
+            SpkEraseDefaultSpangleServer();
+            server_.reset();
+        }
+        if (graphics_) {
+            for (int i = 0; i < 3; i++) {
+                _hyObjectManagerServer();
+            }
+            HySystemFinish();
+        }
+        std::free(buffer_);
+        _spkBufferManagerExit();
+        _spkHeapSystemFinish();
+        kitHeap_.reset();
+        GameScreenWidth = savedGameWidth_;
+        IzHeapSetGlobal(previousHeap_);
+        heap_.reset();
+    }
+
+    HyEnv* env5() { return g_EnvMgr->GetEnv(ENV_LAYER_MAIN); }
+    // The one primitive batch recorded into layer 5, with its first unit.
+    const HyPrimitiveEntryUnit* onlyBatch(const HySpkEnvEntry** entry = nullptr) {
+        EXPECT_EQ(env5()->GetEntryCount(), 1);
+        if (env5()->GetEntryCount() != 1) {
+            return nullptr;
+        }
+        HySpkEnvEntry* e = env5()->GetEntry(0);
+        if (entry) {
+            *entry = e;
+        }
+        const auto* work = static_cast<const HyPrimitiveEntryWork*>(e->data);
+        EXPECT_NE(work, nullptr);
+        EXPECT_EQ(work ? work->closed : 0, 1);
+        return work ? work->first : nullptr;
+    }
+    uint32_t savedGameWidth_ = 0;
+    std::vector<unsigned char> heapArea_;
+    std::unique_ptr<IzHeap> heap_;
+    IzHeap* previousHeap_ = nullptr;
+    std::vector<uint32_t> kitBlock_;
+    std::unique_ptr<SpkHeap> kitHeap_;
+    uint8_t* buffer_ = nullptr;
+    bool graphics_ = false;
+    std::unique_ptr<SpkSpangleServer> server_;
+    std::unique_ptr<nntest::FrameTarget> frame_;
+    ModeCtrlHooks savedHooks_{};
+    MlTaskSystem tasks_;
+    std::unique_ptr<CModeCtrl> ctrl_;
+    MlTask* root_ = nullptr;
+};
+
+TEST_F(BlurMgrDisplayTest, TrailBatchCoversTheScreenAtTheLevelsAlphaInThePassGroup) {
+    CBlurMgr* blur = new_BlurMgr(root_);
+    ASSERT_NE(blur, nullptr);
+    for (float off : {0.0f, -0.25f}) {
+        blur->level = off;
+        blur->Draw();
+        EXPECT_EQ(env5()->GetEntryCount(), 0) << "level " << off << " records nothing";
+    }
+    g_EnvMgr->SetEnv(16);
+    blur->level = 0.5f;
+    blur->Draw();
+    EXPECT_EQ(g_EnvMgr->m_nCurrentEnv, ENV_LAYER_MAIN);
+    const HySpkEnvEntry* entry = nullptr;
+    const HyPrimitiveEntryUnit* unit = onlyBatch(&entry);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(entry->priority, int16_t(0xFFFF)) << "recorded in the passes' draw group";
+    EXPECT_EQ(env5()->GetCurrentAttribute()->m_sortPriority, 127) << "the group is put back";
+    EXPECT_EQ(unit->state.kind, HY_PRIM_2D_TEXTURE);
+    EXPECT_EQ(unit->state.blendMode, BLUR_BLEND_MODE);
+    ASSERT_NE(unit->state.texture, nullptr);
+    EXPECT_EQ(unit->state.texture, g_EnvMgr->m_pColorTex[5]->GetUnit()) << "layer 5's own picture";
+    ASSERT_EQ(unit->count, 4);
+    const auto* v = static_cast<const NNS_PRIM3D_PCT*>(unit->vertices);
+    float l, t, r, b;
+    env5()->m_screen->GetRect(&l, &t, &r, &b);
+    const float expected[4][4] = {{l, t, 0, 1}, {r, t, 1, 1}, {l, b, 0, 0}, {r, b, 1, 0}};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(v[i].pos.x, expected[i][0]) << i;
+        EXPECT_EQ(v[i].pos.y, expected[i][1]) << i;
+        EXPECT_EQ(v[i].pos.z, -1.0f) << i;
+        EXPECT_EQ(v[i].u, expected[i][2]) << i;
+        EXPECT_EQ(v[i].v, expected[i][3]) << i;
+        EXPECT_EQ(v[i].color, HyPrimitiveRGBA(0x7FFFFFFFu)) << i;
+    }
+    HySystemEndFrame();
+    delete blur;
+}
+
+TEST_F(BlurMgrDisplayTest, CrossFadeLaysLayerFourOverTheSceneWhileOn) {
+    ASSERT_EQ(g_EnvMgr->SetRenderTex(CROSS_FADE_SOURCE_LAYER, 2048, 1024, 0), 1);
+    ASSERT_NE(g_EnvMgr->m_pColorTex[4], nullptr);
+    auto* fade = new CCrossFadeMgr(root_);
+    EXPECT_EQ(pCrossFadeMgr, fade);
+    fade->level = 0.5f;
+    fade->Draw();
+    EXPECT_EQ(env5()->GetEntryCount(), 0) << "off: nothing";
+
+    fade->on = 1;
+    fade->Draw();
+    const HySpkEnvEntry* entry = nullptr;
+    const HyPrimitiveEntryUnit* unit = onlyBatch(&entry);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(entry->priority, int16_t(0xFFFF));
+    EXPECT_EQ(env5()->GetCurrentAttribute()->m_sortPriority, 127);
+    EXPECT_EQ(unit->state.kind, HY_PRIM_2D_TEXTURE);
+    EXPECT_EQ(unit->state.texture, g_EnvMgr->m_pColorTex[4]->GetUnit());
+    ASSERT_EQ(unit->count, 4);
+    const SCREEN_SIZE& s = GetCurrentScreenSize();
+    const float w = float(s.gameWidth), h = float(s.gameHeight);
+    const float expected[4][4] = {
+        {0, 0, 0, h / 1024.0f}, {w, 0, w / 2048.0f, h / 1024.0f}, {0, h, 0, 0}, {w, h, w / 2048.0f, 0}};
+    const auto* v = static_cast<const NNS_PRIM3D_PCT*>(unit->vertices);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(v[i].pos.x, expected[i][0]) << i;
+        EXPECT_EQ(v[i].pos.y, expected[i][1]) << i;
+        EXPECT_EQ(v[i].pos.z, -1.0f) << i;
+        EXPECT_EQ(v[i].u, expected[i][2]) << i;
+        EXPECT_EQ(v[i].v, expected[i][3]) << i;
+        EXPECT_EQ(v[i].color & 0xFFu, 127u) << "alpha " << i;
+        EXPECT_EQ(v[i].color >> 8, 0xFFFFFFu) << "white " << i;
+    }
+    HySystemEndFrame();
+
+    delete fade;
+    EXPECT_EQ(pCrossFadeMgr, nullptr);
+    EXPECT_EQ(g_EnvMgr->m_pColorTex[4], nullptr) << "layer 4's textures freed";
+    EXPECT_EQ(g_EnvMgr->m_pDepthTex[4], nullptr);
+}
+
+}  // namespace
