@@ -270,7 +270,12 @@ TEST_F(ReflectDisplayTest, KindZeroIsPastedMirroredBehindTheMainScene) {
     HyEnv* main = g_EnvMgr->GetEnv(ENV_LAYER_MAIN);
     main->_stackAttribute();
     main->GetCurrentAttribute()->m_control |= HY_ATTR_FOG;
+    const int before = main->GetEntryCount();
     mgr->Draw();
+    ASSERT_EQ(main->GetEntryCount(), before + 1) << "one batch for the paste";
+    HySpkEnvEntry* paste = main->GetEntry(before);
+    ASSERT_NE(paste->attribute, nullptr);
+    EXPECT_EQ(paste->attribute->m_control & HY_ATTR_FOG, 0u) << "the paste is recorded without fog";
     EXPECT_NE(main->GetCurrentAttribute()->m_control & HY_ATTR_FOG, 0u) << "fog is on again after the paste";
     // Recorded after the paste: an entry this test fills by hand right
     // before the paste would take in the paste's primitive batch.
