@@ -1,6 +1,7 @@
 // The blur and cross-fade managers: the blur level's approach to its target,
 // and on the headless display the overlays recorded into layer 5 over the
-// render layers of the mode controller's camera set.
+// render layers of the mode controller's camera set, with the trail of a
+// moved square read back from the screen.
 #include <gtest/gtest.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -8,6 +9,7 @@
 #include <GL/glext.h>
 #include <GL/glx.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -82,6 +84,47 @@ TEST(BlurMgrLevelTest, FallsToZeroOverSixtyFiveFramesAtTheSlowRelease) {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr unsigned kKitHeapBytes = 32u << 20;
 constexpr unsigned kGlobalHeapBytes = 64u << 20;
+using Rgb = std::array<int, 3>;
+
+// A solid rectangle in normalised device coordinates, drawn opaque with the
+// matrices put back afterwards (the batches drawn later rely on them).
+struct Square {
+    float x0, y0, x1, y1;
+    float r, g, b;
+};
+
+int drawSquare(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
+    if (phase == 2) {
+        return 1;  // opaque: the opaque pass only
+    }
+    const Square* s = static_cast<const Square*>(entry->data);
+    glUseProgramObjectARB(0);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glColor4f(s->r, s->g, s->b, 1.0f);
+    glBegin(GL_QUADS);
+    glVertex2f(s->x0, s->y0);
+    glVertex2f(s->x1, s->y0);
+    glVertex2f(s->x1, s->y1);
+    glVertex2f(s->x0, s->y1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return 1;
+}
 
 // The render layers bound to the camera set as the mode controller binds
 // them, over a started graphics system and a 640 x 480 frame target.
@@ -169,6 +212,25 @@ protected:
         EXPECT_EQ(work ? work->closed : 0, 1);
         return work ? work->first : nullptr;
     }
+    void recordSquare(const Square* s) {
+        HyEnv* env = g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
+        HySpkEnvEntry* e = env->_getHySpkEntryPrimitive();
+        ASSERT_NE(e, nullptr);
+        e->drawFunc = drawSquare;
+        e->data = const_cast<Square*>(s);
+    }
+    void renderFrame() {
+        g_EnvMgr->SetSpkCamera(-1);
+        g_EnvMgr->RenderEnv(-1);
+        glFinish();
+    }
+    // Screen pixel in GL coordinates (y upwards).
+    Rgb pixel(int x, int y) {
+        HySetPBufferDeactive();
+        const nntest::Rgba p = frame_->pixel(x, y);
+        return {p.r, p.g, p.b};
+    }
+
     uint32_t savedGameWidth_ = 0;
     std::vector<unsigned char> heapArea_;
     std::unique_ptr<IzHeap> heap_;
@@ -219,6 +281,37 @@ TEST_F(BlurMgrDisplayTest, TrailBatchCoversTheScreenAtTheLevelsAlphaInThePassGro
         EXPECT_EQ(v[i].v, expected[i][3]) << i;
         EXPECT_EQ(v[i].color, HyPrimitiveRGBA(0x7FFFFFFFu)) << i;
     }
+    HySystemEndFrame();
+    delete blur;
+}
+
+// Frame 1 draws a red square on the left; frame 2 a blue one on the right
+// with the trail at 0.5: the left holds the old red at about half, the
+// right the new blue over the old black at about half, elsewhere black.
+TEST_F(BlurMgrDisplayTest, MovedSquareLeavesItsOldColourAtHalfAlpha) {
+    CBlurMgr* blur = new_BlurMgr(root_);
+    ASSERT_NE(blur, nullptr);
+    const Square left{-0.8f, -0.3f, -0.2f, 0.3f, 1.0f, 0.0f, 0.0f};
+    const Square right{0.2f, -0.3f, 0.8f, 0.3f, 0.0f, 0.0f, 1.0f};
+    recordSquare(&left);
+    blur->Draw();  // level 0: no trail
+    renderFrame();
+    EXPECT_EQ(pixel(160, 240), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixel(480, 240), (Rgb{0, 0, 0}));
+    HySystemEndFrame();
+
+    recordSquare(&right);
+    blur->level = 0.5f;
+    blur->Draw();
+    renderFrame();
+    const Rgb old = pixel(160, 240), now = pixel(480, 240);
+    EXPECT_NEAR(old[0], 127, 3) << "old red at about half";
+    EXPECT_EQ(old[1], 0);
+    EXPECT_EQ(old[2], 0);
+    EXPECT_EQ(now[0], 0);
+    EXPECT_NEAR(now[2], 128, 3) << "new blue under the old black at about half";
+    EXPECT_EQ(pixel(320, 440), (Rgb{0, 0, 0}));
+    EXPECT_EQ(env5()->GetCurrentAttribute()->m_sortPriority, 127) << "layer 5's draw group is 127 again";
     HySystemEndFrame();
     delete blur;
 }
