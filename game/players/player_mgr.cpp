@@ -15,6 +15,7 @@
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/players/player.h"
+#include "game/render/blur_mgr.h"
 #include "game/render/light_mgr.h"
 #include "graphics/hy_nn_shader_manager.h"
 #include "graphics/kf_varn/kf_math.h"
@@ -91,9 +92,14 @@ void _report(int value) {
     }
 }
 
-void _setBlur(float a, float b) {
+// The blur trail's target level and speed: through the link when one is
+// installed, else on the blur manager when it exists.
+void _setBlur(float target, float speed) {
     if (_links().setBlur) {
-        _links().setBlur(a, b);
+        _links().setBlur(target, speed);
+    } else if (pBlurMgr) {
+        pBlurMgr->targetLevel = target;
+        pBlurMgr->speed = speed;
     }
 }
 

@@ -80,8 +80,8 @@ struct PlayerMgrLinks {
 
     // CLightMgr::SetLightOff(scene, light). Null: the light manager's, when it exists.
     void (*setLightOff)(int scene, int light);
-    // The blur pass's two rate values. Null: nothing.
-    void (*setBlur)(float a, float b);
+    // The blur trail's target level and speed. Null: the blur manager's, when it exists.
+    void (*setBlur)(float target, float speed);
     // A CAvpVizovezo on the effect manager's momentum server loaded from the
     // two chunks; null when it cannot be made. Null: no package.
     CAvpVizovezo* (*loadEffectPackage)(IzChunk* effectData, IzChunk* resources);

@@ -22,6 +22,7 @@
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
+#include "game/render/blur_mgr.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_matrix.h"
 #include "system/iz_base.h"
@@ -595,6 +596,19 @@ TEST_F(PlayerMgrTest, AnEnemyCatchTurnsTheCameraToModeFourWithAShakeAndTheBlur) 
         EXPECT_EQ(cw()->mode, 1) << context;
         EXPECT_EQ(cw()->shakeOn, 0) << context;
     }
+}
+
+TEST_F(PlayerMgrTest, WithoutTheBlurLinkTheCatchSetsTheBlurManagersTarget) {
+    world_.links.setBlur = nullptr;
+    CBlurMgr* blur = new_BlurMgr(root_);
+    ASSERT_NE(blur, nullptr);
+    play(0);
+    ASSERT_EQ(catchBy(PLMGR_CATCH_CONTEXT_ENEMY), 1);
+    EXPECT_EQ(blur->targetLevel, 0.65f);
+    EXPECT_EQ(blur->speed, 0.05f);
+    EXPECT_EQ(blur->level, 0.0f) << "the level follows in the blur manager's own frames";
+    EXPECT_TRUE(world_.blur.empty());
+    delete blur;
 }
 
 TEST_F(PlayerMgrTest, SwingsCountFromTheFrameAfterTheCatchAndEscapeAtZero) {
