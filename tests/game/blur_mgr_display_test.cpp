@@ -4,36 +4,12 @@
 // moved square read back from the screen.
 #include <gtest/gtest.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <GL/glx.h>
-
-#include <array>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
-#include "game/app/mode_ctrl.h"
-#include "game/app/startup.h"
-#include "game/players/camera/cam_mgr.h"
 #include "game/render/blur_mgr.h"
-#include "game/render/env_mgr.h"
-#include "graphics/hy_env.h"
-#include "graphics/hy_objmanager.h"
-#include "graphics/hy_pbuffer.h"
 #include "graphics/hy_prim_low.h"
 #include "graphics/hy_screen.h"
-#include "graphics/hy_texture.h"
-#include "graphics/varn/hy_system_varn.h"
-#include "spangle/kernel/hy_spk_heap.h"
-#include "spangle/kernel/hy_spk_spangle_server.h"
-#include "spangle/kernel/hy_spk_transfer.h"
-#include "system/iz_heap.h"
-#include "tests/game/game_gl_context.h"
-#include "tests/graphics/hy_system_fixture.h"
-#include "tests/model/nnframe_fixture.h"
-#include "toolkit/task/ml_task.h"
+#include "tests/game/layer_display_fixture.h"
 
 namespace {
 
@@ -81,10 +57,7 @@ TEST(BlurMgrLevelTest, FallsToZeroOverSixtyFiveFramesAtTheSlowRelease) {
     EXPECT_EQ(levels(0.0f, 0.0f, 0.05f, 1)[0], 0.0f);
 }
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr unsigned kKitHeapBytes = 32u << 20;
-constexpr unsigned kGlobalHeapBytes = 64u << 20;
-using Rgb = std::array<int, 3>;
+using layerdisplay::Rgb;
 
 // A solid rectangle in normalised device coordinates, drawn opaque with the
 // matrices put back afterwards (the batches drawn later rely on them).
@@ -126,74 +99,17 @@ int drawSquare(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
     return 1;
 }
 
-// The render layers bound to the camera set as the mode controller binds
-// them, over a started graphics system and a 640 x 480 frame target.
-class BlurMgrDisplayTest : public testing::Test {
+// The render layers as the game sets them up, with a task root for the managers.
+class BlurMgrDisplayTest : public layerdisplay::LayerDisplayTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gametest::glContext().ok()) << gametest::glContext().error();
-        ASSERT_TRUE(gametest::glContext().makeCurrent());
-        heapArea_.resize(kGlobalHeapBytes);
-        heap_ = std::make_unique<IzHeap>(heapArea_.data(), kGlobalHeapBytes, 32);
-        previousHeap_ = IzHeapGetGlobal();
-        IzHeapSetGlobal(heap_.get());
-        kitBlock_.assign(kKitHeapBytes / 4 + 16, 0);
-        _spkHeapSystemInit();
-        kitHeap_ = std::make_unique<SpkHeap>(kitBlock_.data(), kKitHeapBytes, 32);
-        _spkHeapSetGlobal(kitHeap_.get());
-        _spkBufferManagerInit();
-        savedGameWidth_ = GameScreenWidth;
-        SetInitialResolution(0, nullptr);
-        HySystemConfigure c = hytest::gameConfiguration();
-        const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
-        buffer_ = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) & ~size_t(63)));
-        ASSERT_EQ(HySystemInit(glXGetCurrentDisplay(), glXGetCurrentDrawable(), glXGetCurrentContext(), &c, buffer_),
-                  1);
-        graphics_ = true;
-        server_ = std::make_unique<SpkSpangleServer>(4096);
-        SpkSetDefaultSpangleServer(server_.get());
-        frame_ = std::make_unique<nntest::FrameTarget>(kWidth, kHeight);
-        ASSERT_TRUE(frame_->ok());
-        glScissor(0, 0, kWidth, kHeight);
-        savedHooks_ = g_ModeCtrlHooks;
-        g_ModeCtrlHooks = {};
-        CamMgrInit();
-        EnvMgrInit();
-        ASSERT_NE(g_EnvMgr, nullptr);
-        ctrl_ = std::make_unique<CModeCtrl>(&tasks_);
-        ctrl_->SetEnv();
-        ASSERT_NE(g_EnvMgr->m_pColorTex[5], nullptr);
-        KfColorNNGL black;
-        black.r = black.g = black.b = 0.0f;
-        black.a = 1.0f;
-        HySystemSetBackColorRGBA(&black);
+        ASSERT_NO_FATAL_FAILURE(layerdisplay::LayerDisplayTest::SetUp());
+        ASSERT_NE(g_EnvMgr->m_pColorTex[ENV_LAYER_MAIN], nullptr);
         root_ = new MlTask(&tasks_);
     }
     void TearDown() override {
         delete root_;
-        ctrl_.reset();
-        EnvMgrExit();
-        CamMgrExit();
-        g_ModeCtrlHooks = savedHooks_;
-        HySetPBufferDeactive();
-        frame_.reset();
-        if (server_) {
-            SpkEraseDefaultSpangleServer();
-            server_.reset();
-        }
-        if (graphics_) {
-            for (int i = 0; i < 3; i++) {
-                _hyObjectManagerServer();
-            }
-            HySystemFinish();
-        }
-        std::free(buffer_);
-        _spkBufferManagerExit();
-        _spkHeapSystemFinish();
-        kitHeap_.reset();
-        GameScreenWidth = savedGameWidth_;
-        IzHeapSetGlobal(previousHeap_);
-        heap_.reset();
+        layerdisplay::LayerDisplayTest::TearDown();
     }
 
     HyEnv* env5() { return g_EnvMgr->GetEnv(ENV_LAYER_MAIN); }
@@ -224,26 +140,7 @@ protected:
         g_EnvMgr->RenderEnv(-1);
         glFinish();
     }
-    // Screen pixel in GL coordinates (y upwards).
-    Rgb pixel(int x, int y) {
-        HySetPBufferDeactive();
-        const nntest::Rgba p = frame_->pixel(x, y);
-        return {p.r, p.g, p.b};
-    }
 
-    uint32_t savedGameWidth_ = 0;
-    std::vector<unsigned char> heapArea_;
-    std::unique_ptr<IzHeap> heap_;
-    IzHeap* previousHeap_ = nullptr;
-    std::vector<uint32_t> kitBlock_;
-    std::unique_ptr<SpkHeap> kitHeap_;
-    uint8_t* buffer_ = nullptr;
-    bool graphics_ = false;
-    std::unique_ptr<SpkSpangleServer> server_;
-    std::unique_ptr<nntest::FrameTarget> frame_;
-    ModeCtrlHooks savedHooks_{};
-    MlTaskSystem tasks_;
-    std::unique_ptr<CModeCtrl> ctrl_;
     MlTask* root_ = nullptr;
 };
 
