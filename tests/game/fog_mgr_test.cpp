@@ -3,9 +3,11 @@
 // fade, and every operation without layer 5.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "game/app/evt_mgr.h"
 #include "game/app/pause_mgr.h"
 #include "game/render/env_mgr.h"
 #include "game/render/fog_mgr.h"
@@ -260,6 +262,40 @@ TEST_F(FogMgrTest, WithoutLayerFiveNothingChanges) {
     EXPECT_EQ(pFogMgr, nullptr);
     FogMgr_SetFogEnable(0);
     EXPECT_TRUE(fogBit());
+}
+
+// A script command: opcode, argument count, float arguments.
+std::vector<int32_t> command(int opcode, std::initializer_list<float> args) {
+    std::vector<int32_t> cmd = {opcode, int32_t(args.size())};
+    for (float f : args) {
+        int32_t w;
+        std::memcpy(&w, &f, sizeof w);
+        cmd.push_back(w);
+    }
+    return cmd;
+}
+
+TEST_F(FogMgrTest, EventScriptFogCommandsReachTheManagerWithoutALink) {
+    constexpr int kFogSet = 31, kFogOff = 32;
+    EvtLinks_Install(nullptr);
+    const std::vector<int32_t> first = command(kFogSet, {0.5f, 0.25f, 1.0f, -35.0f, -600.0f});
+    EXPECT_EQ(g_EvtCommandTable[kFogSet](nullptr, nullptr, first.data()), EVT_NEXT);
+    EXPECT_TRUE(fogBit()) << "fog was off: set at once";
+    EXPECT_EQ(mgr_->fading, 0);
+    EXPECT_EQ(attr()->m_fogColor, 0x007F3FFFu);
+    EXPECT_EQ(attr()->m_fogNear, -35.0f);
+    EXPECT_EQ(attr()->m_fogFar, -600.0f);
+
+    const std::vector<int32_t> second = command(kFogSet, {1.0f, 1.0f, 1.0f, -10.0f, -100.0f});
+    EXPECT_EQ(g_EvtCommandTable[kFogSet](nullptr, nullptr, second.data()), EVT_NEXT);
+    EXPECT_EQ(mgr_->fading, 1) << "fog on: a fade";
+    EXPECT_EQ(mgr_->fadeTotal, 30.0f);
+    EXPECT_EQ(mgr_->targetNear, -10.0f);
+
+    const std::vector<int32_t> off = command(kFogOff, {});
+    EXPECT_EQ(g_EvtCommandTable[kFogOff](nullptr, nullptr, off.data()), EVT_NEXT);
+    EXPECT_FALSE(fogBit());
+    EXPECT_EQ(mgr_->fading, 0);
 }
 
 }  // namespace
