@@ -254,6 +254,20 @@ INSTANTIATE_TEST_SUITE_P(Flags, MyAppEndFrameTest,
 // which they arrive, and the full shut-down follows.
 class MyAppSignalTest : public MyAppTest, public testing::WithParamInterface<int> {};
 
+// Delivers a signal through the disposition start-up installed, as the kernel
+// would call it. A real raise() is not used: under the emulator, a signal
+// delivered after the sound layer's threads have run in this process can
+// crash it, whichever test started them.
+void deliver(int sig) {
+    struct sigaction sa = {};
+    ASSERT_EQ(sigaction(sig, nullptr, &sa), 0);
+    if (sa.sa_handler == SIG_IGN) {
+        return;
+    }
+    ASSERT_NE(sa.sa_handler, SIG_DFL) << "signal " << sig << " would end the program at once";
+    sa.sa_handler(sig);
+}
+
 TEST_P(MyAppSignalTest, ASignalEndsTheLoopAfterTheCurrentFrameWithTheFullShutDown) {
     const int quitSignal = GetParam();
     int frames = 0;
@@ -263,11 +277,14 @@ TEST_P(MyAppSignalTest, ASignalEndsTheLoopAfterTheCurrentFrameWithTheFullShutDow
         }
         frames++;
         if (frames == 2) {
-            raise(SIGHUP);
+            struct sigaction hup = {};
+            ASSERT_EQ(sigaction(SIGHUP, nullptr, &hup), 0);
+            EXPECT_EQ(hup.sa_handler, SIG_IGN) << "SIGHUP is ignored";
+            deliver(SIGHUP);
             EXPECT_EQ(app->_bQuit, 0) << "SIGHUP does not end the program";
         }
         if (frames == 3) {
-            raise(quitSignal);
+            deliver(quitSignal);
             EXPECT_EQ(app->_bQuit, 1);
         }
     };
