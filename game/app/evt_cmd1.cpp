@@ -24,6 +24,7 @@
 #include "game/players/sub_weapon.h"
 #include "game/render/fog_mgr.h"
 #include "game/render/light_mgr.h"
+#include "game/render/reflect_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/kf_varn/kf_matrix.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -85,6 +86,14 @@ void readPlane(const int32_t* cmd, float point[4], float normal[4])
         normal[i] = EvtArgFOr(cmd, 3 + i, 0.0f);
     }
     point[3] = normal[3] = 0.0f;
+}
+
+ReflectPlane reflectPlane(const float point[4], const float normal[4])
+{
+    ReflectPlane plane;
+    plane.point = KfVectorPoint(point[0], point[1], point[2]);
+    plane.normal = KfVectorDirection(normal[0], normal[1], normal[2]);
+    return plane;
 }
 
 // The stall rule of the enemy waits 264, 265 and 267.
@@ -639,11 +648,15 @@ static int EvtCmd_REFLECTSTART(CEvtMgr* mgr, SEvtContext*, const int32_t* cmd)
 {
     if (mgr->crossFading)
         return EVT_WAIT;
+    float point[4], normal[4];
+    readPlane(cmd, point, normal);
+    const int a6 = EvtArgIOr(cmd, 6, 0), a7 = EvtArgIOr(cmd, 7, 0), a8 = EvtArgIOr(cmd, 8, 0);
+    const int a9 = EvtArgIOr(cmd, 9, 0), a10 = EvtArgc(cmd) >= 11 ? EvtArgI(cmd, 10) : 15;
     if (L().reflectStart) {
-        float point[4], normal[4];
-        readPlane(cmd, point, normal);
-        L().reflectStart(point, normal, EvtArgIOr(cmd, 6, 0), EvtArgIOr(cmd, 7, 0), EvtArgIOr(cmd, 8, 0),
-                         EvtArgIOr(cmd, 9, 0), EvtArgc(cmd) >= 11 ? EvtArgI(cmd, 10) : 15);
+        L().reflectStart(point, normal, a6, a7, a8, a9, a10);
+    } else if (pReflectMgr) {
+        ReflectPlane plane = reflectPlane(point, normal);
+        pReflectMgr->StartReflect(&plane, a6, a7, a8, a9, a10);
     }
     return EVT_NEXT;
 }
@@ -651,8 +664,8 @@ static int EvtCmd_REFLECTSTART(CEvtMgr* mgr, SEvtContext*, const int32_t* cmd)
 static int EvtCmd_REFLECTSTOP(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
     const int32_t slot = EvtArgIOr(cmd, 0, -1);
-    if (reflectSlotOk(slot) && L().reflectSlotActive && L().reflectSlotActive(slot) && L().reflectStopSlot)
-        L().reflectStopSlot(slot);
+    if (reflectSlotOk(slot) && EvtReflectSlotActive(slot))
+        EvtReflectStopSlot(slot);
     return EVT_NEXT;
 }
 
@@ -660,10 +673,13 @@ static int EvtCmd_REFLECTCHANGE(CEvtMgr* mgr, SEvtContext*, const int32_t* cmd)
 {
     if (mgr->crossFading)
         return EVT_WAIT;
+    float point[4], normal[4];
+    readPlane(cmd, point, normal);
     if (L().reflectChange) {
-        float point[4], normal[4];
-        readPlane(cmd, point, normal);
         L().reflectChange(point, normal, EvtArgIOr(cmd, 6, 0));
+    } else if (pReflectMgr) {
+        ReflectPlane plane = reflectPlane(point, normal);
+        pReflectMgr->ChangeReflectParam(&plane, EvtArgIOr(cmd, 6, 0));
     }
     return EVT_NEXT;
 }
@@ -671,8 +687,13 @@ static int EvtCmd_REFLECTCHANGE(CEvtMgr* mgr, SEvtContext*, const int32_t* cmd)
 static int EvtCmd_REFLECTSWITCH(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
     const int32_t slot = EvtArgIOr(cmd, 0, -1);
-    if (reflectSlotOk(slot) && L().reflectSlotActive && L().reflectSlotActive(slot) && L().reflectSwitch)
-        L().reflectSwitch(slot, EvtFlag(EvtArgIOr(cmd, 1, EVT_TRUE)) ? 1 : 0);
+    if (!reflectSlotOk(slot) || !EvtReflectSlotActive(slot))
+        return EVT_NEXT;
+    const int on = EvtFlag(EvtArgIOr(cmd, 1, EVT_TRUE)) ? 1 : 0;
+    if (L().reflectSwitch)
+        L().reflectSwitch(slot, on);
+    else if (pReflectMgr)
+        pReflectMgr->work[slot].follow = on;
     return EVT_NEXT;
 }
 

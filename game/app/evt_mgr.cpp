@@ -16,6 +16,9 @@
 #include "game/app/sound_mgr.h"
 #include "game/app/startup.h"
 #include "game/hud/subtitle_mgr.h"
+#include "game/render/env_mgr.h"
+#include "game/render/light_mgr.h"
+#include "game/render/reflect_mgr.h"
 #include "game/hud/telop_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player_mgr.h"
@@ -230,11 +233,33 @@ int CEvtMgr::ClearEventTableScene(int flags)
     return 1;
 }
 
+int EvtReflectSlotActive(int slot)
+{
+    if (s_links.reflectSlotActive)
+        return s_links.reflectSlotActive(slot);
+    return pReflectMgr && slot >= 0 && slot < REFLECT_PLANE_NUM && pReflectMgr->work[slot].active ? 1 : 0;
+}
+
+void EvtReflectStopSlot(int slot)
+{
+    if (s_links.reflectStopSlot) {
+        s_links.reflectStopSlot(slot);
+        return;
+    }
+    if (!EvtReflectSlotActive(slot) || !pReflectMgr)
+        return;
+    CReflectMgr::REFLECT_WORK& w = pReflectMgr->work[slot];
+    w.active = 0;
+    EnvMgr_ClearRenderTex(w.layer);
+    LightMgr_ResetEnvLight(w.layer);
+}
+
 void CEvtMgr::StartCrossFade()
 {
-    if (s_links.reflectIsReflect && s_links.reflectIsReflect() && s_links.reflectSlotActive &&
-        s_links.reflectSlotActive(0) && s_links.reflectStopSlot)
-        s_links.reflectStopSlot(0);
+    const bool reflecting = s_links.reflectIsReflect ? s_links.reflectIsReflect() != 0
+                                                     : pReflectMgr && pReflectMgr->IsReflect(0, nullptr, nullptr, nullptr);
+    if (reflecting && EvtReflectSlotActive(0))
+        EvtReflectStopSlot(0);
     crossFadePass(1, 1.0f);
     blurOff();
     call(s_links.bgStartCrossFade);

@@ -291,3 +291,9 @@ struct EvtLinks {
 // The installed links (never null; all entries null until installed).
 EvtLinks& EvtLinksGet();
 void EvtLinks_Install(const EvtLinks* links);
+
+// Reflection slots through the links when installed, else through the
+// reflection manager: whether a slot is active, and stopping one (inactive,
+// its layer's render texture cleared and its light environment reset).
+int EvtReflectSlotActive(int slot);
+void EvtReflectStopSlot(int slot);

@@ -15,6 +15,7 @@
 #include "game/app/job_que.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/render/reflect_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
@@ -28,7 +29,7 @@ using evttest::Rig;
 enum : int {
     SCENEINIT = 1, STAGECLEAR = 4, BANKENTRY = 5, BANKFREE = 6, BANKGROUPENTRY = 7, BANKFLUSH = 8,
     BGMODEL = 11, BGVODOZUVICLEAR = 17, BGSORTKEY = 18, REFLECTSTART = 19, REFLECTSTOP = 20,
-    REFLECTSWITCH = 22, ACRMESSAGE = 24, ACRCREATE = 25, ACRDESTROY = 26, FOGSET = 31, SETVAR = 46,
+    REFLECTCHANGE = 21, REFLECTSWITCH = 22, ACRMESSAGE = 24, ACRCREATE = 25, ACRDESTROY = 26, FOGSET = 31, SETVAR = 46,
     CAMMODE = 48, CAMPARAM = 52, BOSSSTAGE = 55, BOSSSTAGEMESSAGE = 56, WAIT = 60, CATCHPLAYER = 63,
     SETSWINGRATE = 65, PUSHDOWNPLAYER = 66, IF = 70,
 };
@@ -190,6 +191,37 @@ TEST(EvtCmdLinks, ReflectionStartAndChangeWaitForTheCrossFade)
     EXPECT_EQ(rig.Run(change.cmd()), EVT_WAIT);
     rig.mgr->crossFading = 0;
     EXPECT_EQ(rig.Run(c.cmd()), EVT_NEXT);
+}
+
+// Without links the reflection commands reach the reflection manager.
+TEST(EvtCmdReflect, WithoutLinksTheCommandsReachTheReflectionManager)
+{
+    Rig rig;
+    EvtLinks_Install(nullptr);
+    ASSERT_NE(new_ReflectMgr(rig.root), nullptr);
+    CReflectMgr::REFLECT_WORK& w = pReflectMgr->work[1];
+    w.active = 1;
+    w.follow = 1;
+    w.layer = 20;
+    One change(REFLECTCHANGE, {0.0f, 2.5f, 0.0f, 0.0f, 2.0f, 0.0f, 1});
+    EXPECT_EQ(rig.Run(change.cmd()), EVT_NEXT);
+    EXPECT_EQ(w.plane.point.y, 2.5f);
+    EXPECT_FLOAT_EQ(w.plane.normal.y, 1.0f) << "normalised";
+    One off(REFLECTSWITCH, {1, 259});
+    EXPECT_EQ(rig.Run(off.cmd()), EVT_NEXT);
+    EXPECT_EQ(w.follow, 0);
+    One stop(REFLECTSTOP, {1});
+    EXPECT_EQ(rig.Run(stop.cmd()), EVT_NEXT);
+    EXPECT_EQ(w.active, 0);
+    // An inactive slot is not switched on again.
+    One on(REFLECTSWITCH, {1, 7});
+    EXPECT_EQ(rig.Run(on.cmd()), EVT_NEXT);
+    EXPECT_EQ(w.follow, 0);
+    // A plane number of 3 starts nothing.
+    One start(REFLECTSTART, {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 3, 20, 5, 0});
+    EXPECT_EQ(rig.Run(start.cmd()), EVT_NEXT);
+    for (const CReflectMgr::REFLECT_WORK& k : pReflectMgr->work)
+        EXPECT_EQ(k.active, 0);
 }
 
 // --- Stage clear, scene start and loop sounds ------------------------------
