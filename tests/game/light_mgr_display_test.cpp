@@ -41,15 +41,14 @@
 #include "spangle/kernel/hy_spk_transfer.h"
 #include "system/iz_heap.h"
 #include "tests/game/game_gl_context.h"
+#include "tests/game/layer_display_fixture.h"
 #include "tests/graphics/hy_system_fixture.h"
 #include "tests/model/nnframe_fixture.h"
 #include "toolkit/task/ml_task.h"
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr unsigned kKitHeapBytes = 32u << 20;
-constexpr unsigned kGlobalHeapBytes = 64u << 20;
+constexpr int kWidth = layerdisplay::kLayerWidth, kHeight = layerdisplay::kLayerHeight;
 
 // A white quad facing the camera (+z) in normalised device coordinates,
 // lit by whatever lights its entry carries.
@@ -104,46 +103,12 @@ void recordInto(int layer, HySpkEnvDrawFunc func, const void* data = nullptr) {
     e->data = const_cast<void*>(data);
 }
 
-class LightDisplayTest : public testing::Test {
+// The render layers as the game sets them up, with the main camera looking
+// down -z from 10 units.
+class LightDisplayTest : public layerdisplay::LayerDisplayTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gametest::glContext().ok()) << gametest::glContext().error();
-        ASSERT_TRUE(gametest::glContext().makeCurrent());
-        heapArea_.resize(kGlobalHeapBytes);
-        heap_ = std::make_unique<IzHeap>(heapArea_.data(), kGlobalHeapBytes, 32);
-        previousHeap_ = IzHeapGetGlobal();
-        IzHeapSetGlobal(heap_.get());
-        kitBlock_.assign(kKitHeapBytes / 4 + 16, 0);
-        _spkHeapSystemInit();
-        kitHeap_ = std::make_unique<SpkHeap>(kitBlock_.data(), kKitHeapBytes, 32);
-        _spkHeapSetGlobal(kitHeap_.get());
-        _spkBufferManagerInit();
-        savedGameWidth_ = GameScreenWidth;
-        SetInitialResolution(0, nullptr);
-        HySystemConfigure c = hytest::gameConfiguration();
-        const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
-        buffer_ = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) & ~size_t(63)));
-        ASSERT_EQ(HySystemInit(glXGetCurrentDisplay(), glXGetCurrentDrawable(), glXGetCurrentContext(), &c, buffer_),
-                  1);
-        graphics_ = true;
-        server_ = std::make_unique<SpkSpangleServer>(4096);
-        SpkSetDefaultSpangleServer(server_.get());
-        frame_ = std::make_unique<nntest::FrameTarget>(kWidth, kHeight);
-        ASSERT_TRUE(frame_->ok());
-        glScissor(0, 0, kWidth, kHeight);
-
-        savedHooks_ = g_ModeCtrlHooks;
-        g_ModeCtrlHooks = {};
-        CamMgrInit();
-        ASSERT_NE(g_CamMgr, nullptr);
-        EnvMgrInit();
-        ASSERT_NE(g_EnvMgr, nullptr);
-        ctrl_ = std::make_unique<CModeCtrl>(&tasks_);
-        ctrl_->SetEnv();
-        KfColorNNGL back;
-        back.r = back.g = back.b = 0.0f;
-        back.a = 1.0f;
-        HySystemSetBackColorRGBA(&back);
+        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
         HyCamera* main = g_CamMgr->GetCamera(SHADOW_MAIN_CAMERA);
         main->SetPosition(0, 0, 10);
         main->SetTarget(0, 0, 0);
@@ -154,48 +119,13 @@ protected:
         delete root_;
         EXPECT_EQ(pLightMgr, nullptr);
         EXPECT_EQ(pShadowMgr, nullptr);
-        ctrl_.reset();
-        EnvMgrExit();
-        CamMgrExit();
-        g_ModeCtrlHooks = savedHooks_;
-        HySetPBufferDeactive();
-        frame_.reset();
-        if (server_) {
-            SpkEraseDefaultSpangleServer();
-            server_.reset();
-        }
-        if (graphics_) {
-            for (int i = 0; i < 3; i++) {
-                _hyObjectManagerServer();
-            }
-            HySystemFinish();
-        }
-        std::free(buffer_);
-        _spkBufferManagerExit();
-        _spkHeapSystemFinish();
-        kitHeap_.reset();
-        GameScreenWidth = savedGameWidth_;
-        IzHeapSetGlobal(previousHeap_);
-        heap_.reset();
+        LayerDisplayTest::TearDown();
     }
     nntest::Rgba pixel(int x, int y) {
         HySetPBufferDeactive();
         return frame_->pixel(x, y);
     }
 
-    uint32_t savedGameWidth_ = 0;
-    std::vector<unsigned char> heapArea_;
-    std::unique_ptr<IzHeap> heap_;
-    IzHeap* previousHeap_ = nullptr;
-    std::vector<uint32_t> kitBlock_;
-    std::unique_ptr<SpkHeap> kitHeap_;
-    uint8_t* buffer_ = nullptr;
-    bool graphics_ = false;
-    std::unique_ptr<SpkSpangleServer> server_;
-    std::unique_ptr<nntest::FrameTarget> frame_;
-    ModeCtrlHooks savedHooks_{};
-    MlTaskSystem tasks_;
-    std::unique_ptr<CModeCtrl> ctrl_;
     MlTask* root_ = nullptr;
 };
 
