@@ -122,7 +122,7 @@ inline cstest::Scene cellScene(const std::vector<Cell>& cells, const std::vector
 
 // A font of square glyphs of `edge` pixels (4 bits a pixel) for the given
 // characters, every pixel of each glyph at level `level`.
-struct FontSpec {
+struct FontLayout {
     unsigned edge = 16;
     std::vector<uint16_t> chars;
     unsigned level = 15;
@@ -130,7 +130,7 @@ struct FontSpec {
 
 // The font archive of a data-bank entry: list 0 holds the Unicode code
 // table, the glyphs and the "MBUN" text bank of the lines.
-inline std::vector<uint8_t> fontArchive(const FontSpec& font, const std::vector<std::u16string>& lines) {
+inline std::vector<uint8_t> fontArchive(const FontLayout& font, const std::vector<std::u16string>& lines) {
     fonttest::Chars chars;
     for (uint16_t c : font.chars) {
         chars.push_back({c, fonttest::Pixels(size_t(font.edge) * font.edge, font.level)});
@@ -163,8 +163,8 @@ public:
     BankBuilder& texture(int entry, unsigned w, unsigned h, const std::vector<uint32_t>& argb) {
         return put(entry, chunk("HTEX", ddsTexture(w, h, argb)));
     }
-    BankBuilder& font(int entry, const FontSpec& spec, const std::vector<std::u16string>& lines) {
-        return put(entry, chunk("HNFN", fontArchive(spec, lines)));
+    BankBuilder& font(int entry, const FontLayout& layout, const std::vector<std::u16string>& lines) {
+        return put(entry, chunk("HNFN", fontArchive(layout, lines)));
     }
     // Effect data ("ABDA") or its resource package ("ABRS") written by the effect writer.
     BankBuilder& effect(int entry, const std::vector<uint8_t>& body, const char* tag = "ABDA") {

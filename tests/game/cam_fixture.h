@@ -32,14 +32,14 @@ inline KfVectorNNGL v3(float x, float y, float z) {
 // A camera motion over frames 0 to `end` whose camera sits at (x, y, z)
 // looking at (tx, ty, tz) with up (0, 1, 0), the position's x running
 // linearly from x0 at frame 0 to x1 at `end`.
-struct MotionSpec {
+struct MotionShape {
     float end;
     float x0, x1;
     float y, z;
     float tx, ty, tz;
 };
 
-inline std::vector<uint8_t> motionImage(const MotionSpec& s) {
+inline std::vector<uint8_t> motionImage(const MotionShape& s) {
     using hytest::floatWord;
     hytest::ChunkLayout c;
     c.tag = "NLCA";

@@ -376,7 +376,7 @@ TEST_F(CsPlayerDisplayTest, AfterStartCrossFadeOnlyTheNewTelopIsDrawn) {
 }
 
 TEST_F(CsPlayerDisplayTest, ShownSubtitleGlyphsAppearInTheBoxAtTheBottom) {
-    bankbuild::FontSpec font;
+    bankbuild::FontLayout font;
     font.chars = {u'A'};
     bankbuild::BankBuilder b;
     b.font(SUBTITLE_COMMON_ENTRY, font, {u"AAAA"});

@@ -56,7 +56,7 @@ class SubTitleMgrTest : public banktest::BankTest {
 protected:
     void SetUp() override {
         BankTest::SetUp();
-        bankbuild::FontSpec font;
+        bankbuild::FontLayout font;
         font.chars = {u'A', u'B', u'C', u'D', u'E', u'F'};
         // Window 1's common lines: plain, one line feed, two line feeds, another plain.
         bankbuild::BankBuilder common;
