@@ -98,14 +98,7 @@ int drawQuad(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
 }
 
 // Records the quad into layer n the way a drawing task does.
-void record(int n, const Quad* quad) {
-    HyEnv* env = g_EnvMgr->SetEnv(n);
-    ASSERT_NE(env, nullptr) << n;
-    HySpkEnvEntry* e = env->_getHySpkEntryPrimitive();
-    ASSERT_NE(e, nullptr) << n;
-    e->drawFunc = drawQuad;
-    e->data = const_cast<Quad*>(quad);
-}
+void record(int n, const Quad* quad) { layerdisplay::recordEntry(n, drawQuad, quad); }
 
 class EnvMgrDisplayTest : public layerdisplay::LayerDisplayTest {};
 

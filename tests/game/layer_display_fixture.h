@@ -45,6 +45,16 @@ constexpr unsigned kLayerGlobalHeapBytes = 64u << 20;
 
 using Rgb = std::array<int, 3>;
 
+// Records one entry drawn by func into layer n, the way a drawing task does.
+inline void recordEntry(int n, HySpkEnvDrawFunc func, const void* data) {
+    HyEnv* env = g_EnvMgr->SetEnv(n);
+    ASSERT_NE(env, nullptr) << n;
+    HySpkEnvEntry* e = env->_getHySpkEntryPrimitive();
+    ASSERT_NE(e, nullptr) << n;
+    e->drawFunc = func;
+    e->data = const_cast<void*>(data);
+}
+
 class LayerDisplayTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -93,15 +93,7 @@ int drawLitQuad(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
     return 1;
 }
 
-// Records one entry drawn by func into a layer, the way a drawing task does.
-void recordInto(int layer, HySpkEnvDrawFunc func, const void* data = nullptr) {
-    HyEnv* env = g_EnvMgr->SetEnv(layer);
-    ASSERT_NE(env, nullptr);
-    HySpkEnvEntry* e = env->_getHySpkEntryPrimitive();
-    ASSERT_NE(e, nullptr);
-    e->drawFunc = func;
-    e->data = const_cast<void*>(data);
-}
+using layerdisplay::recordEntry;
 
 // The render layers as the game sets them up, with the main camera looking
 // down -z from 10 units.
@@ -144,9 +136,9 @@ TEST_F(LightDisplayTest, EachObjectKeepsTheLightSceneOfItsRecording) {
     const LitQuad left{-0.8f, -0.4f, -0.2f, 0.4f}, right{0.2f, -0.4f, 0.8f, 0.4f};
     g_EnvMgr->SetSpkCamera(-1);
     mgr->SetLightScene(2);
-    recordInto(ENV_LAYER_MAIN, drawLitQuad, &left);
+    recordEntry(ENV_LAYER_MAIN, drawLitQuad, &left);
     mgr->SetLightScene(3);
-    recordInto(ENV_LAYER_MAIN, drawLitQuad, &right);
+    recordEntry(ENV_LAYER_MAIN, drawLitQuad, &right);
     g_EnvMgr->RenderEnv(-1);
 
     const nntest::Rgba red = pixel(kWidth / 4, kHeight / 2), grey = pixel(kWidth * 3 / 4, kHeight / 2);
@@ -367,8 +359,8 @@ TEST_F(LightDisplayTest, FloorInsideThePillarsShadowIsDarkerThanOutside) {
     }
 
     g_EnvMgr->SetSpkCamera(-1);
-    recordInto(2, drawPillar);
-    recordInto(ENV_LAYER_MAIN, drawShadowedFloor);
+    recordEntry(2, drawPillar, nullptr);
+    recordEntry(ENV_LAYER_MAIN, drawShadowedFloor, nullptr);
     g_EnvMgr->RenderEnv(-1);
     int ix, iy, ox, oy;
     screenOf(inside, &ix, &iy);

@@ -86,14 +86,7 @@ int drawQuad(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
     return 1;
 }
 
-void record(int n, const Quad* quad) {
-    HyEnv* env = g_EnvMgr->SetEnv(n);
-    ASSERT_NE(env, nullptr) << n;
-    HySpkEnvEntry* e = env->_getHySpkEntryPrimitive();
-    ASSERT_NE(e, nullptr) << n;
-    e->drawFunc = drawQuad;
-    e->data = const_cast<Quad*>(quad);
-}
+void record(int n, const Quad* quad) { layerdisplay::recordEntry(n, drawQuad, quad); }
 
 class ReflectDisplayTest : public layerdisplay::LayerDisplayTest {};
 
