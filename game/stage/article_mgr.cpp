@@ -1,0 +1,345 @@
+#include "game/stage/article_mgr.h"
+
+#include "game/app/data_container.h"
+#include "game/app/data_mgr.h"
+#include "game/app/evt_cmd2.h"
+#include "game/app/evt_mgr.h"
+#include "game/app/shader_flag_tbl.h"
+#include "game/players/player_mgr.h"
+#include "game/render/avp_vizovezo.h"
+#include "game/stage/mount_obj.h"
+#include "graphics/hy_attribute.h"
+#include "graphics/hy_container.h"
+#include "graphics/hy_env.h"
+#include "graphics/hy_nn_shader_manager.h"
+#include "graphics/kf_varn/kf_math.h"
+#include "system/iz_heap.h"
+
+CArticleMgr* pArticleMgr = nullptr;
+
+namespace {
+
+constexpr uint32_t HEAP_TAG = 0;
+
+ArticleCreateFunc s_typeTable[ARTICLE_TYPE_NUM] = {};
+
+// The chunk a data-bank entry holds, or null when the entry is missing or is
+// not a plain data container.
+IzChunk* bankChunk(int bank, int index)
+{
+    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetData(bank, index));
+    if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG)
+        return nullptr;
+    return static_cast<IzChunk*>(entry->GetChunk());
+}
+
+// Loads package from the two entries under the standard shader-flag table,
+// putting the default table back afterwards. The articles start the trunks
+// they need themselves, so loading starts none.
+void loadPackage(CAvpVizovezo* package, int bank, int entry1, int entry2)
+{
+    IzChunk* data = bankChunk(bank, entry1);
+    IzChunk* resources = bankChunk(bank, entry2);
+    if (data == nullptr || resources == nullptr)
+        return;
+    HyNnSetShaderFlagTable(ShaderFlagTblList[ARTICLE_VODOZUVI_SHADER_FLAG_TABLE]);
+    package->Load(data, resources);
+    HyNnSetShaderFlagTable(GetDefaultDrawObjShaderFlagTbl());
+}
+
+CAvpVizovezo* newPackage()
+{
+    CAvpVizovezo* package = new CAvpVizovezo();
+    package->startTrunks = 0;
+    return package;
+}
+
+}  // namespace
+
+ArticleCreateFunc ArticleMgr_RegisterType(int type, ArticleCreateFunc func)
+{
+    if (type < 0 || type >= ARTICLE_TYPE_NUM)
+        return nullptr;
+    ArticleCreateFunc previous = s_typeTable[type];
+    s_typeTable[type] = func;
+    return previous;
+}
+
+ArticleCreateFunc ArticleMgr_GetTypeCreator(int type)
+{
+    if (type < 0 || type >= ARTICLE_TYPE_NUM)
+        return nullptr;
+    return s_typeTable[type];
+}
+
+CArticleMgr::CArticleMgr(MlTask* parent)
+    : MlTask(parent),
+      m_BaseVodozuvi(nullptr),
+      m_StageVodozuvi(nullptr),
+      m_TexLODBias(ARTICLE_TEXTURE_LOD_BIAS),
+      m_SavedLODBias(0.0f)
+{
+    for (CArticleBase*& s : m_Slot)
+        s = nullptr;
+    for (CMountObj*& m : m_Mount)
+        m = nullptr;
+    m_BaseVodozuvi = newPackage();
+    // The stage set-up loads bank 62 first; without it the base package stays empty.
+    if (DataMgr_IsLoadDataBank(ARTICLE_BASE_VODOZUVI_BANK))
+        loadPackage(m_BaseVodozuvi, ARTICLE_BASE_VODOZUVI_BANK, ARTICLE_BASE_VODOZUVI_ENTRY1,
+                    ARTICLE_BASE_VODOZUVI_ENTRY2);
+    m_StageVodozuvi = newPackage();
+    pArticleMgr = this;
+}
+
+CArticleMgr::~CArticleMgr()
+{
+    // The articles are child tasks: the task destructor deletes them after
+    // this body, and their destructors clear slots of a manager still alive.
+    delete m_BaseVodozuvi;
+    delete m_StageVodozuvi;
+    m_BaseVodozuvi = m_StageVodozuvi = nullptr;
+    if (pArticleMgr == this)
+        pArticleMgr = nullptr;
+}
+
+int CArticleMgr::FindFreeSlot() const
+{
+    for (int i = 0; i < ARTICLE_SLOT_NUM; i++) {
+        if (m_Slot[i] == nullptr)
+            return i;
+    }
+    return -1;
+}
+
+int CArticleMgr::CreateArticle(const SArticleCreateParam* param)
+{
+    const int slot = FindFreeSlot();
+    if (slot < 0 || param == nullptr)
+        return 0;
+    ArticleCreateFunc create = ArticleMgr_GetTypeCreator(param->type);
+    if (create == nullptr)
+        return 0;
+    CArticleBase* article = create(this, param, &m_Slot[slot]);
+    if (article == nullptr)
+        return 0;
+    m_Slot[slot] = article;
+    return 1;
+}
+
+int CArticleMgr::SetVodozuviData(int bank, int entry1, int entry2)
+{
+    if (!DataMgr_IsLoadDataBank(bank))
+        return 0;
+    m_StageVodozuvi->Release();
+    loadPackage(m_StageVodozuvi, bank, entry1, entry2);
+    return 1;
+}
+
+void CArticleMgr::SetArticleTextureLODBias(unsigned on)
+{
+    HyEnv* env = _hy_env_current;
+    if (env == nullptr)
+        return;
+    if (on) {
+        m_SavedLODBias = env->GetCurrentAttribute()->m_lodBias;
+        env->_stackAttribute();
+        env->GetCurrentAttribute()->m_lodBias = m_TexLODBias;
+    } else {
+        env->_stackAttribute();
+        env->GetCurrentAttribute()->m_lodBias = m_SavedLODBias;
+    }
+}
+
+CArticleMgr* new_ArticleMgr(MlTask* parent) { return new CArticleMgr(parent); }
+
+// ---------------------------------------------------------------------------
+// Plain functions
+
+int ArticleMgr_MessageArticleFromID(int id, int msg, int arg)
+{
+    if (pArticleMgr == nullptr)
+        return 0;
+    int found = 0;
+    for (CArticleBase* a : pArticleMgr->m_Slot) {
+        if (a != nullptr && a->m_ScriptID == id) {
+            a->Message(msg, arg);
+            found = 1;
+        }
+    }
+    return found;
+}
+
+int ArticleMgr_MessageArticleFromIDRandom(int id, int count, int msg, int arg)
+{
+    if (pArticleMgr == nullptr)
+        return 0;
+    int n = 0;
+    for (CArticleBase* a : pArticleMgr->m_Slot) {
+        if (a != nullptr && a->m_ScriptID == id)
+            n++;
+    }
+    if (n == 0)
+        return 0;
+    uint8_t* marks = static_cast<uint8_t*>(IzHeapAlloc(unsigned(n), HEAP_TAG));
+    if (marks == nullptr)
+        return 1;
+    for (int i = 0; i < n; i++)
+        marks[i] = 0;
+    if (count >= n) {
+        for (int i = 0; i < n; i++)
+            marks[i] = 1;
+    } else if (count > 0) {
+        int picked = 0;
+        for (int draw = 0; draw < ARTICLE_RANDOM_DRAWS && picked < count; draw++) {
+            const uint32_t i = KfRandomI(uint32_t(n));
+            if (i < uint32_t(n) && !marks[i]) {
+                marks[i] = 1;
+                picked++;
+            }
+        }
+    }
+    int k = 0;
+    for (CArticleBase* a : pArticleMgr->m_Slot) {
+        if (a != nullptr && a->m_ScriptID == id) {
+            if (marks[k])
+                a->Message(msg, arg);
+            k++;
+        }
+    }
+    IzHeapFree(marks, HEAP_TAG);
+    return 1;
+}
+
+int ArticleMgr_SetParamFromID(int id, int kind, void* data)
+{
+    if (pArticleMgr == nullptr)
+        return 0;
+    int found = 0;
+    for (CArticleBase* a : pArticleMgr->m_Slot) {
+        if (a != nullptr && a->m_ScriptID == id) {
+            a->SetParam(kind, data);
+            found = 1;
+        }
+    }
+    return found;
+}
+
+int ArticleMgr_KillArticleFromID(int id)
+{
+    if (pArticleMgr == nullptr)
+        return 0;
+    int found = 0;
+    for (CArticleBase* a : pArticleMgr->m_Slot) {
+        if (a != nullptr && a->m_ScriptID == id) {
+            a->Vanish();
+            found = 1;
+        }
+    }
+    return found;
+}
+
+int ArticleMgr_KillArticleAll()
+{
+    if (pArticleMgr == nullptr)
+        return 0;
+    int found = 0;
+    for (CArticleBase* a : pArticleMgr->m_Slot) {
+        if (a != nullptr) {
+            a->Vanish();
+            found = 1;
+        }
+    }
+    return found;
+}
+
+void ArticleMgr_StartCrossFade()
+{
+    if (pArticleMgr == nullptr)
+        return;
+    for (CArticleBase* a : pArticleMgr->m_Slot) {
+        if (a != nullptr)
+            a->m_NewScene = 0;
+    }
+}
+
+void ArticleMgr_FinishCrossFade()
+{
+    if (pArticleMgr == nullptr)
+        return;
+    for (CArticleBase* a : pArticleMgr->m_Slot) {
+        if (a != nullptr && !a->m_NewScene)
+            a->Kill();
+    }
+}
+
+CMountObj* ArticleMgr_GetMountObject(int id)
+{
+    if (pArticleMgr == nullptr)
+        return nullptr;
+    for (CMountObj* m : pArticleMgr->m_Mount) {
+        if (m != nullptr && m->m_ScriptID == id)
+            return m;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Links of the event script and the player manager
+
+namespace {
+
+void* linkCreate(SArticleCreateParam* param)
+{
+    if (pArticleMgr == nullptr || !pArticleMgr->CreateArticle(param))
+        return nullptr;
+    return pArticleMgr;
+}
+
+int linkSetParam(int id, int kind, const void* data)
+{
+    // The script's values are read in place; articles do not write them.
+    return ArticleMgr_SetParamFromID(id, kind, const_cast<void*>(data));
+}
+
+// The interpreter passes the command's arguments in order: id, count, msg, arg.
+void linkMessageRandom(int id, int count, int msg, int arg)
+{
+    ArticleMgr_MessageArticleFromIDRandom(id, count, msg, arg);
+}
+
+int linkSetVodozuviData(int bank, int entry1, int entry2)
+{
+    return pArticleMgr != nullptr ? pArticleMgr->SetVodozuviData(bank, entry1, entry2) : 0;
+}
+
+void linkKillAll() { ArticleMgr_KillArticleAll(); }
+
+void linkMessage(int id, int msg, int arg) { ArticleMgr_MessageArticleFromID(id, msg, arg); }
+
+}  // namespace
+
+void ArticleMgr_InstallHooks()
+{
+    EvtCmd2Links cmd = EvtCmd2LinksGet();
+    cmd.articleCreate = linkCreate;
+    cmd.articleKillFromID = ArticleMgr_KillArticleFromID;
+    cmd.articleMessageFromID = ArticleMgr_MessageArticleFromID;
+    cmd.articleSetParamFromID = linkSetParam;
+    cmd.articleMessageRandom = linkMessageRandom;
+    cmd.articleSetVodozuviData = linkSetVodozuviData;
+    EvtCmd2Links_Install(&cmd);
+
+    EvtLinks evt = EvtLinksGet();
+    evt.articleKillAll = linkKillAll;
+    evt.articleStartCrossFade = ArticleMgr_StartCrossFade;
+    evt.articleFinishCrossFade = ArticleMgr_FinishCrossFade;
+    EvtLinks_Install(&evt);
+
+    // The player manager reads its links through a pointer to a table: this
+    // copy, with the entries installed before kept.
+    static PlayerMgrLinks players;
+    players = PlayerMgrGame ? *PlayerMgrGame : PlayerMgrLinks{};
+    players.messageArticle = linkMessage;
+    PlayerMgrGame = &players;
+}
