@@ -1,0 +1,25 @@
+#include "game/stage/art_collision.h"
+
+#include "game/players/bg_colli_mgr.h"
+
+IzVectorXYZ CARTCOLLISION::m_Position[ARTCOLLISION_QUAD_NUM][4] = {
+    {{-12.0f, 30.0f, 0.6f}, {-12.0f, 0.0f, 0.6f}, {1.0f, 30.0f, 0.6f}, {1.0f, 0.0f, 0.6f}},
+    {{-12.0f, 30.0f, 0.6f}, {-12.0f, 0.0f, 0.6f}, {1.0f, 30.0f, 0.6f}, {1.0f, 0.0f, 0.6f}},
+    {{-12.0f, 30.0f, 0.6f}, {-12.0f, 0.0f, 0.6f}, {1.0f, 30.0f, 0.6f}, {1.0f, 0.0f, 0.6f}},
+    {{-12.0f, 30.0f, 0.6f}, {-12.0f, 0.0f, 0.6f}, {1.0f, 30.0f, 0.6f}, {1.0f, 0.0f, 0.6f}},
+};
+
+CARTCOLLISION::CARTCOLLISION(MlTask* parent, const SArticleCreateParam* param, CArticleBase** slot)
+    : CArticleBase(parent, param, slot), m_QuadNo(param->param2)
+{
+}
+
+void CARTCOLLISION::Pre()
+{
+    const int row = m_QuadNo - ARTCOLLISION_QUAD_FIRST;
+    if (row < 0 || row >= ARTCOLLISION_QUAD_NUM)
+        return;
+    KfMatrixNNGL unit;
+    KfUnitMatrix(&unit);
+    QuadCollisionAdd(&unit, m_Position[row], eMATBG(ARTCOLLISION_MATERIAL), nullptr);
+}
