@@ -22,6 +22,7 @@ namespace {
 constexpr uint32_t HEAP_TAG = 0;
 
 ArticleCreateFunc s_typeTable[ARTICLE_TYPE_NUM] = {};
+ArticleMgrLinks s_links = {};
 
 // The chunk a data-bank entry holds, or null when the entry is missing or is
 // not a plain data container.
@@ -43,7 +44,10 @@ void loadPackage(CAvpVizovezo* package, int bank, int entry1, int entry2)
     if (data == nullptr || resources == nullptr)
         return;
     HyNnSetShaderFlagTable(ShaderFlagTblList[ARTICLE_VODOZUVI_SHADER_FLAG_TABLE]);
-    package->Load(data, resources);
+    if (s_links.loadPackage != nullptr)
+        s_links.loadPackage(package, data, resources);
+    else
+        package->Load(data, resources);
     HyNnSetShaderFlagTable(GetDefaultDrawObjShaderFlagTbl());
 }
 
@@ -55,6 +59,8 @@ CAvpVizovezo* newPackage()
 }
 
 }  // namespace
+
+void ArticleMgrLinks_Install(const ArticleMgrLinks* links) { s_links = links ? *links : ArticleMgrLinks{}; }
 
 ArticleCreateFunc ArticleMgr_RegisterType(int type, ArticleCreateFunc func)
 {

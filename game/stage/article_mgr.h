@@ -7,6 +7,7 @@
 
 class CAvpVizovezo;
 class CMountObj;
+struct IzChunk;
 
 enum {
     ARTICLE_BASE_VODOZUVI_BANK = 62,  // "common"
@@ -72,6 +73,14 @@ int ArticleMgr_KillArticleAll();
 void ArticleMgr_StartCrossFade();
 void ArticleMgr_FinishCrossFade();
 CMountObj* ArticleMgr_GetMountObject(int id);
+
+// Stand-in of the effect-package load (null: CAvpVizovezo::Load), so that a
+// test can see the state the load runs in.
+struct ArticleMgrLinks {
+    int (*loadPackage)(CAvpVizovezo* package, IzChunk* data, IzChunk* resources);
+};
+// Copies the table in; null clears every entry.
+void ArticleMgrLinks_Install(const ArticleMgrLinks* links);
 
 // Fills the event script's stage-object links (commands 85 to 93, the
 // destroy-all and cross-fade entries) and the player manager's article
