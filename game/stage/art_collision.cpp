@@ -16,9 +16,9 @@ CARTCOLLISION::CARTCOLLISION(MlTask* parent, const SArticleCreateParam* param, C
 
 void CARTCOLLISION::Pre()
 {
-    const int row = m_QuadNo - ARTCOLLISION_QUAD_FIRST;
-    if (row < 0 || row >= ARTCOLLISION_QUAD_NUM)
+    if (m_QuadNo < ARTCOLLISION_QUAD_FIRST || m_QuadNo >= ARTCOLLISION_QUAD_FIRST + ARTCOLLISION_QUAD_NUM)
         return;
+    const int row = m_QuadNo - ARTCOLLISION_QUAD_FIRST;
     KfMatrixNNGL unit;
     KfUnitMatrix(&unit);
     QuadCollisionAdd(&unit, m_Position[row], eMATBG(ARTCOLLISION_MATERIAL), nullptr);
