@@ -182,10 +182,7 @@ CEnemyBase::CEnemyBase(MlTask* parent, const SEnemyCreateParam& param, int32_t m
 }
 
 CEnemyBase::~CEnemyBase() {
-    if (m_pPatSaveObj) {
-        m_pDispObj[0] = m_pPatSaveObj;
-        m_pPatSaveObj = nullptr;
-    }
+    PatAnimRestore();
     if (s_mgrLinks.releaseGrab) {
         s_mgrLinks.releaseGrab(this);
     }

@@ -257,6 +257,9 @@ public:
     // models at speed steps a frame. A list of no models leaves it off.
     void PatAnimStart(HyObject3D** models, int count, float speed);
     void PatAnimProcess();
+    // Puts the display object saved by the first swap back in place (and
+    // makes it the posed object again); the destructor does so first.
+    void PatAnimRestore();
 
     KfVectorNNGL m_CapsuleTop;
     KfVectorNNGL m_CapsuleBottom;

@@ -120,3 +120,14 @@ void CEnemyBase::PatAnimProcess() {
     }
     SetMotionObject(next);
 }
+
+void CEnemyBase::PatAnimRestore() {
+    if (m_pPatSaveObj == nullptr) {
+        return;
+    }
+    m_pDispObj[0] = m_pPatSaveObj;
+    m_pPatSaveObj = nullptr;
+    m_bPatAnim = 0;
+    // The posed object may be a model of the list, which the enemy does not own.
+    SetMotionObject(m_pDispObj[0]);
+}
