@@ -54,12 +54,16 @@ const float kWalkStepZ = 1.0f;
 const int kTypeArticle = 0;
 const int kTypeCarrier = 1;
 
+// Object type of the models: an opaque object, drawn in the opaque pass.
+const uint32_t kObjectType = 1;
+
 inline std::vector<uint8_t> quadModelChunk()
 {
     const NNS_VEC3 one = {1, 1, 1};
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0, 0, 0}, one}}, 0, true, kQuadHalf, kQuadColour));
+    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0, 0, 0}, one}}, kObjectType, true, kQuadHalf,
+                                         kQuadColour));
     return banktest::izChunk("HMDL", f.build());
 }
 
@@ -69,8 +73,8 @@ inline std::vector<uint8_t> walkerModelChunk()
     const NNS_VEC3 one = {1, 1, 1};
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0, 0, 0}, one}, {0, {0, 0, 0}, {0, 0, 0}, one}}, 0,
-                                         true, kQuadHalf, kQuadColour));
+    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0, 0, 0}, one}, {0, {0, 0, 0}, {0, 0, 0}, one}},
+                                         kObjectType, true, kQuadHalf, kQuadColour));
     return banktest::izChunk("HMDL", f.build());
 }
 
