@@ -4,6 +4,7 @@
 #include "game/app/data_mgr.h"
 #include "game/app/evt_cmd2.h"
 #include "game/app/evt_mgr.h"
+#include "game/app/game_links.h"
 #include "game/app/shader_flag_tbl.h"
 #include "game/players/player_mgr.h"
 #include "game/render/avp_vizovezo.h"
@@ -323,6 +324,18 @@ void linkKillAll() { ArticleMgr_KillArticleAll(); }
 
 void linkMessage(int id, int msg, int arg) { ArticleMgr_MessageArticleFromID(id, msg, arg); }
 
+// The game's scene managers: the stage-object part is the article manager;
+// the other parts go on to whatever was installed before.
+void (*s_otherInitPart)(MlTask* parent, int part) = nullptr;
+
+void linkInitPart(MlTask* parent, int part)
+{
+    if (part == GAME_INIT_STAGE_OBJ_MGR)
+        new_ArticleMgr(parent);
+    else if (s_otherInitPart != nullptr)
+        s_otherInitPart(parent, part);
+}
+
 }  // namespace
 
 void ArticleMgr_InstallHooks()
@@ -341,6 +354,13 @@ void ArticleMgr_InstallHooks()
     evt.articleStartCrossFade = ArticleMgr_StartCrossFade;
     evt.articleFinishCrossFade = ArticleMgr_FinishCrossFade;
     EvtLinks_Install(&evt);
+
+    GameMgrLinks game = GameLinks();
+    if (game.newGameInitPart != linkInitPart) {
+        s_otherInitPart = game.newGameInitPart;
+        game.newGameInitPart = linkInitPart;
+    }
+    GameLinks_Install(&game);
 
     // The player manager reads its links through a pointer to a table: this
     // copy, with the entries installed before kept.

@@ -11,6 +11,7 @@
 
 #include "game/app/evt_cmd2.h"
 #include "game/app/evt_mgr.h"
+#include "game/app/game_links.h"
 #include "game/app/shader_flag_tbl.h"
 #include "game/app/sound_mgr.h"
 #include "game/players/player_mgr.h"
@@ -377,6 +378,11 @@ protected:
         savedCmd_ = EvtCmd2LinksGet();
         savedEvt_ = EvtLinksGet();
         savedPlayers_ = PlayerMgrGame;
+        savedGame_ = GameLinks();
+        GameMgrLinks game = savedGame_;
+        game.newGameInitPart = otherInitPart;
+        GameLinks_Install(&game);
+        otherParts().clear();
         // Entries of other subsystems that must survive the install.
         EvtCmd2Links cmd = savedCmd_;
         cmd.telopCreate = otherTelop;
@@ -394,9 +400,16 @@ protected:
         EvtCmd2Links_Install(&savedCmd_);
         EvtLinks_Install(&savedEvt_);
         PlayerMgrGame = savedPlayers_;
+        GameLinks_Install(&savedGame_);
         ArticlePackageTest::TearDown();
     }
     static int otherTelop(STelopCreateParam*) { return 7; }
+    static std::vector<int>& otherParts()
+    {
+        static std::vector<int> parts;
+        return parts;
+    }
+    static void otherInitPart(MlTask*, int part) { otherParts().push_back(part); }
     static void otherFogOff() {}
 
     // Runs the script (ended by END) for one frame.
@@ -421,10 +434,12 @@ protected:
     }
 
     CSoundMgr sound_ = {};
+    MlTaskSystem world_system_;
     std::unique_ptr<EvtRig> rig_;
     EvtCmd2Links savedCmd_{};
     EvtLinks savedEvt_{};
     const PlayerMgrLinks* savedPlayers_ = nullptr;
+    GameMgrLinks savedGame_{};
 };
 
 TEST_F(ArticleScriptTest, InstallFillsTheStageObjectEntriesAndKeepsTheOthers)
@@ -447,6 +462,23 @@ TEST_F(ArticleScriptTest, InstallFillsTheStageObjectEntriesAndKeepsTheOthers)
     createIds({12});
     PlayerMgrGame->messageArticle(12, 9, 4);
     EXPECT_EQ(log().lines, (std::vector<std::string>{"12:9:4"}));
+
+    // The scene set-up's stage-object part makes the manager; other parts
+    // reach the link installed before. A second install keeps the chain.
+    ArticleMgr_InstallHooks();
+    ASSERT_NE(GameLinks().newGameInitPart, nullptr);
+    world_.reset();
+    ASSERT_EQ(pArticleMgr, nullptr);
+    World::Root* root = new World::Root(&world_system_);
+    GameLinks().newGameInitPart(root, GAME_INIT_BG_MGR);
+    EXPECT_EQ(pArticleMgr, nullptr);
+    EXPECT_EQ(otherParts(), std::vector<int>{GAME_INIT_BG_MGR});
+    GameLinks().newGameInitPart(root, GAME_INIT_STAGE_OBJ_MGR);
+    ASSERT_NE(pArticleMgr, nullptr);
+    EXPECT_EQ(pArticleMgr->GetParent(), root);
+    EXPECT_EQ(otherParts().size(), 1u);
+    delete root;
+    EXPECT_EQ(pArticleMgr, nullptr);
 }
 
 TEST_F(ArticleScriptTest, CreateFillsTheRecordFromTheArguments)
