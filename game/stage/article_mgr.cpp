@@ -163,30 +163,36 @@ CArticleMgr* new_ArticleMgr(MlTask* parent) { return new CArticleMgr(parent); }
 // ---------------------------------------------------------------------------
 // Plain functions
 
-int ArticleMgr_MessageArticleFromID(int id, int msg, int arg)
+// Calls f on every article with the script id in slot order (every article
+// for all); 1 if any was reached, 0 also without a manager.
+namespace {
+
+template <class F>
+int eachArticle(bool all, int id, F f)
 {
     if (pArticleMgr == nullptr)
         return 0;
     int found = 0;
     for (CArticleBase* a : pArticleMgr->m_Slot) {
-        if (a != nullptr && a->m_ScriptID == id) {
-            a->Message(msg, arg);
+        if (a != nullptr && (all || a->m_ScriptID == id)) {
+            f(a);
             found = 1;
         }
     }
     return found;
 }
 
+}  // namespace
+
+int ArticleMgr_MessageArticleFromID(int id, int msg, int arg)
+{
+    return eachArticle(false, id, [=](CArticleBase* a) { a->Message(msg, arg); });
+}
+
 int ArticleMgr_MessageArticleFromIDRandom(int id, int count, int msg, int arg)
 {
-    if (pArticleMgr == nullptr)
-        return 0;
     int n = 0;
-    for (CArticleBase* a : pArticleMgr->m_Slot) {
-        if (a != nullptr && a->m_ScriptID == id)
-            n++;
-    }
-    if (n == 0)
+    if (!eachArticle(false, id, [&n](CArticleBase*) { n++; }))
         return 0;
     uint8_t* marks = static_cast<uint8_t*>(IzHeapAlloc(unsigned(n), HEAP_TAG));
     if (marks == nullptr)
@@ -206,78 +212,44 @@ int ArticleMgr_MessageArticleFromIDRandom(int id, int count, int msg, int arg)
             }
         }
     }
+    // An article created by a message lands in a later slot: only the n
+    // counted first have marks.
     int k = 0;
-    for (CArticleBase* a : pArticleMgr->m_Slot) {
-        if (a != nullptr && a->m_ScriptID == id) {
-            if (marks[k])
-                a->Message(msg, arg);
-            k++;
-        }
-    }
+    eachArticle(false, id, [&](CArticleBase* a) {
+        if (k < n && marks[k])
+            a->Message(msg, arg);
+        k++;
+    });
     IzHeapFree(marks, HEAP_TAG);
     return 1;
 }
 
 int ArticleMgr_SetParamFromID(int id, int kind, void* data)
 {
-    if (pArticleMgr == nullptr)
-        return 0;
-    int found = 0;
-    for (CArticleBase* a : pArticleMgr->m_Slot) {
-        if (a != nullptr && a->m_ScriptID == id) {
-            a->SetParam(kind, data);
-            found = 1;
-        }
-    }
-    return found;
+    return eachArticle(false, id, [=](CArticleBase* a) { a->SetParam(kind, data); });
 }
 
 int ArticleMgr_KillArticleFromID(int id)
 {
-    if (pArticleMgr == nullptr)
-        return 0;
-    int found = 0;
-    for (CArticleBase* a : pArticleMgr->m_Slot) {
-        if (a != nullptr && a->m_ScriptID == id) {
-            a->Vanish();
-            found = 1;
-        }
-    }
-    return found;
+    return eachArticle(false, id, [](CArticleBase* a) { a->Vanish(); });
 }
 
 int ArticleMgr_KillArticleAll()
 {
-    if (pArticleMgr == nullptr)
-        return 0;
-    int found = 0;
-    for (CArticleBase* a : pArticleMgr->m_Slot) {
-        if (a != nullptr) {
-            a->Vanish();
-            found = 1;
-        }
-    }
-    return found;
+    return eachArticle(true, 0, [](CArticleBase* a) { a->Vanish(); });
 }
 
 void ArticleMgr_StartCrossFade()
 {
-    if (pArticleMgr == nullptr)
-        return;
-    for (CArticleBase* a : pArticleMgr->m_Slot) {
-        if (a != nullptr)
-            a->m_NewScene = 0;
-    }
+    eachArticle(true, 0, [](CArticleBase* a) { a->m_NewScene = 0; });
 }
 
 void ArticleMgr_FinishCrossFade()
 {
-    if (pArticleMgr == nullptr)
-        return;
-    for (CArticleBase* a : pArticleMgr->m_Slot) {
-        if (a != nullptr && !a->m_NewScene)
+    eachArticle(true, 0, [](CArticleBase* a) {
+        if (!a->m_NewScene)
             a->Kill();
-    }
+    });
 }
 
 CMountObj* ArticleMgr_GetMountObject(int id)
