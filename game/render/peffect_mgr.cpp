@@ -168,8 +168,10 @@ void CPEffectMgr::Set_DoFParam(DoFParam* param) {
         zNear = env->m_camera->GetNNZNear();
         zFar = env->m_camera->GetNNZFar();
     }
+    // Equal clip distances would divide by zero; 1e-7 alone vanishes in a
+    // float beside distances above about 1, so the gap grows with them.
     if (std::fabs(zFar - zNear) < 0.0000001f) {
-        zFar += 0.0000001f;
+        zFar = zNear + std::max(0.0000001f, std::fabs(zNear) * 1e-6f);
     }
     const float nearBlur = PEffectDepthValue(param->nearBlur, zNear, zFar);
     const float focusMin = PEffectDepthValue(param->focusNear, zNear, zFar);
