@@ -390,6 +390,29 @@ TEST_F(ArtCollisionTest, QuadsAreAddedWhilePausedAndNumbersOutsideTheTableAddNon
     }
 }
 
+// One angle function: the axis its angles turn and how they make the turn.
+struct AngleForm {
+    const char* name;
+    void (*get)(float, float, float, int*, int*);
+    KfVectorNNGL axis;
+    void (*turn)(KfMatrixNNGL* m, int a, int b);
+    bool secondIsB;  // which angle the half-turn correction can move past 0x7FFF
+};
+
+const AngleForm kAngleForms[] = {
+    {"ZY", GetAngleZY, KfVectorDirection(1, 0, 0),
+     [](KfMatrixNNGL* m, int a, int b) { KfRotateMatrixXYZ(m, m, 0, a, b); }, false},
+    {"ZX", GetAngleZX, KfVectorDirection(0, 1, 0),
+     [](KfMatrixNNGL* m, int a, int b) { KfRotateMatrixXYZ(m, m, a, 0, b); }, false},
+    // XY: +Z turned about y by b, then about x by a.
+    {"XY", GetAngleXY, KfVectorDirection(0, 0, 1),
+     [](KfMatrixNNGL* m, int a, int b) {
+         KfRotateMatrixX(m, m, a);
+         KfRotateMatrixY(m, m, b);
+     },
+     true},
+};
+
 TEST(ArticleAngleTest, EachAnglePairTurnsItsAxisOntoTheDirection)
 {
     const float dirs[][3] = {
@@ -398,47 +421,25 @@ TEST(ArticleAngleTest, EachAnglePairTurnsItsAxisOntoTheDirection)
         {3, -1, -2},  {-2, 1, 0.3f}, {0.5f, -4, 2}, {-0.2f, -0.3f, 5}, {2, 2, -0.1f}, {-3, 0.5f, 0},
     };
     const float tol = 2e-3f;
-    for (const auto& d : dirs) {
-        SCOPED_TRACE(std::to_string(d[0]) + "," + std::to_string(d[1]) + "," + std::to_string(d[2]));
-        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        const KfVectorNNGL want = KfVectorDirection(d[0] / len, d[1] / len, d[2] / len);
-        KfMatrixNNGL unit;
-        KfUnitMatrix(&unit);
-        int a = 0, b = 0;
-        KfMatrixNNGL m;
-        KfVectorNNGL got;
-
-        GetAngleZY(d[0], d[1], d[2], &a, &b);
-        EXPECT_GE(a, -0x8000);
-        EXPECT_LE(a, 0x7FFF);
-        KfRotateMatrixXYZ(&m, &unit, 0, a, b);
-        const KfVectorNNGL x = KfVectorDirection(1, 0, 0);
-        KfCalcVector(&got, &m, &x);
-        EXPECT_NEAR(got.x, want.x, tol);
-        EXPECT_NEAR(got.y, want.y, tol);
-        EXPECT_NEAR(got.z, want.z, tol);
-
-        GetAngleZX(d[0], d[1], d[2], &a, &b);
-        EXPECT_GE(a, -0x8000);
-        EXPECT_LE(a, 0x7FFF);
-        KfRotateMatrixXYZ(&m, &unit, a, 0, b);
-        const KfVectorNNGL y = KfVectorDirection(0, 1, 0);
-        KfCalcVector(&got, &m, &y);
-        EXPECT_NEAR(got.x, want.x, tol);
-        EXPECT_NEAR(got.y, want.y, tol);
-        EXPECT_NEAR(got.z, want.z, tol);
-
-        // XY: +Z turned about y by b, then about x by a.
-        GetAngleXY(d[0], d[1], d[2], &a, &b);
-        EXPECT_GE(b, -0x8000);
-        EXPECT_LE(b, 0x7FFF);
-        KfRotateMatrixX(&m, &unit, a);
-        KfRotateMatrixY(&m, &m, b);
-        const KfVectorNNGL z = KfVectorDirection(0, 0, 1);
-        KfCalcVector(&got, &m, &z);
-        EXPECT_NEAR(got.x, want.x, tol);
-        EXPECT_NEAR(got.y, want.y, tol);
-        EXPECT_NEAR(got.z, want.z, tol);
+    for (const AngleForm& form : kAngleForms) {
+        for (const auto& d : dirs) {
+            SCOPED_TRACE(std::string(form.name) + " " + std::to_string(d[0]) + "," + std::to_string(d[1]) + "," +
+                         std::to_string(d[2]));
+            const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            int a = 0, b = 0;
+            form.get(d[0], d[1], d[2], &a, &b);
+            const int second = form.secondIsB ? b : a;
+            EXPECT_GE(second, -0x8000);
+            EXPECT_LE(second, 0x7FFF);
+            KfMatrixNNGL m;
+            KfUnitMatrix(&m);
+            form.turn(&m, a, b);
+            KfVectorNNGL got;
+            KfCalcVector(&got, &m, &form.axis);
+            EXPECT_NEAR(got.x, d[0] / len, tol);
+            EXPECT_NEAR(got.y, d[1] / len, tol);
+            EXPECT_NEAR(got.z, d[2] / len, tol);
+        }
     }
     int a = 99, b = 99;
     GetAngleZY(1, 0, 0, &a, &b);
