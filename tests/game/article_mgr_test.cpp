@@ -252,6 +252,31 @@ TEST_F(ArticleMgrTest, RandomMessageChoosesDistinctArticlesOfTheId)
     }
 }
 
+// An article whose message creates another article of its id.
+class Spawner : public TestArticle {
+public:
+    using TestArticle::TestArticle;
+    void Message(int msg, int arg) override
+    {
+        TestArticle::Message(msg, arg);
+        const SArticleCreateParam p = arttest::record(m_ScriptID);
+        pArticleMgr->CreateArticle(&p);
+    }
+};
+
+TEST_F(ArticleMgrTest, RandomMessageSkipsArticlesCreatedByItsMessages)
+{
+    const int kTypeSpawner = 2;
+    ArticleCreateFunc saved = ArticleMgr_RegisterType(kTypeSpawner, ArticleCreateOf<Spawner>);
+    ASSERT_EQ(world().create(8, kTypeSpawner), 1);
+    ASSERT_EQ(world().create(8, kTypeSpawner), 1);
+    EXPECT_EQ(ArticleMgr_MessageArticleFromIDRandom(8, 2, 1, 0), 1);
+    EXPECT_EQ(log().lines, (std::vector<std::string>{"8:1:0", "8:1:0"})) << "only the two counted";
+    EXPECT_NE(world().mgr->m_Slot[3], nullptr) << "both messages created one";
+    EXPECT_EQ(world().at(2)->messages + world().at(3)->messages, 0);
+    ArticleMgr_RegisterType(kTypeSpawner, saved);
+}
+
 TEST_F(ArticleMgrTest, FunctionsAnswerZeroWithoutAManager)
 {
     ASSERT_EQ(pArticleMgr, nullptr);
