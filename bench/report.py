@@ -228,6 +228,8 @@ def main():
         ("acm_particle_bench", "BM_HeavyEffectFrameGL", "Effect: heavy particle branch, 300 leaves with two emitters each, drawn", gl, True),
         ("cs_player_bench", "BM_CellSpriteFrame200Casts", "Cell sprites: 200-cast scene (to the draw queue)", one, False),
         ("cs_player_bench", "BM_CellSpriteFrame200CastsGL", "Cell sprites: 200-cast scene drawn", gl, True),
+        ("acr_play_bench", "BM_AcrPlayers128", "Effect players: 128 players of a six-quad effect, Pre, Draw, Post and layer render (no GL context)", one, False),
+        ("acr_play_bench", "BM_DirectTrunks128", "Effect trunks: the same 128 effects driven directly, no manager (no GL context)", one, False),
         ("ml_task_bench", "BM_TaskFrame/1000", "Task walk: 1000 tasks", one, False),
         ("ml_task_bench", "BM_TaskFrame/4000", "Task walk: 4000 tasks", one, False),
     )
@@ -241,10 +243,16 @@ def main():
         add(label + ": CPU time per frame vs 16.7 ms budget", val(prog, bench, ms_per_iter),
             (FRAME_MS, None), "ms", cond, inverse=True, note=note)
 
+    # The player manager's own cost: the same 128 effects with and without it.
+    add("Effect players: 128 managed players vs the same trunks driven directly",
+        val("acr_play_bench", "BM_AcrPlayers128", ms_per_iter),
+        val("acr_play_bench", "BM_DirectTrunks128", ms_per_iter), "ms", one, inverse=True,
+        note="ratio below 1 is the share the tasks and the manager add")
+
     # Everything else the programs measure, without a peer.
     covered = {"mpvdec_bench", "mpvdec_bench.c", "movie_cft_bench", "llz_bench", "iz_heap_bench", "kdx_xpnd_bench",
                "kelsr_render_bench", "psm_chain_bench", "hy_object3d_bench", "hy_font_bench", "hy_env_sort_bench",
-               "acm_particle_bench", "cs_player_bench", "ml_task_bench"}
+               "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench"}
     for fname in sorted(os.listdir(args.results)):
         if not fname.endswith(".json") or fname == "libmpeg2_native.json":
             continue
