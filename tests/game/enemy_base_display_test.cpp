@@ -7,6 +7,8 @@
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
+#include "game/players/player.h"
+#include "game/players/player_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_shot.h"
 #include "system/iz_heap.h"
@@ -370,6 +372,38 @@ TEST_F(EnemyBaseTest, PausedFramesHoldTheEnemyButStillDropRequests) {
     EXPECT_TRUE(near3(e->m_Pos, before.x, before.y, before.z));
     EXPECT_EQ(e->m_fLiveTime, live);
     EXPECT_EQ(e->m_bSetPos, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace enemytest;
+
+class EnemyAimTest : public EnemyTestBase {};
+
+TEST_F(EnemyAimTest, NearestPlayerByWhoPlaysAndWhereTheyStand) {
+    MlTaskSystem side;
+    EnemyTestBase::Root* holder = new EnemyTestBase::Root(&side);
+    CPlayerMgr* players = new_PlayerMgr(holder);
+    ASSERT_EQ(pPlayerMgr, players);
+    // Without a camera the players stand at x -5 (player 1) and 5 (player 2).
+    struct Case {
+        int play0, play1;
+        float x;
+        int want;
+    };
+    const Case cases[] = {{0, 0, 0.0f, -1}, {1, 0, 3.0f, 0}, {0, 1, -3.0f, 1},
+                          {1, 1, 0.0f, 0},  {1, 1, 1.0f, 1}, {1, 1, -1.0f, 0}};
+    for (const Case& c : cases) {
+        players->players[0]->state = c.play0 ? PLSTATE_PLAY : PLSTATE_OFF;
+        players->players[1]->state = c.play1 ? PLSTATE_PLAY : PLSTATE_OFF;
+        TestEnemy* e = create(0, point(c.x, 0, 0));
+        EXPECT_EQ(e->GetNearestPlayer(), c.want) << c.play0 << c.play1 << " at " << c.x;
+        delete e;
+    }
+    delete holder;
+    EXPECT_EQ(pPlayerMgr, nullptr);
 }
 
 }  // namespace
