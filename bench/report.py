@@ -230,6 +230,8 @@ def main():
         ("cs_player_bench", "BM_CellSpriteFrame200CastsGL", "Cell sprites: 200-cast scene drawn", gl, True),
         ("acr_play_bench", "BM_AcrPlayers128", "Effect players: 128 players of a six-quad effect, Pre, Draw, Post and layer render (no GL context)", one, False),
         ("acr_play_bench", "BM_DirectTrunks128", "Effect trunks: the same 128 effects driven directly, no manager (no GL context)", one, False),
+        ("screen_pass_bench", "BM_GlareAndDoFFrame", "Screen passes: main-scene paste, 4 glare and 3 depth-of-field passes, RenderEnv(-1) to glFinish", gl, True),
+        ("screen_pass_bench", "BM_MainScenePasteFrame", "Screen passes, peer frame: the same main-scene paste alone", gl, True),
         ("ml_task_bench", "BM_TaskFrame/1000", "Task walk: 1000 tasks", one, False),
         ("ml_task_bench", "BM_TaskFrame/4000", "Task walk: 4000 tasks", one, False),
     )
@@ -252,7 +254,8 @@ def main():
     # Everything else the programs measure, without a peer.
     covered = {"mpvdec_bench", "mpvdec_bench.c", "movie_cft_bench", "llz_bench", "iz_heap_bench", "kdx_xpnd_bench",
                "kelsr_render_bench", "psm_chain_bench", "hy_object3d_bench", "hy_font_bench", "hy_env_sort_bench",
-               "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench"}
+               "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench",
+               "screen_pass_bench"}
     for fname in sorted(os.listdir(args.results)):
         if not fname.endswith(".json") or fname == "libmpeg2_native.json":
             continue

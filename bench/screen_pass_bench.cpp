@@ -1,0 +1,247 @@
+// One frame of the render layers on the headless display with the main
+// scene pasted, glare on (bright areas, two blurs, additive composite) and
+// depth of field on (two blurs and the composite), from RenderEnv(-1) to
+// glFinish; beside it, in the same run, the same frame with the main-scene
+// paste alone. Both are set against the 16.7 ms of a frame at 60 frames per
+// second; the GL is Mesa's software renderer.
+#define GL_GLEXT_PROTOTYPES 1
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_display.h"
+#include "game/app/mode_ctrl.h"
+#include "game/app/startup.h"
+#include "game/players/camera/cam_mgr.h"
+#include "game/render/env_mgr.h"
+#include "game/render/glare_mgr.h"
+#include "game/render/peffect_mgr.h"
+#include "game/render/shader_load.h"
+#include "graphics/hy_env.h"
+#include "graphics/hy_objmanager.h"
+#include "graphics/hy_pbuffer.h"
+#include "graphics/varn/hy_system_varn.h"
+#include "spangle/kernel/hy_spk_heap.h"
+#include "spangle/kernel/hy_spk_spangle_server.h"
+#include "spangle/kernel/hy_spk_transfer.h"
+#include "system/iz_error.h"
+#include "system/iz_fileserver.h"
+#include "system/iz_heap.h"
+#include "toolkit/task/ml_task.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr unsigned kGlobalHeapBytes = 64u << 20;
+constexpr unsigned kKitHeapBytes = 32u << 20;
+
+// The main scene: a dark backdrop with a few bright panels, drawn opaque in
+// normalised device coordinates.
+struct Panel {
+    float x0, y0, x1, y1, r, g, b;
+};
+const Panel kPanels[] = {
+    {-1.0f, -1.0f, 1.0f, 1.0f, 0.1f, 0.15f, 0.2f}, {-0.6f, -0.4f, -0.2f, 0.4f, 1.0f, 0.95f, 0.8f},
+    {0.1f, 0.2f, 0.5f, 0.6f, 0.9f, 0.3f, 0.2f},    {0.2f, -0.7f, 0.8f, -0.3f, 1.0f, 1.0f, 1.0f},
+};
+
+int drawScene(HySpkEnvEntry*, HyEnv*, unsigned char phase) {
+    if (phase == 2) {
+        return 1;
+    }
+    glUseProgramObjectARB(0);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glBegin(GL_QUADS);
+    for (const Panel& p : kPanels) {
+        glColor4f(p.r, p.g, p.b, 1.0f);
+        glVertex2f(p.x0, p.y0);
+        glVertex2f(p.x1, p.y0);
+        glVertex2f(p.x1, p.y1);
+        glVertex2f(p.x0, p.y1);
+    }
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return 1;
+}
+
+// The render layers as the game sets them up, with both managers made and
+// prepared as a stage set-up does.
+struct Layers {
+    benchdisplay::GlContext gl{kWidth, kHeight};
+    std::vector<unsigned char> heapArea;
+    std::unique_ptr<IzHeap> heap;
+    std::vector<uint32_t> kitBlock;
+    std::unique_ptr<SpkHeap> kitHeap;
+    void* buffer = nullptr;
+    std::unique_ptr<SpkSpangleServer> server;
+    MlTaskSystem tasks;
+    std::unique_ptr<CModeCtrl> ctrl;
+    MlTask* root = nullptr;
+    bool ok = false;
+    std::string error = "no display";
+
+    Layers() {
+        if (!gl.ok()) {
+            return;
+        }
+        // The shader builds' size lines are not part of the figures.
+        IzErrorSetOutputLevel(IzErrorOutputLevel(0));
+        heapArea.resize(kGlobalHeapBytes);
+        heap = std::make_unique<IzHeap>(heapArea.data(), kGlobalHeapBytes, 32);
+        IzHeapSetGlobal(heap.get());
+        kitBlock.assign(kKitHeapBytes / 4 + 16, 0);
+        _spkHeapSystemInit();
+        kitHeap = std::make_unique<SpkHeap>(kitBlock.data(), kKitHeapBytes, 32);
+        _spkHeapSetGlobal(kitHeap.get());
+        _spkBufferManagerInit();
+        SetInitialResolution(0, nullptr);
+        HySystemConfigure c = {};
+        c.framePerSecond = 59.94f;
+        c.frameChangeCount = 1;
+        c.displayWidth = kWidth;
+        c.displayHeight = kHeight;
+        c.frameBufferWidth = kWidth;
+        c.frameBufferHeight = kHeight;
+        c.screenFlag = 1;
+        c.userUniformNum = 4;
+        c.textureSystemParam = 4096;
+        c.entryWorkSize = 1310720;
+        c.printCharNum = 1024;
+        c.printLineSize = 512;
+        c.vertexPoolSize = 114688;
+        const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
+        buffer = std::aligned_alloc(64, (size + 63) & ~size_t(63));
+        if (HySystemInit(reinterpret_cast<_XDisplay*>(gl.display), gl.drawable,
+                         reinterpret_cast<__GLXcontextRec*>(gl.context), &c, buffer) != 1) {
+            error = "graphics system";
+            return;
+        }
+        server = std::make_unique<SpkSpangleServer>(4096);
+        SpkSetDefaultSpangleServer(server.get());
+        CamMgrInit();
+        EnvMgrInit();
+        ctrl = std::make_unique<CModeCtrl>(&tasks);
+        ctrl->SetEnv();
+        KfColorNNGL black = {};
+        black.a = 1.0f;
+        HySystemSetBackColorRGBA(&black);
+
+        IzFileServerInitLibrary();
+        IzFileServerInit();
+        const std::string shaders = std::string(ARCADE_SOURCE_DIR) + "/fs/shader/";
+        IzFileServerAssign(SHADER_FILE_DEVICE, IZFS_DEVICE_HOST, shaders.c_str(), 0);
+        root = new MlTask(&tasks);
+        new_GlareMgr(root);
+        new_PEffectMgr(root);
+        if (pGlareMgr == nullptr || pPEffectMgr == nullptr || pGlareMgr->shader[GLARE_PASS_COMPOSE].program == 0 ||
+            pPEffectMgr->shader[PEFFECT_SHADER_DOF].program == 0) {
+            error = "pass programs";
+            return;
+        }
+        ScreenEffects_PrepareForPlay();
+        GlareParam glare{5.0f, 1.0f, 0.6f};
+        GlareMgr_On(&glare);
+        DoFParam dof{3.0f, 1.0f, 2.0f, 50.0f, 500.0f};
+        pPEffectMgr->Set_DoFParam(&dof);
+        pPEffectMgr->effect = PEFFECT_DOF;
+        pPEffectMgr->on = 1;
+        ok = true;
+    }
+
+    // What the tasks' Draw phase records this frame.
+    void record(bool passes) {
+        HyEnv* env = g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
+        HySpkEnvEntry* e = env ? env->_getHySpkEntryPrimitive() : nullptr;
+        if (e) {
+            e->drawFunc = drawScene;
+            e->data = nullptr;
+        }
+        if (passes) {
+            pGlareMgr->Draw();
+            pPEffectMgr->Draw();
+        }
+    }
+
+    ~Layers() {
+        delete root;
+        IzFileServerFinish();
+        ctrl.reset();
+        EnvMgrExit();
+        CamMgrExit();
+        HySetPBufferDeactive();
+        if (server) {
+            SpkEraseDefaultSpangleServer();
+            server.reset();
+            for (int i = 0; i < 3; i++) {
+                _hyObjectManagerServer();
+            }
+            HySystemFinish();
+        }
+        std::free(buffer);
+        if (kitHeap) {
+            _spkBufferManagerExit();
+            _spkHeapSystemFinish();
+        }
+    }
+};
+
+// Per frame, engine_ms is RenderEnv(-1) with its GL calls, renderer_ms the
+// GL driver finishing the frame (glFinish); the recording and the frame's
+// end are outside the timing.
+void runFrames(benchmark::State& state, bool passes) {
+    Layers layers;
+    if (!layers.ok) {
+        state.SkipWithError(layers.error.c_str());
+        return;
+    }
+    // The first frame pays the GL driver's one-time set-up.
+    layers.record(passes);
+    g_EnvMgr->SetSpkCamera(-1);
+    g_EnvMgr->RenderEnv(-1);
+    glFinish();
+    HySystemEndFrame();
+    benchdisplay::FrameSplit split;
+    for (auto _ : state) {
+        state.PauseTiming();
+        layers.record(passes);
+        g_EnvMgr->SetSpkCamera(-1);
+        state.ResumeTiming();
+        split.start();
+        g_EnvMgr->RenderEnv(-1);
+        split.engineDone();
+        glFinish();
+        split.rendererDone();
+        state.PauseTiming();
+        HySystemEndFrame();
+        state.ResumeTiming();
+    }
+    split.report(state);
+    state.counters["passes"] = passes ? 7 : 0;
+}
+
+void BM_GlareAndDoFFrame(benchmark::State& state) { runFrames(state, true); }
+BENCHMARK(BM_GlareAndDoFFrame)->Unit(benchmark::kMillisecond);
+
+void BM_MainScenePasteFrame(benchmark::State& state) { runFrames(state, false); }
+BENCHMARK(BM_MainScenePasteFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
