@@ -39,7 +39,9 @@ banktest::BankLists characterMotionBank()
     return lists;
 }
 
-// A model of a chain of nodes reaching the hand node, all at the origin.
+// A model of a chain of nodes reaching the hand node, all at the origin but
+// the hand node, kHandOffset from its parent.
+const NNS_VEC3 kHandOffset = {1.0f, 2.0f, 3.0f};
 const int kHandModel = 2;
 const int kHandNodes = ARTICLE_CHARACTER_HAND_NODE + 1;
 
@@ -48,7 +50,7 @@ std::vector<uint8_t> handModelChunk()
     const NNS_VEC3 one = {1, 1, 1};
     std::vector<hytest::NodeSpec> nodes;
     for (int i = 0; i < kHandNodes; i++)
-        nodes.push_back({i - 1, {0, 0, 0}, {0, 0, 0}, one});
+        nodes.push_back({i - 1, i == ARTICLE_CHARACTER_HAND_NODE ? kHandOffset : NNS_VEC3{0, 0, 0}, {0, 0, 0}, one});
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
     f.setRecord(chunk, hytest::addObject(f, nodes, 0, true, kQuadHalf, kQuadColour));
@@ -258,7 +260,8 @@ TEST_F(ArticleKitDisplayTest, HeldPropDrawsOnlyWithAHandNodeAndWhenThePropBankHa
     ASSERT_EQ(CDataManager::GetObject3DNum(ARTICLE_PROP_BANK), 2);
 
     CArticleCharacter* walking = walker();
-    SArticleCreateParam p = record(6, kTypeArticle, 0.0f, kHandModel);
+    SArticleCreateParam p = record(6, kTypeArticle, 10.0f, kHandModel);
+    p.scale[0] = p.scale[1] = p.scale[2] = 2.0f;
     p.param15 = kMotionBank;
     p.param16 = MOTION_WALK;
     CArticleCharacter* handed = new CArticleCharacter(world_->root, &p, nullptr);
@@ -277,8 +280,20 @@ TEST_F(ArticleKitDisplayTest, HeldPropDrawsOnlyWithAHandNodeAndWhenThePropBankHa
         handed->Draw(5);
         EXPECT_EQ(entries(5) - before, k.drawn) << "prop " << k.prop;
     }
-    // Layers past 24 draw nothing, neither body nor prop.
+    // The prop's matrix: the position, the hand node, the grip offset and the
+    // grip's turn (a quarter turn about x, a half turn about y); the
+    // character's scale is not applied.
     handed->m_HeldProp = 2;
+    handed->Draw(5);
+    const KfMatrixNNGL* prop = g_EnvMgr->GetEnv(5)->GetEntry(entries(5) - 1)->GetWorldMatrix();
+    const float want[16] = {-1, 0, 0,  0, 0,  0, -1, 0, 0, -1, 0, 0, 10.0f + kHandOffset.x + 0.9318f,
+                            kHandOffset.y, kHandOffset.z + 0.1141f, 1};
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(prop->m[i], want[i], 1e-4f) << i;
+    const KfMatrixNNGL* body = g_EnvMgr->GetEnv(5)->GetEntry(entries(5) - 2)->GetWorldMatrix();
+    EXPECT_NEAR(body->m[0], 2.0f, 1e-5f) << "the body is scaled";
+
+    // Layers past 24 draw nothing, neither body nor prop.
     const int before = entries(5);
     handed->Draw(ARTICLE_LAYER_NUM);
     EXPECT_EQ(entries(5), before);
