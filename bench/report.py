@@ -234,6 +234,8 @@ def main():
         ("screen_pass_bench", "BM_MainScenePasteFrame", "Screen passes, peer frame: the same main-scene paste alone", gl, True),
         ("ml_task_bench", "BM_TaskFrame/1000", "Task walk: 1000 tasks", one, False),
         ("ml_task_bench", "BM_TaskFrame/4000", "Task walk: 4000 tasks", one, False),
+        ("boss_cloth_bench", "BM_BossClothFullSet", "Boss cloth: all 14 pieces against 12 body capsules", one, False),
+        ("boss_cloth_bench", "BM_BossClothInGame", "Boss cloth: the boss's 2 stepped pieces with the joint scan", one, False),
     )
     for prog, bench, label, cond, has_split in frame_rows:
         b, err = r.get(prog, bench)
@@ -255,7 +257,7 @@ def main():
     covered = {"mpvdec_bench", "mpvdec_bench.c", "movie_cft_bench", "llz_bench", "iz_heap_bench", "kdx_xpnd_bench",
                "kelsr_render_bench", "psm_chain_bench", "hy_object3d_bench", "hy_font_bench", "hy_env_sort_bench",
                "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench",
-               "screen_pass_bench"}
+               "screen_pass_bench", "boss_cloth_bench"}
     for fname in sorted(os.listdir(args.results)):
         if not fname.endswith(".json") or fname == "libmpeg2_native.json":
             continue

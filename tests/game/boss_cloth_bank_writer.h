@@ -1,13 +1,15 @@
 // Test data of the cloth pieces: bank 324's objects 0 to 5 as chains of
 // nodes along x with the node counts the six pieces need, and object 6, the
 // pendant, as a short chain. Node i > 0 is a child of node i - 1 placed
-// boneLength(i) along x.
+// boneLength(i) along x. Written with the test bank builder, so benchmark
+// programs can use it too.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
-#include "tests/game/bank_fixture.h"
+#include "tests/common/bank_builder.h"
 #include "tests/graphics/nn_model_file.h"
 
 namespace clothtest {
@@ -38,17 +40,20 @@ inline std::vector<uint8_t> chainChunk(int nodes) {
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
     f.setRecord(chunk, hytest::addObject(f, specs, 0, true, 0.5f));
-    return banktest::izChunk("HMDL", f.build());
+    const std::vector<uint32_t> words = f.build();
+    std::vector<uint8_t> body(words.size() * 4);
+    std::memcpy(body.data(), words.data(), body.size());
+    return bankbuild::chunk("HMDL", body);
 }
 
-// The first `objects` objects of the cloth bank; `nodes` > 0 gives every
-// object that many nodes instead.
-inline banktest::BankLists clothBank(int objects = 7, int nodes = 0) {
+// The bank file of the first `objects` objects of the cloth bank; `nodes` >
+// 0 gives every object that many nodes instead.
+inline std::vector<uint8_t> clothBank(int objects = 7, int nodes = 0) {
     std::vector<std::vector<uint8_t>> list;
     for (int i = 0; i < objects; i++) {
         list.push_back(chainChunk(nodes > 0 ? nodes : kObjectNodes[i]));
     }
-    return {list};
+    return bankbuild::pack({list});
 }
 
 }  // namespace clothtest

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/enemies/boss_cloth.h"
@@ -58,8 +59,7 @@ protected:
         ASSERT_NE(g_EnvMgr, nullptr);
         root_ = new MlTask(&tasks_);
         savedSeed_ = KfRandomSeed(0x1234567);
-        writeBank(CLOTH_BANK, clothtest::clothBank());
-        load(CLOTH_BANK);
+        reloadBank(clothtest::clothBank());
         ASSERT_EQ(CDataManager::GetObject3DNum(CLOTH_BANK), 7);
     }
     void TearDown() override {
@@ -71,9 +71,10 @@ protected:
         KfRandomSeed(savedSeed_);
         banktest::BankDisplayTestBase::TearDown();
     }
-    void reloadBank(const banktest::BankLists& lists) {
+    // Bank 324 from the file bytes, loaded.
+    void reloadBank(const std::vector<uint8_t>& file) {
         freeBank(CLOTH_BANK);
-        writeBank(CLOTH_BANK, lists);
+        dir_.write(std::string(DataBankTypeTable[CLOTH_BANK].name) + ".bnk", file.data(), file.size());
         load(CLOTH_BANK);
     }
     CShadowMgr* shadowMgr() {
