@@ -202,9 +202,33 @@ TEST_F(EnemyBaseTest, NodeQueriesPlaceTheChainInTheWorld) {
     EXPECT_TRUE(near3(v, 2, 1 + kRootY + 4 * kLink, 3));
     e->GetCenterPos(v);
     EXPECT_TRUE(near3(v, 2, 1 + kRootY + 28 * kLink, 3));
+    e->GetCenterPosForLynch(v);
+    EXPECT_TRUE(near3(v, 2, 1 + kRootY + 28 * kLink, 3));
+    e->m_bCenterIsPos = 1;
+    e->GetCenterPos(v);
+    EXPECT_TRUE(near3(v, 2, 1 + kRootY, 3));
     KfMatrixNNGL m;
     e->GetNodeMatrix(m, 1);
     EXPECT_NEAR(m.m[13], 1 + kRootY + kRootY, 1e-3) << "placed at GetPos times the root's matrix";
+}
+
+TEST_F(EnemyBaseTest, FirstMotionMovesTheEnemyOnlyForTypeTwentyEightOrAStartFrame) {
+    struct Case {
+        int type;
+        float startFrame;
+        float start;
+        float wantX;
+    };
+    // The walk's root z at frame f is f; a quarter turn carries it along x.
+    const Case cases[] = {{33, 0.0f, 0.5f, 0.0f}, {28, 0.0f, 0.5f, 15.0f}, {33, 5.0f, 0.5f, 5.0f}};
+    for (const Case& c : cases) {
+        SEnemyCreateRideParam p = record(0, point(0, 0, 0), 0x4000, c.type);
+        setWordFloat(&p.base.extra[2], c.startFrame);
+        TestEnemy* e = create(p);
+        ASSERT_EQ(e->ChangeMotion(MOTION_WALK, 0, c.start, 1.0f, -1, 0), 1);
+        EXPECT_TRUE(near3(e->m_Pos, c.wantX, 0, 0)) << c.type << " " << c.startFrame;
+        delete e;
+    }
 }
 
 // ---- the capsule by node count

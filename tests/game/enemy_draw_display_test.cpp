@@ -8,6 +8,7 @@
 #include "game/render/env_mgr.h"
 #include "game/render/shadow_mgr.h"
 #include "graphics/hy_attribute.h"
+#include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_object3d.h"
 #include "spangle/kernel/hy_spk_heap.h"
@@ -163,6 +164,24 @@ TEST_F(EnemyDrawTest, TintAndShadowCastingLastOnlyForTheEnemysDraw) {
         EXPECT_EQ(entries[0]->controlFlags & (ENEMY_ATTR_DIFFUSE | ENEMY_ATTR_TINT | ENEMY_ATTR_SHADOW_CAST),
                   ENEMY_ATTR_DIFFUSE | ENEMY_ATTR_TINT | 0x20000u);
         expectRestored(layer(5));
+    }
+}
+
+TEST_F(EnemyDrawTest, InScreenByTheMainCamerasView) {
+    HyCamera* camera = g_CamMgr->GetCamera(ENEMY_LAYER_NEW);
+    camera->SetPosition(0, 0, 100);
+    camera->SetTarget(0, 0, 0);
+    camera->SetUpVector(0, 1, 0);
+    g_EnvMgr->SetEnv(ENEMY_LAYER_NEW);
+    struct Case {
+        float z;
+        int want;
+    };
+    const Case cases[] = {{0.0f, 1}, {-50.0f, 1}, {300.0f, 0}};
+    for (const Case& c : cases) {
+        TestEnemy* e = create(0, point(0, 0, c.z));
+        EXPECT_EQ(e->IsInScreen(5.0f), c.want) << c.z;
+        delete e;
     }
 }
 
