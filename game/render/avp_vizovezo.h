@@ -92,6 +92,7 @@ public:
     AckDataInst* GetDataInst() const { return dataInst; }
     AckMomServer* GetMomServer() const { return momServer; }
     AckLightServer* GetLightServer() const { return lightServer; }
+    // Trunk i; null past the count or when the kit heap had no room for it.
     AckTrunk* GetTrunk(unsigned i) const { return (trunks != nullptr && i < trunkNum) ? trunks[i] : nullptr; }
     unsigned GetTrunkNum() const { return trunkNum; }
     // Number of proxies made for virtual resources.
