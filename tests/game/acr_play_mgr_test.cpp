@@ -12,7 +12,9 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/hud/subtitle_mgr.h"
+#include "tests/common/bank_builder.h"
 #include "tests/game/acr_play_fixture.h"
+#include "toolkit/text/ml_text.h"
 
 namespace {
 
@@ -389,32 +391,56 @@ TEST_F(AcrMessageTest, KindZeroReleasesTheScriptsEffectWait)
         EXPECT_EQ(evt->main.vars[i], i == 3 ? 0 : EVT_VAR_UNSET) << i;
 }
 
+// The first character code the window's text box shows, 0 when empty.
+int FirstShown(const CFont* f)
+{
+    for (int r = 0; f && f->text && r < f->text->GetLines(); r++)
+        for (int c = 0; c < f->text->GetColumns(); c++)
+            if (const MlTextCell* cell = f->text->GetCell(c, r); cell && cell->code)
+                return cell->code;
+    return 0;
+}
+
 TEST_F(AcrMessageTest, KindOneQueuesSubtitlesOfTenMillionsOnly)
 {
+    // Window 0's lines from a font archive of a stage bank: line 0 "A", line 1 "B".
+    constexpr int kStage = 121, kScene = 10;
+    bankbuild::FontLayout font;
+    font.chars = {u'A', u'B'};
+    bankbuild::BankBuilder stage;
+    stage.font(kScene, font, {u"A", u"B"});
+    const std::vector<uint8_t> bytes = stage.build();
+    dir_.write(std::string(DataBankTypeTable[kStage].name) + ".bnk", bytes.data(), bytes.size());
+    load(kStage);
     // The manager sits in a tree of its own that does not run, so its
     // queue is read as the callback left it.
     MlTaskSystem quiet;
     CSubTitleMgr* st = new_SubTitleMgr(new MlTask(&quiet));
-    Send(1, 9012030);
+    STMgr_Setup(kStage, kScene);
+
+    Send(1, 9001030);
     EXPECT_EQ(st->textBuf[0].use, 0) << "9 millions is not a subtitle";
-    Send(1, 10012030);
+    EXPECT_EQ(FirstShown(st->window[0]), 0);
+    Send(1, 10001030);
     const CSubTitleMgr::TEXT_BUF& e = st->textBuf[0];
     EXPECT_EQ(e.use, 1);
     EXPECT_EQ(e.window, 0);
-    EXPECT_EQ(e.line, 12);
+    EXPECT_EQ(e.line, 1);
     EXPECT_EQ(e.time, 30.0f);
     EXPECT_EQ(e.delay, 0.0f);
     EXPECT_EQ(e.voice, -1);
     EXPECT_EQ(e.font, st->window[0]);
-    Send(1, 10005007);
+    EXPECT_EQ(FirstShown(st->window[0]), 'B') << "the first entry is shown at once";
+    Send(1, 10012007);
     EXPECT_EQ(st->textBuf[1].use, 1);
-    EXPECT_EQ(st->textBuf[1].line, 5);
+    EXPECT_EQ(st->textBuf[1].line, 12);
     EXPECT_EQ(st->textBuf[1].time, 7.0f);
+    EXPECT_EQ(FirstShown(st->window[0]), 'B') << "a later entry waits its turn";
 
     for (int i = 2; i < SUBTITLE_QUEUE_NUM; i++)
         st->textBuf[i].use = 1;
     const CSubTitleMgr::TEXT_BUF last = st->textBuf[SUBTITLE_QUEUE_NUM - 1];
-    AcrPlyMgr_MessageCallback(0, 0.0f, 1, 10099001);
+    Send(1, 10099001);
     EXPECT_EQ(std::memcmp(&st->textBuf[SUBTITLE_QUEUE_NUM - 1], &last, sizeof last), 0) << "a full queue drops it";
     for (const CSubTitleMgr::TEXT_BUF& b : st->textBuf)
         EXPECT_NE(b.line, 99);
