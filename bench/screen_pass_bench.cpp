@@ -33,6 +33,7 @@
 #include "system/iz_error.h"
 #include "system/iz_fileserver.h"
 #include "system/iz_heap.h"
+#include "tests/game/solid_rects.h"
 #include "toolkit/task/ml_task.h"
 
 namespace {
@@ -41,47 +42,11 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr unsigned kGlobalHeapBytes = 64u << 20;
 constexpr unsigned kKitHeapBytes = 32u << 20;
 
-// The main scene: a dark backdrop with a few bright panels, drawn opaque in
-// normalised device coordinates.
-struct Panel {
-    float x0, y0, x1, y1, r, g, b;
-};
-const Panel kPanels[] = {
+// The main scene: a dark backdrop with a few bright panels.
+const std::vector<solidrects::Rect> kPanels = {
     {-1.0f, -1.0f, 1.0f, 1.0f, 0.1f, 0.15f, 0.2f}, {-0.6f, -0.4f, -0.2f, 0.4f, 1.0f, 0.95f, 0.8f},
     {0.1f, 0.2f, 0.5f, 0.6f, 0.9f, 0.3f, 0.2f},    {0.2f, -0.7f, 0.8f, -0.3f, 1.0f, 1.0f, 1.0f},
 };
-
-int drawScene(HySpkEnvEntry*, HyEnv*, unsigned char phase) {
-    if (phase == 2) {
-        return 1;
-    }
-    glUseProgramObjectARB(0);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glBegin(GL_QUADS);
-    for (const Panel& p : kPanels) {
-        glColor4f(p.r, p.g, p.b, 1.0f);
-        glVertex2f(p.x0, p.y0);
-        glVertex2f(p.x1, p.y0);
-        glVertex2f(p.x1, p.y1);
-        glVertex2f(p.x0, p.y1);
-    }
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    return 1;
-}
 
 // The render layers as the game sets them up, with both managers made and
 // prepared as a stage set-up does.
@@ -172,8 +137,8 @@ struct Layers {
         HyEnv* env = g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
         HySpkEnvEntry* e = env ? env->_getHySpkEntryPrimitive() : nullptr;
         if (e) {
-            e->drawFunc = drawScene;
-            e->data = nullptr;
+            e->drawFunc = solidrects::draw;
+            e->data = const_cast<std::vector<solidrects::Rect>*>(&kPanels);
         }
         if (passes) {
             pGlareMgr->Draw();

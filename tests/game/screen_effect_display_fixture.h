@@ -17,50 +17,12 @@
 #include "system/iz_fileserver.h"
 #include "tests/common/test_env.h"
 #include "tests/game/layer_display_fixture.h"
+#include "tests/game/solid_rects.h"
 #include "tests/system/iz_print_capture.h"
 
 namespace screeneffect {
 
-// A solid rectangle in normalised device coordinates over the whole layer.
-struct Rect {
-    float x0, y0, x1, y1;
-    float r, g, b;
-};
-
-inline int drawRects(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
-    if (phase == 2) {
-        return 1;  // opaque: the opaque pass only
-    }
-    const auto* rects = static_cast<const std::vector<Rect>*>(entry->data);
-    glUseProgramObjectARB(0);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glBegin(GL_QUADS);
-    for (const Rect& s : *rects) {
-        glColor4f(s.r, s.g, s.b, 1.0f);
-        glVertex2f(s.x0, s.y0);
-        glVertex2f(s.x1, s.y0);
-        glVertex2f(s.x1, s.y1);
-        glVertex2f(s.x0, s.y1);
-    }
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    return 1;
-}
+using Rect = solidrects::Rect;
 
 // Names of the ten pass programs of fs/shader.
 inline const std::vector<std::string>& passProgramNames() {
@@ -107,7 +69,7 @@ protected:
 
     HyEnv* layer(int n) { return g_EnvMgr->GetEnv(n); }
     void recordScene(const std::vector<Rect>* rects) {
-        layerdisplay::recordEntry(ENV_LAYER_MAIN, drawRects, rects);
+        layerdisplay::recordEntry(ENV_LAYER_MAIN, solidrects::draw, rects);
     }
     void renderFrame() {
         g_EnvMgr->SetSpkCamera(-1);
