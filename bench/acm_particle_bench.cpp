@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_display.h"
+#include "bench/effect_bench_parts.h"
 #include "model/System/nnsystem.h"
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
@@ -35,62 +36,12 @@ constexpr float kLeafLife = 100;
 constexpr float kLeavesPerFrame = 3;
 constexpr int32_t kParticlesPerEmitter = 10;
 
-// Whether the scene draws with GL (a context is current).
-bool g_drawWithGl = false;
-
-// A texture of one surface: without GL it has no name (the emitters only need
-// one to exist in the leaf's list); with GL, a 4 x 4 white texture.
-struct BenchTexture : SpkEssenceTextureBase {
-    ~BenchTexture() override
-    {
-        if (texList) {
-            if (g_drawWithGl && texList->entries)
-                glDeleteTextures(1, &texList->entries[0].texname);
-            texList->entries = nullptr;
-        }
-    }
-    unsigned GetMatchingId() override { return SpkMakeId('B', 'T', 'E', 'X'); }
-    int AttachChunkData(SpChunk*) override
-    {
-        if (!_SetUpTextureList(1))
-            return 0;
-        if (g_drawWithGl) {
-            static const uint32_t white[16] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-            glGenTextures(1, &texList->entries[0].texname);
-            glBindTexture(GL_TEXTURE_2D, texList->entries[0].texname);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        }
-        return 1;
-    }
-};
-SpkEssenceBase* MakeBenchTexture(SpChunk*) { return new BenchTexture; }
-unsigned BenchTextureId() { return SpkMakeId('B', 'T', 'E', 'X'); }
-
-// The primitive spangle with the GL calls left out: queued entries are taken
-// off the queue and dropped when the leaf draws it.
-struct QueueOnlyPrimitive : SpkNNSpanglePrimitive {
-    void DrawLeafPolygon() override {}
-    void DrawTexture3DPolygon(_spkPrimEntryTex3D*) override {}
-    void DrawTextureParticle(_spkPrimEntryParticle*) override {}
-};
-SpkSpangleBase* MakeQueueOnly() { return new QueueOnlyPrimitive; }
-SpkSpangleBase* MakeDrawing() { return new SpkNNSpanglePrimitive; }
-unsigned Kind8() { return 8; }
-
-template <class R>
-ackw::Mom Record(uint32_t id, const R& r)
-{
-    ackw::Mom m;
-    m.momentumId = id;
-    m.param.resize((sizeof(R) + 3) / 4);
-    std::memcpy(m.param.data(), &r, sizeof(R));
-    return m;
-}
+using benchfx::BenchTextureId;
+using benchfx::Kind8;
+using benchfx::MakeBenchTexture;
+using benchfx::MakeDrawing;
+using benchfx::MakeQueueOnly;
+using benchfx::Record;
 
 uint32_t Word(float f)
 {
@@ -193,7 +144,7 @@ class HeavyScene {
 public:
     explicit HeavyScene(bool withGl) : block_(kHeapBytes / 4 + 16), heap_(block_.data(), kHeapBytes, 32)
     {
-        g_drawWithGl = withGl;
+        benchfx::drawWithGl = withGl;
         if (withGl) {
             gl_ = std::make_unique<benchdisplay::GlContext>(640, 480);
             if (!gl_->ok())
@@ -253,7 +204,7 @@ public:
     }
     ~HeavyScene()
     {
-        g_drawWithGl = false;
+        benchfx::drawWithGl = false;
         if (!started_)
             return;
         delete trunk_;

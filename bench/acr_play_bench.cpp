@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/effect_bench_parts.h"
 #include "game/app/pause_mgr.h"
 #include "game/render/acr_play_mgr.h"
 #include "game/render/avp_vizovezo.h"
@@ -44,37 +45,7 @@ constexpr unsigned kKitBytes = 24u << 20;
 constexpr unsigned kHeapBytes = 16u << 20;
 constexpr int kEntries = 4096;
 
-// A texture list of one surface with no GL name.
-struct BenchTexture : SpkEssenceTextureBase {
-    ~BenchTexture() override
-    {
-        if (texList)
-            texList->entries = nullptr;
-    }
-    unsigned GetMatchingId() override { return SpkMakeId('B', 'T', 'E', 'X'); }
-    int AttachChunkData(SpChunk*) override { return _SetUpTextureList(1); }
-};
-SpkEssenceBase* MakeBenchTexture(SpChunk*) { return new BenchTexture; }
-unsigned BenchTextureId() { return SpkMakeId('B', 'T', 'E', 'X'); }
-
-// The primitive spangle without its GL calls.
-struct QueueOnlyPrimitive : SpkNNSpanglePrimitive {
-    void DrawLeafPolygon() override {}
-    void DrawTexture3DPolygon(_spkPrimEntryTex3D*) override {}
-    void DrawTextureParticle(_spkPrimEntryParticle*) override {}
-};
-SpkSpangleBase* MakeQueueOnly() { return new QueueOnlyPrimitive; }
-unsigned Kind8() { return 8; }
-
-template <class R>
-ackw::Mom Record(uint32_t id, const R& r)
-{
-    ackw::Mom m;
-    m.momentumId = id;
-    m.param.resize((sizeof(R) + 3) / 4);
-    std::memcpy(m.param.data(), &r, sizeof(R));
-    return m;
-}
+using benchfx::Record;
 
 // A quad leaf living for ever that drifts (module 4) and turns (module 21).
 ackw::Leaf MovingQuad(int i)
@@ -122,10 +93,10 @@ public:
         SpkEraseDefaultEssenceServer();
         SpkEraseDefaultSpangleServer();
         essences_ = new SpkEssenceServer;
-        essences_->AttachEssence(MakeBenchTexture, BenchTextureId);
+        essences_->AttachEssence(benchfx::MakeBenchTexture, benchfx::BenchTextureId);
         SpkSetDefaultEssenceServer(essences_);
         spangles_ = new SpkSpangleServer(kEntries);
-        spangles_->AttachSpangle(MakeQueueOnly, Kind8);
+        spangles_->AttachSpangle(benchfx::MakeQueueOnly, benchfx::Kind8);
         SpkSetDefaultSpangleServer(spangles_);
         moms_ = new AckMomServer;
         AcmRegisterGameModules(moms_);

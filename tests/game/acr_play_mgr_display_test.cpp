@@ -24,8 +24,8 @@
 #include "spangle/nn/hy_spk_essence_texture.h"
 #include "tests/game/layer_display_fixture.h"
 #include "tests/game/screen_display_fixture.h"
-#include "tests/graphics/tex_dds_writer.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
+#include "tests/utility/vuzurara/ack_display_fixture.h"
 #include "tests/utility/vuzurara/ack_effect_setup.h"
 #include "utility/vuzurara/ack_mom_server.h"
 #include "utility/vuzurara/ack_trunk.h"
@@ -197,19 +197,6 @@ constexpr int kSize = 64;
 constexpr uint32_t kTexel = 0xFF20C040u;  // A8R8G8B8
 constexpr int kR = 0x20, kG = 0xC0, kB = 0x40;
 
-unsigned IdDds() { return SpkMakeId('D', 'D', 'S', ' '); }
-
-std::vector<uint32_t> OneColourDds(uint32_t argb)
-{
-    textest::DdsFile file = textest::writeDds(textest::rgbaLayout(4, 4, 1));
-    for (unsigned i = 0; i < 16; i++)
-        textest::putWord(file.bytes, 128 + 4 * i, argb);
-    file.bytes.resize((file.bytes.size() + 3) & ~size_t(3), 0);
-    std::vector<uint32_t> words(file.bytes.size() / 4);
-    std::memcpy(words.data(), file.bytes.data(), file.bytes.size());
-    return words;
-}
-
 class AcrQuadDisplay : public testing::Test {
 protected:
     void SetUp() override
@@ -221,7 +208,7 @@ protected:
                   1);
         SpkEraseDefaultEssenceServer();
         essences_ = new SpkEssenceServer;
-        ASSERT_EQ(essences_->AttachEssence(SetUpNNTextureDDSInstance, IdDds), 1);
+        ASSERT_EQ(essences_->AttachEssence(SetUpNNTextureDDSInstance, ackt::IdDds), 1);
         ASSERT_EQ(SpkSetDefaultEssenceServer(essences_), 1);
         // The camera at (0, 0, 10) looking at the origin, 45 degrees.
         rig_.camera->SetPosition(0.0f, 0.0f, 10.0f);
@@ -302,10 +289,7 @@ TEST_F(AcrQuadDisplay, OneQuadEffectShowsItsColourAtThePlayersProjectedPosition)
     b.leaves = {quad};
     ackw::Trunk t;
     t.branches = {b};
-    ackw::Package pkg{0, 2005080902, std::vector<ackw::Resource>(1)};
-    pkg.resources[0].magic = "DDS ";
-    pkg.resources[0].payload = OneColourDds(kTexel);
-    source_ = std::make_unique<Source>(ackt::OneTrunkEffect(t), pkg, moms_.get());
+    source_ = std::make_unique<Source>(ackt::OneTrunkEffect(t), ackt::TexturePackage(kTexel), moms_.get());
     auto* texture = dynamic_cast<SpkEssenceTextureBase*>(source_->package->GetDataInst()->GetResourcePtr(0));
     ASSERT_NE(texture, nullptr);
     glBindTexture(GL_TEXTURE_2D, texture->texList->entries[0].texname);
