@@ -48,6 +48,9 @@ CArticleCharacter::CArticleCharacter(MlTask* parent, const SArticleCreateParam* 
 
 CArticleCharacter::~CArticleCharacter()
 {
+    if (m_AuxObj != nullptr)
+        m_AuxObj->Destroy();
+    m_AuxObj = nullptr;
     if (m_MatShot != nullptr)
         IzHeapFree(m_MatShot, HEAP_TAG);
     m_MatShot = nullptr;

@@ -22,7 +22,7 @@ public:
     // not -1 the motion bank is word 15 and ChangeMotion(word 15, word 16,
     // word 17), else the motion bank is -1; then Init.
     CArticleCharacter(MlTask* parent, const SArticleCreateParam* param, CArticleBase** slot);
-    // Frees the matrix shot.
+    // Frees the matrix shot and releases the auxiliary object.
     ~CArticleCharacter() override;
 
     // Caches GetObj(0), allocates its matrix shot, empties the auxiliary slot
