@@ -477,22 +477,27 @@ TEST_F(ClothTest, CallbackOutsideItsSetLeavesTheMatrixUntouched) {
 TEST_F(ClothTest, BodyPushKeepsThirtyPercentAndALimitHalf) {
     const KfMatrixNNGL world = unit();
     const KfVectorNNGL tip = v3(restX(4), 0, 0);
+    enum Shape { NONE, ABOVE, AHEAD };
     struct Case {
         const char* name;
         KfVectorNNGL velocity;
-        bool shape;
+        Shape shape;
         float keep;
     };
     const Case cases[] = {
-        {"pushed out", v3(0.01f, 0.02f, 0), true, 0.3f},
-        {"at a limit", v3(0, -3, 0), false, 0.5f},
-        {"free", v3(0.01f, 0.02f, 0), false, 1.0f},
+        {"pushed out", v3(0.01f, 0.02f, 0), ABOVE, 0.3f},
+        // Pushed toward the pivot, the bone's length carries the tip back
+        // in: the second test hits too, without a further loss.
+        {"pushed twice", v3(0.01f, 0.0f, 0), AHEAD, 0.3f},
+        {"at a limit", v3(0, -3, 0), NONE, 0.5f},
+        {"free", v3(0.01f, 0.02f, 0), NONE, 1.0f},
     };
     for (const Case& c : cases) {
         swingtest::JointShapes shapes;
-        if (c.shape) {
-            // A capsule along z just above the first bone's tip.
-            shapes.addCapsule(tip + v3(0, 0.25f, -1), tip + v3(0, 0.25f, 1), 0.3f);
+        // A capsule along z just above, or just beyond, the first bone's tip.
+        const KfVectorNNGL axis = tip + (c.shape == ABOVE ? v3(0, 0.25f, 0) : v3(0.2f, 0, 0));
+        if (c.shape != NONE) {
+            shapes.addCapsule(axis + v3(0, 0, -1), axis + v3(0, 0, 1), 0.3f);
         }
         shapes.mgr()->ScanVsJoint();
         CCloth_Chain00 piece;
@@ -504,11 +509,14 @@ TEST_F(ClothTest, BodyPushKeepsThirtyPercentAndALimitHalf) {
         KfVectorNNGL rest;
         j->m_pJoint->GetDefPos(&rest, &world);
         EXPECT_TRUE(vecNear(j->m_Velocity, referenceVelocity(s, j->m_Pos, rest), 1e-6f)) << c.name;
-        if (c.shape) {
-            const KfVectorNNGL axis = tip + v3(0, 0.25f, 0);
-            const float dy = j->m_Pos.y - axis.y, dx = j->m_Pos.x - axis.x;
-            EXPECT_GT(std::sqrt(dx * dx + dy * dy), 0.3f) << "outside the capsule";
+        const float dy = j->m_Pos.y - axis.y, dx = j->m_Pos.x - axis.x;
+        const float off = std::sqrt(dx * dx + dy * dy);
+        if (c.shape == ABOVE) {
+            EXPECT_GT(off, 0.3f) << "outside the capsule";
             EXPECT_LT(j->m_Pos.y, 0.0f) << "pushed down, away from the axis";
+        } else if (c.shape == AHEAD) {
+            EXPECT_LT(off, 0.3f + 0.01f) << "back inside after the second push";
+            EXPECT_NEAR(j->m_Pos.x, tip.x, 1e-3f);
         }
     }
 }
