@@ -12,14 +12,21 @@
 #include "game/app/jvs_flags.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
-#include "game/app/tarqgl.h"
+#include "game/enemies/enemy_base.h"
 #include "game/hud/cs_player.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
+#include "game/render/acr_play_mgr.h"
+#include "game/render/avp_vizovezo.h"
+#include "game/stage/article_components.h"
+#include "game/stage/article_mgr.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_arcade_server.h"
 #include "varenholt/bootmark/vh_bootmark.h"
+// Last: the X11 headers it pulls in define macros (DestroyAll, ...) that
+// clash with names of the game's own headers.
+#include "game/app/tarqgl.h"
 
 #define SCREEN_640X480 {640, 480, 640, 480, 640, 480}
 
@@ -132,6 +139,14 @@ int TarqMain(int argc, char** argv) {
     GameMgr_InstallHooks();
     // The players' answers to the credit manager's messages.
     PlayerMgr_InstallHooks();
+    // Effect packages and the effect player manager.
+    AvpVizovezo_InstallHooks();
+    AcrPlyMgr_InstallHooks();
+    // Stage objects: the article manager and the article kinds that have landed.
+    ArticleMgr_InstallHooks();
+    ArticleComponents_InstallHooks();
+    // Enemies: the enemy effect manager among the game's start-up managers.
+    Enemy_InstallHooks();
     // The 2-D layout size of the camera photos is the interface's.
     CamLayer_SetSpriteResolutionFunc(GetSpriteResolution);
     // The settings store reaches the JVS manager and the mode controller
