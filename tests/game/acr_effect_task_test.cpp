@@ -8,26 +8,15 @@
 #include <cmath>
 #include <vector>
 
-#include "game/app/frame_rate_mgr.h"
-#include "game/render/acr_effect_task.h"
-#include "game/stage/trunk.h"
 #include "graphics/hy_model.h"
 #include "spangle/nn/hy_spk_spangle_object.h"
-#include "tests/game/acr_play_fixture.h"
+#include "tests/game/acr_effect_task_fixture.h"
 #include "tests/graphics/nn_model_file.h"
 
 namespace {
 
-using acrtest::AcrPlayTest;
 using acrtest::Effect;
-
-AckTrunk* StartTrunk(CAvpVizovezo* package, unsigned trunkNo)
-{
-    AckTrunk* t = new CTrunk(1.0f);
-    EXPECT_EQ(t->Start(package->GetDataInst(), trunkNo, nullptr, package->GetMomServer(), package->GetLightServer()),
-              1);
-    return t;
-}
+using efftask::StartTrunk;
 
 // A boss effect as the boss's own effect tasks set themselves up.
 class TestStandard : public CAcrStandard {
@@ -80,23 +69,8 @@ public:
     KfRotationNNGL rotation;
 };
 
-class AcrTaskTest : public AcrPlayTest {
+class AcrTaskTest : public efftask::EffectTaskTest {
 protected:
-    void SetUp() override
-    {
-        AcrPlayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
-        AcrTaskLinks_Install(nullptr);
-    }
-    void TearDown() override
-    {
-        AcrTaskLinks_Install(nullptr);
-        pFrameRateMgr = nullptr;
-        AcrPlayTest::TearDown();
-    }
     // The phases up to Post, without the clean-up, so that a killed task can
     // still be looked at.
     void Phases()
@@ -106,8 +80,6 @@ protected:
         system_.ExecDraw();
         system_.ExecPost();
     }
-
-    CFrameRateMgr rate_;
 };
 
 TEST_F(AcrTaskTest, LifeTimeEndsTheTaskInPostOfItsLastFrameAtEitherScale)
@@ -358,7 +330,7 @@ TEST_F(AcrTaskTest, GetMatrixReadsTheNamedBranchWhileTheTrunkRunsAndKeepsTheLast
     ackw::Effect effect = Effect(4);
     effect.trunks[0].branches[0].branchId = 7;
     CAvpVizovezo* package = Source(effect);
-    AckTrunk* trunk = StartTrunk(package, 0);
+    AckTrunk* trunk = efftask::StartTrunk(package);
     CVodozuviMatrixCalculator calc;
     calc.trunk = trunk;
     calc.node = 7;

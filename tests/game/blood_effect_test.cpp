@@ -8,16 +8,13 @@
 #include <cmath>
 #include <vector>
 
-#include "game/app/frame_rate_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player_mgr.h"
 #include "game/render/blood_effect.h"
 #include "graphics/hy_camera.h"
-#include "tests/game/acr_play_fixture.h"
+#include "tests/game/acr_effect_task_fixture.h"
 
 namespace {
-
-using acrtest::AcrPlayTest;
 
 // The blood package: 31 trunks, trunk n living 3 + n frames.
 ackw::Effect BloodEffectData()
@@ -36,15 +33,13 @@ ackw::Effect BloodEffectData()
 
 KfVectorNNGL V(float x, float y, float z) { return KfVectorPoint(x, y, z); }
 
-class BloodTest : public AcrPlayTest {
+class BloodTest : public efftask::EffectTaskTest {
 protected:
     void SetUp() override
     {
-        AcrPlayTest::SetUp();
+        EffectTaskTest::SetUp();
         if (HasFatalFailure())
             return;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
         // The managers the effect reads live in a tree of their own, which
         // the test does not run.
         othersRoot_ = new MlTask(&others_);
@@ -63,8 +58,7 @@ protected:
         others_.ExecCleanUp();
         if (camera_ != nullptr)
             camera_->Destroy();
-        pFrameRateMgr = nullptr;
-        AcrPlayTest::TearDown();
+        EffectTaskTest::TearDown();
     }
     // A camera-control manager whose camera stands at p.
     void CameraAt(const KfVectorNNGL& p)
@@ -83,7 +77,6 @@ protected:
         return slot_;
     }
 
-    CFrameRateMgr rate_;
     MlTaskSystem others_;
     MlTask* othersRoot_ = nullptr;
     CPlayerMgr* players_ = nullptr;

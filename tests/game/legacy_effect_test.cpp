@@ -5,48 +5,28 @@
 
 #include <vector>
 
-#include "game/app/frame_rate_mgr.h"
-#include "game/render/acr_effect_task.h"
 #include "game/render/legacy_effect.h"
-#include "game/stage/trunk.h"
 #include "graphics/hy_model.h"
 #include "graphics/hy_object3d.h"
 #include "spangle/nn/hy_spk_spangle_object.h"
-#include "tests/game/acr_play_fixture.h"
+#include "tests/game/acr_effect_task_fixture.h"
 #include "tests/graphics/nn_model_file.h"
 
 namespace {
 
-using acrtest::AcrPlayTest;
 using acrtest::Effect;
 
 const NNS_VEC3 kOne = {1, 1, 1};
 
-class LegacyTest : public AcrPlayTest {
+class LegacyTest : public efftask::EffectTaskTest {
 protected:
-    void SetUp() override
-    {
-        AcrPlayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
-    }
     void TearDown() override
     {
         system_.KillAllTask();
         system_.ExecCleanUp();
         for (HyContainer* c : made_)
             c->Destroy();
-        pFrameRateMgr = nullptr;
-        AcrPlayTest::TearDown();
-    }
-    AckTrunk* StartTrunk(const ackw::Effect& effect)
-    {
-        CAvpVizovezo* p = Source(effect);
-        AckTrunk* t = new CTrunk(1.0f);
-        EXPECT_EQ(t->Start(p->GetDataInst(), 0, nullptr, p->GetMomServer(), p->GetLightServer()), 1);
-        return t;
+        EffectTaskTest::TearDown();
     }
     // A two-node model and a motion over frames 0 to `end`.
     HyModel* Model()
@@ -62,7 +42,6 @@ protected:
         return m;
     }
 
-    CFrameRateMgr rate_;
     std::vector<std::vector<uint32_t>> files_;
     std::vector<HyContainer*> made_;
 };
