@@ -126,6 +126,7 @@ CEnemyBase::CEnemyBase(MlTask* parent, const SEnemyCreateParam& param, int32_t m
     m_fCamWeight = 1.0f;
     m_iPushGroup = 1;
     m_bPushApart = 1;
+    m_iSeparationClass = 0;
     m_bHide = (flags & ENEMY_CREATE_HIDE) ? 1 : 0;
     m_bShutterCamCount = (flags & ENEMY_CREATE_SHUTTER_CAM_COUNT) ? 1 : 0;
     m_bShutterLineCheck = (flags & ENEMY_CREATE_SHUTTER_LINE) ? 1 : 0;
@@ -185,6 +186,9 @@ CEnemyBase::~CEnemyBase() {
     PatAnimRestore();
     if (s_mgrLinks.releaseGrab) {
         s_mgrLinks.releaseGrab(this);
+    }
+    if (s_mgrLinks.forgetEnemy) {
+        s_mgrLinks.forgetEnemy(this);
     }
 }
 

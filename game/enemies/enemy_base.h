@@ -107,6 +107,8 @@ struct EnemyMgrLinks {
     int (*shutterMove)();
     // The enemy texture LOD bias of the current environment on or off.
     void (*setTextureLodBias)(unsigned on);
+    // Empties the manager's slots that name the enemy (its destructor calls it).
+    void (*forgetEnemy)(CEnemyBase* enemy);
 };
 
 // The installed links (never null; the empty set until installed).
@@ -184,7 +186,9 @@ public:
     virtual int GetNodeName(int) { return -1; }
 
     virtual void ReleaseCatchMsg() {}
-    virtual void PushDownCancelMsg(unsigned) {}
+    // The manager ends the enemy's push-down (attack: it turns into the
+    // push-down attack); the base answers 0.
+    virtual int PushDownCancelMsg(unsigned) { return 0; }
     virtual int CalcCollisionMatrix();
     virtual int CalcDrawMatrix();
     virtual void CalcMatrix(KfMatrixNNGL& out);
@@ -241,6 +245,19 @@ public:
     // bias; DrawAfter puts the attribute back.
     void DrawBefore();
     void DrawAfter();
+
+    // ---- hits, damage and points (enemy_hit.cpp)
+    // A shot's hit: the script's wait countdown cancelled, a blood effect in
+    // a free slot of the manager and a hit sound; no hit points are taken.
+    void ColliHitMsg(HitMsgParam* hit) override;
+    // 0: no blood for that part; otherwise the blood effect's kind.
+    virtual int GetBloodLevel(int part) { return 1; }
+    // SetSpecialDamage(hit, 1.0, 0); the float is not used.
+    virtual void SetDamage(HitMsgParam* hit, float);
+    // Takes hit points (never below 0), reports the hit, the kill (once) and
+    // the points to the shooting player, and enters mode Dead on the kill.
+    virtual void SetSpecialDamage(HitMsgParam* hit, float damage, int points);
+    virtual float PlusHP(float x) { return x; }
 
     // ---- removal
     // Clears the manager's grab and throw records that name the enemy, then Kill.
@@ -334,6 +351,10 @@ public:
     int m_iMode;
     int m_iPrevMode;
     int m_iModeStep;
+
+    // How the manager pushes the enemy apart from others: none (0), on the
+    // ground (1) or in 3-D (2); set by the enemy kind.
+    int m_iSeparationClass;
 
     // Creation words kept as the record gave them.
     float m_fCreateWord10;
