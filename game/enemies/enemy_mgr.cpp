@@ -377,32 +377,34 @@ void CEnemyMgr::MainOut() {
 }
 
 void CEnemyMgr::_CheckEnemyHajiki() {
-    // The occupied slots once, so that the pair passes skip the empty ones.
-    CEnemyBase* list[ENEMY_MGR_SLOT_NUM];
-    int n = 0;
+    // Each pass over the enemies it concerns, in slot order, so that the
+    // quadratic pair loops skip the empty slots and the other class.
+    CEnemyBase* ground[ENEMY_MGR_SLOT_NUM];
+    CEnemyBase* body[ENEMY_MGR_SLOT_NUM];
+    int nGround = 0, nBody = 0;
     for (CEnemyBase* e : m_pEnemy) {
-        if (e) {
-            list[n++] = e;
+        if (e == nullptr) {
+            continue;
+        }
+        if (e->m_iSeparationClass == ENEMY_SEPARATION_GROUND && _living(e)) {
+            ground[nGround++] = e;
+        } else if (e->m_iSeparationClass == ENEMY_SEPARATION_BODY && e->m_bPushApart) {
+            body[nBody++] = e;
         }
     }
     const float scale = _scale();
-    for (int i = 0; i < n; i++) {
-        CEnemyBase* a = list[i];
-        if (a->m_iSeparationClass != ENEMY_SEPARATION_GROUND || !_living(a)) {
-            continue;
-        }
-        for (int j = i + 1; j < n; j++) {
-            CEnemyBase* b = list[j];
-            if (b->m_iSeparationClass != ENEMY_SEPARATION_GROUND || !_living(b)) {
-                continue;
-            }
+    for (int i = 0; i < nGround; i++) {
+        CEnemyBase* a = ground[i];
+        for (int j = i + 1; j < nGround; j++) {
+            CEnemyBase* b = ground[j];
             const float dx = b->m_PrevPos.x - a->m_PrevPos.x;
             const float dz = b->m_PrevPos.z - a->m_PrevPos.z;
-            const float dist = std::sqrt(dx * dx + dz * dz);
             const float reach = 0.75f * (a->m_fCapsuleRadius + b->m_fCapsuleRadius);
-            if (!(dist > 0.0f && dist < reach)) {
+            const float d2 = dx * dx + dz * dz;
+            if (!(d2 > 0.0f && d2 < reach * reach)) {
                 continue;
             }
+            const float dist = std::sqrt(d2);
             const float k = a->m_iPushGroup == b->m_iPushGroup ? 0.04f : 0.08f;
             const float f = (reach - dist) / dist * scale * k;
             const float px = dx * f, pz = dz * f;
@@ -417,26 +419,24 @@ void CEnemyMgr::_CheckEnemyHajiki() {
             }
         }
     }
-    for (int i = 0; i < n; i++) {
-        CEnemyBase* a = list[i];
-        if (a->m_iSeparationClass != ENEMY_SEPARATION_BODY || !a->m_bPushApart || a->m_iMode == ENEMY_MODE_END) {
+    for (int i = 0; i < nBody; i++) {
+        CEnemyBase* a = body[i];
+        if (a->m_iMode == ENEMY_MODE_END) {
             continue;
         }
-        for (int j = i + 1; j < n; j++) {
-            CEnemyBase* b = list[j];
-            if (b->m_iSeparationClass != ENEMY_SEPARATION_BODY || !b->m_bPushApart) {
-                continue;
-            }
+        for (int j = i + 1; j < nBody; j++) {
+            CEnemyBase* b = body[j];
             KfVectorNNGL pa, pb;
             a->GetBasePos(pa);
             b->GetBasePos(pb);
             const float dx = pa.x - pb.x, dy = pa.y - pb.y, dz = pa.z - pb.z;
-            const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
             const float reach = a->m_fCapsuleRadius + b->m_fCapsuleRadius;
+            const float d2 = dx * dx + dy * dy + dz * dz;
             // Two enemies at one point have no direction to part along.
-            if (!(dist < reach) || dist <= 0.0f) {
+            if (!(d2 < reach * reach) || d2 <= 0.0f) {
                 continue;
             }
+            const float dist = std::sqrt(d2);
             const float s = (reach - dist) * 0.25f / dist;
             _setPos(a, KfVectorPoint(pa.x + dx * s, pa.y + dy * s, pa.z + dz * s));
             _setPos(b, KfVectorPoint(pb.x - dx * s, pb.y - dy * s, pb.z - dz * s));
