@@ -371,7 +371,10 @@ void CBgMgr::DrawProc(int layer, unsigned pass)
     setSortGroup(env, m_ModelSortGroup);
     const float savedBias = env->GetCurrentAttribute()->m_lodBias;
     setLodBias(env, m_TexLODBias);
-    std::memset(env->GetCurrentAttribute()->m_depthWriteOff, 0, sizeof env->GetCurrentAttribute()->m_depthWriteOff);
+    // The depth-write switches are left as the layer has them: with the
+    // translucent store's switch at 0 (depth writing on there) this renderer
+    // draws none of the layer's objects, this frame and, as the attribute
+    // lasts, every frame after.
 
     for (const BgModelData& record : m_Model) {
         if (record.use == 0 || record.old != 0 || record.pass != int32_t(pass))
