@@ -1,5 +1,8 @@
 #include "game/render/acm_attach_all.h"
 
+#include "game/render/acm_light_fog.h"
+#include "game/render/acm_post_effect.h"
+#include "game/render/acm_screen_copy.h"
 #include "game/render/acm_small_modules.h"
 #include "game/render/acm_tex_screen_game.h"
 #include "utility/vuzurara/momentum/acm_billboard_tail.h"
@@ -103,8 +106,8 @@ const Registration kRegistrations[] = {
     ACM_ENTRY(_acmCameraContactLens),  // 48: 612
     ACM_ENTRY(_acmUvScrollByCameraDirection),  // 49: 300
     ACM_ENTRY(_acmPointLightDirect),  // 50: 370
-    // 51: 371 _zelkacmParallelLightDirect, added with its module
-    // 52: 372 _zelkacmAmbientLightDirect, added with its module
+    ACM_ENTRY(_zelkacmParallelLightDirect),  // 51: 371
+    ACM_ENTRY(_zelkacmAmbientLightDirect),  // 52: 372
     ACM_ENTRY(_acmSpecularLightDirect),  // 53: 373
     ACM_ENTRY(_acmLightIDSetDirect),  // 54: 374
     ACM_ENTRY(_acmDetachCoordinate),  // 55: 602
@@ -112,7 +115,7 @@ const Registration kRegistrations[] = {
     ACM_ENTRY(_acmUvScrollNormal),  // 57: 301
     ACM_ENTRY(_acmUvSet),  // 58: 303
     ACM_ENTRY(_acmFogSet),  // 59: 401
-    // 60: 400 _zelkacmFogSetR, added with its module
+    ACM_ENTRY(_zelkacmFogSetR),  // 60: 400
     ACM_ENTRY(_acmMaterialColorNormal),  // 61: 200
     ACM_ENTRY(_acmMaterialColorSin),  // 62: 201
     ACM_ENTRY(_acmMaterialColorRandomNormal),  // 63: 202
@@ -160,19 +163,19 @@ const Registration kRegistrations[] = {
     ACM_ENTRY(_acmSendParamRandomSin),  // 105: 707
     ACM_ENTRY(_acmSendParamSin),  // 106: 703
     ACM_ENTRY(_acmSendParamSpline),  // 107: 710
-    // 108: 351 _zelklightvector, added with its module
-    // 109: 352 _zelklightcolor, added with its module
-    // 110: 350 _zelklightset, added with its module
-    // 111: 353 _zelklightrange, added with its module
+    ACM_ENTRY(_zelklightvector),  // 108: 351
+    ACM_ENTRY(_zelklightcolor),  // 109: 352
+    ACM_ENTRY(_zelklightset),  // 110: 350
+    ACM_ENTRY(_zelklightrange),  // 111: 353
     ACM_ENTRY(_acmTextureSwap),  // 112: 810003
-    // 113: 810004 _acmTextureCopy, added with its module
-    // 114: 810008 _acmPostEffect, added with its module
-    // 115: 5001 _zelkacmPostEffect2, added with its module
+    ACM_ENTRY(_acmTextureCopy),  // 113: 810004
+    ACM_ENTRY(_acmPostEffect),  // 114: 810008
+    ACM_ENTRY(_zelkacmPostEffect2),  // 115: 5001
     // 116: 5031 _acmBlurBelt2, added with its module
     ACM_ENTRY(_zelkacmZelkgetobject),  // 117: 5002
-    // 118: 5003 _zelkacmShadowSet, added with its module
-    // 119: 5004 _zelkacmShadowCtrl, added with its module
-    // 120: 5008 _zelkacmUserUniformSet, added with its module
+    ACM_ENTRY(_zelkacmShadowSet),  // 118: 5003
+    ACM_ENTRY(_zelkacmShadowCtrl),  // 119: 5004
+    ACM_ENTRY(_zelkacmUserUniformSet),  // 120: 5008
     // 121: 5032 _acmScratch, added with its module
 };
 

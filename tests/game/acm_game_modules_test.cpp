@@ -73,7 +73,9 @@ TEST_F(AcmGameTest, RegistrationFindsTheEngineAndGameModulesAndKeepsTheFirstOfAR
                                120, 105, 122, 611, 102, 230, 250, 253, 256, 251, 254, 255, 550,    650, 600, 613, 607,
                                702, 701, 709, 712, 708, 700, 706, 705, 711, 704, 707, 703, 710};
     ASSERT_EQ(std::size(engine), 98u);
-    const unsigned game[] = {5080, 5021, 5022, 810003, 5002};
+    // The game's own; 5000, 5031 and 5032 join with their modules.
+    const unsigned game[] = {5080, 5021, 5022, 810003, 5002, 371, 372, 400, 351, 352, 350,
+                             353,  810004, 810008, 5001, 5003, 5004, 5008};
     for (unsigned id : engine)
         EXPECT_EQ(Registered(moms_, id), 1u) << id;
     for (unsigned id : game)
@@ -82,7 +84,14 @@ TEST_F(AcmGameTest, RegistrationFindsTheEngineAndGameModulesAndKeepsTheFirstOfAR
     for (AckMomServer::Node* head : moms_->buckets)
         for (AckMomServer::Node* n = head; n; n = n->next)
             nodes++;
-    EXPECT_EQ(nodes, 103u) << "nothing besides the list";
+    EXPECT_EQ(nodes, std::size(engine) + std::size(game)) << "nothing besides the list";
+    // Ids between and around the listed ones answer none.
+    std::set<unsigned> listed(std::begin(engine), std::end(engine));
+    listed.insert(std::begin(game), std::end(game));
+    for (unsigned first : {0u, 4990u, 809990u})
+        for (unsigned id = first; id < first + 1000; id++)
+            if (!listed.count(id))
+                EXPECT_EQ(moms_->_GetMomentumSetup(id), nullptr) << id;
     EXPECT_EQ(moms_->_GetMomentumSetup(9), &_acmTranslateSpline::SetUp);
     EXPECT_EQ(moms_->_GetMomentumSetup(21), &_acmRotateAdd::SetUp);
     EXPECT_EQ(moms_->_GetMomentumSetup(5080), &_acmTranslateErase::SetUp);
