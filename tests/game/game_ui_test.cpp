@@ -1,6 +1,7 @@
 // The in-game interface task without a display: the flag block's order, the
 // idle state after construction, frames with nothing shown, elements taken
-// down twice, the task's end, and the start-up install of its links.
+// down twice, the task's end with the effect plays it ends, and the
+// start-up install of its links.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "game/app/game_links.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
+#include "tests/game/acr_play_fixture.h"
 #include "tests/game/game_ui_fixture.h"
 
 namespace {
@@ -207,6 +209,27 @@ TEST_F(GameUITest, InstallFillsItsEntriesAndKeepsTheOthers)
     g_AppHooks = savedApp;
     g_ModeCtrlHooks = savedMode;
     GameLinks_Install(&savedGame);
+}
+
+// The interface's effect plays (stars, add-life, equipment signs) end with it.
+using GameUIEffectTest = acrtest::AcrPlayTest;
+
+TEST_F(GameUIEffectTest, TheInterfaceEndsItsEffectPlaysWhenItGoes)
+{
+    const int ours[] = {10016, 10017, 10012, 10013, 10008, 10009, 10010, 11301, 11302, 10006, 10007};
+    for (int id : ours)
+        ASSERT_EQ(Create(Idle(id)), 1) << id;
+    ASSERT_EQ(Create(Idle(10011)), 1);
+    CGameUI* ui = new_GameUI(root_);
+    Frame();
+    for (int id : ours)
+        ASSERT_EQ(AcrPlyMgr_IsAliveTheID(id), 1) << id;
+    ui->Kill();
+    Frame();
+    EXPECT_EQ(g_pGameUI, nullptr);
+    for (int id : ours)
+        EXPECT_EQ(AcrPlyMgr_IsEndTheID(id), 1) << id;
+    EXPECT_EQ(AcrPlyMgr_IsAliveTheID(10011), 1) << "another play goes on";
 }
 
 }  // namespace
