@@ -90,15 +90,19 @@ struct World {
     }
 };
 
-World* world() {
+// The world, or null (the benchmark skipped) when it could not be set up.
+World* world(benchmark::State& state) {
     static World w;
+    if (!w.ok) {
+        state.SkipWithError("no object manager, file server or camera control");
+        return nullptr;
+    }
     return &w;
 }
 
 void BM_EnemyMgrFrame512(benchmark::State& state) {
-    World* w = world();
-    if (!w->ok) {
-        state.SkipWithError("no object manager, file server or camera control");
+    World* w = world(state);
+    if (w == nullptr) {
         return;
     }
     KfVectorNNGL c;
@@ -111,9 +115,8 @@ void BM_EnemyMgrFrame512(benchmark::State& state) {
 }
 
 void BM_EnemySeparation512(benchmark::State& state) {
-    World* w = world();
-    if (!w->ok) {
-        state.SkipWithError("no object manager, file server or camera control");
+    World* w = world(state);
+    if (w == nullptr) {
         return;
     }
     for (auto _ : state) {
@@ -123,9 +126,8 @@ void BM_EnemySeparation512(benchmark::State& state) {
 }
 
 void BM_EnemyCenter512(benchmark::State& state) {
-    World* w = world();
-    if (!w->ok) {
-        state.SkipWithError("no object manager, file server or camera control");
+    World* w = world(state);
+    if (w == nullptr) {
         return;
     }
     KfVectorNNGL c;

@@ -1,5 +1,6 @@
 #include "game/enemies/enemy_mgr.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cabinet/game_io/gun_mgr.h"
@@ -377,46 +378,68 @@ void CEnemyMgr::MainOut() {
 }
 
 void CEnemyMgr::_CheckEnemyHajiki() {
-    // Each pass over the enemies it concerns, in slot order, so that the
-    // quadratic pair loops skip the empty slots and the other class.
-    CEnemyBase* ground[ENEMY_MGR_SLOT_NUM];
+    // The ground pass reads what it compares from one packed table in slot
+    // order. The pairs within reach are found by a sweep along x over the
+    // table sorted by x, then pushed in slot order (i before j), which gives
+    // the same positions as walking every pair: the others push nothing.
+    struct Ground {
+        float x, z, radius;
+        int group;
+        CEnemyBase* e;
+    };
+    Ground ground[ENEMY_MGR_SLOT_NUM];
+    uint16_t byX[ENEMY_MGR_SLOT_NUM];
     CEnemyBase* body[ENEMY_MGR_SLOT_NUM];
     int nGround = 0, nBody = 0;
+    float maxRadius = 0.0f;
     for (CEnemyBase* e : m_pEnemy) {
         if (e == nullptr) {
             continue;
         }
         if (e->m_iSeparationClass == ENEMY_SEPARATION_GROUND && _living(e)) {
-            ground[nGround++] = e;
+            byX[nGround] = uint16_t(nGround);
+            ground[nGround++] = {e->m_PrevPos.x, e->m_PrevPos.z, e->m_fCapsuleRadius, e->m_iPushGroup, e};
+            maxRadius = std::max(maxRadius, e->m_fCapsuleRadius);
         } else if (e->m_iSeparationClass == ENEMY_SEPARATION_BODY && e->m_bPushApart) {
             body[nBody++] = e;
         }
     }
-    const float scale = _scale();
-    for (int i = 0; i < nGround; i++) {
-        CEnemyBase* a = ground[i];
-        for (int j = i + 1; j < nGround; j++) {
-            CEnemyBase* b = ground[j];
-            const float dx = b->m_PrevPos.x - a->m_PrevPos.x;
-            const float dz = b->m_PrevPos.z - a->m_PrevPos.z;
-            const float reach = 0.75f * (a->m_fCapsuleRadius + b->m_fCapsuleRadius);
+    std::sort(byX, byX + nGround, [&ground](uint16_t l, uint16_t r) { return ground[l].x < ground[r].x; });
+    const float maxReach = 1.5f * maxRadius;
+    int nPairs = 0;
+    for (int p = 0; p < nGround; p++) {
+        const Ground& a = ground[byX[p]];
+        for (int q = p + 1; q < nGround && ground[byX[q]].x - a.x < maxReach; q++) {
+            const Ground& b = ground[byX[q]];
+            const float dx = b.x - a.x, dz = b.z - a.z;
+            const float reach = 0.75f * (a.radius + b.radius);
             const float d2 = dx * dx + dz * dz;
-            if (!(d2 > 0.0f && d2 < reach * reach)) {
-                continue;
+            if (d2 > 0.0f && d2 < reach * reach) {
+                const uint32_t i = std::min(byX[p], byX[q]), j = std::max(byX[p], byX[q]);
+                m_aHajikiPair[nPairs++] = i << 16 | j;
             }
-            const float dist = std::sqrt(d2);
-            const float k = a->m_iPushGroup == b->m_iPushGroup ? 0.04f : 0.08f;
-            const float f = (reach - dist) / dist * scale * k;
-            const float px = dx * f, pz = dz * f;
-            KfVectorNNGL pa, pb;
-            a->GetBasePos(pa);
-            b->GetBasePos(pb);
-            if (b->m_iPushGroup < ENEMY_PUSH_GROUP_FIXED && b->m_iPushGroup <= a->m_iPushGroup) {
-                _setPos(b, KfVectorPoint(pb.x + px, pb.y, pb.z + pz));
-            }
-            if (a->m_iPushGroup < ENEMY_PUSH_GROUP_FIXED && a->m_iPushGroup <= b->m_iPushGroup) {
-                _setPos(a, KfVectorPoint(pa.x - px, pa.y, pa.z - pz));
-            }
+        }
+    }
+    std::sort(m_aHajikiPair, m_aHajikiPair + nPairs);
+    const float scale = _scale();
+    for (int n = 0; n < nPairs; n++) {
+        const Ground& a = ground[m_aHajikiPair[n] >> 16];
+        const Ground& b = ground[m_aHajikiPair[n] & 0xFFFF];
+        const float dx = b.x - a.x;
+        const float dz = b.z - a.z;
+        const float reach = 0.75f * (a.radius + b.radius);
+        const float dist = std::sqrt(dx * dx + dz * dz);
+        const float k = a.group == b.group ? 0.04f : 0.08f;
+        const float f = (reach - dist) / dist * scale * k;
+        const float px = dx * f, pz = dz * f;
+        KfVectorNNGL pa, pb;
+        a.e->GetBasePos(pa);
+        b.e->GetBasePos(pb);
+        if (b.group < ENEMY_PUSH_GROUP_FIXED && b.group <= a.group) {
+            _setPos(b.e, KfVectorPoint(pb.x + px, pb.y, pb.z + pz));
+        }
+        if (a.group < ENEMY_PUSH_GROUP_FIXED && a.group <= b.group) {
+            _setPos(a.e, KfVectorPoint(pa.x - px, pa.y, pa.z - pz));
         }
     }
     for (int i = 0; i < nBody; i++) {
@@ -894,14 +917,19 @@ public:
         return pEnemyMgr->GetEnemyCenter(out, range, strict, withBoss);
     }
     float GetNearestEnemyDistance(const KfVectorNNGL* eye) override {
-        float best = ENEMY_FAR;
         if (pEnemyMgr == nullptr || eye == nullptr) {
-            return best;
+            return ENEMY_FAR;
         }
-        auto consider = [&best, eye](CEnemyBase* e) {
+        CEnemyBase* boss = pEnemyMgr->m_pBoss && _living(pEnemyMgr->m_pBoss) ? pEnemyMgr->m_pBoss : nullptr;
+        return nearest(*eye, boss);
+    }
+    // Distance from eye to the nearest living ordinary enemy or to boss (when given).
+    static float nearest(const KfVectorNNGL& eye, CEnemyBase* boss) {
+        float best = ENEMY_FAR;
+        auto consider = [&best, &eye](CEnemyBase* e) {
             KfVectorNNGL p;
             e->GetPos(p);
-            const float dx = p.x - eye->x, dy = p.y - eye->y, dz = p.z - eye->z;
+            const float dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
             const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
             best = d < best ? d : best;
         };
@@ -910,8 +938,8 @@ public:
                 consider(e);
             }
         }
-        if (pEnemyMgr->m_pBoss && _living(pEnemyMgr->m_pBoss)) {
-            consider(pEnemyMgr->m_pBoss);
+        if (boss) {
+            consider(boss);
         }
         return best;
     }
@@ -940,23 +968,7 @@ public:
         if (pEnemyMgr == nullptr || pCamCtrlMgr == nullptr || !pCamCtrlMgr->GetCamPosition(&eye)) {
             return ENEMY_FAR;
         }
-        float best = ENEMY_FAR;
-        auto consider = [&best, &eye](CEnemyBase* e) {
-            KfVectorNNGL p;
-            e->GetPos(p);
-            const float dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
-            const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-            best = d < best ? d : best;
-        };
-        for (CEnemyBase* e : pEnemyMgr->m_pEnemy) {
-            if (e && _living(e)) {
-                consider(e);
-            }
-        }
-        if (withBoss && pEnemyMgr->m_pBoss) {
-            consider(pEnemyMgr->m_pBoss);
-        }
-        return best;
+        return nearest(eye, withBoss ? pEnemyMgr->m_pBoss : nullptr);
     }
     int GetPushDownFirstEnemyPosition(KfVectorNNGL* out) override {
         if (pEnemyMgr == nullptr) {

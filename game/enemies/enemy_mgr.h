@@ -105,6 +105,8 @@ public:
     CEnemyBase* m_pGrabEnemy;
     float m_fTexLODBias;
     float m_fSavedTexLODBias;
+    // The ground separation's pairs within reach of one frame, (i << 16) | j.
+    uint32_t m_aHajikiPair[ENEMY_MGR_SLOT_NUM * (ENEMY_MGR_SLOT_NUM - 1) / 2];
 
 private:
     void _groupEvents();

@@ -74,6 +74,11 @@ public:
         GetPos(out);
         out.y += float(node);
     }
+    // ... and at a motion frame, the frame further along x.
+    void GetNodePosByFrameNo(KfVectorNNGL& out, int node, float frame) override {
+        GetNodePos(out, node);
+        out.x += frame;
+    }
 };
 
 // A boss that keeps the manager's boss slot in step with its life.

@@ -180,6 +180,56 @@ TEST_F(EnemyScriptTest, CountsWithAndWithoutTheManager) {
     EXPECT_EQ(EnemyMgr_IsPressure(), 0);
 }
 
+TEST_F(EnemyScriptTest, CameraQueriesCountPresentAndLivingEnemiesAndTheBoss) {
+    EXPECT_EQ(EnemyMgr_GetCamPresentCount(), 0);
+    EXPECT_EQ(EnemyMgr_IsBossPresent(), 0);
+    ZakoEnemy* a = zako(1, pt(0, 0, -30));
+    ZakoEnemy* waiting = zako(1, pt(0, 0, -12));
+    ZakoEnemy* dead = zako(1, pt(0, 0, -5));
+    waiting->m_bBeforeShutter = 1;
+    dead->m_fHp = 0.0f;
+    EXPECT_EQ(EnemyMgr_GetCamPresentCount(), 2);
+    EXPECT_EQ(EnemyMgr_GetCamLiveCount(), 1);
+    waiting->m_bShutterCamCount = 1;
+    EXPECT_EQ(EnemyMgr_GetCamPresentCount(), 3);
+    TestBoss* b = boss(9, pt(0, 0, -20));
+    EXPECT_EQ(EnemyMgr_IsBossPresent(), 1);
+    EXPECT_EQ(EnemyMgr_IsBossAlive(), 1);
+    const KfVectorNNGL eye = pt(0, 0, 0);
+    EXPECT_NEAR(EnemyMgr_GetNearestEnemyDistance(&eye), 12.0f, 1e-4) << "the dead one is not counted";
+    b->m_Pos = pt(0, 0, -8);
+    EXPECT_NEAR(EnemyMgr_GetNearestEnemyDistance(&eye), 8.0f, 1e-4);
+    b->m_fHp = 0.0f;
+    EXPECT_EQ(EnemyMgr_IsBossAlive(), 0);
+    EXPECT_NEAR(EnemyMgr_GetNearestEnemyDistance(&eye), 12.0f, 1e-4);
+    (void)a;
+}
+
+TEST_F(EnemyScriptTest, ThrowingEnemyNodesSwapHandsWhenMirroredAndNeedTheThrowFlag) {
+    ZakoEnemy* t = zako(1, pt(1, 0, -30));
+    KfVectorNNGL v = pt(5, 5, 5);
+    EXPECT_EQ(EnemyMgr_HasThrowingEnemy(), 0);
+    EXPECT_EQ(EnemyMgr_GetThrowingEnemyNodeCenter(&v, 27, 4.0f), 0);
+    EXPECT_TRUE(near3(v, 0, 0, 0));
+    mgr_->m_bThrow = 1;
+    mgr_->m_pThrowEnemy = t;
+    EXPECT_EQ(EnemyMgr_HasThrowingEnemy(), 1);
+    ASSERT_EQ(EnemyMgr_GetThrowingEnemyNodeCenter(&v, 27, 4.0f), 1);
+    EXPECT_TRUE(near3(v, 5, 27, -30)) << "node 27 at frame 4";
+    ASSERT_EQ(EnemyMgr_GetThrowingEnemyNodeCenter(&v, 31, 4.0f), 1);
+    EXPECT_TRUE(near3(v, 1, 31, -30)) << "node 31 from the current pose";
+    t->m_bMirror = 1;
+    ASSERT_EQ(EnemyMgr_GetThrowingEnemyNodeCenter(&v, 27, 4.0f), 1);
+    EXPECT_TRUE(near3(v, 5, 38, -30));
+    ASSERT_EQ(EnemyMgr_GetThrowingEnemyNodeCenter(&v, 38, 2.0f), 1);
+    EXPECT_TRUE(near3(v, 3, 27, -30));
+    EXPECT_EQ(EnemyMgr_GetThrowingEnemyFrameNo(), 0.0f) << "no motion";
+    t->Vanish();
+    EXPECT_EQ(mgr_->m_bThrow, 0);
+    EXPECT_EQ(mgr_->m_pThrowEnemy, nullptr);
+    cleanUp();
+}
+
 TEST_F(EnemyScriptTest, PushDownFirstEnemyPositionByNodeOrPosition) {
     ZakoEnemy* later = zako(1, pt(9, 0, -30));
     ZakoEnemy* dead = zako(1, pt(8, 0, -30));
@@ -278,6 +328,11 @@ TEST_F(EnemyScriptTest, ScriptCommandsReachTheManager) {
     EXPECT_EQ(mgr_->m_iTaigunChannel, 1);
     EXPECT_EQ(mgr_->m_fTaigunTime, 20.0f);
     EXPECT_NE(mgr_->m_pVizovezo[5], nullptr);
+    AckDataInst* data = nullptr;
+    AckMomServer* mom = nullptr;
+    AckLightServer* light = nullptr;
+    EXPECT_EQ(EvtCmd2LinksGet().enemyEffectPackage(5, &data, &mom, &light), 0) << "no effect data in it";
+    EXPECT_EQ(EvtCmd2LinksGet().enemyEffectPackage(39, &data, &mom, &light), 0);
     EXPECT_EQ(mgr_->m_fTexLODBias, 1.5f);
     EXPECT_TRUE(b->IsKilled());
     EXPECT_TRUE(c->IsKilled());

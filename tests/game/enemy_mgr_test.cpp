@@ -280,6 +280,69 @@ TEST_F(EnemyMgrTest, GroundSeparationTakesAPendingSetPosAndSkipsDeadAndFarEnemie
     EXPECT_TRUE(near3(b->m_Pos, 0, 0, 5));
 }
 
+// The ground pass as every pair in slot order would run it, for comparison.
+void referenceGroundPass(std::vector<ZakoEnemy*>& enemies, float scale) {
+    for (size_t i = 0; i < enemies.size(); i++) {
+        for (size_t j = i + 1; j < enemies.size(); j++) {
+            ZakoEnemy* a = enemies[i];
+            ZakoEnemy* b = enemies[j];
+            const float dx = b->m_PrevPos.x - a->m_PrevPos.x, dz = b->m_PrevPos.z - a->m_PrevPos.z;
+            const float dist = std::sqrt(dx * dx + dz * dz);
+            const float reach = 0.75f * (a->m_fCapsuleRadius + b->m_fCapsuleRadius);
+            if (!(dist > 0.0f && dist < reach)) {
+                continue;
+            }
+            const float k = a->m_iPushGroup == b->m_iPushGroup ? 0.04f : 0.08f;
+            const float f = (reach - dist) / dist * scale * k;
+            if (b->m_iPushGroup < 8 && b->m_iPushGroup <= a->m_iPushGroup) {
+                b->m_Pos.x += dx * f;
+                b->m_Pos.z += dz * f;
+            }
+            if (a->m_iPushGroup < 8 && a->m_iPushGroup <= b->m_iPushGroup) {
+                a->m_Pos.x -= dx * f;
+                a->m_Pos.z -= dz * f;
+            }
+        }
+    }
+}
+
+TEST_F(EnemyMgrTest, GroundSeparationOfACrowdMatchesEveryPairInSlotOrder) {
+    // 200 enemies scattered in a small square with several radii and groups,
+    // in slots with gaps; the same crowd is pushed by the reference.
+    std::vector<ZakoEnemy*> enemies;
+    std::vector<KfVectorNNGL> start;
+    uint32_t r = 12345;
+    auto next = [&r](int n) {
+        r = r * 1103515245u + 12345u;
+        return int((r >> 16) % uint32_t(n));
+    };
+    for (int i = 0; i < 200; i++) {
+        ZakoEnemy* e = zako(1, pt(0, 0, 0), i * 2 + next(2));
+        e->m_iSeparationClass = ENEMY_SEPARATION_GROUND;
+        e->m_fCapsuleRadius = 2.0f + float(next(5));
+        e->m_iPushGroup = 1 + next(9);
+        e->m_PrevPos = e->m_Pos = pt(float(next(400)) * 0.1f, float(next(3)), float(next(400)) * 0.1f);
+        enemies.push_back(e);
+        start.push_back(e->m_Pos);
+    }
+    rate_.frameScale = 1.25f;
+    mgr_->_CheckEnemyHajiki();
+    std::vector<KfVectorNNGL> got;
+    for (size_t i = 0; i < enemies.size(); i++) {
+        got.push_back(enemies[i]->m_Pos);
+        enemies[i]->m_Pos = start[i];
+    }
+    referenceGroundPass(enemies, 1.25f);
+    int moved = 0;
+    for (size_t i = 0; i < enemies.size(); i++) {
+        EXPECT_EQ(got[i].x, enemies[i]->m_Pos.x) << i;
+        EXPECT_EQ(got[i].z, enemies[i]->m_Pos.z) << i;
+        EXPECT_EQ(got[i].y, start[i].y) << i;
+        moved += got[i].x != start[i].x || got[i].z != start[i].z;
+    }
+    EXPECT_GT(moved, 100) << "a crowd that really overlaps";
+}
+
 TEST_F(EnemyMgrTest, BodySeparationMovesBothByAQuarterOfTheOverlapIn3D) {
     rate_.frameScale = 3.0f;  // not applied
     ZakoEnemy* a = zako(1, pt(0, 0, 0));
