@@ -70,6 +70,17 @@ void showLayerPicture(int bank, int index, int texture, int layer)
     object->GetDrawState().texture->ChangeTextureBySurface(g_EnvMgr->m_pColorTex[layer], texture);
 }
 
+// A creation record's position and rotation words.
+void writePlacement(float pos[3], int32_t rot[3], const KfVectorNNGL& position, const KfRotationNNGL& rotation)
+{
+    pos[0] = position.x;
+    pos[1] = position.y;
+    pos[2] = position.z;
+    rot[0] = rotation.x;
+    rot[1] = rotation.y;
+    rot[2] = rotation.z;
+}
+
 // Sets the draw attribute's sort group, stacking the attribute first, when
 // it differs.
 void setSortGroup(HyEnv* env, int32_t group)
@@ -266,12 +277,7 @@ void CBgMgr::_addSetRow(const BgSetRow& row, const KfVectorNNGL& base, int kind,
         param.type = row.articleType;
         param.param2 = row.articleParam;
         param.param3 = 0;
-        param.pos[0] = pos.x;
-        param.pos[1] = pos.y;
-        param.pos[2] = pos.z;
-        param.rot[0] = rot.x;
-        param.rot[1] = rot.y;
-        param.rot[2] = rot.z;
+        writePlacement(param.pos, param.rot, pos, rot);
         param.scale[0] = param.scale[1] = param.scale[2] = 1.0f;
         param.param13 = row.bank;
         param.param14 = row.index;
@@ -289,12 +295,7 @@ void CBgMgr::_addSetRow(const BgSetRow& row, const KfVectorNNGL& base, int kind,
         param.trunkNo = row.trunk;
         param.layer = BG_LAYER_MAIN;
         param.loop = 0;
-        param.pos[0] = pos.x;
-        param.pos[1] = pos.y;
-        param.pos[2] = pos.z;
-        param.rot[0] = rot.x;
-        param.rot[1] = rot.y;
-        param.rot[2] = rot.z;
+        writePlacement(param.pos, param.rot, pos, rot);
         param.halted = 0;
         AcrPlyMgr_CreateAcrPlay(&param);
     }
