@@ -38,6 +38,14 @@ struct NamedTexture : acmtx::TestTexture {
 inline SpkEssenceBase* MakeNamedTexture(SpChunk*) { return new NamedTexture; }
 inline unsigned NamedTextureId() { return SpkMakeId('T', 'X', 'N', 'M'); }
 
+// A translation module (0) placing the leaf at (x, y, z).
+inline Module Translate(float x, float y, float z)
+{
+    Module m{0, {}};
+    m.block.F(x).F(y).F(z).W(0).W(0);
+    return m;
+}
+
 class AcmGameTest : public acmtx::PrimitiveLeafTest {
 protected:
     AcmGameTest() : PrimitiveLeafTest(acmsc::MakeScreenPrimitive, {}) {}
@@ -150,6 +158,20 @@ protected:
             if (auto* found = dynamic_cast<M*>(m))
                 return found;
         return nullptr;
+    }
+
+    // Gives the default spangle server a sort manager, for modules that
+    // attach scene objects of their own to this frame's sort list.
+    void AttachSortManager(int capacity)
+    {
+        spangles_->m_pSortManager = new SpkSpangleSortManager(capacity);
+        ASSERT_NE(spangles_->m_pSortManager, nullptr);
+    }
+    // A frame of the trunk on an emptied sort list.
+    void SortedFrame()
+    {
+        spangles_->m_pSortManager->Release();
+        Step();
     }
 
     SpkHeapStatus HeapStatus()

@@ -28,14 +28,9 @@
 
 namespace {
 
+using acmgame::Translate;
 using acmtx::Module;
 
-Module Translate(float x, float y, float z)
-{
-    Module m{0, {}};
-    m.block.F(x).F(y).F(z).W(0).W(0);
-    return m;
-}
 Module ParallelLight(int32_t mode)
 {
     Module m{371, {}};
@@ -87,8 +82,9 @@ protected:
             return;
         // Model leaves (kind 0) are model objects.
         ASSERT_EQ(spangles_->AttachSpangle(SpkNNSpangleObject::SetUp, SpkNNSpangleObject::GetId), 1);
-        spangles_->m_pSortManager = new SpkSpangleSortManager(32);
-        ASSERT_NE(spangles_->m_pSortManager, nullptr);
+        AttachSortManager(32);
+        if (HasFatalFailure())
+            return;
         // The render layers need more than the effect's kit heap holds: they
         // and the effect's objects come from a larger one, given back before
         // the effect fixture's own objects are freed.
@@ -148,12 +144,7 @@ protected:
         AcmGameTest::TearDown();
     }
 
-    // A frame of the effect on a fresh sort list.
-    void Frame()
-    {
-        spangles_->m_pSortManager->Release();
-        Step();
-    }
+    void Frame() { SortedFrame(); }
     HyAttribute* Layer5Attribute() { return g_EnvMgr->GetEnv(ENV_LAYER_MAIN)->GetCurrentAttribute(); }
     bool FogOn() { return (Layer5Attribute()->m_control & HY_ATTR_FOG) != 0; }
     // A model leaf running the modules; it draws nothing itself.

@@ -41,8 +41,9 @@ protected:
         AcmGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        spangles_->m_pSortManager = new SpkSpangleSortManager(16);
-        ASSERT_NE(spangles_->m_pSortManager, nullptr);
+        AttachSortManager(16);
+        if (HasFatalFailure())
+            return;
         IzFileServerInitLibrary();
         ASSERT_EQ(IzFileServerInit(), 1);
         savedRate_ = pFrameRateMgr;
@@ -60,11 +61,7 @@ protected:
         IzFileServerFinish();
         AcmGameTest::TearDown();
     }
-    void Frame()
-    {
-        spangles_->m_pSortManager->Release();
-        Step();
-    }
+    void Frame() { SortedFrame(); }
     // Sends the values to the leaf's switch module, as the send modules do
     // before it runs.
     void Send(std::initializer_list<float> values)

@@ -24,6 +24,7 @@
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/kernel/hy_spk_spangle_primitive.h"
 #include "spangle/kernel/hy_spk_transfer.h"
+#include "tests/game/acm_game_fixture.h"
 #include "tests/game/screen_display_fixture.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
 #include "tests/utility/vuzurara/ack_effect_setup.h"
@@ -38,12 +39,7 @@ using acmtx::Module;
 
 constexpr int kW = 640, kH = 480;
 
-inline Module Translate(float x, float y, float z)
-{
-    Module m{0, {}};
-    m.block.F(x).F(y).F(z).W(0).W(0);
-    return m;
-}
+using acmgame::Translate;
 // Sets the leaf colour each frame.
 inline Module Colour(float r, float g, float b, float a)
 {

@@ -10,14 +10,9 @@
 
 namespace {
 
+using acmgame::Translate;
 using acmtx::Module;
 
-Module Translate(float x, float y, float z)
-{
-    Module m{0, {}};
-    m.block.F(x).F(y).F(z).W(0).W(0);
-    return m;
-}
 Module Copy(int32_t buffer, int32_t grabMode, float size, int32_t sortMode, float sortOffset)
 {
     Module m{810004, {}};
@@ -35,15 +30,12 @@ protected:
         AcmGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        spangles_->m_pSortManager = new SpkSpangleSortManager(16);
-        ASSERT_NE(spangles_->m_pSortManager, nullptr);
+        AttachSortManager(16);
+        if (HasFatalFailure())
+            return;
         SpkMatrixUnit(&env_->projectionMatrix);
     }
-    void Frame()
-    {
-        spangles_->m_pSortManager->Release();
-        Step();
-    }
+    void Frame() { SortedFrame(); }
     SpkSpangleCopyTexture* Attached()
     {
         SpkSpangleSortManager* sort = spangles_->m_pSortManager;
