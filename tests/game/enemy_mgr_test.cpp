@@ -611,6 +611,31 @@ TEST_F(EnemyMgrTest, ModeChangesPutRefusedModesBackAndTheShutterDisableWaitsEver
     EXPECT_EQ(b->m_iMode, ENEMY_MODE_WAIT);
     EXPECT_EQ(a->m_iMode, ENEMY_MODE_WALK);
     EXPECT_EQ(EnemyMgrLinksGet().shutterMove(), 0) << "the enemies see the flag";
+    // An enemy before the shutter, not waiting, refuses the low-level requests now.
+    a->m_bBeforeShutter = 1;
+    EXPECT_EQ(a->SetState(ST1BOSS_PRESTART, STATE_LEVEL_SHUTTER_MAX), 0);
+    EXPECT_EQ(a->SetState(ST1BOSS_PRESTART, STATE_LEVEL_MGR_ENEMY), 1);
+    // The interpreter's scene clear lets them move again.
+    EvtLinksGet().enemySetSceneReset();
+    EXPECT_EQ(mgr_->m_bShutterMove, 1);
+    EXPECT_EQ(a->SetState(ST1BOSS_AREA01, STATE_LEVEL_SHUTTER_MAX), 0) << "below the pending level 4";
+}
+
+TEST_F(EnemyMgrTest, SeparationWaitsWhilePaused) {
+    ZakoEnemy* a = zako(1, pt(0, 0, -30));
+    ZakoEnemy* b = zako(1, pt(0, 0, -30));
+    for (ZakoEnemy* z : {a, b}) {
+        z->m_iSeparationClass = ENEMY_SEPARATION_BODY;
+    }
+    b->m_Pos = pt(0, 1, -30);
+    g_CPauseMgr.RequestToggle();
+    g_CPauseMgr.Main();
+    mgr_->MainOut();
+    EXPECT_TRUE(near3(a->m_Pos, 0, 0, -30));
+    g_CPauseMgr.RequestToggle();
+    g_CPauseMgr.Main();
+    mgr_->MainOut();
+    EXPECT_LT(a->m_Pos.y, 0.0f);
 }
 
 TEST_F(EnemyMgrTest, TextureBiasIsSetAndPutBackOnTheCurrentEnvironment) {
