@@ -13,13 +13,16 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/enemies/enemy_base.h"
+#include "game/enemies/enemy_mgr.h"
 #include "game/hud/cs_player.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
 #include "game/render/acr_play_mgr.h"
 #include "game/render/avp_vizovezo.h"
+#include "game/render/peffect_mgr.h"
 #include "game/stage/article_components.h"
 #include "game/stage/article_mgr.h"
+#include "game/stage/bg_mgr.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_arcade_server.h"
@@ -147,6 +150,11 @@ int TarqMain(int argc, char** argv) {
     ArticleComponents_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
+    EnemyMgr_InstallHooks();
+    // Backgrounds.
+    BgMgr_InstallHooks();
+    // Glare and post effects: made at power-on, reached by the event script.
+    ScreenEffects_InstallHooks();
     // The 2-D layout size of the camera photos is the interface's.
     CamLayer_SetSpriteResolutionFunc(GetSpriteResolution);
     // The settings store reaches the JVS manager and the mode controller
