@@ -620,6 +620,11 @@ int CEnemyMgr::SetVizovezo(int index, int bank, int entry1, int entry2) {
     if (!DeleteVizovezo(index)) {
         return 0;
     }
+    m_pVizovezo[index] = EnemyMgr_LoadPackage(bank, entry1, entry2);
+    return 1;
+}
+
+CAvpVizovezo* EnemyMgr_LoadPackage(int bank, int entry1, int entry2) {
     HyNnSetShaderFlagTable(ShaderFlagTblList[ENEMY_MGR_PACKAGE_SHADER_TABLE]);
     CAvpVizovezo* package = new CAvpVizovezo();
     IzChunk* data = _bankChunk(bank, entry1);
@@ -629,9 +634,8 @@ int CEnemyMgr::SetVizovezo(int index, int bank, int entry1, int entry2) {
     } else {
         package->Load(data, resources);
     }
-    m_pVizovezo[index] = package;
     HyNnSetShaderFlagTable(GetDefaultDrawObjShaderFlagTbl());
-    return 1;
+    return package;
 }
 
 int CEnemyMgr::DeleteVizovezo(int index) {

@@ -133,6 +133,10 @@ struct EnemyMgrIoLinks {
     int (*loadPackage)(CAvpVizovezo* package, IzChunk* data, IzChunk* resources);
 };
 void EnemyMgrIoLinks_Install(const EnemyMgrIoLinks* links);
+// A new effect package loaded from the chunks of (bank, entry1) and (bank,
+// entry2) under the package shader flag table, the default table restored
+// after; owned by the caller. Shared by the enemy and boss managers.
+CAvpVizovezo* EnemyMgr_LoadPackage(int bank, int entry1, int entry2);
 const EnemyMgrIoLinks& EnemyMgrIoLinksGet();
 
 // ---- creation and removal
