@@ -1,6 +1,7 @@
 // Horizontal Gaussian blur: eight tap pairs at (k + 0.5) steps of WIDTH on
 // either side, tap pair k weighted by GaussFactor[k]. Between two texels the
-// linear filter averages both, so the pairs cover sixteen texels.
+// linear filter averages both, so the pairs cover sixteen texels. Taps
+// past the picture's edge repeat the edge.
 // HEIGHT, WIDTH8 and HEIGHT8 belong to the pass's uniform table; this
 // direction needs only WIDTH.
 uniform sampler2D Texture0;
@@ -16,7 +17,7 @@ void main()
     vec4 sum = vec4(0.0);
     for (int k = 0; k < 8; k++) {
         vec2 d = vec2((float(k) + 0.5) * WIDTH, 0.0);
-        sum += GaussFactor[k] * (texture2D(Texture0, uv + d) + texture2D(Texture0, uv - d));
+        sum += GaussFactor[k] * (texture2D(Texture0, clamp(uv + d, 0.0, 1.0)) + texture2D(Texture0, clamp(uv - d, 0.0, 1.0)));
     }
     gl_FragColor = vec4(sum.rgb, 1.0);
 }

@@ -15,7 +15,7 @@ void main()
     vec4 sum = vec4(0.0);
     for (int k = 0; k < 8; k++) {
         vec2 d = vec2(0.0, (float(k) + 0.5) * HEIGHT);
-        sum += GaussFactor[k] * (texture2D(Texture0, uv + d) + texture2D(Texture0, uv - d));
+        sum += GaussFactor[k] * (texture2D(Texture0, clamp(uv + d, 0.0, 1.0)) + texture2D(Texture0, clamp(uv - d, 0.0, 1.0)));
     }
     gl_FragColor = vec4(sum.rgb, 1.0);
 }

@@ -12,7 +12,7 @@ void main()
     vec2 uv = gl_TexCoord[0].st;
     vec2 dx = vec2(0.5 * Width, 0.0);
     vec2 dy = vec2(0.0, 0.5 * Height);
-    vec3 g = texture2D(Glare, uv + dx).rgb + texture2D(Glare, uv - dx).rgb +
-             texture2D(Glare, uv + dy).rgb + texture2D(Glare, uv - dy).rgb;
+    vec3 g = texture2D(Glare, clamp(uv + dx, 0.0, 1.0)).rgb + texture2D(Glare, clamp(uv - dx, 0.0, 1.0)).rgb +
+             texture2D(Glare, clamp(uv + dy, 0.0, 1.0)).rgb + texture2D(Glare, clamp(uv - dy, 0.0, 1.0)).rgb;
     gl_FragColor = vec4(g * 0.25, 1.0);
 }

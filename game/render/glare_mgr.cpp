@@ -34,7 +34,7 @@ CGlareMgr::CGlareMgr(MlTask* parent)
       startStrength(0.0f), startThreshold(0.0f), stepSpread(0.0f), stepStrength(0.0f), stepThreshold(0.0f),
       weight{}, texelWidth(0.0f), texelWidth8(0.0f), texelHeight(0.0f), texelHeight8(0.0f), passQuad{},
       screenQuad{}, shader{}, spread(GLARE_START_SPREAD), strength(GLARE_START_STRENGTH),
-      threshold(GLARE_START_THRESHOLD) {
+      threshold(GLARE_START_THRESHOLD), m_offscreenMark(0) {
     for (int layer = GLARE_LAYER_FIRST; layer < GLARE_LAYER_FIRST + GLARE_PASS_COMPOSE; layer++) {
         ScreenPassTextureLayer(layer);
     }
@@ -46,6 +46,7 @@ CGlareMgr::CGlareMgr(MlTask* parent)
         ScreenPassInitSetting(&shader[i], _build(kProgramNames[i]));
     }
     _applyParam();
+    m_offscreenMark = ScreenPassOffscreenMark();
     pGlareMgr = this;
 }
 
@@ -53,7 +54,7 @@ CGlareMgr::~CGlareMgr() {
     for (int layer = GLARE_LAYER_FIRST; layer < GLARE_LAYER_FIRST + GLARE_PASS_COMPOSE; layer++) {
         EnvMgr_ClearRenderTex(layer);
     }
-    ScreenPassDeletePrograms(shader, GLARE_PASS_NUM);
+    ScreenPassDeletePrograms(shader, GLARE_PASS_NUM, m_offscreenMark);
     if (pGlareMgr == this) {
         pGlareMgr = nullptr;
     }

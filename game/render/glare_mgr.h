@@ -74,6 +74,8 @@ public:
 private:
     // Weights from spread and strength, copied with the threshold into the settings.
     void _applyParam();
+
+    unsigned m_offscreenMark;  // the off-screen context's switches when the programs were made
 };
 
 extern CGlareMgr* pGlareMgr;

@@ -88,7 +88,7 @@ float PEffectDepthValue(float d, float zNear, float zFar) {
 
 CPEffectMgr::CPEffectMgr(MlTask* parent)
     : MlTask(parent), on(0), fading(0), startRate(0.0f), targetRate(0.0f), fadeCounter(0.0f), fadeLength(0),
-      finalQuad{}, passQuad{}, shader{}, effect(PEFFECT_MONOCHROME) {
+      finalQuad{}, passQuad{}, shader{}, effect(PEFFECT_MONOCHROME), m_offscreenMark(0) {
     ScreenPassTextureLayer(PEFFECT_LAYER_PASS1);
     ScreenPassTextureLayer(PEFFECT_LAYER_PASS2);
     ScreenPassScreenLayer(PEFFECT_LAYER_FINAL);
@@ -103,11 +103,12 @@ CPEffectMgr::CPEffectMgr(MlTask* parent)
     const SCREEN_SIZE& s = GetCurrentScreenSize();
     ScreenPassSetQuad(finalQuad, float(s.gameWidth), float(s.gameHeight));
     ScreenPassSetQuad(passQuad, float(SCREEN_PASS_TEXTURE_SIZE), float(SCREEN_PASS_TEXTURE_SIZE));
+    m_offscreenMark = ScreenPassOffscreenMark();
     pPEffectMgr = this;
 }
 
 CPEffectMgr::~CPEffectMgr() {
-    ScreenPassDeletePrograms(shader, PEFFECT_SHADER_NUM);
+    ScreenPassDeletePrograms(shader, PEFFECT_SHADER_NUM, m_offscreenMark);
     EnvMgr_ClearRenderTex(PEFFECT_LAYER_PASS1);
     EnvMgr_ClearRenderTex(PEFFECT_LAYER_PASS2);
     if (pPEffectMgr == this) {

@@ -96,6 +96,9 @@ public:
     KfTextureVertex passQuad[4];   // 512 x 512: the passes into layers 7 and 8
     HyPrimitiveShaderSetting shader[PEFFECT_SHADER_NUM];
     int32_t effect;
+
+private:
+    unsigned m_offscreenMark;  // the off-screen context's switches when the programs were made
 };
 
 extern CPEffectMgr* pPEffectMgr;

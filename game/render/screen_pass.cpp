@@ -10,6 +10,7 @@
 #include "game/render/env_mgr.h"
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
+#include "graphics/hy_pbuffer.h"
 #include "graphics/hy_screen.h"
 #include "graphics/kf_varn/kf_matrix.h"
 
@@ -142,8 +143,21 @@ int ScreenPassRecord(int layer, HyTextureSurface* input, const HyPrimitiveShader
     return 1;
 }
 
-void ScreenPassDeletePrograms(const HyPrimitiveShaderSetting* settings, int count) {
+unsigned ScreenPassOffscreenMark() { return _hyPBufferGetSwitchCount(); }
+
+void ScreenPassDeletePrograms(const HyPrimitiveShaderSetting* settings, int count, unsigned offscreenMark) {
     glUseProgramObjectARB(0);
+    // The texture passes draw through the off-screen buffer's own context.
+    // The software renderer keeps a program's compiled form bound there after
+    // the pass, and deleting the program from the window's context leaves
+    // that context pointing at freed memory: it crashes later (as it also
+    // does when that context is made to draw once more before the deletion).
+    // So once the off-screen context has been current since the programs
+    // were made, they are left to the GL share group, which ends with the
+    // process; the managers live for the whole run.
+    if (offscreenMark != _hyPBufferGetSwitchCount()) {
+        return;
+    }
     for (int i = 0; i < count; i++) {
         if (settings[i].program != 0) {
             glDeleteObjectARB(GLhandleARB(settings[i].program));

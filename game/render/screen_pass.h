@@ -55,5 +55,9 @@ int ScreenPassRecord(int layer, HyTextureSurface* input, const HyPrimitiveShader
                      const KfTextureVertex quad[4], int blendMode, HyTextureSurface* const* stages = nullptr,
                      int stageCount = 0);
 
-// Unbinds any program and deletes the given program objects (0 skipped).
-void ScreenPassDeletePrograms(const HyPrimitiveShaderSetting* settings, int count);
+// A mark of the off-screen buffer's context switches, taken when programs are made.
+unsigned ScreenPassOffscreenMark();
+// Unbinds any program and deletes the given program objects (0 skipped),
+// unless the off-screen buffer's context has been current since the mark:
+// the driver may then still hold them there, and they are kept.
+void ScreenPassDeletePrograms(const HyPrimitiveShaderSetting* settings, int count, unsigned offscreenMark);

@@ -201,4 +201,29 @@ TEST_F(GlareMgrDisplayTest, DestructorFreesTheTexturesAndDeletesThePrograms) {
     EXPECT_NE(new_GlareMgr(root_), nullptr) << "a new one can be made again";
 }
 
+// Once its passes have drawn through the off-screen buffer's context, which
+// may still hold the programs, the destructor leaves them alive; the
+// textures go as before.
+TEST_F(GlareMgrDisplayTest, ProgramsThatDrewOffScreenOutliveTheDestructor) {
+    CGlareMgr* glare = make();
+    ASSERT_NE(glare, nullptr);
+    GlareMgr_On(nullptr);
+    const std::vector<screeneffect::Rect> scene = {{-0.1f, -0.1f, 0.1f, 0.1f, 1.0f, 1.0f, 1.0f}};
+    recordScene(&scene);
+    glare->Draw();
+    renderFrame();
+    HySystemEndFrame();
+    int32_t programs[4];
+    for (int i = 0; i < 4; i++) {
+        programs[i] = glare->shader[i].program;
+    }
+    delete glare;
+    for (int n = 10; n <= 12; n++) {
+        EXPECT_EQ(g_EnvMgr->m_pColorTex[n], nullptr) << n;
+    }
+    for (int i = 0; i < 4; i++) {
+        EXPECT_TRUE(isProgram(programs[i])) << i;
+    }
+}
+
 }  // namespace
