@@ -1,7 +1,10 @@
 #include "game/render/acm_attach_all.h"
 
+#include "game/render/acm_blur_belt.h"
+#include "game/render/acm_cam_motion_set.h"
 #include "game/render/acm_light_fog.h"
 #include "game/render/acm_post_effect.h"
+#include "game/render/acm_scratch.h"
 #include "game/render/acm_screen_copy.h"
 #include "game/render/acm_small_modules.h"
 #include "game/render/acm_tex_screen_game.h"
@@ -127,7 +130,7 @@ const Registration kRegistrations[] = {
     ACM_ENTRY(_acmMotionFrameSet),  // 69: 502
     ACM_ENTRY(_acmMotionSet),  // 70: 500
     ACM_ENTRY(_acmModelMotionSet),  // 71: 501
-    // 72: 5000 _acmCameraNoAspectMotionSet, added with its module
+    ACM_ENTRY(_acmCameraNoAspectMotionSet),  // 72: 5000
     ACM_ENTRY(_acmParticleBillboardEx),  // 73: 101
     ACM_ENTRY(_acmParticleBillboardPV),  // 74: 103
     ACM_ENTRY(_acmParticleBillboardND),  // 75: 106
@@ -171,12 +174,12 @@ const Registration kRegistrations[] = {
     ACM_ENTRY(_acmTextureCopy),  // 113: 810004
     ACM_ENTRY(_acmPostEffect),  // 114: 810008
     ACM_ENTRY(_zelkacmPostEffect2),  // 115: 5001
-    // 116: 5031 _acmBlurBelt2, added with its module
+    ACM_ENTRY(_acmBlurBelt2),  // 116: 5031
     ACM_ENTRY(_zelkacmZelkgetobject),  // 117: 5002
     ACM_ENTRY(_zelkacmShadowSet),  // 118: 5003
     ACM_ENTRY(_zelkacmShadowCtrl),  // 119: 5004
     ACM_ENTRY(_zelkacmUserUniformSet),  // 120: 5008
-    // 121: 5032 _acmScratch, added with its module
+    ACM_ENTRY(_acmScratch),  // 121: 5032
 };
 
 #undef ACM_ENTRY
