@@ -34,6 +34,17 @@ bool paused() { return g_CPauseMgr.GetLevel() > 0; }
 
 bool hasMotion(const SDoorMotion& m) { return m.bank != -1 && m.entry != -1; }
 
+// A trunk keeps the data instance of the stage package it was started from.
+// When that package has gone (the manager deletes its packages before its
+// articles) or was reloaded, ending the trunk must not reach into the freed
+// data: the trunk is then ended without it.
+void detachStale(AckTrunk* trunk)
+{
+    CAvpVizovezo* package = pArticleMgr != nullptr ? pArticleMgr->m_StageVodozuvi : nullptr;
+    if (package == nullptr || package->GetDataInst() != trunk->status.dataInst)
+        trunk->status.dataInst = nullptr;
+}
+
 }  // namespace
 
 // clang-format off
@@ -210,7 +221,14 @@ CDOOR01::CDOOR01(MlTask* parent, const SArticleCreateParam* param, CArticleBase*
     HyObject3DComposeTRS(&m_DoorMatrix, &m_DoorMatrix, &m_Position, &m_Rotation, nullptr);
 }
 
-CDOOR01::~CDOOR01() = default;
+CDOOR01::~CDOOR01() { ReleaseEffect(); }
+
+void CDOOR01::ReleaseEffect()
+{
+    if (Trunk() != nullptr)
+        detachStale(Trunk());
+    m_Vodozuvi.Release();
+}
 
 bool CDOOR01::HasOpenMotion() const { return m_Row != nullptr && hasMotion(m_Row->open); }
 bool CDOOR01::HasCloseMotion() const { return m_Row != nullptr && hasMotion(m_Row->close); }
@@ -377,6 +395,7 @@ void CDOOR01::StartEffect(int n, bool replace)
     if (trunk != nullptr) {
         if (!replace)
             return;
+        detachStale(trunk);
         delete trunk;
         trunk = nullptr;
     }
@@ -445,7 +464,7 @@ void CDOOR01::Post()
 
 void CDOOR01::Kill()
 {
-    m_Vodozuvi.Release();
+    ReleaseEffect();
     MlTask::Kill();
 }
 

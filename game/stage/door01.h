@@ -153,6 +153,8 @@ protected:
     void StartEffect(int n, bool replace);
     // Advances the effect by the frame-time scale at the door matrix.
     void AdvanceEffect();
+    // Ends and frees the effect and the slot's arrays.
+    void ReleaseEffect();
     AckTrunk* Trunk() const;
 
 private:
