@@ -4,6 +4,9 @@
 
 #include <set>
 
+#include "game/render/acm_blur_belt.h"
+#include "game/render/acm_cam_motion_set.h"
+#include "game/render/acm_scratch.h"
 #include "game/render/acm_small_modules.h"
 #include "game/render/acm_tex_screen_game.h"
 #include "tests/game/acm_game_fixture.h"
@@ -73,9 +76,9 @@ TEST_F(AcmGameTest, RegistrationFindsTheEngineAndGameModulesAndKeepsTheFirstOfAR
                                120, 105, 122, 611, 102, 230, 250, 253, 256, 251, 254, 255, 550,    650, 600, 613, 607,
                                702, 701, 709, 712, 708, 700, 706, 705, 711, 704, 707, 703, 710};
     ASSERT_EQ(std::size(engine), 98u);
-    // The game's own; 5000, 5031 and 5032 join with their modules.
-    const unsigned game[] = {5080, 5021, 5022, 810003, 5002, 371, 372, 400, 351, 352, 350,
-                             353,  810004, 810008, 5001, 5003, 5004, 5008};
+    // The game's own.
+    const unsigned game[] = {5080, 5021, 5022, 810003, 5002, 371,  372,  400,  351,  352, 350,
+                             353,  810004, 810008, 5001, 5003, 5004, 5008, 5000, 5031, 5032};
     for (unsigned id : engine)
         EXPECT_EQ(Registered(moms_, id), 1u) << id;
     for (unsigned id : game)
@@ -99,6 +102,10 @@ TEST_F(AcmGameTest, RegistrationFindsTheEngineAndGameModulesAndKeepsTheFirstOfAR
     EXPECT_EQ(moms_->_GetMomentumSetup(5022), &_acmTexScreenP::SetUp);
     EXPECT_EQ(moms_->_GetMomentumSetup(810003), &_acmTextureSwap::SetUp);
     EXPECT_EQ(moms_->_GetMomentumSetup(5002), &_zelkacmZelkgetobject::SetUp);
+    EXPECT_EQ(moms_->_GetMomentumSetup(5000), &_acmCameraNoAspectMotionSet::SetUp);
+    EXPECT_EQ(moms_->_GetMomentumSetup(5031), &_acmBlurBelt2::SetUp);
+    EXPECT_EQ(moms_->_GetMomentumSetup(5032), &_acmScratch::SetUp);
+    EXPECT_EQ(moms_->_GetMomentumSetup(120), &_acmBlurBelt::SetUp);
     EXPECT_EQ(moms_->_GetMomentumSetup(12), nullptr);
 
     // A second pass changes nothing; a null server is ignored.
