@@ -228,6 +228,11 @@ protected:
         rig_->Frame();
         return dynamic_cast<T*>(world_->mgr->m_Slot[slot]);
     }
+    static void freeBank(int bank)
+    {
+        g_pJobMgr->ReqFreeDataBank(bank, 0);
+        g_pJobMgr->Flush();
+    }
     static void pause(bool on) { g_CPauseMgr.levels[g_CPauseMgr.depth] = on ? 1 : 0; }
     static int entries(int layer) { return g_EnvMgr->GetEnv(layer)->GetEntryCount(); }
     static const HySpkEnvEntry* lastEntry(int layer)
