@@ -7,6 +7,7 @@
 
 #include "game/render/acm_attach_all.h"
 #include "game/render/acm_blur_belt.h"
+#include "tests/game/acm_game_fixture.h"
 #include "tests/utility/vuzurara/momentum/acm_ribbon_fixture.h"
 #include "utility/vuzurara/momentum/acm_particle.h"
 
@@ -296,6 +297,77 @@ TEST_F(BlurBelt2, GivesTheKitHeapBackWhenItsWindowEnds)
     heap_.GetStatus(&after, 0);
     EXPECT_EQ(after.usedCount, loaded.usedCount);
     EXPECT_EQ(Trail(l)->vertices, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The trail in a whole effect: a trunk of the game's server playing a
+// primitive leaf, bound to the model through the trunk's coordinate object.
+class BlurBelt2Effect : public acmgame::AcmGameTest {
+protected:
+    void SetUp() override
+    {
+        AcmGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Scene objects come from the kit heap, which exists from here on.
+        model_ = new acmrb::StandInModel(
+            MovingNodes({SpVector(0, 0, 0), SpVector(0, 2, 0)}, {SpVector(1, 0, 0), SpVector(1, 0, 0)}));
+        ASSERT_NE(model_, nullptr);
+    }
+    void TearDown() override
+    {
+        Stop();
+        delete model_;
+        AcmGameTest::TearDown();
+    }
+    // Starts the effect of one primitive leaf running the modules with the
+    // model as the trunk's coordinate object.
+    void PlayOnModel(const std::vector<acmtx::Module>& modules)
+    {
+        ackw::Branch branch;
+        branch.flags = 0x1;
+        branch.leaves = {PrimitiveRecord(modules)};
+        ackw::Trunk trunk;
+        trunk.branches = {branch};
+        effect_ = ackw::WriteABDA(ackt::OneTrunkEffect(trunk));
+        package_ = ackw::WriteABRS(OneTexture());
+        inst_ = new AckDataInst(effect_.chunk(), 0, 0);
+        ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
+        player_ = new AckTrunk(1.0f);
+        ASSERT_EQ(player_->Start(inst_, 0, model_, moms_, nullptr), 1);
+    }
+    acmrb::StandInModel* model_ = nullptr;
+};
+
+TEST_F(BlurBelt2Effect, FollowsTheModelTheTrunkIsBoundTo)
+{
+    _acmBlurBelt2Param p = Param();
+    p.belt.fadeStart = 6;
+    p.belt.fadeTime = 3;
+    PlayOnModel({acmrb::Record(_acmBlurBelt2::GetId(), p)});
+    std::vector<size_t> counts;
+    std::vector<uint32_t> alphas;
+    for (int f = 0; f < 12; f++) {
+        model_->SetMotionFrame(float(f));
+        const auto drawn = Step();
+        counts.push_back(drawn.size());
+        if (drawn.empty())
+            continue;
+        ASSERT_EQ(drawn[0].v.size(), 10u) << f;
+        EXPECT_EQ(drawn[0].stripLength, 0u);
+        alphas.push_back(drawn[0].Alpha());
+        if (f <= 4) {
+            EXPECT_NEAR(drawn[0].v[0].x, float(f), 1e-3f) << f;
+            EXPECT_NEAR(drawn[0].v[1].y, 2.0f, 1e-3f) << f;
+        }
+    }
+    EXPECT_EQ(counts[0], 0u) << "one history entry: nothing queued";
+    EXPECT_EQ(counts[1], 1u);
+    // Life 6 and fade 3: alpha step 85, gone three frames after the life.
+    EXPECT_EQ(alphas, (std::vector<uint32_t>{255, 255, 255, 255, 255, 170, 85, 0, 0, 0, 0}));
 }
 
 }  // namespace
