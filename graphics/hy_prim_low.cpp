@@ -135,6 +135,17 @@ void _bindStageTextures(const HyPrimitiveState* state) {
     }
 }
 
+// Switches the stage units off again and makes unit 0 active. The model library's
+// primitive setup only resets units 0 to 3, so a stage unit left enabled in
+// replace mode would paint its texel over every later fixed-function draw.
+void _releaseStageTextures(const HyPrimitiveState* state) {
+    for (int i = 0; i < _stageCount(state); ++i) {
+        glActiveTexture(GL_TEXTURE4 + GLenum(i));
+        glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void _draw3DStrips(const HyPrimitiveEntryUnit* unit, unsigned stride, int groups) {
     const uint8_t* v = static_cast<const uint8_t*>(unit->vertices);
     for (int g = 0; g < groups; ++g) {
@@ -601,6 +612,7 @@ void _drawPrimitiveUnit(HyPrimitiveEntryUnit* unit, KfMatrixNNGL* drawMatrix) {
         }
         nnEndDrawPrimitive2D();
         glUseProgramObjectARB(0);
+        _releaseStageTextures(&unit->state);
         if (buffer != nullptr) {
             HySystemHeapFree(buffer);
         }
@@ -619,6 +631,7 @@ void _drawPrimitiveUnit(HyPrimitiveEntryUnit* unit, KfMatrixNNGL* drawMatrix) {
         _draw3DStrips(unit, sizeof(NNS_PRIM3D_PCT), groups);
         nnEndDrawPrimitive3D();
         glUseProgramObjectARB(0);
+        _releaseStageTextures(&unit->state);
         break;
     case HY_PRIM_CUBE_CROSS:
         if (n != 4) {

@@ -334,4 +334,44 @@ TEST_F(SfdMgrDisplayTest, TypeTwoMovieIsDrawnBetweenRowsThirtyAndFourHundredFift
     HySystemEndFrame();
 }
 
+// The picture's chroma planes sit on texture units 4 and 5; after it those units
+// are off again, so a flat green polygon of the layer's next frame stays green.
+TEST_F(SfdMgrDisplayTest, PictureLeavesTheChromaUnitsOffForALaterUntexturedPolygon) {
+    writeColourMovie(33);
+    ASSERT_TRUE(loadStandby(0, 33));
+    ASSERT_TRUE(playReady(0));
+    drawAndRender();
+    ASSERT_EQ(env_->GetEntryCount(), 2) << "black screen, then the picture";
+    EXPECT_FALSE(isBlack(frame_->screenPixel(320, 240))) << "the picture is drawn";
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GLint(GL_TEXTURE0));
+    for (GLenum unit : {GL_TEXTURE4, GL_TEXTURE5}) {
+        glActiveTexture(unit);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "unit " << unit - GL_TEXTURE0;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    HySystemEndFrame();
+
+    const KfPolygonVertex green[4] = {{100, 100, -3, 0xFF00FF00u},
+                                      {200, 100, -3, 0xFF00FF00u},
+                                      {100, 200, -3, 0xFF00FF00u},
+                                      {200, 200, -3, 0xFF00FF00u}};
+    KfMatrixNNGL identity;
+    KfUnitMatrix(&identity);
+    _hy_env_current = env_;
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    ASSERT_EQ(HyPrimitiveSetType(HY_PRIM_2D_POLYGON, 0), 1);
+    ASSERT_EQ(HyPrimitiveSetPolygonVertex(green, 4, 4, &identity), 1);
+    ASSERT_EQ(HyPrimitiveEnd(), 1);
+    _hy_env_current = nullptr;
+    ASSERT_EQ(env_->Render(1, 1, 1), 1);
+    glFinish();
+    const nntest::Rgba p = frame_->screenPixel(150, 150);
+    EXPECT_LE(p.r, 3);
+    EXPECT_GE(p.g, 252);
+    EXPECT_LE(p.b, 3);
+    HySystemEndFrame();
+}
+
 }  // namespace

@@ -295,17 +295,31 @@ TEST_F(HyPrimLowTest, TextureChangedBetweenVertexCallsGivesTwoUnitsAndAfterTheLa
     texture->Destroy();
 }
 
-TEST_F(HyPrimLowTest, Kind21DrawsThroughTheBatchProgramWithItsUniforms) {
-    const char* source = "uniform float g; uniform int b; void main() { gl_FragColor = vec4(0.0, g, float(b), 1.0); }";
-    GLhandleARB shader = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
-    glShaderSourceARB(shader, 1, &source, nullptr);
-    glCompileShaderARB(shader);
-    GLhandleARB program = glCreateProgramObjectARB();
-    glAttachObjectARB(program, shader);
-    glLinkProgramARB(program);
+// A program of one fragment shader; deletes both objects when it goes.
+struct FragmentProgram {
+    explicit FragmentProgram(const char* source) {
+        shader = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+        glShaderSourceARB(shader, 1, &source, nullptr);
+        glCompileShaderARB(shader);
+        program = glCreateProgramObjectARB();
+        glAttachObjectARB(program, shader);
+        glLinkProgramARB(program);
+        glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    }
+    ~FragmentProgram() {
+        glDeleteObjectARB(program);
+        glDeleteObjectARB(shader);
+    }
+    GLint uniform(const char* name) const { return glGetUniformLocationARB(program, name); }
+    GLhandleARB shader = 0;
+    GLhandleARB program = 0;
     GLint linked = 0;
-    glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
-    ASSERT_EQ(linked, 1);
+};
+
+TEST_F(HyPrimLowTest, Kind21DrawsThroughTheBatchProgramWithItsUniforms) {
+    const FragmentProgram fp("uniform float g; uniform int b; void main() { gl_FragColor = vec4(0.0, g, float(b), 1.0); }");
+    ASSERT_EQ(fp.linked, 1);
+    const GLhandleARB program = fp.program;
     HyPrimitiveShaderSetting setting{};
     setting.program = int32_t(program);
     setting.samplerLocation = -1;
@@ -327,8 +341,68 @@ TEST_F(HyPrimLowTest, Kind21DrawsThroughTheBatchProgramWithItsUniforms) {
     expectColour(at(32, 32), 0, 128, 255, "program output");
     endFrame();
     texture->Destroy();
-    glDeleteObjectARB(program);
-    glDeleteObjectARB(shader);
+}
+
+// The shader kinds bind their extra stages on units 4 and up; the units must be
+// off again after the draw, or a later untextured fill takes their texels.
+TEST_F(HyPrimLowTest, ShaderKindsWithTwoStagesLeaveALaterUntexturedFillItsColour) {
+    const FragmentProgram fp(
+        "uniform sampler2D s0; uniform sampler2D s1;"
+        "void main() { gl_FragColor = vec4(texture2D(s0, vec2(0.5)).r, 0.0, texture2D(s1, vec2(0.5)).b, 1.0); }");
+    ASSERT_EQ(fp.linked, 1);
+    HyPrimitiveShaderSetting setting{};
+    setting.program = int32_t(fp.program);
+    setting.samplerLocation = -1;
+    setting.intCount = 2;
+    setting.intLocation[0] = fp.uniform("s0");
+    setting.intLocation[1] = fp.uniform("s1");
+    setting.intValue[0] = 4;
+    setting.intValue[1] = 5;
+    HyTexture* base = solidTexture({0xFFFFFFFFu});
+    HyTexture* red = solidTexture({0xFFFF0000u});
+    HyTexture* blue = solidTexture({0xFF0000FFu});
+    HyTextureSurface* stage0 = new HyTextureSurface(red, 0);
+    HyTextureSurface* stage1 = new HyTextureSurface(blue, 0);
+    const KfMatrixNNGL m = identity();
+    struct Case {
+        int kind;
+        std::vector<KfTextureVertex> quad;  // screen rectangle for 21, view-space square for 23
+    };
+    const Case cases[] = {
+        {21, {{0, 0, -10, 0, 0, kRed}, {40, 0, -10, 1, 0, kRed}, {0, 64, -10, 0, 1, kRed}, {40, 64, -10, 1, 1, kRed}}},
+        {23, {{-1, -1, 0, 0, 0, kRed}, {1, -1, 0, 1, 0, kRed}, {-1, 1, 0, 0, 1, kRed}, {1, 1, 0, 1, 1, kRed}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(HyPrimitiveBegin(), 1);
+        ASSERT_EQ(HyPrimitiveSetType(c.kind, 0), 1);
+        ASSERT_EQ(HyPrimitiveSetTexture(base, 0), 1);
+        ASSERT_EQ(HyPrimitiveSetShader(&setting), 1);
+        ASSERT_EQ(HyPrimitiveSetTextureMultiNum(2), 1);
+        ASSERT_EQ(HyPrimitiveSetTextureSurfaceMulti(stage0, 0), 1);
+        ASSERT_EQ(HyPrimitiveSetTextureSurfaceMulti(stage1, 1), 1);
+        ASSERT_EQ(HyPrimitiveSetTextureVertex(c.quad.data(), 4, 4, &m), 1);
+        ASSERT_EQ(HyPrimitiveSetType(4, 0), 1);
+        const auto fill = rect(48, 0, kSize, kSize, kGreen);
+        ASSERT_EQ(HyPrimitiveSetPolygonVertex(fill.data(), 4, 4, &m), 1);
+        ASSERT_EQ(HyPrimitiveEnd(), 1);
+        render();
+        expectColour(at(32, 32), 255, 0, 255, c.kind == 21 ? "21: both stages sampled" : "23: both stages sampled");
+        expectColour(at(56, 32), 0, 255, 0, c.kind == 21 ? "21: fill after it" : "23: fill after it");
+        GLint active = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        EXPECT_EQ(active, GLint(GL_TEXTURE0)) << c.kind;
+        for (GLenum unit : {GL_TEXTURE4, GL_TEXTURE5}) {
+            glActiveTexture(unit);
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << c.kind << " unit " << unit - GL_TEXTURE0;
+        }
+        glActiveTexture(GL_TEXTURE0);
+        endFrame();
+    }
+    stage0->Destroy();
+    stage1->Destroy();
+    red->Destroy();
+    blue->Destroy();
+    base->Destroy();
 }
 
 TEST_F(HyPrimLowTest, Kind25DrawsTheCubeMapCrossWithEachFaceInItsArm) {
