@@ -69,24 +69,10 @@ void _acmBlurBelt2::ExecCalling1st(SpMatrix*, float)
     SpkSpangleBase* sp = leafStatus ? leafStatus->spangle : nullptr;
     if (sp)
         sp->blendMode = r.blendMode;
-    pointCount = int32_t(r.segments) + 1;
-    vertexCount = 2 * pointCount;
-    sampleCount = int32_t(r.history) + 1;
-    vertices = AcmKitArray<_spkPrimitivePolygon>(vertexCount);
-    baseAlphas = AcmKitArray<int32_t>(vertexCount);
-    sampleTimes = AcmKitArray<float>(sampleCount);
-    sampleFlags = AcmKitArray<int32_t>(sampleCount);
-    bool made = vertices && baseAlphas && sampleTimes && sampleFlags;
-    for (int e = 0; e < 2; e++) {
-        keys[e] = AcmKitArray<SpkInterpolationKBSpline::Key>(sampleCount);
-        samples[e] = AcmKitArray<SpVector>(sampleCount);
-        splines[e] = new SpkInterpolationKBSpline;
-        made = made && keys[e] && samples[e] && splines[e];
-    }
     SpkEssenceBase* t = AcmRibbonLeafTexture(this);
     if (t)
         texture = t;
-    if (!made || !texture || !sp) {
+    if (!_Allocate(r.segments + 1, r.history + 1) || !texture || !sp) {
         _Release();
         flags |= ACK_MOM_FLAG_OFF;
         return;

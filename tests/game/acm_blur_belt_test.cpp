@@ -108,13 +108,15 @@ TEST_F(BlurBelt2, FadesAfterItsLifeByTheAlphaStep)
                 EXPECT_EQ(s[0].x, last[0].x);
                 EXPECT_EQ(s[0].color, last[0].color);
             }
-            if (c.fadeTime >= 0 && c.life >= 0 && time >= c.life + c.fadeTime)
+            if (c.fadeTime >= 0 && c.life >= 0 && time >= c.life + c.fadeTime) {
                 EXPECT_EQ(Alpha(s[0]), 0) << "faded out within the fade time";
+            }
             last = s;
         }
         EXPECT_EQ(Trail(l)->alphaStep, c.step);
-        if (c.fadeTime < 0)
+        if (c.fadeTime < 0) {
             EXPECT_NEAR(last[0].x, c.life - 1, 1e-3f) << "frozen where its life ended";
+        }
     }
 }
 

@@ -84,9 +84,20 @@ void _acmBlurBelt::ExecCalling1st(SpMatrix*, float)
     SpkSpangleBase* sp = leafStatus ? leafStatus->spangle : nullptr;
     if (sp)
         sp->blendMode = r.blendMode;
-    pointCount = int32_t(r.segments) + 1;
+    texture = AcmRibbonLeafTexture(this);
+    if (!_Allocate(r.segments + 1, r.history + 1) || !texture || !sp) {
+        _Release();
+        _off();
+        return;
+    }
+    _SetInit();
+}
+
+bool _acmBlurBelt::_Allocate(uint32_t points, uint32_t history)
+{
+    pointCount = int32_t(points);
     vertexCount = 2 * pointCount;
-    sampleCount = int32_t(r.history) + 1;
+    sampleCount = int32_t(history);
     vertices = AcmKitArray<_spkPrimitivePolygon>(vertexCount);
     baseAlphas = AcmKitArray<int32_t>(vertexCount);
     sampleTimes = AcmKitArray<float>(sampleCount);
@@ -98,13 +109,7 @@ void _acmBlurBelt::ExecCalling1st(SpMatrix*, float)
         splines[e] = new SpkInterpolationKBSpline;
         made = made && keys[e] && samples[e] && splines[e];
     }
-    texture = AcmRibbonLeafTexture(this);
-    if (!made || !texture || !sp) {
-        _Release();
-        _off();
-        return;
-    }
-    _SetInit();
+    return made;
 }
 
 uint32_t _acmBlurBelt::_GetUseColor(int edge, int32_t baseAlpha) const

@@ -60,6 +60,9 @@ public:
     void DrawCallingNow(SpMatrix* m, float step) override;
 
     void _SetInit();
+    // The vertex, alpha, history and spline arrays for `points` point pairs
+    // and `history` samples per edge; false when any of them is missing.
+    bool _Allocate(uint32_t points, uint32_t history);
     void _UpdateVertex(float step, SpMatrix* leafMatrix);
     // The world positions of the two edges this frame.
     void _GetNodeWorldPos2(SpVector* a, SpVector* b, const SpMatrix* leafMatrix) const;
