@@ -7,6 +7,7 @@
 
 #include "game/render/env_mgr.h"
 #include "game/render/light_mgr.h"
+#include "game/render/reflect_mgr.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_object3d.h"
 #include "tests/game/door01_fixture.h"
@@ -158,6 +159,61 @@ TEST_F(DoorDisplayTest, HiddenWhileClosedByFlag4ButKind1IsDrawn)
     const int before = entries(ARTICLE_LAYER_NEW);
     acryl->Draw();
     EXPECT_EQ(entries(ARTICLE_LAYER_NEW), before);
+    HySystemEndFrame();
+}
+
+TEST_F(DoorDisplayTest, ReflectionsGoToPlanesWithFlag2ExceptForKind12WhileOpen)
+{
+    const int kReflectLayer = 7;
+    CReflectMgr* reflect = new CReflectMgr(w_->world.root);
+    CReflectMgr::REFLECT_WORK& plane = reflect->work[2];
+    plane.active = 1;
+    plane.follow = 1;
+    plane.layer = kReflectLayer;
+    struct Case {
+        int kind, state;
+        uint32_t mask;
+        int reflected;
+    };
+    const Case cases[] = {
+        {1, DOOR_STATE_CLOSED, DOOR_REFLECT_FLAG, 1},
+        {1, DOOR_STATE_CLOSED, 1u | 4u, 0},
+        {12, DOOR_STATE_CLOSED, DOOR_REFLECT_FLAG, 1},
+        {12, DOOR_STATE_OPEN, DOOR_REFLECT_FLAG, 0},
+        {26, DOOR_STATE_CLOSED, DOOR_REFLECT_FLAG, 0},  // hidden: nothing at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " in " + std::to_string(c.state) + " mask " + std::to_string(c.mask));
+        plane.mask = c.mask;
+        CDOOR01* d = door(c.kind, c.state);
+        ASSERT_NE(d, nullptr);
+        const int before = entries(kReflectLayer);
+        d->Draw();
+        EXPECT_EQ(entries(kReflectLayer) - before, c.reflected);
+        d->Vanish();
+        w_->endFrame();
+        HySystemEndFrame();
+    }
+    plane.active = 0;
+}
+
+TEST_F(DoorDisplayTest, AnOpenDoorDrawsItsEffectWithLightScene4)
+{
+    ASSERT_EQ(w_->world.mgr->SetVodozuviData(kEffectBank, 0, 1), 1);
+    CLightMgr* lights = new CLightMgr(w_->world.root);
+    CDOOR01* d = door(11, DOOR_STATE_CLOSED);
+    d->Draw();
+    EXPECT_EQ(lights->currentScene, DOOR_LIGHT_SCENE) << "no effect yet";
+    d->Message(DOOR_MSG_OPEN, 0);
+    ASSERT_NE(d->m_Vodozuvi.m_Trunk[0], nullptr);
+    d->Draw();
+    EXPECT_EQ(lights->currentScene, DOOR_EFFECT_LIGHT_SCENE);
+    // The acrylic door draws no effect.
+    CDOOR01* acryl = door(11, DOOR_STATE_CLOSED, ARTICLE_TYPE_ACRYLDOOR01);
+    acryl->Message(DOOR_MSG_OPEN, 0);
+    ASSERT_NE(acryl->m_Vodozuvi.m_Trunk[0], nullptr);
+    acryl->Draw();
+    EXPECT_EQ(lights->currentScene, DOOR_LIGHT_SCENE);
     HySystemEndFrame();
 }
 
