@@ -352,6 +352,33 @@ TEST_F(DoorTest, OpeningStartsTheRowEffectOnceAndKillReleasesIt)
     EXPECT_EQ(k12->m_Vodozuvi.m_Trunk[0], nullptr);
 }
 
+TEST_F(DoorTest, AnEffectOutlivingItsStagePackageEndsWithoutItsData)
+{
+    CDOOR01* reloaded = w_->door(11, DOOR_STATE_CLOSED);
+    CDOOR01* gone = w_->door(11, DOOR_STATE_CLOSED);
+    reloaded->Message(DOOR_MSG_OPEN, 0);
+    gone->Message(DOOR_MSG_OPEN, 0);
+    AckTrunk* t = reloaded->m_Vodozuvi.m_Trunk[0];
+    ASSERT_NE(t, nullptr);
+    CAvpVizovezo* package = w_->world.mgr->m_StageVodozuvi;
+    ASSERT_EQ(t->status.dataInst, package->GetDataInst());
+    // A reload frees the data the trunks were started from.
+    ASSERT_EQ(w_->world.mgr->SetVodozuviData(kEffectBank, 0, 1), 1);
+    ASSERT_NE(package->GetDataInst(), nullptr);
+    reloaded->Kill();
+    EXPECT_EQ(reloaded->m_Vodozuvi.m_Num, 0);
+    // The manager going first: the door's effect ends after the packages.
+    w_->world.mgr->m_StageVodozuvi->Release();
+    gone->Kill();
+    EXPECT_EQ(gone->m_Vodozuvi.m_Num, 0);
+    // A door opened on the reloaded package ends its effect normally.
+    ASSERT_EQ(w_->world.mgr->SetVodozuviData(kEffectBank, 0, 1), 1);
+    CDOOR01* fresh = w_->door(11, DOOR_STATE_CLOSED);
+    fresh->Message(DOOR_MSG_OPEN, 0);
+    ASSERT_NE(fresh->m_Vodozuvi.m_Trunk[0], nullptr);
+    EXPECT_EQ(fresh->m_Vodozuvi.m_Trunk[0]->status.dataInst, w_->world.mgr->m_StageVodozuvi->GetDataInst());
+}
+
 TEST_F(DoorTest, AClosedKind1DoorStopsAShotThatIsReportedToTheDoor)
 {
     ArticleMgr_RegisterType(ARTICLE_TYPE_DOOR01, ArticleCreateOf<SpyDoor>);
