@@ -59,15 +59,11 @@ CMOT00_M::CMOT00_M(MlTask* parent, const SArticleCreateParam* param, CArticleBas
     : CArticleMotion(parent, param, slot)
 {
     m_Frame = ArticleCharaRecordFrame(param);
-    if (!m_Copies.Allocate(param, true))
-        return;
-    for (int i = 0; i < m_Copies.m_Num; i++) {
-        const int32_t* e = m_Copies.Entry(param, i, ARTICLE_MULTI_ENTRY_WORDS_GROUP);
-        m_Copies.PlaceFromEntry(i, e);
+    m_Copies.Read(param, ARTICLE_MULTI_ENTRY_WORDS_GROUP, true, [this](int i, const int32_t* e) {
         m_Copies.m_Kind[i] = e[2];
         m_Copies.m_Motion[i] = ArticleGetMotion(e[kGroupBankWord], e[kGroupEntryWord]);
         m_Copies.m_Frame[i] = float(e[kGroupFrameWord]);
-    }
+    });
 }
 
 void CMOT00_M::Draw() { ArticleCharaDrawInPlaceCopies(this, &m_Copies); }

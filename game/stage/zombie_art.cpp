@@ -226,11 +226,6 @@ bool ArticleCopies::Allocate(const SArticleCreateParam* param, bool withKinds)
     return param->data != nullptr;
 }
 
-const int32_t* ArticleCopies::Entry(const SArticleCreateParam* param, int i, int stride) const
-{
-    return param->data + i * stride;
-}
-
 void ArticleCopies::PlaceFromEntry(int i, const int32_t* entry)
 {
     const KfVectorNNGL pos =
@@ -436,15 +431,11 @@ CZOMBIE00_M::CZOMBIE00_M(MlTask* parent, const SArticleCreateParam* param, CArti
     : CArticleMotion(parent, param, slot)
 {
     m_Frame = ArticleCharaRecordFrame(param);
-    if (!m_Copies.Allocate(param, false))
-        return;
-    for (int i = 0; i < m_Copies.m_Num; i++) {
-        const int32_t* e = m_Copies.Entry(param, i, ARTICLE_MULTI_ENTRY_WORDS_CROWD);
-        m_Copies.PlaceFromEntry(i, e);
+    m_Copies.Read(param, ARTICLE_MULTI_ENTRY_WORDS_CROWD, false, [this](int i, const int32_t* e) {
         HyMotion* motion = ZombieInPlaceMotion(e[2], true);
         m_Copies.m_Motion[i] = motion;
         m_Copies.m_Frame[i] = motion != nullptr ? ArticleCharaRandomPhase(motion) : 0.0f;
-    }
+    });
 }
 
 void CZOMBIE00_M::Draw() { ArticleCharaDrawInPlaceCopies(this, &m_Copies); }
@@ -453,13 +444,9 @@ CZOMBIE01_M::CZOMBIE01_M(MlTask* parent, const SArticleCreateParam* param, CArti
     : CArticleMotion(parent, param, slot)
 {
     m_Frame = ArticleCharaRecordFrame(param);
-    if (!m_Copies.Allocate(param, false))
-        return;
-    for (int i = 0; i < m_Copies.m_Num; i++) {
-        const int32_t* e = m_Copies.Entry(param, i, ARTICLE_MULTI_ENTRY_WORDS_CROWD);
-        m_Copies.PlaceFromEntry(i, e);
+    m_Copies.Read(param, ARTICLE_MULTI_ENTRY_WORDS_CROWD, false, [this](int i, const int32_t* e) {
         m_Copies.m_Motion[i] = ZombieWalkMotion(e[2], &m_Copies.m_Frame[i]);
-    }
+    });
 }
 
 void CZOMBIE01_M::Draw()

@@ -84,8 +84,19 @@ struct ArticleCopies {
     // withKinds); false when there are none or an allocation failed (the
     // copies are then empty).
     bool Allocate(const SArticleCreateParam* param, bool withKinds);
-    // Sub-entry i of the list at the stride (words).
-    const int32_t* Entry(const SArticleCreateParam* param, int i, int stride) const;
+    // Allocates the copies and reads sub-entry i of the list at the stride
+    // (words) into copy matrix i, then fill(i, entry) sets the rest.
+    template <class Fill>
+    void Read(const SArticleCreateParam* param, int stride, bool withKinds, Fill fill)
+    {
+        if (!Allocate(param, withKinds))
+            return;
+        for (int i = 0; i < m_Num; i++) {
+            const int32_t* entry = param->data + i * stride;
+            PlaceFromEntry(i, entry);
+            fill(i, entry);
+        }
+    }
     // Copy matrix i from a sub-entry: translation, rotation X, Y, Z in turns
     // from radians, scale.
     void PlaceFromEntry(int i, const int32_t* entry);
