@@ -12,6 +12,7 @@
 #include "game/app/jvs_flags.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
+#include "game/enemies/boss_mgr.h"
 #include "game/enemies/enemy_base.h"
 #include "game/enemies/enemy_mgr.h"
 #include "game/hud/cs_player.h"
@@ -153,6 +154,8 @@ int TarqMain(int argc, char** argv) {
     EnemyMgr_InstallHooks();
     // Backgrounds.
     BgMgr_InstallHooks();
+    // The boss manager and the boss stage scripts.
+    BossMgr_InstallHooks();
     // Glare and post effects: made at power-on, reached by the event script.
     ScreenEffects_InstallHooks();
     // The 2-D layout size of the camera photos is the interface's.
