@@ -1,6 +1,5 @@
 #include "game/render/acm_blur_belt.h"
 
-#include <climits>
 #include <cmath>
 
 #include "spangle/kernel/hy_spk_spangle.h"
@@ -14,21 +13,11 @@ constexpr float kEpsilon = 0.0001f;
 // Trails longer than this are refused as bad data rather than sized.
 constexpr uint32_t kMaxPoints = 1u << 20;
 
-// The smallest whole step from trunc(alpha x 255 / fadeTime) up that takes
-// 255 to 0 within the fade time. Without a positive fade time the trail
-// never fades, and the step is 0 (the raising loop would not end).
+// Without a positive fade time the trail never fades and the step is 0:
+// raising it until it covers 255 would not end.
 int32_t _fadeAlphaStep(float alpha, float fadeTime)
 {
-    if (!(fadeTime > 0.0f))
-        return 0;
-    const float first = alpha * 255.0f / fadeTime;
-    double c = first >= float(INT_MAX) ? double(INT_MAX) : (first <= 0.0f ? 0.0 : std::trunc(double(first)));
-    const double need = std::ceil(255.0 / double(fadeTime));
-    if (c < need - 2.0)
-        c = need - 2.0 < double(INT_MAX) ? need - 2.0 : double(INT_MAX);
-    while (float(c) * fadeTime < 255.0f && c < double(INT_MAX))
-        c += 1.0;
-    return int32_t(c);
+    return fadeTime > 0.0f ? AcmBlurBeltAlphaStep(alpha, fadeTime) : 0;
 }
 
 }  // namespace

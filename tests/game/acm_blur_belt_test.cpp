@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/render/acm_attach_all.h"
 #include "game/render/acm_blur_belt.h"
 #include "tests/game/acm_game_fixture.h"
-#include "tests/utility/vuzurara/momentum/acm_ribbon_fixture.h"
+#include "tests/game/acm_ribbon_game_fixture.h"
 #include "utility/vuzurara/momentum/acm_particle.h"
 
 namespace {
@@ -28,18 +27,8 @@ _acmBlurBelt2Param Param()
     return p;
 }
 
-class BlurBelt2 : public acmrb::RibbonTest {
+class BlurBelt2 : public acmgame::GameRibbonTest {
 protected:
-    void SetUp() override
-    {
-        RibbonTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The game's server: the modules of its registration list.
-        delete moms_;
-        moms_ = new AckMomServer;
-        _acvAttachAllSystemMomentums(moms_);
-    }
     // Node 0 at (vx f, 0, 0) and node 1 at (vx f, 2, 0) at motion frame f.
     void Nodes(float vx = 1)
     {

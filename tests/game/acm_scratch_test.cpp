@@ -5,10 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "game/render/acm_attach_all.h"
 #include "game/render/acm_scratch.h"
 #include "graphics/kf_varn/kf_math.h"
-#include "tests/utility/vuzurara/momentum/acm_ribbon_fixture.h"
+#include "tests/game/acm_ribbon_game_fixture.h"
 #include "utility/vuzurara/momentum/acm_particle.h"
 
 namespace {
@@ -31,16 +30,13 @@ _acmScratchParam Param()
     return p;
 }
 
-class Scratch : public acmrb::RibbonTest {
+class Scratch : public acmgame::GameRibbonTest {
 protected:
     void SetUp() override
     {
-        RibbonTest::SetUp();
+        GameRibbonTest::SetUp();
         if (HasFatalFailure())
             return;
-        delete moms_;
-        moms_ = new AckMomServer;
-        _acvAttachAllSystemMomentums(moms_);
         // Node 0 at (2 f, 0, 0) at motion frame f; the others stay at the origin.
         Model(MovingNodes({SpVector(0, 0, 0)}, {SpVector(2, 0, 0)}));
     }

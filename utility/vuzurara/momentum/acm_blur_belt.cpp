@@ -17,9 +17,11 @@ constexpr uint32_t kMaxPoints = 1u << 20;
 
 float _clamp01(float c) { return c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c); }
 
+}  // namespace
+
 // The smallest whole c from trunc(alpha x 255 / fadeTime) up with
 // c x fadeTime >= 255, kept within int.
-int32_t _alphaStep(float alpha, float fadeTime)
+int32_t AcmBlurBeltAlphaStep(float alpha, float fadeTime)
 {
     const float first = alpha * 255.0f / fadeTime;
     double c = first >= float(INT_MAX) ? double(INT_MAX) : (first <= float(INT_MIN) ? double(INT_MIN) : std::trunc(first));
@@ -30,8 +32,6 @@ int32_t _alphaStep(float alpha, float fadeTime)
         c += 1.0;
     return int32_t(c);
 }
-
-}  // namespace
 
 _acmBlurBelt::_acmBlurBelt(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf)
     : _ackMomBase(trunk, branch, leaf),
@@ -80,7 +80,7 @@ void _acmBlurBelt::ExecCalling1st(SpMatrix*, float)
         return;
     }
     const float alpha = r.edge[0].color[3] > r.edge[1].color[3] ? r.edge[0].color[3] : r.edge[1].color[3];
-    alphaStep = _alphaStep(alpha, r.fadeTime);
+    alphaStep = AcmBlurBeltAlphaStep(alpha, r.fadeTime);
     SpkSpangleBase* sp = leafStatus ? leafStatus->spangle : nullptr;
     if (sp)
         sp->blendMode = r.blendMode;

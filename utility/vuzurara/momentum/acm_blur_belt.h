@@ -46,6 +46,10 @@ static_assert(sizeof(_acmBlurBeltParam) == 148 && offsetof(_acmBlurBeltParam, al
                   offsetof(_acmBlurBeltParam, colorMode) == 124 && offsetof(_acmBlurBeltParam, approach) == 128,
               "blur belt parameter record");
 
+// The smallest whole alpha step from trunc(alpha x 255 / fadeTime) up that
+// takes 255 to 0 within the fade time (fadeTime above 0), kept within int.
+int32_t AcmBlurBeltAlphaStep(float alpha, float fadeTime);
+
 class _acmBlurBelt : public _ackMomBase {
 public:
     _acmBlurBelt(_ackTrunkStatus* trunk, _ackBranchStatus* branch, _ackLeafStatus* leaf);
