@@ -277,36 +277,31 @@ void CDOOR01::SetCloseMotion()
     _setMotion(m_Row->close);
 }
 
+void CDOOR01::_pose(bool closing, bool atEnd)
+{
+    if (closing)
+        SetCloseMotion();
+    else
+        SetOpenMotion();
+    SetFrame(atEnd ? m_EndFrame : m_StartFrame);
+}
+
 void CDOOR01::_initialPose()
 {
     const bool open = HasOpenMotion(), close = HasCloseMotion();
+    const bool both = open && close;
     switch (m_ParamB) {
-    case DOOR_STATE_OPEN:
-        if (!open && close) {
-            SetCloseMotion();
-            SetFrame(m_StartFrame);
-        } else if (open && close) {
-            SetOpenMotion();
-            SetFrame(m_EndFrame);
-        }
+    case DOOR_STATE_OPEN:  // the open pose: the opening's end, or the closing's start
+        if (both || close)
+            _pose(!both, both);
         break;
-    case DOOR_STATE_CLOSED:
-        if (!close && open) {
-            SetOpenMotion();
-            SetFrame(m_StartFrame);
-        } else if (open && close) {
-            SetCloseMotion();
-            SetFrame(m_EndFrame);
-        }
+    case DOOR_STATE_CLOSED:  // the closed pose: the closing's end, or the opening's start
+        if (both || open)
+            _pose(both, both);
         break;
-    case DOOR_STATE_IDLE:
-        if (!open && close) {
-            SetCloseMotion();
-            SetFrame(m_StartFrame);
-        } else if (open && close) {
-            SetOpenMotion();
-            SetFrame(m_StartFrame);
-        }
+    case DOOR_STATE_IDLE:  // the start of the opening, or of the closing alone
+        if (both || close)
+            _pose(!both, false);
         break;
     default:
         break;
@@ -322,37 +317,31 @@ void CDOOR01::PoseObject()
         obj->SetFrameMotion(m_MotionCtrl.m_Frame[0]);
 }
 
+void CDOOR01::_move(bool opening)
+{
+    const bool own = opening ? HasOpenMotion() : HasCloseMotion();
+    const bool other = opening ? HasCloseMotion() : HasOpenMotion();
+    if (own) {
+        _pose(!opening, false);
+        m_ParamB = opening ? DOOR_STATE_OPENING : DOOR_STATE_CLOSING;
+        m_Playing = 1;
+    } else if (other) {
+        // Without a motion of its own the door jumps to the end state, posed
+        // at the start of the other direction's motion.
+        _pose(opening, false);
+        m_Playing = 0;
+        m_ParamB = opening ? DOOR_STATE_OPEN : DOOR_STATE_CLOSED;
+    }
+}
+
 void CDOOR01::Open()
 {
-    if (HasOpenMotion()) {
-        SetOpenMotion();
-        SetFrame(m_StartFrame);
-        m_ParamB = DOOR_STATE_OPENING;
-        m_Playing = 1;
-    } else if (HasCloseMotion()) {
-        SetCloseMotion();
-        SetFrame(m_StartFrame);
-        m_Playing = 0;
-        m_ParamB = DOOR_STATE_OPEN;
-    }
+    _move(true);
     if (m_Row != nullptr && m_Row->effect >= 0 && Trunk() == nullptr)
         StartEffect(m_Row->effect, false);
 }
 
-void CDOOR01::Close()
-{
-    if (HasCloseMotion()) {
-        SetCloseMotion();
-        SetFrame(m_StartFrame);
-        m_ParamB = DOOR_STATE_CLOSING;
-        m_Playing = 1;
-    } else if (HasOpenMotion()) {
-        SetOpenMotion();
-        SetFrame(m_StartFrame);
-        m_Playing = 0;
-        m_ParamB = DOOR_STATE_CLOSED;
-    }
-}
+void CDOOR01::Close() { _move(false); }
 
 void CDOOR01::Message(int msg, int arg)
 {

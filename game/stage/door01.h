@@ -160,6 +160,10 @@ protected:
 private:
     void _setMotion(const SDoorMotion& m);
     void _initialPose();
+    // Puts the closing (or opening) motion on the channel, at its end frame
+    // or its start frame.
+    void _pose(bool closing, bool atEnd);
+    void _move(bool opening);
     void _addQuads();
 };
 

@@ -191,4 +191,30 @@ inline std::vector<std::pair<int, banktest::BankLists>> doorBanks()
     return banks;
 }
 
+// The door banks on the data-bank fixture (no model objects without a
+// display), the scene kit's heap, the door world and its stage package.
+class DoorBankTest : public banktest::BankTest {
+protected:
+    void SetUp() override
+    {
+        banktest::BankTest::SetUp();
+        kit_ = std::make_unique<KitHeap>();
+        for (const auto& bank : doorBanks()) {
+            writeBank(bank.first, bank.second);
+            load(bank.first);
+        }
+        w_ = std::make_unique<DoorWorld>();
+        ASSERT_EQ(w_->world.mgr->SetVodozuviData(kEffectBank, 0, 1), 1);
+    }
+    void TearDown() override
+    {
+        w_.reset();
+        kit_.reset();
+        banktest::BankTest::TearDown();
+    }
+
+    std::unique_ptr<KitHeap> kit_;
+    std::unique_ptr<DoorWorld> w_;
+};
+
 }  // namespace doortest

@@ -101,25 +101,8 @@ public:
     std::vector<HitMsgParam> hits;
 };
 
-class DoorTest : public banktest::BankTest {
+class DoorTest : public DoorBankTest {
 protected:
-    void SetUp() override
-    {
-        banktest::BankTest::SetUp();
-        kit_ = std::make_unique<KitHeap>();
-        for (const auto& bank : doorBanks()) {
-            writeBank(bank.first, bank.second);
-            load(bank.first);
-        }
-        w_ = std::make_unique<DoorWorld>();
-        ASSERT_EQ(w_->world.mgr->SetVodozuviData(kEffectBank, 0, 1), 1);
-    }
-    void TearDown() override
-    {
-        w_.reset();
-        kit_.reset();
-        banktest::BankTest::TearDown();
-    }
     // Runs Main until the state leaves `state`; the frame it left at, or -1.
     static float mainUntilStateLeaves(CDOOR01* d, int state, int limit = 200)
     {
@@ -148,8 +131,6 @@ protected:
         return CBgColliMgr::CheckCollision(&l, 0, eColOrder(1), 1);
     }
 
-    std::unique_ptr<KitHeap> kit_;
-    std::unique_ptr<DoorWorld> w_;
 };
 
 TEST_F(DoorTest, Kind9OpensToFrame30AndClosesToOneFrameBeforeTheMax)

@@ -17,25 +17,8 @@ namespace {
 
 using namespace doortest;
 
-class ShutterTest : public banktest::BankTest {
+class ShutterTest : public DoorBankTest {
 protected:
-    void SetUp() override
-    {
-        banktest::BankTest::SetUp();
-        kit_ = std::make_unique<KitHeap>();
-        for (const auto& bank : doorBanks()) {
-            writeBank(bank.first, bank.second);
-            load(bank.first);
-        }
-        w_ = std::make_unique<DoorWorld>();
-        ASSERT_EQ(w_->world.mgr->SetVodozuviData(kEffectBank, 0, 1), 1);
-    }
-    void TearDown() override
-    {
-        w_.reset();
-        kit_.reset();
-        banktest::BankTest::TearDown();
-    }
     CSHUTTER01* shutter(int kind, int state, KfVectorNNGL at = KfVectorPoint(0, 0, 0), int rotY = 0)
     {
         SArticleCreateParam p = doorRecord(ARTICLE_TYPE_SHUTTER01, kind, state);
@@ -47,8 +30,6 @@ protected:
     }
     static AckTrunk* trunk(CDOOR01* d) { return d->m_Vodozuvi.m_Num > 0 ? d->m_Vodozuvi.m_Trunk[0] : nullptr; }
 
-    std::unique_ptr<KitHeap> kit_;
-    std::unique_ptr<DoorWorld> w_;
 };
 
 TEST_F(ShutterTest, Kind33IdlesInItsLoopUntilMessage3StartsTheClosingAndEffect1AtFrame38)
