@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/render/acm_blur_belt.h"
-#include "tests/game/acm_game_fixture.h"
 #include "tests/game/acm_ribbon_game_fixture.h"
 #include "utility/vuzurara/momentum/acm_particle.h"
 
@@ -294,44 +293,9 @@ TEST_F(BlurBelt2, GivesTheKitHeapBackWhenItsWindowEnds)
 
 namespace {
 
-// The trail in a whole effect: a trunk of the game's server playing a
-// primitive leaf, bound to the model through the trunk's coordinate object.
-class BlurBelt2Effect : public acmgame::AcmGameTest {
-protected:
-    void SetUp() override
-    {
-        AcmGameTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        // Scene objects come from the kit heap, which exists from here on.
-        model_ = new acmrb::StandInModel(
-            MovingNodes({SpVector(0, 0, 0), SpVector(0, 2, 0)}, {SpVector(1, 0, 0), SpVector(1, 0, 0)}));
-        ASSERT_NE(model_, nullptr);
-    }
-    void TearDown() override
-    {
-        Stop();
-        delete model_;
-        AcmGameTest::TearDown();
-    }
-    // Starts the effect of one primitive leaf running the modules with the
-    // model as the trunk's coordinate object.
-    void PlayOnModel(const std::vector<acmtx::Module>& modules)
-    {
-        ackw::Branch branch;
-        branch.flags = 0x1;
-        branch.leaves = {PrimitiveRecord(modules)};
-        ackw::Trunk trunk;
-        trunk.branches = {branch};
-        effect_ = ackw::WriteABDA(ackt::OneTrunkEffect(trunk));
-        package_ = ackw::WriteABRS(OneTexture());
-        inst_ = new AckDataInst(effect_.chunk(), 0, 0);
-        ASSERT_NE(inst_->AttachResource(package_.chunk()), 0u);
-        player_ = new AckTrunk(1.0f);
-        ASSERT_EQ(player_->Start(inst_, 0, model_, moms_, nullptr), 1);
-    }
-    acmrb::StandInModel* model_ = nullptr;
-};
+// The trail in a whole effect on the game's server, its trunk bound to the
+// model (nodes 0 at (f, 0, 0) and 1 at (f, 2, 0) at motion frame f).
+using BlurBelt2Effect = acmgame::RibbonEffectTest;
 
 TEST_F(BlurBelt2Effect, FollowsTheModelTheTrunkIsBoundTo)
 {
@@ -342,8 +306,7 @@ TEST_F(BlurBelt2Effect, FollowsTheModelTheTrunkIsBoundTo)
     std::vector<size_t> counts;
     std::vector<uint32_t> alphas;
     for (int f = 0; f < 12; f++) {
-        model_->SetMotionFrame(float(f));
-        const auto drawn = Step();
+        const auto drawn = StepAt(f);
         counts.push_back(drawn.size());
         if (drawn.empty())
             continue;

@@ -168,3 +168,29 @@ TEST_F(Scratch, GivesItsBufferBackWhenItsWindowEnds)
 }
 
 }  // namespace
+
+namespace {
+
+// The strip in a whole effect whose trunk is bound to the model.
+using ScratchEffect = acmgame::RibbonEffectTest;
+
+TEST_F(ScratchEffect, LaysItsStripAlongTheModelsRootNode)
+{
+    _acmScratchParam p = Param();
+    p.endTime = 100;
+    PlayOnModel({acmrb::Record(_acmScratch::GetId(), p)});
+    std::vector<size_t> counts;
+    for (int f = 0; f < 6; f++) {
+        const auto drawn = StepAt(f);
+        ASSERT_EQ(drawn.size(), 1u) << f;
+        counts.push_back(drawn[0].v.size());
+        if (!drawn[0].v.empty()) {
+            const _spkPrimitivePolygon& newest = drawn[0].v[drawn[0].v.size() - 2];
+            EXPECT_NEAR(newest.x, float(f), 1e-5f) << f;
+            EXPECT_NEAR(newest.y, 1.0f, 1e-5f) << f;
+        }
+    }
+    EXPECT_EQ(counts, (std::vector<size_t>{2, 4, 6, 0, 2, 4}));
+}
+
+}  // namespace
