@@ -24,6 +24,7 @@
 #include "game/stage/article_components.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/bg_mgr.h"
+#include "game/stage/zombie_art.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_arcade_server.h"
@@ -149,6 +150,7 @@ int TarqMain(int argc, char** argv) {
     // Stage objects: the article manager and the article kinds that have landed.
     ArticleMgr_InstallHooks();
     ArticleComponents_InstallHooks();
+    ArticleChara_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
     EnemyMgr_InstallHooks();
