@@ -1,9 +1,9 @@
 // The places in the frame order of the elements that live in modules of
 // their own (gauge, stars, life, time, combo, target values, shoot points,
 // selection, loading, rule screens, stage results, end-of-play sequences).
-// Each is empty until its element moves its step, draw or take-down here
-// out into its own module; the order of calls stays in CGameUI::Main, Draw,
-// Post and Clear.
+// Each routine here does nothing until its element is built: the element
+// then defines it in its own module and its line here goes. The order of
+// the calls stays in CGameUI::Main, Draw, Post and Clear.
 #include "game/hud/game_ui.h"
 
 void CGameUI::_MainSuccessGauge() {}
