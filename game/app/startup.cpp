@@ -16,6 +16,7 @@
 #include "game/enemies/enemy_base.h"
 #include "game/enemies/enemy_mgr.h"
 #include "game/hud/cs_player.h"
+#include "game/hud/game_ui.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
 #include "game/render/acr_play_mgr.h"
@@ -144,6 +145,8 @@ int TarqMain(int argc, char** argv) {
     GameMgr_InstallHooks();
     // The players' answers to the credit manager's messages.
     PlayerMgr_InstallHooks();
+    // The in-game interface task.
+    GameUI_InstallHooks();
     // Effect packages and the effect player manager.
     AvpVizovezo_InstallHooks();
     AcrPlyMgr_InstallHooks();
