@@ -25,6 +25,7 @@
 #include "game/stage/article_components.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/bg_mgr.h"
+#include "game/stage/door01.h"
 #include "game/stage/zombie_art.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
@@ -154,6 +155,7 @@ int TarqMain(int argc, char** argv) {
     ArticleMgr_InstallHooks();
     ArticleComponents_InstallHooks();
     ArticleChara_InstallHooks();
+    Door_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
     EnemyMgr_InstallHooks();
