@@ -9,7 +9,11 @@
 #include <cstdint>
 
 #include "game/hud/cs_player.h"
+#include "graphics/kf_varn/kf_vector.h"
 #include "toolkit/task/ml_task.h"
+
+class AckTrunk;
+class CAvpVizovezo;
 
 // Banks the elements of this module read.
 inline constexpr int GAMEUI_BANK = 112;           // "minigameui", resident
@@ -180,17 +184,249 @@ public:
     int32_t starLaunchLock;
     int32_t loadingMode;
     int32_t loadingPhase[GAMEUI_SIDE_NUM];
-    // Success-gauge values at rest.
-    int32_t gaugeMarksEnabled;
+    // --- Success gauge (flag 39) with the retry bonus (ui_gauge.cpp).
+    void CreateSuccessGauge(int playerMode);
+    void InitSuccessGauge(int playerMode);
+    void UpdateGaugeCoordinate(signed char side, float rate);
+    void UpdateSuccessGaugeHeart(int n);
+    void SuccessGauge_insert_coin(int playerMode);
+    void SuccessGauge_enough_coin(int playerMode);
+    int CheckSuccessGaugeEnd();
+    void GaugeEndFailed();
+    void DestroySuccessGauge();
+    void SuccessGaugeMain(int playerMode);
+    void SuccessGaugeDraw();
+    void RetryBonusDraw();
+    // The end frame of a side's bar animation (-1 without its scene).
+    int GaugeBarEndFrame(int side);
+
+    int32_t gaugeShineCount = 0;
     int32_t retryBonusMode;
+    int32_t gaugeMarksEnabled;
     float heartPos[2];
+    int32_t gaugeSuccessTime[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t gaugeRiseFlashTime[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t gaugeFallFlashTime[GAMEUI_SIDE_NUM] = {0, 0};
     int32_t gaugeSteadyResets;
+    int32_t gaugeRiseFlash[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t gaugeFallFlash[GAMEUI_SIDE_NUM] = {0, 0};
     int32_t gaugeFlashIndependent;
     int32_t gaugePendingFlash;
-    int32_t gaugeOverride;
+    int32_t gaugeEnd = 0;
+    int32_t heartTargetX[GAMEUI_SIDE_NUM] = {0, 0};
+    float gaugeTarget[GAMEUI_SIDE_NUM] = {0.0f, 0.0f};
+    float gaugeValue[GAMEUI_SIDE_NUM] = {0.0f, 0.0f};
     int32_t gaugeDir[GAMEUI_SIDE_NUM];
+    int32_t gaugeOverride;
+    CCsTextureCrops* gaugeCrops = nullptr;
+    CCsPlayer gaugePlate[GAMEUI_SIDE_NUM];
+    CCsPlayer coinHint[GAMEUI_SIDE_NUM];
+    uint8_t coinHintShown[GAMEUI_SIDE_NUM] = {0, 0};
+    uint8_t insertCoinShown = 0;
+    CCsPlayer gaugeBarSteady[GAMEUI_SIDE_NUM];
+    CCsPlayer gaugeFlashUp[GAMEUI_SIDE_NUM];
+    CCsPlayer gaugeBarFill[GAMEUI_SIDE_NUM];
+    CCsPlayer gaugeFlashDown[GAMEUI_SIDE_NUM];
+    CCsPlayer gaugeBarDown[GAMEUI_SIDE_NUM];
+    CCsPlayer gaugeBarOver[GAMEUI_SIDE_NUM];
+    CCsPlayer gaugeWaitMark[GAMEUI_SIDE_NUM];
+    CCsPlayer gaugeShine[GAMEUI_SIDE_NUM][4];
+    CCsPlayer gaugePlayMark[GAMEUI_SIDE_NUM];
+    CCsPlayer gaugeSuccessPop[GAMEUI_SIDE_NUM];
+    CCsPlayer retryBonusMark[GAMEUI_SIDE_NUM];
+    CCsTextureCrops* retryBonusCrops = nullptr;
+    CCsPlayer retryBonusPanel;
+    CCsPlayer gaugeHeart;
+    CCsTextureCrops* gaugeHeartCrops = nullptr;
+    CCsPlayer gaugeEndA;
+    CCsTextureCrops* gaugeEndACrops = nullptr;
+    CCsPlayer gaugeEndB;
+    CCsTextureCrops* gaugeEndBCrops = nullptr;
+    // The scenes the gauge sprites own (null while down).
+    CellSprite::CScene* gaugePlateScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* coinHintScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* gaugeBarSteadyScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* gaugeFlashUpScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* gaugeBarFillScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* gaugeFlashDownScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* gaugeBarDownScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* gaugeBarOverScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* gaugeWaitMarkScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* gaugeShineScene[GAMEUI_SIDE_NUM][4] = {};
+    CellSprite::CScene* gaugePlayMarkScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* gaugeSuccessPopScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* retryBonusMarkScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* retryBonusPanelScene = nullptr;
+    CellSprite::CScene* gaugeHeartScene = nullptr;
+    CellSprite::CScene* gaugeEndAScene = nullptr;
+    CellSprite::CScene* gaugeEndBScene = nullptr;
+
+    // --- Combo counters (ui_combo.cpp): a sprite is shown while its crops are set.
+    void CreateCombo(signed char side, int count);
+    void DestroyCombo(signed char side);
+
+    CCsPlayer comboLabel[GAMEUI_SIDE_NUM];
+    CCsTextureCrops* comboLabelCrops[GAMEUI_SIDE_NUM] = {};
+    CCsPlayer comboHundred[GAMEUI_SIDE_NUM];
+    CCsTextureCrops* comboHundredCrops[GAMEUI_SIDE_NUM] = {};
+    CCsPlayer comboTens[GAMEUI_SIDE_NUM];
+    CCsTextureCrops* comboTensCrops[GAMEUI_SIDE_NUM] = {};
+    CCsPlayer comboOne[GAMEUI_SIDE_NUM];
+    CCsTextureCrops* comboOneCrops[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* comboLabelScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* comboHundredScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* comboTensScene[GAMEUI_SIDE_NUM] = {};
+    CellSprite::CScene* comboOneScene[GAMEUI_SIDE_NUM] = {};
+
+    // --- Target value counters (ui_target_value.cpp).
+    void Create_target_value(signed char side, int target, int game);
+    void Clear_target_value(int side);
+
+    CellSprite::CScene* targetValueScene[GAMEUI_SIDE_NUM] = {};
+    CCsTextureCrops* targetValueCrops[GAMEUI_SIDE_NUM] = {};
+    CCsPlayer targetValueSprite[GAMEUI_SIDE_NUM];
+    uint8_t targetValueVisible[GAMEUI_SIDE_NUM] = {0, 0};
+    uint8_t targetValueShown[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetValueGame = 0;
+    int32_t targetValueTarget[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetValueCount[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetIconState[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetIconFrame[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetIntroState[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetIntroFrame[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetHitState[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetHitFrame[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetIntroCountState[GAMEUI_SIDE_NUM] = {0, 0};
+    int32_t targetIntroCountFrame[GAMEUI_SIDE_NUM] = {0, 0};
+
+    // --- Route and mini-game selection (flags 4 to 6), ui_select.cpp.
+    void CreateSelect();
+    void DestroySelect();
+    void UpdateSelectPic(signed char row, unsigned extra);
+    void UpdateSelectPlayer(signed char route, signed char choice);
+    int CheckSelectPlayerEnd();
+    // The hint the game manager builds at the selection start.
+    void CreateSelectHint();
+    void DestroySelectHint();
+    int32_t selectHintHidden;
+    CCsTextureCrops* selectCrops;
+    CCsTextureCrops* selectPathCrops;
+    CCsTextureCrops* selectMarkerCrops;
+    CCsTextureCrops* selectEnemyCrops;
+    CCsTextureCrops* selectHintCrops;
+    CCsPlayer selectMap;
+    CCsPlayer selectOverview;
+    CCsPlayer selectRandomPick[4];
+    CCsPlayer selectPic[4][3];
+    CCsPlayer selectSign[4][3];
+    CCsPlayer selectClearStamp[4][3];
+    CCsPlayer selectBonusMark[4][3];
+    CCsPlayer selectCell[4][3];
+    CCsPlayer selectStart;
+    CCsPlayer selectPath[14];
+    CCsPlayer selectMarker;
+    CCsPlayer selectEnemy;
+    CCsPlayer selectHint;
+    CellSprite::CScene* selectMapScene;
+    CellSprite::CScene* selectOverviewScene;
+    CellSprite::CScene* selectRandomPickScene[4];
+    CellSprite::CScene* selectPicScene[4][3];
+    CellSprite::CScene* selectSignScene[4][3];
+    CellSprite::CScene* selectClearStampScene[4][3];
+    CellSprite::CScene* selectBonusMarkScene[4][3];
+    CellSprite::CScene* selectCellScene[4][3];
+    CellSprite::CScene* selectStartScene;
+    CellSprite::CScene* selectPathScene[14];
+    CellSprite::CScene* selectMarkerScene;
+    CellSprite::CScene* selectEnemyScene;
+    CellSprite::CScene* selectHintScene;
+    // The stage the screen was built for (-1 while down).
+    int32_t selectStage;
+
+    // --- Loading screens (flags 3 and 7), ui_loading.cpp.
+    void CreateLoading(int stage);
+    void DestroyLoading();
+    void UpdateLoading(signed char side, int mode, unsigned extra);
+    int CheckLoadingEnd(int mode);
+    void LoadingMain();
+    void CreateLoadingRule(int gameNo, signed char device, unsigned flag);
+    void DestroyLoadingRule();
+    CCsTextureCrops* loadingCrops;
+    CCsPlayer loadingPanel[GAMEUI_SIDE_NUM];
+    CCsPlayer loadingPanelBack[GAMEUI_SIDE_NUM];
+    CCsPlayer loadingCenter;
+    CellSprite::CScene* loadingPanelScene[GAMEUI_SIDE_NUM];
+    CellSprite::CScene* loadingPanelBackScene[GAMEUI_SIDE_NUM];
+    CellSprite::CScene* loadingCenterScene;
+    CCsTextureCrops* loadingRuleCrops;
+    CCsPlayer loadingRule;
+    CellSprite::CScene* loadingRuleScene;
+
+    // --- Shoot points, muzzle flash and equipment signs (ui_shoot_point.cpp).
+    void CreateShootPoint(unsigned enabled);
+    void enable_shoot_point(int side);
+    void disable_shoot_point(int side);
+    void UpdateShootPoint_Shot(signed char side);
+    // The flow's take-down of the markers: flag 26 off, crops and scenes
+    // deleted, positions back to (0, 0, 0).
+    void ClearShootPoint();
+    // The aim position the game manager writes (layout units).
+    void SetShootPointPos(int side, float x, float y, float z, float w);
+    void CreateMuzzleFlash(signed char side, int game);
+    void CreateGameSignEquipment(signed char side, float time, signed char device, signed char variant);
+    // One side's sign taken down: trunk and package deleted, time 0.
+    void DestroyGameSignEquipment(int side);
+
+    KfVectorNNGL shootPointPos[GAMEUI_SIDE_NUM];
+    CCsTextureCrops* shootPointCrops;
+    CCsPlayer shootPoint[GAMEUI_SIDE_NUM];
+    CellSprite::CScene* shootPointScene[GAMEUI_SIDE_NUM];
+    float equipmentSignTime[GAMEUI_SIDE_NUM];
+    CAvpVizovezo* equipmentSignPackage[GAMEUI_SIDE_NUM];
+    AckTrunk* equipmentSignTrunk[GAMEUI_SIDE_NUM];
+    uint8_t shootPointEnabled[GAMEUI_SIDE_NUM];
+
+    // --- Mini-game picture, demo, rule and the stage hint (ui_minigame_info.cpp).
+    void CreateMiniGamePic(int gameNo);
+    void DestroyMiniGamePic();
+    void CreateMiniGameDemo(int gameNo, signed char variant);
+    void UpdateMiniGameDemo();
+    int CheckMiniGameDemoEnd();
+    void DestroyMiniGameDemo();
+    void CreateMiniGameRule(int gameNo, signed char playerMode);
+    int CheckMiniGameRuleEnd();
+    void DestroyMiniGameRule();
+    void CreateHint();
+    int CheckHintEnd();
+    void DestroyHint();
+
+    CCsTextureCrops* miniGamePicCrops;
+    CCsPlayer miniGamePic;
+    CellSprite::CScene* miniGamePicScene;
+    CCsTextureCrops* miniGameDemoCrops;
+    CCsPlayer miniGameDemo;
+    CellSprite::CScene* miniGameDemoScene;
+    CCsTextureCrops* miniGameRuleCrops;
+    CCsPlayer miniGameRule;
+    CellSprite::CScene* miniGameRuleScene;
+    CCsTextureCrops* hintCrops;
+    CCsPlayer hint;
+    CellSprite::CScene* hintScene;
 
 private:
+    // Shoot-point, sign and mini-game introduction parts of Init, Clear and Post.
+    void _InitShootPoint();
+    void _InitMiniGameInfo();
+    void _ClearShootAndMiniGameInfo();
+    void _PostEquipmentSigns();
+    void _BuildShootPoint(int side, bool enabled);
+    void _DrawShootPoint(int side);
+    // Selection and loading parts of Init and Clear.
+    void _InitSelect();
+    void _InitLoading();
+    void _ClearSelectLoading();
+    // One forward or backward step of a loading side.
+    void _LoadingStep(int side, bool forward);
     // Element parts of Main and Draw, in the frame order.
     void _MainDark();
     void _MainBlack();
@@ -309,3 +545,25 @@ void GameUI_SetBank(CCsPlayer* sprite, int animBank, bool loop);
 // it and the game manager's links to the black, dark, continue and
 // game-over elements and the display flags (read-modify-write).
 void GameUI_InstallHooks();
+
+// Fills the game manager's selection and loading links (read-modify-write).
+void GameUISelect_InstallHooks();
+
+// The branch ids of the equipment sign's effect and the key that selects
+// one: (a x 1000 + b) x 10 + variant, a 1 for side 0 and 2 otherwise, b 1
+// for the gun or both devices and 2 otherwise.
+inline constexpr int GAMEUI_EQUIPMENT_BRANCH_NUM = 16;
+extern const int32_t s_EquipmentAcrIDTbl[GAMEUI_EQUIPMENT_BRANCH_NUM];
+int GameUI_EquipmentBranchKey(int side, int device, int variant);
+
+// Fills the game manager's links to the shoot points, the mini-game
+// picture and demo and the hint (read-modify-write).
+void GameUIShoot_InstallHooks();
+
+// Tests watch the positioned and unit draws of the selection and loading
+// sprites (sprite, x, y); null stops watching.
+typedef void (*GameUIDrawWatch)(const CCsPlayer* sprite, float x, float y);
+void GameUISelect_SetDrawWatch(GameUIDrawWatch watch);
+// Where the loading screen fades the music (ArKdxAutoFadeStart by default; null restores it).
+typedef void (*GameUIFadeFunc)(int port, unsigned frames, float target, int stopAtEnd, int track);
+void GameUILoading_SetFadeFunc(GameUIFadeFunc func);
