@@ -150,6 +150,10 @@ void CGameUI::Init()
     gaugeFlashIndependent = 1;
     gaugePendingFlash = 1;
     gaugeOverride = 0;
+    _InitSelect();
+    _InitLoading();
+    _InitShootPoint();
+    _InitMiniGameInfo();
 }
 
 void CGameUI::Clear()
@@ -157,6 +161,8 @@ void CGameUI::Clear()
     for (int id : kEffectIds)
         AcrPlyMgr_KillAcrPlayFromID(id);
     _ClearOtherElements();
+    _ClearSelectLoading();
+    _ClearShootAndMiniGameInfo();
     DestroyContinue(-1);
     DestroyBlack();
     DestroyDark();
@@ -303,6 +309,8 @@ int32_t* _shownFlag(int element)
         return &g_pGameUI->timeShown;
     case GAMEUI_SHOWN_SHOOT_POINT:
         return &g_pGameUI->shootPointShown;
+    case GAMEUI_SHOWN_SELECT_MARKER:
+        return &g_pGameUI->selectHintShown;
     default:
         return nullptr;
     }
@@ -417,4 +425,6 @@ void GameUI_InstallHooks()
     game.createDark = _createDark;
     game.destroyDark = _destroyDark;
     GameLinks_Install(&game);
+    GameUISelect_InstallHooks();
+    GameUIShoot_InstallHooks();
 }
