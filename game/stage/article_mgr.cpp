@@ -101,8 +101,14 @@ CArticleMgr::CArticleMgr(MlTask* parent)
 
 CArticleMgr::~CArticleMgr()
 {
-    // The articles are child tasks: the task destructor deletes them after
-    // this body, and their destructors clear slots of a manager still alive.
+    // The articles go first: their Kill and destructors end effect trunks
+    // that run on the packages' data, so the packages must outlive them.
+    // Each deleted child unlinks itself and clears its slot.
+    while (MlTask* child = GetFirstChild()) {
+        if (!child->IsKilled())
+            child->Kill();
+        delete child;
+    }
     delete m_BaseVodozuvi;
     delete m_StageVodozuvi;
     m_BaseVodozuvi = m_StageVodozuvi = nullptr;

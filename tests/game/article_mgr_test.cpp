@@ -370,6 +370,34 @@ TEST_F(ArticlePackageTest, BasePackageStaysEmptyWithoutBank62)
     EXPECT_TRUE(loadTables().empty());
 }
 
+// An article that notes, as it goes, whether the manager's packages are
+// still there for the trunks it would end.
+struct PackageWitness : TestArticle {
+    using TestArticle::TestArticle;
+    ~PackageWitness() override
+    {
+        sawPackages() = pArticleMgr != nullptr && pArticleMgr->m_BaseVodozuvi != nullptr &&
+                        pArticleMgr->m_StageVodozuvi != nullptr;
+    }
+    static int& sawPackages()
+    {
+        static int saw = -1;
+        return saw;
+    }
+};
+
+TEST_F(ArticlePackageTest, ArticlesAreDeletedBeforeThePackagesTheirEffectsRunOn)
+{
+    world();
+    // The world puts the type table back as it was when it goes.
+    ArticleMgr_RegisterType(kTypeArticle, ArticleCreateOf<PackageWitness>);
+    PackageWitness::sawPackages() = -1;
+    ASSERT_EQ(world().create(7), 1);
+    world_.reset();
+    EXPECT_EQ(PackageWitness::sawPackages(), 1);
+    EXPECT_EQ(pArticleMgr, nullptr);
+}
+
 TEST_F(ArticlePackageTest, StagePackageLoadsUnderTheStandardShaderTable)
 {
     world();
