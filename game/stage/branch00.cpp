@@ -77,6 +77,19 @@ void putLights(HyEnv* env, HyLight* ambient, HyLight* light0)
     env->GetCurrentLightPack()->_setLight(0, light0);
 }
 
+// A light made without an object manager is deleted here; one the object
+// manager holds is handed back to it (it deletes it at a frame end).
+void releaseLight(HyLight*& light)
+{
+    if (light == nullptr)
+        return;
+    if (light->GetObjectManager() == nullptr && light->GetListState() == HY_CONTAINER_UNREGISTERED)
+        delete light;
+    else
+        light->Destroy();
+    light = nullptr;
+}
+
 // The run context of the stage script, or null without an interpreter.
 SEvtContext* scriptContext()
 {
@@ -213,9 +226,8 @@ CBRANCH00::~CBRANCH00()
         for (int i = 0; i < BRANCH_PREVIEW_LAYERS; i++)
             putLights(layer(i), nullptr, nullptr);
     }
-    delete m_Ambient;
-    delete m_Parallel;
-    m_Ambient = m_Parallel = nullptr;
+    releaseLight(m_Ambient);
+    releaseLight(m_Parallel);
     delete m_Crops;
     m_Crops = nullptr;
     for (CellSprite::CScene*& scene : m_Scene) {
