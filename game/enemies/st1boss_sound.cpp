@@ -121,9 +121,11 @@ void CST1BOSSSOUND::_subtitle(float at, float frame, int text, float time, unsig
     if (frame < at || m_iFlag[ST1SND_FLAG_SUBTITLE] || quiet != 0) {
         return;
     }
-    // Shown or not (no manager, no free entry), it counts as shown.
+    // Shown or not (no manager, no free entry), it counts as shown. The
+    // subtitles carry no voice: voice -1, as any voice number would be
+    // started by the subtitle manager.
     m_iFlag[ST1SND_FLAG_SUBTITLE] = 1;
-    STMgr_WriteSubTitle(0, text, time, 0.0f, 0);
+    STMgr_WriteSubTitle(0, text, time, 0.0f, -1);
 }
 
 void CST1BOSSSOUND::_afterGrab(float frame, unsigned broken, float recoverAt, float release1, float release2,

@@ -80,7 +80,7 @@ struct BlockDesc {
     int32_t extra;        // last index n + extra
     int32_t minIndex;     // segments below this index are left out
     int32_t firstKind0;   // n = 0: segment 0 placed as scenery only
-    SetPlace closing[2];  // sets at the segment origin
+    SetPlace closing[3];  // sets at the segment origin
     int32_t camIndex;
     float firstFrame;     // camera frame when n = 0, < 0 none
     float repeatFrame;    // camera frame when n > 0, < 0 none
@@ -92,31 +92,31 @@ constexpr SetPlace kNone = {-1, 0, ID_NONE};
 
 const BlockDesc kBlocks[9] = {
     // 01
-    {5, ST1BOSS_LOOP_01, DIR_PLUS, {{1, 0, ID_NONE}, kNone, kNone}, kNone, 2, 1, 0, 1, {kNone, kNone}, 10, -1.0f,
+    {5, ST1BOSS_LOOP_01, DIR_PLUS, {{1, 0, ID_NONE}, kNone, kNone}, kNone, 2, 1, 0, 1, {kNone, kNone, kNone}, 10, -1.0f,
      -1.0f, 1, 0},
     // 02
-    {9, -1, DIR_NONE, {{2, 0, ID_NONE}, {3, 1, ID_A}, {4, 2, ID_B}}, kNone, -1, 0, 0, 0, {kNone, kNone}, 28, -1.0f,
+    {9, -1, DIR_NONE, {{2, 0, ID_NONE}, {3, 1, ID_A}, {4, 2, ID_B}}, kNone, -1, 0, 0, 0, {kNone, kNone, kNone}, 28, -1.0f,
      -1.0f, 0, 0},
     // 03
     {12, ST1BOSS_LOOP_03, DIR_MINUS, {{3, 0, ID_NONE}, kNone, kNone}, kNone, 4, 0, 0, 0,
-     {{5, 1, ID_B}, {6, 1, ID_B}}, 30, -1.0f, 190.0f, 0, 0},
+     {{5, 1, ID_B}, {6, 1, ID_B}, {8, 0, ID_NONE}}, 30, -1.0f, 190.0f, 0, 0},
     // 04
     {15, ST1BOSS_LOOP_04, DIR_X, {{5, 0, ID_NONE}, {6, 0, ID_NONE}, {8, 0, ID_NONE}}, kNone, 7, 0, 0, 0,
-     {{12, 2, ID_B}, kNone}, 32, 51.0f, 340.0f, 1, 1},
+     {{12, 2, ID_B}, kNone, kNone}, 32, 51.0f, 340.0f, 1, 1},
     // 05
     {19, ST1BOSS_LOOP_05, DIR_PLUS, {{7, 0, ID_NONE}, {12, 1, ID_A}, kNone}, kNone, 13, 0, 0, 0,
-     {{14, 2, ID_B}, {15, 2, ID_B}}, 35, 51.0f, 360.0f, 0, 0},
+     {{14, 2, ID_B}, {15, 2, ID_B}, kNone}, 35, 51.0f, 360.0f, 0, 0},
     // 06
-    {23, ST1BOSS_LOOP_06, DIR_Z, {{13, 0, ID_NONE}, {14, 1, ID_A}, kNone}, kNone, 15, 1, 0, 0, {kNone, kNone}, 38,
+    {23, ST1BOSS_LOOP_06, DIR_Z, {{13, 0, ID_NONE}, {14, 1, ID_A}, kNone}, kNone, 15, 1, 0, 0, {kNone, kNone, kNone}, 38,
      41.0f, 180.0f, 0, 0},
     // 07
     {26, ST1BOSS_LOOP_07, DIR_MINUS, {{4, 0, ID_NONE}, {5, 0, ID_NONE}, {6, 0, ID_NONE}}, {6, 0, ID_NONE}, 6, 0, 1,
-     0, {{8, 2, ID_B}, kNone}, 39, 51.0f, 190.0f, 2, 1},
+     0, {{8, 2, ID_B}, kNone, kNone}, 39, 51.0f, 190.0f, 2, 1},
     // 08
-    {29, ST1BOSS_LOOP_08, DIR_X, {{8, 1, ID_A}, kNone, kNone}, kNone, 9, 0, 0, 0, {{10, 2, ID_B}, kNone}, 41, 51.0f,
+    {29, ST1BOSS_LOOP_08, DIR_X, {{8, 1, ID_A}, kNone, kNone}, kNone, 9, 0, 0, 0, {{10, 2, ID_B}, kNone, kNone}, 41, 51.0f,
      340.0f, 0, 0},
     // 09
-    {33, ST1BOSS_LOOP_09, DIR_Z, {{9, 0, ID_NONE}, {10, 1, ID_A}, kNone}, kNone, 11, 1, 0, 0, {kNone, kNone}, 44,
+    {33, ST1BOSS_LOOP_09, DIR_Z, {{9, 0, ID_NONE}, {10, 1, ID_A}, kNone}, kNone, 11, 1, 0, 0, {kNone, kNone, kNone}, 44,
      51.0f, 360.0f, 0, 0},
 };
 
