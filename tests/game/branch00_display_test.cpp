@@ -7,12 +7,15 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/app/pause_mgr.h"
 #include "game/render/env_mgr.h"
 #include "game/stage/branch00.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_light.h"
+#include "graphics/varn/hy_system_varn.h"
+#include "graphics/hy_texture.h"
 #include "tests/game/article_fixture.h"
 #include "tests/game/branch00_fixture.h"
 #include "tests/game/layer_display_fixture.h"
@@ -140,6 +143,58 @@ TEST_F(BranchDisplayTest, SpritesDrawOnLayerSixteenOnlyWhileItIsDrawn)
     branch_->Draw();
     env->m_camera = saved;
     EXPECT_EQ(env->GetEntryCount(), after);
+}
+
+// Fills a render texture with one colour, standing for a preview drawn into it.
+void fill(HyTextureSurface* s, uint8_t r, uint8_t g, uint8_t b)
+{
+    const unsigned w = s->GetUnit()->_getWidth(), h = s->GetUnit()->_getHeight();
+    std::vector<uint8_t> t(size_t(w) * h * 4);
+    for (size_t i = 0; i < t.size(); i += 4) {
+        t[i] = r;
+        t[i + 1] = g;
+        t[i + 2] = b;
+        t[i + 3] = 255;
+    }
+    glBindTexture(GL_TEXTURE_2D, s->_getTexName());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, t.data());
+}
+
+TEST_F(BranchDisplayTest, EachPanelShowsItsLayersPictureInsideItsRectangleUntilTheLastState)
+{
+    make();
+    fill(g_EnvMgr->m_pColorTex[0], 255, 0, 0);
+    fill(g_EnvMgr->m_pColorTex[1], 0, 0, 255);
+    const CellSprite::TDRAWQUEUE* q0 = branch_->m_Sprite[BRANCH_SPRITE_PANEL0].GetDrawQueue(BRANCH_PANEL_CELL);
+    const CellSprite::TDRAWQUEUE* q1 = branch_->m_Sprite[BRANCH_SPRITE_PANEL1].GetDrawQueue(BRANCH_PANEL_CELL);
+    ASSERT_NE(q0, nullptr);
+    ASSERT_NE(q1, nullptr);
+    // Screen pixels (y down) to GL rows (y up).
+    auto at = [&](float x, float y) { return pixel(int(x), layerdisplay::kLayerHeight - 1 - int(y)); };
+    auto centre = [](const CellSprite::TDRAWQUEUE* q, int k) { return (q->corner[0].x + q->corner[3].x) * 0.5f * (1 - k) + (q->corner[0].y + q->corner[3].y) * 0.5f * k; };
+    const layerdisplay::Rgb red = {255, 0, 0}, blue = {0, 0, 255}, green = {0, 255, 0}, white = {255, 255, 255};
+    auto render = [&]() {
+        clearScreen();
+        branch_->Draw();
+        g_EnvMgr->SetSpkCamera(BRANCH_SPRITE_LAYER);
+        g_EnvMgr->RenderEnv(BRANCH_SPRITE_LAYER);
+        HySystemEndFrame();
+    };
+    render();
+    EXPECT_EQ(at(centre(q0, 0), centre(q0, 1)), red);
+    EXPECT_EQ(at(q0->corner[0].x + 3, q0->corner[0].y + 3), red) << "the whole rectangle";
+    EXPECT_EQ(at(centre(q1, 0), centre(q1, 1)), blue);
+    EXPECT_EQ(at(q1->corner[3].x - 3, q1->corner[3].y - 3), blue);
+    EXPECT_EQ(at((q0->corner[3].x + q1->corner[0].x) * 0.5f, centre(q0, 1)), green) << "nothing between the panels";
+
+    for (int i = 0; i < 2000 && branch_->m_State != BRANCH_STATE_DONE; i++)
+        branch_->Main();
+    ASSERT_EQ(branch_->m_State, BRANCH_STATE_DONE);
+    q0 = branch_->m_Sprite[BRANCH_SPRITE_PANEL0].GetDrawQueue(BRANCH_PANEL_CELL);
+    q1 = branch_->m_Sprite[BRANCH_SPRITE_PANEL1].GetDrawQueue(BRANCH_PANEL_CELL);
+    render();
+    EXPECT_EQ(at(centre(q0, 0), centre(q0, 1)), white) << "the panel's own picture again";
+    EXPECT_EQ(at(centre(q1, 0), centre(q1, 1)), white);
 }
 
 }  // namespace

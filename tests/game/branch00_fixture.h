@@ -36,8 +36,8 @@ struct Rect {
     float cy() const { return (y0 + y1) * 0.5f; }
 };
 
-// A scene of three cells, the third (draw-queue entry 2) a w x h panel
-// centred at (x, y); bank b ends at ends[b].
+// A scene of three cells, the third (draw-queue entry 2) a w x h panel whose
+// top-left corner is at (x, y); bank b ends at ends[b].
 inline cstest::Scene panelScene(float x, float y, int w, int h, const std::vector<int32_t>& ends)
 {
     return bankbuild::cellScene({{600, 20, 8, 8}, {600, 40, 8, 8}, {x, y, w, h}}, ends, int(ends.size()));
@@ -65,11 +65,11 @@ inline std::vector<std::vector<std::vector<uint8_t>>> spriteBank(bool texture = 
 {
     std::map<int, std::vector<uint8_t>> e;
     auto scene = [&](int entry, const cstest::Scene& sc) { e[entry] = bankbuild::chunk("HCSA", cstest::sceneBlock(sc)); };
-    scene(45, panelScene(320, 40, 16, 16, plainEnds()));
-    scene(48, panelScene(320, 440, 16, 16, plainEnds()));
-    scene(49, panelScene(320, 400, 16, 16, countEnds()));
-    scene(46, panelScene(160, 240, 200, 160, plainEnds()));
-    scene(47, panelScene(480, 240, 200, 160, plainEnds()));
+    scene(45, panelScene(312, 20, 16, 16, plainEnds()));
+    scene(48, panelScene(312, 440, 16, 16, plainEnds()));
+    scene(49, panelScene(312, 400, 16, 16, countEnds()));
+    scene(46, panelScene(60, 160, 200, 160, plainEnds()));
+    scene(47, panelScene(380, 160, 200, 160, plainEnds()));
     e[BRANCH_CROPS_ENTRY] =
         bankbuild::chunk("HCSC", cstest::cropBlock({cstest::CropList{0, "branch", {{1, 0.0f, 0.0f, 1.0f, 1.0f}}}}));
     if (texture)
