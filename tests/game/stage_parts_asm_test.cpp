@@ -14,25 +14,8 @@ namespace {
 
 using namespace sptest;
 
-class StagePartsAsmTest : public effbank::EffectBankTest {
+class StagePartsAsmTest : public PartsBankTest {
 protected:
-    void SetUp() override
-    {
-        effbank::EffectBankTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        for (const auto& bank : allBanks()) {
-            banktest::BankTestBase::writeBank(bank.first, bank.second);
-            load(bank.first);
-        }
-        w_ = std::make_unique<PartsWorld>();
-    }
-    void TearDown() override
-    {
-        w_.reset();
-        effbank::EffectBankTest::TearDown();
-    }
-
     // The parts of the assembly with the kind standing at z (own side: x < 0).
     static std::vector<CSTAGEPARTS02_Parts*> find(const CSTAGEPARTS02* a, int kind, float z, int side)
     {
@@ -71,8 +54,6 @@ protected:
         for (int i = 0; i < 16; i++)
             EXPECT_NEAR(got.m[i], want.m[i], 1e-4f) << what << " element " << i;
     }
-
-    std::unique_ptr<PartsWorld> w_;
 };
 
 TEST_F(StagePartsAsmTest, LayoutsLeaveOutTheirRowsPerSide)

@@ -210,6 +210,31 @@ private:
     AttackColliCamPosFn savedCamera_ = nullptr;
 };
 
+// Every bank loaded on the data-bank fixture (no model objects without a
+// display) with the effect servers, and the world over them.
+class PartsBankTest : public effbank::EffectBankTest {
+protected:
+    void SetUp() override
+    {
+        effbank::EffectBankTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const auto& bank : allBanks()) {
+            banktest::BankTestBase::writeBank(bank.first, bank.second);
+            load(bank.first);
+            ASSERT_EQ(DataMgr_IsLoadDataBank(bank.first), 1) << bank.first;
+        }
+        w_ = std::make_unique<PartsWorld>();
+    }
+    void TearDown() override
+    {
+        w_.reset();
+        effbank::EffectBankTest::TearDown();
+    }
+
+    std::unique_ptr<PartsWorld> w_;
+};
+
 // The trunk number a trunk was started with; -1 for none.
 inline int trunkNo(const AckTrunk* t) { return t != nullptr ? int(t->trunkNo) : -1; }
 

@@ -19,26 +19,8 @@ namespace {
 
 using namespace sptest;
 
-class StagePartsTest : public effbank::EffectBankTest {
+class StagePartsTest : public PartsBankTest {
 protected:
-    void SetUp() override
-    {
-        effbank::EffectBankTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        for (const auto& bank : allBanks()) {
-            banktest::BankTestBase::writeBank(bank.first, bank.second);
-            load(bank.first);
-            ASSERT_EQ(DataMgr_IsLoadDataBank(bank.first), 1) << bank.first;
-        }
-        w_ = std::make_unique<PartsWorld>();
-    }
-    void TearDown() override
-    {
-        w_.reset();
-        effbank::EffectBankTest::TearDown();
-    }
-
     // A hit message of the attack type and part number.
     static HitMsgParam hit(int kind, int part = 0)
     {
@@ -65,8 +47,6 @@ protected:
         w_->atk->Scan();
     }
     static size_t meshes() { return CBgColliMgr::ms_pList.size(); }
-
-    std::unique_ptr<PartsWorld> w_;
 };
 
 TEST_F(StagePartsTest, VariantsOneToFourIgnoreShotsAndBreakOnceOnTheBossSphere)
