@@ -568,7 +568,10 @@ TEST_F(VehicleDisplayTest, TrainDrawsTheLeadModelAndFourCarsAlongItsAxis)
         EXPECT_FLOAT_EQ(e->GetWorldMatrix()->m[12], 10.0f) << i;
         EXPECT_FLOAT_EQ(e->GetWorldMatrix()->m[13], 2.0f) << i;
         EXPECT_FLOAT_EQ(e->GetWorldMatrix()->m[14], z[i]) << i;
+        const HyObject3D* car = i == 3 ? t->m_RearObj : t->m_CarObj;
+        EXPECT_EQ(static_cast<HyEnvEntryModel*>(e->data)->state.model, car->GetDrawState().model) << i;
     }
+    EXPECT_NE(t->m_RearObj->GetDrawState().model, t->m_CarObj->GetDrawState().model);
     HySystemEndFrame();
 }
 
