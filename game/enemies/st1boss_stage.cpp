@@ -120,34 +120,25 @@ const BlockDesc kBlocks[9] = {
      51.0f, 360.0f, 0, 0},
 };
 
-KfVectorNNGL point(float x, float y, float z) {
-    KfVectorNNGL v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.w = 1.0f;
-    return v;
-}
-
 KfVectorNNGL dirVector(Dir d) {
     switch (d) {
         case DIR_PLUS:
-            return point(0.0f, 0.0f, kSegPlus);
+            return KfVectorPoint(0.0f, 0.0f, kSegPlus);
         case DIR_MINUS:
-            return point(0.0f, 0.0f, -kSegMinus);
+            return KfVectorPoint(0.0f, 0.0f, -kSegMinus);
         case DIR_X:
-            return point(kSegPlus, 0.0f, 0.0f);
+            return KfVectorPoint(kSegPlus, 0.0f, 0.0f);
         case DIR_Z:
-            return point(0.0f, 0.0f, kSegMinus);
+            return KfVectorPoint(0.0f, 0.0f, kSegMinus);
         default:
-            return point(0.0f, 0.0f, 0.0f);
+            return KfVectorPoint(0.0f, 0.0f, 0.0f);
     }
 }
 
 // o + n * d (w stays 1).
 KfVectorNNGL along(const KfVectorNNGL& o, int n, Dir d) {
     const KfVectorNNGL v = dirVector(d);
-    return point(o.x + float(n) * v.x, o.y + float(n) * v.y, o.z + float(n) * v.z);
+    return KfVectorPoint(o.x + float(n) * v.x, o.y + float(n) * v.y, o.z + float(n) * v.z);
 }
 
 float motionMaxFrame() {
@@ -201,7 +192,7 @@ CBossStage_St1a::CBossStage_St1a(MlTask* parent)
       m_bAttackCancelReq(0),
       m_bCatchCancelReq(0),
       m_bBlockClear(0),
-      m_vOrigin(point(0.0f, 0.0f, 0.0f)),
+      m_vOrigin(KfVectorPoint(0.0f, 0.0f, 0.0f)),
       m_iLoop() {
     m_iStep = 1;
 }
@@ -355,7 +346,7 @@ int CBossStage_St1a::ST01AINIT_func() {
 
 int CBossStage_St1a::ST01AEVENTINIT_func() {
     St1BossStage_ClearScene();
-    const KfVectorNNGL origin = point(0.0f, 0.0f, 0.0f);
+    const KfVectorNNGL origin = KfVectorPoint(0.0f, 0.0f, 0.0f);
     placeSet(1, origin, 1, m_iWordA);
     placeSet(2, origin, 1, m_iWordA);
     cameraMode0();
@@ -390,7 +381,7 @@ int CBossStage_St1a::_buildBlock(int b) {
 
     // The block's origin chains through the loop counters of the blocks before.
     const int* c = m_iLoop;
-    const KfVectorNNGL o01 = point(0.0f, 0.0f, 0.0f);
+    const KfVectorNNGL o01 = KfVectorPoint(0.0f, 0.0f, 0.0f);
     const KfVectorNNGL o03 = along(o01, c[ST1BOSS_LOOP_01], DIR_PLUS);
     const KfVectorNNGL o04 = along(o03, c[ST1BOSS_LOOP_03], DIR_MINUS);
     const KfVectorNNGL o05 = along(o04, c[ST1BOSS_LOOP_04], DIR_X);

@@ -4,6 +4,7 @@
 // grabs, repeats and the random route, the end and the tear-down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -125,8 +126,11 @@ protected:
 };
 
 TEST_F(St1StageTest, FirstFrameOpensTheFightAndWaitsForTheEventScriptsGo) {
+    article(55);
     CBossStage_St1a* s = start();
     ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::count(arts_.begin(), arts_.end(), "vanish 55"), 1) << "every stage object goes first";
+    EXPECT_EQ(articles(55), 0);
     EXPECT_EQ(s->m_iWordA, ST1BOSS_ID_A);
     EXPECT_EQ(s->m_iWordB, ST1BOSS_ID_B);
     EXPECT_EQ(s->m_iStep, 3);
