@@ -151,6 +151,13 @@ CSTAGEPARTS00::~CSTAGEPARTS00()
         CBgColliMgr::DestroyBgCollisionMulti(m_ColliHandle);
         m_ColliFlag = 0;
     }
+    // Collisions left to the manager (message 22, or the earlier ones of a
+    // repeated message 21) outlive the part: they must not hand later hits
+    // to it.
+    for (auto& mesh : CBgColliMgr::ms_pList) {
+        if (mesh.second != nullptr && mesh.second->receiver == static_cast<CColliHitMsg*>(this))
+            mesh.second->receiver = nullptr;
+    }
     _deleteTrunk();
     if ((m_Variant == 7 || m_Variant == 8) && pLightMgr != nullptr && g_EnvMgr != nullptr) {
         for (int layer = 0; layer < 2; layer++) {

@@ -66,7 +66,8 @@ public:
     // reflection surfaces and the light set of the reflection layers.
     CSTAGEPARTS00(MlTask* parent, const SArticleCreateParam* param, CArticleBase** slot);
     // Removes the collision it still owns, the break effect and, for
-    // variants 7 and 8, the lights of layers 0 and 1.
+    // variants 7 and 8, the lights of layers 0 and 1. Collisions it leaves
+    // to the manager no longer report hits to it.
     ~CSTAGEPARTS00() override;
 
     // Advances the break effect and deletes it once it has ended; nothing

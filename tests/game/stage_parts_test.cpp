@@ -168,7 +168,8 @@ TEST_F(StagePartsTest, Message21AddsCollisionsAndMessage22LeavesThemToTheManager
     w_->world.cleanUp();
     EXPECT_EQ(meshes(), before + 2) << "destruction removes the collision of the last handle";
     EXPECT_EQ(CBgColliMgr::ms_pList.count(last), 0u);
-    EXPECT_EQ(CBgColliMgr::ms_pList.count(first), 1u);
+    ASSERT_EQ(CBgColliMgr::ms_pList.count(first), 1u);
+    EXPECT_EQ(CBgColliMgr::ms_pList[first]->receiver, nullptr) << "no hits for the part that has gone";
 
     // Message 22: the collision stays, even after the part has gone.
     CSTAGEPARTS00* q = w_->part00(2, KfVectorPoint(50, 0, 0));
@@ -176,10 +177,14 @@ TEST_F(StagePartsTest, Message21AddsCollisionsAndMessage22LeavesThemToTheManager
     const int key = q->m_ColliHandle;
     q->Message(STAGEPARTS_MSG_COLLISION_KEEP, 0);
     EXPECT_EQ(q->m_ColliFlag, 0);
-    EXPECT_EQ(CBgColliMgr::ms_pList.count(key), 1u);
+    ASSERT_EQ(CBgColliMgr::ms_pList.count(key), 1u);
+    EXPECT_EQ(CBgColliMgr::ms_pList[key]->receiver, static_cast<CColliHitMsg*>(q));
     q->Vanish();
     w_->world.cleanUp();
-    EXPECT_EQ(CBgColliMgr::ms_pList.count(key), 1u);
+    ASSERT_EQ(CBgColliMgr::ms_pList.count(key), 1u);
+    EXPECT_EQ(CBgColliMgr::ms_pList[key]->receiver, nullptr);
+    // A shot onto the left collision reaches no one.
+    shot(KfVectorPoint(50, 20, 0), KfVectorDirection(0, -1, 0));
 
     // A variant without a collision mesh ignores message 21.
     CSTAGEPARTS00* r = w_->part00(5);
