@@ -42,7 +42,7 @@ protected:
         delete branch_;
         branch_ = nullptr;
         BranchLinks_Install(nullptr);
-        branchtest::Sounds::self() = nullptr;
+        branchtest::SoundLog::self() = nullptr;
         world_.reset();
         g_CPauseMgr.InitLevel();
         banks_.finish();
@@ -58,7 +58,7 @@ protected:
 
     Banks banks_;
     std::unique_ptr<arttest::World> world_;
-    branchtest::Sounds sounds_;
+    branchtest::SoundLog sounds_;
     CBRANCH00* branch_ = nullptr;
 };
 

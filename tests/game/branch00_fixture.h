@@ -82,29 +82,16 @@ inline std::vector<std::vector<std::vector<uint8_t>>> spriteBank(bool texture = 
     return {list};
 }
 
-// What the branch played and stopped.
-struct Sounds {
-    struct Start {
-        int slot, id;
-        float volume;
-    };
-    std::vector<Start> starts;
-    std::vector<int> stops;
-    std::vector<int> plays;
-    static Sounds*& self()
-    {
-        static Sounds* p = nullptr;
-        return p;
-    }
-};
+// The branch's sounds go to the log the enemy manager's tests keep.
+using enemymgrtest::SoundLog;
 
-inline void recordSounds(Sounds* s)
+inline void recordSounds(SoundLog* s)
 {
-    Sounds::self() = s;
+    SoundLog::self() = s;
     BranchLinks links = {};
-    links.seStart = [](int slot, int id, float volume) { Sounds::self()->starts.push_back({slot, id, volume}); };
-    links.seStop = [](int slot) { Sounds::self()->stops.push_back(slot); };
-    links.sePlay = [](int id, float) { Sounds::self()->plays.push_back(id); };
+    links.seStart = [](int slot, int id, float volume) { SoundLog::self()->starts.push_back({slot, id, volume}); };
+    links.seStop = [](int slot) { SoundLog::self()->stops.push_back(slot); };
+    links.sePlay = [](int id, float) { SoundLog::self()->plays.push_back(id); };
     BranchLinks_Install(&links);
 }
 
@@ -136,7 +123,6 @@ protected:
         delete branch_;
         branch_ = nullptr;
         BranchLinks_Install(nullptr);
-        Sounds::self() = nullptr;
         delete gunRoot_;
         gunRoot_ = nullptr;
         config_.reset();
@@ -193,7 +179,6 @@ protected:
     MlTaskSystem gunTasks_;
     MlTask* gunRoot_ = nullptr;
     CGunMgr* gun_ = nullptr;
-    Sounds sounds_;
     CArticleBase* slot_ = nullptr;
     CBRANCH00* branch_ = nullptr;
 };

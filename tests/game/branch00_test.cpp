@@ -500,7 +500,7 @@ TEST_F(BranchTest, CountdownSoundRunsInTheReservedSlotAndTheClosingSoundIsReques
             startFrames.push_back(f);
     }
     EXPECT_EQ(startFrames, (std::vector<int>{126, 201}));
-    for (const Sounds::Start& s : sounds_.starts)
+    for (const SoundLog::Start& s : sounds_.starts)
         EXPECT_EQ(s.slot, 2);
     EXPECT_EQ(sounds_.stops, std::vector<int>{2});
     EXPECT_EQ(sounds_.plays, (std::vector<int>{BRANCH_SOUND, BRANCH_SOUND}));
