@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cabinet/game_io/credit_mgr.h"
+#include "graphics/hy_vuzurara.h"
 #include "tests/game/game_ui_display_fixture.h"
 #include "tests/game/ui_shoot_point_fixture.h"
 
@@ -149,6 +150,84 @@ TEST_F(ShootPointDisplayTest, TheIntroductionDrawsInLayers18And20)
     const LayerPictures later = draw();
     EXPECT_EQ(later[18], (std::vector<int>{shoottest::PIC_PREVIEW_FIRST, shoottest::PIC_RULE_GAME1}));
     EXPECT_TRUE(later[20].empty());
+}
+
+// The equipment signs over the effect tests' servers: drawn in layer 19
+// only while signs may be drawn and only for a side whose time is running.
+class SignDisplayTest : public ShootPointDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ShootPointDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(server_->AttachSpangle(ackt::MakePrimitive, ackt::Kind8), 1);
+        SpkEraseDefaultEssenceServer();
+        essences_ = std::make_unique<SpkEssenceServer>();
+        ASSERT_EQ(essences_->AttachEssence(ackt::MakeTest, ackt::IdTest), 1);
+        ASSERT_EQ(SpkSetDefaultEssenceServer(essences_.get()), 1);
+        moms_ = std::make_unique<AckMomServer>();
+        savedAcv_ = g_AcvMgr;
+        acv_.pMomServer = moms_.get();
+        g_AcvMgr = &acv_;
+        g_pJobMgr->ReqFreeDataBank(GAMEUI_BANK, 0);
+        g_pJobMgr->Flush();
+        bankbuild::BankBuilder ui;
+        addInterfaceEntries(ui);
+        ui.raw(15, acrtest::Bytes(ackw::WriteABDA(shoottest::signEffect())));
+        ui.raw(31, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
+        writeAndLoad(GAMEUI_BANK, ui);
+    }
+    void TearDown() override
+    {
+        // The signs go with the task, before the servers they run on.
+        uiTasks_.KillAllTask();
+        uiTasks_.ExecCleanUp();
+        g_AcvMgr = savedAcv_;
+        moms_.reset();
+        SpkEraseDefaultEssenceServer();
+        essences_.reset();
+        ShootPointDisplayTest::TearDown();
+    }
+    int signsDrawn()
+    {
+        HyEnv* env = g_EnvMgr->GetEnv(19);
+        const int before = env->GetEntryCount();
+        ui_->Draw();
+        int n = 0;
+        // Effect entries carry the trunk they draw.
+        for (int i = before; i < env->GetEntryCount(); i++) {
+            HySpkEnvEntry* e = env->GetEntry(i);
+            if (e->drawFunc != nullptr || e->data == nullptr)
+                continue;
+            AckTrunk* trunk = *static_cast<AckTrunk**>(e->data);
+            if (trunk != nullptr && (trunk == ui_->equipmentSignTrunk[0] || trunk == ui_->equipmentSignTrunk[1]))
+                n++;
+        }
+        return n;
+    }
+
+    std::unique_ptr<SpkEssenceServer> essences_;
+    std::unique_ptr<AckMomServer> moms_;
+    CAcvMgr acv_{};
+    CAcvMgr* savedAcv_ = nullptr;
+};
+
+TEST_F(SignDisplayTest, SignsDrawInLayer19WhileAllowedAndTheirTimeRuns)
+{
+    ui_->CreateGameSignEquipment(0, 100.0f, 0, 0);
+    ui_->CreateGameSignEquipment(1, 0.0f, 1, 0);
+    ASSERT_NE(ui_->equipmentSignTrunk[0], nullptr);
+    ASSERT_NE(ui_->equipmentSignTrunk[1], nullptr);
+    ui_->Main();
+    EXPECT_EQ(signsDrawn(), 0) << "flag 36 off";
+    ui_->equipmentSignAllowed = 1;
+    EXPECT_EQ(signsDrawn(), 1) << "side 1's time is 0";
+    ui_->CreateGameSignEquipment(1, 50.0f, 1, 0);
+    EXPECT_EQ(signsDrawn(), 2);
+    ui_->Post();
+    ui_->DestroyMiniGameRule();
+    EXPECT_EQ(signsDrawn(), 0) << "the rule's take-down removes both signs";
 }
 
 }  // namespace
