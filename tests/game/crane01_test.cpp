@@ -389,6 +389,40 @@ TEST_F(CraneTest, WhileLoweringAQuadUnderTheMountPointStopsALineTest)
     EXPECT_FALSE(shot()) << "the quad lasts one frame";
 }
 
+TEST_F(CraneTest, KillDeletesTheEffectAndDisablesTheCollision)
+{
+    CCRANE01* c = crane();
+    hitAndStep(c, 4);
+    ASSERT_NE(c->Trunk(), nullptr);
+    c->Kill();
+    EXPECT_TRUE(c->IsKilled());
+    EXPECT_EQ(c->m_Vodozuvi.m_Num, 0);
+    EXPECT_EQ(c->disabled, 1);
+    EXPECT_EQ(c->kind, CRANE_HIT_KIND);
+    EXPECT_EQ(c->capsule, &c->m_Capsule);
+}
+
+TEST(CraneInstall, InstallFillsItsFourTypeCodesAndLeavesTheOthers)
+{
+    const int mine[] = {ARTICLE_TYPE_SHUTTER_ST2_LIFT, ARTICLE_TYPE_CRANE01, ARTICLE_TYPE_ELEVATOR01,
+                        ARTICLE_TYPE_ESCALATOR01};
+    ArticleCreateFunc saved[ARTICLE_TYPE_NUM];
+    for (int t = 0; t < ARTICLE_TYPE_NUM; t++)
+        saved[t] = ArticleMgr_GetTypeCreator(t);
+    for (int t : mine)
+        ArticleMgr_RegisterType(t, nullptr);
+    const ArticleCreateFunc marker = ArticleCreateOf<CArticleVodozuvi>;
+    ArticleMgr_RegisterType(26, marker);
+    Crane_InstallHooks();
+    EXPECT_EQ(ArticleMgr_GetTypeCreator(ARTICLE_TYPE_CRANE01), ArticleCreateOf<CCRANE01>);
+    EXPECT_EQ(ArticleMgr_GetTypeCreator(ARTICLE_TYPE_ESCALATOR01), ArticleCreateOf<CESCALATOR01>);
+    EXPECT_EQ(ArticleMgr_GetTypeCreator(ARTICLE_TYPE_ELEVATOR01), ArticleCreateOf<CELEVATOR01>);
+    EXPECT_EQ(ArticleMgr_GetTypeCreator(ARTICLE_TYPE_SHUTTER_ST2_LIFT), ArticleCreateOf<CSHUTTER_ST2_LIFT>);
+    EXPECT_EQ(ArticleMgr_GetTypeCreator(26), marker) << "a neighbouring code is left as it is";
+    for (int t = 0; t < ARTICLE_TYPE_NUM; t++)
+        ArticleMgr_RegisterType(t, saved[t]);
+}
+
 // ---------------------------------------------------------------------------
 // The floating cube
 
