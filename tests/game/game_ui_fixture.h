@@ -260,3 +260,22 @@ protected:
 };
 
 }  // namespace uitest
+
+namespace uitest {
+
+// Streams the elements start (channel or port, id), for a test that installs
+// recordStream where the element starts its streams.
+struct Stream {
+    int channel;
+    int id;
+};
+
+inline std::vector<Stream>& streams()
+{
+    static std::vector<Stream> list;
+    return list;
+}
+
+inline void recordStream(int channel, int id) { streams().push_back({channel, id}); }
+
+}  // namespace uitest

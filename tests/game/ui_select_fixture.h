@@ -80,16 +80,8 @@ struct TableGuard {
 };
 
 // Streams started through the game manager's links.
-struct Stream {
-    int channel;
-    int id;
-};
-inline std::vector<Stream>& streams()
-{
-    static std::vector<Stream> list;
-    return list;
-}
-inline void recordStream(int channel, int id) { streams().push_back({channel, id}); }
+using uitest::recordStream;
+using uitest::streams;
 
 // Music fades the loading screen starts.
 struct Fade {
