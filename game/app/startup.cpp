@@ -27,6 +27,7 @@
 #include "game/stage/article_mgr.h"
 #include "game/stage/bg_mgr.h"
 #include "game/stage/door01.h"
+#include "game/stage/stage_parts.h"
 #include "game/stage/zombie_art.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
@@ -157,6 +158,7 @@ int TarqMain(int argc, char** argv) {
     ArticleComponents_InstallHooks();
     ArticleChara_InstallHooks();
     Door_InstallHooks();
+    StageParts_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
     EnemyMgr_InstallHooks();
