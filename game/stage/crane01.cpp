@@ -231,7 +231,7 @@ CCRANE01::~CCRANE01()
     m_Bind = nullptr;
     m_BindNum = 0;
     _releaseSeSlot();
-    _releaseTrunk();
+    CarrierReleaseTrunks(&m_Vodozuvi);
     // The collision part leaves its managers in its own destructor.
 }
 
@@ -245,14 +245,14 @@ void CCRANE01::_releaseSeSlot()
     m_SeSlot = -1;
 }
 
-void CCRANE01::_releaseTrunk()
+void CarrierReleaseTrunks(CIArticle_Vodozuvi* v)
 {
-    if (m_Vodozuvi.m_Num > 0 && m_Vodozuvi.m_Trunk[0] != nullptr) {
+    for (int i = 0; i < v->m_Num; i++) {
         // A trunk whose package has gone is ended without its data.
-        StageParts_DeleteTrunk(m_Vodozuvi.m_Trunk[0], stagePackage());
-        m_Vodozuvi.m_Trunk[0] = nullptr;
+        StageParts_DeleteTrunk(v->m_Trunk[i], stagePackage());
+        v->m_Trunk[i] = nullptr;
     }
-    m_Vodozuvi.Release();
+    v->Release();
 }
 
 void CCRANE01::Message(int msg, int)
@@ -433,7 +433,7 @@ void CCRANE01::Post()
 
 void CCRANE01::Kill()
 {
-    _releaseTrunk();
+    CarrierReleaseTrunks(&m_Vodozuvi);
     MlTask::Kill();
     disabled = 1;
 }

@@ -151,7 +151,6 @@ public:
 
 private:
     void _releaseSeSlot();
-    void _releaseTrunk();
 };
 
 // A floating cube: not an article; its owner steps it with CalcOnly.
@@ -175,6 +174,10 @@ public:
 private:
     void _mountMatrix();
 };
+
+// Deletes the component's trunks (ended without their data when the stage
+// package they came from has gone), then releases the component.
+void CarrierReleaseTrunks(CIArticle_Vodozuvi* v);
 
 // Sound outlets of the crane (null: the sound manager's own).
 struct CraneSoundLinks {

@@ -12,6 +12,7 @@
 #include "game/render/light_mgr.h"
 #include "game/render/shadow_mgr.h"
 #include "game/stage/article_mgr.h"
+#include "game/stage/crane01.h"
 #include "game/stage/stage_parts.h"
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
@@ -45,6 +46,20 @@ void placement(KfMatrixNNGL* m, const KfVectorNNGL& position, const KfRotationNN
 {
     KfUnitMatrix(m);
     HyObject3DComposeTRS(m, m, &position, &rotation, nullptr);
+}
+
+// The article's full matrix (position, rotation, scale) . the matrix of the
+// model object's node (the unit matrix without a model).
+void nodeMatrix(KfMatrixNNGL* out, const CArticleBase* article, int node)
+{
+    KfMatrixNNGL base;
+    KfUnitMatrix(&base);
+    HyObject3DComposeTRS(&base, &base, &article->m_Position, &article->m_Rotation, &article->m_Scale);
+    KfMatrixNNGL local;
+    KfUnitMatrix(&local);
+    if (article->m_Obj != nullptr)
+        article->m_Obj->GetNodeMatrix(&local, node);
+    KfMulMatrix4x3(out, &local, &base);
 }
 
 // Whether channel 0's motion has run out: at or past its max with the loop
@@ -109,15 +124,8 @@ int CESCALATOR01::Node(int m) const
 
 KfMatrixNNGL CESCALATOR01::GetMountMatrix(int m)
 {
-    KfMatrixNNGL base;
-    KfUnitMatrix(&base);
-    HyObject3DComposeTRS(&base, &base, &m_Position, &m_Rotation, &m_Scale);
-    KfMatrixNNGL node;
-    KfUnitMatrix(&node);
-    if (m_Obj != nullptr)
-        m_Obj->GetNodeMatrix(&node, Node(m));
     KfMatrixNNGL out;
-    KfMulMatrix4x3(&out, &node, &base);
+    nodeMatrix(&out, this, Node(m));
     const KfVectorNNGL offset = KfVectorDirection(-4.0f, 2.0f, 0.0f);
     KfTranslateMatrix(&out, &out, &offset);
     return out;
@@ -331,16 +339,7 @@ CSHUTTER_ST2_LIFT::~CSHUTTER_ST2_LIFT()
 {
     if (pEnemyMgr != nullptr)
         pEnemyMgr->m_bShutterMove = 1;
-    _releaseTrunk();
-}
-
-void CSHUTTER_ST2_LIFT::_releaseTrunk()
-{
-    if (m_Vodozuvi.m_Num > 0 && m_Vodozuvi.m_Trunk[0] != nullptr) {
-        StageParts_DeleteTrunk(m_Vodozuvi.m_Trunk[0], stagePackage());
-        m_Vodozuvi.m_Trunk[0] = nullptr;
-    }
-    m_Vodozuvi.Release();
+    CarrierReleaseTrunks(&m_Vodozuvi);
 }
 
 void CSHUTTER_ST2_LIFT::Close_Failure()
@@ -395,15 +394,8 @@ void CSHUTTER_ST2_LIFT::Pre()
 {
     if (m_MotionCtrl.m_Num <= 0 || m_MotionCtrl.m_Motion[0] == nullptr)
         return;
-    KfMatrixNNGL base;
-    KfUnitMatrix(&base);
-    HyObject3DComposeTRS(&base, &base, &m_Position, &m_Rotation, &m_Scale);
-    KfMatrixNNGL node;
-    KfUnitMatrix(&node);
-    if (m_Obj != nullptr)
-        m_Obj->GetNodeMatrix(&node, LIFT_QUAD_NODE);
     KfMatrixNNGL m;
-    KfMulMatrix4x3(&m, &node, &base);
+    nodeMatrix(&m, this, LIFT_QUAD_NODE);
     IzVectorXYZ corners[4] = {kLiftQuad[0], kLiftQuad[1], kLiftQuad[2], kLiftQuad[3]};
     QuadCollisionAdd(&m, corners, eMATBG(LIFT_QUAD_MATERIAL), nullptr);
 }
@@ -473,7 +465,7 @@ void CSHUTTER_ST2_LIFT::Post()
 
 void CSHUTTER_ST2_LIFT::Kill()
 {
-    _releaseTrunk();
+    CarrierReleaseTrunks(&m_Vodozuvi);
     MlTask::Kill();
 }
 

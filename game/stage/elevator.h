@@ -132,7 +132,6 @@ public:
 
 private:
     void _fire();
-    void _releaseTrunk();
 };
 
 // 1 while the second stage's boss script runs a step other than 0.
