@@ -1,0 +1,153 @@
+// The stage-1 boss: a boss that follows the boss stage script's camera
+// motions, plays its motions from the motion tables in step with them, wears
+// its cloth and speaks through the boss sound. Shots never hurt it; an attack
+// area ends early only when the gun mini game that runs with the fight
+// reports success.
+#pragma once
+
+#include <cstdint>
+
+#include "game/enemies/boss_base.h"
+#include "game/enemies/st1boss_cloth.h"
+#include "game/enemies/st1boss_motion.h"
+#include "game/enemies/st1boss_sound.h"
+#include "game/players/collision/attack_colli_mgr.h"
+
+// The boss's state numbers in the enemy state machine.
+enum : int {
+    ST1BOSS_STATE_WAIT = 0,
+    ST1BOSS_STATE_PRESTART = 1,
+    ST1BOSS_STATE_AREA01 = 2,
+    ST1BOSS_STATE_AREA03 = 3,
+    ST1BOSS_STATE_AREA04 = 4,
+    ST1BOSS_STATE_AREA06 = 5,
+    ST1BOSS_STATE_SUBWEAPON = 6,
+    ST1BOSS_STATE_EPILOGUE = 7,
+    ST1BOSS_TYPE = 33,
+    ST1BOSS_SPHERES = 4,
+    ST1BOSS_NODE_HEAD = 111,
+    ST1BOSS_NODE_CHIN = 115,
+    ST1BOSS_NODE_WEAK = 117,
+    ST1BOSS_MOTION_STAGGER = 31,
+    ST1BOSS_MOTION_DOWN = 32,
+};
+
+inline constexpr float ST1BOSS_AREA_HP = 50.0f;
+inline constexpr float ST1BOSS_TOTAL_HP = 250.0f;
+inline constexpr float ST1BOSS_HP_STEP = 1000.0f;     // hit points taken a frame by the mini game's success
+inline constexpr float ST1BOSS_SLOW_DEEP = 0.1f;
+inline constexpr float ST1BOSS_SLOW = 0.2f;
+inline constexpr float ST1BOSS_SLOW_TIME = 60.0f;
+inline constexpr float ST1BOSS_CAPSULE_HEIGHT = 25.0f;
+inline constexpr float ST1BOSS_CAPSULE_RADIUS = 30.0f;
+inline constexpr float ST1BOSS_SPHERE_RADIUS = 8.0f;
+
+// Boss nodes the four attack spheres follow, by part number.
+extern const int g_St1BossSphereNode[ST1BOSS_SPHERES];
+
+// World matrices of the boss's head and chin, refreshed by each Draw.
+extern KfMatrixNNGL g_BossHeadMtx;
+extern KfMatrixNNGL g_BossChinMtx;
+
+class CST1BOSSAI : public CBossBase, public CST1BOSSCLOTH, public CST1BOSSSOUND {
+public:
+    // owner: the creator's slot for the boss.
+    CST1BOSSAI(MlTask* parent, SEnemyCreateParam* param, CEnemyBase** owner);
+    // Removes the sphere attacks, runs the Exit of the current state and
+    // clears ms_pCST1BOSSAI; the cloth and boss parts follow.
+    ~CST1BOSSAI() override;
+
+    void Init();
+    void Pre() override;
+    void Main() override;
+    void MainOut() override;
+    void Draw() override;
+    void Post() override {}
+    // Kills the children, then the task.
+    void Kill() override;
+    // Shots never hurt the boss.
+    void ColliHitMsg(HitMsgParam*) override {}
+    void ReleaseCatchMsg() override {}
+
+    // 1 when the boss stage's current step lets an area break.
+    int IsEnableDamageState();
+    // The area break by the gun mini game's success; 1 when it broke the area now.
+    int CheckSuccess();
+    void CalcCancel();
+    // The weak-point marker with the cancel gauge.
+    void ShowWeakPoint();
+    void HideWeakPoint();
+
+    // ---- motion tables (st1boss_motion.cpp)
+    // Starts the row at m_pMotionRow: 1 (nothing done) on the end row, else 0.
+    int SetMotionManage();
+    void SetLocalState(int n);
+    // ChangeMotion(motion, 0, 0.0, 1.0, -1, 0) and the phase of its length.
+    void StartMotion(int motion, float phase);
+    // Last frame number of the motion playing (0 without one).
+    float PlayingMotionEnd() const;
+    // Last minus first frame of the motion playing.
+    float PlayingMotionLength() const;
+    // Stops the chain sound unless the motion keeps it.
+    void SoundRule(int motion);
+
+    int32_t m_bArea03CueDone[3];
+    float m_fReleaseCueWait;
+    int32_t m_bSuspended;
+    int32_t m_bSlowMotion;
+    float m_fSlowTimer;
+    int32_t m_bSlowDeep;
+    const ST1BOSS_MOTION_ROW* m_pMotionRow;
+    const ST1BOSS_MOTION_ROW* m_pAttackTbl;
+    int32_t m_iPhase;
+    float m_fRetryFrame;
+    float m_fAreaHP;
+    float m_fTotalHP;
+    float m_fChainStart;
+    int32_t m_iChainLoops;
+    int32_t m_iLocalState;
+    int32_t m_iPrevLocalState;
+    int32_t m_iAreaStep;
+    int32_t m_bAreaBroken;
+    float m_fCamFrame;
+    float m_fEatFrame;
+    int32_t m_iMotionNo;
+    int32_t m_iAttackStep;
+    int32_t m_bWeakHidden;
+    int32_t m_bWeakShown;
+    int32_t m_iArea01Entries;
+    KfVectorNNGL m_vHome;
+    int32_t m_bReleased;
+    int32_t m_bFromSubweapon;
+    int32_t m_bEating;
+    int32_t m_bCancelShowPending;
+    int32_t m_bCancelHidePending;
+    float m_fCancelTimer;
+    int32_t m_bArea06Retry;
+    int32_t m_bArea04Retry;
+    int32_t m_bArea01Retry;
+    int32_t m_bKickCueDone;
+    KfVectorNNGL m_vSphere[ST1BOSS_SPHERES];  // by part number
+    CAttackRequest m_AttackReq[ST1BOSS_SPHERES];
+    int32_t m_bReqSent;
+    float m_fDownCoord;
+    KfVectorNNGL m_vAreaMove[3];
+
+    static CST1BOSSAI* ms_pCST1BOSSAI;
+    static int32_t s_iGachatimes;
+
+private:
+    void _stateInit(int state);
+    void _stateExit(int state);
+    void _clothPre();
+    void _stagger();
+};
+
+// A free function with no effect and no caller.
+void CreateFootStepWater(unsigned);
+
+// The enemy manager's boss factory: the stage-1 boss for type 33.
+CEnemyBase* St1BossAI_Create(MlTask* parent, SEnemyCreateParam* param, CEnemyBase** slot);
+
+// Makes EnemyMgr_CreateBoss build the stage-1 boss.
+void St1BossAI_InstallHooks();
