@@ -87,32 +87,61 @@ inline std::vector<uint8_t> Bytes(const ackw::Image& image)
     return std::vector<uint8_t>(p, p + image.bytes);
 }
 
+// A kit heap of its own with the effect tests' essence ("TEST"), spangle
+// (kind 8) and momentum (probe) servers made the defaults, and the game's
+// momentum server pointing at the latter; Finish gives it all back.
+struct EffectKit {
+    static constexpr unsigned kKitBytes = 8u << 20;
+
+    void Start()
+    {
+        kitBlock.assign(kKitBytes / 4 + 16, 0);
+        _spkHeapSystemInit();
+        heap = std::make_unique<SpkHeap>(kitBlock.data(), kKitBytes, 32);
+        _spkHeapSetGlobal(heap.get());
+        SpkEraseDefaultEssenceServer();
+        SpkEraseDefaultSpangleServer();
+        essences = new SpkEssenceServer;
+        ASSERT_EQ(essences->AttachEssence(ackt::MakeTest, ackt::IdTest), 1);
+        ASSERT_EQ(SpkSetDefaultEssenceServer(essences), 1);
+        spangles = new SpkSpangleServer(0);
+        ASSERT_EQ(spangles->AttachSpangle(ackt::MakePrimitive, ackt::Kind8), 1);
+        ASSERT_EQ(SpkSetDefaultSpangleServer(spangles), 1);
+        moms = new AckMomServer;
+        ASSERT_EQ(moms->AttachMomentum(ackt::MakeProbe, ackt::ProbeId), 1);
+        savedAcv = g_AcvMgr;
+        acv.pMomServer = moms;
+        g_AcvMgr = &acv;
+    }
+    void Finish()
+    {
+        g_AcvMgr = savedAcv;
+        delete moms;
+        SpkEraseDefaultSpangleServer();
+        delete spangles;
+        SpkEraseDefaultEssenceServer();
+        delete essences;
+        _spkHeapSystemFinish();
+    }
+
+    std::vector<uint32_t> kitBlock;
+    std::unique_ptr<SpkHeap> heap;
+    SpkEssenceServer* essences = nullptr;
+    SpkSpangleServer* spangles = nullptr;
+    AckMomServer* moms = nullptr;
+    CAcvMgr acv{};
+    CAcvMgr* savedAcv = nullptr;
+};
+
 class AcrPlayTest : public banktest::BankTest {
 protected:
-    static constexpr unsigned kKitBytes = 8u << 20;
 
     void SetUp() override
     {
         BankTest::SetUp();
         if (HasFatalFailure())
             return;
-        kitBlock_.assign(kKitBytes / 4 + 16, 0);
-        _spkHeapSystemInit();
-        kitHeap_ = std::make_unique<SpkHeap>(kitBlock_.data(), kKitBytes, 32);
-        _spkHeapSetGlobal(kitHeap_.get());
-        SpkEraseDefaultEssenceServer();
-        SpkEraseDefaultSpangleServer();
-        essences_ = new SpkEssenceServer;
-        ASSERT_EQ(essences_->AttachEssence(ackt::MakeTest, ackt::IdTest), 1);
-        ASSERT_EQ(SpkSetDefaultEssenceServer(essences_), 1);
-        spangles_ = new SpkSpangleServer(0);
-        ASSERT_EQ(spangles_->AttachSpangle(ackt::MakePrimitive, ackt::Kind8), 1);
-        ASSERT_EQ(SpkSetDefaultSpangleServer(spangles_), 1);
-        moms_ = new AckMomServer;
-        ASSERT_EQ(moms_->AttachMomentum(ackt::MakeProbe, ackt::ProbeId), 1);
-        savedAcv_ = g_AcvMgr;
-        acv_.pMomServer = moms_;
-        g_AcvMgr = &acv_;
+        ASSERT_NO_FATAL_FAILURE(kit_.Start());
         g_CPauseMgr.Init();
         sounds().clear();
         streams().clear();
@@ -128,13 +157,7 @@ protected:
         sources_.clear();
         AcrPlyMgr_SetSoundHooks(nullptr, nullptr);
         g_CPauseMgr.Init();
-        g_AcvMgr = savedAcv_;
-        delete moms_;
-        SpkEraseDefaultSpangleServer();
-        delete spangles_;
-        SpkEraseDefaultEssenceServer();
-        delete essences_;
-        _spkHeapSystemFinish();
+        kit_.Finish();
         BankTest::TearDown();
     }
 
@@ -220,7 +243,7 @@ protected:
     SpkHeapStatus KitStatus()
     {
         SpkHeapStatus s;
-        kitHeap_->GetStatus(&s, 0);
+        kit_.heap->GetStatus(&s, 0);
         return s;
     }
 
@@ -229,13 +252,7 @@ protected:
         std::unique_ptr<CAvpVizovezo> package;
     };
 
-    std::vector<uint32_t> kitBlock_;
-    std::unique_ptr<SpkHeap> kitHeap_;
-    SpkEssenceServer* essences_ = nullptr;
-    SpkSpangleServer* spangles_ = nullptr;
-    AckMomServer* moms_ = nullptr;
-    CAcvMgr acv_{};
-    CAcvMgr* savedAcv_ = nullptr;
+    EffectKit kit_;
     MlTaskSystem system_;
     MlTask* root_ = nullptr;
     CAcrPlayMgr* mgr_ = nullptr;

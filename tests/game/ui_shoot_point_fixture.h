@@ -121,29 +121,12 @@ public:
 
 class ShootPointTest : public uitest::GameUITest {
 protected:
-    static constexpr unsigned kKitBytes = 8u << 20;
-
     void SetUp() override
     {
         GameUITest::SetUp();
         if (HasFatalFailure())
             return;
-        kitBlock_.assign(kKitBytes / 4 + 16, 0);
-        _spkHeapSystemInit();
-        kitHeap_ = std::make_unique<SpkHeap>(kitBlock_.data(), kKitBytes, 32);
-        _spkHeapSetGlobal(kitHeap_.get());
-        SpkEraseDefaultEssenceServer();
-        SpkEraseDefaultSpangleServer();
-        essences_ = new SpkEssenceServer;
-        ASSERT_EQ(essences_->AttachEssence(ackt::MakeTest, ackt::IdTest), 1);
-        ASSERT_EQ(SpkSetDefaultEssenceServer(essences_), 1);
-        spangles_ = new SpkSpangleServer(0);
-        ASSERT_EQ(spangles_->AttachSpangle(ackt::MakePrimitive, ackt::Kind8), 1);
-        ASSERT_EQ(SpkSetDefaultSpangleServer(spangles_), 1);
-        moms_ = new AckMomServer;
-        savedAcv_ = g_AcvMgr;
-        acv_.pMomServer = moms_;
-        g_AcvMgr = &acv_;
+        ASSERT_NO_FATAL_FAILURE(kit_.Start());
         g_CPauseMgr.Init();
 
         // Bank 112 again, with this element's entries.
@@ -176,13 +159,7 @@ protected:
         // The task and the effect players go before the kit they use.
         system_.KillAllTask();
         system_.ExecCleanUp();
-        g_AcvMgr = savedAcv_;
-        delete moms_;
-        SpkEraseDefaultSpangleServer();
-        delete spangles_;
-        SpkEraseDefaultEssenceServer();
-        delete essences_;
-        _spkHeapSystemFinish();
+        kit_.Finish();
         GameUITest::TearDown();
     }
 
@@ -261,13 +238,7 @@ protected:
         return out;
     }
 
-    std::vector<uint32_t> kitBlock_;
-    std::unique_ptr<SpkHeap> kitHeap_;
-    SpkEssenceServer* essences_ = nullptr;
-    SpkSpangleServer* spangles_ = nullptr;
-    AckMomServer* moms_ = nullptr;
-    CAcvMgr acv_{};
-    CAcvMgr* savedAcv_ = nullptr;
+    acrtest::EffectKit kit_;
     GameMgrLinks savedLinks_{};
     TestGun gun_;
     CInputBase* savedSource_ = nullptr;
