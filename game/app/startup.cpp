@@ -28,6 +28,7 @@
 #include "game/stage/bg_mgr.h"
 #include "game/stage/door01.h"
 #include "game/stage/stage_parts.h"
+#include "game/stage/vehicle.h"
 #include "game/stage/zombie_art.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
@@ -159,6 +160,7 @@ int TarqMain(int argc, char** argv) {
     ArticleChara_InstallHooks();
     Door_InstallHooks();
     StageParts_InstallHooks();
+    Vehicle_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
     EnemyMgr_InstallHooks();
