@@ -26,6 +26,7 @@
 #include "game/stage/article_components.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/bg_mgr.h"
+#include "game/stage/branch00.h"
 #include "game/stage/door01.h"
 #include "game/stage/stage_parts.h"
 #include "game/stage/vehicle.h"
@@ -161,6 +162,7 @@ int TarqMain(int argc, char** argv) {
     Door_InstallHooks();
     StageParts_InstallHooks();
     Vehicle_InstallHooks();
+    Branch_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
     EnemyMgr_InstallHooks();
