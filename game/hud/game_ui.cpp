@@ -154,6 +154,7 @@ void CGameUI::Init()
     _InitLoading();
     _InitShootPoint();
     _InitMiniGameInfo();
+    _InitStarLifeTime();
 }
 
 void CGameUI::Clear()
@@ -427,4 +428,5 @@ void GameUI_InstallHooks()
     GameLinks_Install(&game);
     GameUISelect_InstallHooks();
     GameUIShoot_InstallHooks();
+    GameUIStarLifeTime_InstallHooks();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/hud/cs_player.h"
+#include "game/hud/ui_star.h"
 #include "graphics/kf_varn/kf_vector.h"
 #include "toolkit/task/ml_task.h"
 
@@ -386,6 +387,67 @@ public:
     AckTrunk* equipmentSignTrunk[GAMEUI_SIDE_NUM];
     uint8_t shootPointEnabled[GAMEUI_SIDE_NUM];
 
+    // --- Game stars (flag 40), ui_star.cpp.
+    void CreateGameStar();
+    void ReLoadGameStar();
+    void UpdateGameStarA(signed char side, signed char, KfVectorNNGL* position, int, int, int kind, unsigned lock);
+    void GameStarMain();
+    void GameStarDraw();
+    float starLift;
+    float starSpeed;
+    int32_t starFiveIndex[GAMEUI_SIDE_NUM];
+    int32_t starTilt[GAMEUI_SIDE_NUM][GAMEUI_STAR_NUM];
+    FLYHEARTA starRecord[GAMEUI_SIDE_NUM][GAMEUI_STAR_NUM];
+    int32_t starUsesSecond[GAMEUI_SIDE_NUM][GAMEUI_STAR_NUM];
+    int32_t starNext[GAMEUI_SIDE_NUM];
+    CAvpVizovezo* starPackage[3];
+    AckTrunk* starTrunk[GAMEUI_SIDE_NUM][GAMEUI_STAR_NUM];
+    AckTrunk* starTrunkSecond[GAMEUI_SIDE_NUM][GAMEUI_STAR_NUM];
+
+    // --- Life icons (flag 25) and add-life flights (flag 41), ui_life.cpp.
+    void CreateLife();
+    // The game manager's take-down of the icons: crops and scenes deleted.
+    void DestroyLife();
+    // The side's icon shows `lives` (looping, frame 0).
+    void SetLifeIcon(int side, int lives);
+    void CreateAddLifeEffect();
+    void UpdateAddLifeEffect(signed char side, KfVectorNNGL* position);
+    void AddLifeEffectMain();
+    CCsTextureCrops* lifeCrops;
+    CCsPlayer lifeIcon[GAMEUI_SIDE_NUM];
+    CellSprite::CScene* lifeIconScene[GAMEUI_SIDE_NUM];
+    CAvpVizovezo* addLifePackage[GAMEUI_SIDE_NUM];
+    ADDLIFE addLifeRecord[GAMEUI_SIDE_NUM];
+    AckTrunk* addLifeTrunk[GAMEUI_SIDE_NUM];
+
+    // --- Time display, time bonus and count-down (flags 20 to 24, 38), ui_time.cpp.
+    void CreateTime(signed char kind, float time);
+    void UpdateTime(float time, unsigned digitsOnly);
+    void DestroyTime();
+    void CreateTimeBonus(signed char playerMode, int seconds);
+    void DestroyTimeBonus();
+    void CreateCountDown();
+    void DestroyCountDown();
+    CCsTextureCrops* timeCrops;
+    CCsPlayer timeSeconds;
+    CCsPlayer timeHundredths;
+    CCsPlayer timeClock;
+    CCsPlayer timeWarning;
+    CCsPlayer timeWarningSecond;
+    CellSprite::CScene* timeSecondsScene;
+    CellSprite::CScene* timeHundredthsScene;
+    CellSprite::CScene* timeClockScene;
+    CellSprite::CScene* timeWarningScene;
+    CellSprite::CScene* timeWarningSecondScene;
+    CCsTextureCrops* timeBonusCrops;
+    CCsPlayer timeBonusNumber;
+    CCsPlayer timeBonusLabel;
+    CellSprite::CScene* timeBonusNumberScene;
+    CellSprite::CScene* timeBonusLabelScene;
+    CCsTextureCrops* countDownCrops;
+    CCsPlayer countDown;
+    CellSprite::CScene* countDownScene;
+
     // --- Mini-game picture, demo, rule and the stage hint (ui_minigame_info.cpp).
     void CreateMiniGamePic(int gameNo);
     void DestroyMiniGamePic();
@@ -503,6 +565,10 @@ private:
     void _DrawLoadingRule();
     void _DrawShootPoints();
     void _PostEffects();
+    // Stars, life and time parts of Init, Clear and Post.
+    void _InitStarLifeTime();
+    void _ClearStarLifeTime();
+    void _PostStarLife();
     // The parts of Clear for the elements built elsewhere.
     void _ClearOtherElements();
 };

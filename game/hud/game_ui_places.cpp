@@ -6,14 +6,8 @@
 // the calls stays in CGameUI::Main, Draw, Post and Clear.
 #include "game/hud/game_ui.h"
 
-void CGameUI::_MainLife() {}
-void CGameUI::_MainTimeClock() {}
-void CGameUI::_MainTimeBonus() {}
-void CGameUI::_MainGameStars() {}
-void CGameUI::_MainAddLife() {}
 void CGameUI::_MainStageResult() {}
 void CGameUI::_MainNewComer() {}
-void CGameUI::_MainCountDown() {}
 void CGameUI::_MainAdvertise() {}
 void CGameUI::_MainStageStartMovie() {}
 void CGameUI::_MainMovieText() {}
@@ -34,17 +28,15 @@ void CGameUI::_DrawStaffRoll() {}
 void CGameUI::_DrawFinalScoreBG() {}
 void CGameUI::_DrawFinalScore() {}
 void CGameUI::_DrawSecretEnding() {}
-void CGameUI::_DrawGameStars() {}
-void CGameUI::_DrawAddLife() {}
 void CGameUI::_DrawNewComer() {}
-void CGameUI::_DrawCountDown() {}
-void CGameUI::_DrawTime() {}
-void CGameUI::_DrawTimeBonus() {}
 void CGameUI::_DrawAdvertise() {}
 void CGameUI::_DrawGoodJob() {}
-void CGameUI::_DrawLife() {}
 
-void CGameUI::_PostEffects() { _PostEquipmentSigns(); }
+void CGameUI::_PostEffects()
+{
+    _PostStarLife();
+    _PostEquipmentSigns();
+}
 void CGameUI::_ClearOtherElements()
 {
     DestroySuccessGauge();
@@ -52,5 +44,6 @@ void CGameUI::_ClearOtherElements()
     DestroyCombo(1);
     Clear_target_value(0);
     Clear_target_value(1);
+    _ClearStarLifeTime();
 }
 
