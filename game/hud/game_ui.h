@@ -15,12 +15,17 @@
 
 class AckTrunk;
 class CAvpVizovezo;
+class HyCameraMotion;
+class HyObject3D;
 
 // Banks the elements of this module read.
 inline constexpr int GAMEUI_BANK = 112;           // "minigameui", resident
 inline constexpr int GAMEUI_BANK_GAMEOVER = 68;   // "gameover"
 inline constexpr int GAMEUI_SIDE_NUM = 2;
 inline constexpr int GAMEUI_MINI_GAME_NUM = 31;
+// The 3-D stage result's objects, the first of them animated.
+inline constexpr int GAMEUI_RESULT_OBJECT_NUM = 16;
+inline constexpr int GAMEUI_RESULT_ANIMATED_NUM = 14;
 
 // The shown flags of the 43 elements, one 32-bit word each, in this order.
 struct GameUIShown {
@@ -475,7 +480,87 @@ public:
     CCsPlayer hint;
     CellSprite::CScene* hintScene;
 
+    // --- Stage start, movie text and stage results (ui_stage_result.cpp).
+    void CreateStageStartMovie(int stage);
+    int CheckStageStartMovieEnd();
+    void DestroyStageStartMovie();
+    void CreateMovieText(int stage, int text);
+    void DestroyMovieText();
+    void CreateStageResult();
+    void CreateStageResultCSE(signed char playerMode, int markP1, int markP2, signed char& winner);
+    // The game manager's take-down of both results.
+    void FreeStageResult();
+    CCsTextureCrops* stageStartCrops = nullptr;
+    CCsPlayer stageStart;
+    CellSprite::CScene* stageStartScene = nullptr;
+    CCsTextureCrops* movieTextCrops = nullptr;
+    CCsPlayer movieText;
+    CellSprite::CScene* movieTextScene = nullptr;
+    HyCameraMotion* resultCameraMotion = nullptr;
+    HyObject3D* resultObjects[GAMEUI_RESULT_OBJECT_NUM] = {};
+    float resultFrames[GAMEUI_RESULT_ANIMATED_NUM] = {};
+    CCsTextureCrops* resultBoardCrops = nullptr;
+    CCsPlayer resultBoard;
+    CCsPlayer resultWinner;
+    CCsPlayer resultMark;
+    CellSprite::CScene* resultBoardScene = nullptr;
+    CellSprite::CScene* resultWinnerScene = nullptr;
+    CellSprite::CScene* resultMarkScene = nullptr;
+
+    // --- End-of-play sequences and attract reactions (ui_ending.cpp).
+    void CreateStaffRoll();
+    void DestroyStaffRoll();
+    void CreateFinalScoreBG();
+    void DestroyFinalScoreBG();
+    void CreateFinalScore(signed char playerMode);
+    int CheckFinalScoreEnd();
+    void DestroyFinalScore();
+    void CreateSecretEnding(signed char number);
+    int CheckSecretEndingEnd();
+    void DestroySecretEnding();
+    void CreateComingSoon();
+    int CheckComingSoonEnd();
+    void DestroyComingSoon();
+    void CreateNewComer(signed char side);
+    void DestroyNewComer();
+    void CreateAdvertiseAnimation(unsigned gun);
+    void DestroyAdvertiseAnimation();
+    void DestroyGoodJob();
+    CCsTextureCrops* staffRollCrops = nullptr;
+    CCsPlayer staffRoll;
+    CellSprite::CScene* staffRollScene = nullptr;
+    CCsTextureCrops* finalScoreCrops = nullptr;
+    CCsPlayer finalScore;
+    CellSprite::CScene* finalScoreScene = nullptr;
+    CCsTextureCrops* finalScoreBGCrops = nullptr;
+    CCsPlayer finalScoreBG;
+    CellSprite::CScene* finalScoreBGScene = nullptr;
+    CCsTextureCrops* secretEndingCrops = nullptr;
+    CCsPlayer secretEnding;
+    CellSprite::CScene* secretEndingScene = nullptr;
+    CCsTextureCrops* comingSoonCrops = nullptr;
+    CCsPlayer comingSoon;
+    CellSprite::CScene* comingSoonScene = nullptr;
+    CCsTextureCrops* newComerCrops = nullptr;
+    CCsTextureCrops* newComerPanelCrops = nullptr;
+    CCsPlayer newComerBanner;
+    CCsPlayer newComerPanel;
+    CCsPlayer newComerPanelBack;
+    CellSprite::CScene* newComerBannerScene = nullptr;
+    CellSprite::CScene* newComerPanelScene = nullptr;
+    CellSprite::CScene* newComerPanelBackScene = nullptr;
+    int8_t advertiseCount = 0;
+    CCsTextureCrops* advertiseCrops = nullptr;
+    CCsPlayer advertise;
+    CellSprite::CScene* advertiseScene = nullptr;
+    CCsTextureCrops* goodJobCrops = nullptr;
+    CCsPlayer goodJob;
+    CellSprite::CScene* goodJobScene = nullptr;
+
 private:
+    // Stage-result and ending parts of Clear.
+    void _ClearResultEnding();
+    void _ClearEndings();
     // Shoot-point, sign and mini-game introduction parts of Init, Clear and Post.
     void _InitShootPoint();
     void _InitMiniGameInfo();

@@ -6,31 +6,7 @@
 // the calls stays in CGameUI::Main, Draw, Post and Clear.
 #include "game/hud/game_ui.h"
 
-void CGameUI::_MainStageResult() {}
-void CGameUI::_MainNewComer() {}
-void CGameUI::_MainAdvertise() {}
-void CGameUI::_MainStageStartMovie() {}
-void CGameUI::_MainMovieText() {}
-void CGameUI::_MainComingSoon() {}
-void CGameUI::_MainResultBoard() {}
-void CGameUI::_MainStaffRoll() {}
-void CGameUI::_MainFinalScoreBG() {}
-void CGameUI::_MainFinalScore() {}
-void CGameUI::_MainSecretEnding() {}
-void CGameUI::_MainGoodJob() {}
 
-void CGameUI::_DrawStageResultModels() {}
-void CGameUI::_DrawStageStartMovie() {}
-void CGameUI::_DrawMovieText() {}
-void CGameUI::_DrawComingSoon() {}
-void CGameUI::_DrawResultBoard() {}
-void CGameUI::_DrawStaffRoll() {}
-void CGameUI::_DrawFinalScoreBG() {}
-void CGameUI::_DrawFinalScore() {}
-void CGameUI::_DrawSecretEnding() {}
-void CGameUI::_DrawNewComer() {}
-void CGameUI::_DrawAdvertise() {}
-void CGameUI::_DrawGoodJob() {}
 
 void CGameUI::_PostEffects()
 {
@@ -45,5 +21,6 @@ void CGameUI::_ClearOtherElements()
     Clear_target_value(0);
     Clear_target_value(1);
     _ClearStarLifeTime();
+    _ClearResultEnding();
 }
 
