@@ -6,6 +6,7 @@
 #include "game/players/sub_weapon.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/branch00.h"
+#include "graphics/hy_model.h"
 #include "graphics/hy_object3d.h"
 
 namespace {
@@ -72,7 +73,12 @@ void CTRIGDOOR01::_trigger()
         ArticleMgr_MessageArticleFromID(TRIGDOOR_PARTNER_ID, DOOR_MSG_OPEN, 0);
     PutMotion(TRIGDOOR_BLOWN_BANK, TRIGDOOR_BLOWN_ENTRY, 0);
     // The end frame stays that of the last table motion: the blown-away
-    // motion runs until then and ends the door closed.
+    // motion runs until then and ends the door closed. A blown-away motion
+    // shorter than that would hold at its max and never end the closing, so
+    // its own max is then the end.
+    const HyMotion* blown = m_MotionCtrl.m_Num > 0 ? m_MotionCtrl.m_Motion[0] : nullptr;
+    if (blown != nullptr && blown->GetMaxMotionFrame() < m_EndFrame)
+        m_EndFrame = blown->GetMaxMotionFrame();
     m_ParamB = DOOR_STATE_CLOSING;
     m_Playing = 1;
 }
