@@ -254,6 +254,28 @@ TEST_F(ElevatorTest, OtherMessagesAreTheDoorsAndTheCageMatrixIsTheDoorMatrix)
     EXPECT_GT(e->GetFrame(), 0.0f) << "the door's own Main ran";
 }
 
+TEST_F(ElevatorTest, TheDoorsQuadsStayAtTheScaledArticleMatrix)
+{
+    // Kind 9's first quad spans y 0 to 25 and z 0 to 10 in the plane x = 0;
+    // the article's scale 3 stretches it to y 75 and z 30, which the cage
+    // matrix (no scale) would not.
+    auto shotX = [](float y, float z) {
+        IzCollisionLine a = {KfVectorPoint(-50.0f, y, z), KfVectorDirection(100.0f, 0.0f, 0.0f)};
+        IzCollisionLine b = {KfVectorPoint(50.0f, y, z), KfVectorDirection(-100.0f, 0.0f, 0.0f)};
+        return CBgColliMgr::CheckCollision(&a, 0, eColOrder(1), 0) || CBgColliMgr::CheckCollision(&b, 0, eColOrder(1), 0);
+    };
+    SArticleCreateParam p = record(ARTICLE_TYPE_ELEVATOR01, 9, DOOR_STATE_CLOSED, KfVectorPoint(0, 0, 0));
+    p.scale[0] = p.scale[1] = p.scale[2] = 3.0f;
+    CELEVATOR01* e = w_->create<CELEVATOR01>(p);
+    e->Main();
+    EXPECT_FLOAT_EQ(e->m_DoorMatrix.m[5], 1.0f) << "the cage matrix carries no scale";
+    w_->frame();
+    EXPECT_TRUE(shotX(50.0f, 20.0f));
+    EXPECT_TRUE(shotX(10.0f, 5.0f));
+    EXPECT_FALSE(shotX(80.0f, 20.0f));
+    w_->endFrame();
+}
+
 // ---------------------------------------------------------------------------
 // Lift
 
