@@ -44,9 +44,12 @@ CST1BOSSACR_DROPKICK::CST1BOSSACR_DROPKICK(MlTask* parent, KfMatrixNNGL* matrix,
     KfUnitMatrix(&offsetMatrix);
     followMode = 0;
     if (object != nullptr) {
+        // The scene kit's heap may refuse it; the trunk then plays at the matrix.
         coordinate = new SpkCordinateObject();
-        coordinate->drawObject = AcrNnObject(object);
-        coordinate->nodeMatrixTable = nullptr;
+        if (coordinate != nullptr) {
+            coordinate->drawObject = AcrNnObject(object);
+            coordinate->nodeMatrixTable = nullptr;
+        }
         followedObject = object;
     }
     trunk = St1BossAcr_StartTrunk(ST1BOSSACR_TRUNK_DROPKICK, coordinate);
