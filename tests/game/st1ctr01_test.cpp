@@ -32,6 +32,17 @@ protected:
         evt_ = new CEvtMgr(w_->world.root);
         telop_ = new_TelopMgr(w_->world.root);
         players();
+        // The scans measure from a camera at the shots' origin.
+        savedCamera_ = g_pfnAttackColliGetCamPosition;
+        g_pfnAttackColliGetCamPosition = [](KfVectorNNGL* out) {
+            *out = KfVectorPoint(0.0f, 0.0f, 50.0f);
+            return 1;
+        };
+    }
+    void TearDown() override
+    {
+        g_pfnAttackColliGetCamPosition = savedCamera_;
+        MoreDoorTest::TearDown();
     }
     CST1CTR01* target(float x = 0.0f)
     {
@@ -58,6 +69,7 @@ protected:
     CAttackColliMgr* atk_ = nullptr;
     CEvtMgr* evt_ = nullptr;
     CTelopMgr* telop_ = nullptr;
+    AttackColliCamPosFn savedCamera_ = nullptr;
 };
 
 TEST_F(TargetTest, TheCapsuleStandsAtThePositionAndJoinsTheAttackManager)
