@@ -279,3 +279,14 @@ inline std::vector<Stream>& streams()
 inline void recordStream(int channel, int id) { streams().push_back({channel, id}); }
 
 }  // namespace uitest
+
+namespace uitest {
+
+// Writes a bank made with the bank builder under the bank's file name.
+inline void writeBuiltBank(testenv::TempDir& dir, int bank, const bankbuild::BankBuilder& b)
+{
+    const std::vector<uint8_t> bytes = b.build();
+    dir.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
+}
+
+}  // namespace uitest
