@@ -27,6 +27,7 @@
 #include "game/stage/article_mgr.h"
 #include "game/stage/bg_mgr.h"
 #include "game/stage/branch00.h"
+#include "game/stage/crane01.h"
 #include "game/stage/door01.h"
 #include "game/stage/stage_parts.h"
 #include "game/stage/vehicle.h"
@@ -163,6 +164,7 @@ int TarqMain(int argc, char** argv) {
     StageParts_InstallHooks();
     Vehicle_InstallHooks();
     Branch_InstallHooks();
+    Crane_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
     EnemyMgr_InstallHooks();
