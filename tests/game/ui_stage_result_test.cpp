@@ -10,6 +10,9 @@
 #include "game/app/game_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_stage_result.h"
+#include "game/players/camera/cam_mgr.h"
+#include "graphics/hy_camera.h"
+#include "tests/game/cam_fixture.h"
 #include "tests/game/game_ui_fixture.h"
 
 namespace {
@@ -259,6 +262,47 @@ TEST_F(StageResultTest, GameManagerLinksReachTheElements)
     EXPECT_NE(GameLinks().destroySelect, nullptr);
     EXPECT_NE(GameLinks().createFinalScore, nullptr);
     GameLinks_Install(nullptr);
+}
+
+// Bank 113 with only its camera motion (entry 7): the objects are absent,
+// the camera of layer 5 follows the motion from frame 80.
+TEST_F(StageResultTest, ResultCameraFollowsTheMotionFromFrame80)
+{
+    bankbuild::BankBuilder result;
+    const camtest::MotionShape shape{200.0f, 0.0f, 200.0f, 5.0f, 50.0f, 0.0f, 0.0f, 0.0f};
+    result.raw(7, camtest::motionImage(shape));
+    writeBuiltBank(dir_, 113, result);
+    load(113);
+    CamMgrInit();
+    ASSERT_NE(g_CamMgr, nullptr);
+    HyCamera* camera = g_CamMgr->GetCamera(5);
+    camera->SetNNFovy(1000);
+    camera->SetNNAspect(1.0f);
+
+    ui_->CreateStageResult();
+    ASSERT_EQ(ui_->stageResultShown, 1);
+    ASSERT_NE(ui_->resultCameraMotion, nullptr);
+    EXPECT_FLOAT_EQ(ui_->resultCameraMotion->GetFrame(), 80.0f);
+    for (HyObject3D* o : ui_->resultObjects)
+        EXPECT_EQ(o, nullptr);
+    frames(3);
+    EXPECT_FLOAT_EQ(ui_->resultCameraMotion->GetFrame(), 83.0f);
+    EXPECT_EQ(camera->GetNNFovy(), 8191);
+    EXPECT_FLOAT_EQ(camera->GetNNAspect(), 1360.0f / 768.0f);
+    EXPECT_FLOAT_EQ(camera->GetNNZNear(), 1.0f);
+    EXPECT_FLOAT_EQ(camera->GetNNZFar(), 10000.0f);
+    EXPECT_NEAR(camera->GetPosition()->x, 83.0f, 1e-3f);
+
+    // The game manager's take-down stops the camera.
+    GameLinks_Install(nullptr);
+    GameUIResult_InstallHooks();
+    GameLinks().freeStageResult();
+    EXPECT_EQ(ui_->stageResultShown, 0);
+    frames(2);
+    EXPECT_FLOAT_EQ(ui_->resultCameraMotion->GetFrame(), 83.0f);
+    GameLinks_Install(nullptr);
+    ui_->Clear();
+    CamMgrExit();
 }
 
 }  // namespace
