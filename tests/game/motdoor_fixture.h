@@ -102,6 +102,22 @@ protected:
         return n;
     }
 
+    // Lines at height 10 along x and z, both ways, through the 40-unit square
+    // around the origin that a quad of this frame stops.
+    static int linesStopped()
+    {
+        int n = 0;
+        for (float s = -20.0f; s <= 20.0f; s += 1.0f) {
+            for (float dir : {1.0f, -1.0f}) {
+                IzCollisionLine l = {KfVectorPoint(-50.0f * dir, 10.0f, s), KfVectorDirection(100.0f * dir, 0, 0)};
+                IzCollisionLine m = {KfVectorPoint(s, 10.0f, -50.0f * dir), KfVectorDirection(0, 0, 100.0f * dir)};
+                n += CBgColliMgr::CheckCollision(&l, 0, eColOrder(1), 1) == 1;
+                n += CBgColliMgr::CheckCollision(&m, 0, eColOrder(1), 1) == 1;
+            }
+        }
+        return n;
+    }
+
     static constexpr int kTypeCount = 5;
     static constexpr int kTypes[kTypeCount] = {ARTICLE_TYPE_DOOR00, ARTICLE_TYPE_MOTDOOR00, ARTICLE_TYPE_MMTDOOR00,
                                                ARTICLE_TYPE_TRIGDOOR01, ARTICLE_TYPE_ST1CTR01};

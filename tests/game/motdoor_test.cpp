@@ -23,21 +23,6 @@ protected:
         }
         return -1;
     }
-    // Lines at height 10 along x and z through the area around the door that
-    // a quad of this frame stops.
-    static int linesStopped()
-    {
-        int n = 0;
-        for (float s = -20.0f; s <= 20.0f; s += 1.0f) {
-            for (float dir : {1.0f, -1.0f}) {
-                IzCollisionLine l = {KfVectorPoint(-50.0f * dir, 10.0f, s), KfVectorDirection(100.0f * dir, 0, 0)};
-                IzCollisionLine m = {KfVectorPoint(s, 10.0f, -50.0f * dir), KfVectorDirection(0, 0, 100.0f * dir)};
-                n += CBgColliMgr::CheckCollision(&l, 0, eColOrder(1), 1) == 1;
-                n += CBgColliMgr::CheckCollision(&m, 0, eColOrder(1), 1) == 1;
-            }
-        }
-        return n;
-    }
 };
 
 TEST_F(MotDoorTest, Kind26ClosesOnEntry82AndOpensOnEntry87)
@@ -148,16 +133,39 @@ TEST_F(MotDoorTest, Kinds21To23AddTwoQuadsEveryFrameAndKinds24To27None)
         for (int state : {DOOR_STATE_CLOSED, DOOR_STATE_OPEN}) {
             CMOTDOOR00* d = door(kind, state);
             ASSERT_NE(d, nullptr);
-            w_->frame();
-            const int stopped = linesStopped();
-            if (kind <= 23)
-                EXPECT_GT(stopped, 0) << state;
-            else
-                EXPECT_EQ(stopped, 0) << state;
-            w_->endFrame();
+            d->Message(kind % 2 == 0 ? 2 : 3, 0);  // moving too
+            for (int f = 0; f < 2; f++) {
+                const size_t before = CBgColliMgr::ms_pList.size();
+                w_->frame();
+                EXPECT_EQ(CBgColliMgr::ms_pList.size() - before, kind <= 23 ? 2u : 0u) << state;
+                EXPECT_EQ(linesStopped() > 0, kind <= 23) << state;
+                w_->endFrame();
+            }
             d->Vanish();
             w_->world.cleanUp();
         }
+    }
+    // A kind without a motion also has the two quads; the morph doors have
+    // theirs on material 11.
+    struct Case {
+        int type, kind;
+        size_t quads;
+    };
+    for (const Case& c : {Case{ARTICLE_TYPE_MOTDOOR00, 5, 2}, Case{ARTICLE_TYPE_MMTDOOR00, 1, 2},
+                          Case{ARTICLE_TYPE_MMTDOOR00, 2, 1}, Case{ARTICLE_TYPE_MMTDOOR00, 3, 0}}) {
+        SCOPED_TRACE(c.kind);
+        CArticleBase* a = make<CArticleBase>(c.type, c.kind, DOOR_STATE_CLOSED);
+        ASSERT_NE(a, nullptr);
+        const size_t before = CBgColliMgr::ms_pList.size();
+        w_->frame();
+        ASSERT_EQ(CBgColliMgr::ms_pList.size() - before, c.quads);
+        if (c.type == ARTICLE_TYPE_MMTDOOR00 && c.quads > 0) {
+            ASSERT_GT(linesStopped(), 0);
+            EXPECT_EQ(int(sMaterialBG), int(MMTDOOR_MATERIAL));
+        }
+        w_->endFrame();
+        a->Vanish();
+        w_->world.cleanUp();
     }
 }
 

@@ -283,18 +283,7 @@ TEST_F(TrigDoorTest, Kind46IsBlownAwayByAnExplosionInsideItsArea)
     EXPECT_FLOAT_EQ(d->GetFrame(), 19.0f) << "one frame before the closing motion's end frame 20";
     // Closed and blown away: no quads, nothing drawn.
     w_->frame();
-    bool any = false;
-    for (float s = -20.0f; s <= 20.0f; s += 1.0f) {
-        for (int axis = 0; axis < 2; axis++) {
-            IzCollisionLine l = {axis == 0 ? KfVectorPoint(-50.0f, 10.0f, s) : KfVectorPoint(s, 10.0f, -50.0f),
-                                 axis == 0 ? KfVectorDirection(100, 0, 0) : KfVectorDirection(0, 0, 100)};
-            any = any || CBgColliMgr::CheckCollision(&l, 0, eColOrder(1), 1) == 1;
-            IzCollisionLine back = {axis == 0 ? KfVectorPoint(50.0f, 10.0f, s) : KfVectorPoint(s, 10.0f, 50.0f),
-                                    axis == 0 ? KfVectorDirection(-100, 0, 0) : KfVectorDirection(0, 0, -100)};
-            any = any || CBgColliMgr::CheckCollision(&back, 0, eColOrder(1), 1) == 1;
-        }
-    }
-    EXPECT_FALSE(any);
+    EXPECT_EQ(linesStopped(), 0);
     w_->endFrame();
     d->Message(DOOR_MSG_OPEN, 0);
     EXPECT_EQ(d->GetState(), DOOR_STATE_OPENING) << "message 1 reaches the door's handler";
@@ -305,16 +294,7 @@ TEST_F(TrigDoorTest, UntriggeredKind46AddsItsQuadAndInstallFillsOnlyItsCodes)
     CTRIGDOOR01* d = door(46);
     ASSERT_NE(d, nullptr);
     w_->frame();
-    bool any = false;
-    for (float s = -20.0f; s <= 20.0f && !any; s += 1.0f) {
-        for (float dir : {1.0f, -1.0f}) {
-            IzCollisionLine l = {KfVectorPoint(-50.0f * dir, 10.0f, s), KfVectorDirection(100.0f * dir, 0, 0)};
-            IzCollisionLine m = {KfVectorPoint(s, 10.0f, -50.0f * dir), KfVectorDirection(0, 0, 100.0f * dir)};
-            any = any || CBgColliMgr::CheckCollision(&l, 0, eColOrder(1), 1) == 1 ||
-                  CBgColliMgr::CheckCollision(&m, 0, eColOrder(1), 1) == 1;
-        }
-    }
-    EXPECT_TRUE(any);
+    EXPECT_GT(linesStopped(), 0);
     w_->endFrame();
 
     std::vector<ArticleCreateFunc> before;
