@@ -519,7 +519,12 @@ CItemBoxInner::CItemBoxInner(CITEM00* owner)
 {
     KfUnitMatrix(&m_Matrix);
     KfUnitMatrix(&m_FrogMatrix);
-    m_Magician = ItemMagicianRam{};
+    m_Magician.position = KfVectorPoint(0.0f, 0.0f, 0.0f);
+    m_Magician.trailCount = m_Magician.moveCount = m_Magician.vertical = m_Magician.horizontal = 0;
+    m_Magician.resting = m_Magician.timer = 0;
+    for (KfVectorNNGL& t : m_Magician.trail)
+        t = m_Magician.position;
+    m_Magician.step = KfVectorDirection(0.0f, 0.0f, 0.0f);
     std::memset(m_BusParam, 0, sizeof(m_BusParam));
     m_Bell.motion = nullptr;
     m_Bell.frame = 0.0f;
