@@ -428,5 +428,4 @@ void GameUI_InstallHooks()
     GameLinks_Install(&game);
     GameUISelect_InstallHooks();
     GameUIShoot_InstallHooks();
-    GameUIStarLifeTime_InstallHooks();
 }

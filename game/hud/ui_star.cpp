@@ -130,6 +130,24 @@ void _drawTrunk(AckTrunk* trunk, const KfVectorNNGL& pos, int tilt, bool rotate)
     HyVuzuraraDraw(trunk);
 }
 
+// Every slot idle with its trunks deleted, the next slots and single-star
+// indices 0, the packages deleted and the stars hidden.
+void _takeDownStars(CGameUI* ui)
+{
+    for (int side = 0; side < GAMEUI_SIDE_NUM; side++) {
+        for (int s = 0; s < GAMEUI_STAR_NUM; s++) {
+            _setIdle(&ui->starRecord[side][s]);
+            GameUI_Free(ui->starTrunk[side][s]);
+            GameUI_Free(ui->starTrunkSecond[side][s]);
+        }
+        ui->starNext[side] = 0;
+        ui->starFiveIndex[side] = 0;
+    }
+    for (CAvpVizovezo*& p : ui->starPackage)
+        GameUI_Free(p);
+    ui->starShown = 0;
+}
+
 }  // namespace
 
 void GameUI_DrawEffectTrunk(AckTrunk* trunk, const KfVectorNNGL& pos) { _drawTrunk(trunk, pos, 0, false); }
@@ -140,7 +158,7 @@ void GameUI_LayoutToSpace(float lx, float ly, KfVectorNNGL* out)
     out->w = 1.0f;
     HyEnv* env = g_EnvMgr != nullptr ? g_EnvMgr->GetEnv(5) : nullptr;
     HyScreen* layer = env != nullptr ? env->m_screen : nullptr;
-    HyScreen* screen = g_CamMgr != nullptr ? g_CamMgr->GetScreen(23) : nullptr;
+    HyScreen* screen = g_CamMgr != nullptr ? g_CamMgr->GetScreen(5) : nullptr;
     HyCamera* camera = g_CamMgr != nullptr ? g_CamMgr->GetCamera(5) : nullptr;
     if (layer == nullptr || screen == nullptr || camera == nullptr)
         return;
@@ -170,7 +188,7 @@ void GameUI_LayoutToSpace(float lx, float ly, KfVectorNNGL* out)
 
 bool GameUI_ProjectToLayout(const KfVectorNNGL* position, KfVectorNNGL* out)
 {
-    HyScreen* screen = g_CamMgr != nullptr ? g_CamMgr->GetScreen(23) : nullptr;
+    HyScreen* screen = g_CamMgr != nullptr ? g_CamMgr->GetScreen(5) : nullptr;
     HyCamera* camera = g_CamMgr != nullptr ? g_CamMgr->GetCamera(5) : nullptr;
     if (position == nullptr || screen == nullptr || camera == nullptr)
         return false;
@@ -192,18 +210,7 @@ void CGameUI::CreateGameStar()
 {
     if (_bankLoaded()) {
         heartTargetX[0] = heartTargetX[1] = 0;
-        for (int side = 0; side < GAMEUI_SIDE_NUM; side++) {
-            for (int s = 0; s < GAMEUI_STAR_NUM; s++) {
-                _setIdle(&starRecord[side][s]);
-                GameUI_Free(starTrunk[side][s]);
-                GameUI_Free(starTrunkSecond[side][s]);
-            }
-            starNext[side] = 0;
-            starFiveIndex[side] = 0;
-        }
-        for (CAvpVizovezo*& p : starPackage)
-            GameUI_Free(p);
-        starShown = 0;
+        _takeDownStars(this);
         for (int i = 0; i < 3; i++)
             starPackage[i] = AvpVizovezo_LoadFromBank(GAMEUI_BANK, kStarPackage[i][0], kStarPackage[i][1], 0);
     }
@@ -417,17 +424,8 @@ void CGameUI::_ClearStarLifeTime()
         addLifeRecord[side].flyTime = GAMEUI_STAR_IDLE;
         addLifeRecord[side].screenPos.Init();
         addLifeRecord[side].spacePos.Init();
-        for (int s = 0; s < GAMEUI_STAR_NUM; s++) {
-            _setIdle(&starRecord[side][s]);
-            GameUI_Free(starTrunk[side][s]);
-            GameUI_Free(starTrunkSecond[side][s]);
-        }
-        starNext[side] = 0;
-        starFiveIndex[side] = 0;
     }
-    for (CAvpVizovezo*& p : starPackage)
-        GameUI_Free(p);
-    starShown = 0;
+    _takeDownStars(this);
     addLifeShown = 0;
     DestroyLife();
     lifeShown = 0;
