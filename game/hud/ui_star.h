@@ -48,8 +48,8 @@ extern const int32_t LifeDieAnimBankTbl[40];
 extern const int32_t lifecoordinate[2][2];
 
 // The 3-D point (w 1) at which a trunk appears at layout point (lx, ly):
-// layer 5's screen size, the centre of camera screen 23 and the field of
-// view of camera 5. Without them the point is (0, 0, 0).
+// layer 5's screen size, the centre of camera 5's screen (slot 23 of the
+// camera set) and the field of view of camera 5. Without them the point is (0, 0, 0).
 void GameUI_LayoutToSpace(float lx, float ly, KfVectorNNGL* out);
 // A world point projected with camera 5 onto screen 23, scaled to the
 // layout; false (out untouched) when it cannot be projected.
