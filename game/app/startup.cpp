@@ -29,6 +29,7 @@
 #include "game/stage/branch00.h"
 #include "game/stage/crane01.h"
 #include "game/stage/door01.h"
+#include "game/stage/motdoor.h"
 #include "game/stage/stage_parts.h"
 #include "game/stage/vehicle.h"
 #include "game/stage/zombie_art.h"
@@ -165,6 +166,7 @@ int TarqMain(int argc, char** argv) {
     Vehicle_InstallHooks();
     Branch_InstallHooks();
     Crane_InstallHooks();
+    DoorMore_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
     EnemyMgr_InstallHooks();
