@@ -18,11 +18,12 @@
 
 namespace banktest {
 
-class BankDisplayTestBase : public BankTestBase {
-protected:
-    static testenv::GLContext& context() { return gametest::glContext(); }
-    void startGraphics() override {
-        ASSERT_TRUE(context().ok()) << context().error();
+// The graphics system started on the program's GL context with a frame
+// target of the context's size; for fixtures that cannot derive
+// BankDisplayTestBase.
+struct DisplayGraphics {
+    void start() {
+        ASSERT_TRUE(gametest::glContext().ok()) << gametest::glContext().error();
         HySystemConfigure c = hytest::gameConfiguration();
         c.displayWidth = c.frameBufferWidth = gametest::kGlContextSize;
         c.displayHeight = c.frameBufferHeight = gametest::kGlContextSize;
@@ -33,7 +34,7 @@ protected:
         frame_ = std::make_unique<nntest::FrameTarget>(gametest::kGlContextSize, gametest::kGlContextSize);
         ASSERT_TRUE(frame_->ok());
     }
-    void finishGraphics() override {
+    void finish() {
         frame_.reset();
         for (int i = 0; i < 3; i++) {
             _hyObjectManagerServer();
@@ -49,6 +50,15 @@ protected:
     uint8_t* buffer_ = nullptr;
     bool started_ = false;
     std::unique_ptr<nntest::FrameTarget> frame_;
+};
+
+class BankDisplayTestBase : public BankTestBase {
+protected:
+    static testenv::GLContext& context() { return gametest::glContext(); }
+    void startGraphics() override { ASSERT_NO_FATAL_FAILURE(graphics_.start()); }
+    void finishGraphics() override { graphics_.finish(); }
+
+    DisplayGraphics graphics_;
 };
 
 }  // namespace banktest

@@ -45,30 +45,8 @@ protected:
         ASSERT_EQ(DataMgr_IsLoadDataBank(enemytest::kBank), 1);
     }
     // The program's GL context instead of the object manager alone.
-    void startGraphics() override {
-        ASSERT_TRUE(gametest::glContext().ok()) << gametest::glContext().error();
-        HySystemConfigure c = hytest::gameConfiguration();
-        c.displayWidth = c.frameBufferWidth = gametest::kGlContextSize;
-        c.displayHeight = c.frameBufferHeight = gametest::kGlContextSize;
-        const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
-        buffer_ = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) & ~size_t(63)));
-        ASSERT_EQ(HySystemInit(nullptr, 0, nullptr, &c, buffer_), 1);
-        started_ = true;
-        frame_ = std::make_unique<nntest::FrameTarget>(gametest::kGlContextSize, gametest::kGlContextSize);
-        ASSERT_TRUE(frame_->ok());
-    }
-    void finishGraphics() override {
-        frame_.reset();
-        for (int i = 0; i < 3; i++) {
-            _hyObjectManagerServer();
-        }
-        if (started_) {
-            HySystemFinish();
-            started_ = false;
-        }
-        std::free(buffer_);
-        buffer_ = nullptr;
-    }
+    void startGraphics() override { ASSERT_NO_FATAL_FAILURE(graphics_.start()); }
+    void finishGraphics() override { graphics_.finish(); }
     CST1BOSSAI* modelBoss() {
         CST1BOSSAI* b = create();
         EXPECT_NE(b, nullptr);
@@ -107,9 +85,7 @@ protected:
         return n;
     }
 
-    uint8_t* buffer_ = nullptr;
-    bool started_ = false;
-    std::unique_ptr<nntest::FrameTarget> frame_;
+    banktest::DisplayGraphics graphics_;
 };
 
 TEST_F(St1BossModelTest, ChainedStartEntersAtTheMatchingPhase) {
