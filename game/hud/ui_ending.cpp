@@ -54,24 +54,6 @@ void _build(CCsPlayer* sprite, CCsTextureCrops** crops, CellSprite::CScene** sce
         GameUI_BuildSprite(sprite, *crops, scene, bank, sceneEntry, loop, 0);
 }
 
-void _compose(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank, int frame)
-{
-    if (scene == nullptr)
-        return;
-    sprite->SetAnimBankNo(bank);
-    sprite->SetFrame(float(frame));
-    sprite->CalcScene(false);
-}
-
-void _composeDigits(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank, int count, int32_t value)
-{
-    uint32_t v = value < 0 ? 0u : uint32_t(value);
-    for (int i = 0; i < count; i++) {
-        _compose(sprite, scene, bank + i, int(v % 10u));
-        v /= 10u;
-    }
-}
-
 int _endOf(CCsPlayer* sprite, const CellSprite::CScene* scene) { return scene != nullptr ? CsIsEnd(sprite) : 1; }
 
 }  // namespace
@@ -121,11 +103,11 @@ void CGameUI::CreateFinalScore(signed char playerMode)
     const int stage = gm != nullptr ? gm->stage : 0;
     if (gm != nullptr) {
         for (int s = 0; s <= stage && s < GM_STAGE_NUM; s++) {
-            _composeDigits(&finalScore, finalScoreScene, 13 + 10 * s, 5, gm->stageScore[0][s]);
-            _composeDigits(&finalScore, finalScoreScene, 18 + 10 * s, 5, gm->stageScore[1][s]);
+            GameUI_ComposeDigits(&finalScore, finalScoreScene, 13 + 10 * s, 5, gm->stageScore[0][s]);
+            GameUI_ComposeDigits(&finalScore, finalScoreScene, 18 + 10 * s, 5, gm->stageScore[1][s]);
         }
-        _composeDigits(&finalScore, finalScoreScene, 53, 6, gm->totalScore[0]);
-        _composeDigits(&finalScore, finalScoreScene, 59, 6, gm->totalScore[1]);
+        GameUI_ComposeDigits(&finalScore, finalScoreScene, 53, 6, gm->totalScore[0]);
+        GameUI_ComposeDigits(&finalScore, finalScoreScene, 59, 6, gm->totalScore[1]);
     }
     int base = 9;
     if (stage == 1)
@@ -135,7 +117,7 @@ void CGameUI::CreateFinalScore(signed char playerMode)
     else if (stage == 3)
         base = 0;
     const int own = base + (playerMode == 0 ? 1 : playerMode == 1 ? 2 : 0);
-    _compose(&finalScore, finalScoreScene, own, 0);
+    GameUI_Compose(&finalScore, finalScoreScene, own, 0);
     finalScoreShown = 1;
 }
 

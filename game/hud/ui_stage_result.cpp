@@ -76,28 +76,6 @@ void _free(CCsPlayer* sprite, CCsTextureCrops** crops, CellSprite::CScene** scen
     GameUI_Free(*crops);
 }
 
-// One item of a composed board: the bank at the frame, evaluated over the
-// casts the earlier items left.
-void _compose(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank, int frame)
-{
-    if (scene == nullptr)
-        return;
-    sprite->SetAnimBankNo(bank);
-    sprite->SetFrame(float(frame));
-    sprite->CalcScene(false);
-}
-
-// `count` decimal digits of value (negative taken as 0), least significant
-// first, each the frame of the next bank from `bank`.
-void _composeDigits(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank, int count, int32_t value)
-{
-    uint32_t v = value < 0 ? 0u : uint32_t(value);
-    for (int i = 0; i < count; i++) {
-        _compose(sprite, scene, bank + i, int(v % 10u));
-        v /= 10u;
-    }
-}
-
 // A sprite on a scene of the bank over shared crops: bank 0 unless given, frame 0, evaluated.
 void _build(CCsPlayer* sprite, CCsTextureCrops* crops, CellSprite::CScene** scene, int bank, int entry, int animBank)
 {
@@ -156,6 +134,28 @@ int GameUI_MovieTextEntries(int stage, int text, int* crops, int* texture, int* 
     *texture = e.texture;
     *scene = e.scene;
     return e.crops != 0 || e.texture != 0 || e.scene != 0;
+}
+
+// One item of a composed board: the bank at the frame, evaluated over the
+// casts the earlier items left.
+void GameUI_Compose(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank, int frame)
+{
+    if (scene == nullptr)
+        return;
+    sprite->SetAnimBankNo(bank);
+    sprite->SetFrame(float(frame));
+    sprite->CalcScene(false);
+}
+
+// `count` decimal digits of value (negative taken as 0), least significant
+// first, each the frame of the next bank from `bank`.
+void GameUI_ComposeDigits(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank, int count, int32_t value)
+{
+    uint32_t v = value < 0 ? 0u : uint32_t(value);
+    for (int i = 0; i < count; i++) {
+        GameUI_Compose(sprite, scene, bank + i, int(v % 10u));
+        v /= 10u;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -293,12 +293,12 @@ void CGameUI::CreateStageResultCSE(signed char playerMode, int markP1, int markP
     for (int i = 0; i <= games && i < kSlots; i++) {
         const GameResultSlot& r = pGameMgr->result[i];
         const int b = BOARD_GAME_BANK + BOARD_GAME_BANKS * i;
-        _composeDigits(&resultBoard, resultBoardScene, b, 4, r.value[0]);
-        _composeDigits(&resultBoard, resultBoardScene, b + 4, 4, r.value[1]);
+        GameUI_ComposeDigits(&resultBoard, resultBoardScene, b, 4, r.value[0]);
+        GameUI_ComposeDigits(&resultBoard, resultBoardScene, b + 4, 4, r.value[1]);
         if (r.gameNo >= 0) {
             const int picture = r.gameNo < GAMEUI_MINI_GAME_NUM ? s_ResultGameIDTbl[r.gameNo] : -1;
-            _compose(&resultBoard, resultBoardScene, b + 8, picture);
-            _compose(&resultBoard, resultBoardScene, b + 9, picture);
+            GameUI_Compose(&resultBoard, resultBoardScene, b + 8, picture);
+            GameUI_Compose(&resultBoard, resultBoardScene, b + 9, picture);
         }
     }
     int32_t total[2] = {0, 0};
@@ -306,10 +306,10 @@ void CGameUI::CreateStageResultCSE(signed char playerMode, int markP1, int markP
         total[0] = pGameMgr->stageScore[0][stage];
         total[1] = pGameMgr->stageScore[1][stage];
     }
-    _composeDigits(&resultBoard, resultBoardScene, BOARD_TOTAL_BANK, 5, total[0]);
-    _composeDigits(&resultBoard, resultBoardScene, BOARD_TOTAL_BANK + 5, 5, total[1]);
-    _compose(&resultBoard, resultBoardScene, BOARD_MARK_BANK, GameUI_ResultMarkFrame(markP1));
-    _compose(&resultBoard, resultBoardScene, BOARD_MARK_BANK + 1, GameUI_ResultMarkFrame(markP2));
+    GameUI_ComposeDigits(&resultBoard, resultBoardScene, BOARD_TOTAL_BANK, 5, total[0]);
+    GameUI_ComposeDigits(&resultBoard, resultBoardScene, BOARD_TOTAL_BANK + 5, 5, total[1]);
+    GameUI_Compose(&resultBoard, resultBoardScene, BOARD_MARK_BANK, GameUI_ResultMarkFrame(markP1));
+    GameUI_Compose(&resultBoard, resultBoardScene, BOARD_MARK_BANK + 1, GameUI_ResultMarkFrame(markP2));
 
     const int base = stage == 1 || stage == 2 ? 5 : 0;
     int own = base;
@@ -330,7 +330,7 @@ void CGameUI::CreateStageResultCSE(signed char playerMode, int markP1, int markP
             winner = 2;
         }
     }
-    _compose(&resultBoard, resultBoardScene, own, 0);
+    GameUI_Compose(&resultBoard, resultBoardScene, own, 0);
 
     // Another player mode leaves the winner as it was; the board then shows the draw.
     const bool knownMode = playerMode >= 0 && playerMode <= 2;

@@ -18,6 +18,13 @@ int GameUI_ResultMarkFrame(int mark);
 // entries 0) for a combination that has none.
 int GameUI_MovieTextEntries(int stage, int text, int* crops, int* texture, int* scene);
 
+// One item of a board composed in one sprite: the animation bank at the
+// frame, evaluated over the casts the earlier items left.
+void GameUI_Compose(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank, int frame);
+// `count` decimal digits of value (negative taken as 0), least significant
+// first, each the frame of the next bank from `bank`.
+void GameUI_ComposeDigits(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank, int count, int32_t value);
+
 // Fills the game manager's links to the stage-start, movie-text, result,
 // staff-roll, ending, final-score and coming-soon elements and the input
 // layer's attract reaction (read-modify-write).
