@@ -14,6 +14,7 @@
 #include "game/app/my_app.h"
 #include "game/enemies/boss_mgr.h"
 #include "game/enemies/enemy_base.h"
+#include "game/enemies/st1boss_ai.h"
 #include "game/enemies/st1boss_stage.h"
 #include "game/enemies/enemy_mgr.h"
 #include "game/hud/cs_player.h"
@@ -175,6 +176,7 @@ int TarqMain(int argc, char** argv) {
     // The boss manager and the boss stage scripts.
     BossMgr_InstallHooks();
     St1BossStage_InstallHooks();
+    St1BossAI_InstallHooks();
     // Glare and post effects: made at power-on, reached by the event script.
     ScreenEffects_InstallHooks();
     // The 2-D layout size of the camera photos is the interface's.
