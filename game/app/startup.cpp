@@ -30,6 +30,7 @@
 #include "game/stage/branch00.h"
 #include "game/stage/crane01.h"
 #include "game/stage/door01.h"
+#include "game/stage/item00.h"
 #include "game/stage/motdoor.h"
 #include "game/stage/stage_parts.h"
 #include "game/stage/vehicle.h"
@@ -168,6 +169,7 @@ int TarqMain(int argc, char** argv) {
     Branch_InstallHooks();
     Crane_InstallHooks();
     DoorMore_InstallHooks();
+    Item_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
     EnemyMgr_InstallHooks();
