@@ -19,6 +19,7 @@
 #include "game/app/jvs_flags.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/sfd_mgr.h"
+#include "game/hud/game_ui.h"
 #include "game/screens/advertise.h"
 #include "game/screens/screens_install.h"
 #include "game/screens/sprite_screen.h"
@@ -629,6 +630,33 @@ TEST_F(AdvertiseTest, ShowSerialIdNeedsBank111AndRestartsItsTimer)
     EXPECT_EQ(g_idDraws.size(), 240u);
     adv->Kill();
     frame();
+}
+
+TEST_F(AdvertiseTest, ShowsTheBlackAndGameStartSpritesAndReleasesWhatItHeldWhenDeleted)
+{
+    bankbuild::BankBuilder ui;
+    uitest::addInterfaceEntries(ui);
+    ui.crops(ADVERTISE_START_CROPS, {uitest::pictureCrops()});
+    ui.scene(ADVERTISE_START_SCENE, uitest::spriteScene(20, {30}));
+    ui.scene(ADVERTISE_START_TEXTURE, bankbuild::placeholderScene());
+    write(SCREEN_BANK_MINIGAMEUI, ui);
+    load(SCREEN_BANK_MINIGAMEUI);
+    CSfdMgr* sfd = new_SfdMgr(new MlTask(&idle_));
+    sfd->slot[0].state = SFD_STATE_STANDBY;
+    CGameUI* gameUI = new_GameUI(new MlTask(&idle_));
+    inMode(MODE_ADVERTISE);
+    CAdvertise* adv = static_cast<CAdvertise*>(new_Advertise(root_));
+    EXPECT_NE(gameUI->blackCrops, nullptr) << "the black element is up";
+    frame();
+    ASSERT_TRUE(adv->IsReady());
+    EXPECT_EQ(uitest::queuedPicture(&adv->gameStartSprite, 0), 20);
+    gameUI->advertiseShown = 1;  // an attract reaction is up
+    adv->Kill();
+    frame();
+    EXPECT_EQ(gameUI->advertiseShown, 0);
+    EXPECT_EQ(sfd->slot[0].state, SFD_STATE_EMPTY) << "movie row 0 released";
+    idle_.KillAllTask();
+    idle_.ExecCleanUp();
 }
 
 }  // namespace
