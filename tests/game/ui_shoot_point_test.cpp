@@ -9,6 +9,7 @@
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_screen.h"
+#include "tests/cabinet/gun_fixture.h"
 #include "tests/game/ui_shoot_point_fixture.h"
 
 namespace shoottest {
@@ -222,6 +223,143 @@ TEST_F(MuzzleFlashTest, ASecondPullEndsTheRunningFlashAndStartsOneAtTheNewAim)
     const std::vector<CAcrPlayBase*> list = plays(10006);
     ASSERT_EQ(list.size(), 1u) << "the first flash ended at once";
     EXPECT_NEAR(list[0]->param.pos[0], expected(0).x, 1e-3f);
+    EXPECT_LT(list[0]->param.pos[0], firstX - 1.0f);
+}
+
+// The simulated cabinet under the flash: one JVS node whose guns the test
+// aims and fires, read each frame by the game input, with the cabinet's
+// source answering the aim and the trigger.
+class CabinetGuns : public guntest::JvsGunTest {
+public:
+    void Start() { SetUp(); }
+    void Stop() { TearDown(); }
+    void TestBody() override {}
+    using JvsGunTest::exchange;
+    using JvsGunTest::node;
+};
+
+class MuzzleFlashCabinetTest : public MuzzleFlashTest {
+protected:
+    void SetUp() override
+    {
+        cabinet_.Start();
+        if (HasFatalFailure())
+            return;
+        started_ = true;
+        MuzzleFlashTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        inputRoot_ = new MlTask(&inputTasks_);
+        input_ = new_GameInput(inputRoot_);
+        ASSERT_EQ(g_pGameInput, input_);
+        g_InputMgr.current = g_InputMgr.override_ = &jvs_;
+        inPlay(true, true);
+    }
+    void TearDown() override
+    {
+        delete inputRoot_;
+        inputRoot_ = nullptr;
+        if (started_) {
+            MuzzleFlashTest::TearDown();
+            cabinet_.Stop();
+        }
+    }
+    // Gun p aimed at the raw reading (x, y) with the trigger held or not.
+    void gun(int p, uint16_t x, uint16_t y, bool trigger)
+    {
+        cabinet_.node().SetGun(p, x, y);
+        cabinet_.node().SetSwitch(p, 0, trigger ? VH_JVS_TRIGGER : 0);
+        cabinet_.node().SetSwitch(p, 1, 0);
+    }
+    // One frame: the JVS exchange, the game input's step, and the shot of
+    // every side whose trigger was pulled this frame.
+    void cabinetFrame(int game)
+    {
+        cabinet_.exchange();
+        input_->Main();
+        for (int side = 0; side < 2; side++)
+            if (jvs_.GunPress(static_cast<signed char>(side)))
+                ui_->CreateMuzzleFlash(static_cast<signed char>(side), game);
+        frame();
+    }
+    // Frames with the triggers released until the smoothed aim settles.
+    void settle(int game)
+    {
+        for (int i = 0; i < 30; i++)
+            cabinetFrame(game);
+    }
+    void expectAt(const CAcrPlayBase* p, int side)
+    {
+        const KfVectorNNGL want = expected(side);
+        EXPECT_NEAR(p->param.pos[0], want.x, 1e-3f);
+        EXPECT_NEAR(p->param.pos[1], want.y, 1e-3f);
+        EXPECT_NEAR(p->param.pos[2], want.z, 1e-3f);
+    }
+
+    CabinetGuns cabinet_;
+    bool started_ = false;
+    CInputJvs jvs_;
+    MlTaskSystem inputTasks_;
+    MlTask* inputRoot_ = nullptr;
+    CGameInput* input_ = nullptr;
+};
+
+TEST_F(MuzzleFlashCabinetTest, TriggerPullsOnTheCabinetPlayEachSidesFlashAtItsAim)
+{
+    struct Case {
+        int game, id[2], bank;
+    } cases[] = {{4, {10006, 10007}, GAMEUI_BANK}, {0, {11301, 11302}, kGunGameBank}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game);
+        gun(0, 32768, 32768, false);
+        gun(1, 60000, 8000, false);
+        settle(c.game);
+        EXPECT_TRUE(plays(c.id[0]).empty() && plays(c.id[1]).empty()) << "no flash without a pull";
+        gun(0, 32768, 32768, true);
+        gun(1, 60000, 8000, true);
+        cabinetFrame(c.game);
+        for (int side = 0; side < 2; side++) {
+            SCOPED_TRACE(side);
+            const std::vector<CAcrPlayBase*> list = plays(c.id[side]);
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_EQ(list[0]->param.bank, c.bank);
+            EXPECT_EQ(list[0]->param.layer, 17);
+            EXPECT_EQ(list[0]->scale.x, 2.0f);
+            EXPECT_EQ(list[0]->scale.y, 2.0f);
+            EXPECT_EQ(list[0]->scale.z, 1.0f);
+            expectAt(list[0], side);
+        }
+        // The two guns aim apart, so the flashes stand apart.
+        EXPECT_GT(std::fabs(plays(c.id[0])[0]->param.pos[0] - plays(c.id[1])[0]->param.pos[0]), 1.0f);
+        // Holding the trigger is not a new pull.
+        CAcrPlayBase* held = plays(c.id[0])[0];
+        cabinetFrame(c.game);
+        ASSERT_EQ(plays(c.id[0]).size(), 1u);
+        EXPECT_EQ(plays(c.id[0])[0], held);
+        gun(0, 32768, 32768, false);
+        gun(1, 60000, 8000, false);
+        cabinetFrame(c.game);
+    }
+}
+
+TEST_F(MuzzleFlashCabinetTest, ASecondPullOnTheCabinetEndsTheFlashAndStartsOneAtTheNewAim)
+{
+    gun(0, 32768, 32768, false);
+    settle(4);
+    gun(0, 32768, 32768, true);
+    cabinetFrame(4);
+    ASSERT_EQ(plays(10006).size(), 1u);
+    const float firstX = plays(10006)[0]->param.pos[0];
+    // Released and moved left while the flash still plays, then pulled again.
+    gun(0, 8000, 32768, false);
+    for (int i = 0; i < 5; i++)
+        cabinetFrame(4);
+    ASSERT_EQ(plays(10006).size(), 1u) << "the first flash still plays";
+    gun(0, 8000, 32768, true);
+    cabinetFrame(4);
+    const std::vector<CAcrPlayBase*> list = plays(10006);
+    ASSERT_EQ(list.size(), 1u) << "the first flash ended at once";
+    expectAt(list[0], 0);
     EXPECT_LT(list[0]->param.pos[0], firstX - 1.0f);
 }
 
