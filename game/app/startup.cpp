@@ -24,6 +24,7 @@
 #include "game/render/acr_play_mgr.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/render/peffect_mgr.h"
+#include "game/screens/screens_install.h"
 #include "game/stage/article_components.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/bg_mgr.h"
@@ -154,6 +155,8 @@ int TarqMain(int argc, char** argv) {
     GameMgr_InstallHooks();
     // The players' answers to the credit manager's messages.
     PlayerMgr_InstallHooks();
+    // The attract and start-up screens of the mode controller.
+    Screens_InstallHooks();
     // The in-game interface task.
     GameUI_InstallHooks();
     // Effect packages and the effect player manager.
