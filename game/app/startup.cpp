@@ -19,6 +19,7 @@
 #include "game/enemies/enemy_mgr.h"
 #include "game/hud/cs_player.h"
 #include "game/hud/game_ui.h"
+#include "game/hud/ui_stage_result.h"
 #include "game/hud/ui_star.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
@@ -161,6 +162,7 @@ int TarqMain(int argc, char** argv) {
     // The in-game interface task.
     GameUI_InstallHooks();
     GameUIStarLifeTime_InstallHooks();
+    GameUIResult_InstallHooks();
     // Effect packages and the effect player manager.
     AvpVizovezo_InstallHooks();
     AcrPlyMgr_InstallHooks();
