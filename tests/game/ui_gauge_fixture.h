@@ -118,18 +118,9 @@ inline int readMiniGame(GameUIMiniGameView* out)
     return 1;
 }
 
-struct Stream {
-    int port;
-    int id;
-};
-
-inline std::vector<Stream>& streams()
-{
-    static std::vector<Stream> list;
-    return list;
-}
-
-inline void recordStream(int port, int id) { streams().push_back({port, id}); }
+// The streams the elements start: the interface fixtures' shared recorder.
+using uitest::recordStream;
+using uitest::streams;
 
 class GaugeTest : public uitest::GameUITest {
 protected:

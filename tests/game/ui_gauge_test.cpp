@@ -368,7 +368,7 @@ TEST_F(GaugeTest, RetryBonusRunsWhilePausedLoadsTheKeptRatesAndStartsTheVoices)
         EXPECT_EQ(timesPlayed(playedIds(), 871984), 1) << "the panel passes frame 1";
         ASSERT_EQ(gaugetest::streams().size(), c.streams.size());
         for (size_t i = 0; i < c.streams.size(); i++) {
-            EXPECT_EQ(gaugetest::streams()[i].port, c.streams[i].first);
+            EXPECT_EQ(gaugetest::streams()[i].channel, c.streams[i].first);
             EXPECT_EQ(gaugetest::streams()[i].id, c.streams[i].second);
         }
         for (int i = 2; i < 120; i++)
