@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/app/shared_pointer.h"
+#include "game/pedalgames/shared_pointer.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/camera/camera_ctrl.h"
@@ -304,7 +304,7 @@ TEST_F(CameraCtrlTest, ModesAboveFiveOnlyAdvanceTheCounter) {
 }
 
 TEST_F(CameraCtrlTest, LastSharedReleaseDeletesTheControllerAndRewindsItsMotion) {
-    const int32_t live = SharedPointerStats::liveCount;
+    const int32_t live = Countable<SharedPointer<int> >::s_cnt;
     {
         SharedPointer<CCameraCtrl> a = ObjectFactory::GetObject<CCameraCtrl>();
         EXPECT_EQ(a.GetCount(), 1);
@@ -314,7 +314,7 @@ TEST_F(CameraCtrlTest, LastSharedReleaseDeletesTheControllerAndRewindsItsMotion)
             SharedPointer<CCameraCtrl> b;
             b = a;
             EXPECT_EQ(a.GetCount(), 2);
-            EXPECT_EQ(SharedPointerStats::liveCount, live + 2);
+            EXPECT_EQ(Countable<SharedPointer<int> >::s_cnt, live + 2);
         }
         EXPECT_EQ(a.GetCount(), 1);
         EXPECT_EQ(motion_->GetFrame(), 6.0f) << "a release that is not the last keeps the controller";
@@ -325,7 +325,7 @@ TEST_F(CameraCtrlTest, LastSharedReleaseDeletesTheControllerAndRewindsItsMotion)
         EXPECT_EQ(motion_->GetFrame(), 6.0f);
     }
     EXPECT_EQ(motion_->GetFrame(), 0.0f);
-    EXPECT_EQ(SharedPointerStats::liveCount, live);
+    EXPECT_EQ(Countable<SharedPointer<int> >::s_cnt, live);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/app/shared_pointer.h"
+#include "game/pedalgames/shared_pointer.h"
 #include "graphics/kf_varn/kf_vector.h"
 
 class HyCamera;
