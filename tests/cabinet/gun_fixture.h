@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -174,6 +175,69 @@ protected:
     std::unique_ptr<VhJvsChain> chain;
     CJvsMgr jvsMgr;
     CJvsMgr* savedJvsMgr = nullptr;
+};
+
+// The simulated cabinet as a member of another fixture, which starts and
+// stops it around its own set-up.
+class CabinetGuns : public JvsGunTest {
+public:
+    void Start() { SetUp(); }
+    void Stop() { TearDown(); }
+    void TestBody() override {}
+    using JvsGunTest::exchange;
+    using JvsGunTest::node;
+
+    // Gun p at the raw reading (x, y) with the trigger and the off-screen
+    // sensor as given; the next exchange carries it.
+    void Aim(int p, uint16_t x, uint16_t y, bool trigger, bool offScreen = false)
+    {
+        uint8_t sw = trigger ? VH_JVS_TRIGGER : 0;
+        if (offScreen)
+            sw |= VH_JVS_OFFSCREEN;
+        node().SetGun(p, x, y);
+        node().SetSwitch(p, 0, sw);
+        node().SetSwitch(p, 1, 0);
+    }
+    // The raw reading of one axis (0 x, 1 y) that the gun manager turns into
+    // the byte target, found by bisection over its calibrated, monotonic
+    // mapping (the other axis at rest, the trigger released).
+    uint16_t RawFor(CGunMgr* gun, int p, int axis, int target)
+    {
+        auto value = [&](uint16_t r) {
+            Aim(p, axis == 0 ? r : 32768, axis == 0 ? 32768 : r, false);
+            exchange();
+            gun->Main();
+            return int(axis == 0 ? gun->input[p].x : gun->input[p].y);
+        };
+        const bool rising = value(60000) > value(5000);
+        uint32_t lo = 0, hi = 65535;
+        while (lo < hi) {
+            const uint32_t mid = (lo + hi) / 2;
+            const int v = value(uint16_t(mid));
+            if ((rising && v < target) || (!rising && v > target))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return uint16_t(lo);
+    }
+    // Raw aim of gun p at the screen pixel (x, y) of 640 x 480.
+    void RawAt(CGunMgr* gun, int p, float x, float y, uint16_t* rx, uint16_t* ry)
+    {
+        *rx = RawFor(gun, p, 0, int(std::lround(x / 640.0f * 255.0f)));
+        *ry = RawFor(gun, p, 1, int(std::lround(y / 480.0f * 255.0f)));
+    }
+};
+
+// The simulated cabinet of JvsGunTest held as a member of another fixture:
+// started and stopped by that fixture's SetUp and TearDown.
+class CabinetScope : public JvsGunTest {
+public:
+    void Start() { SetUp(); }
+    void Stop() { TearDown(); }
+    void TestBody() override {}
+    using JvsGunTest::exchange;
+    using JvsGunTest::node;
 };
 
 }  // namespace guntest

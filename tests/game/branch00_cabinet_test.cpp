@@ -12,15 +12,7 @@
 namespace branchtest {
 namespace {
 
-// The simulated cabinet, started and stopped by the branch fixture.
-class CabinetGuns : public guntest::JvsGunTest {
-public:
-    void Start() { SetUp(); }
-    void Stop() { TearDown(); }
-    void TestBody() override {}
-    using JvsGunTest::exchange;
-    using JvsGunTest::node;
-};
+using guntest::CabinetGuns;
 
 class BranchCabinetTest : public BranchTest {
 protected:
@@ -42,41 +34,12 @@ protected:
     // The gun manager's reading of gun p after one exchange with the raw aim.
     void read(int p, uint16_t rx, uint16_t ry, bool trigger, bool offScreen)
     {
-        uint8_t sw = trigger ? VH_JVS_TRIGGER : 0;
-        if (offScreen)
-            sw |= VH_JVS_OFFSCREEN;
-        cabinet_.node().SetGun(p, rx, ry);
-        cabinet_.node().SetSwitch(p, 0, sw);
-        cabinet_.node().SetSwitch(p, 1, 0);
+        cabinet_.Aim(p, rx, ry, trigger, offScreen);
         cabinet_.exchange();
         gun_->Main();
     }
-    // The raw reading of one axis that the gun manager turns into target
-    // (0 to 255), found by bisection over the calibrated, monotonic mapping.
-    uint16_t rawFor(int p, int axis, int target)
-    {
-        auto value = [&](uint16_t r) {
-            read(p, axis == 0 ? r : 32768, axis == 0 ? 32768 : r, false, false);
-            return int(axis == 0 ? gun_->input[p].x : gun_->input[p].y);
-        };
-        const bool rising = value(60000) > value(5000);
-        uint32_t lo = 0, hi = 65535;
-        while (lo < hi) {
-            const uint32_t mid = (lo + hi) / 2;
-            const int v = value(uint16_t(mid));
-            if ((rising && v < target) || (!rising && v > target))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return uint16_t(lo);
-    }
     // Raw aim of gun p at the screen pixel (x, y) of 640 x 480.
-    void rawAt(int p, float x, float y, uint16_t* rx, uint16_t* ry)
-    {
-        *rx = rawFor(p, 0, int(std::lround(x / 640.0f * 255.0f)));
-        *ry = rawFor(p, 1, int(std::lround(y / 480.0f * 255.0f)));
-    }
+    void rawAt(int p, float x, float y, uint16_t* rx, uint16_t* ry) { cabinet_.RawAt(gun_, p, x, y, rx, ry); }
 
     CabinetGuns cabinet_;
     bool started_ = false;

@@ -676,14 +676,18 @@ TEST_F(AttackTest, WallsSkyAndFictitiousShots) {
     EXPECT_ARR(w.pos, 0, 0, 10);
     EXPECT_ARR(w.normal, 0, 0, -1);
 
-    // Nothing in line: player -1, zero direction.
+    // Nothing in line: the wall still learns the shooter and the direction
+    // (a door counting shots to the shooter depends on it).
+    for (int p : {0, 1, 2}) {
+        wallRec.got.clear();
+        shoot(ATKTYPE_LINE, p, vec(20, 0, 0), vec(0, 0, 2));
+        atk_->Scan();
+        ASSERT_EQ(wallRec.got.size(), 1u);
+        EXPECT_EQ(wallRec.got[0].player, p);
+        EXPECT_ARR(wallRec.got[0].dir, 0, 0, 2);
+        EXPECT_ARR(wallRec.got[0].pos, 20, 0, 10);
+    }
     wallRec.got.clear();
-    shoot(ATKTYPE_LINE, 0, vec(20, 0, 0), vec(0, 0, 1));
-    atk_->Scan();
-    ASSERT_EQ(wallRec.got.size(), 1u);
-    EXPECT_EQ(wallRec.got[0].player, -1);
-    EXPECT_ARR(wallRec.got[0].dir, 0, 0, 0);
-    EXPECT_ARR(wallRec.got[0].pos, 20, 0, 10);
 
     // Into the sky (away from the wall): nothing at all.
     wallRec.got.clear();
@@ -706,7 +710,7 @@ TEST_F(AttackTest, WallsSkyAndFictitiousShots) {
     atk_->Scan();
     EXPECT_TRUE(e->got.empty());
     ASSERT_EQ(wallRec.got.size(), 1u);
-    EXPECT_EQ(wallRec.got[0].player, -1);
+    EXPECT_EQ(wallRec.got[0].player, 1);
     g_haveCam = 1;
     shoot(ATKTYPE_LINE, 1, vec(0, 0, 0), vec(0, 0, 1));
     atk_->Scan();

@@ -47,6 +47,30 @@ inline banktest::BankLists bank(int n)
     return {items};
 }
 
+// The type codes of the motion and morph doors, the placeholder door, the
+// trigger door and the target, installed while it lives (their earlier
+// creators put back at the end).
+class MoreDoorTypes {
+public:
+    static constexpr int kCount = 5;
+    static constexpr int kTypes[kCount] = {ARTICLE_TYPE_DOOR00, ARTICLE_TYPE_MOTDOOR00, ARTICLE_TYPE_MMTDOOR00,
+                                           ARTICLE_TYPE_TRIGDOOR01, ARTICLE_TYPE_ST1CTR01};
+    MoreDoorTypes()
+    {
+        for (int i = 0; i < kCount; i++)
+            saved_[i] = ArticleMgr_GetTypeCreator(kTypes[i]);
+        DoorMore_InstallHooks();
+    }
+    ~MoreDoorTypes()
+    {
+        for (int i = 0; i < kCount; i++)
+            ArticleMgr_RegisterType(kTypes[i], saved_[i]);
+    }
+
+private:
+    ArticleCreateFunc saved_[kCount] = {};
+};
+
 // The door banks, the door world with this work's types installed (their
 // earlier creators put back at the end) and the stage package.
 class MoreDoorTest : public banktest::BankTest {
@@ -63,17 +87,14 @@ protected:
         load(doortest::kEffectBank);
         writeBank(doortest::kDoorModelBank, banktest::BankLists{{doortest::doorModelChunk()}});
         load(doortest::kDoorModelBank);
-        for (int i = 0; i < kTypeCount; i++)
-            saved_[i] = ArticleMgr_GetTypeCreator(kTypes[i]);
         w_ = std::make_unique<doortest::DoorWorld>();
-        DoorMore_InstallHooks();
+        types_ = std::make_unique<MoreDoorTypes>();
         ASSERT_EQ(w_->world.mgr->SetVodozuviData(doortest::kEffectBank, 0, 1), 1);
     }
     void TearDown() override
     {
         w_.reset();
-        for (int i = 0; i < kTypeCount; i++)
-            ArticleMgr_RegisterType(kTypes[i], saved_[i]);
+        types_.reset();
         kit_.reset();
         banktest::BankTest::TearDown();
     }
@@ -118,12 +139,10 @@ protected:
         return n;
     }
 
-    static constexpr int kTypeCount = 5;
-    static constexpr int kTypes[kTypeCount] = {ARTICLE_TYPE_DOOR00, ARTICLE_TYPE_MOTDOOR00, ARTICLE_TYPE_MMTDOOR00,
-                                               ARTICLE_TYPE_TRIGDOOR01, ARTICLE_TYPE_ST1CTR01};
-    ArticleCreateFunc saved_[kTypeCount] = {};
+    static constexpr const int (&kTypes)[MoreDoorTypes::kCount] = MoreDoorTypes::kTypes;
     std::unique_ptr<doortest::KitHeap> kit_;
     std::unique_ptr<doortest::DoorWorld> w_;
+    std::unique_ptr<MoreDoorTypes> types_;
 };
 
 }  // namespace motdoortest

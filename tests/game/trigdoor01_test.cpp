@@ -162,14 +162,16 @@ TEST_F(TrigDoorTest, AShotOnTheQuadReachesTheDoorThroughTheAttackCollisionManage
         }
     }
     ASSERT_TRUE(found) << "the closed door adds its quad";
-    // The manager reports a hit on a background quad with player -1 unless a
-    // character shape lay on the line, so only the count is checked here.
+    // The quad's hit carries the shooter, so each shot counts for player 0.
     for (int i = 0; i < TRIGDOOR_SHOTS - 1; i++)
         atk->ScanATKTYPE_LINE(&req);
     EXPECT_EQ(d->GetState(), DOOR_STATE_CLOSED);
     EXPECT_EQ(d->m_HitsLeft, 1);
+    EXPECT_EQ(hitsOf(0), TRIGDOOR_SHOTS - 1);
     atk->ScanATKTYPE_LINE(&req);
     EXPECT_EQ(d->GetState(), DOOR_STATE_OPENING);
+    EXPECT_EQ(hitsOf(0), TRIGDOOR_SHOTS);
+    EXPECT_EQ(hitsOf(1), 0);
     w_->endFrame();
 }
 

@@ -229,14 +229,7 @@ TEST_F(MuzzleFlashTest, ASecondPullEndsTheRunningFlashAndStartsOneAtTheNewAim)
 // The simulated cabinet under the flash: one JVS node whose guns the test
 // aims and fires, read each frame by the game input, with the cabinet's
 // source answering the aim and the trigger.
-class CabinetGuns : public guntest::JvsGunTest {
-public:
-    void Start() { SetUp(); }
-    void Stop() { TearDown(); }
-    void TestBody() override {}
-    using JvsGunTest::exchange;
-    using JvsGunTest::node;
-};
+using guntest::CabinetGuns;
 
 class MuzzleFlashCabinetTest : public MuzzleFlashTest {
 protected:
@@ -265,12 +258,7 @@ protected:
         }
     }
     // Gun p aimed at the raw reading (x, y) with the trigger held or not.
-    void gun(int p, uint16_t x, uint16_t y, bool trigger)
-    {
-        cabinet_.node().SetGun(p, x, y);
-        cabinet_.node().SetSwitch(p, 0, trigger ? VH_JVS_TRIGGER : 0);
-        cabinet_.node().SetSwitch(p, 1, 0);
-    }
+    void gun(int p, uint16_t x, uint16_t y, bool trigger) { cabinet_.Aim(p, x, y, trigger); }
     // One frame: the JVS exchange, the game input's step, and the shot of
     // every side whose trigger was pulled this frame.
     void cabinetFrame(int game)

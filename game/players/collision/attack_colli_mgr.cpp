@@ -354,8 +354,11 @@ void CAttackColliMgr::ScanATKTYPE_LINE(const CAttackRequest* req) {
         limit = range * sLineIntersection;
     }
 
-    int player = -1;
-    KfVectorNNGL msgDir = _v(0, 0, 0);
+    // The background receiver always learns whose shot it was and where it
+    // went: a door or target counting shots to the shooter needs both, also
+    // when no character shape lay on the line.
+    const int player = req->player;
+    const KfVectorNNGL msgDir = dirQueued;
     for (const CIzFloat32Distance& e : m_DMSList) {
         CCharaCollision* h = e.holder;
         if (h == nullptr || h->disabled || h->noShot || (fict && e.special)) {
@@ -425,8 +428,6 @@ void CAttackColliMgr::ScanATKTYPE_LINE(const CAttackRequest* req) {
         }
         if (inter == 0) {
             // Entry beyond the background: nothing hit, the wall gets the shot.
-            player = req->player;
-            msgDir = dirQueued;
             break;
         }
         if (inter == 2) {
