@@ -1,7 +1,5 @@
 #include "game/screens/advertise.h"
 
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "game/app/evt_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/sfd_mgr.h"
@@ -22,13 +20,6 @@ const int32_t advertise_drawstring_table_VGA[SCREEN_ID_CHARSET_NUM] = {37, 38, 3
                                                                        67, 68, 69, 70, 71, 72, 73};
 
 CAdvertise* g_pAdvertise = nullptr;
-
-namespace {
-
-constexpr int kPanelModeAttract = 20;
-constexpr int kPedalModeAttract = 5;
-
-}  // namespace
 
 CAdvertise::CAdvertise(MlTask* parent) : MlTask(parent)
 {
@@ -52,11 +43,7 @@ CAdvertise::CAdvertise(MlTask* parent) : MlTask(parent)
     idTexture = nullptr;
     gameStartScene = nullptr;
     gameStartCrops = nullptr;
-    // ChangeMode leaves a lamp manager already in the mode as it is.
-    if (CPanelMgr::m_pPanelMgr)
-        CPanelMgr::ChangeMode(kPanelModeAttract);
-    if (CPedalLampMgr::m_pPedalLampMgr)
-        CPedalLampMgr::ChangeMode(kPedalModeAttract);
+    Screen_SetAttractLamps();
     Init();
     if (g_pGameUI)
         g_pGameUI->CreateBlack(1);

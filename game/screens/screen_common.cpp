@@ -5,6 +5,8 @@
 
 #include "cabinet/game_io/jvs_mgr.h"
 #include "cabinet/game_io/jvs_mode.h"
+#include "cabinet/game_io/panel_mgr.h"
+#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/platform/am_osinfo.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_mgr.h"
@@ -55,6 +57,31 @@ void Screen_SePlay(int id, float volume)
         s_links.sePlay(id, volume);
     else
         SoundMgr_SePlay(id, volume);
+}
+
+void Screen_SeStart(int slot, int id, float volume)
+{
+    if (s_links.seStart)
+        s_links.seStart(slot, id, volume);
+    else if (pSoundMgr)
+        pSoundMgr->SeStart(slot, id, volume);
+}
+
+void Screen_StreamStop(int channel)
+{
+    if (s_links.streamStop)
+        s_links.streamStop(channel);
+    else
+        SoundMgr_StreamStop(channel);
+}
+
+void Screen_SetAttractLamps()
+{
+    // ChangeMode leaves a lamp manager already in the mode as it is.
+    if (CPanelMgr::m_pPanelMgr)
+        CPanelMgr::ChangeMode(SCREEN_PANEL_MODE_ATTRACT);
+    if (CPedalLampMgr::m_pPedalLampMgr)
+        CPedalLampMgr::ChangeMode(SCREEN_PEDAL_MODE_ATTRACT);
 }
 
 bool Screen_IsReady(const MlTask* task) { return (task->GetFlags() & SCREEN_READY) != 0; }

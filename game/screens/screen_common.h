@@ -22,6 +22,8 @@ enum : int {
     SCREEN_BANK_TITLE = 308,
     SCREEN_ID_LINE_SIZE = 512,
     SCREEN_ID_CHARSET_NUM = 37,
+    SCREEN_PANEL_MODE_ATTRACT = 20,
+    SCREEN_PEDAL_MODE_ATTRACT = 5,
 };
 
 // The board-ID character set; character i is drawn with animation bank
@@ -69,7 +71,15 @@ struct ScreenLinks {
     void (*sePlay)(int id, float volume);
     // Sees every board-ID character drawn: animation bank and place.
     void (*idDrawWatch)(int animBank, float x, float y);
+    void (*seStart)(int slot, int id, float volume);
+    void (*streamStop)(int channel);
 };
 ScreenLinks& ScreenLinksGet();
 void Screen_StreamStart(int channel, int id);
 void Screen_SePlay(int id, float volume);
+// The sound effect in a slot, or in the first free slot for slot -1.
+void Screen_SeStart(int slot, int id, float volume);
+void Screen_StreamStop(int channel);
+// The attract loop's lamps: panel mode 20, pedal mode 5 (each only when its
+// manager exists and is not in that mode already).
+void Screen_SetAttractLamps();

@@ -2,9 +2,13 @@
 
 #include "game/app/evt_cmd2.h"
 #include "game/app/mode_ctrl.h"
+#include "cabinet/game_io/gun_mgr.h"
 #include "game/screens/advertise.h"
+#include "game/screens/demo.h"
+#include "game/screens/ranking.h"
 #include "game/screens/sprite_screen.h"
 #include "game/screens/title.h"
+#include "game/screens/tutorial.h"
 
 void Screens_InstallHooks()
 {
@@ -14,9 +18,19 @@ void Screens_InstallHooks()
     hooks.newWarnDisp = &new_WarnDisp;
     hooks.newAdvertise = &new_Advertise;
     hooks.newTitle = &new_Title;
+    hooks.newTutorial = &new_Tutorial;
+    hooks.newDemo = &new_Demo;
+    hooks.newRanking = &new_Ranking;
     g_ModeCtrlHooks = hooks;
 
     EvtCmd2Links links = EvtCmd2LinksGet();
     links.advertiseShowSerialID = &Advertise_ShowSerialID;
     EvtCmd2Links_Install(&links);
+
+    // The gun manager's demonstration playback reads the screen's counter;
+    // the links others installed are kept.
+    static GunMgrGameLinks gun;
+    gun = GunMgrGame ? *GunMgrGame : GunMgrGameLinks{};
+    gun.demoScreenCounter = &Demo_ScreenCounter;
+    GunMgrGame = &gun;
 }

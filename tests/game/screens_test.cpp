@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cabinet/game_io/credit_mgr.h"
+#include "cabinet/game_io/gun_mgr.h"
 #include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
@@ -21,9 +22,12 @@
 #include "game/app/sfd_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/screens/advertise.h"
+#include "game/screens/demo.h"
+#include "game/screens/ranking.h"
 #include "game/screens/screens_install.h"
 #include "game/screens/sprite_screen.h"
 #include "game/screens/title.h"
+#include "game/screens/tutorial.h"
 #include "system/varn/iz_arcade_server.h"
 #include "tests/game/game_ui_fixture.h"
 #include "varenholt/bootmark/vh_bootmark.h"
@@ -370,19 +374,26 @@ TEST_F(ScreensTest, TheWarningFactoryWritesItsMarker)
 TEST_F(ScreensTest, InstallFillsOnlyItsOwnEntries)
 {
     g_ModeCtrlHooks = {};
-    auto tutorial = [](MlTask*) -> MlTask* { return nullptr; };
-    g_ModeCtrlHooks.newTutorial = tutorial;
+    auto gameMgr = [](MlTask*) -> MlTask* { return nullptr; };
+    g_ModeCtrlHooks.newGameMgr = gameMgr;
     EvtCmd2Links before = EvtCmd2LinksGet();
     auto se = [](int, float) {};
     before.sePlay = se;
     EvtCmd2Links_Install(&before);
+    const GunMgrGameLinks* gun = GunMgrGame;
     Screens_InstallHooks();
+    ASSERT_NE(GunMgrGame, nullptr);
+    EXPECT_EQ(GunMgrGame->demoScreenCounter, &Demo_ScreenCounter);
+    GunMgrGame = gun;
     EXPECT_EQ(g_ModeCtrlHooks.newLogoScreen, &new_LogoScreen);
     EXPECT_EQ(g_ModeCtrlHooks.newRatingScreen, &new_RatingScreen);
     EXPECT_EQ(g_ModeCtrlHooks.newWarnDisp, &new_WarnDisp);
     EXPECT_EQ(g_ModeCtrlHooks.newAdvertise, &new_Advertise);
     EXPECT_EQ(g_ModeCtrlHooks.newTitle, &new_Title);
-    EXPECT_EQ(g_ModeCtrlHooks.newTutorial, +tutorial);
+    EXPECT_EQ(g_ModeCtrlHooks.newTutorial, &new_Tutorial);
+    EXPECT_EQ(g_ModeCtrlHooks.newDemo, &new_Demo);
+    EXPECT_EQ(g_ModeCtrlHooks.newRanking, &new_Ranking);
+    EXPECT_EQ(g_ModeCtrlHooks.newGameMgr, +gameMgr);
     EXPECT_EQ(EvtCmd2LinksGet().advertiseShowSerialID, &Advertise_ShowSerialID);
     EXPECT_EQ(EvtCmd2LinksGet().sePlay, +se);
     g_ModeCtrlHooks = {};
