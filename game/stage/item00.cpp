@@ -75,6 +75,17 @@ namespace {
 
 bool paused() { return g_CPauseMgr.GetLevel() > 0; }
 
+ItemSePlayer s_SePlayer = nullptr;
+
+// The items' sounds: the installed player, else the sound manager's.
+void playSe(int id, float volume)
+{
+    if (s_SePlayer != nullptr)
+        s_SePlayer(id, volume);
+    else
+        SoundMgr_SePlay(id, volume);
+}
+
 void setLightScene(int scene)
 {
     if (pLightMgr != nullptr)
@@ -422,7 +433,7 @@ void CItemBoxEnclosure::StartBreak()
         }
     }
     if (m_Row->sound >= 0)
-        SoundMgr_SePlay(m_Row->sound, 1.0f);
+        playSe(m_Row->sound, 1.0f);
     if (m_Kind == ITEM_KIND_EXPLODE_A || m_Kind == ITEM_KIND_EXPLODE_B) {
         KfVectorNNGL t;
         KfGetMatrixTranslation(&t, &m_Matrix);
@@ -748,7 +759,7 @@ void CItemBoxInner::Calc_Bell(int first)
             m_HitHold = 0;
     }
     if (m_Hit && !m_HitHold) {
-        SoundMgr_SePlay(0, 1.0f);
+        playSe(0, 1.0f);
         if (m_Bell.motion == nullptr) {
             m_Bell.motion = ArticleGetMotion(ITEM_BANK, ITEM_BELL_MOTION_ENTRY);
             if (m_Bell.motion != nullptr) {
@@ -805,7 +816,7 @@ void CItemBoxInner::Calc_Flog(int first)
     else
         m_FrogMatrix = m_Matrix;
     if (m_FrameCounter % 50 == 0)
-        SoundMgr_SePlay(0, 1.0f);
+        playSe(0, 1.0f);
 }
 
 void CItemBoxInner::Calc_Magician(int first)
@@ -864,7 +875,7 @@ void CItemBoxInner::Calc_Magician(int first)
         r.resting = 1;
     }
     if (m_FrameCounter % 70 == 0)
-        SoundMgr_SePlay(0, 1.0f);
+        playSe(0, 1.0f);
 }
 
 void CItemBoxInner::Calc_Bus(int first)
@@ -893,7 +904,7 @@ void CItemBoxInner::Calc_Bus(int first)
         return;
     }
     if (m_Hit)
-        SoundMgr_SePlay(0, 1.0f);
+        playSe(0, 1.0f);
     setRotation(&m_Matrix, b.rotation);
     b.velocity.y -= ITEM_BUS_GRAVITY;
     b.position.x += b.velocity.x;
@@ -904,7 +915,7 @@ void CItemBoxInner::Calc_Bus(int first)
     b.position.w = 1.0f;
     KfSetMatrixTranslation(&m_Matrix, &b.position);
     if (m_FrameCounter % 60 == 0)
-        SoundMgr_SePlay(0, 1.0f);
+        playSe(0, 1.0f);
 }
 
 void CItemBoxInner::Draw()
@@ -1063,6 +1074,8 @@ void CITEM00::SetParam(int kind, void* data)
     m_Enclosure->SetParam(kind, data);
     m_Inner->SetParam(kind, data);
 }
+
+void Item_SetSePlayer(ItemSePlayer player) { s_SePlayer = player; }
 
 void Item_InstallHooks()
 {

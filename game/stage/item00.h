@@ -269,5 +269,10 @@ public:
     int m_EnclosureKind;
 };
 
+// The outlet of the boxes' and items' sounds; null puts back the sound
+// manager's.
+using ItemSePlayer = void (*)(int id, float volume);
+void Item_SetSePlayer(ItemSePlayer player);
+
 // Registers type 20 with the article manager.
 void Item_InstallHooks();

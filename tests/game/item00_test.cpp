@@ -9,6 +9,7 @@
 #include "game/render/acr_effect_task.h"
 #include "game/stage/crane01.h"
 #include "game/stage/item00.h"
+#include "graphics/kf_varn/kf_math.h"
 #include "tests/game/article_fixture.h"
 
 namespace {
@@ -311,6 +312,49 @@ TEST_F(ItemWorld, FloatingBoxTiltsWithinRangeAndFollowsTheCube)
         a->Vanish();
         world->cleanUp();
     }
+}
+
+// The integer generator's step, to find a seed for chosen draws.
+uint32_t drawAfter(uint64_t* seed, uint32_t n)
+{
+    *seed = *seed * 0x5851F42D4C957F2DULL + 1;
+    return (uint32_t(*seed >> 32) & 0x7FFFFFFFu) % n;
+}
+
+TEST_F(ItemWorld, MinusFourDegreesTiltTheFloatBy728Units)
+{
+    // The box and the item each draw their frame counter (60), then the
+    // float draws its x and y tilts (8): find a seed whose tilts are both 0,
+    // that is -4 degrees.
+    uint64_t seed = 1;
+    for (;; ++seed) {
+        uint64_t s = seed;
+        drawAfter(&s, 60);
+        drawAfter(&s, 60);
+        if (drawAfter(&s, 8) == 0 && drawAfter(&s, 8) == 0)
+            break;
+    }
+    const uint64_t saved = KfRandomSeedI(seed);
+    CITEM00* a = make(ITEM_KIND_FLOAT, 3, 0.0f, 1.0f);
+    KfRandomSeedI(saved);
+    ASSERT_NE(a->m_Float, nullptr);
+    // The same float built with -728 (and, to show the unit matters, -729)
+    // about x and y, stepped once as the box's set-up does.
+    auto mount = [](int units) {
+        KfRotationNNGL r = {};
+        r.x = units;
+        r.y = units;
+        CFloatObj f(KfVectorPoint(0.0f, 1.0f + ITEM_FLOAT_RISE, 0.0f), r, 1.0f - ITEM_FLOAT_WATER_DROP);
+        f.CalcOnly();
+        return f.GetMountMatrix(0);
+    };
+    const KfMatrixNNGL expect = mount(-728), other = mount(-729);
+    bool differs = false;
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_NEAR(a->m_Enclosure->m_Matrix.m[k], expect.m[k], 1e-6f) << k;
+        differs = differs || std::fabs(expect.m[k] - other.m[k]) > 2e-5f;
+    }
+    EXPECT_TRUE(differs) << "one unit apart is told apart";
 }
 
 }  // namespace
