@@ -20,27 +20,9 @@ class CMarzoNameEntryScreen;
 struct tagRANKDATA;
 struct tagRANKDATA_BOTH;
 
-// The mini-game base task as the game manager sees it: the fields it reads
-// and writes while the game runs. The mini-game framework derives its games
-// from it.
-class CMiniGame : public MlTask {
-public:
-    CMiniGame(MlTask* parent, int gameNo, signed char playerMode, signed char level)
-        : MlTask(parent), gameNo(gameNo), playerMode(playerMode), level(level)
-    {
-    }
-
-    int32_t gameNo;
-    int8_t playerMode;
-    int8_t level;
-    int8_t requestPhase = 0;  // copied into phase by the game manager each frame
-    int8_t phase = 0;
-    int8_t subPhase = 0;      // 2: the mixed-device game is on the pedals
-    int32_t success = 0;
-    int32_t failure = 0;
-    int32_t lifeKept[2] = {0, 0};
-    float timeLeft = 0.0f;    // frames of play left
-};
+// The mini-game base task; the game manager creates it through its links,
+// hands it its phase each frame and reads its end.
+#include "game/minigame/mini_game.h"
 
 // The HUD's display flags the game manager switches directly.
 enum GameUiShown {

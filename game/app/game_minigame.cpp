@@ -141,7 +141,7 @@ void CGameMgr::JudgeFailure(bool boss)
     }
     level = std::max(level - 3, 0);
     for (int p = 0; p < 2; p++)
-        if (inPlay(p) && !(miniGame && miniGame->lifeKept[p]))
+        if (inPlay(p) && !(miniGame && miniGame->shareDone[p]))
             life[p]--;
 }
 
@@ -151,7 +151,7 @@ void CGameMgr::JudgeFailure(bool boss)
 static int gameEnded(CGameMgr* m)
 {
     if (m->miniGame) {
-        m->miniGame->phase = m->miniGame->requestPhase;
+        m->miniGame->phase = m->miniGame->nextPhase;
     } else {
         int32_t& st = m->GameStatus();
         if (st < MINIGAME_STATUS_ENDED || st > MINIGAME_STATUS_FAILED)
@@ -257,7 +257,7 @@ int CGameMgr::GM_MINIGAME_func()
     if (!gameEnded(this))
         return 0;
     KillFamily();
-    if (miniGame && miniGame->success) {
+    if (miniGame && miniGame->succeeded) {
         JudgeSuccess();
         ChangePathState();
         prevPathRow = pathRow;
@@ -265,7 +265,7 @@ int CGameMgr::GM_MINIGAME_func()
         if (clearCount >= s_StageMiniGameNumberTbl[clampStage(stage)])
             bossNext = 1;
         state = GM_SELECTINIT;
-    } else if (miniGame && miniGame->failure) {
+    } else if (miniGame && miniGame->failed) {
         JudgeFailure(false);
         state = GM_SELECTINIT;
     } else if (bonusPending) {
@@ -356,7 +356,7 @@ int CGameMgr::GM_BOSS_func()
         step2 = 1;
         KillFamily();
         gamelink::clearSound();
-        if (miniGame && miniGame->success) {
+        if (miniGame && miniGame->succeeded) {
             JudgeSuccess();
             JudgeStageRanks();
             step2 = 0;
@@ -402,9 +402,9 @@ int CGameMgr::GM_BONUSGAME_func()
         return 0;
     KillFamily();
     GameStatus() = MINIGAME_STATUS_AVAILABLE;
-    if (miniGame && miniGame->success)
+    if (miniGame && miniGame->succeeded)
         SetBookWin();
-    else if (miniGame && miniGame->failure)
+    else if (miniGame && miniGame->failed)
         SetBookLose();
     DeleteMiniGame();
     if (bossNext) {

@@ -322,7 +322,7 @@ TEST_F(GameContinueTest, WonBossRaisesTheLevelAndLeadsToResultsOrTheRanking)
         gm()->gameNo = c.stage == 0 ? 0 : GM_LAST_BOSS;
         gm()->EnterMiniGame();
         ASSERT_EQ(gm()->state, GM_BOSS);
-        world.game->success = 1;
+        world.game->succeeded = 1;
         g_MiniGameTbl[gm()->gameNo].status = MINIGAME_STATUS_ENDED;
         gm()->stageScore[0][c.stage] = 1;
         frameGame();
@@ -348,8 +348,8 @@ TEST_F(GameContinueTest, LostBossCostsLevelBonusAndLivesThenReplaysOrGoesToTheBo
         gm()->life[1] = 3;
         gm()->gameNo = 0;
         gm()->EnterMiniGame();
-        world.game->failure = 1;
-        world.game->lifeKept[1] = 1;
+        world.game->failed = 1;
+        world.game->shareDone[1] = 1;
         g_MiniGameTbl[0].status = MINIGAME_STATUS_ENDED;
         frame();
         EXPECT_FLOAT_EQ(g_MiniGameTbl[0].retryBonus, bonus[round]);
@@ -365,7 +365,7 @@ TEST_F(GameContinueTest, LostBossCostsLevelBonusAndLivesThenReplaysOrGoesToTheBo
     gm()->EnterMiniGame();
     gm()->state = GM_BOSS;
     if (world.game)
-        world.game->failure = 1;
+        world.game->failed = 1;
     g_MiniGameTbl[5].status = MINIGAME_STATUS_ENDED;
     frame();
     EXPECT_FLOAT_EQ(g_MiniGameTbl[5].retryBonus, 0.1f);
@@ -378,7 +378,7 @@ TEST_F(GameContinueTest, LostBossCostsLevelBonusAndLivesThenReplaysOrGoesToTheBo
     gm()->life[0] = 1;
     gm()->EnterMiniGame();
     ASSERT_EQ(gm()->playerMode, 0);
-    world.game->failure = 1;
+    world.game->failed = 1;
     g_MiniGameTbl[0].status = MINIGAME_STATUS_ENDED;
     frame();
     ASSERT_EQ(gm()->continueMusic, 1);

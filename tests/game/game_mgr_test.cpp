@@ -254,10 +254,10 @@ TEST_F(GameMgrTest, CreditPlayRunsFromStageStartThroughSelectionToAClearedMiniGa
     EXPECT_EQ(std::count(std::begin(gm()->banks), std::end(gm()->banks), 193), 0) << "selection left";
 
     // The game hands its phase over and is cleared.
-    world.game->requestPhase = 3;
+    world.game->nextPhase = 3;
     frame();
     EXPECT_EQ(world.game->phase, 3);
-    world.game->success = 1;
+    world.game->succeeded = 1;
     g_MiniGameTbl[4].status = MINIGAME_STATUS_ENDED;
     frame();
     EXPECT_EQ(gm()->state, GM_SELECTINIT);
@@ -441,8 +441,8 @@ TEST_F(GameMgrTest, FailureCostsLevelRetryBonusAndTheLivesNotKept)
         ASSERT_EQ(gm()->state, GM_MINIGAME);
         ASSERT_NE(world.game, nullptr);
         EXPECT_EQ(world.game->playerMode, 2);
-        world.game->failure = 1;
-        world.game->lifeKept[0] = 1;
+        world.game->failed = 1;
+        world.game->shareDone[0] = 1;
         g_MiniGameTbl[2].status = MINIGAME_STATUS_ENDED;
         frame();
         EXPECT_EQ(gm()->state, GM_SELECTINIT);
@@ -459,7 +459,7 @@ TEST_F(GameMgrTest, FailureCostsLevelRetryBonusAndTheLivesNotKept)
     gm()->gameNo = 13;
     gm()->pathRow = 1;
     gm()->EnterMiniGame();
-    world.game->success = 1;
+    world.game->succeeded = 1;
     g_MiniGameTbl[13].status = MINIGAME_STATUS_ENDED;
     frame();
     EXPECT_EQ(gm()->level, 15);
@@ -501,7 +501,7 @@ TEST_F(GameMgrTest, GameEndedWithoutVerdictLeadsToTheBonusGameOrBackToTheSelecti
     // The bonus game's end: its row is open again, no level change; the
     // stage's last ordinary game cleared earlier makes the boss next.
     gm()->clearCount = 2;
-    world.game->success = 1;
+    world.game->succeeded = 1;
     g_MiniGameTbl[MINIGAME_BONUS].status = MINIGAME_STATUS_ENDED;
     frame();
     EXPECT_EQ(g_MiniGameTbl[MINIGAME_BONUS].status, MINIGAME_STATUS_AVAILABLE);
