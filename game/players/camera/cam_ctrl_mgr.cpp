@@ -11,6 +11,7 @@
 #include "game/players/bg_colli_sub.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/players/player_mgr.h"
+#include "game/render/acm_cam_motion_set.h"
 #include "graphics/hy_camera.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_matrix.h"
@@ -77,6 +78,7 @@ CCamCtrlMgr::CCamCtrlMgr(MlTask* parent) : MlTask(parent) {
     _initWork(&work[1]);
     currentWork = &work[0];
     crossFadeOn = 0;
+    camCut = 0;
     pCamCtrlMgr = this;
 }
 
@@ -130,9 +132,13 @@ float CamCtrlMgr_GetCamMotionFrame() {
 // ---- frame step
 
 void CCamCtrlMgr::Main() {
+    camCut = 0;
     if (g_CPauseMgr.paused) {
         return;
     }
+    // The camera motion set raises the flag in the frame it switches to
+    // another record: that frame is a cut.
+    camCut = gChgCameraNoAspectMotion == 1 ? 1 : 0;
     currentWork = &work[0];
     currentCamera = mainCamera;
     MainProc();
@@ -148,6 +154,10 @@ void CCamCtrlMgr::Main() {
 void CCamCtrlMgr::MainProc() {
     if (currentCamera == nullptr) {
         return;
+    }
+    // A cut ends a running blend: the camera takes the new pose at once.
+    if (camCut) {
+        currentWork->interpOn = 0;
     }
     if (currentWork->interpOn) {
         CalcInterp();

@@ -89,6 +89,9 @@ public:
 
     // One mode (or blend) step and the shake, on the current work and camera.
     void MainProc();
+    // 1 in a frame in which the camera motion set switched records: a cut,
+    // so the camera took the new motion's pose without a blend.
+    int GetCamCut() const { return camCut; }
 
     int SetCamCtrlMode(int mode, unsigned interp, float frames);
     int SetFixPosition(KfVectorNNGL* pos, KfVectorNNGL* target, KfVectorNNGL* up);
@@ -118,6 +121,7 @@ public:
     HyCamera* mainCamera;
     HyCamera* crossFadeCamera;
     int32_t crossFadeOn;
+    int32_t camCut;  // a cut happened this frame (read by other managers)
 
 private:
     void _initWork(CamCtrlWork* w);
