@@ -21,6 +21,7 @@
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_stage_result.h"
 #include "game/hud/ui_star.h"
+#include "game/minigame/mini_game.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
 #include "game/render/acr_play_mgr.h"
@@ -188,6 +189,8 @@ int TarqMain(int argc, char** argv) {
     St1BossAI_InstallHooks();
     // Glare and post effects: made at power-on, reached by the event script.
     ScreenEffects_InstallHooks();
+    // The mini-game task the game manager enters for every mini game.
+    MiniGame_InstallHooks();
     // The 2-D layout size of the camera photos is the interface's.
     CamLayer_SetSpriteResolutionFunc(GetSpriteResolution);
     // The settings store reaches the JVS manager and the mode controller
