@@ -112,17 +112,13 @@ inline IzHeapStatus engineHeapStatus() {
 }
 inline bool sameStatus(const IzHeapStatus& a, const IzHeapStatus& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
 
-// Base is banktest::BankTest or a banktest::BankDisplayTestBase.
-template <class Base>
-class EffectBankTestT : public Base {
-protected:
-    void SetUp() override {
-        Base::SetUp();
-        if (this->HasFatalFailure()) {
-            return;
-        }
-        kitBlock_.assign(kitBytes_ / 4, 0);
-        SpkInitDivedarudSystem(kitBlock_.data(), kitBytes_);
+// The scene kit on a block of its own with the game's essence, scene-object
+// and momentum servers (every game module registered, made the game's server
+// through g_AcvMgr). For fixtures that cannot derive EffectBankTestT.
+struct EffectKit {
+    void start(unsigned bytes = 8u << 20) {
+        kitBlock_.assign(bytes / 4, 0);
+        SpkInitDivedarudSystem(kitBlock_.data(), bytes);
         ASSERT_EQ(SpkIsDivedarudSystemStarted(), 1);
         essences_ = new SpkEssenceServer;
         spangles_ = new SpkSpangleServer(SPANGLE_SERVER_CAPACITY);
@@ -136,9 +132,13 @@ protected:
         holder_.pMomServer = moms_;
         previousAcv_ = g_AcvMgr;
         g_AcvMgr = &holder_;
+        started_ = true;
     }
-    void TearDown() override {
-        g_AcvMgr = previousAcv_;
+    void finish() {
+        if (started_) {
+            g_AcvMgr = previousAcv_;
+            started_ = false;
+        }
         if (SpkIsDivedarudSystemStarted()) {
             AckEraseDefaultMomentumServer();
             delete moms_;
@@ -147,6 +147,36 @@ protected:
             delete essences_;
             SpkExitDivedarudSystem();
         }
+        moms_ = nullptr;
+        spangles_ = nullptr;
+        essences_ = nullptr;
+    }
+
+    std::vector<uint32_t> kitBlock_;
+    SpkEssenceServer* essences_ = nullptr;
+    SpkSpangleServer* spangles_ = nullptr;
+    AckMomServer* moms_ = nullptr;
+    CAcvMgr holder_{nullptr};
+    CAcvMgr* previousAcv_ = nullptr;
+    bool started_ = false;
+};
+
+// Base is banktest::BankTest or a banktest::BankDisplayTestBase.
+template <class Base>
+class EffectBankTestT : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        if (this->HasFatalFailure()) {
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(kit_.start(kitBytes_));
+        essences_ = kit_.essences_;
+        spangles_ = kit_.spangles_;
+        moms_ = kit_.moms_;
+    }
+    void TearDown() override {
+        kit_.finish();
         moms_ = nullptr;
         spangles_ = nullptr;
         essences_ = nullptr;
@@ -167,12 +197,10 @@ protected:
     }
 
     unsigned kitBytes_ = 8u << 20;
-    std::vector<uint32_t> kitBlock_;
+    EffectKit kit_;
     SpkEssenceServer* essences_ = nullptr;
     SpkSpangleServer* spangles_ = nullptr;
     AckMomServer* moms_ = nullptr;
-    CAcvMgr holder_{nullptr};
-    CAcvMgr* previousAcv_ = nullptr;
 };
 
 // Effect banks over the object manager alone: effect data, motions and raw items.

@@ -1,92 +1,25 @@
 // The stage-1 boss with its model: bank 324 grown to motions 0 to 44 (motion
 // m runs from frame 0 to kLen(m)) and a model of 164 nodes, so that the
 // motion tables' phases, the stagger, the sphere nodes, the head and chin
-// matrices and the kick effects can be seen.
+// matrices and the kick effects can be seen; the boss's drawing is seen on
+// the render layers with the cloth's objects in bank 324.
 #include <gtest/gtest.h>
 
 #include "game/enemies/st1boss_acr.h"
+#include "game/render/env_mgr.h"
+#include "graphics/hy_env.h"
+#include "graphics/hy_object3d.h"
 #include "graphics/hy_shot.h"
 #include "model/Math/Math/nnmath.h"
 #include "tests/game/bank_display_fixture.h"
+#include "tests/game/boss_cloth_bank_writer.h"
+#include "tests/game/effect_bank_fixture.h"
 #include "tests/game/enemy_fixture.h"
 #include "tests/game/st1boss_fixture.h"
+#include "tests/game/st1boss_model_fixture.h"
 
 namespace st1aitest {
 namespace {
-
-constexpr int kNodes = 164;
-constexpr int kCamBankNo = ST1BOSS_CAM_BANK;
-constexpr int kMotions = 45;
-constexpr float kLen(int m) { return 100.0f + float(m); }
-
-banktest::BankLists bossBank() {
-    std::vector<std::vector<uint8_t>> list;
-    for (int m = 0; m < kMotions; m++) {
-        list.push_back(motiontest::motionChunk(
-            {{NNE_SMOTTYPE_TRANSLATION_Y, 1, {{0.0f, enemytest::kRootY}, {kLen(m), enemytest::kRootY}}}}, 0.0f,
-            kLen(m)));
-    }
-    for (int m = 0; m < enemytest::kModel; m++) {
-        list.push_back(enemytest::chainModelChunk(m + 2));
-    }
-    list.push_back(enemytest::chainModelChunk(kNodes));
-    return {list};
-}
-
-class St1BossModelTest : public St1BossTest {
-protected:
-    void SetUp() override {
-        St1BossTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        writeBank(enemytest::kBank, bossBank());
-        load(enemytest::kBank);
-        ASSERT_EQ(DataMgr_IsLoadDataBank(enemytest::kBank), 1);
-    }
-    // The program's GL context instead of the object manager alone.
-    void startGraphics() override { ASSERT_NO_FATAL_FAILURE(graphics_.start()); }
-    void finishGraphics() override { graphics_.finish(); }
-    CST1BOSSAI* modelBoss() {
-        CST1BOSSAI* b = create();
-        EXPECT_NE(b, nullptr);
-        EXPECT_NE(b ? b->m_pMatShot : nullptr, nullptr) << "the boss has its model";
-        return b;
-    }
-    // Plays motion m as the current one of a chain started at `start` with n loops.
-    void playing(CST1BOSSAI* b, int m, float start, int n) {
-        b->StartMotion(m, 0.0f);
-        b->m_iMotionNo = m;
-        b->m_fChainStart = start;
-        b->m_iChainLoops = n;
-    }
-    void startRow(CST1BOSSAI* b, const ST1BOSS_MOTION_ROW* row) {
-        b->m_pMotionRow = row;
-        ASSERT_EQ(b->SetMotionManage(), 0);
-        EXPECT_EQ(b->m_pMotionRow, row + 1);
-        EXPECT_EQ(b->m_iMotionNo, row->motion);
-        EXPECT_EQ(b->m_iChainLoops, 1);
-    }
-    // The camera motion (motion 1 of bank 239) at frame f.
-    void cam(float f) {
-        if (cw()->motion == nullptr) {
-            ASSERT_EQ(pCamCtrlMgr->SetCamMotion(kCamBankNo, 1, 0, 0.0f, nullptr, 0), 1);
-        }
-        camFrame(f);
-        ASSERT_FLOAT_EQ(CamCtrlMgr_GetCamMotionFrame(), f);
-    }
-    float frameOf(CST1BOSSAI* b) const { return b->m_MainLink.m_fFrame; }
-    template <class T>
-    int children(CST1BOSSAI* b) {
-        int n = 0;
-        for (MlTask* t = b->GetFirstChild(); t; t = t->GetNextSibling()) {
-            n += dynamic_cast<T*>(t) && !t->IsKilled() ? 1 : 0;
-        }
-        return n;
-    }
-
-    banktest::DisplayGraphics graphics_;
-};
 
 TEST_F(St1BossModelTest, ChainedStartEntersAtTheMatchingPhase) {
     ASSERT_NE(start(), nullptr);
@@ -275,6 +208,88 @@ TEST_F(St1BossModelTest, BossKillTakesItsEffectsAlong) {
     EXPECT_TRUE(b->IsKilled());
     for (MlTask* t = b->GetFirstChild(); t; t = t->GetNextSibling()) {
         EXPECT_TRUE(t->IsKilled());
+    }
+}
+
+
+// The boss over the render layers with the cloth's objects in bank 324.
+class St1BossDrawTest : public St1BossModelTest {
+protected:
+    void SetUp() override {
+        St1BossModelTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(kit_.start());
+        EnvMgrInit();
+        ASSERT_NE(g_EnvMgr, nullptr);
+        layer(5)->m_camera = g_CamMgr->GetCamera(5);
+        layer(5)->m_screen = g_CamMgr->GetScreen(5);
+        freeBank(enemytest::kBank);
+        writeBank(enemytest::kBank, bossBank(true));
+        load(enemytest::kBank);
+        ASSERT_EQ(DataMgr_IsLoadDataBank(enemytest::kBank), 1);
+    }
+    void TearDown() override {
+        if (pEnemyMgr) {
+            pEnemyMgr->m_pBoss = nullptr;
+        }
+        delete root_;
+        root_ = nullptr;
+        EnvMgrExit();
+        kit_.finish();
+        St1BossModelTest::TearDown();
+    }
+    static HyEnv* layer(int n) { return g_EnvMgr->GetEnv(n); }
+    static const void* modelOf(HySpkEnvEntry* e) {
+        const HyEnvEntryModel* m = static_cast<const HyEnvEntryModel*>(e->data);
+        return m ? m->state.model : nullptr;
+    }
+
+    effbank::EffectKit kit_;
+};
+
+TEST_F(St1BossDrawTest, BossDrawsOnLayerFiveWithItsTwoSteppedClothPiecesAfterIt) {
+    CST1BOSSAI* b = modelBoss();
+    ASSERT_NE(b, nullptr);
+    b->m_fDrawDelay = 0.0f;
+    frame();
+    frame();
+    b->m_Pos = KfVectorPoint(6.0f, 0.0f, -70.0f);
+    b->m_Rot.y = 0;
+    const CClothPiece* head = b->GetClothPiece(ST1BOSSCLOTH_HEAD00);
+    const CClothPiece* cloth = b->GetClothPiece(ST1BOSSCLOTH_L00);
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(cloth, nullptr);
+    ASSERT_NE(head->m_pModel, nullptr) << "the cloth's objects are in the bank";
+    ASSERT_NE(cloth->m_pModel, nullptr);
+    const int before = layer(5)->GetEntryCount();
+    frame();
+    int at = -1;
+    for (int i = before; i < layer(5)->GetEntryCount(); i++) {
+        if (modelOf(layer(5)->GetEntry(i)) == b->m_pMotionObj->GetDrawState().model) {
+            at = i;
+            break;
+        }
+    }
+    ASSERT_GE(at, 0) << "the boss model is on layer 5";
+    const KfMatrixNNGL* world = layer(5)->GetEntry(at)->GetWorldMatrix();
+    EXPECT_NEAR(world->m[12], b->m_Pos.x, 1e-3f);
+    EXPECT_NEAR(world->m[13], b->m_Pos.y, 1e-3f);
+    EXPECT_NEAR(world->m[14], b->m_Pos.z, 1e-3f);
+    ASSERT_GE(layer(5)->GetEntryCount(), at + 3) << "two cloth pieces after the boss";
+    EXPECT_EQ(modelOf(layer(5)->GetEntry(at + 1)), head->m_pModel->GetDrawState().model);
+    EXPECT_EQ(modelOf(layer(5)->GetEntry(at + 2)), cloth->m_pModel->GetDrawState().model);
+    EXPECT_EQ(0, std::memcmp(layer(5)->GetEntry(at + 1)->GetWorldMatrix(), &b->m_AttachMtx[ST1BOSSCLOTH_HEAD00],
+                             sizeof(KfMatrixNNGL)));
+    EXPECT_EQ(0, std::memcmp(layer(5)->GetEntry(at + 2)->GetWorldMatrix(), &b->m_AttachMtx[ST1BOSSCLOTH_L00],
+                             sizeof(KfMatrixNNGL)));
+    // Suspended, the boss draws nothing.
+    b->m_bSuspended = 1;
+    const int quiet = layer(5)->GetEntryCount();
+    frame();
+    for (int i = quiet; i < layer(5)->GetEntryCount(); i++) {
+        EXPECT_NE(modelOf(layer(5)->GetEntry(i)), b->m_pMotionObj->GetDrawState().model);
     }
 }
 
