@@ -8,6 +8,7 @@
 #include "game/gungames/gun01_flag.h"
 #include "game/hud/cs_player.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
+#include "game/players/sub_weapon.h"
 #include "graphics/hy_shot.h"
 #include "model/Math/Math/nnmath.h"
 
@@ -81,7 +82,8 @@ CST1BOSSAI::CST1BOSSAI(MlTask* parent, SEnemyCreateParam* param, CEnemyBase** ow
       m_bArea01Retry(0),
       m_bKickCueDone(0),
       m_bReqSent(0),
-      m_fDownCoord(0.0f) {
+      m_fDownCoord(0.0f),
+      m_iDispHold{0, 0, 0, 0} {
     m_iChainSlot = 1;
     m_bChainOff = 1;
     m_iFlag[ST1SND_FLAG_CHAIN] = 0;
@@ -299,11 +301,7 @@ void CST1BOSSAI::HideWeakPoint() {
     }
 }
 
-void CST1BOSSAI::_stagger() {
-    const bool down = m_iMotionNo == 44;
-    if (!down && !_staggers(m_iMotionNo)) {
-        return;
-    }
+void CST1BOSSAI::_standPos(KfVectorNNGL& out) {
     KfVectorNNGL pos;
     GetBasePos(pos);
     const int p = m_iPhase;
@@ -313,7 +311,15 @@ void CST1BOSSAI::_stagger() {
     } else if (m_iState == ST1BOSS_STATE_AREA04) {
         pos.z = m_fDownCoord;
     }
-    m_Pos = pos;
+    out = pos;
+}
+
+void CST1BOSSAI::_stagger() {
+    const bool down = m_iMotionNo == 44;
+    if (!down && !_staggers(m_iMotionNo)) {
+        return;
+    }
+    _standPos(m_Pos);
     m_fChainStart += PlayingMotionEnd() * float(m_iChainLoops);
     m_iChainLoops = 1;
     const int motion = down ? ST1BOSS_MOTION_DOWN : ST1BOSS_MOTION_STAGGER;
@@ -382,4 +388,38 @@ CEnemyBase* St1BossAI_Create(MlTask* parent, SEnemyCreateParam* param, CEnemyBas
     return new CST1BOSSAI(parent, param, slot);
 }
 
-void St1BossAI_InstallHooks() { EnemyMgr_SetBossFactory(St1BossAI_Create); }
+namespace {
+
+// A thrown sub-weapon asks the boss while the boss stage runs its steps 5 to 34.
+int _bossEatsSubweapon(float gunX, int thrower) {
+    const CBossStageBase* s = BossMgr_GetStage();
+    CST1BOSSAI* boss = CST1BOSSAI::ms_pCST1BOSSAI;
+    if (s == nullptr || boss == nullptr || s->m_iStep < 5 || s->m_iStep > 34) {
+        return 0;
+    }
+    return boss->IsEatSubweapon(gunX, thrower, 0);
+}
+
+int _bossNodePos(int node, KfVectorNNGL* out) {
+    CST1BOSSAI* boss = CST1BOSSAI::ms_pCST1BOSSAI;
+    if (boss == nullptr || out == nullptr) {
+        return 0;
+    }
+    boss->GetNodePos(*out, node);
+    return 1;
+}
+
+}  // namespace
+
+void St1BossAI_InstallHooks() {
+    EnemyMgr_SetBossFactory(St1BossAI_Create);
+    static SubWeaponGameLinks links;
+    SubWeaponGameLinks current = {};
+    if (SubWeaponGame) {
+        current = *SubWeaponGame;
+    }
+    current.bossEatsSubweapon = _bossEatsSubweapon;
+    current.bossNodePos = _bossNodePos;
+    links = current;
+    SubWeaponGame = &links;
+}

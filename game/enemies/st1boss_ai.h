@@ -67,7 +67,44 @@ public:
     void Kill() override;
     // Shots never hurt the boss.
     void ColliHitMsg(HitMsgParam*) override {}
-    void ReleaseCatchMsg() override {}
+    // The players escaped a grab (st1boss_state.cpp).
+    void ReleaseCatchMsg() override;
+
+    // ---- the states (st1boss_state.cpp)
+    void ST1BOSS_WAIT_Init() override;
+    void ST1BOSS_WAIT_Exec() override {}
+    void ST1BOSS_WAIT_Exit() override {}
+    void ST1BOSS_PRESTART_Init() override;
+    void ST1BOSS_PRESTART_Exec() override;
+    void ST1BOSS_PRESTART_Exit() override;
+    void ST1BOSS_AREA01_Init() override;
+    void ST1BOSS_AREA01_Exec() override;
+    void ST1BOSS_AREA01_Exit() override {}
+    void ST1BOSS_AREA03_Init() override;
+    void ST1BOSS_AREA03_Exec() override;
+    void ST1BOSS_AREA03_Exit() override;
+    void ST1BOSS_AREA04_Init() override;
+    void ST1BOSS_AREA04_Exec() override;
+    void ST1BOSS_AREA04_Exit() override {}
+    void ST1BOSS_AREA06_Init() override;
+    void ST1BOSS_AREA06_Exec() override;
+    void ST1BOSS_AREA06_Exit() override {}
+    void ST1BOSS_SUBWEAPON_Init() override {}
+    void ST1BOSS_SUBWEAPON_Exec() override;
+    void ST1BOSS_SUBWEAPON_Exit() override {}
+    void ST1BOSS_EPILOGUE_Init() override;
+    void ST1BOSS_EPILOGUE_Exec() override;
+    void ST1BOSS_EPILOGUE_Exit() override {}
+
+    // Set-ups of the one-handed grab, the two-handed grab and the drop kick.
+    void CalcOneHandedSetPos();
+    void CalcTwoHandedSetPos();
+    void CalcDropKickSetPos();
+    // The stand offsets of the one-handed (0) or two-handed (1) grab.
+    void CalcAreaMoveVal(int kind);
+    // A thrown sub-weapon's question: 1 when the boss eats it. x is the
+    // thrower's gun position across the screen, 0 to 1.
+    int IsEatSubweapon(float x, int player, unsigned kind);
 
     // 1 when the boss stage's current step lets an area break.
     int IsEnableDamageState();
@@ -132,6 +169,9 @@ public:
     int32_t m_bReqSent;
     float m_fDownCoord;
     KfVectorNNGL m_vAreaMove[3];
+    // The boss model's display-hold words as last written; the graphics
+    // layer has no record of its own for them.
+    int32_t m_iDispHold[4];
 
     static CST1BOSSAI* ms_pCST1BOSSAI;
     static int32_t s_iGachatimes;
@@ -141,6 +181,19 @@ private:
     void _stateExit(int state);
     void _clothPre();
     void _stagger();
+    // The stand position with the stand coordinate put back (x or z by
+    // state and phase), as the stagger and the eating place the boss.
+    void _standPos(KfVectorNNGL& pos);
+    // Shared rules of the area states.
+    void _hpReset();
+    void _cancelLine(float fifths);
+    void _grab(int count, float hold, bool counted);
+    void _damage(int kind);
+    void _hideMarkerOnly();
+    void _dispHold(int a, int b, int c, int d);
+    void _chainNext(const ST1BOSS_MOTION_ROW* row);
+    void _idle40(float start, float phaseFrame);
+    int _motionEnded() const { return m_bEnd; }
 };
 
 // A free function with no effect and no caller.
@@ -149,5 +202,6 @@ void CreateFootStepWater(unsigned);
 // The enemy manager's boss factory: the stage-1 boss for type 33.
 CEnemyBase* St1BossAI_Create(MlTask* parent, SEnemyCreateParam* param, CEnemyBase** slot);
 
-// Makes EnemyMgr_CreateBoss build the stage-1 boss.
+// Makes EnemyMgr_CreateBoss build the stage-1 boss and gives the thrown
+// sub-weapons the boss's answer and its node positions.
 void St1BossAI_InstallHooks();

@@ -22,14 +22,7 @@ constexpr int count(const float (&)[N]) {
     return N;
 }
 
-void sePlay(int id) {
-    const EnemyMgrIoLinks& io = EnemyMgrIoLinksGet();
-    if (io.sePlay) {
-        io.sePlay(id, 1.0f);
-    } else {
-        SoundMgr_SePlay(id, 1.0f);
-    }
-}
+void sePlay(int id) { St1BossSound_Play(id); }
 
 void seStop(int slot) {
     const EnemyMgrIoLinks& io = EnemyMgrIoLinksGet();
@@ -47,6 +40,24 @@ int currentStep() {
 }
 
 }  // namespace
+
+void St1BossSound_Play(int id) {
+    const EnemyMgrIoLinks& io = EnemyMgrIoLinksGet();
+    if (io.sePlay) {
+        io.sePlay(id, 1.0f);
+    } else {
+        SoundMgr_SePlay(id, 1.0f);
+    }
+}
+
+void St1BossSound_Start(int id) {
+    const EnemyMgrIoLinks& io = EnemyMgrIoLinksGet();
+    if (io.seStart) {
+        io.seStart(-1, id, 1.0f);
+    } else if (pSoundMgr) {
+        pSoundMgr->SeStart(-1, id, 1.0f);
+    }
+}
 
 CST1BOSSSOUND::CST1BOSSSOUND() : m_iChainSlot(1), m_bChainOff(1), m_iFlag() {}
 

@@ -32,6 +32,12 @@ extern const float fFootTbl_m06[10];
 extern const float fFootTbl_m07[9];
 extern const float fFootTbl_m09[12];
 
+// One-shot sound through the enemy manager's sound link (the sound
+// manager's SePlay without it).
+void St1BossSound_Play(int id);
+// A sound started in the lowest free slot, no handle kept.
+void St1BossSound_Start(int id);
+
 class CST1BOSSSOUND {
 public:
     CST1BOSSSOUND();

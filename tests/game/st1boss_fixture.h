@@ -15,6 +15,7 @@
 #include "game/app/evt_cmd2.h"
 #include "game/enemies/st1boss_ai.h"
 #include "game/players/collision/attack_colli_mgr.h"
+#include "game/players/sub_weapon.h"
 #include "tests/cabinet/gun_fixture.h"
 #include "tests/game/st1boss_stage_fixture.h"
 
@@ -36,6 +37,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        savedWeaponLinks_ = SubWeaponGame;
         config_.reset(new guntest::ConfigScope());
         (*config_)->settings->difficulty = uint8_t(kDifficulty);
         St1BossAI_InstallHooks();
@@ -46,6 +48,7 @@ protected:
     }
     void TearDown() override {
         EnemyMgr_SetBossFactory(nullptr);
+        SubWeaponGame = savedWeaponLinks_;
         st1test::St1StageTest::TearDown();
         config_.reset();
     }
@@ -89,6 +92,7 @@ protected:
     }
 
     std::unique_ptr<guntest::ConfigScope> config_;
+    const SubWeaponGameLinks* savedWeaponLinks_ = nullptr;
 };
 
 }  // namespace st1aitest
