@@ -411,21 +411,13 @@ void CRanking::Draw()
         if (rankCamera)
             rankCamera->Draw();
     }
+    // Row places are in the 1360 x 768 interface layout.
     if (Hud_SetLayer(16)) {
-        if (rankState < 2) {
-            CsDraw(&pairHeading, nullptr);
-            for (int i = 0; i < RANKING_ROWS; i++) {
-                KfMatrixNNGL m;
-                CsTranslation(&m, pairRowPos[i].x, pairRowPos[i].y, pairRowPos[i].z);
-                CsDraw(&pairRow[i], &m);
-            }
-        } else {
-            CsDraw(&soloHeading, nullptr);
-            for (int i = 0; i < RANKING_ROWS; i++) {
-                KfMatrixNNGL m;
-                CsTranslation(&m, soloRowPos[i].x, soloRowPos[i].y, soloRowPos[i].z);
-                CsDraw(&soloRow[i], &m);
-            }
+        const bool pairs = rankState < 2;
+        CsDrawLayout(pairs ? &pairHeading : &soloHeading, 0.0f, 0.0f);
+        for (int i = 0; i < RANKING_ROWS; i++) {
+            const KfVectorNNGL& pos = pairs ? pairRowPos[i] : soloRowPos[i];
+            CsDrawLayout(pairs ? &pairRow[i] : &soloRow[i], pos.x, pos.y);
         }
     }
     if (rankObject[kScrolledObject])

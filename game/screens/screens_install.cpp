@@ -5,7 +5,9 @@
 #include "cabinet/game_io/gun_mgr.h"
 #include "game/screens/advertise.h"
 #include "game/screens/demo.h"
+#include "game/screens/name_entry.h"
 #include "game/screens/ranking.h"
+#include "game/screens/stage_rank.h"
 #include "game/screens/sprite_screen.h"
 #include "game/screens/title.h"
 #include "game/screens/tutorial.h"
@@ -25,6 +27,7 @@ void Screens_InstallHooks()
 
     EvtCmd2Links links = EvtCmd2LinksGet();
     links.advertiseShowSerialID = &Advertise_ShowSerialID;
+    links.resultSetPlayerRank = &Result_SetPlayerRank;
     EvtCmd2Links_Install(&links);
 
     // The gun manager's demonstration playback reads the screen's counter;
@@ -33,4 +36,6 @@ void Screens_InstallHooks()
     gun = GunMgrGame ? *GunMgrGame : GunMgrGameLinks{};
     gun.demoScreenCounter = &Demo_ScreenCounter;
     GunMgrGame = &gun;
+
+    NameEntry_InstallHooks();
 }
