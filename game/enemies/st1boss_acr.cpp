@@ -22,6 +22,20 @@ void _life(CAcrBase* t, int limited) {
     t->hidden = 0;
 }
 
+// A trunk keeps its effect data instance and reads it when it is destroyed.
+// The boss manager is torn down before the boss and its effects (it is made
+// first in the scene), and it deletes its packages then: a trunk whose data
+// has gone lets go of it instead of reading freed memory.
+void _detachIfDataGone(AckTrunk* trunk) {
+    if (trunk == nullptr) {
+        return;
+    }
+    CAvpVizovezo* package = pBossMgr ? pBossMgr->m_pVizovezo[0] : nullptr;
+    if (package == nullptr || package->GetDataInst() != trunk->status.dataInst) {
+        trunk->status.dataInst = nullptr;
+    }
+}
+
 }  // namespace
 
 AckTrunk* St1BossAcr_StartTrunk(unsigned trunkNo, SpkCordinateObject* coordinate) {
@@ -55,14 +69,24 @@ CST1BOSSACR_DROPKICK::CST1BOSSACR_DROPKICK(MlTask* parent, KfMatrixNNGL* matrix,
     trunk = St1BossAcr_StartTrunk(ST1BOSSACR_TRUNK_DROPKICK, coordinate);
 }
 
-CST1BOSSACR_DROPKICK::~CST1BOSSACR_DROPKICK() = default;
+CST1BOSSACR_DROPKICK::~CST1BOSSACR_DROPKICK() { _detachIfDataGone(trunk); }
+
+void CST1BOSSACR_DROPKICK::Kill() {
+    _detachIfDataGone(trunk);
+    CAcrCoordinate::Kill();
+}
 
 CST1BOSSACR_FOOTSTAMP::CST1BOSSACR_FOOTSTAMP(MlTask* parent) : CAcrStandard(parent) {
     _life(this, 1);
     trunk = St1BossAcr_StartTrunk(ST1BOSSACR_TRUNK_FOOTSTAMP, nullptr);
 }
 
-CST1BOSSACR_FOOTSTAMP::~CST1BOSSACR_FOOTSTAMP() = default;
+CST1BOSSACR_FOOTSTAMP::~CST1BOSSACR_FOOTSTAMP() { _detachIfDataGone(trunk); }
+
+void CST1BOSSACR_FOOTSTAMP::Kill() {
+    _detachIfDataGone(trunk);
+    CAcrStandard::Kill();
+}
 
 void CST1BOSSACR_BLOOD::DirectionAngles(const KfVectorNNGL& d, int* yaw, int* pitch) {
     const float b = std::atan2(d.x, d.z);
@@ -97,7 +121,12 @@ CST1BOSSACR_BLOOD::CST1BOSSACR_BLOOD(MlTask* parent, KfVectorNNGL* position, KfV
     trunk = St1BossAcr_StartTrunk(ST1BOSSACR_TRUNK_BLOOD, nullptr);
 }
 
-CST1BOSSACR_BLOOD::~CST1BOSSACR_BLOOD() = default;
+CST1BOSSACR_BLOOD::~CST1BOSSACR_BLOOD() { _detachIfDataGone(trunk); }
+
+void CST1BOSSACR_BLOOD::Kill() {
+    _detachIfDataGone(trunk);
+    CAcrCoordinate::Kill();
+}
 
 CST1BOSSACR_FOOTSTEPWATER::~CST1BOSSACR_FOOTSTEPWATER() = default;
 CST1BOSSACR_WATER::~CST1BOSSACR_WATER() = default;

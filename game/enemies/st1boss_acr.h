@@ -25,7 +25,9 @@ public:
     // Follows the boss's pose through a coordinate object bound to object's
     // model; matrix is the placement used while there is no pose to follow.
     CST1BOSSACR_DROPKICK(MlTask* parent, KfMatrixNNGL* matrix, HyObject3D* object);
+    // Both let go of the effect data when the boss manager's package has gone.
     ~CST1BOSSACR_DROPKICK() override;
+    void Kill() override;
 };
 
 class CST1BOSSACR_FOOTSTAMP : public CAcrStandard {
@@ -33,6 +35,7 @@ public:
     // Life of 300 frames, trunk 10 played from its own data in layer 14.
     explicit CST1BOSSACR_FOOTSTAMP(MlTask* parent);
     ~CST1BOSSACR_FOOTSTAMP() override;
+    void Kill() override;
 };
 
 class CST1BOSSACR_BLOOD : public CAcrCoordinate {
@@ -40,6 +43,7 @@ public:
     // Either pointer may be null.
     CST1BOSSACR_BLOOD(MlTask* parent, KfVectorNNGL* position, KfVectorNNGL* direction);
     ~CST1BOSSACR_BLOOD() override;
+    void Kill() override;
 
     // Yaw and pitch (65536 a turn) that turn +z to the direction.
     static void DirectionAngles(const KfVectorNNGL& d, int* yaw, int* pitch);

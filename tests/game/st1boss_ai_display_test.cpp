@@ -1,22 +1,27 @@
 // The stage-1 boss with its model: bank 324 grown to motions 0 to 44 (motion
 // m runs from frame 0 to kLen(m)) and a model of 164 nodes, so that the
 // motion tables' phases, the stagger, the sphere nodes, the head and chin
-// matrices and the kick effects can be seen; the boss's drawing is seen on
-// the render layers with the cloth's objects in bank 324.
+// matrices and the kick effects can be seen. The kick effects also run over
+// a real effect package that the stage script loads from bank 254, and the
+// boss's drawing is seen on the render layers with the cloth's objects in
+// bank 324.
 #include <gtest/gtest.h>
 
 #include "game/enemies/st1boss_acr.h"
+#include "game/render/avp_vizovezo.h"
 #include "game/render/env_mgr.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_object3d.h"
 #include "graphics/hy_shot.h"
 #include "model/Math/Math/nnmath.h"
+#include "spangle/nn/hy_spk_spangle_object.h"
 #include "tests/game/bank_display_fixture.h"
 #include "tests/game/boss_cloth_bank_writer.h"
 #include "tests/game/effect_bank_fixture.h"
 #include "tests/game/enemy_fixture.h"
 #include "tests/game/st1boss_fixture.h"
 #include "tests/game/st1boss_model_fixture.h"
+#include "utility/vuzurara/ack_trunk.h"
 
 namespace st1aitest {
 namespace {
@@ -211,6 +216,128 @@ TEST_F(St1BossModelTest, BossKillTakesItsEffectsAlong) {
     }
 }
 
+
+// The boss manager's package 0 loaded by the stage script from bank 254:
+// effect data of 17 trunks written with the effect writer, each one branch
+// with one leaf that lives for ever, so that the kick effects run until their
+// life ends them.
+class St1BossKickTest : public St1BossModelTest {
+protected:
+    void SetUp() override {
+        St1BossModelTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(kit_.start());
+        ackw::Effect effect;
+        for (int i = 0; i < 17; i++) {
+            effect.trunks.push_back(effbank::branchTrunk({effbank::quietLeaf(-1)}));
+        }
+        const std::vector<uint8_t> data = effbank::itemBytes(ackw::WriteABDA(effect));
+        const std::vector<uint8_t> res = effbank::itemBytes(ackw::WriteABRS(effbank::virtualPackage({})));
+        freeBank(st1test::kPackBank);
+        writeBank(st1test::kPackBank, {{data, data, res, res}});
+        load(st1test::kPackBank);
+        ASSERT_EQ(DataMgr_IsLoadDataBank(st1test::kPackBank), 1);
+        EnemyMgrIoLinks io = EnemyMgrIoLinksGet();
+        io.loadPackage = nullptr;  // the package's own loading
+        EnemyMgrIoLinks_Install(&io);
+        ASSERT_NE(start(), nullptr);
+        CAvpVizovezo* package = pBossMgr->m_pVizovezo[0];
+        ASSERT_NE(package, nullptr);
+        ASSERT_NE(package->GetDataInst(), nullptr) << "package 0 holds the effect data";
+    }
+    void TearDown() override {
+        // The scene goes as the game tears it down (the boss manager, with
+        // its packages, before the boss and its effects), then the kit.
+        if (pEnemyMgr) {
+            pEnemyMgr->m_pBoss = nullptr;
+        }
+        delete root_;
+        root_ = nullptr;
+        kit_.finish();
+        St1BossModelTest::TearDown();
+    }
+    template <class T>
+    T* child(CST1BOSSAI* b) {
+        for (MlTask* t = b->GetFirstChild(); t; t = t->GetNextSibling()) {
+            T* c = dynamic_cast<T*>(t);
+            if (c && !c->IsKilled()) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+
+    effbank::EffectKit kit_;
+};
+
+TEST_F(St1BossKickTest, KickRowPlaysTrunksThreeAndTenOfPackageZero) {
+    CST1BOSSAI* b = modelBoss();
+    ASSERT_NE(b, nullptr);
+    startRow(b, &m_AREA06tbl03a[1]);  // (25, 40, 0, 1)
+    CST1BOSSACR_DROPKICK* kick = child<CST1BOSSACR_DROPKICK>(b);
+    CST1BOSSACR_FOOTSTAMP* stamp = child<CST1BOSSACR_FOOTSTAMP>(b);
+    ASSERT_NE(kick, nullptr);
+    ASSERT_NE(stamp, nullptr);
+    ASSERT_NE(kick->trunk, nullptr);
+    ASSERT_NE(stamp->trunk, nullptr);
+    EXPECT_EQ(kick->trunk->trunkNo, 3u);
+    EXPECT_EQ(stamp->trunk->trunkNo, 10u);
+    EXPECT_EQ(kick->trunk->status.dataInst, pBossMgr->m_pVizovezo[0]->GetDataInst());
+    EXPECT_EQ(stamp->trunk->status.dataInst, pBossMgr->m_pVizovezo[0]->GetDataInst());
+    EXPECT_NE(kick->coordinate, nullptr) << "bound to the boss's model";
+    frame();
+    EXPECT_FALSE(kick->trunk->IsEnd());
+    EXPECT_FALSE(stamp->trunk->IsEnd());
+    // The scene is torn down with both effects still running (TearDown).
+}
+
+TEST_F(St1BossKickTest, DropKickTrunkFollowsTheBossPose) {
+    CST1BOSSAI* b = modelBoss();
+    ASSERT_NE(b, nullptr);
+    startRow(b, &m_AREA06tbl03a[1]);
+    CST1BOSSACR_DROPKICK* kick = child<CST1BOSSACR_DROPKICK>(b);
+    ASSERT_NE(kick, nullptr);
+    struct Case {
+        KfVectorNNGL pos;
+        int yaw;
+    };
+    for (const Case& c :
+         {Case{KfVectorPoint(12.0f, 0.0f, -80.0f), 0}, Case{KfVectorPoint(-30.0f, 2.0f, 40.0f), 0x4000}}) {
+        b->m_Pos = c.pos;
+        b->m_Rot.y = c.yaw;
+        frame();
+        ASSERT_NE(kick->trunk, nullptr);
+        const NNS_MTX44& m = kick->trunk->status.matrix;
+        // The root node stands straight above the origin, so the placement is
+        // the boss's position turned by its yaw.
+        EXPECT_NEAR(m.m[12], b->m_Pos.x, 1e-3f) << c.yaw;
+        EXPECT_NEAR(m.m[13], b->m_Pos.y, 1e-3f) << c.yaw;
+        EXPECT_NEAR(m.m[14], b->m_Pos.z, 1e-3f) << c.yaw;
+        EXPECT_NEAR(m.m[8], c.yaw ? 1.0f : 0.0f, 1e-4f) << "z axis turned by the yaw";
+        EXPECT_NEAR(m.m[10], c.yaw ? 0.0f : 1.0f, 1e-4f);
+    }
+    EXPECT_EQ(kick->trunk->status.coordinateObject, kick->coordinate);
+    EXPECT_EQ(kick->coordinate->nodeMatrixTable, reinterpret_cast<SpMatrix*>(b->m_pMatShot->nodeMatrices))
+        << "the boss's current pose";
+    EXPECT_EQ(kick->coordinate->nodeMotion, AcrNnMotion(b->m_MainLink.m_pMotion));
+}
+
+TEST_F(St1BossKickTest, FootStampIsCutOffAtThreeHundredFrames) {
+    CST1BOSSAI* b = modelBoss();
+    ASSERT_NE(b, nullptr);
+    startRow(b, &m_AREA06tbl03a[1]);
+    ASSERT_NE(child<CST1BOSSACR_FOOTSTAMP>(b), nullptr);
+    int last = 0;
+    for (int f = 1; f <= 301 && child<CST1BOSSACR_FOOTSTAMP>(b); f++) {
+        ASSERT_FALSE(child<CST1BOSSACR_FOOTSTAMP>(b)->trunk->IsEnd()) << "the trunk itself never ends";
+        frame();
+        last = f;
+    }
+    EXPECT_EQ(last, 300) << "killed in the frame its age reaches 300";
+    EXPECT_EQ(child<CST1BOSSACR_FOOTSTAMP>(b), nullptr);
+}
 
 // The boss over the render layers with the cloth's objects in bank 324.
 class St1BossDrawTest : public St1BossModelTest {
