@@ -229,15 +229,7 @@ public:
     }
 };
 
-// The simulated cabinet of JvsGunTest held as a member of another fixture:
-// started and stopped by that fixture's SetUp and TearDown.
-class CabinetScope : public JvsGunTest {
-public:
-    void Start() { SetUp(); }
-    void Stop() { TearDown(); }
-    void TestBody() override {}
-    using JvsGunTest::exchange;
-    using JvsGunTest::node;
-};
+// The same cabinet under the name some fixtures use.
+using CabinetScope = CabinetGuns;
 
 }  // namespace guntest

@@ -5,11 +5,14 @@
 
 #include <vector>
 
+#include "cabinet/game_io/credit_mgr.h"
 #include "cabinet/game_io/game_input.h"
 #include "game/app/game_links.h"
 #include "game/app/game_mgr.h"
+#include "game/app/mode_ctrl.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_stage_result.h"
+#include "tests/cabinet/gun_fixture.h"
 #include "tests/game/game_ui_fixture.h"
 
 namespace {
@@ -294,6 +297,160 @@ TEST_F(EndingTest, GameManagerLinksReachTheEndings)
     l.destroyStaffRoll();
     EXPECT_EQ(ui_->staffRollShown, 0);
     GameLinks_Install(nullptr);
+}
+
+// The attract reactions on the simulated cabinet: one JVS node whose
+// triggers and pedals the test presses, read each frame by the game input,
+// and the credit manager in an attract mode calling the interface through
+// the link the start-up installs.
+class AttractCabinetTest : public EndingTest {
+protected:
+    void SetUp() override
+    {
+        cabinet_.Start();
+        if (HasFatalFailure())
+            return;
+        started_ = true;
+        EndingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        mode_ = new CModeCtrl(&modeTasks_);
+        ModeCtrl = mode_;
+        mode_->m_CurrentMode = MODE_ADVERTISE;
+        inputRoot_ = new MlTask(&inputTasks_);
+        input_ = new_GameInput(inputRoot_);
+        credit_ = new_CreditMgr(inputRoot_);
+        savedSource_ = g_InputMgr.current;
+        savedOverride_ = g_InputMgr.override_;
+        g_InputMgr.current = g_InputMgr.override_ = &jvs_;
+        savedInputLinks_ = InputGame;
+        GameUIResult_InstallHooks();
+        // The credit manager becomes ready, then builds its sprites.
+        for (int i = 0; i < 3; i++)
+            cabinetFrame();
+        ASSERT_EQ(credit_->ready, 1);
+        ASSERT_EQ(credit_->spritesBuilt, 1);
+        played().clear();
+    }
+    void TearDown() override
+    {
+        if (started_) {
+            InputGame = savedInputLinks_;
+            g_InputMgr.current = savedSource_;
+            g_InputMgr.override_ = savedOverride_;
+            delete inputRoot_;
+            inputRoot_ = nullptr;
+            modeTasks_.KillAllTask();
+            modeTasks_.ExecCleanUp();
+            ModeCtrl = nullptr;
+            EndingTest::TearDown();
+            cabinet_.Stop();
+        }
+    }
+    // The switches: both pedals are wired to player 1's switch byte.
+    void set(bool gun1, bool gun2, bool pedal1, bool pedal2)
+    {
+        cabinet_.node().SetSwitch(0, 0, uint8_t((gun1 ? VH_JVS_TRIGGER : 0) | (pedal1 ? 0x08 : 0) | (pedal2 ? 0x04 : 0)));
+        cabinet_.node().SetSwitch(1, 0, gun2 ? VH_JVS_TRIGGER : 0);
+    }
+    // One frame: the JVS exchange, the game input, the credit manager, then
+    // the interface.
+    void cabinetFrame()
+    {
+        cabinet_.exchange();
+        input_->Main();
+        credit_->Main();
+        frame();
+    }
+    // A press held for one frame, then released for one.
+    void press(bool gun1, bool gun2, bool pedal1, bool pedal2)
+    {
+        set(gun1, gun2, pedal1, pedal2);
+        cabinetFrame();
+        set(false, false, false, false);
+        cabinetFrame();
+    }
+    // A new interface: the count of reactions starts again.
+    void restartInterface()
+    {
+        system_.KillAllTask();
+        system_.ExecCleanUp();
+        root_ = new MlTask(&system_);
+        ui_ = new_GameUI(root_);
+        played().clear();
+    }
+
+    guntest::CabinetScope cabinet_;
+    bool started_ = false;
+    CInputJvs jvs_;
+    CInputBase* savedSource_ = nullptr;
+    CInputBase* savedOverride_ = nullptr;
+    const InputGameLinks* savedInputLinks_ = nullptr;
+    MlTaskSystem modeTasks_;
+    CModeCtrl* mode_ = nullptr;
+    MlTaskSystem inputTasks_;
+    MlTask* inputRoot_ = nullptr;
+    CGameInput* input_ = nullptr;
+    CCreditMgr* credit_ = nullptr;
+};
+
+TEST_F(AttractCabinetTest, EachPressPlaysTheNextReactionOnceTheLastOneEnded)
+{
+    struct Case {
+        const char* what;
+        bool gun1, gun2, pedal1, pedal2;
+        int entries[4];  // reactions 1, 2, 0, 1
+        int sounds[4];
+    };
+    const Case cases[] = {
+        {"trigger 1", true, false, false, false, {40, 41, 39, 40}, {872127, 872130, 872132, 872127}},
+        {"trigger 2", false, true, false, false, {40, 41, 39, 40}, {872127, 872130, 872132, 872127}},
+        {"pedal 1", false, false, true, false, {43, 44, 42, 43}, {872126, 872128, 872131, 872126}},
+        {"pedal 2", false, false, false, true, {43, 44, 42, 43}, {872126, 872128, 872131, 872126}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartInterface();
+        press(false, false, false, false);
+        EXPECT_EQ(ui_->advertiseShown, 0) << "nothing without a press";
+        for (int k = 0; k < 4; k++) {
+            SCOPED_TRACE(k);
+            played().clear();
+            set(c.gun1, c.gun2, c.pedal1, c.pedal2);
+            cabinetFrame();
+            ASSERT_EQ(ui_->advertiseShown, 1);
+            EXPECT_EQ(queuedPicture(&ui_->advertise, 0), PIC_ADVERT_BASE + c.entries[k] - 39);
+            EXPECT_EQ(playedIds(), std::vector<int>({c.sounds[k]}));
+            // Held, then pressed again while it plays: nothing new.
+            cabinetFrame();
+            set(false, false, false, false);
+            cabinetFrame();
+            press(c.gun1, c.gun2, c.pedal1, c.pedal2);
+            press(true, true, true, true);
+            EXPECT_EQ(playedIds().size(), 1u);
+            EXPECT_EQ(queuedPicture(&ui_->advertise, 0), PIC_ADVERT_BASE + c.entries[k] - 39);
+            // It takes itself down at its end.
+            for (int f = 0; f < kAdvertEnd; f++)
+                cabinetFrame();
+            EXPECT_EQ(ui_->advertiseShown, 0);
+            EXPECT_EQ(ui_->advertiseScene, nullptr);
+            EXPECT_EQ(ui_->advertiseCrops, nullptr);
+        }
+    }
+}
+
+TEST_F(AttractCabinetTest, NoReactionOutsideTheAttractModes)
+{
+    for (int mode : {MODE_GAME, MODE_LOGO}) {
+        SCOPED_TRACE(mode);
+        mode_->m_CurrentMode = mode;
+        press(true, true, true, true);
+        EXPECT_EQ(ui_->advertiseShown, 0);
+        EXPECT_TRUE(played().empty());
+    }
+    mode_->m_CurrentMode = MODE_TITLE;
+    press(true, false, false, false);
+    EXPECT_EQ(ui_->advertiseShown, 1);
 }
 
 }  // namespace
