@@ -339,12 +339,36 @@ TEST(St1BossAcr, BloodTurnsToItsDirection) {
     }
 }
 
-TEST_F(St1BossTest, InstallFillsOnlyTheBossFactory) {
+void drawNothing(int, int, HyObject3D*, const KfMatrixNNGL*, float) {}
+
+TEST_F(St1BossTest, InstallFillsTheBossFactoryAndTheSubWeaponsQuestion) {
     EnemyMgr_SetBossFactory(nullptr);
+    SubWeaponGameLinks others = {};
+    others.drawObject = drawNothing;
+    SubWeaponGame = &others;
     EXPECT_EQ(createByCommand(), 0);
     St1BossAI_InstallHooks();
+    ASSERT_NE(SubWeaponGame, nullptr);
+    EXPECT_EQ(SubWeaponGame->drawObject, &drawNothing) << "the others' entries stay";
+    ASSERT_NE(SubWeaponGame->bossEatsSubweapon, nullptr);
+    ASSERT_NE(SubWeaponGame->bossNodePos, nullptr);
+    KfVectorNNGL node;
+    EXPECT_EQ(SubWeaponGame->bossNodePos(116, &node), 0) << "no boss";
+    EXPECT_EQ(SubWeaponGame->bossEatsSubweapon(0.5f, 0), 0);
     EXPECT_EQ(createByCommand(), 1);
-    EXPECT_NE(boss(), nullptr);
+    CST1BOSSAI* b = boss();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(SubWeaponGame->bossNodePos(116, &node), 1);
+    // The question reaches the boss only in boss stage steps 5 to 34: the
+    // boss records the frame of a question it answers no to.
+    ASSERT_NE(start(), nullptr);
+    b->m_iState = ST1BOSS_STATE_AREA03;
+    for (int step : {4, 5, 34, 35}) {
+        b->m_fEatFrame = -1.0f;
+        stage()->m_iStep = step;
+        EXPECT_EQ(SubWeaponGame->bossEatsSubweapon(0.5f, 0), 0);
+        EXPECT_EQ(b->m_fEatFrame != -1.0f, step >= 5 && step <= 34) << step;
+    }
 }
 
 }  // namespace

@@ -867,6 +867,56 @@ TEST_F(St1FightTest, ThrownSubWeaponIsEatenOnlyInsideTheWindow) {
     KfVectorNNGL want;
     b_->GetNodePos(want, 116);
     EXPECT_TRUE(near3(mouth, want.x, want.y, want.z));
+    // It flies into the mouth and explodes there.
+    int steps = 0;
+    while (w->phase == 2 && steps < 200) {
+        w->Main();
+        steps++;
+    }
+    EXPECT_EQ(w->phase, 1) << "exploded";
+    EXPECT_TRUE(near3(w->pos, mouth.x, mouth.y, mouth.z));
+}
+
+// The opening and a one-handed grab frame by frame with the stage script:
+// the players escape by swinging their guns through the player manager's
+// escape gauge, the boss lets them go without breaking the area, idles and
+// grabs again when block 01 repeats.
+TEST_F(St1FightTest, EscapeBySwingingFrameByFrame) {
+    auto until = [this](auto done, int limit) {
+        for (int i = 0; i < limit && !done(); i++) {
+            if (stage()->m_iStep == 3) {
+                stage()->SetBlockClear();  // the event script's go (command 288)
+            }
+            frame();
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([this] { return b_->m_iState == ST1BOSS_STATE_AREA01; }, 600));
+    ASSERT_TRUE(until([this] { return pPlayerMgr->catching == 1; }, 1500));
+    EXPECT_GE(CamCtrlMgr_GetCamMotionFrame(), 420.0f);
+    EXPECT_EQ(stage()->m_iStep, 6);
+    EXPECT_EQ(b_->m_bCatch, 1);
+    sounds_.plays.clear();
+    int swings = 0;
+    while (b_->m_bCatch && swings < 400) {
+        pPlayerMgr->InputSwing(0, 3.0f);
+        pPlayerMgr->InputSwing(1, 3.0f);
+        frame();
+        swings++;
+    }
+    ASSERT_EQ(b_->m_bCatch, 0) << "escaped by swinging";
+    EXPECT_EQ(b_->m_bReleased, 1);
+    EXPECT_EQ(b_->m_bAreaBroken, 0);
+    EXPECT_EQ(times(sounds_.plays, 247613), 1);
+    EXPECT_EQ(lives(0), 5);
+    ASSERT_TRUE(until([this] { return b_->m_iMotionNo == 19; }, 1500)) << "the release motion";
+    EXPECT_EQ(stage()->m_iStep, 7);
+    ASSERT_TRUE(until([this] { return b_->m_iAreaStep == 101; }, 600));
+    EXPECT_EQ(b_->m_iMotionNo, 40);
+    ASSERT_TRUE(until([this] { return b_->m_bArea01Retry == 1; }, 2500)) << "block 01 repeats";
+    EXPECT_EQ(stage()->m_iStep, 5);
+    EXPECT_EQ(b_->m_iState, ST1BOSS_STATE_AREA01);
+    EXPECT_EQ(lives(0), 5) << "no damage after the escape";
 }
 
 }  // namespace
