@@ -69,33 +69,10 @@ protected:
         g_EnvMgr->RenderEnv(-1);
     }
     static int entries(int layer) { return g_EnvMgr->GetEnv(layer)->GetEntryCount(); }
-    bool blue(int x, int y)
-    {
-        const layerdisplay::Rgb p = pixel(x, y);
-        return p[2] > 200 && p[0] < 40 && p[1] < 40;
-    }
     // Screen pixel (GL coordinates) of a world point seen by the main camera.
     static std::pair<int, int> project(float x, float y, float z)
     {
-        HyCamera* c = g_CamMgr->GetCamera(kMainCamera);
-        KfMatrixNNGL view;
-        c->GetMatrix(&view);
-        NNS_MTX44 projection;
-        nnMakePerspectiveMatrix(&projection, c->GetNNFovy(), c->GetNNAspect(), c->GetNNZNear(), c->GetNNZFar());
-        const float w[4] = {x, y, z, 1.0f};
-        float eye[4], clip[4];
-        for (int r = 0; r < 4; r++) {
-            eye[r] = 0;
-            for (int k = 0; k < 4; k++)
-                eye[r] += view.m[k * 4 + r] * w[k];
-        }
-        for (int r = 0; r < 4; r++) {
-            clip[r] = 0;
-            for (int k = 0; k < 4; k++)
-                clip[r] += projection.m[k * 4 + r] * eye[k];
-        }
-        return {int(std::lround((clip[0] / clip[3] * 0.5f + 0.5f) * kWidth)),
-                int(std::lround((clip[1] / clip[3] * 0.5f + 0.5f) * kHeight))};
+        return layerdisplay::projectOnCamera(kMainCamera, x, y, z);
     }
     // Blue pixels along the row through y.
     int blueRun(int y)

@@ -12,20 +12,24 @@
 #include <GL/glx.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "game/app/mode_ctrl.h"
 #include "game/app/startup.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/render/env_mgr.h"
+#include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_objmanager.h"
 #include "graphics/hy_pbuffer.h"
 #include "graphics/hy_texture.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "graphics/varn/hy_texunit_varn.h"
+#include "model/Math/Math/nnmath.h"
 #include "spangle/kernel/hy_spk_heap.h"
 #include "spangle/kernel/hy_spk_spangle_server.h"
 #include "spangle/kernel/hy_spk_transfer.h"
@@ -44,6 +48,28 @@ constexpr unsigned kLayerKitHeapBytes = 32u << 20;
 constexpr unsigned kLayerGlobalHeapBytes = 64u << 20;
 
 using Rgb = std::array<int, 3>;
+
+// Screen pixel (GL coordinates, y upwards) of a world point seen by camera n
+// of the camera set on the 640 x 480 screen.
+inline std::pair<int, int> projectOnCamera(int n, float x, float y, float z) {
+    HyCamera* c = g_CamMgr->GetCamera(n);
+    KfMatrixNNGL view;
+    c->GetMatrix(&view);
+    NNS_MTX44 projection;
+    nnMakePerspectiveMatrix(&projection, c->GetNNFovy(), c->GetNNAspect(), c->GetNNZNear(), c->GetNNZFar());
+    const float w[4] = {x, y, z, 1.0f};
+    float eye[4], clip[4];
+    for (int r = 0; r < 4; r++) {
+        eye[r] = 0;
+        for (int k = 0; k < 4; k++) eye[r] += view.m[k * 4 + r] * w[k];
+    }
+    for (int r = 0; r < 4; r++) {
+        clip[r] = 0;
+        for (int k = 0; k < 4; k++) clip[r] += projection.m[k * 4 + r] * eye[k];
+    }
+    return {int(std::lround((clip[0] / clip[3] * 0.5f + 0.5f) * kLayerWidth)),
+            int(std::lround((clip[1] / clip[3] * 0.5f + 0.5f) * kLayerHeight))};
+}
 
 // Records one entry drawn by func into layer n, the way a drawing task does.
 inline void recordEntry(int n, HySpkEnvDrawFunc func, const void* data) {
@@ -151,6 +177,11 @@ protected:
         HySetPBufferDeactive();
         const nntest::Rgba p = frame_->pixel(x, y);
         return {p.r, p.g, p.b};
+    }
+    // Whether the screen pixel shows the pure blue of the test quads.
+    bool blue(int x, int y) {
+        const Rgb p = pixel(x, y);
+        return p[2] > 200 && p[0] < 40 && p[1] < 40;
     }
     static Rgb texel(HyTextureSurface* s, int x, int y) {
         const HyTextureUnit* unit = s->GetUnit();

@@ -29,7 +29,8 @@ struct Channel {
 
 // A node motion over [start, end] that holds its ends outside the range, so
 // the pose at the end frame is the last key's.
-inline uint32_t addNodeMotion(hytest::ModelFile& f, const std::vector<Channel>& channels, float start, float end) {
+inline uint32_t addNodeMotion(hytest::ModelFile& f, const std::vector<Channel>& channels, float start, float end,
+                              uint32_t motionType = NNE_MOTIONTYPE_NODE) {
     nntest::ImageWriter& w = f.w;
     std::vector<uint32_t> keysAt;
     for (const Channel& c : channels) {
@@ -64,7 +65,7 @@ inline uint32_t addNodeMotion(hytest::ModelFile& f, const std::vector<Channel>& 
     for (size_t i = 0; i < subs.size(); i++) {
         w.link(subsAt + uint32_t(i * sizeof(NNS_SUBMOTION)) + offsetof(NNS_SUBMOTION, keys), keysAt[i]);
     }
-    NNS_MOTION m = {NNE_MOTIONTYPE_NODE | NNE_MOTIONTYPE_CONSTREPEAT, start, end, int32_t(subs.size()), nullptr};
+    NNS_MOTION m = {motionType | NNE_MOTIONTYPE_CONSTREPEAT, start, end, int32_t(subs.size()), nullptr};
     const uint32_t at = w.add(m);
     w.link(at + offsetof(NNS_MOTION, submotions), subsAt);
     return at;
@@ -75,6 +76,15 @@ inline std::vector<uint8_t> motionChunk(const std::vector<Channel>& channels, fl
     const uint32_t chunk = f.beginChunk("NLMO");
     f.setRecord(chunk, addNodeMotion(f, channels, start, end));
     return banktest::izChunk("HMOT", f.build());
+}
+
+// A morph motion over [start, end]: channels of type
+// NNE_SMOTTYPE_MORPH_WEIGHT whose node is the morph target's index.
+inline std::vector<uint8_t> morphMotionChunk(const std::vector<Channel>& channels, float start, float end) {
+    hytest::ModelFile f;
+    const uint32_t chunk = f.beginChunk("NLMO");
+    f.setRecord(chunk, addNodeMotion(f, channels, start, end, NNE_MOTIONTYPE_MORPH));
+    return banktest::izChunk("HMMT", f.build());
 }
 
 // The model with a quad of half side `half` drawn by node 0.

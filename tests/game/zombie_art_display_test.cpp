@@ -286,31 +286,8 @@ TEST_F(ZombieArtTest, CrowdOfThreeDrawsAtItsSubEntryPositionsInOneMultiMotionDra
     EXPECT_EQ(entries(ARTICLE_LAYER_NEW), before + 1) << "one draw call for the whole crowd";
     g_EnvMgr->SetSpkCamera(-1);
     g_EnvMgr->RenderEnv(-1);
-    HyCamera* c = g_CamMgr->GetCamera(ARTICLE_LAYER_NEW);
-    auto project = [c](float x, float y) {
-        KfMatrixNNGL view;
-        c->GetMatrix(&view);
-        NNS_MTX44 proj;
-        nnMakePerspectiveMatrix(&proj, c->GetNNFovy(), c->GetNNAspect(), c->GetNNZNear(), c->GetNNZFar());
-        const float w[4] = {x, y, 0.0f, 1.0f};
-        float eye[4], clip[4];
-        for (int r = 0; r < 4; r++) {
-            eye[r] = 0;
-            for (int k = 0; k < 4; k++)
-                eye[r] += view.m[k * 4 + r] * w[k];
-        }
-        for (int r = 0; r < 4; r++) {
-            clip[r] = 0;
-            for (int k = 0; k < 4; k++)
-                clip[r] += proj.m[k * 4 + r] * eye[k];
-        }
-        return std::make_pair(int(std::lround((clip[0] / clip[3] * 0.5f + 0.5f) * layerdisplay::kLayerWidth)),
-                              int(std::lround((clip[1] / clip[3] * 0.5f + 0.5f) * layerdisplay::kLayerHeight)));
-    };
-    auto blue = [this](std::pair<int, int> at) {
-        const layerdisplay::Rgb p = pixel(at.first, at.second);
-        return p[2] > 200 && p[0] < 40 && p[1] < 40;
-    };
+    auto project = [](float x, float y) { return layerdisplay::projectOnCamera(ARTICLE_LAYER_NEW, x, y, 0.0f); };
+    auto blue = [this](std::pair<int, int> at) { return LayerDisplayTest::blue(at.first, at.second); };
     for (float x : xs)
         EXPECT_TRUE(blue(project(x, 1.0f))) << x;
     EXPECT_FALSE(blue(project(-1.5f, 1.0f))) << "between the copies";

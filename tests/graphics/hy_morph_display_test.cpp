@@ -15,36 +15,7 @@ namespace {
 
 const NNS_VEC3 ONE = {1, 1, 1};
 
-// A morph target file: shapes targets, each moving the quad's x by shift.
-std::vector<uint32_t> targetFile(int shapes, float shift, const char* magic = "NLIF") {
-    hytest::ModelFile f;
-    nntest::ImageWriter& w = f.w;
-    uint32_t chunk = f.beginChunk("NLMT");
-    const float delta[12] = {shift, 0, 0, shift, 0, 0, shift, 0, 0, shift, 0, 0};
-    uint32_t dataAt = w.addArray(delta, 12);
-    NNS_VTXARRAY_GL_DESC arr = {NNE_VTXTYPE_POSITION | NNE_MORPH_DELTA, 3, 0x1406, 0, nullptr};
-    uint32_t arrAt = w.add(arr);
-    w.link(arrAt + offsetof(NNS_VTXARRAY_GL_DESC, pointer), dataAt);
-    NNS_VTXLIST_GL_DESC list = {};
-    list.type = NNE_VTXTYPE_POSITION;
-    list.vertex_count = 4;
-    list.array_count = 1;
-    uint32_t listAt = w.add(list);
-    w.link(listAt + offsetof(NNS_VTXLIST_GL_DESC, arrays), arrAt);
-    NNS_VTXLISTPTR entry = {NNE_VTXLISTTYPE_GL | 0x2, nullptr};
-    uint32_t entryAt = w.add(entry);
-    w.link(entryAt + 4, listAt);
-    std::vector<NNS_MORPHTARGET> targets(size_t(shapes), NNS_MORPHTARGET{0, nullptr});
-    uint32_t targetsAt = w.addArray(targets.data(), targets.size());
-    for (int i = 0; i < shapes; i++) {
-        w.link(targetsAt + 8 * uint32_t(i) + 4, entryAt);
-    }
-    NNS_MORPHTARGETLIST record = {shapes, nullptr};
-    uint32_t recordAt = w.add(record);
-    w.link(recordAt + 4, targetsAt);
-    f.setRecord(chunk, recordAt);
-    return f.build(magic);
-}
+using hytest::morphTargetFile;
 
 class MorphTest : public hytest::ObjectManagerTest {
 protected:
@@ -89,7 +60,7 @@ void recordKf(int, int code) { g_kfCodes.push_back(code); }
 TEST_F(MorphTest, TargetOfAChunkThatIsNotModelDataIsInvalid) {
     g_kfCodes.clear();
     KfSetErrorCallback(&recordKf);
-    std::vector<uint32_t> file = targetFile(6, 0.25f, "XLIF");
+    std::vector<uint32_t> file = morphTargetFile(6, 0.25f, "XLIF");
     HyMorphTarget* target = keep(new HyMorphTarget(file.data()));
     KfSetErrorCallback(nullptr);
     int code = 0;
@@ -102,7 +73,7 @@ TEST_F(MorphTest, TargetOfAChunkThatIsNotModelDataIsInvalid) {
 }
 
 TEST_F(MorphTest, BindingStartsAllWeightsAtZeroAndSetRateAllSetsEach) {
-    std::vector<uint32_t> file = targetFile(6, 0.25f);
+    std::vector<uint32_t> file = morphTargetFile(6, 0.25f);
     HyMorphTarget* target = keep(new HyMorphTarget(file.data()));
     ASSERT_EQ(target->GetReadyWord(), 1u);
     EXPECT_EQ(target->GetShapeCount(), 6);
@@ -129,7 +100,7 @@ TEST_F(MorphTest, BindingStartsAllWeightsAtZeroAndSetRateAllSetsEach) {
 }
 
 TEST_F(MorphTest, BindingAgainFreesTheFirstBindingAndDestructionFreesAll) {
-    std::vector<uint32_t> file = targetFile(6, 0.25f);
+    std::vector<uint32_t> file = morphTargetFile(6, 0.25f);
     HyMorphTarget* target = keep(new HyMorphTarget(file.data()));
     HyMorph* morph = new HyMorph();
     morph->SetNnObj(object());

@@ -6,6 +6,7 @@
 // list, morph targets and node motions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -85,8 +86,7 @@ struct NodeSpec {
 
 // Adds the object record and everything it points to; returns its offset.
 // With a quad, node 0 draws an emissive quad from (-h, -h) to (h, h) at z 0
-// in the given colour. morphShift > 0 adds that many morph targets, each
-// moving the quad's x by morphShift (deltas).
+// in the given colour (morphTargetFile writes morph targets for that quad).
 inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint32_t type, bool quad = false,
                           float h = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}, int palette = -1,
                           bool stdShader = false) {
@@ -252,6 +252,38 @@ inline uint32_t addTranslateXMotion(ModelFile& f, const std::vector<std::pair<in
     uint32_t at = w.add(m);
     w.link(at + offsetof(NNS_MOTION, submotions), subsAt);
     return at;
+}
+
+// A morph target file for the four-vertex quad of addObject: shapes
+// targets, each moving the quad's x by shift (deltas).
+inline std::vector<uint32_t> morphTargetFile(int shapes, float shift, const char* magic = "NLIF") {
+    hytest::ModelFile f;
+    nntest::ImageWriter& w = f.w;
+    uint32_t chunk = f.beginChunk("NLMT");
+    const float delta[12] = {shift, 0, 0, shift, 0, 0, shift, 0, 0, shift, 0, 0};
+    uint32_t dataAt = w.addArray(delta, 12);
+    NNS_VTXARRAY_GL_DESC arr = {NNE_VTXTYPE_POSITION | NNE_MORPH_DELTA, 3, 0x1406, 0, nullptr};
+    uint32_t arrAt = w.add(arr);
+    w.link(arrAt + offsetof(NNS_VTXARRAY_GL_DESC, pointer), dataAt);
+    NNS_VTXLIST_GL_DESC list = {};
+    list.type = NNE_VTXTYPE_POSITION;
+    list.vertex_count = 4;
+    list.array_count = 1;
+    uint32_t listAt = w.add(list);
+    w.link(listAt + offsetof(NNS_VTXLIST_GL_DESC, arrays), arrAt);
+    NNS_VTXLISTPTR entry = {NNE_VTXLISTTYPE_GL | 0x2, nullptr};
+    uint32_t entryAt = w.add(entry);
+    w.link(entryAt + 4, listAt);
+    std::vector<NNS_MORPHTARGET> targets(size_t(shapes), NNS_MORPHTARGET{0, nullptr});
+    uint32_t targetsAt = w.addArray(targets.data(), targets.size());
+    for (int i = 0; i < shapes; i++) {
+        w.link(targetsAt + 8 * uint32_t(i) + 4, entryAt);
+    }
+    NNS_MORPHTARGETLIST record = {shapes, nullptr};
+    uint32_t recordAt = w.add(record);
+    w.link(recordAt + 4, targetsAt);
+    f.setRecord(chunk, recordAt);
+    return f.build(magic);
 }
 
 // A model file of one "NLOB" chunk.
