@@ -22,6 +22,7 @@
 #include "game/hud/ui_stage_result.h"
 #include "game/hud/ui_star.h"
 #include "game/minigame/mini_game.h"
+#include "game/pedalgames/pedalgame21/pedal_game21.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
 #include "game/render/acr_play_mgr.h"
@@ -191,6 +192,8 @@ int TarqMain(int argc, char** argv) {
     ScreenEffects_InstallHooks();
     // The mini-game task the game manager enters for every mini game.
     MiniGame_InstallHooks();
+    // The pedal mini games that have landed.
+    PedalGame21_InstallHooks();
     // The 2-D layout size of the camera photos is the interface's.
     CamLayer_SetSpriteResolutionFunc(GetSpriteResolution);
     // The settings store reaches the JVS manager and the mode controller
