@@ -918,16 +918,36 @@ void CItemBoxInner::Calc_Bus(int first)
         playSe(0, 1.0f);
 }
 
+namespace {
+
+// The layer's attribute made private to the draws that follow: entries
+// already recorded keep the values they were recorded with.
+HyAttribute* ownAttribute(HyEnv* env)
+{
+    if (env == nullptr)
+        return nullptr;
+    env->_stackAttribute();
+    return env->GetCurrentAttribute();
+}
+
+void setDepthSwitches(HyEnv* env, int third)
+{
+    HyAttribute* attr = ownAttribute(env);
+    if (attr == nullptr)
+        return;
+    attr->m_depthTestOn[0] = 1;
+    attr->m_depthTestOn[1] = 1;
+    attr->m_depthTestOn[2] = uint8_t(third);
+}
+
+}  // namespace
+
 void CItemBoxInner::Draw()
 {
     HyEnv* env = setEnv(m_Owner != nullptr ? m_Owner->GetDrawLayer() : ARTICLE_LAYER_NEW);
-    HyAttribute* attr = env != nullptr ? env->GetCurrentAttribute() : nullptr;
-    const bool flying = m_State == 5 && attr != nullptr;
-    if (flying) {
-        attr->m_depthTestOn[0] = 1;
-        attr->m_depthTestOn[1] = 1;
-        attr->m_depthTestOn[2] = 0;
-    }
+    const bool flying = m_State == 5 && env != nullptr;
+    if (flying)
+        setDepthSwitches(env, 0);
     KfMatrixNNGL m;
     KfMulMatrix4x3(&m, &m_ShakeMatrix, &m_Matrix);
     if (env != nullptr) {
@@ -938,17 +958,17 @@ void CItemBoxInner::Draw()
             m_Object->Draw();
             if (m_Item == ITEM_MAGICIAN && m_Started) {
                 HyEnv* layer = setEnv(ARTICLE_LAYER_NEW);
-                HyAttribute* a = layer != nullptr ? layer->GetCurrentAttribute() : nullptr;
-                if (layer != nullptr && a != nullptr) {
-                    for (int i = 0; i < ITEM_MAGICIAN_TRAIL; ++i) {
-                        KfMatrixNNGL after = m;
-                        KfSetMatrixTranslation(&after, &m_Magician.trail[i]);
-                        layer->SetCurrentMatrix(&after);
-                        a->m_control |= HY_ATTR_ALPHA;
-                        a->m_alpha = 0.5f - 0.0625f * float(i);
-                        setLightScene(ITEM_LIGHT_SCENE_MODEL);
-                        m_Object->Draw();
-                    }
+                for (int i = 0; layer != nullptr && i < ITEM_MAGICIAN_TRAIL; ++i) {
+                    KfMatrixNNGL after = m;
+                    KfSetMatrixTranslation(&after, &m_Magician.trail[i]);
+                    layer->SetCurrentMatrix(&after);
+                    HyAttribute* a = ownAttribute(layer);
+                    a->m_control |= HY_ATTR_ALPHA;
+                    a->m_alpha = 0.5f - 0.0625f * float(i);
+                    setLightScene(ITEM_LIGHT_SCENE_MODEL);
+                    m_Object->Draw();
+                }
+                if (HyAttribute* a = ownAttribute(layer)) {
                     a->m_control &= ~uint32_t(HY_ATTR_ALPHA);
                     a->m_alpha = 1.0f;
                 }
@@ -964,11 +984,8 @@ void CItemBoxInner::Draw()
         }
         DrawTrunk(i);
     }
-    if (flying) {
-        attr->m_depthTestOn[0] = 1;
-        attr->m_depthTestOn[1] = 1;
-        attr->m_depthTestOn[2] = 1;
-    }
+    if (flying)
+        setDepthSwitches(setEnv(m_Owner != nullptr ? m_Owner->GetDrawLayer() : ARTICLE_LAYER_NEW), 1);
 }
 
 void CItemBoxInner::Kill()

@@ -10,33 +10,15 @@
 #include <memory>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "game/app/frame_rate_mgr.h"
-#include "game/app/pause_mgr.h"
-#include "game/players/collision/attack_colli_mgr.h"
-#include "game/players/player.h"
-#include "game/players/player_mgr.h"
 #include "game/render/acr_effect_task.h"
 #include "game/render/avp_vizovezo.h"
-#include "tests/cabinet/gun_fixture.h"
-#include "tests/cabinet/jvs_host_double.h"
 #include "tests/game/item_fixture.h"
-#include "tests/game/player_fixture.h"
+#include "tests/game/stage_cabinet_fixture.h"
 #include "utility/vuzurara/ack_trunk.h"
 
 namespace {
 
 using namespace itemtest;
-
-// The simulated cabinet, started and stopped by the fixture.
-class CabinetGuns : public guntest::JvsGunTest {
-public:
-    void Start() { SetUp(); }
-    void Stop() { TearDown(); }
-    void TestBody() override {}
-    using JvsGunTest::exchange;
-    using JvsGunTest::node;
-};
 
 // Sounds the items played.
 std::vector<int>& sounds()
@@ -63,114 +45,39 @@ public:
     std::vector<HitMsgParam> hits;
 };
 
-// The players' eye: shots start 60 units in front of the boxes.
-const float kEyeZ = 60.0f;
-const float kShotY = 1.0f;
-
-class ItemCabinetTest : public effbank::EffectBankTest {
+class ItemCabinetTest : public stagecab::CabinetStageTest {
 protected:
-    void SetUp() override
+    void writeBanks() override
     {
-        effbank::EffectBankTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        cabinet_.Start();
-        if (HasFatalFailure())
-            return;
-        started_ = true;
         banktest::BankTestBase::writeBank(kItemBank, itemBank());
         banktest::BankTestBase::writeBank(kStageBank, stageBank());
         load(kItemBank);
         load(kStageBank);
         ASSERT_EQ(DataMgr_IsLoadDataBank(kItemBank), 1);
         ASSERT_EQ(DataMgr_IsLoadDataBank(kStageBank), 1);
-
-        rate_.frameScale = 1.0f;
-        savedRate_ = pFrameRateMgr;
-        pFrameRateMgr = &rate_;
-        g_CPauseMgr.Init();
+    }
+    void SetUp() override
+    {
         savedType_ = ArticleMgr_GetTypeCreator(ARTICLE_TYPE_ITEM00);
         Item_InstallHooks();
         sounds().clear();
         Item_SetSePlayer([](int id, float) { sounds().push_back(id); });
-        savedCamera_ = g_pfnAttackColliGetCamPosition;
-        g_pfnAttackColliGetCamPosition = [](KfVectorNNGL* out) {
-            *out = KfVectorPoint(0.0f, kShotY, kEyeZ);
-            return 1;
-        };
-
-        host_.currentMode = 8;  // the game mode, in which players shoot
-        gun_ = new_GunMgr(host_.root);
-        atk_ = new_AttackColliMgr(host_.root);
-        players_ = new_PlayerMgr(host_.root);
-        arts_ = new_ArticleMgr(host_.root);
+        stagecab::CabinetStageTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(arts_->m_BaseVodozuvi->GetDataInst(), nullptr) << "the base package of bank 62";
-        ASSERT_EQ(arts_->SetVodozuviData(kStageBank, 0, 1), 1);
-        for (int p = 0; p < 2; p++) {
-            CPlayer* pl = players_->players[p];
-            pl->state = PLSTATE_PLAY;
-            pl->life = 1;
-            pl->damageCooldown = 0.0f;
-            aim(p, 0.0f);
-            release(p);
-        }
-        frame();
     }
     void TearDown() override
     {
-        if (started_) {
-            ArticleMgr_KillArticleAll();
-            host_.tasks.ExecCleanUp();
-            delete host_.root;
-            host_.root = nullptr;
-            g_pfnAttackColliGetCamPosition = savedCamera_;
-            Item_SetSePlayer(nullptr);
-            ArticleMgr_RegisterType(ARTICLE_TYPE_ITEM00, savedType_);
-            g_CPauseMgr.Init();
-            pFrameRateMgr = savedRate_;
-            cabinet_.Stop();
-        }
-        effbank::EffectBankTest::TearDown();
+        stagecab::CabinetStageTest::TearDown();
+        Item_SetSePlayer(nullptr);
+        ArticleMgr_RegisterType(ARTICLE_TYPE_ITEM00, savedType_);
     }
 
     CITEM00* make(int kind, int item, float x = 0.0f)
     {
-        const int slot = arts_->FindFreeSlot();
-        const SArticleCreateParam p = itemRecord(kind, item, x);
-        EXPECT_EQ(arts_->CreateArticle(&p), 1);
-        return dynamic_cast<CITEM00*>(arts_->m_Slot[slot]);
+        return create<CITEM00>(itemRecord(kind, item, x));
     }
-    // Player p's gun on the screen; its shots run along -z through (x, y).
-    // Without a camera the player keeps the ray it is given.
-    void aim(int p, float x, float y = kShotY)
-    {
-        cabinet_.node().SetGun(p, 20000, 30000);
-        players_->players[p]->cameraPos = KfVectorPoint(x, y, kEyeZ);
-        players_->players[p]->aimDir = KfVectorDirection(0.0f, 0.0f, -1.0f);
-    }
-    void pull(int p) { cabinet_.node().SetSwitch(p, 0, VH_JVS_TRIGGER); }
-    void release(int p) { cabinet_.node().SetSwitch(p, 0, 0); }
-    // One frame: a JVS exchange, then every phase of the tree.
-    void frame(int n = 1)
-    {
-        for (int i = 0; i < n; i++) {
-            cabinet_.exchange();
-            host_.frame();
-        }
-    }
-    // One pull of player p's trigger at x: the shot goes out in the first
-    // frame; two more frames let the gun's shot interval run out.
-    void shoot(int p, float x = 0.0f)
-    {
-        aim(p, x);
-        pull(p);
-        frame();
-        release(p);
-        frame(2);
-    }
-    CPlayer* player(int p) { return players_->players[p]; }
-    int score(int p) { return player(p)->score[player(p)->ScoreSlot()]; }
-    int hits(int p) { return player(p)->hits[player(p)->ScoreSlot()]; }
     // Runs until the item is active (or 60 frames).
     void untilActive(CITEM00* a)
     {
@@ -179,19 +86,7 @@ protected:
         ASSERT_EQ(a->m_Inner->GetState(), 4);
     }
 
-    CabinetGuns cabinet_;
-    bool started_ = false;
-    guntest::ConfigScope config_;
-    pltest::LinksDouble links_;
-    testenv::JvsHostDouble host_;
-    CGunMgr* gun_ = nullptr;
-    CAttackColliMgr* atk_ = nullptr;
-    CPlayerMgr* players_ = nullptr;
-    CArticleMgr* arts_ = nullptr;
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
     ArticleCreateFunc savedType_ = nullptr;
-    AttackColliCamPosFn savedCamera_ = nullptr;
 };
 
 TEST_F(ItemCabinetTest, ThreeGunShotsBreakTheBoxWhichRisesItsItemForTheShooterToTake)
