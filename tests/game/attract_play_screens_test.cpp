@@ -26,6 +26,7 @@
 #include "tests/common/guard_pages.h"
 #include "tests/game/cam_fixture.h"
 #include "tests/game/game_ui_fixture.h"
+#include "tests/game/mode_screen_fixture.h"
 #include "tests/game/sound_list_writer.h"
 
 namespace {
@@ -52,17 +53,13 @@ MlSfdSimple* recordMovie(const char*, const char* file)
     return nullptr;
 }
 
-class AttractPlayTest : public banktest::BankTest {
+class AttractPlayTest : public screentest::ModeScreenTest {
 protected:
     void SetUp() override
     {
-        BankTest::SetUp();
+        ModeScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
-        ctrl_ = new CModeCtrl(&idle_);
-        ModeCtrl = ctrl_;
         g_streams.clear();
         g_stops.clear();
         g_ses.clear();
@@ -71,73 +68,16 @@ protected:
         links.streamStart = [](int ch, int id) { g_streams.push_back({ch, id}); };
         links.streamStop = [](int ch) { g_stops.push_back(ch); };
         links.seStart = [](int slot, int id, float v) { g_ses.push_back({slot, id, v}); };
-        root_ = new MlTask(&system_);
         s_demoCnt = 0;
         g_CPauseMgr.Init();
     }
     void TearDown() override
     {
-        system_.KillAllTask();
-        system_.ExecCleanUp();
-        idle_.KillAllTask();
-        idle_.ExecCleanUp();
-        ModeCtrl = nullptr;
-        pFrameRateMgr = nullptr;
-        pConfigMgr = nullptr;
-        ScreenLinksGet() = {};
+        ModeScreenTest::TearDown();
         SfdMgr_SetMovieFactory(nullptr);
         g_CPauseMgr.Init();
         s_demoCnt = 0;
-        BankTest::TearDown();
     }
-
-    void write(int bank, const bankbuild::BankBuilder& b) { uitest::writeBuiltBank(dir_, bank, b); }
-    void inMode(int mode)
-    {
-        ctrl_->m_CurrentMode = mode;
-        ctrl_->m_ChangeRequest = 0;
-        ctrl_->m_NextMode = 0;
-    }
-    CConfigMgr* config(int aspect = 1)
-    {
-        if (pConfigMgr == nullptr) {
-            config_.Init(640, 480);
-            config_.started = 1;
-            pConfigMgr = &config_;
-        }
-        config_.aspectClass = aspect;
-        return pConfigMgr;
-    }
-    void frame()
-    {
-        system_.ExecPre();
-        system_.ExecMain();
-        system_.ExecDraw();
-        system_.ExecPost();
-        system_.ExecCleanUp();
-    }
-    void frames(int n)
-    {
-        for (int i = 0; i < n; i++)
-            frame();
-    }
-    // Frames until the controller has a request (at most limit); the count.
-    int framesToRequest(int limit)
-    {
-        for (int i = 1; i <= limit; i++) {
-            frame();
-            if (ctrl_->m_ChangeRequest)
-                return i;
-        }
-        return -1;
-    }
-
-    CFrameRateMgr rate_{};
-    CConfigMgr config_;
-    MlTaskSystem system_;
-    MlTaskSystem idle_;
-    MlTask* root_ = nullptr;
-    CModeCtrl* ctrl_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -306,7 +246,7 @@ TEST_F(DemoTest, VisitsTakeTurnsAndChooseTheMovieAndSoundBankByLayout)
                             {2, "adv_playdemo_p22.sfd", 190, 2}};
     for (const Visit& v : visits) {
         SCOPED_TRACE(v.movie);
-        config(v.aspect);
+        config(0, 0, v.aspect);
         g_movies.clear();
         CDemo* demo = makeDemo();
         EXPECT_EQ(pDemoMgr, demo);

@@ -30,6 +30,7 @@
 #include "game/screens/tutorial.h"
 #include "system/varn/iz_arcade_server.h"
 #include "tests/game/game_ui_fixture.h"
+#include "tests/game/mode_screen_fixture.h"
 #include "varenholt/bootmark/vh_bootmark.h"
 #include "varenholt/kswap/kswap.h"
 
@@ -53,11 +54,11 @@ std::vector<IdDraw> g_idDraws;
 
 constexpr int32_t kLogoEnd = 40;
 
-class ScreensTest : public banktest::BankTest {
+class ScreensTest : public screentest::ModeScreenTest {
 protected:
     void SetUp() override
     {
-        BankTest::SetUp();
+        ModeScreenTest::SetUp();
         if (HasFatalFailure())
             return;
         bankbuild::BankBuilder logo;
@@ -72,10 +73,6 @@ protected:
         logo.scene(26, bankbuild::placeholderScene());
         write(SCREEN_BANK_LOGO, logo);
 
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
-        ctrl_ = new CModeCtrl(&idle_);
-        ModeCtrl = ctrl_;
         g_streams.clear();
         g_ses.clear();
         g_idDraws.clear();
@@ -83,40 +80,19 @@ protected:
         links.streamStart = [](int ch, int id) { g_streams.push_back({ch, id}); };
         links.sePlay = [](int id, float) { g_ses.push_back(id); };
         links.idDrawWatch = [](int bank, float x, float y) { g_idDraws.push_back({bank, x, y}); };
-        root_ = new MlTask(&system_);
     }
     void TearDown() override
     {
-        system_.KillAllTask();
-        system_.ExecCleanUp();
-        idle_.KillAllTask();
-        idle_.ExecCleanUp();
-        ModeCtrl = nullptr;
-        pFrameRateMgr = nullptr;
+        ModeScreenTest::TearDown();
         pCreditMgr = nullptr;
-        pConfigMgr = nullptr;
-        ScreenLinksGet() = {};
         delete pJvsMgr;
         pJvsMgr = nullptr;
         bHaveJvs = 0;
         bEnableJvs = 0;
         std::memset(IzArcadeServerGetSharedContext(), 0, sizeof(ARCADE_CONTEXT));
         vhKswapScript(nullptr, 0);
-        BankTest::TearDown();
     }
 
-    void write(int bank, const bankbuild::BankBuilder& b)
-    {
-        const std::vector<uint8_t> bytes = b.build();
-        dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
-    }
-    // The mode controller in the given mode with no request pending.
-    void inMode(int mode)
-    {
-        ctrl_->m_CurrentMode = mode;
-        ctrl_->m_ChangeRequest = 0;
-        ctrl_->m_NextMode = 0;
-    }
     void region(int r)
     {
         if (pJvsMgr == nullptr)
@@ -125,50 +101,8 @@ protected:
         bEnableJvs = 1;
         IzArcadeServerGetSharedContext()->sysStatic.region = uint8_t(r);
     }
-    CConfigMgr* config(int language, int titleLanguage = 0, int aspect = 1)
-    {
-        if (pConfigMgr == nullptr) {
-            config_.Init(640, 480);
-            config_.started = 1;
-            pConfigMgr = &config_;
-        }
-        config_.settings->language = uint8_t(language);
-        config_.settings->titleLanguage = uint8_t(titleLanguage);
-        config_.aspectClass = aspect;
-        return pConfigMgr;
-    }
-    void frame()
-    {
-        system_.ExecPre();
-        system_.ExecMain();
-        system_.ExecDraw();
-        system_.ExecPost();
-        system_.ExecCleanUp();
-    }
-    void frames(int n)
-    {
-        for (int i = 0; i < n; i++)
-            frame();
-    }
-    // Frames until the controller has a request (at most limit); the count.
-    int framesToRequest(int limit)
-    {
-        for (int i = 1; i <= limit; i++) {
-            frame();
-            if (ctrl_->m_ChangeRequest)
-                return i;
-        }
-        return -1;
-    }
     // The screen's bank-111 request carried out.
     void loadLogo() { g_pJobMgr->Flush(); }
-
-    CFrameRateMgr rate_{};
-    CConfigMgr config_;
-    MlTaskSystem system_;
-    MlTaskSystem idle_;
-    MlTask* root_ = nullptr;
-    CModeCtrl* ctrl_ = nullptr;
 };
 
 TEST_F(ScreensTest, LogoWaitsForItsBankStartsItsStreamAndAsksForTheAdvertiseModeAtItsEnd)
