@@ -380,7 +380,7 @@ protected:
         played().clear();
     }
 
-    guntest::CabinetScope cabinet_;
+    guntest::CabinetGuns cabinet_;
     bool started_ = false;
     CInputJvs jvs_;
     CInputBase* savedSource_ = nullptr;
