@@ -239,6 +239,7 @@ def main():
         ("enemy_mgr_bench", "BM_EnemyMgrFrame512", "Enemy manager: 512 close enemies, Main, separation and camera centre", one, False),
         ("enemy_mgr_bench", "BM_EnemySeparation512", "Enemy manager: separation of 512 close enemies", one, False),
         ("enemy_mgr_bench", "BM_EnemyCenter512", "Enemy manager: camera centre of 512 enemies", one, False),
+        ("game_ui_bench", "BM_GameUIBusyFrame", "Interface: busy two-player mini game (gauge, counters, combos, life, time, 200 stars, 2 add-life flights), Main, Draw, Post and layers 16-21", gl, True),
     )
     for prog, bench, label, cond, has_split in frame_rows:
         b, err = r.get(prog, bench)
@@ -260,7 +261,7 @@ def main():
     covered = {"mpvdec_bench", "mpvdec_bench.c", "movie_cft_bench", "llz_bench", "iz_heap_bench", "kdx_xpnd_bench",
                "kelsr_render_bench", "psm_chain_bench", "hy_object3d_bench", "hy_font_bench", "hy_env_sort_bench",
                "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench",
-               "screen_pass_bench", "boss_cloth_bench", "enemy_mgr_bench"}
+               "screen_pass_bench", "boss_cloth_bench", "enemy_mgr_bench", "game_ui_bench"}
     for fname in sorted(os.listdir(args.results)):
         if not fname.endswith(".json") or fname == "libmpeg2_native.json":
             continue

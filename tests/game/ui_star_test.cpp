@@ -1,10 +1,13 @@
 // Game stars: launches by kind, the launch lock, restarts and the wrap
 // within the side's slots, the flight against a reference integration, the
-// reload of the success stars and the interface's Post and Clear.
+// reload of the success stars, the trunks executed only by the star draw and
+// the interface's Post and Clear.
 #include <cmath>
 #include <random>
 
 #include "game/app/frame_rate_mgr.h"
+#include "game/render/avp_vizovezo.h"
+#include "utility/vuzurara/ack_data_inst.h"
 #include "tests/game/ui_star_fixture.h"
 
 namespace startest {
@@ -221,6 +224,84 @@ TEST_F(StarTest, CreateWithoutTheBankOnlyShowsAndReloadGivesTheSuccessPackages)
     EXPECT_EQ(ui_->starShown, 1);
     EXPECT_EQ(ui_->starPackage[2], third);  // nothing else changed
     EXPECT_NE(ui_->starTrunk[0][0], nullptr);
+}
+
+TEST_F(StarTest, ReloadGivesLaterStarsTheSuccessEffect)
+{
+    ui_->CreateGameStar();
+    ASSERT_NE(ui_->starPackage[0], nullptr);
+    EXPECT_EQ(ui_->starPackage[0]->GetDataInst()->GetTrunkDataNum(), 1u) << "the plain star";
+    ui_->ReLoadGameStar();
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(side);
+        CAvpVizovezo* package = ui_->starPackage[side];
+        ASSERT_NE(package, nullptr);
+        EXPECT_EQ(package->GetDataInst()->GetTrunkDataNum(), 2u) << "the success star of entries 7 and 23";
+        const int slot = ui_->starNext[side];
+        launch(side, 6);
+        AckTrunk* trunk = ui_->starTrunk[side][slot];
+        ASSERT_NE(trunk, nullptr);
+        AckDataInst* inst = package->GetDataInst();
+        ASSERT_EQ(inst->SetCurrentTrunkData(0), 1);
+        EXPECT_EQ(trunk->trunkData, inst->curTrunk) << "the new star plays the success effect";
+    }
+    EXPECT_EQ(ui_->starPackage[2]->GetDataInst()->GetTrunkDataNum(), 1u) << "the third package stays";
+}
+
+// The interface's Main moves the stars and its Post completes a frame of
+// their trunks; only GameStarDraw places a trunk at its star and executes it.
+TEST_F(StarTest, TrunksAdvanceOnlyInTheStarDraw)
+{
+    ui_->CreateGameStar();
+    launch(0, 2);
+    launch(1, 6);
+    struct Star {
+        int side, slot;
+    };
+    const Star stars[] = {{0, 0}, {0, 1}, {1, 0}};
+    for (const Star& st : stars)
+        ASSERT_NE(ui_->starTrunk[st.side][st.slot], nullptr);
+    auto placed = [&](const Star& st) {
+        const NNS_MTX44& m = ui_->starTrunk[st.side][st.slot]->status.matrix;
+        return std::vector<float>{m.m[12], m.m[13], m.m[14]};
+    };
+    auto at = [&](const Star& st) {
+        const KfVectorNNGL& p = ui_->starRecord[st.side][st.slot].spacePos;
+        return std::vector<float>{p.x, p.y, p.z};
+    };
+    ui_->GameStarDraw();
+    ui_->Post();
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        std::vector<std::vector<float>> before;
+        for (const Star& st : stars)
+            before.push_back(placed(st));
+        ui_->Main();
+        ui_->Post();
+        ui_->Main();
+        for (size_t i = 0; i < 3; i++) {
+            const Star& st = stars[i];
+            AckTrunk* t = ui_->starTrunk[st.side][st.slot];
+            // Without a camera the conversion gives the origin: a point of
+            // the test's own stands for the star's new place.
+            KfVectorNNGL& p = ui_->starRecord[st.side][st.slot].spacePos;
+            p.x = float(k + 1);
+            p.y = float(i + 2);
+            p.z = -float(k + 3);
+            EXPECT_NE(at(st), before[i]);
+            EXPECT_EQ(placed(st), before[i]) << "its trunk stayed";
+            EXPECT_EQ(t->status.execDone, 0u) << "and was not executed";
+        }
+        ui_->GameStarDraw();
+        for (const Star& st : stars) {
+            AckTrunk* t = ui_->starTrunk[st.side][st.slot];
+            EXPECT_EQ(t->status.execDone, 1u);
+            for (int c = 0; c < 3; c++)
+                EXPECT_NEAR(placed(st)[size_t(c)], at(st)[size_t(c)], 1e-4f) << "the draw placed the trunk at its star";
+            EXPECT_FLOAT_EQ(t->status.step, FrameRateMgr_GetScale());
+        }
+        ui_->Post();
+    }
 }
 
 TEST_F(StarTest, StarsStepOnlyWhileShown)
