@@ -38,6 +38,7 @@
 #include "game/stage/item00.h"
 #include "game/stage/motdoor.h"
 #include "game/stage/stage_parts.h"
+#include "game/stage/trigobj01.h"
 #include "game/stage/vehicle.h"
 #include "game/stage/zombie_art.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -179,6 +180,7 @@ int TarqMain(int argc, char** argv) {
     Crane_InstallHooks();
     DoorMore_InstallHooks();
     Item_InstallHooks();
+    TrigObj_InstallHooks();
     // Enemies: the enemy effect manager among the game's start-up managers.
     Enemy_InstallHooks();
     EnemyMgr_InstallHooks();
