@@ -214,13 +214,9 @@ CMiniGame::~CMiniGame()
         CGameUI* ui = g_pGameUI;
         ui->DestroyTime();
         ui->DestroySuccessGauge();
-        for (int side = 0; side < GAMEUI_SIDE_NUM; side++)
-            for (int s = 0; s < GAMEUI_STAR_NUM; s++) {
-                GameUI_Free(ui->starTrunk[side][s]);
-                GameUI_Free(ui->starTrunkSecond[side][s]);
-            }
-        for (CAvpVizovezo*& p : ui->starPackage)
-            GameUI_Free(p);
+        // The interface's own take-down of the stars (it reloads their
+        // packages, which it frees itself); then they are hidden.
+        ui->CreateGameStar();
         ui->starShown = 0;
         for (int side = 0; side < GAMEUI_SIDE_NUM; side++) {
             ui->starNext[side] = 0;
