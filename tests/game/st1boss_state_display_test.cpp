@@ -10,10 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "cabinet/game_io/credit_mgr.h"
+#include "cabinet/game_io/game_input.h"
+#include "cabinet/game_io/gun_mgr.h"
+#include "cabinet/game_io/jvs_game_host.h"
+#include "cabinet/platform/am_credit.h"
+#include "game/app/data_bank_table.h"
+#include "game/app/mode_ctrl.h"
 #include "game/enemies/st1boss_acr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
+#include "tests/cabinet/gun_fixture.h"
 #include "tests/game/st1boss_model_fixture.h"
 
 namespace st1aitest {
@@ -44,6 +52,9 @@ protected:
         EnemyMgrIoLinks io = EnemyMgrIoLinksGet();
         io.seStart = [](int slot, int id, float v) { enemymgrtest::SoundLog::self()->starts.push_back({slot, id, v}); };
         EnemyMgrIoLinks_Install(&io);
+        // The players read the game mode through the mode controller's host.
+        savedHost_ = JvsGameHost_Get();
+        ModeCtrl_InstallHost();
         ASSERT_NE(start(), nullptr);
         ASSERT_NO_FATAL_FAILURE(cam(0.0f));
         ASSERT_EQ(createByCommand(), 1);
@@ -87,6 +98,18 @@ protected:
         b_->m_iLoopCount = loops;
     }
     int lives(int i) const { return pPlayerMgr->players[i]->life; }
+    // Player i's count of player messages 10 or 11.
+    int held(int i, int message) const {
+        CPlayer* p = pPlayerMgr->players[i];
+        return message == 10 ? p->countB[p->ScoreSlot()] : p->countC[p->ScoreSlot()];
+    }
+    int kickEffects() {
+        int n = 0;
+        for (MlTask* t = b_->GetFirstChild(); t; t = t->GetNextSibling()) {
+            n += dynamic_cast<CST1BOSSACR_DROPKICK*>(t) || dynamic_cast<CST1BOSSACR_FOOTSTAMP*>(t) ? 1 : 0;
+        }
+        return n;
+    }
     void rested() {
         for (CPlayer* p : pPlayerMgr->players) {
             p->state = PLSTATE_PLAY;
@@ -112,7 +135,13 @@ protected:
         return w;
     }
 
+    void TearDown() override {
+        St1BossModelTest::TearDown();
+        JvsGameHost_Set(savedHost_);
+    }
+
     CST1BOSSAI* b_ = nullptr;
+    IJvsGameHost* savedHost_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -492,11 +521,16 @@ TEST_F(St1FightTest, HeldGrabMessagesGrabsAndDamagesUnlessEscaped) {
         // Once, to every stage object of id A (the stage's segments carry it too).
         EXPECT_EQ(arts_, std::vector<std::string>(size_t(articles(ST1BOSS_ID_A)), "msg 320 23"));
         pPlayerMgr->catching = 0;
+        const int heldB = held(0, 10), heldB1 = held(1, 10), escC = held(0, 11), escC1 = held(1, 11);
         run(660, 10);
         EXPECT_EQ(pPlayerMgr->catching, 1);
         EXPECT_FLOAT_EQ(pPlayerMgr->catchTimeTotal, 174.0f);
+        EXPECT_EQ(held(0, 10), heldB + 1) << "message 10 to both players";
+        EXPECT_EQ(held(1, 10), heldB1 + 1);
         if (escape) {
             pPlayerMgr->ReleasePlayer(1);
+            EXPECT_EQ(held(0, 11), escC + 1) << "message 11 to both players";
+            EXPECT_EQ(held(1, 11), escC1 + 1);
             EXPECT_EQ(b_->m_iAreaStep, 1);
             EXPECT_EQ(b_->m_iMotionNo, 29) << "the release motion";
         } else {
@@ -685,9 +719,11 @@ TEST_F(St1FightTest, KickTimelineDamagesOnceAndRepeats) {
             run(200, c.again);
             ASSERT_EQ(b_->m_iLocalState, 12);
             motionEnds(3);
+            const int effects = kickEffects();
             run(300, c.again);
             ASSERT_EQ(b_->m_iLocalState, 13);
             EXPECT_EQ(b_->m_iMotionNo, 25) << "the kick row";
+            EXPECT_EQ(kickEffects(), effects + 2) << "the drop kick and the foot stamp";
             run(c.e - 1, c.again);
             EXPECT_EQ(times(sounds_.plays, 247612), 0);
             run(c.e, c.again);
@@ -893,6 +929,7 @@ TEST_F(St1FightTest, EscapeBySwingingFrameByFrame) {
     };
     ASSERT_TRUE(until([this] { return b_->m_iState == ST1BOSS_STATE_AREA01; }, 600));
     ASSERT_TRUE(until([this] { return pPlayerMgr->catching == 1; }, 1500));
+    EXPECT_EQ(pPlayerMgr->players[0]->state, PLSTATE_PLAY);
     EXPECT_GE(CamCtrlMgr_GetCamMotionFrame(), 420.0f);
     EXPECT_EQ(stage()->m_iStep, 6);
     EXPECT_EQ(b_->m_bCatch, 1);
@@ -917,6 +954,141 @@ TEST_F(St1FightTest, EscapeBySwingingFrameByFrame) {
     EXPECT_EQ(stage()->m_iStep, 5);
     EXPECT_EQ(b_->m_iState, ST1BOSS_STATE_AREA01);
     EXPECT_EQ(lives(0), 5) << "no damage after the escape";
+}
+
+// The fight with the players brought in through the simulated cabinet: the
+// JVS board (coins, START, the guns' swing axes), the game input, the gun
+// manager and the credit manager; the player manager made after the players
+// joined, as the game's scene set-up makes it.
+class St1CabinetFightTest : public St1FightTest {
+protected:
+    void SetUp() override {
+        St1FightTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(cabinet_.Start());
+        uint8_t* c = IzArcadeServerGetSharedContext()->sysCredit.config;
+        std::memcpy(c, ConfigDefaultCreditConfig, 32);
+        c[AM_CREDIT_CFG_COST] = 1;
+        c[AM_CREDIT_CFG_COST + 1] = 1;
+        c[AM_CREDIT_CFG_CHUTE_TYPE] = 0;
+        c[AM_CREDIT_CFG_FREE_PLAY] = 0;
+        c[AM_CREDIT_CFG_COINS_PER_CREDIT] = 1;
+        ASSERT_EQ(amCreditInit(c, nullptr, nullptr), 0);
+        amCreditSetDistribution(0x20, 0);
+        for (auto& d : amCreditInfo.data) {
+            d.coinToCredit = 1;
+        }
+        cabinet_.node().SetCoin(1, 0x10);
+        cabinet_.exchange();
+        cabinet_.exchange();
+        // The credit display's bank, marked loaded.
+        savedDisplayBank_ = DataBankEntryInfo[CREDIT_BANK];
+        displayData_.resize(256);
+        DataBankEntryInfo[CREDIT_BANK] = {};
+        DataBankEntryInfo[CREDIT_BANK].dataNum = 256;
+        DataBankEntryInfo[CREDIT_BANK].data = displayData_.data();
+        DataBankEntryInfo[CREDIT_BANK].state = DATA_BANK_STATE_LOADED;
+        new_GunMgr(root_);
+        input_ = new_GameInput(root_);
+        credit_ = new_CreditMgr(root_);
+        for (int i = 0; i < 3; i++) {
+            cabFrame();
+        }
+        ASSERT_EQ(credit_->ready, 1);
+        // Coins and START at the title, then the game.
+        modeCtrl_->m_CurrentMode = MODE_TITLE;
+        cabinet_.node().InsertCoins(1, 2);
+        cabinet_.exchange();
+        for (int p : {0, 1}) {
+            cabinet_.node().SetButton(p, 0, 0x80, true);
+            cabFrame();
+            cabinet_.node().SetButton(p, 0, 0x80, false);
+            cabFrame();
+        }
+        ASSERT_EQ(credit_->inPlay[0], 1);
+        ASSERT_EQ(credit_->inPlay[1], 1);
+        modeCtrl_->m_CurrentMode = MODE_GAME;
+        delete pPlayerMgr;
+        ASSERT_NE(new_PlayerMgr(root_), nullptr);
+        cabFrame();
+    }
+    void TearDown() override {
+        if (pEnemyMgr) {
+            pEnemyMgr->m_pBoss = nullptr;
+        }
+        delete root_;
+        root_ = nullptr;
+        if (savedSet_) {
+            DataBankEntryInfo[CREDIT_BANK] = savedDisplayBank_;
+        }
+        cabinet_.Stop();
+        St1FightTest::TearDown();
+    }
+    // A frame of the scene with the board's exchange before it.
+    void cabFrame() {
+        cabinet_.exchange();
+        if (BossMgr_GetStage() && stage()->m_iStep == 3) {
+            stage()->SetBlockClear();  // the event script's go (command 288)
+        }
+        frame();
+        CreditMgr_ExecServer();
+    }
+    template <class Fn>
+    bool until(Fn done, int limit) {
+        for (int i = 0; i < limit && !done(); i++) {
+            cabFrame();
+        }
+        return done();
+    }
+
+    guntest::CabinetGuns cabinet_;
+    CGameInput* input_ = nullptr;
+    CCreditMgr* credit_ = nullptr;
+    DATABANKENTRYINFO savedDisplayBank_{};
+    bool savedSet_ = true;
+    std::vector<DATABANKDATA> displayData_;
+};
+
+TEST_F(St1CabinetFightTest, GrabbedAndHurtThenEscapingBySwingingTheGuns) {
+    for (CPlayer* p : pPlayerMgr->players) {
+        ASSERT_EQ(p->state, PLSTATE_PLAY) << "joined through coins and START";
+    }
+    const int life = lives(0);
+    ASSERT_GT(life, 1);
+    EXPECT_EQ(lives(1), life);
+    ASSERT_TRUE(until([this] { return b_->m_iState == ST1BOSS_STATE_AREA01; }, 600));
+    // The first grab runs to its end: damage kind 14 costs each player a life.
+    ASSERT_TRUE(until([this] { return pPlayerMgr->catching == 1; }, 1500));
+    EXPECT_GE(CamCtrlMgr_GetCamMotionFrame(), 420.0f);
+    ASSERT_TRUE(until([this, life] { return lives(0) < life; }, 600));
+    EXPECT_GE(CamCtrlMgr_GetCamMotionFrame(), 667.0f);
+    EXPECT_EQ(lives(0), life - 1);
+    EXPECT_EQ(lives(1), life - 1);
+    // Block 01 repeats; in the second grab both players swing their guns.
+    ASSERT_TRUE(until([this] { return b_->m_bArea01Retry == 1; }, 2500));
+    ASSERT_TRUE(until([this] { return pPlayerMgr->catching == 1; }, 1500));
+    sounds_.plays.clear();
+    int frames = 0;
+    while (b_->m_bCatch && frames < 400) {
+        const bool swing = frames % 2 == 0;
+        for (int p : {0, 1}) {
+            cabinet_.node().SetGunAccel(p, swing ? 65535 : 32768, 32768);
+        }
+        cabFrame();
+        frames++;
+    }
+    for (int p : {0, 1}) {
+        cabinet_.node().SetGunAccel(p, 32768, 32768);
+    }
+    ASSERT_EQ(b_->m_bCatch, 0) << "escaped by swinging";
+    EXPECT_EQ(b_->m_bReleased, 1);
+    EXPECT_EQ(b_->m_bAreaBroken, 0);
+    EXPECT_EQ(times(sounds_.plays, 247613), 1);
+    ASSERT_TRUE(until([this] { return b_->m_iAreaStep == 101; }, 2000));
+    EXPECT_EQ(lives(0), life - 1) << "no damage after the escape";
+    EXPECT_EQ(lives(1), life - 1);
 }
 
 }  // namespace
