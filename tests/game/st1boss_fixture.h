@@ -59,6 +59,20 @@ protected:
         EvtCmd_BOSSCREATE(nullptr, nullptr, cmd.data());
         return pEnemyMgr && pEnemyMgr->m_pBoss ? 1 : 0;
     }
+    // The event script's boss-stage command: 287 starts the boss stage (and
+    // runs its first frame), 288 is its go.
+    void stageCommand(int32_t arg) {
+        const int32_t cmd[] = {55, 1, arg};
+        g_EvtCommandTable[55](nullptr, nullptr, cmd);
+    }
+    CBossStage_St1a* startByCommand() {
+        stageCommand(287);
+        CBossStage_St1a* s = stage();
+        if (s) {
+            frame();
+        }
+        return s;
+    }
     CST1BOSSAI* boss() { return pEnemyMgr ? dynamic_cast<CST1BOSSAI*>(pEnemyMgr->m_pBoss) : nullptr; }
     CST1BOSSAI* create() {
         EXPECT_EQ(EnemyMgr_CreateBoss(record().get()), 1);

@@ -55,7 +55,7 @@ protected:
         // The players read the game mode through the mode controller's host.
         savedHost_ = JvsGameHost_Get();
         ModeCtrl_InstallHost();
-        ASSERT_NE(start(), nullptr);
+        ASSERT_NE(startByCommand(), nullptr);
         ASSERT_NO_FATAL_FAILURE(cam(0.0f));
         ASSERT_EQ(createByCommand(), 1);
         b_ = boss();
@@ -156,7 +156,7 @@ TEST_F(St1FightTest, OpeningFrameByFrameWithTheStageScript) {
     while (stage()->m_iStep != 5 && frames < 400) {
         EXPECT_EQ(b_->m_iState, ST1BOSS_STATE_PRESTART);
         if (stage()->m_iStep == 3) {
-            stage()->SetBlockClear();  // the event script's go (command 288)
+            stageCommand(288);  // the event script's go
         }
         frame();
         frames++;
@@ -921,7 +921,7 @@ TEST_F(St1FightTest, EscapeBySwingingFrameByFrame) {
     auto until = [this](auto done, int limit) {
         for (int i = 0; i < limit && !done(); i++) {
             if (stage()->m_iStep == 3) {
-                stage()->SetBlockClear();  // the event script's go (command 288)
+                stageCommand(288);  // the event script's go
             }
             frame();
         }
@@ -1030,7 +1030,7 @@ protected:
     void cabFrame() {
         cabinet_.exchange();
         if (BossMgr_GetStage() && stage()->m_iStep == 3) {
-            stage()->SetBlockClear();  // the event script's go (command 288)
+            stageCommand(288);  // the event script's go
         }
         frame();
         CreditMgr_ExecServer();
