@@ -180,6 +180,10 @@ void CRanking::Exit()
     pairDisplay = nullptr;
     delete[] soloDisplay;
     soloDisplay = nullptr;
+    // A mode change frees every bank before it deletes the screen: a camera
+    // motion whose bank is gone is forgotten rather than rewound.
+    if (rankCamera && !Screen_BankLoaded(RANKING_BANK_3D))
+        rankCamera->motion = nullptr;
     rankCamera = static_cast<CCameraCtrl*>(nullptr);
     if (pFogMgr)
         pFogMgr->FogOff();

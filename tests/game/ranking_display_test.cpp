@@ -7,24 +7,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "game/app/data_bank_table.h"
+#include "cabinet/game_io/gun_mgr.h"
+#include "game/app/app_call.h"
 #include "game/app/data_mgr.h"
+#include "game/app/evt_cmd2.h"
 #include "game/app/frame_rate_mgr.h"
-#include "game/app/job_que.h"
+#include "game/app/game_links.h"
+#include "game/app/mode_ctrl.h"
 #include "game/render/light_mgr.h"
 #include "game/screens/ranking.h"
+#include "game/screens/screens_install.h"
+#include "game/screens/sprite_screen.h"
 #include "graphics/hy_light.h"
 #include "graphics/hy_object3d.h"
-#include "system/iz_fileserver.h"
 #include "tests/common/bank_builder.h"
-#include "tests/common/test_env.h"
 #include "tests/game/bank_fixture.h"
 #include "tests/game/cam_fixture.h"
 #include "tests/game/game_ui_fixture.h"
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/game_ui_display_fixture.h"
 #include "tests/graphics/nn_model_file.h"
 
 namespace {
@@ -38,52 +42,41 @@ std::vector<uint8_t> modelChunk(NNS_RGBA colour)
     return banktest::izChunk("HMDL", f.build());
 }
 
-class RankingDisplayTest : public layerdisplay::LayerDisplayTest {
+// The layers and data banks of the interface's display tests, with banks
+// 160 and 161 loaded.
+class RankingDisplayTest : public uitest::GameUIDisplayTest {
 protected:
     void SetUp() override
     {
-        LayerDisplayTest::SetUp();
+        GameUIDisplayTest::SetUp();
         if (HasFatalFailure())
             return;
-        IzFileServerInitLibrary();
-        ASSERT_EQ(IzFileServerInit(), 1);
-        ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir_.path() + "/").c_str(), 0), 1);
-        JobMgr_Init();
-        DataMgr_Init();
-        DataMgr_SetLanguage(0);
         rate_.frameScale = 1.0f;
         pFrameRateMgr = &rate_;
-
         bankbuild::BankBuilder cse;
         cse.scene(RANKING_ENTRY_HEADING, uitest::spriteScene(3, {200, 200, 200, 200, 200, 200}));
         cse.scene(RANKING_ENTRY_PAIR_ROW, uitest::digitScene(26, 0, 1, 31));
         cse.scene(RANKING_ENTRY_SOLO_ROW, uitest::digitScene(18, 0, 1, 31));
         cse.crops(RANKING_ENTRY_CROPS, {uitest::pictureCrops()});
         cse.scene(RANKING_ENTRY_TEXTURE, bankbuild::placeholderScene());
-        uitest::writeBuiltBank(dir_, RANKING_BANK_CSE, cse);
-        const std::vector<uint8_t> bank160 = banktest::archive(
-            {{camtest::motionImage({100, 0, 40, 5, 50, 0, 0, 0}), modelChunk({1, 0, 0, 1}), modelChunk({0, 1, 0, 1}),
-              modelChunk({0, 0, 1, 1}), modelChunk({1, 1, 0, 1})}});
-        dir_.write(std::string(DataBankTypeTable[RANKING_BANK_3D].name) + ".bnk", bank160.data(), bank160.size());
-        root_ = new MlTask(&tasks_);
+        ASSERT_NO_FATAL_FAILURE(writeAndLoad(RANKING_BANK_CSE, cse));
+        bankbuild::BankBuilder scene3d;
+        scene3d.raw(RANKING_ENTRY_CAMERA, camtest::motionImage({100, 0, 40, 5, 50, 0, 0, 0}));
+        const NNS_RGBA colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+        for (int i = 0; i < 4; i++)
+            scene3d.raw(1 + i, modelChunk(colours[i]));
+        ASSERT_NO_FATAL_FAILURE(writeAndLoad(RANKING_BANK_3D, scene3d));
+        root_ = new MlTask(&screenTasks_);
     }
     void TearDown() override
     {
         delete root_;
         pFrameRateMgr = nullptr;
-        if (g_pJobMgr) {
-            g_pJobMgr->ReqFreeAllDataBank();
-            g_pJobMgr->Flush();
-        }
-        DataMgr_Finish();
-        JobMgr_Finish();
-        IzFileServerFinish();
-        LayerDisplayTest::TearDown();
+        GameUIDisplayTest::TearDown();
     }
 
-    testenv::TempDir dir_;
     CFrameRateMgr rate_{};
-    MlTaskSystem tasks_;
+    MlTaskSystem screenTasks_;
     MlTask* root_ = nullptr;
 };
 
@@ -127,7 +120,7 @@ TEST_F(RankingDisplayTest, ItsLightManagerLightsTheBackgroundWithTwoParallelLigh
         expectNear(unit, want[i].dx / len, want[i].dy / len, want[i].dz / len);
     }
     rank->Kill();
-    tasks_.ExecCleanUp();
+    screenTasks_.ExecCleanUp();
     EXPECT_EQ(pLightMgr, nullptr) << "it goes with the screen";
 }
 
@@ -160,7 +153,58 @@ TEST_F(RankingDisplayTest, DrawsBackgroundObjects012ScrollsObject1AndPlaysTheCam
     EXPECT_NEAR(rank->uvScroll, 1.0f - 0.0003f, 1e-6f) << "0.0001 a frame, wrapped into 0 to 1";
     EXPECT_GT(rank->rankCamera->motion->GetFrame(), 0.0f) << "the camera plays its motion";
     rank->Kill();
+    screenTasks_.ExecCleanUp();
+}
+
+TEST_F(RankingDisplayTest, TheModeControllerRunsTheRankingAndThenTheLogo)
+{
+    const GameMgrLinks game = GameLinks();
+    const EvtCmd2Links script = EvtCmd2LinksGet();
+    const GunMgrGameLinks* gun = GunMgrGame;
+    Screens_InstallHooks();
+    ModeCtrl = ctrl_.get();
+    // No cabinet here: the I/O check answers valid, every other call runs.
+    struct CabinetValid : AppCallRecorder {
+        bool Call(const char* name) override { return std::strcmp(name, "CheckIoValid") != 0; }
+        int Result(const char*) override { return 1; }
+    } calls;
+    AppCallSetRecorder(&calls);
+    // One game frame: the queue's jobs, then the task system with the frame's end.
+    auto frame = [this] {
+        g_pJobMgr->Flush();
+        tasks_.ExecPre();
+        tasks_.ExecMain();
+        tasks_.ExecDraw();
+        HySystemEndFrame();
+        tasks_.ExecPost();
+        tasks_.ExecCleanUp();
+    };
+    ctrl_->SetNextMode(MODE_RANKING);
+    frame();
+    ASSERT_EQ(ctrl_->m_CurrentMode, MODE_RANKING);
+    auto* rank = dynamic_cast<CRanking*>(ctrl_->m_pModeTask);
+    ASSERT_NE(rank, nullptr) << "the ranking factory made the screen";
+    int frames = 0;
+    while (ctrl_->m_CurrentMode == MODE_RANKING && frames < 1100) {
+        frame();
+        frames++;
+        if (frames == 2)
+            EXPECT_TRUE(rank->IsReady());
+    }
+    EXPECT_EQ(ctrl_->m_CurrentMode, MODE_LOGO);
+    EXPECT_GE(frames, 1023);
+    EXPECT_LE(frames, 1023 + 4);
+    EXPECT_NE(dynamic_cast<CLogoScreen*>(ctrl_->m_pModeTask), nullptr);
+    EXPECT_EQ(pLightMgr, nullptr) << "the ranking's light manager went with it";
+    ctrl_->m_pModeTask->KillFamily();
+    ctrl_->m_pModeTask->Kill();
+    ctrl_->m_pModeTask = nullptr;
     tasks_.ExecCleanUp();
+    ModeCtrl = nullptr;
+    AppCallSetRecorder(nullptr);
+    GameLinks_Install(&game);
+    EvtCmd2Links_Install(&script);
+    GunMgrGame = gun;
 }
 
 }  // namespace
