@@ -1,7 +1,9 @@
 // The route branch on the headless display's render layers: the panels show
 // the render textures of layers 0 and 1 in draw-queue entry 2 until the last
 // state, the previews' lights sit in layers 0 and 1, the sprites draw on
-// layer 16, and destruction takes the lights out and ends the render textures.
+// layer 16, destruction takes the lights out and ends the render textures,
+// and the panels show the colours of the preview effects played into layers
+// 0 and 1.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,8 @@
 #include "graphics/hy_texture.h"
 #include "tests/game/article_fixture.h"
 #include "tests/game/branch00_fixture.h"
+#include "tests/game/colour_effect_display.h"
+#include "tests/game/effect_bank_fixture.h"
 #include "tests/game/layer_display_fixture.h"
 
 namespace {
@@ -145,56 +149,107 @@ TEST_F(BranchDisplayTest, SpritesDrawOnLayerSixteenOnlyWhileItIsDrawn)
     EXPECT_EQ(env->GetEntryCount(), after);
 }
 
-// Fills a render texture with one colour, standing for a preview drawn into it.
-void fill(HyTextureSurface* s, uint8_t r, uint8_t g, uint8_t b)
-{
-    const unsigned w = s->GetUnit()->_getWidth(), h = s->GetUnit()->_getHeight();
-    std::vector<uint8_t> t(size_t(w) * h * 4);
-    for (size_t i = 0; i < t.size(); i += 4) {
-        t[i] = r;
-        t[i + 1] = g;
-        t[i + 2] = b;
-        t[i + 3] = 255;
+// Bank 250 holds the preview package of class parameter A 0 (entries 6 and
+// 13): branch 0 draws a red square, branch 1 a blue one, each large enough
+// to fill its layer's view.
+class BranchPreviewDisplayTest : public BranchDisplayTest {
+protected:
+    void SetUp() override
+    {
+        BranchDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(servers_.start());
+        ackw::Trunk trunk;
+        for (int id = 0; id < 2; id++) {
+            ackw::Branch b;
+            b.branchId = id;
+            b.leaves = {fxcolour::square(5000.0f, id)};
+            trunk.branches.push_back(b);
+        }
+        const SBranchPackage where = Branch_GetPackage(0);
+        const std::vector<uint8_t> filler =
+            bankbuild::chunk("HCSA", cstest::sceneBlock(bankbuild::placeholderScene()));
+        std::vector<std::vector<uint8_t>> list(size_t(where.resourceEntry) + 1, filler);
+        list[size_t(where.dataEntry)] = effbank::itemBytes(ackw::WriteABDA(ackt::OneTrunkEffect(trunk)));
+        list[size_t(where.resourceEntry)] =
+            effbank::itemBytes(ackw::WriteABRS(fxcolour::colourPackage({0xFFFF0000u, 0xFF0000FFu})));
+        banks_.write(where.bank, {list});
+        Banks::load(where.bank);
+        ASSERT_TRUE(DataMgr_IsLoadDataBank(where.bank));
     }
-    glBindTexture(GL_TEXTURE_2D, s->_getTexName());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, t.data());
-}
-
-TEST_F(BranchDisplayTest, EachPanelShowsItsLayersPictureInsideItsRectangleUntilTheLastState)
-{
-    make();
-    fill(g_EnvMgr->m_pColorTex[0], 255, 0, 0);
-    fill(g_EnvMgr->m_pColorTex[1], 0, 0, 255);
-    const CellSprite::TDRAWQUEUE* q0 = branch_->m_Sprite[BRANCH_SPRITE_PANEL0].GetDrawQueue(BRANCH_PANEL_CELL);
-    const CellSprite::TDRAWQUEUE* q1 = branch_->m_Sprite[BRANCH_SPRITE_PANEL1].GetDrawQueue(BRANCH_PANEL_CELL);
-    ASSERT_NE(q0, nullptr);
-    ASSERT_NE(q1, nullptr);
-    // Screen pixels (y down) to GL rows (y up).
-    auto at = [&](float x, float y) { return pixel(int(x), layerdisplay::kLayerHeight - 1 - int(y)); };
-    auto centre = [](const CellSprite::TDRAWQUEUE* q, int k) { return (q->corner[0].x + q->corner[3].x) * 0.5f * (1 - k) + (q->corner[0].y + q->corner[3].y) * 0.5f * k; };
-    const layerdisplay::Rgb red = {255, 0, 0}, blue = {0, 0, 255}, green = {0, 255, 0}, white = {255, 255, 255};
-    auto render = [&]() {
+    void TearDown() override
+    {
+        delete branch_;
+        branch_ = nullptr;
+        servers_.finish();
+        BranchDisplayTest::TearDown();
+    }
+    // One frame of the branch with the previews rendered into layers 0 and
+    // 1 and the sprites' layer 16 onto the screen.
+    void frame()
+    {
+        branch_->Main();
         clearScreen();
         branch_->Draw();
-        g_EnvMgr->SetSpkCamera(BRANCH_SPRITE_LAYER);
-        g_EnvMgr->RenderEnv(BRANCH_SPRITE_LAYER);
+        for (int n : {0, 1, int(BRANCH_SPRITE_LAYER)}) {
+            g_EnvMgr->SetSpkCamera(n);
+            g_EnvMgr->RenderEnv(n);
+        }
+        HySetPBufferDeactive();
+        branch_->Post();
         HySystemEndFrame();
-    };
-    render();
-    EXPECT_EQ(at(centre(q0, 0), centre(q0, 1)), red);
-    EXPECT_EQ(at(q0->corner[0].x + 3, q0->corner[0].y + 3), red) << "the whole rectangle";
-    EXPECT_EQ(at(centre(q1, 0), centre(q1, 1)), blue);
-    EXPECT_EQ(at(q1->corner[3].x - 3, q1->corner[3].y - 3), blue);
-    EXPECT_EQ(at((q0->corner[3].x + q1->corner[0].x) * 0.5f, centre(q0, 1)), green) << "nothing between the panels";
+    }
+    // The screen pixel (y down) at the centre of side s's panel, and one
+    // just inside its first corner.
+    layerdisplay::Rgb panelCentre(int s)
+    {
+        const CellSprite::TDRAWQUEUE* q = branch_->m_Sprite[BRANCH_SPRITE_PANEL0 + s].GetDrawQueue(BRANCH_PANEL_CELL);
+        EXPECT_NE(q, nullptr);
+        if (q == nullptr)
+            return {};
+        return screen((q->corner[0].x + q->corner[3].x) * 0.5f, (q->corner[0].y + q->corner[3].y) * 0.5f);
+    }
+    layerdisplay::Rgb panelCorner(int s)
+    {
+        const CellSprite::TDRAWQUEUE* q = branch_->m_Sprite[BRANCH_SPRITE_PANEL0 + s].GetDrawQueue(BRANCH_PANEL_CELL);
+        EXPECT_NE(q, nullptr);
+        return q == nullptr ? layerdisplay::Rgb{} : screen(q->corner[0].x + 3, q->corner[0].y + 3);
+    }
+    layerdisplay::Rgb screen(float x, float y) { return pixel(int(x), layerdisplay::kLayerHeight - 1 - int(y)); }
 
+    fxcolour::EffectServers servers_;
+};
+
+TEST_F(BranchPreviewDisplayTest, EachPanelShowsItsPreviewEffectsColourUntilTheLastState)
+{
+    make();
+    ASSERT_NE(branch_->m_Vizovezo, nullptr);
+    ASSERT_NE(branch_->m_Trunk[0], nullptr);
+    ASSERT_NE(branch_->m_Trunk[1], nullptr);
+    const layerdisplay::Rgb red = {255, 0, 0}, blue = {0, 0, 255}, green = {0, 255, 0}, white = {255, 255, 255};
+    frame();
+    // The previews drew into the layers' render textures.
+    EXPECT_EQ(texel(g_EnvMgr->m_pColorTex[0], 256, 256), red);
+    EXPECT_EQ(texel(g_EnvMgr->m_pColorTex[1], 256, 256), blue);
+    // The panels show them inside their rectangles, nothing between them.
+    EXPECT_EQ(panelCentre(0), red);
+    EXPECT_EQ(panelCorner(0), red);
+    EXPECT_EQ(panelCentre(1), blue);
+    EXPECT_EQ(panelCorner(1), blue);
+    const CellSprite::TDRAWQUEUE* q0 = branch_->m_Sprite[BRANCH_SPRITE_PANEL0].GetDrawQueue(BRANCH_PANEL_CELL);
+    const CellSprite::TDRAWQUEUE* q1 = branch_->m_Sprite[BRANCH_SPRITE_PANEL1].GetDrawQueue(BRANCH_PANEL_CELL);
+    EXPECT_EQ(screen((q0->corner[3].x + q1->corner[0].x) * 0.5f, (q0->corner[0].y + q0->corner[3].y) * 0.5f), green);
+
+    // Nobody plays: the countdown ends and the branch closes; in its last
+    // state the panels show their own picture again.
     for (int i = 0; i < 2000 && branch_->m_State != BRANCH_STATE_DONE; i++)
         branch_->Main();
     ASSERT_EQ(branch_->m_State, BRANCH_STATE_DONE);
-    q0 = branch_->m_Sprite[BRANCH_SPRITE_PANEL0].GetDrawQueue(BRANCH_PANEL_CELL);
-    q1 = branch_->m_Sprite[BRANCH_SPRITE_PANEL1].GetDrawQueue(BRANCH_PANEL_CELL);
-    render();
-    EXPECT_EQ(at(centre(q0, 0), centre(q0, 1)), white) << "the panel's own picture again";
-    EXPECT_EQ(at(centre(q1, 0), centre(q1, 1)), white);
+    frame();
+    EXPECT_EQ(panelCentre(0), white);
+    EXPECT_EQ(panelCentre(1), white);
+    EXPECT_EQ(texel(g_EnvMgr->m_pColorTex[0], 256, 256), red) << "the previews still play";
 }
 
 }  // namespace
