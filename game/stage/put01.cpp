@@ -131,8 +131,12 @@ CMONITOR00::~CMONITOR00()
             if (pack->lights[0] == m_Parallel)
                 pack->_setLight(0, nullptr);
         }
-        delete m_Ambient;
-        delete m_Parallel;
+        // Lights belong to the object manager, which deletes them at a later
+        // frame end.
+        if (m_Ambient != nullptr)
+            m_Ambient->Destroy();
+        if (m_Parallel != nullptr)
+            m_Parallel->Destroy();
         m_Ambient = m_Parallel = nullptr;
     }
 }
