@@ -1,9 +1,10 @@
-// The ranking screen on the render layers of the headless display: bank 160
-// with test models and a camera motion, bank 161 with the rows. Its own
-// light manager lights the background with the two parallel lights; the
-// background objects 0, 1 and 2 are drawn into the scene layer (object 3
-// never), the scrolled texture follows the screen, and the camera plays the
-// motion.
+// The tutorial, demonstration and ranking screens on the render layers of
+// the headless display, alone and inside the real mode controller. Bank 160
+// holds test models and a camera motion, bank 161 the rows. The ranking's own
+// light manager lights the background with the two parallel lights; objects
+// 0, 1 and 2 are drawn into the scene layer (object 3 never), the scrolled
+// texture follows the screen and the camera plays the motion; the controller
+// runs tutorial, demonstration, ranking and logo in turn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,9 +20,11 @@
 #include "game/app/game_links.h"
 #include "game/app/mode_ctrl.h"
 #include "game/render/light_mgr.h"
+#include "game/screens/demo.h"
 #include "game/screens/ranking.h"
 #include "game/screens/screens_install.h"
 #include "game/screens/sprite_screen.h"
+#include "game/screens/tutorial.h"
 #include "graphics/hy_light.h"
 #include "graphics/hy_object3d.h"
 #include "tests/common/bank_builder.h"
@@ -75,6 +78,61 @@ protected:
         GameUIDisplayTest::TearDown();
     }
 
+    // The screens' installation and the real mode controller as ModeCtrl,
+    // with the I/O check answering valid (no cabinet here); undone by
+    // leaveController.
+    void useController()
+    {
+        game_ = GameLinks();
+        script_ = EvtCmd2LinksGet();
+        gun_ = GunMgrGame;
+        Screens_InstallHooks();
+        ModeCtrl = ctrl_.get();
+        AppCallSetRecorder(&calls_);
+    }
+    void leaveController()
+    {
+        if (ctrl_->m_pModeTask) {
+            ctrl_->m_pModeTask->KillFamily();
+            ctrl_->m_pModeTask->Kill();
+            ctrl_->m_pModeTask = nullptr;
+        }
+        tasks_.ExecCleanUp();
+        ModeCtrl = nullptr;
+        AppCallSetRecorder(nullptr);
+        GameLinks_Install(&game_);
+        EvtCmd2Links_Install(&script_);
+        GunMgrGame = gun_;
+    }
+    // One game frame: the queue's jobs, then the task system with the frame's end.
+    void frame()
+    {
+        g_pJobMgr->Flush();
+        tasks_.ExecPre();
+        tasks_.ExecMain();
+        tasks_.ExecDraw();
+        HySystemEndFrame();
+        tasks_.ExecPost();
+        tasks_.ExecCleanUp();
+    }
+    // Frames while the controller stays in its mode (at most limit); the count.
+    int framesIn(int mode, int limit)
+    {
+        int n = 0;
+        while (ctrl_->m_CurrentMode == mode && n < limit) {
+            frame();
+            n++;
+        }
+        return n;
+    }
+
+    struct CabinetValid : AppCallRecorder {
+        bool Call(const char* name) override { return std::strcmp(name, "CheckIoValid") != 0; }
+        int Result(const char*) override { return 1; }
+    } calls_;
+    GameMgrLinks game_{};
+    EvtCmd2Links script_{};
+    const GunMgrGameLinks* gun_ = nullptr;
     CFrameRateMgr rate_{};
     MlTaskSystem screenTasks_;
     MlTask* root_ = nullptr;
@@ -158,53 +216,56 @@ TEST_F(RankingDisplayTest, DrawsBackgroundObjects012ScrollsObject1AndPlaysTheCam
 
 TEST_F(RankingDisplayTest, TheModeControllerRunsTheRankingAndThenTheLogo)
 {
-    const GameMgrLinks game = GameLinks();
-    const EvtCmd2Links script = EvtCmd2LinksGet();
-    const GunMgrGameLinks* gun = GunMgrGame;
-    Screens_InstallHooks();
-    ModeCtrl = ctrl_.get();
-    // No cabinet here: the I/O check answers valid, every other call runs.
-    struct CabinetValid : AppCallRecorder {
-        bool Call(const char* name) override { return std::strcmp(name, "CheckIoValid") != 0; }
-        int Result(const char*) override { return 1; }
-    } calls;
-    AppCallSetRecorder(&calls);
-    // One game frame: the queue's jobs, then the task system with the frame's end.
-    auto frame = [this] {
-        g_pJobMgr->Flush();
-        tasks_.ExecPre();
-        tasks_.ExecMain();
-        tasks_.ExecDraw();
-        HySystemEndFrame();
-        tasks_.ExecPost();
-        tasks_.ExecCleanUp();
-    };
+    useController();
     ctrl_->SetNextMode(MODE_RANKING);
     frame();
     ASSERT_EQ(ctrl_->m_CurrentMode, MODE_RANKING);
     auto* rank = dynamic_cast<CRanking*>(ctrl_->m_pModeTask);
     ASSERT_NE(rank, nullptr) << "the ranking factory made the screen";
-    int frames = 0;
-    while (ctrl_->m_CurrentMode == MODE_RANKING && frames < 1100) {
-        frame();
-        frames++;
-        if (frames == 2)
-            EXPECT_TRUE(rank->IsReady());
-    }
+    frame();
+    EXPECT_TRUE(rank->IsReady());
+    const int frames = 1 + framesIn(MODE_RANKING, 1100);
     EXPECT_EQ(ctrl_->m_CurrentMode, MODE_LOGO);
     EXPECT_GE(frames, 1023);
     EXPECT_LE(frames, 1023 + 4);
     EXPECT_NE(dynamic_cast<CLogoScreen*>(ctrl_->m_pModeTask), nullptr);
     EXPECT_EQ(pLightMgr, nullptr) << "the ranking's light manager went with it";
-    ctrl_->m_pModeTask->KillFamily();
-    ctrl_->m_pModeTask->Kill();
-    ctrl_->m_pModeTask = nullptr;
-    tasks_.ExecCleanUp();
-    ModeCtrl = nullptr;
-    AppCallSetRecorder(nullptr);
-    GameLinks_Install(&game);
-    EvtCmd2Links_Install(&script);
-    GunMgrGame = gun;
+    leaveController();
+}
+
+TEST_F(RankingDisplayTest, TheModeControllerRunsTheTutorialThenTheDemonstrationThenTheRanking)
+{
+    bankbuild::BankBuilder tutorial;
+    tutorial.scene(TUTORIAL_ENTRY_LOOP_SCENE, uitest::spriteScene(1, {30}));
+    tutorial.scene(TUTORIAL_ENTRY_SCENE, uitest::spriteScene(2, {40}));
+    tutorial.crops(TUTORIAL_ENTRY_CROPS, {uitest::pictureCrops()});
+    tutorial.scene(TUTORIAL_ENTRY_TEXTURE, bankbuild::placeholderScene());
+    ASSERT_NO_FATAL_FAILURE(writeAndLoad(TUTORIAL_BANK, tutorial));
+    bankbuild::BankBuilder se;
+    se.scene(0, bankbuild::placeholderScene());
+    ASSERT_NO_FATAL_FAILURE(writeAndLoad(demoSEBank[0], se));
+    s_demoCnt = 0;
+    useController();
+    ctrl_->SetNextMode(MODE_TUTORIAL);
+    frame();
+    ASSERT_NE(dynamic_cast<CTutorial*>(ctrl_->m_pModeTask), nullptr);
+    EXPECT_EQ(rate_.pending.minTicks, 5);
+    EXPECT_EQ(rate_.pending.maxTicks, 5);
+    const int tutorialFrames = framesIn(MODE_TUTORIAL, 200);
+    EXPECT_GE(tutorialFrames, 40);
+    EXPECT_LE(tutorialFrames, 40 + 5);
+    ASSERT_EQ(ctrl_->m_CurrentMode, MODE_DEMO);
+    ASSERT_NE(dynamic_cast<CDemo*>(ctrl_->m_pModeTask), nullptr);
+    EXPECT_EQ(rate_.pending.maxTicks, 20) << "the tutorial's lock ended with it";
+    EXPECT_EQ(s_demoCnt, 1);
+    // No movie manager: the mode's 1200 frames end the demonstration.
+    const int demoFrames = framesIn(MODE_DEMO, 1400);
+    EXPECT_GE(demoFrames, 1200);
+    EXPECT_LE(demoFrames, 1200 + 6);
+    EXPECT_EQ(ctrl_->m_CurrentMode, MODE_RANKING);
+    EXPECT_NE(dynamic_cast<CRanking*>(ctrl_->m_pModeTask), nullptr);
+    leaveController();
+    s_demoCnt = 0;
 }
 
 }  // namespace
