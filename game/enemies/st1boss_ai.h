@@ -193,6 +193,18 @@ private:
     void _dispHold(int a, int b, int c, int d);
     void _chainNext(const ST1BOSS_MOTION_ROW* row);
     void _idle40(float start, float phaseFrame);
+    // Starts a motion at `frames` into it (plus walkInFrames of its last
+    // frame number, for the walk-ins); a phase outside 0 to 1 starts it from
+    // its beginning.
+    void _startAt(int motion, float frames, float walkInFrames = 0.0f);
+    // Once per area, from frame `at`: shows the weak-point marker if hidden.
+    void _showMarkerAt(float at);
+    // A broken area: its outcome step, the stage's block-cleared flag, the
+    // marker hidden.
+    void _areaBroken(int areaStep);
+    // Hit points reset; the cancel line moved to fifths / 5 unless negative.
+    void _brokenReset(float fifths);
+    void _escapedIdle(bool stepReached);
     int _motionEnded() const { return m_bEnd; }
 };
 

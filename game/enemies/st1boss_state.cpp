@@ -199,20 +199,68 @@ void CST1BOSSAI::_dispHold(int a, int b, int c, int d) {
 void CST1BOSSAI::_chainNext(const ST1BOSS_MOTION_ROW* row) {
     m_fChainStart += PlayingMotionEnd() * float(m_iChainLoops);
     m_iChainLoops = row->loops != 0 ? row->loops : 1;
-    ChangeMotion(row->motion, 0, 0.0f, 1.0f, -1, 0);
-    const float len = PlayingMotionLength();
-    SetFramePer(_frac(len > 0.0f ? (m_fCamFrame - m_fChainStart) / len : 0.0f));
+    _startAt(row->motion, m_fCamFrame - m_fChainStart);
     SoundRule(row->motion);
     m_iMotionNo = row->motion;
 }
 
 // Motion 40 (the idle) with its chain start and the phase of phaseFrame.
 void CST1BOSSAI::_idle40(float start, float phaseFrame) {
-    ChangeMotion(40, 0, 0.0f, 1.0f, -1, 0);
-    const float len = PlayingMotionLength();
-    SetFramePer(_frac(len > 0.0f ? phaseFrame / len : 0.0f));
+    _startAt(40, phaseFrame);
     m_fChainStart = start;
     m_iMotionNo = 40;
+}
+
+void CST1BOSSAI::_startAt(int motion, float frames, float walkInFrames) {
+    ChangeMotion(motion, 0, 0.0f, 1.0f, -1, 0);
+    const float len = PlayingMotionLength();
+    const float last = PlayingMotionEnd();
+    float phase = len > 0.0f ? frames / len : 0.0f;
+    if (walkInFrames > 0.0f && last > 0.0f) {
+        phase += walkInFrames / last;
+    }
+    SetFramePer(_frac(phase));
+}
+
+void CST1BOSSAI::_showMarkerAt(float at) {
+    if (!m_bWeakShown && m_fCamFrame >= at) {
+        m_bWeakShown = 1;
+        if (m_bWeakHidden) {
+            ShowWeakPoint();
+        }
+    }
+}
+
+void CST1BOSSAI::_areaBroken(int areaStep) {
+    m_iAreaStep = areaStep;
+    _blockClear();
+    if (!m_bWeakHidden) {
+        HideWeakPoint();
+    }
+}
+
+void CST1BOSSAI::_brokenReset(float fifths) {
+    _hpReset();
+    if (fifths >= 0.0f) {
+        _cancelLine(fifths);
+    }
+}
+
+// After an escape: the idle motion 40 loops; in the step that allows it, from
+// frame 35, it is realigned to the camera and the boss stands at home.
+void CST1BOSSAI::_escapedIdle(bool stepReached) {
+    if (_motionEnded()) {
+        _idle40(0.0f, 0.0f);
+    }
+    if (stepReached && m_fCamFrame >= 35.0f) {
+        float t = 180.0f - m_fCamFrame;
+        while (t >= 75.0f) {
+            t -= 75.0f;
+        }
+        _idle40(t, t);
+        m_Pos = m_vHome;
+        m_iAreaStep = 101;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -322,12 +370,7 @@ void CST1BOSSAI::ST1BOSS_AREA01_Init() {
         return;
     }
     if (m_bAreaBroken) {
-        _hpReset();
-        if (m_iPhase == 0) {
-            _cancelLine(4.0f);
-        } else if (m_iPhase == 4) {
-            _cancelLine(1.0f);
-        }
+        _brokenReset(m_iPhase == 0 ? 4.0f : m_iPhase == 4 ? 1.0f : -1.0f);
         m_bCancelShowPending = 1;
         m_fCancelTimer = 0.0f;
         m_bCancelHidePending = 0;
@@ -366,8 +409,7 @@ void CST1BOSSAI::CalcOneHandedSetPos() {
         m_pAttackTbl = m_AREA01tbla;
         m_iChainLoops = m_AREA01tbla[0].loops;
         m_fChainStart = 0.0f;
-        ChangeMotion(42, 0, 0.0f, 1.0f, -1, 0);
-        SetFramePer(_frac(PlayingMotionLength() > 0.0f ? f / PlayingMotionLength() : 0.0f));
+        _startAt(42, f);
         SetLocalState(2);
         m_iMotionNo = 42;
         return;
@@ -388,10 +430,7 @@ void CST1BOSSAI::CalcOneHandedSetPos() {
         m_pAttackTbl = m_AREA01tblb;
         m_iChainLoops = 1;
         m_fChainStart = f;
-        ChangeMotion(14, 0, 0.0f, 1.0f, -1, 0);
-        const float len = PlayingMotionLength();
-        const float last = PlayingMotionEnd();
-        SetFramePer(_frac((len > 0.0f ? (f - 190.0f) / len : 0.0f) + (last > 0.0f ? 120.0f / last : 0.0f)));
+        _startAt(14, f - 190.0f, 120.0f);
         StopChain();
         SetLocalState(1);
         m_iMotionNo = 14;
@@ -403,8 +442,7 @@ void CST1BOSSAI::CalcOneHandedSetPos() {
     m_pAttackTbl = m_AREA01tblc;
     m_iChainLoops = 3;
     m_fChainStart = f;
-    ChangeMotion(42, 0, 0.0f, 1.0f, -1, 0);
-    SetFramePer(_frac(PlayingMotionLength() > 0.0f ? f / PlayingMotionLength() : 0.0f));
+    _startAt(42, f);
     SetLocalState(2);
     m_iMotionNo = 42;
     if (m_bWeakHidden) {
@@ -419,21 +457,14 @@ void CST1BOSSAI::ST1BOSS_AREA01_Exec() {
     if (!m_bAreaBroken) {
         SoundAREA0102Exec(f, unsigned(m_bReleased), m_iPhase, unsigned(m_bArea01Retry));
     }
-    if (!m_bWeakShown && ((first && f >= 0.0f) || (m_iPhase == 4 && f >= 360.0f))) {
-        m_bWeakShown = 1;
-        if (m_bWeakHidden) {
-            ShowWeakPoint();
-        }
+    if (first || m_iPhase == 4) {
+        _showMarkerAt(first ? 0.0f : 360.0f);
     }
     bool repeat = false;
     switch (m_iAreaStep) {
         case 0:
             if (m_bAreaBroken) {
-                m_iAreaStep = first ? 2 : (step == 21 ? 33 : 3);
-                _blockClear();
-                if (!m_bWeakHidden) {
-                    HideWeakPoint();
-                }
+                _areaBroken(first ? 2 : (step == 21 ? 33 : 3));
                 break;
             }
             if (f >= (first ? 356.0f : 716.0f)) {
@@ -462,20 +493,7 @@ void CST1BOSSAI::ST1BOSS_AREA01_Exec() {
                 SetState(ST1BOSS_STATE_AREA06, STATE_LEVEL_BOSS_AI);
             }
             return;
-        case 100:
-            if (_motionEnded()) {
-                _idle40(0.0f, 0.0f);
-            }
-            if ((step == 7 || step == 21) && f >= 35.0f) {
-                float t = 180.0f - f;
-                while (t >= 75.0f) {
-                    t -= 75.0f;
-                }
-                _idle40(t, t);
-                m_Pos = m_vHome;
-                m_iAreaStep = 101;
-            }
-            return;
+        case 100: _escapedIdle(step == 7 || step == 21); return;
         case 101: repeat = step == 5 || step == 19; break;
         case 10000: repeat = (first && step == 5) || (m_iPhase == 4 && step == 19); break;
         default: return;
@@ -589,8 +607,7 @@ void CST1BOSSAI::ST1BOSS_AREA03_Init() {
     m_fCancelTimer = kHeldCancelHide;
     m_fChainStart = 0.0f;
     m_iChainLoops = 1;
-    ChangeMotion(38, 0, 0.0f, 1.0f, -1, 0);
-    SetFramePer(_frac(PlayingMotionLength() > 0.0f ? m_fCamFrame / PlayingMotionLength() : 0.0f));
+    _startAt(38, m_fCamFrame);
     m_iMotionNo = 38;
     SetLocalState(4);
 }
@@ -727,12 +744,7 @@ void CST1BOSSAI::ST1BOSS_AREA04_Init() {
         return;
     }
     if (m_bAreaBroken) {
-        _hpReset();
-        if (m_iPhase == 3) {
-            _cancelLine(2.0f);
-        } else if (m_iPhase == 7) {
-            _cancelLine(1.0f);
-        }
+        _brokenReset(m_iPhase == 3 ? 2.0f : m_iPhase == 7 ? 1.0f : -1.0f);
     }
     m_bWeakShown = 0;
     m_bEating = 0;
@@ -773,10 +785,7 @@ void CST1BOSSAI::CalcTwoHandedSetPos() {
         m_pAttackTbl = m_AREA04tbl04a;
         m_iChainLoops = 1;
         m_fChainStart = f;
-        ChangeMotion(14, 0, 0.0f, 1.0f, -1, 0);
-        const float len = PlayingMotionLength();
-        const float last = PlayingMotionEnd();
-        SetFramePer(_frac((len > 0.0f ? (f - 170.0f) / len : 0.0f) + (last > 0.0f ? 120.0f / last : 0.0f)));
+        _startAt(14, f - 170.0f, 120.0f);
         StopChain();
         SetLocalState(7);
         m_iMotionNo = 14;
@@ -788,8 +797,7 @@ void CST1BOSSAI::CalcTwoHandedSetPos() {
     m_pAttackTbl = m_AREA04tbl04b;
     m_iChainLoops = 3;
     m_fChainStart = f;
-    ChangeMotion(42, 0, 0.0f, 1.0f, -1, 0);
-    SetFramePer(_frac(PlayingMotionLength() > 0.0f ? (f - 340.0f) / PlayingMotionLength() : 0.0f));
+    _startAt(42, f - 340.0f);
     SetLocalState(8);
     m_iMotionNo = 42;
     if (m_bWeakHidden) {
@@ -802,12 +810,7 @@ void CST1BOSSAI::ST1BOSS_AREA04_Exec() {
     const int step = _step();
     const bool third = m_iPhase == 3;
     const bool seventh = m_iPhase == 7;
-    if (!m_bWeakShown && f >= 340.0f) {
-        m_bWeakShown = 1;
-        if (m_bWeakHidden) {
-            ShowWeakPoint();
-        }
-    }
+    _showMarkerAt(340.0f);
     if (!m_bAreaBroken) {
         SoundAREA04ABExec(f, unsigned(m_bReleased), 0, unsigned(m_bArea04Retry));
     }
@@ -825,20 +828,7 @@ void CST1BOSSAI::ST1BOSS_AREA04_Exec() {
                 SetState(ST1BOSS_STATE_AREA06, STATE_LEVEL_BOSS_AI);
             }
             return;
-        case 100:
-            if (_motionEnded()) {
-                _idle40(0.0f, 0.0f);
-            }
-            if (((third && step == 17) || (seventh && step == 31)) && f >= 35.0f) {
-                float t = 180.0f - f;
-                while (t >= 75.0f) {
-                    t -= 75.0f;
-                }
-                _idle40(t, t);
-                m_Pos = m_vHome;
-                m_iAreaStep = 101;
-            }
-            return;
+        case 100: _escapedIdle((third && step == 17) || (seventh && step == 31)); return;
         default:
             if ((third && step == 15) || (seventh && step == 29)) {
                 m_bArea04Retry = 1;
@@ -847,11 +837,7 @@ void CST1BOSSAI::ST1BOSS_AREA04_Exec() {
             return;
     }
     if (m_bAreaBroken) {
-        m_iAreaStep = 5;
-        _blockClear();
-        if (!m_bWeakHidden) {
-            HideWeakPoint();
-        }
+        _areaBroken(5);
         return;
     }
     if (f >= 796.0f) {
@@ -928,14 +914,8 @@ void CST1BOSSAI::ST1BOSS_AREA06_Init() {
         return;
     }
     if (m_bAreaBroken) {
-        _hpReset();
-        switch (m_iPhase) {
-            case 2: _cancelLine(3.0f); break;
-            case 6: _cancelLine(2.0f); break;
-            case 5:
-            case 8: _cancelLine(0.0f); break;
-            default: break;
-        }
+        const int p = m_iPhase;
+        _brokenReset(p == 2 ? 3.0f : p == 6 ? 2.0f : (p == 5 || p == 8) ? 0.0f : -1.0f);
     }
     m_bWeakShown = 0;
     m_bEating = 0;
@@ -977,13 +957,7 @@ void CST1BOSSAI::CalcDropKickSetPos() {
     m_pAttackTbl = row->table;
     m_iChainLoops = row->loops;
     const int motion = row->nextLocal == 11 ? 13 : 44;
-    ChangeMotion(motion, 0, 0.0f, 1.0f, -1, 0);
-    const float len = PlayingMotionLength();
-    float phase = len > 0.0f ? (f - (row->retry ? m_fRetryFrame : row->from)) / len : 0.0f;
-    if (row->nextLocal == 11 && PlayingMotionEnd() > 0.0f) {
-        phase += 120.0f / PlayingMotionEnd();
-    }
-    SetFramePer(_frac(phase));
+    _startAt(motion, f - (row->retry ? m_fRetryFrame : row->from), row->nextLocal == 11 ? 120.0f : 0.0f);
     m_iMotionNo = motion;
     SetLocalState(row->nextLocal);
     if (row->retry && m_bWeakHidden) {
@@ -998,12 +972,7 @@ void CST1BOSSAI::ST1BOSS_AREA06_Exec() {
     }
     const float f = m_fCamFrame;
     const int step = _step();
-    if (!m_bWeakShown && f >= times->shown) {
-        m_bWeakShown = 1;
-        if (m_bWeakHidden) {
-            ShowWeakPoint();
-        }
-    }
+    _showMarkerAt(times->shown);
     if (!m_bAreaBroken) {
         SoundAREA0607Exec(f, unsigned(m_bReleased), 1, m_iPhase, unsigned(m_bArea06Retry));
     }
@@ -1043,11 +1012,7 @@ void CST1BOSSAI::ST1BOSS_AREA06_Exec() {
         default: return;
     }
     if (m_bAreaBroken) {
-        m_iAreaStep = 5;
-        _blockClear();
-        if (!m_bWeakHidden) {
-            HideWeakPoint();
-        }
+        _areaBroken(5);
         return;
     }
     if (f >= times->hidden) {
