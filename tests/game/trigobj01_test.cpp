@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/app/data_mgr.h"
+#include "game/hud/telop_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/render/avp_vizovezo.h"
 #include "graphics/kf_varn/kf_matrix.h"
@@ -363,6 +364,31 @@ TEST_F(ContainerTest, SixShotsOpenTheLockAndTheKeyGoesFrom291To292)
     EXPECT_EQ(c->Trunk(), burst);
     EXPECT_LT(branchTime(burst), 2.0f) << "restarted";
     EXPECT_EQ(c->GetState(), CONTAINER_STATE_OPEN);
+}
+
+TEST_F(ContainerTest, OpeningShowsTheCaptionWhichGoesWithTheContainer)
+{
+    struct Case {
+        int aspect, anim;
+    } cases[] = {{1, CONTAINER_TELOP_ANIM}, {2, CONTAINER_TELOP_ANIM_WIDE}, {4, CONTAINER_TELOP_ANIM_WIDE}};
+    ASSERT_NE(new_TelopMgr(host_.root), nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.aspect);
+        config_->aspectClass = k.aspect;
+        CCONTAINER_ST2BRANCH* c = make();
+        frame();
+        c->Message(CONTAINER_MSG_OPEN, 0);
+        frame();
+        EXPECT_EQ(pTelopMgr->slot[0], nullptr) << "the caption comes with state 6";
+        frame();
+        ASSERT_NE(pTelopMgr->slot[0], nullptr);
+        EXPECT_EQ(pTelopMgr->slot[0]->id, CONTAINER_TELOP_KIND);
+        EXPECT_EQ(pTelopMgr->slot[0]->sprite.GetAnimBankNo(), k.anim);
+        EXPECT_EQ(pTelopMgr->slot[1], nullptr) << "one caption";
+        c->Vanish();
+        frame();
+        EXPECT_EQ(pTelopMgr->slot[0], nullptr) << "removed with the container";
+    }
 }
 
 TEST_F(ContainerTest, IgnoredHitsAndTheScriptsMessages)
