@@ -22,6 +22,7 @@
 
 #include "bench/bench_display.h"
 #include "bench/effect_bench_parts.h"
+#include "bench/game_layers.h"
 #include "cabinet/game_io/credit_mgr.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
@@ -65,9 +66,6 @@
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr unsigned kGlobalHeapBytes = 64u << 20;
-constexpr unsigned kKitHeapBytes = 32u << 20;
 constexpr int kFirstLayer = 16, kLastLayer = 21;
 
 std::vector<uint8_t> itemBytes(const ackw::Image& image)
@@ -154,19 +152,11 @@ int readMiniGame(GameUIMiniGameView* out)
 // The render layers as the game sets them up, the banks, the effect servers
 // and the interface task with every element of a busy mini game running.
 struct Scene {
-    benchdisplay::GlContext gl{kWidth, kHeight};
+    benchlayers::GameLayers base;
     BankFolder dir;
-    std::vector<unsigned char> heapArea;
-    std::unique_ptr<IzHeap> heap;
-    std::vector<uint32_t> kitBlock;
-    std::unique_ptr<SpkHeap> kitHeap;
-    void* buffer = nullptr;
-    std::unique_ptr<SpkSpangleServer> server;
     SpkEssenceServer* essences = nullptr;
     AckMomServer* moms = nullptr;
     CAcvMgr acv{nullptr};
-    MlTaskSystem tasks;
-    std::unique_ptr<CModeCtrl> ctrl;
     MlTaskSystem uiTasks;
     MlTaskSystem idleTasks;
     MlTask* idleRoot = nullptr;
@@ -174,46 +164,13 @@ struct Scene {
     CGameUI* ui = nullptr;
     bool banks = false;
     bool ok = false;
-    std::string error = "no display";
+    std::string error = base.error;
 
     Scene()
     {
-        if (!gl.ok())
+        if (!base.ok)
             return;
-        IzErrorSetOutputLevel(IzErrorOutputLevel(0));
-        heapArea.resize(kGlobalHeapBytes);
-        heap = std::make_unique<IzHeap>(heapArea.data(), kGlobalHeapBytes, 32);
-        IzHeapSetGlobal(heap.get());
-        kitBlock.assign(kKitHeapBytes / 4 + 16, 0);
-        _spkHeapSystemInit();
-        kitHeap = std::make_unique<SpkHeap>(kitBlock.data(), kKitHeapBytes, 32);
-        _spkHeapSetGlobal(kitHeap.get());
-        _spkBufferManagerInit();
-        SetInitialResolution(0, nullptr);
-        HySystemConfigure c = {};
-        c.framePerSecond = 59.94f;
-        c.frameChangeCount = 1;
-        c.displayWidth = kWidth;
-        c.displayHeight = kHeight;
-        c.frameBufferWidth = kWidth;
-        c.frameBufferHeight = kHeight;
-        c.screenFlag = 1;
-        c.userUniformNum = 4;
-        c.textureSystemParam = 4096;
-        c.entryWorkSize = 1310720;
-        c.printCharNum = 1024;
-        c.printLineSize = 512;
-        c.vertexPoolSize = 114688;
-        const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
-        buffer = std::aligned_alloc(64, (size + 63) & ~size_t(63));
-        if (HySystemInit(reinterpret_cast<_XDisplay*>(gl.display), gl.drawable,
-                         reinterpret_cast<__GLXcontextRec*>(gl.context), &c, buffer) != 1) {
-            error = "graphics system";
-            return;
-        }
-        server = std::make_unique<SpkSpangleServer>(4096);
-        SpkSetDefaultSpangleServer(server.get());
-        server->AttachSpangle(SpkNNSpanglePrimitive::SetUp, SpkNNSpanglePrimitive::GetId);
+        base.server->AttachSpangle(SpkNNSpanglePrimitive::SetUp, SpkNNSpanglePrimitive::GetId);
         SpkEraseDefaultEssenceServer();
         essences = new SpkEssenceServer;
         benchfx::drawWithGl = true;
@@ -223,13 +180,6 @@ struct Scene {
         _acvAttachAllSystemMomentums(moms);
         acv.pMomServer = moms;
         g_AcvMgr = &acv;
-        CamMgrInit();
-        EnvMgrInit();
-        ctrl = std::make_unique<CModeCtrl>(&tasks);
-        ctrl->SetEnv();
-        KfColorNNGL black = {};
-        black.a = 1.0f;
-        HySystemSetBackColorRGBA(&black);
         g_CPauseMgr.Init();
 
         IzFileServerInitLibrary();
@@ -348,27 +298,11 @@ struct Scene {
             JobMgr_Finish();
             IzFileServerFinish();
         }
-        ctrl.reset();
-        EnvMgrExit();
-        CamMgrExit();
-        HySetPBufferDeactive();
         g_AcvMgr = nullptr;
         delete moms;
         SpkPrimitiveCleanup();
         SpkEraseDefaultEssenceServer();
         delete essences;
-        if (server) {
-            SpkEraseDefaultSpangleServer();
-            server.reset();
-            for (int i = 0; i < 3; i++)
-                _hyObjectManagerServer();
-            HySystemFinish();
-        }
-        std::free(buffer);
-        if (kitHeap) {
-            _spkBufferManagerExit();
-            _spkHeapSystemFinish();
-        }
     }
 
     // One frame: the interface's Main, Draw and Post around the render of

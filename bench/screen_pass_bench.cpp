@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_display.h"
+#include "bench/game_layers.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/startup.h"
 #include "game/players/camera/cam_mgr.h"
@@ -38,10 +39,6 @@
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr unsigned kGlobalHeapBytes = 64u << 20;
-constexpr unsigned kKitHeapBytes = 32u << 20;
-
 // The main scene: a dark backdrop with a few bright panels.
 const std::vector<solidrects::Rect> kPanels = {
     {-1.0f, -1.0f, 1.0f, 1.0f, 0.1f, 0.15f, 0.2f}, {-0.6f, -0.4f, -0.2f, 0.4f, 1.0f, 0.95f, 0.8f},
@@ -51,70 +48,20 @@ const std::vector<solidrects::Rect> kPanels = {
 // The render layers as the game sets them up, with both managers made and
 // prepared as a stage set-up does.
 struct Layers {
-    benchdisplay::GlContext gl{kWidth, kHeight};
-    std::vector<unsigned char> heapArea;
-    std::unique_ptr<IzHeap> heap;
-    std::vector<uint32_t> kitBlock;
-    std::unique_ptr<SpkHeap> kitHeap;
-    void* buffer = nullptr;
-    std::unique_ptr<SpkSpangleServer> server;
-    MlTaskSystem tasks;
-    std::unique_ptr<CModeCtrl> ctrl;
+    benchlayers::GameLayers base;
     MlTask* root = nullptr;
     bool ok = false;
-    std::string error = "no display";
+    std::string error = base.error;
 
     Layers() {
-        if (!gl.ok()) {
+        if (!base.ok) {
             return;
         }
-        // The shader builds' size lines are not part of the figures.
-        IzErrorSetOutputLevel(IzErrorOutputLevel(0));
-        heapArea.resize(kGlobalHeapBytes);
-        heap = std::make_unique<IzHeap>(heapArea.data(), kGlobalHeapBytes, 32);
-        IzHeapSetGlobal(heap.get());
-        kitBlock.assign(kKitHeapBytes / 4 + 16, 0);
-        _spkHeapSystemInit();
-        kitHeap = std::make_unique<SpkHeap>(kitBlock.data(), kKitHeapBytes, 32);
-        _spkHeapSetGlobal(kitHeap.get());
-        _spkBufferManagerInit();
-        SetInitialResolution(0, nullptr);
-        HySystemConfigure c = {};
-        c.framePerSecond = 59.94f;
-        c.frameChangeCount = 1;
-        c.displayWidth = kWidth;
-        c.displayHeight = kHeight;
-        c.frameBufferWidth = kWidth;
-        c.frameBufferHeight = kHeight;
-        c.screenFlag = 1;
-        c.userUniformNum = 4;
-        c.textureSystemParam = 4096;
-        c.entryWorkSize = 1310720;
-        c.printCharNum = 1024;
-        c.printLineSize = 512;
-        c.vertexPoolSize = 114688;
-        const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
-        buffer = std::aligned_alloc(64, (size + 63) & ~size_t(63));
-        if (HySystemInit(reinterpret_cast<_XDisplay*>(gl.display), gl.drawable,
-                         reinterpret_cast<__GLXcontextRec*>(gl.context), &c, buffer) != 1) {
-            error = "graphics system";
-            return;
-        }
-        server = std::make_unique<SpkSpangleServer>(4096);
-        SpkSetDefaultSpangleServer(server.get());
-        CamMgrInit();
-        EnvMgrInit();
-        ctrl = std::make_unique<CModeCtrl>(&tasks);
-        ctrl->SetEnv();
-        KfColorNNGL black = {};
-        black.a = 1.0f;
-        HySystemSetBackColorRGBA(&black);
-
         IzFileServerInitLibrary();
         IzFileServerInit();
         const std::string shaders = std::string(ARCADE_SOURCE_DIR) + "/fs/shader/";
         IzFileServerAssign(SHADER_FILE_DEVICE, IZFS_DEVICE_HOST, shaders.c_str(), 0);
-        root = new MlTask(&tasks);
+        root = new MlTask(&base.tasks);
         new_GlareMgr(root);
         new_PEffectMgr(root);
         if (pGlareMgr == nullptr || pPEffectMgr == nullptr || pGlareMgr->shader[GLARE_PASS_COMPOSE].program == 0 ||
@@ -149,23 +96,6 @@ struct Layers {
     ~Layers() {
         delete root;
         IzFileServerFinish();
-        ctrl.reset();
-        EnvMgrExit();
-        CamMgrExit();
-        HySetPBufferDeactive();
-        if (server) {
-            SpkEraseDefaultSpangleServer();
-            server.reset();
-            for (int i = 0; i < 3; i++) {
-                _hyObjectManagerServer();
-            }
-            HySystemFinish();
-        }
-        std::free(buffer);
-        if (kitHeap) {
-            _spkBufferManagerExit();
-            _spkHeapSystemFinish();
-        }
     }
 };
 
