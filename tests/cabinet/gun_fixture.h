@@ -229,7 +229,29 @@ public:
     }
 };
 
-// The same cabinet under the name some fixtures use.
-using CabinetScope = CabinetGuns;
+// A fixture Base with the simulated cabinet started before Base's set-up
+// and stopped after its tear-down.
+template <class Base>
+class CabinetFixture : public Base {
+protected:
+    void SetUp() override
+    {
+        cabinet_.Start();
+        if (this->HasFatalFailure())
+            return;
+        started_ = true;
+        Base::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!started_)
+            return;
+        Base::TearDown();
+        cabinet_.Stop();
+    }
+
+    CabinetGuns cabinet_;
+    bool started_ = false;
+};
 
 }  // namespace guntest

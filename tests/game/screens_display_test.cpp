@@ -30,6 +30,7 @@
 #include "tests/cabinet/gun_fixture.h"
 #include "tests/game/game_ui_fixture.h"
 #include "tests/game/layer_display_fixture.h"
+#include "tests/game/screen_banks.h"
 #include "varenholt/bootmark/vh_bootmark.h"
 #include "varenholt/sysroot/vh_sysroot.h"
 
@@ -46,15 +47,11 @@ struct Stream {
 };
 std::vector<Stream> g_streams;
 
-class LiveAttractTest : public layerdisplay::LayerDisplayTest {
+class LiveAttractTest : public guntest::CabinetFixture<layerdisplay::LayerDisplayTest> {
 protected:
     void SetUp() override
     {
-        cabinet_.Start();
-        if (HasFatalFailure())
-            return;
-        started_ = true;
-        LayerDisplayTest::SetUp();
+        CabinetFixture::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_NO_FATAL_FAILURE(setPlatform(1));
@@ -101,8 +98,7 @@ protected:
             JobMgr_Finish();
             IzFileServerFinish();
         }
-        LayerDisplayTest::TearDown();
-        cabinet_.Stop();
+        CabinetFixture::TearDown();
         std::memset(IzArcadeServerGetSharedContext(), 0, sizeof(ARCADE_CONTEXT));
     }
 
@@ -138,26 +134,9 @@ protected:
     }
     void writeBanks()
     {
-        const std::vector<cstest::CropList> crops = {uitest::pictureCrops()};
-        bankbuild::BankBuilder logo;
-        for (int entry : {15, 16, 17, 18, 19})
-            logo.crops(entry, crops);
-        logo.scene(LOGO_ENTRY_SCENE, uitest::spriteScene(1, {kLogoEnd}));
-        logo.scene(9, uitest::spriteScene(2, {kRatingEnd}));
-        logo.scene(2, uitest::spriteScene(3, {kRatingEnd}));
-        logo.scene(WARN_ENTRY_SCENE, uitest::spriteScene(4, {50, 50}));
-        logo.scene(ID_ENTRY_SCENE, uitest::spriteScene(7, std::vector<int32_t>(74, 10)));
-        logo.scene(26, bankbuild::placeholderScene());
-        write(SCREEN_BANK_LOGO, logo);
-        bankbuild::BankBuilder title;
-        title.crops(TITLE_ENTRY_CROPS, crops);
-        for (int e = 0; e < 3; e++)
-            title.scene(e, uitest::spriteScene(10 + e, {700}));
-        title.scene(TITLE_ENTRY_TEXTURE, bankbuild::placeholderScene());
-        write(SCREEN_BANK_TITLE, title);
-        bankbuild::BankBuilder se;
-        se.scene(0, bankbuild::placeholderScene());
-        write(SCREEN_BANK_SE_TITLE, se);
+        write(SCREEN_BANK_LOGO, screenbanks::logoBank(kLogoEnd, kRatingEnd));
+        write(SCREEN_BANK_TITLE, screenbanks::titleBank());
+        write(SCREEN_BANK_SE_TITLE, screenbanks::titleSoundBank());
     }
     void write(int bank, const bankbuild::BankBuilder& b)
     {
@@ -191,8 +170,6 @@ protected:
         return -1;
     }
 
-    guntest::CabinetGuns cabinet_;
-    bool started_ = false;
     bool banks_ = false;
     testenv::TempDir dir_;
     CFrameRateMgr rate_{};

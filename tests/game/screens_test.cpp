@@ -31,13 +31,11 @@
 #include "system/varn/iz_arcade_server.h"
 #include "tests/game/game_ui_fixture.h"
 #include "tests/game/mode_screen_fixture.h"
+#include "tests/game/screen_banks.h"
 #include "varenholt/bootmark/vh_bootmark.h"
 #include "varenholt/kswap/kswap.h"
 
 namespace {
-
-// A digit scene of 74 banks, each ending at frame 10.
-cstest::Scene digitSprite() { return uitest::spriteScene(7, std::vector<int32_t>(74, 10)); }
 
 struct Stream {
     int channel;
@@ -61,17 +59,7 @@ protected:
         ModeScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        bankbuild::BankBuilder logo;
-        const std::vector<cstest::CropList> crops = {uitest::pictureCrops()};
-        for (int entry : {15, 16, 17, 18, 19})
-            logo.crops(entry, crops);
-        logo.scene(LOGO_ENTRY_SCENE, uitest::spriteScene(1, {kLogoEnd}));
-        logo.scene(9, uitest::spriteScene(2, {kLogoEnd}));
-        logo.scene(2, uitest::spriteScene(3, {kLogoEnd}));
-        logo.scene(WARN_ENTRY_SCENE, uitest::spriteScene(4, {50, 50}));
-        logo.scene(ID_ENTRY_SCENE, digitSprite());
-        logo.scene(26, bankbuild::placeholderScene());
-        write(SCREEN_BANK_LOGO, logo);
+        write(SCREEN_BANK_LOGO, screenbanks::logoBank(kLogoEnd, kLogoEnd));
 
         g_streams.clear();
         g_ses.clear();
@@ -372,16 +360,8 @@ protected:
         ScreensTest::SetUp();
         if (HasFatalFailure())
             return;
-        bankbuild::BankBuilder title;
-        title.crops(TITLE_ENTRY_CROPS, {uitest::pictureCrops()});
-        title.scene(0, uitest::spriteScene(10, {700}));
-        title.scene(1, uitest::spriteScene(11, {700}));
-        title.scene(2, uitest::spriteScene(12, {700}));
-        title.scene(TITLE_ENTRY_TEXTURE, bankbuild::placeholderScene());
-        write(SCREEN_BANK_TITLE, title);
-        bankbuild::BankBuilder se;
-        se.scene(0, bankbuild::placeholderScene());
-        write(SCREEN_BANK_SE_TITLE, se);
+        write(SCREEN_BANK_TITLE, screenbanks::titleBank());
+        write(SCREEN_BANK_SE_TITLE, screenbanks::titleSoundBank());
     }
     // What the title factory prepares.
     CTitle* makeTitle()

@@ -22,6 +22,7 @@
 #include "graphics/hy_objmanager.h"
 #include "middleware/movie/mwsfdset.h"
 #include "tests/game/game_ui_fixture.h"
+#include "tests/game/screen_banks.h"
 #include "tests/game/sfd_mgr_fixture.h"
 
 namespace {
@@ -50,15 +51,8 @@ protected:
         JobMgr_Init();
         DataMgr_Init();
         banks_ = true;
-        bankbuild::BankBuilder title;
-        title.crops(TITLE_ENTRY_CROPS, {uitest::pictureCrops()});
-        for (int e = 0; e < 3; e++)
-            title.scene(e, uitest::spriteScene(10 + e, {700}));
-        title.scene(TITLE_ENTRY_TEXTURE, bankbuild::placeholderScene());
-        writeBank(SCREEN_BANK_TITLE, title);
-        bankbuild::BankBuilder se;
-        se.scene(0, bankbuild::placeholderScene());
-        writeBank(SCREEN_BANK_SE_TITLE, se);
+        writeBank(SCREEN_BANK_TITLE, screenbanks::titleBank());
+        writeBank(SCREEN_BANK_SE_TITLE, screenbanks::titleSoundBank());
 
         rate_.frameScale = 1.0f;
         pFrameRateMgr = &rate_;

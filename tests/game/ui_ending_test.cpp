@@ -303,15 +303,11 @@ TEST_F(EndingTest, GameManagerLinksReachTheEndings)
 // triggers and pedals the test presses, read each frame by the game input,
 // and the credit manager in an attract mode calling the interface through
 // the link the start-up installs.
-class AttractCabinetTest : public EndingTest {
+class AttractCabinetTest : public guntest::CabinetFixture<EndingTest> {
 protected:
     void SetUp() override
     {
-        cabinet_.Start();
-        if (HasFatalFailure())
-            return;
-        started_ = true;
-        EndingTest::SetUp();
+        CabinetFixture::SetUp();
         if (HasFatalFailure())
             return;
         mode_ = new CModeCtrl(&modeTasks_);
@@ -343,9 +339,8 @@ protected:
             modeTasks_.KillAllTask();
             modeTasks_.ExecCleanUp();
             ModeCtrl = nullptr;
-            EndingTest::TearDown();
-            cabinet_.Stop();
         }
+        CabinetFixture::TearDown();
     }
     // The switches: both pedals are wired to player 1's switch byte.
     void set(bool gun1, bool gun2, bool pedal1, bool pedal2)
@@ -380,8 +375,6 @@ protected:
         played().clear();
     }
 
-    guntest::CabinetGuns cabinet_;
-    bool started_ = false;
     CInputJvs jvs_;
     CInputBase* savedSource_ = nullptr;
     CInputBase* savedOverride_ = nullptr;
