@@ -205,6 +205,7 @@ private:
     // Hit points reset; the cancel line moved to fifths / 5 unless negative.
     void _brokenReset(float fifths);
     void _escapedIdle(bool stepReached);
+    bool _grabStep(float t, bool releaseStep, const ST1BOSS_MOTION_ROW* release);
     int _motionEnded() const { return m_bEnd; }
 };
 

@@ -263,6 +263,35 @@ void CST1BOSSAI::_escapedIdle(bool stepReached) {
     }
 }
 
+// The attack steps the one-handed and two-handed grabs share: 1 (the grab
+// ends by time at frame t while catching), 2 (escaped: the release table in
+// the steps that allow it) and 20 (back home at frame 35). 1 when the step
+// was one of them.
+bool CST1BOSSAI::_grabStep(float t, bool releaseStep, const ST1BOSS_MOTION_ROW* release) {
+    switch (m_iAttackStep) {
+        case 1:
+            if (m_bCatch && m_fCamFrame >= t) {
+                ReleaseCatch();
+                m_iAttackStep = 3;
+            }
+            return true;
+        case 2:
+            if (releaseStep) {
+                m_pMotionRow = release;
+                SetMotionManage();
+                m_iAttackStep = 20;
+            }
+            return true;
+        case 20:
+            if (m_fCamFrame >= 35.0f) {
+                m_Pos = m_vHome;
+                m_iAreaStep = 100;
+            }
+            return true;
+        default: return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Start and end
 
@@ -532,52 +561,35 @@ void CST1BOSSAI::ST1BOSS_AREA01_Exec() {
     const float g = first ? 420.0f : 727.0f;
     const float t = first ? 610.0f : 970.0f;
     const float d = first ? 667.0f : 1037.0f;
-    switch (m_iAttackStep) {
-        case 0:
-            if (f >= g) {
-                _dispHold(1, 170, 170, -1);
-                St1BossSound_Start(SND_GRAB_START);
-                _grab(11, first ? 190.0f : 243.0f, true);
-                m_iAttackStep = 1;
-            }
-            break;
-        case 1:
-            if (m_bCatch) {
-                _dispHold(1, -1, -1, -1);
-                if (f >= t) {
-                    ReleaseCatch();
-                    m_iAttackStep = 3;
+    if (m_iAttackStep == 1 && m_bCatch) {
+        _dispHold(1, -1, -1, -1);
+    }
+    if (!_grabStep(t, step == 7 || step == 21, m_AREA01Release)) {
+        switch (m_iAttackStep) {
+            case 0:
+                if (f >= g) {
+                    _dispHold(1, 170, 170, -1);
+                    St1BossSound_Start(SND_GRAB_START);
+                    _grab(11, first ? 190.0f : 243.0f, true);
+                    m_iAttackStep = 1;
                 }
-            }
-            break;
-        case 2:
-            if (step == 7 || step == 21) {
-                m_pMotionRow = m_AREA01Release;
-                SetMotionManage();
-                m_iAttackStep = 20;
-            }
-            break;
-        case 3:
-            if (f >= d) {
-                St1BossSound_Play(SND_GRAB_END);
-                m_bSlowDeep = 0;
-                _damage(DAMAGE_GRAB);
-                m_iAttackStep = 4;
-            }
-            break;
-        case 4:
-            if ((first && step == 5) || (m_iPhase == 4 && step == 19)) {
-                m_bArea01Retry = 1;
-                SetState(ST1BOSS_STATE_AREA01, STATE_LEVEL_BOSS_AI);
-            }
-            break;
-        case 20:
-            if (f >= 35.0f) {
-                m_Pos = m_vHome;
-                m_iAreaStep = 100;
-            }
-            break;
-        default: break;
+                break;
+            case 3:
+                if (f >= d) {
+                    St1BossSound_Play(SND_GRAB_END);
+                    m_bSlowDeep = 0;
+                    _damage(DAMAGE_GRAB);
+                    m_iAttackStep = 4;
+                }
+                break;
+            case 4:
+                if ((first && step == 5) || (m_iPhase == 4 && step == 19)) {
+                    m_bArea01Retry = 1;
+                    SetState(ST1BOSS_STATE_AREA01, STATE_LEVEL_BOSS_AI);
+                }
+                break;
+            default: break;
+        }
     }
     if (_motionEnded() && SetMotionManage() == 1) {
         m_iAreaStep = 10000;
@@ -861,44 +873,27 @@ void CST1BOSSAI::ST1BOSS_AREA04_Exec() {
         case 9: break;
         default: return;
     }
-    switch (m_iAttackStep) {
-        case 0:
-            if (f >= 837.0f) {
-                _grab(8, 113.0f, true);
-                m_iAttackStep = 1;
-            }
-            break;
-        case 1:
-            if (m_bCatch && f >= 950.0f) {
-                ReleaseCatch();
-                m_iAttackStep = 3;
-            }
-            break;
-        case 2:
-            if (step == 17 || step == 31) {
-                m_pMotionRow = m_AREA04Release;
-                SetMotionManage();
-                m_iAttackStep = 20;
-            }
-            break;
-        case 3:
-            if (f >= 960.0f) {
-                _damage(DAMAGE_GRAB);
-                m_iAttackStep = 4;
-            }
-            break;
-        case 4:
-            if (f >= 1100.0f) {
-                m_iAreaStep = 1;
-            }
-            break;
-        case 20:
-            if (f >= 35.0f) {
-                m_Pos = m_vHome;
-                m_iAreaStep = 100;
-            }
-            break;
-        default: break;
+    if (!_grabStep(950.0f, step == 17 || step == 31, m_AREA04Release)) {
+        switch (m_iAttackStep) {
+            case 0:
+                if (f >= 837.0f) {
+                    _grab(8, 113.0f, true);
+                    m_iAttackStep = 1;
+                }
+                break;
+            case 3:
+                if (f >= 960.0f) {
+                    _damage(DAMAGE_GRAB);
+                    m_iAttackStep = 4;
+                }
+                break;
+            case 4:
+                if (f >= 1100.0f) {
+                    m_iAreaStep = 1;
+                }
+                break;
+            default: break;
+        }
     }
     if (_motionEnded() && SetMotionManage() == 1 && m_iAreaStep == 0) {
         m_iAreaStep = 1;

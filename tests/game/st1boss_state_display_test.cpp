@@ -275,10 +275,18 @@ TEST_F(St1FightTest, PhaseTableMoves) {
             EXPECT_EQ(b_->m_iNextState, c.toState);
         }
         EXPECT_EQ(b_->m_iPhase, c.toPhase);
-        if (c.retry01 >= 0) EXPECT_EQ(b_->m_bArea01Retry, c.retry01);
-        if (c.retry04 >= 0) EXPECT_EQ(b_->m_bArea04Retry, c.retry04);
-        if (c.retry06 >= 0) EXPECT_EQ(b_->m_bArea06Retry, c.retry06);
-        if (c.retryFrame > 0.0f) EXPECT_FLOAT_EQ(b_->m_fRetryFrame, c.retryFrame);
+        if (c.retry01 >= 0) {
+            EXPECT_EQ(b_->m_bArea01Retry, c.retry01);
+        }
+        if (c.retry04 >= 0) {
+            EXPECT_EQ(b_->m_bArea04Retry, c.retry04);
+        }
+        if (c.retry06 >= 0) {
+            EXPECT_EQ(b_->m_bArea06Retry, c.retry06);
+        }
+        if (c.retryFrame > 0.0f) {
+            EXPECT_FLOAT_EQ(b_->m_fRetryFrame, c.retryFrame);
+        }
     }
 }
 
