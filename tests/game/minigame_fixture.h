@@ -298,8 +298,8 @@ protected:
 
     // The game's half of a frame: JVS exchange, game input, credit manager,
     // pause manager, game manager (which hands the phase over), the mini
-    // game, the interface, then the clean-up; and the job queue's step.
-    void step()
+    // game and the interface.
+    void stepGame()
     {
         exchange();
         input->Main();
@@ -313,6 +313,12 @@ protected:
         }
         if (ui)
             ui->Main();
+    }
+    // A whole frame: the game's half, the clean-up, the credit service and
+    // the job queue's step.
+    void step()
+    {
+        stepGame();
         modeTasks.ExecCleanUp();
         CreditMgr_ExecServer();
         frameJobs();
@@ -361,6 +367,32 @@ protected:
         ASSERT_NE(game(), nullptr);
         ASSERT_EQ(gm()->miniGame, game());
         phases.clear();
+    }
+    // Enters the game with the sides playing and the last-boss phase stored,
+    // and runs it to its first play frame (a rule screen ended with START
+    // of the first playing side); the calls and the road start afresh.
+    void toLoop(int gameNo, bool p0 = true, bool p1 = false, int8_t bossPhase = 0)
+    {
+        ASSERT_NO_FATAL_FAILURE(startPlay(p0, p1));
+        gm()->lastBossPhase = bossPhase;
+        gm()->gameNo = gameNo;
+        gm()->EnterMiniGame();
+        ASSERT_NE(game(), nullptr);
+        for (int i = 0; i < 2000 && phase() != MG_LOOP; i++) {
+            if (phase() == MG_RULE)
+                pressStep(p0 ? 0 : 1, gmtest::SW_START);
+            else
+                step();
+        }
+        ASSERT_EQ(phase(), MG_LOOP);
+        calls.clear();
+        phases.clear();
+    }
+    // A fresh fixture inside a test that runs a table of games.
+    void again()
+    {
+        TearDown();
+        SetUp();
     }
     // Phases in the order they ran, each once.
     std::vector<int> road() const

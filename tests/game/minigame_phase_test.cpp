@@ -21,38 +21,6 @@ constexpr uint8_t SW_PEDAL_P2 = 0x04;
 
 class MiniGamePhaseTest : public MiniGameTest {
 protected:
-    // Enters the game and runs it to its first play frame (the rule, when
-    // there is one, ended with START).
-    void toLoop(int gameNo, bool p0 = true, bool p1 = false)
-    {
-        ASSERT_NO_FATAL_FAILURE(enterGame(gameNo, p0, p1));
-        for (int i = 0; i < 2000 && phase() != MG_LOOP; i++) {
-            if (phase() == MG_RULE)
-                pressStep(p0 ? 0 : 1, SW_START);
-            else
-                step();
-        }
-        ASSERT_EQ(phase(), MG_LOOP);
-        calls.clear();
-        phases.clear();
-    }
-    // A frame of the game without the job queue's step, so that the jobs
-    // the game queued can be read.
-    void stepHoldingJobs()
-    {
-        exchange();
-        input->Main();
-        credit->Main();
-        g_CPauseMgr.Main();
-        if (pGameMgr)
-            pGameMgr->Main();
-        if (TestGame* g = TestGame::live(); g && !g->IsKilled()) {
-            g->Main();
-            phases.push_back(g->phase);
-        }
-        if (ui)
-            ui->Main();
-    }
     // The banks of the queued free jobs, in queue order.
     static std::vector<int> queuedFrees()
     {
@@ -86,7 +54,7 @@ TEST_F(MiniGamePhaseTest, LostGameFailsAtTimeOutAndTheFinishFreesItsBanksLastToF
     ASSERT_EQ(g->nextPhase, MG_FINISH);
     g_pJobMgr->ReqFreeDataBank(72, 0);  // bank 72 is already on its way out
     g_pJobMgr->Flush();
-    stepHoldingJobs();  // the finish
+    stepGame();  // the finish
     EXPECT_EQ(queuedFrees(), (std::vector<int>{85, 58, 73, 171}))
         << "the rule bank, then the loaded banks last to first, then the sound-effect bank";
     EXPECT_EQ(g_MiniGameTbl[4].status, MINIGAME_STATUS_ENDED);
@@ -131,8 +99,7 @@ TEST_F(MiniGamePhaseTest, RetryBonusRuns240FramesAndARowWithoutRuleGoesStraightT
     EXPECT_FLOAT_EQ(game()->gauge[0], 0.2f);
 
     // Game 30's row has no rule bank.
-    TearDown();
-    SetUp();
+    again();
     ASSERT_NO_FATAL_FAILURE(enterGame(30));
     ASSERT_TRUE(runToPhase(MG_INIT, 600));
     step();
@@ -209,8 +176,7 @@ TEST_F(MiniGamePhaseTest, RuleEndKeepsTheSoundsOfBossesAndTheBonusGame)
         pressStep(0, SW_START);
         EXPECT_NE(phase(), MG_RULE);
         EXPECT_EQ(calls.clears - clears, r.clears);
-        TearDown();
-        SetUp();
+        again();
     }
 }
 
@@ -263,8 +229,7 @@ TEST_F(MiniGamePhaseTest, FullGaugeSucceedsAtOnceOnlyInGames0_20_21And29)
         game()->step = 0.5f;
         pressStep(0, SW_TRIGGER);
         EXPECT_EQ(game()->succeeded, r.atOnce ? 1 : 0);
-        TearDown();
-        SetUp();
+        again();
     }
 }
 
@@ -302,25 +267,14 @@ TEST_F(MiniGamePhaseTest, TwoPlayersStoreTheirSharesUnderTheGameOrTheLastBossPha
     } rows[] = {{20, 0, 20}, {29, 0, 26}, {29, 2, 27}, {29, 4, 28}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.slot);
-        ASSERT_NO_FATAL_FAILURE(startPlay(true, true));
-        gm()->lastBossPhase = r.bossPhase;
-        gm()->gameNo = r.gameNo;
-        gm()->EnterMiniGame();
-        for (int i = 0; i < 2000 && phase() != MG_LOOP; i++) {
-            if (phase() == MG_RULE)
-                pressStep(0, SW_START);
-            else
-                step();
-        }
-        ASSERT_EQ(phase(), MG_LOOP);
+        ASSERT_NO_FATAL_FAILURE(toLoop(r.gameNo, true, true, r.bossPhase));
         game()->gauge[0] = 0.37f;
         game()->gauge[1] = 0.63f;
         step();
         EXPECT_EQ(game()->succeeded, 1);
         EXPECT_EQ(gm()->share[r.slot][0], 37);
         EXPECT_EQ(gm()->share[r.slot][1], 63);
-        TearDown();
-        SetUp();
+        again();
     }
 }
 
@@ -338,8 +292,7 @@ TEST_F(MiniGamePhaseTest, Game0BossHooksAndGame21SkipsTheResult)
     steps(5);
     EXPECT_EQ(game()->bossSuccesses, 1);
 
-    TearDown();
-    SetUp();
+    again();
     ASSERT_NO_FATAL_FAILURE(toLoop(0));
     game()->timeLeft = 1.0f;
     ASSERT_TRUE(runToPhase(MG_FAILED));
@@ -353,8 +306,7 @@ TEST_F(MiniGamePhaseTest, Game0BossHooksAndGame21SkipsTheResult)
     EXPECT_TRUE(calls.played(872109) && calls.played(872108));
 
     for (bool win : {true, false}) {
-        TearDown();
-        SetUp();
+        again();
         ASSERT_NO_FATAL_FAILURE(toLoop(21));
         if (win) {
             game()->gauge[0] = 0.5f;
@@ -481,19 +433,8 @@ TEST_F(MiniGamePhaseTest, PressSoundsAndMuzzleFlashByRowAndDevice)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "game " << r.gameNo << " side " << r.side << " button " << int(r.button));
-        ASSERT_NO_FATAL_FAILURE(startPlay(r.side == 0, r.side == 1));
-        gm()->lastBossPhase = r.bossPhase;
-        gm()->gameNo = r.gameNo;
-        gm()->EnterMiniGame();
-        for (int i = 0; i < 2000 && phase() != MG_LOOP; i++) {
-            if (phase() == MG_RULE)
-                pressStep(r.side, SW_START);
-            else
-                step();
-        }
-        ASSERT_EQ(phase(), MG_LOOP);
+        ASSERT_NO_FATAL_FAILURE(toLoop(r.gameNo, r.side == 0, r.side == 1, r.bossPhase));
         game()->step = 0.0f;
-        calls.clear();
         button(r.button == SW_PEDAL_P2 ? 0 : r.side, r.button, true);
         step();
         const int presses = calls.count(247627) + calls.count(871977) + calls.count(871980) + calls.count(871979) +
@@ -510,8 +451,7 @@ TEST_F(MiniGamePhaseTest, PressSoundsAndMuzzleFlashByRowAndDevice)
         step();
         EXPECT_TRUE(calls.se.empty());
         button(r.button == SW_PEDAL_P2 ? 0 : r.side, r.button, false);
-        TearDown();
-        SetUp();
+        again();
     }
 }
 
@@ -538,17 +478,7 @@ TEST_F(MiniGamePhaseTest, WrongDeviceSignsInPlay)
                 {29, 4, true, 0},     {29, 2, false, 0},     {29, 0, true, 872086}};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "game " << r.gameNo << " phase " << int(r.bossPhase));
-        ASSERT_NO_FATAL_FAILURE(startPlay());
-        gm()->lastBossPhase = r.bossPhase;
-        gm()->gameNo = r.gameNo;
-        gm()->EnterMiniGame();
-        for (int i = 0; i < 2000 && phase() != MG_LOOP; i++) {
-            if (phase() == MG_RULE)
-                pressStep(0, SW_START);
-            else
-                step();
-        }
-        ASSERT_EQ(phase(), MG_LOOP);
+        ASSERT_NO_FATAL_FAILURE(toLoop(r.gameNo, true, false, r.bossPhase));
         game()->step = 0.0f;
         if (r.pedal) {
             button(0, SW_OFFSCREEN, true);
@@ -568,8 +498,7 @@ TEST_F(MiniGamePhaseTest, WrongDeviceSignsInPlay)
         EXPECT_EQ(ui->equipmentSignTime[0] > 0.0f, r.sound != 0);
         button(0, r.pedal ? SW_PEDAL_P1 : SW_TRIGGER, false);
         button(0, SW_OFFSCREEN, false);
-        TearDown();
-        SetUp();
+        again();
     }
 }
 

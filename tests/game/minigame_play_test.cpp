@@ -19,28 +19,6 @@ using gmtest::SW_TRIGGER;
 
 class MiniGamePlayTest : public MiniGameTest {
 protected:
-    void toLoop(int gameNo, bool p0 = true, bool p1 = false, int8_t bossPhase = 0)
-    {
-        ASSERT_NO_FATAL_FAILURE(startPlay(p0, p1));
-        gm()->lastBossPhase = bossPhase;
-        gm()->gameNo = gameNo;
-        gm()->EnterMiniGame();
-        ASSERT_NE(game(), nullptr);
-        for (int i = 0; i < 2000 && phase() != MG_LOOP; i++) {
-            if (phase() == MG_RULE)
-                pressStep(p0 ? 0 : 1, SW_START);
-            else
-                step();
-        }
-        ASSERT_EQ(phase(), MG_LOOP);
-        game()->step = 0.0f;
-        calls.clear();
-    }
-    void again()
-    {
-        TearDown();
-        SetUp();
-    }
     ConfigBookkeepingData& book() { return *pConfigMgr->bookkeeping; }
 };
 
