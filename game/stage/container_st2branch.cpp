@@ -12,6 +12,8 @@
 #include "game/render/light_mgr.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/crane01.h"
+#include "game/stage/stage_draw.h"
+#include "game/stage/stage_parts.h"
 #include "game/stage/trigobj01.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_model.h"
@@ -22,13 +24,8 @@
 
 namespace {
 
-bool paused() { return g_CPauseMgr.GetLevel() > 0; }
-
-void lightScene(int scene)
-{
-    if (pLightMgr != nullptr)
-        pLightMgr->SetLightScene(scene);
-}
+bool paused() { return StageObj_Paused(); }
+void lightScene(int scene) { StageObj_LightScene(scene); }
 
 // The two wall quads: node and corners.
 struct WallQuad {
@@ -105,7 +102,7 @@ void CCONTAINER_ST2BRANCH::Open()
     if (Trunk() != nullptr) {
         Trunk()->Restart();
     } else if (m_Vodozuvi.m_Num > 0) {
-        m_Vodozuvi.m_Trunk[0] = TrigObj_StartTrunk(pArticleMgr != nullptr ? pArticleMgr->m_StageVodozuvi : nullptr,
+        m_Vodozuvi.m_Trunk[0] = StageParts_StartTrunk(pArticleMgr != nullptr ? pArticleMgr->m_StageVodozuvi : nullptr,
                                                    CONTAINER_EFFECT);
     }
 }

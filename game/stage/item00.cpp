@@ -17,6 +17,8 @@
 #include "game/stage/article_components.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/crane01.h"
+#include "game/stage/stage_draw.h"
+#include "game/stage/stage_parts.h"
 #include "game/stage/trunk.h"
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
@@ -73,7 +75,6 @@ int Item00_DecodeKind(int code)
 
 namespace {
 
-bool paused() { return g_CPauseMgr.GetLevel() > 0; }
 
 ItemSePlayer s_SePlayer = nullptr;
 
@@ -86,22 +87,10 @@ void playSe(int id, float volume)
         SoundMgr_SePlay(id, volume);
 }
 
-void setLightScene(int scene)
-{
-    if (pLightMgr != nullptr)
-        pLightMgr->SetLightScene(scene);
-}
-
-HyEnv* setEnv(int layer) { return g_EnvMgr != nullptr ? g_EnvMgr->SetEnv(layer) : nullptr; }
-
-void unitCurrent(HyEnv* env)
-{
-    if (env == nullptr)
-        return;
-    KfMatrixNNGL unit;
-    KfUnitMatrix(&unit);
-    env->SetCurrentMatrix(&unit);
-}
+bool paused() { return StageObj_Paused(); }
+void setLightScene(int scene) { StageObj_LightScene(scene); }
+HyEnv* setEnv(int layer) { return StageObj_SetEnv(layer); }
+void unitCurrent(HyEnv* env) { StageObj_UnitCurrent(env); }
 
 void scaleMatrix(KfMatrixNNGL* m, float s)
 {
@@ -115,19 +104,7 @@ void sendMessage(int player, int type, int value, int arg)
         pPlayerMgr->SendMessage(player, type, value, arg);
 }
 
-// A trunk started from package with trunk number; null when it cannot start.
-AckTrunk* startTrunk(CAvpVizovezo* package, int trunkNo)
-{
-    if (package == nullptr || package->GetDataInst() == nullptr || trunkNo < 0)
-        return nullptr;
-    CTrunk* trunk = new CTrunk(1.0f);
-    if (!trunk->Start(package->GetDataInst(), unsigned(trunkNo), nullptr, package->GetMomServer(),
-                      package->GetLightServer())) {
-        delete trunk;
-        return nullptr;
-    }
-    return trunk;
-}
+AckTrunk* startTrunk(CAvpVizovezo* package, int trunkNo) { return StageParts_StartTrunk(package, trunkNo); }
 
 // Releases a trunk; one whose package has been released or reloaded is ended
 // without reaching into the freed data.

@@ -10,6 +10,8 @@
 #include "game/render/env_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/stage/article_mgr.h"
+#include "game/stage/stage_draw.h"
+#include "game/stage/stage_parts.h"
 #include "game/stage/trunk.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_light.h"
@@ -23,26 +25,11 @@
 
 namespace {
 
-bool paused() { return g_CPauseMgr.GetLevel() > 0; }
-
-void lightScene(int scene)
-{
-    if (pLightMgr != nullptr)
-        pLightMgr->SetLightScene(scene);
-}
-
-HyEnv* setEnv(int layer) { return g_EnvMgr != nullptr ? g_EnvMgr->SetEnv(layer) : nullptr; }
-
+bool paused() { return StageObj_Paused(); }
+void lightScene(int scene) { StageObj_LightScene(scene); }
+HyEnv* setEnv(int layer) { return StageObj_SetEnv(layer); }
 HyEnv* layerEnv(int layer) { return g_EnvMgr != nullptr ? g_EnvMgr->GetEnv(layer) : nullptr; }
-
-void unitCurrent(HyEnv* env)
-{
-    if (env == nullptr)
-        return;
-    KfMatrixNNGL unit;
-    KfUnitMatrix(&unit);
-    env->SetCurrentMatrix(&unit);
-}
+void unitCurrent(HyEnv* env) { StageObj_UnitCurrent(env); }
 
 }  // namespace
 
@@ -91,7 +78,7 @@ CMONITOR00::CMONITOR00(MlTask* parent, const SArticleCreateParam* param, CArticl
     HyNnSetShaderFlagTable(ShaderFlagTblList[MONITOR_SHADER_FLAG_TABLE]);
     m_Package = AvpVizovezo_LoadFromBank(MONITOR_BANK, MONITOR_DATA_ENTRY, MONITOR_RESOURCE_ENTRY, 0);
     for (int i = 0; i < MONITOR_TRUNKS; i++)
-        m_Trunk[i] = TrigObj_StartTrunk(m_Package, i);
+        m_Trunk[i] = StageParts_StartTrunk(m_Package, i);
     HyNnSetShaderFlagTable(GetDefaultDrawObjShaderFlagTbl());
 
     if (HyEnv* env = layerEnv(MONITOR_LAYER)) {

@@ -14,6 +14,8 @@
 #include "game/stage/container_st2branch.h"
 #include "game/stage/crane01.h"
 #include "game/stage/put01.h"
+#include "game/stage/stage_draw.h"
+#include "game/stage/stage_parts.h"
 #include "game/stage/trunk.h"
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
@@ -25,24 +27,10 @@
 
 namespace {
 
-bool paused() { return g_CPauseMgr.GetLevel() > 0; }
-
-void lightScene(int scene)
-{
-    if (pLightMgr != nullptr)
-        pLightMgr->SetLightScene(scene);
-}
-
-HyEnv* setEnv(int layer) { return g_EnvMgr != nullptr ? g_EnvMgr->SetEnv(layer) : nullptr; }
-
-void unitCurrent(HyEnv* env)
-{
-    if (env == nullptr)
-        return;
-    KfMatrixNNGL unit;
-    KfUnitMatrix(&unit);
-    env->SetCurrentMatrix(&unit);
-}
+bool paused() { return StageObj_Paused(); }
+void lightScene(int scene) { StageObj_LightScene(scene); }
+HyEnv* setEnv(int layer) { return StageObj_SetEnv(layer); }
+void unitCurrent(HyEnv* env) { StageObj_UnitCurrent(env); }
 
 CAvpVizovezo* stagePackage() { return pArticleMgr != nullptr ? pArticleMgr->m_StageVodozuvi : nullptr; }
 CAvpVizovezo* basePackage() { return pArticleMgr != nullptr ? pArticleMgr->m_BaseVodozuvi : nullptr; }
@@ -67,19 +55,6 @@ void advanceTrunk(AckTrunk* trunk, SpkSpangleBase* coordinate, const KfMatrixNNG
 }
 
 }  // namespace
-
-AckTrunk* TrigObj_StartTrunk(CAvpVizovezo* package, int n)
-{
-    if (package == nullptr || package->GetDataInst() == nullptr || n < 0)
-        return nullptr;
-    CTrunk* trunk = new CTrunk(1.0f);
-    if (!trunk->Start(package->GetDataInst(), unsigned(n), nullptr, package->GetMomServer(),
-                      package->GetLightServer())) {
-        delete trunk;
-        return nullptr;
-    }
-    return trunk;
-}
 
 void TrigObj_SetBranchKey(int key)
 {
@@ -159,7 +134,7 @@ void CTRIGOBJ01::_fire()
         m_MotionCtrl.SetMotion(0, TRIGOBJ_MOTION_BANK, TRIGOBJ_MOTION_ENTRY, 0);
     if (m_Variant == TRIGOBJ_VARIANT_EFFECT) {
         if (m_Vodozuvi.m_Num > 0 && m_Vodozuvi.m_Trunk[0] == nullptr)
-            m_Vodozuvi.m_Trunk[0] = TrigObj_StartTrunk(stagePackage(), TRIGOBJ_EFFECT);
+            m_Vodozuvi.m_Trunk[0] = StageParts_StartTrunk(stagePackage(), TRIGOBJ_EFFECT);
         if (pArticleMgr != nullptr)
             ArticleMgr_MessageArticleFromID(TRIGOBJ_POINTS_ID, TRIGOBJ_POINTS_MSG, TRIGOBJ_POINTS_ITEM);
     }

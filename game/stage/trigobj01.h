@@ -68,9 +68,6 @@ enum {
 constexpr float TRIGOBJ_RADIUS = 3.0f;
 constexpr float TRIGOBJ_CAPSULE_HEIGHT = 0.1f;
 
-// A trunk started on effect n of package; null when the package has no data
-// or no such effect.
-AckTrunk* TrigObj_StartTrunk(CAvpVizovezo* package, int n);
 // Sets the stage script's branch key in its running context; nothing without
 // an event manager.
 void TrigObj_SetBranchKey(int key);

@@ -8,52 +8,36 @@
 #include <memory>
 #include <vector>
 
-#include "game/app/frame_rate_mgr.h"
-#include "game/app/pause_mgr.h"
-#include "game/render/env_mgr.h"
-#include "graphics/hy_camera.h"
+#include "tests/game/item_fixture.h"
+// clang-format off
+#include "tests/game/stage_display_fixture.h"
+// clang-format on
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
 #include "graphics/varn/hy_system_varn.h"
-#include "tests/game/item_fixture.h"
-#include "tests/game/layer_display_fixture.h"
 
 namespace {
 
 using namespace itemtest;
+using stagedisplay::kHeight;
+using stagedisplay::kWidth;
 
-constexpr int kMainCamera = 5;
-constexpr int kWidth = layerdisplay::kLayerWidth, kHeight = layerdisplay::kLayerHeight;
-
-class ItemDisplayTest : public layerdisplay::LayerDisplayTest {
+class ItemDisplayTest : public stagedisplay::StageDisplayTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        HyCamera* main = g_CamMgr->GetCamera(kMainCamera);
-        main->SetPosition(0, 0, 30);
-        main->SetTarget(0, 0, 0);
-        main->SetUpVector(0, 1, 0);
-        ASSERT_NO_FATAL_FAILURE(banks_.start());
+        ASSERT_NO_FATAL_FAILURE(StageDisplayTest::SetUp());
         banks_.write(kItemBank, itemBank(false));
         arttest::Banks::load(kItemBank);
         ASSERT_EQ(CDataManager::GetObject3DNum(kItemBank), kItemModels);
-        rate_.frameScale = 1.0f;
-        savedRate_ = pFrameRateMgr;
-        pFrameRateMgr = &rate_;
-        g_CPauseMgr.Init();
         savedType_ = ArticleMgr_GetTypeCreator(ARTICLE_TYPE_ITEM00);
         Item_InstallHooks();
         world_ = std::make_unique<arttest::World>();
     }
     void TearDown() override
     {
-        world_.reset();
+        StageDisplayTest::TearDown();
         ArticleMgr_RegisterType(ARTICLE_TYPE_ITEM00, savedType_);
-        pFrameRateMgr = savedRate_;
-        banks_.finish();
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
     }
     // A box of kind 1 with item at (0, y, 0) whose own model is bank 62's
     // object 0.
@@ -62,9 +46,7 @@ protected:
         SArticleCreateParam p = itemRecord(1, item, 0.0f, y);
         p.param13 = kItemBank;
         p.param14 = 0;
-        const int slot = world_->mgr->FindFreeSlot();
-        EXPECT_EQ(world_->create(p), 1);
-        return world_->at<CITEM00>(slot);
+        return create<CITEM00>(p);
     }
     void step(CITEM00* a, int n = 1)
     {
@@ -86,22 +68,6 @@ protected:
             step(a);
         ASSERT_EQ(a->m_Inner->GetState(), 4);
     }
-    // The screen cleared to black.
-    void clearBlack()
-    {
-        HySetPBufferDeactive();
-        glViewport(0, 0, kWidth, kHeight);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    void render()
-    {
-        clearBlack();
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
-    }
-    static int entries(int layer) { return g_EnvMgr->GetEnv(layer)->GetEntryCount(); }
 
     // The brightest blue of each run of blue pixels along row y, left to right.
     std::vector<int> blueRuns(int y)
@@ -120,10 +86,6 @@ protected:
         return runs;
     }
 
-    arttest::Banks banks_;
-    std::unique_ptr<arttest::World> world_;
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
     ArticleCreateFunc savedType_ = nullptr;
 };
 

@@ -8,26 +8,19 @@
 #include <memory>
 #include <vector>
 
-#include "game/app/frame_rate_mgr.h"
-#include "game/app/pause_mgr.h"
-#include "game/render/env_mgr.h"
-#include "graphics/hy_camera.h"
-#include "graphics/hy_env.h"
-#include "graphics/hy_light.h"
-#include "graphics/varn/hy_system_varn.h"
-// The stage headers come before the X headers of the display fixture, whose
-// macros clash with their names.
 #include "tests/game/trigobj_fixture.h"
 // clang-format off
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/stage_display_fixture.h"
 // clang-format on
+#include "graphics/hy_light.h"
+#include "graphics/varn/hy_system_varn.h"
 
 namespace {
 
 using namespace trigtest;
 
-constexpr int kMainCamera = 5;
-constexpr int kWidth = layerdisplay::kLayerWidth, kHeight = layerdisplay::kLayerHeight;
+using stagedisplay::kHeight;
+using stagedisplay::kWidth;
 const NNS_RGBA kRed = {1.0f, 0.0f, 0.0f, 1.0f};
 
 // A one-quad model of half side `half` in the colour.
@@ -40,38 +33,25 @@ std::vector<uint8_t> quad(float half, NNS_RGBA colour)
     return banktest::izChunk("HMDL", f.build());
 }
 
-class TrigDisplayTest : public layerdisplay::LayerDisplayTest {
+class TrigDisplayTest : public stagedisplay::StageDisplayTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        HyCamera* main = g_CamMgr->GetCamera(kMainCamera);
-        main->SetPosition(0, 0, 30);
-        main->SetTarget(0, 0, 0);
-        main->SetUpVector(0, 1, 0);
-        ASSERT_NO_FATAL_FAILURE(banks_.start());
+        ASSERT_NO_FATAL_FAILURE(StageDisplayTest::SetUp());
         banks_.write(arttest::kModelBank, arttest::modelBank());
         banks_.write(TRIGOBJ_MOTION_BANK, motionBank(TRIGOBJ_MOTION_BANK));
         arttest::Banks::load(arttest::kModelBank);
         arttest::Banks::load(TRIGOBJ_MOTION_BANK);
-        rate_.frameScale = 1.0f;
-        savedRate_ = pFrameRateMgr;
-        pFrameRateMgr = &rate_;
-        g_CPauseMgr.Init();
-        world_ = std::make_unique<arttest::World>();
         for (int t = 0; t < ARTICLE_TYPE_NUM; t++)
             saved_[t] = ArticleMgr_GetTypeCreator(t);
+        world_ = std::make_unique<arttest::World>();
         TrigObj_InstallHooks();
     }
     void TearDown() override
     {
-        world_.reset();
+        StageDisplayTest::TearDown();
         for (int t = 0; t < ARTICLE_TYPE_NUM; t++)
             ArticleMgr_RegisterType(t, saved_[t]);
-        pFrameRateMgr = savedRate_;
-        banks_.finish();
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
     }
     // Bank 159 with `count` objects: small blue quads, object 5 a large red one.
     void sharedBank(int count)
@@ -83,23 +63,6 @@ protected:
         arttest::Banks::load(PUT_SHARED_BANK);
         ASSERT_EQ(CDataManager::GetObject3DNum(PUT_SHARED_BANK), count);
     }
-    template <class T>
-    T* create(const SArticleCreateParam& p)
-    {
-        const int slot = world_->mgr->FindFreeSlot();
-        EXPECT_EQ(world_->create(p), 1);
-        return world_->at<T>(slot);
-    }
-    void render()
-    {
-        HySetPBufferDeactive();
-        glViewport(0, 0, kWidth, kHeight);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
-    }
     // Pixels of the middle row of the given colour (0 red, 2 blue).
     int run(int channel)
     {
@@ -110,12 +73,6 @@ protected:
         }
         return n;
     }
-    static int entries(int layer) { return g_EnvMgr->GetEnv(layer)->GetEntryCount(); }
-
-    arttest::Banks banks_;
-    std::unique_ptr<arttest::World> world_;
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
     ArticleCreateFunc saved_[ARTICLE_TYPE_NUM] = {};
 };
 
