@@ -1,0 +1,237 @@
+// The data tree's manifest, the look-up check against the game's sources and
+// the tree writer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/app/data_bank_table.h"
+#include "system/iz_chunk.h"
+#include "system/iz_chunk_utl.h"
+#include "tests/common/test_env.h"
+#include "tools/make_fs/fs_manifest.h"
+#include "tools/make_fs/fs_tree.h"
+
+namespace {
+
+std::string manifestPath() { return testenv::sourceDir() + "/fs-src/manifest.txt"; }
+
+makefs::Manifest projectManifest() {
+    std::string text;
+    EXPECT_TRUE(makefs::ReadFile(manifestPath(), &text)) << manifestPath();
+    return makefs::ParseManifest(text);
+}
+
+TEST(FsManifest, ParsesRowsAndReportsEachBadLine) {
+    const makefs::Manifest m = makefs::ParseManifest(
+        "# comment\n"
+        "bank 111\n"
+        "111 6 HCSA frames=180,60 banks=2  # trailing comment\n"
+        "111 16 HCSC\n"
+        "movie title.sfd frames=90\n");
+    EXPECT_TRUE(m.errors.empty());
+    ASSERT_EQ(m.banks.count(111), 1u);
+    const makefs::EntryRow& scene = m.banks.at(111).entries.at(6);
+    EXPECT_EQ(scene.kind, "HCSA");
+    EXPECT_EQ(scene.props.at("frames"), "180,60");
+    EXPECT_EQ(scene.props.at("banks"), "2");
+    EXPECT_EQ(m.banks.at(111).entries.at(16).kind, "HCSC");
+    ASSERT_EQ(m.movies.size(), 1u);
+    EXPECT_EQ(m.movies[0].frames, 90);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"bank\n", "line 1: bank row wants one bank number"},
+        {"5 0 HTEX\n", "line 1: entry of bank 5 before its bank row"},
+        {"bank 5\n5 0 HXXX\n", "line 2: unknown kind HXXX"},
+        {"bank 5\n5 0 HTEX\n5 0 HCSC\n", "line 3: entry 0 of bank 5 given twice"},
+        {"bank 5\n5 0 HTEX w\n", "line 2: property without '=': w"},
+        {"bank 5\n5 -1 HTEX\n", "line 2: bank or entry out of range"},
+        {"movie a.sfd\n", "line 1: movie row wants a file and frames=<n>"},
+        {"hello\n", "line 1: not a bank, entry or movie row"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.text);
+        const makefs::Manifest e = makefs::ParseManifest(c.text);
+        ASSERT_EQ(e.errors.size(), 1u);
+        EXPECT_EQ(e.errors[0], c.error);
+    }
+}
+
+TEST(FsManifest, TheProjectManifestParsesAndNamesOnlyTableBanks) {
+    const makefs::Manifest m = projectManifest();
+    EXPECT_TRUE(m.errors.empty()) << m.errors.front();
+    for (const auto& [bank, rows] : m.banks) {
+        EXPECT_TRUE(DataBankIsValid(bank)) << bank;
+    }
+    // The banks loaded at power-on are all there.
+    int resident = 0;
+    for (int b = 0; b < DATA_BANK_NUM; b++) {
+        if (DataBankTypeTable[b].group <= DATA_BANK_GROUP_RESIDENT2) {
+            resident++;
+            EXPECT_EQ(m.banks.count(b), 1u) << "resident bank " << b << " " << DataBankTypeTable[b].name;
+        }
+    }
+    EXPECT_EQ(resident, 11);
+}
+
+// Every constant (bank, entry) the game's code passes to the data manager or
+// the sprite helpers is in the manifest with a kind the caller accepts.
+TEST(FsManifest, EveryConstantLookUpOfTheGameIsInTheManifest) {
+    const makefs::Manifest m = projectManifest();
+    const makefs::ScanResult scan = makefs::ScanTree(testenv::sourceDir(), {"game", "cabinet"});
+    // The scan sees the screens' own look-ups (a scan that finds nothing
+    // would pass the check vacuously).
+    bool logoScene = false;
+    bool creditCrops = false;
+    for (const makefs::Lookup& l : scan.lookups) {
+        logoScene |= l.bank == 111 && l.entry == 6 && l.kinds.count("HCSA");
+        creditCrops |= l.bank == 112 && l.entry == 199 && l.kinds.count("HCSC");
+    }
+    EXPECT_TRUE(logoScene);
+    EXPECT_TRUE(creditCrops);
+    EXPECT_GT(scan.lookups.size(), 80u);
+    const std::vector<std::string> problems = makefs::CheckLookups(m, scan.lookups);
+    for (const std::string& p : problems) {
+        ADD_FAILURE() << p;
+    }
+}
+
+// A source that reads an entry the manifest lacks, or reads an entry as a
+// kind the manifest does not give it, fails the check.
+TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
+    const makefs::Manifest m = makefs::ParseManifest(
+        "bank 111\n111 6 HCSA\n111 16 HCSC\n111 22 HTEX\nbank 160\n160 0 HCAM\nbank 159\n159 0 HMDL\n");
+    ASSERT_TRUE(m.errors.empty());
+    const std::string header = "enum : int { EXTRA_BANK = 111, EXTRA_SCENE = 7 };\n";
+    const struct {
+        const char* source;
+        const char* problem;  // null: no problem
+    } cases[] = {
+        {"void f() { CsNewScene(EXTRA_BANK, 6); }", nullptr},
+        {"void f() { CsNewScene(EXTRA_BANK, EXTRA_SCENE); }", "fixture.cpp:2 CsNewScene(111, 7): entry not in the manifest"},
+        {"void f() { CsNewCrops(111, 6, 22); }", "fixture.cpp:2 CsNewCrops(111, 6): the manifest gives kind HCSA"},
+        {"void f() { CsNewCrops(111, 16, -1); }", nullptr},
+        {"void f() { Screen_BuildSprite(a, b, c, d, 111, 6, 16, 22, 0); }", nullptr},
+        {"void f() { DataMgr_GetData(42, 0); }", "fixture.cpp:2 DataMgr_GetData(42, 0): bank not in the manifest"},
+        {"void f() { g_pJobMgr->ReqEntryDataBank(42, 0, 0); }",
+         "fixture.cpp:2 ReqEntryDataBank(42, -1): bank not in the manifest"},
+        {"void f() { if (DataMgr_GetKind(160, 0) == DATA_KIND_HCAM) DataMgr_GetData(160, 0); }", nullptr},
+        {"void f() { if (DataMgr_GetKind(111, 6) != DATA_KIND_HCAM) return; }",
+         "fixture.cpp:2 DataMgr_GetKind(111, 6): the manifest gives kind HCSA"},
+        {"void f() { DataMgr_GetObject3D(159, 1); }", "fixture.cpp:2 DataMgr_GetObject3D(159, 1): the bank has 1 models"},
+        {"void f() { DataMgr_GetObject3D(159, 0); }", nullptr},
+        // Parameters, comments and strings are not look-ups.
+        {"void* DataMgr_GetData(int bank, int index);", nullptr},
+        {"// CsNewScene(EXTRA_BANK, EXTRA_SCENE);", nullptr},
+        {"const char* s = \"CsNewScene(111, 99)\";", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const makefs::ScanResult scan =
+            makefs::ScanSource("fixture.cpp", header + c.source + "\n", {});
+        const std::vector<std::string> problems = makefs::CheckLookups(m, scan.lookups);
+        if (c.problem) {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0], c.problem);
+        } else {
+            EXPECT_TRUE(problems.empty()) << problems.front();
+        }
+    }
+}
+
+TEST(FsManifest, ConstantsResolveFromTheFileBeforeOtherFiles) {
+    // The file's own value wins over another file's value of the same name.
+    const makefs::ScanResult scan = makefs::ScanSource(
+        "a.cpp", "enum { MY_BANK = 111 };\nvoid f() { CsNewScene(MY_BANK, kEntry); }\n",
+        {{"MY_BANK", {112}}, {"kEntry", {4}}});
+    ASSERT_EQ(scan.lookups.size(), 1u);
+    EXPECT_EQ(scan.lookups[0].bank, 111);
+    EXPECT_EQ(scan.lookups[0].entry, 4);
+    // A name with two values elsewhere is not guessed.
+    const makefs::ScanResult ambiguous =
+        makefs::ScanSource("a.cpp", "void f() { CsNewScene(111, kEntry); }\n", {{"kEntry", {4, 5}}});
+    EXPECT_TRUE(ambiguous.lookups.empty());
+    EXPECT_EQ(ambiguous.unresolved, 1);
+}
+
+// The archive's chunk of a bank file by entry.
+const IzChunk* entryChunk(std::vector<uint8_t>& bytes, int entry) {
+    IzChunk* archive = reinterpret_cast<IzChunk*>(bytes.data());
+    if (!IzIZCA_Initialize(archive, nullptr, nullptr, unsigned(bytes.size())) || IzIZCA_GetNumList(archive) != 1 ||
+        int(IzIZCA_GetNumCnkUnderList(archive, 0)) <= entry) {
+        return nullptr;
+    }
+    return IzIZCA_GetCnk(archive, 0, unsigned(entry));
+}
+
+TEST(FsTree, ABankHoldsEveryNamedEntryOfItsKindAndFillsTheGaps) {
+    const makefs::Manifest m = makefs::ParseManifest(
+        "bank 111\n111 1 HCSC\n111 3 HTEX w=64 h=16\n111 4 HNFN\n111 5 HSND\n111 6 HMDL nodes=5\n111 7 HCAM "
+        "frames=30\n111 9 HCSA frames=120\n");
+    ASSERT_TRUE(m.errors.empty());
+    std::vector<uint8_t> bytes = makefs::BuildBank(111, m.banks.at(111));
+    const char* tags[] = {"HCSA", "HCSC", "HCSA", "HTEX", "HNFN", "HSND", "HMDL", "HCAM", "HCSA", "HCSA"};
+    for (int e = 0; e < 10; e++) {
+        SCOPED_TRACE(e);
+        const IzChunk* c = entryChunk(bytes, e);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(std::memcmp(c, tags[e], 4), 0);
+    }
+    EXPECT_EQ(entryChunk(bytes, 10), nullptr) << "nothing past the highest named entry";
+}
+
+TEST(FsTree, LabelsDifferByBankAndEntry) {
+    const std::vector<uint32_t> a = makefs::LabelPicture(111, 22, 128, 32);
+    const std::vector<uint32_t> b = makefs::LabelPicture(111, 23, 128, 32);
+    ASSERT_EQ(a.size(), 128u * 32u);
+    EXPECT_NE(a, b);
+    // The label is drawn in white inside the frame, on an opaque ground.
+    int white = 0;
+    for (unsigned y = 1; y < 31; y++) {
+        for (unsigned x = 1; x < 127; x++) {
+            white += a[y * 128 + x] == 0xFFFFFFFFu;
+            EXPECT_EQ(a[y * 128 + x] >> 24, 0xFFu);
+        }
+    }
+    EXPECT_GT(white, 40);
+    EXPECT_LT(white, 128 * 30 / 2);
+}
+
+std::vector<uint8_t> slurp(const std::string& path) {
+    std::string text;
+    EXPECT_TRUE(makefs::ReadFile(path, &text)) << path;
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+TEST(FsTree, TheProjectTreeIsWrittenTheSameTwice) {
+    const makefs::Manifest m = projectManifest();
+    testenv::TempDir one;
+    testenv::TempDir two;
+    const makefs::TreeReport a = makefs::WriteTree(m, one.path());
+    const makefs::TreeReport b = makefs::WriteTree(m, two.path());
+    EXPECT_TRUE(a.errors.empty()) << a.errors.front();
+    EXPECT_EQ(a.banks, int(m.banks.size()));
+    EXPECT_EQ(b.banks, a.banks);
+    for (const auto& [bank, rows] : m.banks) {
+        const std::string name = std::string("/test/") + DataBankTypeTable[bank].name + ".bnk";
+        const std::vector<uint8_t> x = slurp(one.path() + name);
+        ASSERT_FALSE(x.empty()) << name;
+        EXPECT_EQ(x, slurp(two.path() + name)) << name;
+    }
+}
+
+TEST(FsTree, AnUnwritableFolderIsReported) {
+    testenv::TempDir dir;
+    dir.write("test", "a file where the folder should be");
+    const makefs::TreeReport r = makefs::WriteTree(makefs::ParseManifest("bank 0\n"), dir.path());
+    EXPECT_EQ(r.banks, 0);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("cannot create"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The data tree's manifest and the look-up scanner that keeps it honest.
+//
+// The manifest (fs-src/manifest.txt) lists, per data bank, the entries the
+// game reads with the chunk kind each must have and the properties the
+// reader relies on:
+//     bank <number>                       a bank to write (name from the bank table)
+//     <bank> <entry> <KIND> [key=value]   an entry; entries not named are filled
+//                                         up to the highest named one
+//     movie <file> frames=<n>             a movie under sfd/
+// '#' starts a comment. The scanner reads the game's sources for calls that
+// pass constant (bank, entry) pairs to the data manager or the sprite
+// helpers, so a test can tell when code reads an entry the manifest lacks.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace makefs {
+
+struct EntryRow {
+    std::string kind;                          // chunk tag: HCSA, HCSC, HTEX, HNFN, HMDL ...
+    std::map<std::string, std::string> props;  // key=value properties
+    int line = 0;
+};
+
+struct BankRows {
+    std::map<int, EntryRow> entries;
+    int line = 0;
+};
+
+struct MovieRow {
+    std::string file;
+    int frames = 0;
+};
+
+struct Manifest {
+    std::map<int, BankRows> banks;
+    std::vector<MovieRow> movies;
+    std::vector<std::string> errors;  // "line N: ..." for rows that do not parse
+};
+
+Manifest ParseManifest(const std::string& text);
+bool ReadFile(const std::string& path, std::string* out);
+
+// One constant look-up found in the sources. `kinds` lists the kinds the
+// caller accepts (empty: any kind); "object" means the index counts the
+// bank's models rather than its entries. A bank request has entry -1.
+struct Lookup {
+    std::string file;
+    int line = 0;
+    std::string call;
+    int bank = 0;
+    int entry = 0;
+    std::set<std::string> kinds;
+};
+
+struct ScanResult {
+    std::vector<Lookup> lookups;
+    int unresolved = 0;  // calls whose arguments are not compile-time constants
+};
+
+// Scans one source text (its path is only used in reports). `constants`
+// maps names to values for names the text itself does not define.
+ScanResult ScanSource(const std::string& path, const std::string& text,
+                      const std::map<std::string, std::set<long>>& constants);
+// Named integer constants (enumerators, constexpr, #define) of a source text.
+std::map<std::string, std::set<long>> CollectConstants(const std::string& text);
+// Scans every .cpp and .h under the given folders of the source root.
+ScanResult ScanTree(const std::string& root, const std::vector<std::string>& folders);
+
+// One line per look-up that the manifest does not satisfy: the bank or
+// entry is missing, or its kind is not one the caller accepts.
+std::vector<std::string> CheckLookups(const Manifest& manifest, const std::vector<Lookup>& lookups);
+
+}  // namespace makefs

@@ -1,0 +1,247 @@
+#include "tools/make_fs/fs_tree.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "game/app/data_bank_table.h"
+#include "model/Camera/nncamera.h"
+#include "model/Node/nnmotion.h"
+#include "tests/common/bank_builder.h"
+#include "tests/graphics/nn_chunk_image.h"
+#include "tests/graphics/nn_model_file.h"
+
+namespace makefs {
+
+namespace {
+
+// 3 x 5 glyphs, one row per 3 bits (top row first), for the label text.
+struct Glyph {
+    char c;
+    uint8_t rows[5];
+};
+const Glyph kGlyphs[] = {
+    {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
+    {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
+    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'B', {6, 5, 6, 5, 6}}, {'E', {7, 4, 6, 4, 7}},
+};
+
+const uint8_t* glyphRows(char c) {
+    for (const Glyph& g : kGlyphs) {
+        if (g.c == c) {
+            return g.rows;
+        }
+    }
+    return nullptr;
+}
+
+int intProp(const EntryRow& row, const char* key, int fallback) {
+    auto it = row.props.find(key);
+    return it == row.props.end() ? fallback : std::atoi(it->second.c_str());
+}
+
+// "a,b,c" as numbers; empty when absent.
+std::vector<int32_t> listProp(const EntryRow& row, const char* key) {
+    std::vector<int32_t> out;
+    auto it = row.props.find(key);
+    if (it == row.props.end()) {
+        return out;
+    }
+    size_t start = 0;
+    const std::string& s = it->second;
+    while (start <= s.size()) {
+        const size_t comma = s.find(',', start);
+        const std::string part = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!part.empty()) {
+            out.push_back(int32_t(std::atoi(part.c_str())));
+        }
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string labelOf(int bank, int entry) {
+    return "B" + std::to_string(bank) + " E" + std::to_string(entry);
+}
+
+std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
+    if (row.kind == "HCSA") {
+        // One labelled picture cell over the layout; every animation bank
+        // runs `frames` frames (the last count repeats for further banks).
+        std::vector<int32_t> frames = listProp(row, "frames");
+        if (frames.empty()) {
+            frames.push_back(60);
+        }
+        const int banks = intProp(row, "banks", int(frames.size()));
+        bankbuild::Cell cell{float(intProp(row, "x", 320)), float(intProp(row, "y", 240)), intProp(row, "w", 256),
+                             intProp(row, "h", 64)};
+        return bankbuild::chunk("HCSA", cstest::sceneBlock(bankbuild::cellScene({cell}, frames, banks)));
+    }
+    if (row.kind == "HCSC") {
+        // Crop 1 of picture 0 is the whole picture.
+        return bankbuild::chunk(
+            "HCSC", cstest::cropBlock({cstest::CropList{0, labelOf(bank, entry), {{1, 0.0f, 0.0f, 1.0f, 1.0f}}}}));
+    }
+    if (row.kind == "HTEX") {
+        const unsigned w = unsigned(intProp(row, "w", 128));
+        const unsigned h = unsigned(intProp(row, "h", 32));
+        return bankbuild::chunk("HTEX", bankbuild::ddsTexture(w, h, LabelPicture(bank, entry, w, h)));
+    }
+    if (row.kind == "HNFN") {
+        // Digits, capitals and space, with the label as the text line.
+        bankbuild::FontLayout font;
+        font.chars.push_back(u' ');
+        for (char16_t c = u'0'; c <= u'9'; c++) {
+            font.chars.push_back(c);
+        }
+        for (char16_t c = u'A'; c <= u'Z'; c++) {
+            font.chars.push_back(c);
+        }
+        const std::string label = labelOf(bank, entry);
+        const std::u16string line(label.begin(), label.end());
+        const int lines = intProp(row, "lines", 1);
+        return bankbuild::chunk("HNFN", bankbuild::fontArchive(font, std::vector<std::u16string>(size_t(lines), line)));
+    }
+    if (row.kind == "HMDL") {
+        // A jointed figure: a chain of `nodes` nodes one unit apart, node 0
+        // drawing a quad of half side `size`.
+        const int nodes = intProp(row, "nodes", 1);
+        const NNS_VEC3 one = {1, 1, 1};
+        std::vector<hytest::NodeSpec> specs;
+        for (int i = 0; i < nodes; i++) {
+            specs.push_back({i - 1, {0.0f, i == 0 ? 0.0f : 1.0f, 0.0f}, {0, 0, 0}, one});
+        }
+        hytest::ModelFile f;
+        const uint32_t c = f.beginChunk("NLOB");
+        const float shade = float((bank * 7 + entry * 13) % 10) / 10.0f;
+        f.setRecord(c, hytest::addObject(f, specs, 0, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f}));
+        const std::vector<uint32_t> words = f.build();
+        std::vector<uint8_t> body(words.size() * 4);
+        std::memcpy(body.data(), words.data(), body.size());
+        return bankbuild::chunk("HMDL", body);
+    }
+    if (row.kind == "HCAM") {
+        // A camera at (0, 5, 30) looking at the origin, drifting along x over
+        // `frames` frames and repeating.
+        using hytest::floatWord;
+        const float end = float(intProp(row, "frames", 60));
+        hytest::ChunkLayout cam;
+        cam.tag = "NLCA";
+        cam.words = {NNE_CAMERATYPE_TARGET_UPVECTOR, 2, 0, 0x2000, floatWord(1.3333334f), floatWord(1),
+                     floatWord(1000), floatWord(0), floatWord(5), floatWord(30), floatWord(0), floatWord(0),
+                     floatWord(0), floatWord(0), floatWord(1), floatWord(0)};
+        cam.pointers = {1};
+        hytest::ChunkLayout mot;
+        mot.tag = "NLMC";
+        mot.words = {NNE_MOTIONTYPE_CAMERA | NNE_MOTIONTYPE_REPEAT, floatWord(0), floatWord(end), 1, 5,
+                     NNE_SMOTTYPE_TRANSLATION_X, NNE_MOTIONIP_LINEAR | NNE_MOTIONTYPE_REPEAT, 0, floatWord(0),
+                     floatWord(end), floatWord(0), floatWord(end), 2, 8, 15, floatWord(0), floatWord(-2),
+                     floatWord(end), floatWord(2)};
+        mot.pointers = {4, 14};
+        hytest::ChunkImage image = hytest::makeChunkImage({cam, mot});
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image.bytes());
+        return bankbuild::chunk("HCAM", std::vector<uint8_t>(bytes, bytes + image.size));
+    }
+    if (row.kind == "HSND") {
+        // A pack too short for a pack header: the sound manager declines it,
+        // so the bank loads and plays nothing.
+        return bankbuild::chunk("HSND", {'n', 'o', 'n', 'e'});
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<uint32_t> LabelPicture(int bank, int entry, unsigned w, unsigned h) {
+    const uint32_t ground = 0xFF000000u | (uint32_t(bank * 97 + 40) & 0xFF) << 16 |
+                            (uint32_t(entry * 53 + 80) & 0xFF) << 8 | (uint32_t((bank + entry) * 31 + 120) & 0xFF);
+    std::vector<uint32_t> px(size_t(w) * h, ground);
+    // A white frame, then the label in white at the largest scale that fits.
+    for (unsigned x = 0; x < w; x++) {
+        px[x] = px[size_t(h - 1) * w + x] = 0xFFFFFFFFu;
+    }
+    for (unsigned y = 0; y < h; y++) {
+        px[size_t(y) * w] = px[size_t(y) * w + w - 1] = 0xFFFFFFFFu;
+    }
+    const std::string label = labelOf(bank, entry);
+    const unsigned cells = unsigned(label.size()) * 4;
+    unsigned scale = 1;
+    while ((scale + 1) * cells + 4 <= w && (scale + 1) * 5 + 4 <= h) {
+        scale++;
+    }
+    const unsigned x0 = (w > cells * scale ? (w - cells * scale) / 2 : 0);
+    const unsigned y0 = (h > 5 * scale ? (h - 5 * scale) / 2 : 0);
+    for (size_t i = 0; i < label.size(); i++) {
+        const uint8_t* rows = glyphRows(label[i]);
+        if (!rows) {
+            continue;
+        }
+        for (unsigned gy = 0; gy < 5 * scale; gy++) {
+            for (unsigned gx = 0; gx < 3 * scale; gx++) {
+                if (rows[gy / scale] >> (2 - gx / scale) & 1) {
+                    const unsigned x = x0 + unsigned(i) * 4 * scale + gx;
+                    const unsigned y = y0 + gy;
+                    if (x < w && y < h) {
+                        px[size_t(y) * w + x] = 0xFFFFFFFFu;
+                    }
+                }
+            }
+        }
+    }
+    return px;
+}
+
+std::vector<uint8_t> BuildBank(int bank, const BankRows& rows) {
+    bankbuild::BankBuilder builder;
+    for (const auto& [entry, row] : rows.entries) {
+        std::vector<uint8_t> c = entryChunk(bank, entry, row);
+        if (!c.empty()) {
+            builder.raw(entry, c);
+        }
+    }
+    if (builder.count() == 0) {
+        // A bank nobody reads an entry of still loads: one placeholder scene.
+        builder.scene(0, bankbuild::placeholderScene());
+    }
+    return builder.build();
+}
+
+TreeReport WriteTree(const Manifest& manifest, const std::string& out) {
+    namespace fs = std::filesystem;
+    TreeReport report;
+    const fs::path dir = fs::path(out) / "test";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        report.errors.push_back("cannot create " + dir.string() + ": " + ec.message());
+        return report;
+    }
+    for (const auto& [bank, rows] : manifest.banks) {
+        if (!DataBankIsValid(bank)) {
+            report.errors.push_back("bank " + std::to_string(bank) + " is not in the bank table");
+            continue;
+        }
+        for (const auto& [entry, row] : rows.entries) {
+            if (entryChunk(bank, entry, row).empty()) {
+                report.errors.push_back("bank " + std::to_string(bank) + " entry " + std::to_string(entry) +
+                                        ": no writer for kind " + row.kind);
+            }
+        }
+        const std::vector<uint8_t> bytes = BuildBank(bank, rows);
+        const fs::path file = dir / (std::string(DataBankTypeTable[bank].name) + ".bnk");
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!f) {
+            report.errors.push_back("cannot write " + file.string());
+            continue;
+        }
+        report.banks++;
+    }
+    return report;
+}
+
+}  // namespace makefs

@@ -1,0 +1,52 @@
+// make_fs: writes the placeholder data tree from the manifest.
+//     make_fs <manifest> <out folder>
+//     make_fs --check <manifest> <source root>
+// The first writes the tree; the second lists the constant look-ups of the
+// game's sources that the manifest does not satisfy. Exits 1 when the
+// manifest has errors, a bank cannot be written or a look-up is missing.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/make_fs/fs_manifest.h"
+#include "tools/make_fs/fs_tree.h"
+
+int main(int argc, char** argv) {
+    const bool check = argc == 4 && std::string(argv[1]) == "--check";
+    if (check) {
+        argv++;
+        argc--;
+    }
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_fs <manifest> <out folder>\n       make_fs --check <manifest> <source root>\n");
+        return 2;
+    }
+    std::string text;
+    if (!makefs::ReadFile(argv[1], &text)) {
+        std::fprintf(stderr, "make_fs: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const makefs::Manifest manifest = makefs::ParseManifest(text);
+    for (const std::string& e : manifest.errors) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], e.c_str());
+    }
+    if (!manifest.errors.empty()) {
+        return 1;
+    }
+    if (check) {
+        const makefs::ScanResult scan = makefs::ScanTree(argv[2], {"game", "cabinet"});
+        const std::vector<std::string> problems = makefs::CheckLookups(manifest, scan.lookups);
+        for (const std::string& p : problems) {
+            std::printf("%s\n", p.c_str());
+        }
+        std::printf("make_fs: %zu look-ups, %zu not in the manifest, %d not constant\n", scan.lookups.size(),
+                    problems.size(), scan.unresolved);
+        return problems.empty() ? 0 : 1;
+    }
+    const makefs::TreeReport report = makefs::WriteTree(manifest, argv[2]);
+    for (const std::string& e : report.errors) {
+        std::fprintf(stderr, "make_fs: %s\n", e.c_str());
+    }
+    std::printf("make_fs: %d banks written under %s/test\n", report.banks, argv[2]);
+    return report.errors.empty() ? 0 : 1;
+}
