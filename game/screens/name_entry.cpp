@@ -93,14 +93,6 @@ void _build(CCsPlayer* sprite, CCsTextureCrops* crops, CellSprite::CScene* scene
     sprite->CalcScene(false);
 }
 
-void _forget(CCsPlayer* sprite)
-{
-    sprite->scene = nullptr;
-    sprite->texCrops = nullptr;
-    sprite->SetScene(nullptr);
-    sprite->SetTexCrops(nullptr);
-}
-
 void _deleteScene(CellSprite::CScene** scene)
 {
     delete *scene;
@@ -818,18 +810,18 @@ void CMarzoNameEntryScreen::Clear()
 {
     CCsPlayer* sprites[] = {&background, &header, &diagnosisBackground, &refusal, &gauge, &comment, &gaugeOverlay};
     for (CCsPlayer* s : sprites)
-        _forget(s);
+        Screen_ForgetSprite(s);
     for (int p = 0; p < 2; p++) {
-        _forget(&namePanel[p]);
-        _forget(&rankSprite[p]);
-        _forget(&cursorSprite[p]);
-        _forget(&scoreSprite[p]);
+        Screen_ForgetSprite(&namePanel[p]);
+        Screen_ForgetSprite(&rankSprite[p]);
+        Screen_ForgetSprite(&cursorSprite[p]);
+        Screen_ForgetSprite(&scoreSprite[p]);
         for (int k = 0; k < NAMEENTRY_NAME_LENGTH; k++)
-            _forget(&nameChar[p][k]);
+            Screen_ForgetSprite(&nameChar[p][k]);
         _deleteScene(&namePanelScene[p]);
     }
     for (int i = 0; i < NAMEENTRY_BUTTONS; i++) {
-        _forget(&button[i]);
+        Screen_ForgetSprite(&button[i]);
         _deleteScene(&buttonScene[i]);
     }
     CellSprite::CScene** scenes[] = {&backgroundScene, &headerScene, &diagnosisBackgroundScene, &rankScene,

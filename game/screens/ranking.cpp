@@ -73,16 +73,6 @@ void _start(CCsPlayer* sprite, CCsTextureCrops* crops, CellSprite::CScene** scen
     _compose(sprite, bank, 0);
 }
 
-void _forget(CCsPlayer* sprite, CellSprite::CScene** scene)
-{
-    sprite->scene = nullptr;
-    sprite->texCrops = nullptr;
-    sprite->SetScene(nullptr);
-    sprite->SetTexCrops(nullptr);
-    delete *scene;
-    *scene = nullptr;
-}
-
 void _setLights()
 {
     if (pLightMgr == nullptr)
@@ -168,11 +158,11 @@ void CRanking::Exit()
             o->Destroy();
         o = nullptr;
     }
-    _forget(&soloHeading, &soloHeadingScene);
-    _forget(&pairHeading, &pairHeadingScene);
+    Screen_FreeScene(&soloHeading, &soloHeadingScene);
+    Screen_FreeScene(&pairHeading, &pairHeadingScene);
     for (int i = 0; i < RANKING_ROWS; i++) {
-        _forget(&pairRow[i], &pairRowScene[i]);
-        _forget(&soloRow[i], &soloRowScene[i]);
+        Screen_FreeScene(&pairRow[i], &pairRowScene[i]);
+        Screen_FreeScene(&soloRow[i], &soloRowScene[i]);
     }
     delete rankCrops;
     rankCrops = nullptr;

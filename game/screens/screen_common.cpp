@@ -121,12 +121,24 @@ int Screen_GetLanguage() { return pConfigMgr ? pConfigMgr->GetLanguage() : 0; }
 
 int Screen_GetTitleLanguage() { return pConfigMgr ? pConfigMgr->GetTitleLanguage() : 0; }
 
-void Screen_FreeSprite(CCsPlayer* sprite, CCsTextureCrops** crops, CellSprite::CScene** scene)
+void Screen_ForgetSprite(CCsPlayer* sprite)
 {
     sprite->scene = nullptr;
     sprite->texCrops = nullptr;
     sprite->SetScene(nullptr);
     sprite->SetTexCrops(nullptr);
+}
+
+void Screen_FreeScene(CCsPlayer* sprite, CellSprite::CScene** scene)
+{
+    Screen_ForgetSprite(sprite);
+    delete *scene;
+    *scene = nullptr;
+}
+
+void Screen_FreeSprite(CCsPlayer* sprite, CCsTextureCrops** crops, CellSprite::CScene** scene)
+{
+    Screen_ForgetSprite(sprite);
     delete *scene;
     *scene = nullptr;
     delete *crops;

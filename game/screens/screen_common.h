@@ -53,6 +53,10 @@ void Screen_BuildSprite(CCsPlayer* sprite, CCsTextureCrops** crops, CellSprite::
                         int bank, int sceneEntry, int cropsEntry, int textureEntry, int priority);
 // Forgets and deletes a sprite's scene and crops.
 void Screen_FreeSprite(CCsPlayer* sprite, CCsTextureCrops** crops, CellSprite::CScene** scene);
+// The sprite lets go of its scene and crops (which stay their owner's).
+void Screen_ForgetSprite(CCsPlayer* sprite);
+// Forgets the sprite's scene and crops, then deletes the scene.
+void Screen_FreeScene(CCsPlayer* sprite, CellSprite::CScene** scene);
 
 // Fills the two board-ID lines: the main board's identifier that the
 // arcade context holds and the base board's serial identifier.

@@ -39,10 +39,7 @@ CTutorial::~CTutorial()
     if (g_pJobMgr)
         g_pJobMgr->ReqFreeDataBank(TUTORIAL_BANK, 0);
     Screen_FreeSprite(&tutorialLoopSprite, &tutorialCrops, &tutorialLoopScene);
-    tutorialSprite.scene = nullptr;
-    tutorialSprite.SetScene(nullptr);
-    delete tutorialScene;
-    tutorialScene = nullptr;
+    Screen_FreeScene(&tutorialSprite, &tutorialScene);
     FrameRateMgr_ChangeRate(FRAMERATE_STANDARD_MIN_TICKS, FRAMERATE_STANDARD_MAX_TICKS);
 }
 
