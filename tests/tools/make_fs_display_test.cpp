@@ -1,0 +1,115 @@
+// The generated banks through the game's data manager on a GL context: each
+// bank of the project's manifest loads whole with its entries of the
+// manifest's kinds, and a bank with one changed byte in a chunk header gives
+// the data manager's error line for that bank while the next bank loads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/app/data_mgr.h"
+#include "system/iz_chunk.h"
+#include "system/iz_chunk_utl.h"
+#include "tests/common/test_env.h"
+#include "tests/game/bank_display_fixture.h"
+#include "tools/make_fs/fs_manifest.h"
+#include "tools/make_fs/fs_tree.h"
+
+namespace {
+
+int kindOf(const std::string& tag) {
+    static const char* tags[DATA_KIND_NUM] = {"", "HMDL", "HMOT", "HMAT", "HTEX", "HTSF", "HCCL",
+                                              "HBCL", "HCAM", "HLIT", "ABDA", "ABRS", "HCSA", "HCSC",
+                                              "HNFN", "HMMT", "HMRT", "HTTB", "HSND", "HDDM", "VMDL"};
+    for (int k = 1; k < DATA_KIND_NUM; k++) {
+        if (tag == tags[k]) {
+            return k;
+        }
+    }
+    return DATA_KIND_NONE;
+}
+
+class GeneratedBankTest : public banktest::BankDisplayTestBase {
+protected:
+    void SetUp() override {
+        banktest::BankDisplayTestBase::SetUp();
+        std::string text;
+        ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/fs-src/manifest.txt", &text));
+        manifest_ = makefs::ParseManifest(text);
+        ASSERT_TRUE(manifest_.errors.empty()) << manifest_.errors.front();
+    }
+    std::vector<uint8_t> bankBytes(int bank) const { return makefs::BuildBank(bank, manifest_.banks.at(bank)); }
+    void writeBytes(int bank, const std::vector<uint8_t>& bytes) {
+        dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
+    }
+    std::string text() const { return IzPrintCapture::text(); }
+
+    makefs::Manifest manifest_;
+};
+
+TEST_F(GeneratedBankTest, EveryBankOfTheManifestLoadsWithItsEntriesOfTheirKinds) {
+    for (const auto& [bank, rows] : manifest_.banks) {
+        SCOPED_TRACE(DataBankTypeTable[bank].name);
+        writeBytes(bank, bankBytes(bank));
+        load(bank);
+        ASSERT_EQ(DataMgr_IsLoadDataBank(bank), 1);
+        EXPECT_EQ(text().find("couldn't init databank"), std::string::npos) << text();
+        int models = 0;
+        for (const auto& [entry, row] : rows.entries) {
+            SCOPED_TRACE(entry);
+            EXPECT_EQ(DataMgr_GetKind(bank, entry), kindOf(row.kind));
+            if (row.kind != "HSND") {
+                EXPECT_NE(DataMgr_GetData(bank, entry), nullptr);
+            }
+            models += row.kind == "HMDL";
+        }
+        EXPECT_EQ(CDataManager::GetObject3DNum(bank), models);
+        if (models > 0) {
+            EXPECT_NE(DataMgr_GetObject3D(bank, models - 1), nullptr);
+        }
+        freeBank(bank);
+    }
+}
+
+TEST_F(GeneratedBankTest, AChangedChunkHeaderByteFailsThatBankAloneAndTheNextLoads) {
+    const int ranking = 160;
+    const int entry = 0;  // the ranking's camera motion
+    ASSERT_EQ(manifest_.banks.at(ranking).entries.at(entry).kind, "HCAM");
+    std::vector<uint8_t> bytes = bankBytes(ranking);
+    // The chunk's place, found on a resolved copy; the file keeps the bytes
+    // as written.
+    std::vector<uint8_t> resolved = bytes;
+    IzChunk* archive = reinterpret_cast<IzChunk*>(resolved.data());
+    ASSERT_EQ(IzIZCA_Initialize(archive, nullptr, nullptr, unsigned(resolved.size())), 1);
+    const size_t at = size_t(reinterpret_cast<uint8_t*>(IzIZCA_GetCnk(archive, 0, entry)) - resolved.data());
+    ASSERT_EQ(std::memcmp(bytes.data() + at, "HCAM", 4), 0);
+    // The stated data size's low byte loses 16: the camera image no longer
+    // fits its chunk.
+    ASSERT_GE(bytes[at + 4], 16);
+    bytes[at + 4] = uint8_t(bytes[at + 4] - 16);
+    writeBytes(ranking, bytes);
+    load(ranking);
+    EXPECT_NE(text().find("couldn't init databank (ranking,0)\n"), std::string::npos) << text();
+    EXPECT_EQ(DataMgr_IsLoadDataBank(ranking), 0);
+    EXPECT_EQ(DataMgr_GetData(ranking, entry), nullptr);
+
+    const int title = 308;
+    writeBytes(title, bankBytes(title));
+    load(title);
+    EXPECT_EQ(DataMgr_IsLoadDataBank(title), 1);
+    EXPECT_EQ(DataMgr_GetKind(title, 2), DATA_KIND_HCSA);
+    EXPECT_EQ(text().find("couldn't init databank (title"), std::string::npos);
+}
+
+TEST_F(GeneratedBankTest, AMissingBankFileLeavesABankWithoutEntries) {
+    load(308);
+    EXPECT_EQ(CDataManager::GetDataNum(308), 0);
+    EXPECT_EQ(DataMgr_GetData(308, 2), nullptr);
+    EXPECT_EQ(DataMgr_GetKind(308, 2), DATA_KIND_NONE);
+    writeBytes(111, bankBytes(111));
+    load(111);
+    EXPECT_EQ(DataMgr_IsLoadDataBank(111), 1);
+}
+
+}  // namespace
