@@ -3,6 +3,8 @@
 // and lost games, the load wait and the finish's bank releases.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/minigame/mini_game_local.h"
 #include "tests/game/minigame_fixture.h"
 
@@ -196,6 +198,35 @@ TEST_F(MiniGameTaskTest, WonGunGameWithRuleScreenRunsItsRoadFrameByFrame)
     for (int bank : {132, 320, 186, 101})
         EXPECT_EQ(DataMgr_IsLoadDataBank(bank), 0) << bank;
     EXPECT_EQ(road(), (std::vector<int>{0, 1, 3, 4, 7, 8, 9, 11, 12, 13, 14}));
+}
+
+TEST_F(MiniGameTaskTest, InstallFillsItsLinksAndKeepsTheOthers)
+{
+    GameMgrLinks links = GameLinks();
+    links.newMiniGame = nullptr;
+    GameLinks_Install(&links);
+    std::memset(g_ResultRankTbl, 0, sizeof g_ResultRankTbl);
+    MiniGame_InstallHooks();
+    const GameMgrLinks& now = GameLinks();
+    EXPECT_NE(now.newMiniGame, nullptr);
+    EXPECT_EQ(now.seStart, links.seStart) << "the game manager's other links stay";
+    EXPECT_EQ(now.createMiniGameDemo, links.createMiniGameDemo);
+    EXPECT_EQ(g_ResultRankTbl[4][1], 2200);
+    EXPECT_EQ(g_ResultRankTbl[4][RESULT_RANK_GROUP + 3], 4200);
+    EXPECT_EQ(g_ResultRankTbl[21][3], 9999);
+
+    // The link makes the registered task; a number without one has none.
+    MiniGame_SetFactory(7, nullptr);
+    EXPECT_EQ(now.newMiniGame(root, 7, 0, 0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(enterGame(4, true, true));
+    game()->gauge[0] = 0.3f;
+    game()->shareDone[1] = 1;
+    GameUIMiniGameView view;
+    ASSERT_EQ(GameUI_ReadMiniGame(&view), 1) << "the interface reads the running game";
+    EXPECT_EQ(view.playerMode, 2);
+    EXPECT_EQ(view.rate[0], 0.3f);
+    EXPECT_EQ(view.halfReached[0], 0);
+    EXPECT_EQ(view.halfReached[1], 1);
 }
 
 }  // namespace
