@@ -234,6 +234,7 @@ typedef CMiniGame* (*MiniGameFactory)(MlTask* parent, int gameNo, signed char pl
 void MiniGame_SetFactory(int gameNo, MiniGameFactory factory);
 CMiniGame* MiniGame_New(MlTask* parent, int gameNo, signed char playerMode, signed char level);
 
-// Fills the game manager's mini-game creation, the HUD's reader of the
-// running game and the result rank thresholds (read-modify-write).
+// Fills the game manager's mini-game creation and manager set-up, the HUD's
+// reader of the running game and the result rank thresholds, and registers
+// the sample game and the last boss (read-modify-write).
 void MiniGame_InstallHooks();

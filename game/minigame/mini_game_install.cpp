@@ -10,6 +10,7 @@
 #include "game/hud/ui_gauge.h"
 #include "game/minigame/mini_game.h"
 #include "game/minigame/mini_game_local.h"
+#include "game/minigame/mini_game_mgr.h"
 
 void MiniGame_FillResultRanks();
 
@@ -118,4 +119,5 @@ void MiniGame_InstallHooks()
     GameLinks_Install(&links);
     GameUI_SetMiniGameSource(readGame);
     MiniGame_FillResultRanks();
+    MiniGame_InstallGames();
 }
