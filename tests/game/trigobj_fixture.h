@@ -124,8 +124,8 @@ inline SArticleCreateParam record(int type, int paramA, KfVectorNNGL at = KfVect
 }
 
 // The cabinet stage with every bank loaded, this work's classes and the item
-// boxes installed, and arttest::TestArticle at a free type code (kRecorder)
-// to log the messages of a script id.
+// boxes installed, and arttest::TestArticle at type code 2 to log the
+// messages of a script id.
 class TrigTest : public stagecab::CabinetStageTest {
 protected:
     void writeBanks() override
@@ -142,10 +142,6 @@ protected:
             saved_[t] = ArticleMgr_GetTypeCreator(t);
         TrigObj_InstallHooks();
         Item_InstallHooks();
-        for (int t = ARTICLE_TYPE_NUM - 1; t >= 0 && recorder_ < 0; t--)
-            if (ArticleMgr_GetTypeCreator(t) == nullptr)
-                recorder_ = t;
-        ASSERT_GE(recorder_, 0);
         ArticleMgr_RegisterType(recorder_, ArticleCreateOf<arttest::TestArticle>);
         arttest::log().clear();
         stagecab::CabinetStageTest::SetUp();
@@ -170,7 +166,8 @@ protected:
     }
 
     ArticleCreateFunc saved_[ARTICLE_TYPE_NUM] = {};
-    int recorder_ = -1;
+    // A code none of the classes under test uses; every code is put back.
+    int recorder_ = 2;
 };
 
 }  // namespace trigtest
