@@ -1,6 +1,7 @@
 // The managers of a mini game on the headless display: MiniGameCreateMgr
 // makes the twelve managers as children in their order, resets the glare
-// and post-effect managers, and the managers die with the family.
+// and post-effect managers, and the managers die with the family. The
+// last-boss task's drawing by phase with a recording phase object.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -20,6 +21,9 @@
 #include "game/render/reflect_mgr.h"
 #include "game/render/shadow_mgr.h"
 #include "game/stage/article_mgr.h"
+#include "game/app/pause_mgr.h"
+#include "tests/game/lastboss_recorder.h"
+#include "tests/game/minigame_fixture.h"
 #include "tests/game/screen_effect_display_fixture.h"
 
 namespace {
@@ -58,6 +62,52 @@ TEST_F(MiniGameMgrDisplayTest, CreatesTheTwelveManagersInOrderAndResetsGlareAndP
     tasks_.ExecCleanUp();
     for (MlTask* m : managers())
         EXPECT_EQ(m, nullptr) << "every manager dies with the family";
+}
+
+// Draw hands the phase to the phase object's drawing (ClearDraw never), also
+// while the pause manager holds the game, and nothing while layer 5 cannot
+// render.
+TEST_F(MiniGameMgrDisplayTest, LastBossDrawCallsThePhaseObjectsDrawingByPhase)
+{
+    mgtest::Calls calls;
+    mgtest::Calls::current() = &calls;
+    const MiniGameCalls recording = mgtest::recordingCalls();
+    MiniGame_SetCalls(&recording);
+    lbtest::Log log;
+    lbtest::Log::current() = &log;
+    {
+        CLastBoss boss(root_, MINIGAME_LAST_BOSS, 0, 0);
+        boss.subPhase = 0;
+        boss.phaseObject = lbtest::RecordingBoss::make(&boss);
+        using Calls = std::vector<std::string>;
+        const Calls want[MG_FINISH + 1] = {
+            {}, {}, {}, {"InitDraw@0"}, {}, {}, {"ReTryDraw@0", "ReadyDraw@0"}, {"ReadyDraw@0"},
+            {"Draw@0"}, {"SuccessDraw@0"}, {"FailDraw@0"}, {"ResultDraw@0"}, {"CloseDraw@0"}, {}, {},
+        };
+        g_CPauseMgr.paused = 1;
+        for (int p = 0; p <= MG_FINISH; p++) {
+            SCOPED_TRACE(p);
+            log.calls.clear();
+            boss.phase = static_cast<int8_t>(p);
+            boss.Draw();
+            EXPECT_EQ(log.calls, want[p]);
+        }
+        g_CPauseMgr.paused = 0;
+        HyEnv* layer5 = layer(5);
+        HyCamera* cam = layer5->m_camera;
+        layer5->m_camera = nullptr;
+        log.calls.clear();
+        boss.phase = MG_LOOP;
+        boss.Draw();
+        EXPECT_TRUE(log.calls.empty());
+        layer5->m_camera = cam;
+        log.calls.clear();
+    }
+    EXPECT_EQ(log.calls, std::vector<std::string>({"Clear@0"})) << "the destructor clears it";
+    EXPECT_EQ(log.deleted, 1);
+    lbtest::Log::current() = nullptr;
+    MiniGame_SetCalls(nullptr);
+    mgtest::Calls::current() = nullptr;
 }
 
 }  // namespace
