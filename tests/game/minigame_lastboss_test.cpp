@@ -275,7 +275,10 @@ TEST_F(LastBossTest, Game29RunsItsThreePhasesAndEndsThroughTheResult)
     EXPECT_EQ(g_MiniGameTbl[MINIGAME_LAST_BOSS].retryBonus, 0.0f);
     EXPECT_EQ(b->phaseObject, nullptr);
     EXPECT_EQ(log_.deleted, 1);
+    calls.clear();
+    phases.clear();
     ASSERT_TRUE(bossTo(MG_INIT));
+    EXPECT_EQ(road(), std::vector<int>({MG_CLEAR, MG_LASTBOSSLOAD})) << "the banks and the curtain awaited";
     EXPECT_EQ(DataMgr_IsLoadDataBank(94), 1);
     EXPECT_EQ(DataMgr_IsLoadDataBank(107), 1);
     EXPECT_EQ(DataMgr_IsLoadDataBank(108), 1);
@@ -284,6 +287,12 @@ TEST_F(LastBossTest, Game29RunsItsThreePhasesAndEndsThroughTheResult)
     frameBoss();
     EXPECT_EQ(log_.made[2], 1);
     ASSERT_TRUE(bossTo(MG_LOOP));
+    {
+        const std::vector<int> r = road();
+        EXPECT_EQ(std::find(r.begin(), r.end(), int(MG_RULE)), r.end()) << "no rule screen for phase 2";
+        EXPECT_TRUE(calls.streams.empty()) << "the music is not restarted";
+        EXPECT_EQ(calls.clears, 0);
+    }
     ASSERT_TRUE(bossTo(MG_SUCCESS));
     // Phase 3.
     ASSERT_TRUE(bossTo(MG_LOOP));
