@@ -172,6 +172,10 @@ public:
     // The boss model's display-hold words as last written; the graphics
     // layer has no record of its own for them.
     int32_t m_iDispHold[4];
+    // Set by the gun mini game fought with the boss: the game has ended
+    // (won or lost), and the boss's one-time cue is to be kept silent.
+    int32_t m_bGameEnd = 0;
+    int32_t m_bGameCueDone = 0;
 
     static CST1BOSSAI* ms_pCST1BOSSAI;
     static int32_t s_iGachatimes;
