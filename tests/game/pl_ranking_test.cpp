@@ -1,0 +1,506 @@
+// The per-player ranking screen and its name entry over bank 158 from the
+// bank builder, made as the creator would (two records, subtitle row and
+// column, bank 158 loaded) under a task root with the player, subtitle and
+// gun managers, run frame by frame at scale 1: the ten states with and
+// without a ranked player, the music fades, an absent player, the stage and
+// overall ranks with their count-up and subtitle; the name entry's timer
+// and warnings, the smoothed cursor and its shot hold, hover, the
+// character, erase, empty and end buttons, refused names and time-out, and
+// the registration in the one-player table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "cabinet/game_io/gun_mgr.h"
+#include "game/hud/subtitle_mgr.h"
+#include "game/players/player.h"
+#include "game/players/player_mgr.h"
+#include "game/screens/pl_ranking.h"
+#include "tests/game/game_ui_fixture.h"
+#include "tests/game/mode_screen_fixture.h"
+
+namespace {
+
+struct Fade {
+    int port;
+    unsigned frames;
+    float target;
+    int stop;
+    bool operator==(const Fade&) const = default;
+};
+std::vector<Fade> g_fades;
+std::vector<int> g_sounds;
+std::vector<int> g_warnings;
+std::vector<int> g_slotStops;
+std::vector<std::pair<int, int>> g_streams;
+std::vector<int> g_streamStops;
+
+constexpr int32_t kOverallIntroEnd = 100;
+
+class PlRankingTest : public screentest::ModeScreenTest {
+protected:
+    void SetUp() override
+    {
+        ModeScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        config(0, 0, 1);
+        bankbuild::BankBuilder b;
+        b.crops(PLRANK_ENTRY_CROPS, {uitest::pictureCrops()});
+        b.scene(PLRANK_ENTRY_TEXTURE, bankbuild::placeholderScene());
+        const std::vector<int32_t> short_(60, 20);
+        for (int e = 0; e < 56; e++)
+            b.scene(e, uitest::spriteScene(e % 40, short_));
+        // The overall-rank sprites and the cursors play long intros.
+        for (int e : {51, 52, 53, 2, 3})
+            b.scene(e, uitest::spriteScene(e % 40, std::vector<int32_t>(60, kOverallIntroEnd)));
+        write(PLRANK_BANK, b);
+        load(PLRANK_BANK);
+
+        players_ = new_PlayerMgr(root_);
+        subtitles_ = new_SubTitleMgr(root_);
+        gunRoot_ = new MlTask(&idle_);
+        new_GunMgr(gunRoot_);
+        for (CPlayer* pl : players_->players)
+            pl->state = PLSTATE_PLAY;
+        g_fades.clear();
+        g_sounds.clear();
+        g_warnings.clear();
+        g_slotStops.clear();
+        g_streams.clear();
+        g_streamStops.clear();
+        PlRanking_SetFadeHook([](int port, unsigned frames, float target, int stop, int) {
+            g_fades.push_back({port, frames, target, stop});
+        });
+        g_NameEntrySeStop = [](int slot) { g_slotStops.push_back(slot); };
+        ScreenLinks& links = ScreenLinksGet();
+        links.sePlay = [](int id, float) { g_sounds.push_back(id); };
+        links.seStart = [](int slot, int id, float) { g_warnings.push_back(slot * 1000 + id); };
+        links.streamStart = [](int ch, int id) { g_streams.push_back({ch, id}); };
+        links.streamStop = [](int ch) { g_streamStops.push_back(ch); };
+    }
+    void TearDown() override
+    {
+        PlRanking_SetFadeHook(nullptr);
+        g_NameEntrySeStop = nullptr;
+        ModeScreenTest::TearDown();
+    }
+
+    static TPLRANKPLAYERINFO record(int position, int overall = 3, int score = 123456)
+    {
+        TPLRANKPLAYERINFO r{};
+        r.valid = 1;
+        r.position = position;
+        r.accuracy = 70.0f;
+        r.accuracyGrade = 1;
+        r.chainHits[0] = 4;
+        r.hitQualityGrade = 2;
+        r.score = score;
+        r.scoreGrade = 0;
+        r.overallRank = overall;
+        return r;
+    }
+    CPlRankingScreen* make(const TPLRANKPLAYERINFO& a, const TPLRANKPLAYERINFO& b, int row = 1, int column = 3)
+    {
+        const TPLRANKPLAYERINFO info[2] = {a, b};
+        screen_ = new CPlRankingScreen(root_, info, row, column);
+        return screen_;
+    }
+    // One frame; a screen that killed itself is forgotten.
+    void step()
+    {
+        system_.ExecPre();
+        system_.ExecMain();
+        system_.ExecDraw();
+        system_.ExecPost();
+        const bool killed = screen_ && screen_->IsKilled();
+        system_.ExecCleanUp();
+        if (killed)
+            screen_ = nullptr;
+    }
+    // Frames while the screen lives, recording every state it enters.
+    std::vector<int> runStates(int limit)
+    {
+        std::vector<int> states;
+        for (int i = 0; i < limit && screen_; i++) {
+            step();
+            if (screen_ && (states.empty() || states.back() != screen_->state))
+                states.push_back(screen_->state);
+        }
+        return states;
+    }
+    CGunMgr::INPUT_SET& gun(int p) { return pGunMgr->input[p]; }
+
+    CPlayerMgr* players_ = nullptr;
+    CSubTitleMgr* subtitles_ = nullptr;
+    MlTask* gunRoot_ = nullptr;
+    CPlRankingScreen* screen_ = nullptr;
+};
+
+TEST_F(PlRankingTest, NoRankedPlayerEndsAfterStateSixWithoutNameEntry)
+{
+    make(record(-1), record(-1));
+    const std::vector<int> states = runStates(3000);
+    EXPECT_EQ(screen_, nullptr) << "ended";
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(g_streams, (std::vector<std::pair<int, int>>{{0, PLRANK_MUSIC}}));
+    EXPECT_EQ(g_fades, (std::vector<Fade>{{0, 180, 0.0f, 1}})) << "the music fades once in state 5";
+    EXPECT_EQ(g_streamStops, std::vector<int>{0});
+}
+
+TEST_F(PlRankingTest, RankedPlayerGoesThroughNameEntryAndKillsItself)
+{
+    config()->rankings->solo[4] = tagRANKDATA{};
+    make(record(4), record(-1));
+    std::vector<int> states;
+    for (int i = 0; i < 3000 && screen_; i++) {
+        step();
+        if (!screen_)
+            break;
+        if (states.empty() || states.back() != screen_->state)
+            states.push_back(screen_->state);
+        if (screen_->state == 8 && screen_->nameEntry && screen_->nameEntry->IsReady()) {
+            CNameEntryPlayer* p = screen_->nameEntry->players[0];
+            if (!p->finished) {
+                p->OnShotCharacter(2);
+                p->OnShotCharacter(GNAME_BUTTON_END);
+            }
+        }
+    }
+    EXPECT_EQ(screen_, nullptr) << "ended";
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5, 7, 8, 9, 10}));
+    EXPECT_EQ(g_streams, (std::vector<std::pair<int, int>>{{0, PLRANK_MUSIC}, {0, PLRANK_ENTRY_MUSIC}}));
+    EXPECT_EQ(g_fades, (std::vector<Fade>{{0, 180, 0.0f, 1}, {0, 10, 1.0f, 0}, {0, 180, 0.0f, 1}}));
+    EXPECT_EQ(g_streamStops, std::vector<int>{0});
+    const tagRANKDATA& row = pConfigMgr->rankings->solo[4];
+    EXPECT_EQ(row.name[0], 2);
+    EXPECT_EQ(row.name[1], -1);
+    EXPECT_EQ(row.name[3], -999);
+    EXPECT_EQ(pConfigMgr->rankingsDirty, 1) << "the name entry's deletion asks for the write";
+}
+
+TEST_F(PlRankingTest, AbsentPlayerHasNoPanelMetersOrOverallRankAndEndsAtOnce)
+{
+    TPLRANKPLAYERINFO off{};
+    off.position = -1;
+    make(record(-1), off);
+    while (screen_ && screen_->state < 5)
+        step();
+    ASSERT_NE(screen_, nullptr);
+    CPlRankingPlayer* absent = screen_->players[1];
+    EXPECT_EQ(absent->IsEnd(), 1);
+    EXPECT_FALSE(absent->IsReady());
+    EXPECT_EQ(absent->meter[0], nullptr);
+    EXPECT_EQ(absent->ttlRank, nullptr);
+    EXPECT_NE(screen_->players[0]->meter[2], nullptr);
+    EXPECT_NE(screen_->players[0]->ttlRank, nullptr);
+    EXPECT_EQ(screen_->players[0]->IsEnd(), 0);
+}
+
+TEST_F(PlRankingTest, OverallRankCountUpStageRanksDelaysAndSubtitle)
+{
+    struct Case {
+        int overall, ticks;
+    };
+    for (const Case c : {Case{7, 1}, Case{0, 8}, Case{4, 4}}) {
+        SCOPED_TRACE(c.overall);
+        CPlayer* pl = players_->players[0];
+        for (int s = 0; s < 6; s++)
+            pl->grades[s] = 6;
+        pl->grades[0] = 1;
+        pl->grades[2] = 4;
+        make(record(-1, c.overall), TPLRANKPLAYERINFO{});
+        while (screen_->state != 5)
+            step();
+        CPlRankingTtlRank* t = screen_->players[0]->ttlRank;
+        ASSERT_NE(t, nullptr);
+        // Small layout: stage rank r at bank 15 + 2r; 6 for a stage never played.
+        EXPECT_EQ(t->stage[0].GetAnimBankNo(), 17);
+        EXPECT_EQ(t->stage[2].GetAnimBankNo(), 23);
+        EXPECT_EQ(t->stage[5].GetAnimBankNo(), 27);
+        EXPECT_EQ(t->overall[0].GetAnimBankNo(), 17 + 2 * c.overall);
+        // The overall-rank sprites wait 48, 148 and 188 frames.
+        std::vector<float> starts(3, -1.0f);
+        while (screen_->stateTimer < 300.0f) {
+            step();
+            for (int i = 0; i < 3; i++)
+                if (starts[i] < 0.0f && t->overall[i].GetFrame() > 0.0f)
+                    starts[i] = t->timer;
+        }
+        EXPECT_NEAR(starts[0], 49.0f, 1.0f);
+        EXPECT_NEAR(starts[1], 149.0f, 1.0f);
+        EXPECT_NEAR(starts[2], 189.0f, 1.0f);
+        EXPECT_EQ(t->rankSteps, c.ticks);
+        // The subtitle after the third sprite's intro: row 1, column 3.
+        EXPECT_EQ(subtitles_->textBuf[0].use, 1);
+        EXPECT_EQ(subtitles_->textBuf[0].line, playerranking_subtitle_tbl[11]);
+        EXPECT_EQ(subtitles_->textBuf[0].line, 61);
+        EXPECT_FLOAT_EQ(subtitles_->textBuf[0].time, 160.0f);
+        EXPECT_EQ(subtitles_->textBuf[1].use, 0);
+        screen_->Kill();
+        step();
+        screen_ = nullptr;
+        g_pJobMgr->Flush();
+        load(PLRANK_BANK);
+    }
+}
+
+TEST_F(PlRankingTest, OverallRankTicksAreSoundsOnePerTenFrames)
+{
+    make(record(-1, 5), TPLRANKPLAYERINFO{});
+    while (screen_->state != 5)
+        step();
+    CPlRankingTtlRank* t = screen_->players[0]->ttlRank;
+    int steps = 0;
+    std::vector<float> at;
+    while (screen_->stateTimer < 140.0f) {
+        step();
+        if (t->rankSteps != steps) {
+            steps = t->rankSteps;
+            at.push_back(t->overall[0].GetFrame());
+        }
+    }
+    EXPECT_EQ(at, (std::vector<float>{10.0f, 20.0f, 30.0f}));
+}
+
+// ---- the name entry alone ----
+
+class GenericNameEntryTest : public PlRankingTest {
+protected:
+    void SetUp() override
+    {
+        PlRankingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        info_[0] = record(2);
+        info_[1] = record(-1);
+        host_ = {info_, &pending_};
+        crops_ = CsNewCrops(PLRANK_BANK, PLRANK_ENTRY_CROPS, PLRANK_ENTRY_TEXTURE);
+        entry_ = new CNameEntryScreen(root_, crops_, host_);
+        // Buttons in a row of 30 boxes, 20 wide, at y 100 to 120.
+        for (int i = 0; i < GNAME_BUTTONS; i++)
+            entry_->button[i] = {20.0f * float(i), 100.0f, 20.0f * float(i + 1), 120.0f, 0, 0.0f};
+        config()->rankings->solo[2] = tagRANKDATA{};
+    }
+    void TearDown() override
+    {
+        delete entry_;
+        entry_ = nullptr;
+        delete crops_;
+        PlRankingTest::TearDown();
+    }
+    // The gun's bytes for an aim at (x, y) of the 640 x 480 screen.
+    void aim(int p, float x, float y, bool trigger = false, bool off = false)
+    {
+        gun(p).x = uint8_t(x / 640.0f * 255.0f + 0.5f);
+        gun(p).y = uint8_t(y / 480.0f * 255.0f + 0.5f);
+        gun(p).trigger = trigger ? 1 : 0;
+        gun(p).offScreen = off ? 1 : 0;
+    }
+    void entryFrame()
+    {
+        entry_->Main();
+        entry_->players[0]->Main();
+        entry_->players[1]->Main();
+        entry_->MainOut();
+    }
+    CNameEntryPlayer* p0() { return entry_->players[0]; }
+
+    TPLRANKPLAYERINFO info_[2];
+    int32_t pending_ = -1;
+    NameEntryHost host_{};
+    CCsTextureCrops* crops_ = nullptr;
+    CNameEntryScreen* entry_ = nullptr;
+};
+
+TEST_F(GenericNameEntryTest, RegistNameWritesTheRowAndIgnoresOutsidePositions)
+{
+    tagRANKDATA* solo = pConfigMgr->rankings->solo;
+    for (int i = 0; i < 10; i++)
+        solo[i] = tagRANKDATA{1000 * i, {7, 7, 7, 5}, 1};
+    NameEntry_RegistName(9, 1, 2, -1);
+    EXPECT_EQ(solo[9].name[0], 1);
+    EXPECT_EQ(solo[9].name[1], 2);
+    EXPECT_EQ(solo[9].name[2], -1);
+    EXPECT_EQ(solo[9].name[3], -999);
+    EXPECT_EQ(solo[9].score, 9000) << "score and side untouched";
+    EXPECT_EQ(solo[9].player, 1);
+    for (int bad : {-1, 10, 100}) {
+        NameEntry_RegistName(bad, 3, 3, 3);
+        for (int i = 0; i < 9; i++)
+            EXPECT_EQ(solo[i].name[0], 7) << bad;
+    }
+}
+
+TEST_F(GenericNameEntryTest, PlayerWithoutPositionStartsFinished)
+{
+    EXPECT_TRUE(entry_->players[1]->finished);
+    EXPECT_FALSE(entry_->players[1]->IsReady());
+    EXPECT_FALSE(p0()->finished);
+    EXPECT_TRUE(p0()->IsReady());
+    // 123456 in seven digits: units first, blank above the sixth.
+    EXPECT_FLOAT_EQ(p0()->digit[0].GetFrame(), 6.0f);
+    EXPECT_FLOAT_EQ(p0()->digit[5].GetFrame(), 1.0f);
+    EXPECT_EQ(p0()->digit[5].GetAnimBankNo(), 5);
+    EXPECT_EQ(p0()->digit[6].GetAnimBankNo(), 6);
+    EXPECT_EQ(p0()->rank.GetAnimBankNo(), 21 + 4) << "position 2";
+}
+
+TEST_F(GenericNameEntryTest, CharactersEraseEmptyAndEndOnATableOfCases)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> shots;
+        int name[3];
+        int cursor;
+        int sounds;
+        bool finished;
+        int row[3];
+    };
+    const Case cases[] = {
+        {"three characters", {1, 2, 3}, {1, 2, 3}, 2, 3, false, {-9, -9, -9}},
+        {"a fourth replaces the third", {1, 2, 3, 4}, {1, 2, 4}, 2, 4, false, {-9, -9, -9}},
+        {"erase on an empty first position does nothing", {27}, {-1, -1, -1}, 0, 0, false, {-9, -9, -9}},
+        {"erase after an empty position takes the one before", {1, 2, 27}, {1, -1, -1}, 1, 3, false, {-9, -9, -9}},
+        {"erase the character at the cursor", {1, 2, 3, 27}, {1, 2, -1}, 1, 4, false, {-9, -9, -9}},
+        {"empty position", {1, 28, 3}, {1, -1, 3}, 2, 3, false, {-9, -9, -9}},
+        {"empty position at the last place does nothing", {1, 2, 28}, {1, 2, -1}, 2, 2, false, {-9, -9, -9}},
+        {"end registers the name", {1, 2, 3, 29}, {1, 2, 3}, 2, 3, true, {1, 2, 3}},
+        {"a refused name becomes the default", {18, 4, 23, 29}, {0, 0, 0}, 2, 3, true, {0, 0, 0}},
+        {"an empty name ends empty", {29}, {-1, -1, -1}, 0, 0, true, {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete entry_;
+        pConfigMgr->rankings->solo[2] = tagRANKDATA{0, {-9, -9, -9, 0}, 0};
+        entry_ = new CNameEntryScreen(root_, crops_, host_);
+        g_sounds.clear();
+        for (int s : c.shots)
+            p0()->OnShotCharacter(s);
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(p0()->character[k], c.name[k]) << k;
+        EXPECT_EQ(p0()->cursorPos, c.cursor);
+        EXPECT_EQ(int(g_sounds.size()), c.sounds);
+        EXPECT_EQ(bool(p0()->finished), c.finished);
+        const tagRANKDATA& row = pConfigMgr->rankings->solo[2];
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(row.name[k], c.row[k]) << k;
+        EXPECT_EQ(row.name[3], c.finished ? -999 : 0);
+        if (c.finished) {
+            EXPECT_EQ(pending_, 0) << "the end asks the ranking screen for a sound";
+        }
+        pending_ = -1;
+    }
+    // Registration happens once: a time-out after the end changes nothing.
+    p0()->character[0] = 5;
+    p0()->OnTimeOut();
+    p0()->RegistName();
+    EXPECT_EQ(pConfigMgr->rankings->solo[2].name[0], -1);
+    // A hit button is marked for 30 frames.
+    EXPECT_EQ(entry_->button[GNAME_BUTTON_END].state, 2);
+    EXPECT_FLOAT_EQ(entry_->button[GNAME_BUTTON_END].highlight, 30.0f);
+}
+
+TEST_F(GenericNameEntryTest, TimeOutRegistersRefusedAsDefaultAndEmptyAsEmpty)
+{
+    struct Case {
+        std::vector<int> shots;
+        int row[3];
+    };
+    for (const Case& c : {Case{{18, 4, 23}, {0, 0, 0}}, Case{{}, {-1, -1, -1}}, Case{{7}, {7, -1, -1}}}) {
+        delete entry_;
+        entry_ = new CNameEntryScreen(root_, crops_, host_);
+        for (int s : c.shots)
+            p0()->OnShotCharacter(s);
+        entry_->remaining = 0.001f;
+        entry_->timer.SetAnimBankNo(5);  // past its first animation
+        entryFrame();
+        EXPECT_TRUE(p0()->finished);
+        EXPECT_FALSE(p0()->cursorShown);
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(pConfigMgr->rankings->solo[2].name[k], c.row[k]) << k;
+        EXPECT_EQ(g_slotStops.back(), 0) << "the warning's slot stopped";
+    }
+}
+
+TEST_F(GenericNameEntryTest, TimerWaitsForItsFirstAnimationWarnsAtTenAndFiveAndIsSilencedEarly)
+{
+    // The timer's first bank (4) ends at frame 20.
+    for (int i = 0; i < 15; i++)
+        entryFrame();
+    EXPECT_FLOAT_EQ(entry_->remaining, 30.0f);
+    while (entry_->timer.GetAnimBankNo() == 4)
+        entryFrame();
+    entryFrame();
+    EXPECT_LT(entry_->remaining, 30.0f);
+    while (entry_->remaining >= 10.0f)
+        entryFrame();
+    EXPECT_EQ(g_warnings, std::vector<int>{0}) << "sound 0 in slot 0 at 10 s";
+    while (entry_->remaining >= 5.0f)
+        entryFrame();
+    EXPECT_EQ(g_warnings, (std::vector<int>{0, 0}));
+    EXPECT_NEAR(entry_->timer.GetFrame(), 5000.0f - entry_->remaining * 100.0f, 0.5f);
+    // The pair finishes early: the warning is silenced once.
+    p0()->OnShotCharacter(GNAME_BUTTON_END);
+    entryFrame();
+    EXPECT_EQ(entry_->warningCount, -1);
+    EXPECT_EQ(g_slotStops, std::vector<int>{0});
+    const float left = entry_->remaining;
+    entryFrame();
+    EXPECT_FLOAT_EQ(entry_->remaining, left) << "the timer stops with the pair finished";
+}
+
+TEST_F(GenericNameEntryTest, CursorIsTheMeanOfEightSamplesResetOffScreenAndHeldAfterAShot)
+{
+    for (int i = 0; i < 8; i++) {
+        aim(0, 80.0f * float(i), 40.0f);
+        entryFrame();
+    }
+    float mean = 0.0f;
+    for (int i = 0; i < 8; i++)
+        mean += float(uint8_t(80.0f * float(i) / 640.0f * 255.0f + 0.5f)) / 255.0f * 640.0f;
+    mean /= 8.0f;
+    EXPECT_NEAR(p0()->aimX, mean, 1e-3f);
+    EXPECT_EQ(p0()->sampleCount, 8);
+    // A ninth sample replaces the first.
+    aim(0, 600.0f, 40.0f);
+    entryFrame();
+    EXPECT_GT(p0()->aimX, mean);
+    EXPECT_EQ(p0()->sampleCount, 8);
+    // Off screen: the samples start again, the aim keeps its value.
+    const float kept = p0()->aimX;
+    aim(0, 10.0f, 10.0f, false, true);
+    entryFrame();
+    EXPECT_EQ(p0()->sampleCount, 0);
+    EXPECT_FLOAT_EQ(p0()->aimX, kept);
+    EXPECT_FALSE(p0()->aimValid);
+    aim(0, 30.0f, 110.0f);
+    entryFrame();
+    EXPECT_NEAR(p0()->aimX, 30.0f, 2.0f) << "one sample after the reset";
+    EXPECT_TRUE(p0()->aimValid);
+    // Hover on button 1 while the aim stays on it.
+    for (int i = 0; i < 8; i++)
+        entryFrame();
+    EXPECT_EQ(entry_->button[1].state, 1);
+    EXPECT_EQ(entry_->buttonSprite[1].GetAnimBankNo(), 7);
+    // The shot: button 1 becomes the first character and the cursor holds
+    // the shot position for 25 frames of the shot animation.
+    aim(0, 30.0f, 110.0f, true);
+    entryFrame();
+    EXPECT_EQ(p0()->character[0], 1);
+    EXPECT_EQ(entry_->button[1].state, 2);
+    const float shotX = p0()->cursorX;
+    aim(0, 500.0f, 300.0f, false);
+    int held = 0;
+    while (p0()->cursorX == shotX && held < 100) {
+        entryFrame();
+        held++;
+    }
+    EXPECT_GE(held, 24);
+    EXPECT_LE(held, 27);
+    // The hover highlight fades two frames after the aim has left.
+    EXPECT_EQ(entry_->button[5].state, 0);
+}
+
+}  // namespace
