@@ -442,13 +442,13 @@ void CGunGame01::CheckHitTooth()
 
 int CGunGame01::ShotRay(int side, const IzCollisionLine& ray)
 {
+    // A ray starting at the origin tests no tooth and counts as a miss.
     const float len2 = ray.pos.x * ray.pos.x + ray.pos.y * ray.pos.y + ray.pos.z * ray.pos.z;
-    if (len2 <= 0.001f * 0.001f)
-        return 0;
+    const int tested = len2 > 0.001f * 0.001f ? GUNGAME01_TEETH : 0;
     const signed char player = static_cast<signed char>(side);
     bool nearAny = false;
     int scored = 0;
-    for (int i = 0; i < GUNGAME01_TEETH; i++) {
+    for (int i = 0; i < tested; i++) {
         const KfMatrixNNGL m = ToothMatrix(i);
         KfVectorNNGL centre = KfVectorPoint(m.m[12], m.m[13], m.m[14]);
         if (IzCollisionDistanceP2L(&centre, &ray, nullptr) >= hitRadius)
