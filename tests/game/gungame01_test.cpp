@@ -377,4 +377,55 @@ TEST_F(GunGame01Test, TheEndsStartTheirEffectOnceAndDropTheMouthEffect)
     EXPECT_EQ(w->trunk, nullptr);
 }
 
+TEST_F(GunGame01Test, ShotEffectsCycleThroughTheirIdsReusingTheFirstAfter300)
+{
+    CGunGame01* g = play(0, 0);
+    const KfVectorNNGL aim = KfVectorPoint(0.0f, 0.0f, 100.0f);
+    EXPECT_EQ(g->FireShotEffect(0, aim), 11001);
+    EXPECT_EQ(g->FireShotEffect(1, aim), 11002);
+    for (int i = 2; i < 300; i++)
+        g->FireShotEffect(0, aim);
+    ASSERT_EQ(liveCount(11001), 1);
+    EXPECT_EQ(g->FireShotEffect(0, aim), 11001) << "the 301st shot";
+    EXPECT_EQ(liveCount(11001), 1) << "the running one was killed first";
+    EXPECT_EQ(g->shotCount, 301);
+}
+
+TEST_F(GunGame01Test, TheCleanupWaits70FramesThenClearsTheStageOnce)
+{
+    CGunGame01* g = play(0, 0);
+    g->PlayStep();
+    g->hitCount = 1;
+    g->PlayStep();
+    ASSERT_NE(g->milestoneTrunk, nullptr);
+    g->endWorkDone = 0;
+    g->CleanupStep();
+    EXPECT_EQ(g->milestoneTrunk, nullptr);
+    EXPECT_EQ(g->endWorkDone, 1);
+    for (int i = 1; i < 70; i++)
+        g->CleanupStep();
+    EXPECT_EQ(g->cleanupStep, 0) << "70 frames are not above 70";
+    g->CleanupStep();
+    EXPECT_EQ(g->cleanupStep, 1);
+    g->CleanupStep();
+    EXPECT_EQ(g->cleanupStep, 2);
+    g->CleanupStep();
+    EXPECT_EQ(g->cleanupStep, 2);
+}
+
+TEST_F(GunGame01Test, TheInstallRegistersGameZero)
+{
+    MiniGame_SetFactory(GUNGAME01_NO, nullptr);
+    EXPECT_EQ(MiniGame_New(root_, 0, 0, 0), nullptr);
+    GunGame01_InstallHooks();
+    CMiniGame* made = MiniGame_New(root_, 0, 2, 3);
+    ASSERT_NE(made, nullptr);
+    CGunGame01* g = dynamic_cast<CGunGame01*>(made);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->stageCounts[3], 4);
+    EXPECT_EQ(g->hitRadius, 0.8f);
+    delete made;
+    MiniGame_SetFactory(GUNGAME01_NO, nullptr);
+}
+
 }  // namespace

@@ -342,10 +342,10 @@ void CGunGame01::Main()
                 sceneTimer = -100000;
             }
         }
-        _cleanup();
+        CleanupStep();
         break;
     case MG_FAILED:
-    case MG_RESULT: _cleanup(); break;
+    case MG_RESULT: CleanupStep(); break;
     case MG_CLEAR: _clear(); break;
     default: break;
     }
@@ -428,16 +428,22 @@ void CGunGame01::CheckHitTooth()
         const int aimed = Input_GetTarget(player, 5, 0, &ray.pos, &ray.vec, nullptr, nullptr, nullptr);
         // A side whose aim gives no ray still fires its shot effect but
         // scores nothing and keeps its combo.
-        KfVectorNNGL aim = KfVectorPoint(ray.vec.x * 200.0f, ray.vec.y * 200.0f, ray.vec.z * 200.0f + 200.0f);
-        const int id = shotEffectIds[shotCount % GUNGAME01_SHOT_EFFECTS];
-        killLive(id);
-        startEffect(id, side == 0 ? 4 : 5, side == 0 ? 12 : 13, 17, aim);
-        if (pAcrPlayMgr)
-            pAcrPlayMgr->SetScl(id, KfVectorPoint(2.0f, 2.0f, 1.0f));
-        shotCount++;
+        const KfVectorNNGL aim = KfVectorPoint(ray.vec.x * 200.0f, ray.vec.y * 200.0f, ray.vec.z * 200.0f + 200.0f);
+        FireShotEffect(side, aim);
         if (aimed)
             ShotRay(side, ray);
     }
+}
+
+int CGunGame01::FireShotEffect(int side, const KfVectorNNGL& aim)
+{
+    const int id = shotEffectIds[shotCount % GUNGAME01_SHOT_EFFECTS];
+    killLive(id);
+    startEffect(id, side == 0 ? 4 : 5, side == 0 ? 12 : 13, 17, aim);
+    if (pAcrPlayMgr)
+        pAcrPlayMgr->SetScl(id, KfVectorPoint(2.0f, 2.0f, 1.0f));
+    shotCount++;
+    return id;
 }
 
 int CGunGame01::ShotRay(int side, const IzCollisionLine& ray)
@@ -531,7 +537,7 @@ void CGunGame01::BossFailed()
     cleanupTimer = 0.0f;
 }
 
-void CGunGame01::_cleanup()
+void CGunGame01::CleanupStep()
 {
     if (cleanupStep == 0) {
         cleanupTimer += mg::Scale();

@@ -80,6 +80,9 @@ public:
     void InitTooth();
     // The shots of one frame for both sides.
     void CheckHitTooth();
+    // Starts a side's shot effect at the aim point with the next of the 300
+    // shot ids (a live effect of that id is killed first); returns the id.
+    int FireShotEffect(int side, const KfVectorNNGL& aim);
     // One shot of a side along a ray; returns the teeth it scored.
     int ShotRay(int side, const IzCollisionLine& ray);
     void DrawTooth();
@@ -129,10 +132,11 @@ public:
     // LOOP's work: the shots, the looping mouth effect, the milestone and
     // the extra teeth.
     void PlayStep();
+    // The clean-up of SUCCESS, FAILED and RESULT, one frame.
+    void CleanupStep();
 
 private:
     void _ready();
-    void _cleanup();
     void _clear();
     void _markExtraTeeth();
     void _releaseEffects();
