@@ -87,9 +87,12 @@ struct NodeSpec {
 // Adds the object record and everything it points to; returns its offset.
 // With a quad, node 0 draws an emissive quad from (-h, -h) to (h, h) at z 0
 // in the given colour (morphTargetFile writes morph targets for that quad).
+// With a texture index (GL material only) the quad also carries u and v from
+// 0 to 1 and its material maps that entry of the texture list over it,
+// texels replacing the colour.
 inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint32_t type, bool quad = false,
                           float h = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}, int palette = -1,
-                          bool stdShader = false) {
+                          bool stdShader = false, int texture = -1) {
     nntest::ImageWriter& w = f.w;
     std::vector<NNS_NODE> nodes(specs.size());
     for (size_t i = 0; i < specs.size(); i++) {
@@ -137,25 +140,58 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
         descAt = w.add(desc);
         w.link(descAt + offsetof(NNS_MATERIAL_STDSHADER_DESC, color), colourAt);
     } else {
+        uint32_t texAt = 0;
+        if (texture >= 0) {
+            const NNS_TEXMAP_FILTER filter = {0x2600, 0x2600, 1.0f};  // nearest
+            const uint32_t filterAt = w.add(filter);
+            NNS_TEXMAP_DESC map = {};
+            map.type = 0x100;
+            map.index = texture;
+            map.env_mode = 0x1E01;  // replace
+            map.scale[0] = map.scale[1] = 1.0f;
+            map.wrap_s = map.wrap_t = 0x812F;  // clamp to edge
+            texAt = w.add(map);
+            w.link(texAt + offsetof(NNS_TEXMAP_DESC, filter), filterAt);
+        }
         NNS_MATERIAL_GLDESC desc = {};
         desc.flag = 0x1;
+        desc.texdesc_count = texture >= 0 ? 1 : 0;
         descAt = w.add(desc);
         w.link(descAt + offsetof(NNS_MATERIAL_GLDESC, color), colourAt);
+        if (texture >= 0) {
+            w.link(descAt + offsetof(NNS_MATERIAL_GLDESC, texdesc), texAt);
+        }
     }
     NNS_MATERIALPTR mat = {stdShader ? NNE_MATERIALTYPE_STDSHADER : NNE_MATERIALTYPE_GLDESC, nullptr};
     uint32_t matAt = w.add(mat);
     w.link(matAt + 4, descAt);
 
-    const float pos[12] = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
-    uint32_t posAt = w.addArray(pos, 12);
-    NNS_VTXARRAY_GL_DESC arr = {NNE_VTXTYPE_POSITION, 3, 0x1406, 12, nullptr};
-    uint32_t arrAt = w.add(arr);
-    w.link(arrAt + offsetof(NNS_VTXARRAY_GL_DESC, pointer), posAt);
+    uint32_t posAt = 0;
+    uint32_t arrAt = 0;
     NNS_VTXLIST_GL_DESC list = {};
     list.type = NNE_VTXTYPE_POSITION;
     list.vertex_count = 4;
-    list.array_count = 1;
-    list.data_size = 48;
+    if (texture < 0) {
+        const float pos[12] = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
+        posAt = w.addArray(pos, 12);
+        NNS_VTXARRAY_GL_DESC arr = {NNE_VTXTYPE_POSITION, 3, 0x1406, 12, nullptr};
+        arrAt = w.add(arr);
+        w.link(arrAt + offsetof(NNS_VTXARRAY_GL_DESC, pointer), posAt);
+        list.array_count = 1;
+        list.data_size = 48;
+    } else {
+        // Interleaved: x, y, z, u, v per vertex.
+        const float vtx[20] = {-h, -h, 0, 0, 0, h, -h, 0, 1, 0, h, h, 0, 1, 1, -h, h, 0, 0, 1};
+        posAt = w.addArray(vtx, 20);
+        const NNS_VTXARRAY_GL_DESC arrs[2] = {{NNE_VTXTYPE_POSITION, 3, 0x1406, 20, nullptr},
+                                              {NNE_VTXTYPE_TEXCOORD0, 2, 0x1406, 20, nullptr}};
+        arrAt = w.addArray(arrs, 2);
+        w.link(arrAt + offsetof(NNS_VTXARRAY_GL_DESC, pointer), posAt);
+        w.link(arrAt + uint32_t(sizeof(NNS_VTXARRAY_GL_DESC)) + offsetof(NNS_VTXARRAY_GL_DESC, pointer), posAt + 12);
+        list.type |= NNE_VTXTYPE_TEXCOORD0;
+        list.array_count = 2;
+        list.data_size = 80;
+    }
     uint32_t listAt = w.add(list);
     w.link(listAt + offsetof(NNS_VTXLIST_GL_DESC, arrays), arrAt);
     w.link(listAt + offsetof(NNS_VTXLIST_GL_DESC, data), posAt);
