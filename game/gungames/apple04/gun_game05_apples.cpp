@@ -42,6 +42,18 @@ void Spin(SDRAWSTATE* d, int32_t spin, float scale)
         d->rot.z += int32_t(65536.0f * scale);
 }
 
+// One step of the fall: velocity by acceleration, position by velocity,
+// both scaled by the frame time.
+void Integrate(SAPPLE* a, SDRAWSTATE* d, float scale)
+{
+    a->velocity.x += a->acceleration.x * scale;
+    a->velocity.y += a->acceleration.y * scale;
+    a->velocity.z += a->acceleration.z * scale;
+    d->pos.x += a->velocity.x * scale;
+    d->pos.y += a->velocity.y * scale;
+    d->pos.z += a->velocity.z * scale;
+}
+
 }  // namespace
 
 void CGunGame05::Update()
@@ -152,12 +164,7 @@ void CGunGame05::FinishFall(int i, bool landingSound)
             Se(403223, 1.0f);
         return;
     }
-    a.velocity.x += a.acceleration.x * scale;
-    a.velocity.y += a.acceleration.y * scale;
-    a.velocity.z += a.acceleration.z * scale;
-    d.pos.x += a.velocity.x * scale;
-    d.pos.y += a.velocity.y * scale;
-    d.pos.z += a.velocity.z * scale;
+    Integrate(&a, &d, scale);
 }
 
 void CGunGame05::_falling(int i)
@@ -186,12 +193,7 @@ void CGunGame05::_falling(int i)
         }
         return;
     }
-    a.velocity.x += a.acceleration.x * scale;
-    a.velocity.y += a.acceleration.y * scale;
-    a.velocity.z += a.acceleration.z * scale;
-    d.pos.x += a.velocity.x * scale;
-    d.pos.y += a.velocity.y * scale;
-    d.pos.z += a.velocity.z * scale;
+    Integrate(&a, &d, scale);
     Calls().setPos(13207 + i, d.pos);
 }
 
@@ -340,9 +342,11 @@ void CGunGame05::IsShootApple(KfVectorNNGL aim, signed char player)
         a.spin = -910;
         a.state = a.bomb && a.fuseTimer >= 0.0f ? APPLE_EXPLODING : APPLE_FALLING;
         a.shooter = player;
-        drawStates[i].pos.x = anchor.x;
-        drawStates[i].pos.y = anchor.y;
-        drawStates[i].pos.z = anchor.z;
+        // Back to the apple's anchor row, so an apple shot again while
+        // falling starts anew from the same place.
+        drawStates[i].pos.x = RanApple[i].x;
+        drawStates[i].pos.y = RanApple[i].y;
+        drawStates[i].pos.z = RanApple[i].z;
         const KfVectorNNGL at = Plus(drawStates[i].pos, 0.0f, 3.0f);
         Se(403239, 1.0f);
         KillFx(13109);
