@@ -47,21 +47,6 @@ void _seStop(int slot)
         SoundMgr_SeStop(slot);
 }
 
-int _p10(int i)
-{
-    int n = 1;
-    while (i-- > 0)
-        n *= 10;
-    return n;
-}
-
-void _freeScene(CCsPlayer* sprite, CellSprite::CScene** scene)
-{
-    Screen_ForgetSprite(sprite);
-    delete *scene;
-    *scene = nullptr;
-}
-
 void _init(CCsPlayer* sprite, CCsTextureCrops* crops, CellSprite::CScene* scene, int priority)
 {
     if (scene)
@@ -128,12 +113,12 @@ CNameEntryPlayer::CNameEntryPlayer(CNameEntryScreen* screen_, CCsTextureCrops* c
 
 CNameEntryPlayer::~CNameEntryPlayer()
 {
-    _freeScene(&cursor, &cursorScene);
+    Screen_FreeScene(&cursor, &cursorScene);
     for (CCsPlayer& d : digit)
         Screen_ForgetSprite(&d);
     delete digitScene;
-    _freeScene(&rank, &rankScene);
-    _freeScene(&marker, &markerScene);
+    Screen_FreeScene(&rank, &rankScene);
+    Screen_FreeScene(&marker, &markerScene);
     for (CCsPlayer& c : nameChar)
         Screen_ForgetSprite(&c);
     delete nameCharScene;
@@ -164,8 +149,9 @@ void CNameEntryPlayer::Init()
         if (digitScene == nullptr)
             break;
         digit[i].Initialize(crops, digitScene, 0, 0.0f, 4000);
-        if (i == 0 || _p10(i) <= score)
-            _show(&digit[i], large ? 1 : 5, float(score / _p10(i) % 10));
+        const int d = ScoreMeter_Digit(score, i);
+        if (d >= 0)
+            _show(&digit[i], large ? 1 : 5, float(d));
         else
             _show(&digit[i], large ? 2 : 6, 0.0f);
     }
@@ -401,10 +387,10 @@ CNameEntryScreen::CNameEntryScreen(MlTask* parent, CCsTextureCrops* crops_, cons
 
 CNameEntryScreen::~CNameEntryScreen()
 {
-    _freeScene(&title, &titleScene);
-    _freeScene(&timer, &timerScene);
+    Screen_FreeScene(&title, &titleScene);
+    Screen_FreeScene(&timer, &timerScene);
     for (int i = 0; i < GNAME_BUTTONS; i++)
-        _freeScene(&buttonSprite[i], &buttonScene[i]);
+        Screen_FreeScene(&buttonSprite[i], &buttonScene[i]);
     // The names written into the table are to be stored.
     if (pConfigMgr)
         pConfigMgr->rankingsDirty = 1;

@@ -26,13 +26,6 @@ void _fade(int port, unsigned frames, float target, int stopAtEnd)
         ArKdxAutoFadeStart(port, frames, target, stopAtEnd, -1);
 }
 
-void _freeScene(CCsPlayer* sprite, CellSprite::CScene** scene)
-{
-    Screen_ForgetSprite(sprite);
-    delete *scene;
-    *scene = nullptr;
-}
-
 // Bank, queued bank (-1 none) at frame 0, loop off.
 void _play(CCsPlayer* sprite, int bank, int queued)
 {
@@ -72,19 +65,8 @@ CPlRankingMeter::CPlRankingMeter(CPlRankingScreen* screen_, CCsTextureCrops* cro
 void CPlRankingMeter::Init()
 {
     const TPLRANKPLAYERINFO& info = screen->info[player & 1];
-    if (kind == METER_ACCURACY) {
-        value = info.accuracy;
-        subRank = info.accuracyGrade;
-    } else if (kind == METER_HEADSHOT) {
-        value = 0.0f;
-        for (int i = 0; i < METER_BARS; i++)
-            barValue[i] = float(info.chainHits[i]);
-        subRank = info.hitQualityGrade;
-    } else {
-        value = float(info.score);
-        subRank = info.scoreGrade;
-    }
-    Setup();
+    SetupFrom(info.accuracy, info.accuracyGrade, info.chainHits, info.hitQualityGrade, float(info.score),
+              info.scoreGrade);
 }
 
 void CPlRankingMeter::FadeOut()
@@ -116,9 +98,9 @@ CPlRankingTtlRank::CPlRankingTtlRank(CPlRankingScreen* screen_, CCsTextureCrops*
 CPlRankingTtlRank::~CPlRankingTtlRank()
 {
     for (int i = 0; i < PLRANK_STAGES; i++)
-        _freeScene(&stage[i], &stageScene[i]);
+        Screen_FreeScene(&stage[i], &stageScene[i]);
     for (int i = 0; i < 3; i++)
-        _freeScene(&overall[i], &overallScene[i]);
+        Screen_FreeScene(&overall[i], &overallScene[i]);
 }
 
 void CPlRankingTtlRank::Init()
@@ -215,7 +197,7 @@ CPlRankingPlayer::CPlRankingPlayer(CPlRankingScreen* screen_, CCsTextureCrops* c
     Init();
 }
 
-CPlRankingPlayer::~CPlRankingPlayer() { _freeScene(&panel, &panelScene); }
+CPlRankingPlayer::~CPlRankingPlayer() { Screen_FreeScene(&panel, &panelScene); }
 
 void CPlRankingPlayer::Init()
 {
@@ -320,8 +302,8 @@ CPlRankingScreen::CPlRankingScreen(MlTask* parent, const TPLRANKPLAYERINFO info_
 
 CPlRankingScreen::~CPlRankingScreen()
 {
-    _freeScene(&frameSprite, &frameScene);
-    _freeScene(&bannerSprite, &bannerScene);
+    Screen_FreeScene(&frameSprite, &frameScene);
+    Screen_FreeScene(&bannerSprite, &bannerScene);
     delete crops;
     crops = nullptr;
     if (g_pJobMgr)

@@ -41,13 +41,6 @@ void _init(CCsPlayer* sprite, CCsTextureCrops* crops, CellSprite::CScene* scene,
         sprite->Initialize(crops, scene, loop, 1.0f, priority);
 }
 
-void _freeScene(CCsPlayer* sprite, CellSprite::CScene** scene)
-{
-    Screen_ForgetSprite(sprite);
-    delete *scene;
-    *scene = nullptr;
-}
-
 int _p10(int i)
 {
     int n = 1;
@@ -83,15 +76,33 @@ CScoreMeter::CScoreMeter(MlTask* parent, CCsTextureCrops* crops_, int player_, i
 
 CScoreMeter::~CScoreMeter()
 {
-    _freeScene(&bar, &barScene);
+    Screen_FreeScene(&bar, &barScene);
     for (CCsPlayer& d : digit)
         Screen_ForgetSprite(&d);
     delete digitScene;
-    _freeScene(&letter, &letterScene);
-    _freeScene(&headFrame, &headFrameScene);
+    Screen_FreeScene(&letter, &letterScene);
+    Screen_FreeScene(&headFrame, &headFrameScene);
     for (CCsPlayer& b : headBar)
         Screen_ForgetSprite(&b);
     delete headBarScene;
+}
+
+void CScoreMeter::SetupFrom(float accuracy, int accuracyRank, const int32_t headshots[METER_BARS], int headshotRank,
+                            float score, int scoreRank)
+{
+    if (kind == METER_ACCURACY) {
+        value = accuracy;
+        subRank = accuracyRank;
+    } else if (kind == METER_HEADSHOT) {
+        value = 0.0f;
+        for (int i = 0; i < METER_BARS; i++)
+            barValue[i] = float(headshots[i]);
+        subRank = headshotRank;
+    } else {
+        value = score;
+        subRank = scoreRank;
+    }
+    Setup();
 }
 
 void CScoreMeter::Setup()
@@ -252,19 +263,8 @@ CResultMeter::CResultMeter(CResultScreen* screen_, CCsTextureCrops* crops_, int 
 void CResultMeter::Init()
 {
     const TRESULTPLAYERINFO& info = screen->info[player & 1];
-    if (kind == METER_ACCURACY) {
-        value = info.accuracy;
-        subRank = info.accuracyRank;
-    } else if (kind == METER_HEADSHOT) {
-        value = 0.0f;
-        for (int i = 0; i < METER_BARS; i++)
-            barValue[i] = float(info.headshots[i]);
-        subRank = info.headshotRank;
-    } else {
-        value = float(info.stageSum);
-        subRank = info.scoreRank;
-    }
-    Setup();
+    SetupFrom(info.accuracy, info.accuracyRank, info.headshots, info.headshotRank, float(info.stageSum),
+              info.scoreRank);
 }
 
 CResultPlayer::CResultPlayer(CResultScreen* screen_, CCsTextureCrops* crops_, int player_)
@@ -277,10 +277,10 @@ CResultPlayer::CResultPlayer(CResultScreen* screen_, CCsTextureCrops* crops_, in
 
 CResultPlayer::~CResultPlayer()
 {
-    _freeScene(&panel, &panelScene);
-    _freeScene(&letterA, &letterAScene);
-    _freeScene(&letterB, &letterBScene);
-    _freeScene(&bonus, &bonusScene);
+    Screen_FreeScene(&panel, &panelScene);
+    Screen_FreeScene(&letterA, &letterAScene);
+    Screen_FreeScene(&letterB, &letterBScene);
+    Screen_FreeScene(&bonus, &bonusScene);
 }
 
 void CResultPlayer::Init()
@@ -397,8 +397,8 @@ CResultScreen::CResultScreen(MlTask* parent, const TRESULTPLAYERINFO info_[2], i
 CResultScreen::~CResultScreen()
 {
     ExtraServerExecTimes = 0;
-    _freeScene(&frameSprite, &frameScene);
-    _freeScene(&bannerSprite, &bannerScene);
+    Screen_FreeScene(&frameSprite, &frameScene);
+    Screen_FreeScene(&bannerSprite, &bannerScene);
     delete crops;
     crops = nullptr;
     if (g_pJobMgr)

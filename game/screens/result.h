@@ -125,7 +125,10 @@ public:
     uint32_t faded;
 
 protected:
-    // Builds the sprites from the layout and sets the ready bit.
+    // Takes the value and sub-rank of the meter's kind from a player's
+    // record, then builds the sprites and sets the ready bit.
+    void SetupFrom(float accuracy, int accuracyRank, const int32_t headshots[METER_BARS], int headshotRank,
+                   float score, int scoreRank);
     void Setup();
     // One frame of a faded meter: its pictures step instead of filling.
     void StepFaded();
