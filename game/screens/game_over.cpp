@@ -278,12 +278,11 @@ void CGameOverRoute::_band(float ax, float az, float bx, float bz, float halfWid
     const int theta = KfArcTan2(ax - bx, az - bz);
     const float c = KfCos(-theta) * halfWidth;
     const float s = KfSin(-theta) * halfWidth;
-    const uint32_t rgba = HyPrimitiveRGBA(colour);
     const KfPolygonVertex v[4] = {
-        {ax + c, y, az + s, rgba},
-        {ax - c, y, az - s, rgba},
-        {bx + c, y, bz + s, rgba},
-        {bx - c, y, bz - s, rgba},
+        {ax + c, y, az + s, colour},
+        {ax - c, y, az - s, colour},
+        {bx + c, y, bz + s, colour},
+        {bx - c, y, bz - s, colour},
     };
     KfMatrixNNGL unit;
     KfUnitMatrix(&unit);
