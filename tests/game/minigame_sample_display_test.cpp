@@ -81,10 +81,14 @@ TEST_F(SampleDisplayTest, TargetIsDrawnAtItsProjectionInTheShootingAndClosingPha
         const bool shown = (p >= MG_READY && p <= MG_FAILED) || p == MG_CLOSE;
         game.phase = static_cast<int8_t>(p);
         game.Draw();
-        render();
-        EXPECT_EQ(blue(centre.first, centre.second), shown);
-        EXPECT_FALSE(blue(centre.first + half + 2, centre.second)) << "nothing just beside it";
-        EXPECT_FALSE(blue(layerdisplay::kLayerWidth - centre.first, centre.second)) << "nothing elsewhere";
+        // Out of those phases nothing is recorded into layer 5.
+        EXPECT_EQ(g_EnvMgr->GetEnv(5)->GetEntryCount() > 0, shown);
+        if (shown) {
+            render();
+            EXPECT_TRUE(blue(centre.first, centre.second));
+            EXPECT_FALSE(blue(centre.first + half + 2, centre.second)) << "nothing just beside it";
+            EXPECT_FALSE(blue(layerdisplay::kLayerWidth - centre.first, centre.second)) << "nothing elsewhere";
+        }
         HySystemEndFrame();
     }
     // Layer 5 without its camera cannot render: nothing is recorded.
@@ -94,8 +98,6 @@ TEST_F(SampleDisplayTest, TargetIsDrawnAtItsProjectionInTheShootingAndClosingPha
     game.Draw();
     EXPECT_EQ(layer5->GetEntryCount(), 0);
     layer5->m_camera = cam;
-    render();
-    EXPECT_FALSE(blue(centre.first, centre.second));
 }
 
 }  // namespace
