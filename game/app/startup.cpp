@@ -17,11 +17,14 @@
 #include "game/enemies/st1boss_ai.h"
 #include "game/enemies/st1boss_stage.h"
 #include "game/enemies/enemy_mgr.h"
+#include "game/gungames/apple04/gun_game05.h"
+#include "game/gungames/game00/gun_game01.h"
 #include "game/hud/cs_player.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_stage_result.h"
 #include "game/hud/ui_star.h"
 #include "game/minigame/mini_game.h"
+#include "game/pedalgames/pedalgame01/pedal_game01.h"
 #include "game/pedalgames/pedalgame21/pedal_game21.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
@@ -195,7 +198,11 @@ int TarqMain(int argc, char** argv) {
     // The mini-game task the game manager enters for every mini game.
     MiniGame_InstallHooks();
     // The pedal mini games that have landed.
+    PedalGame01_InstallHooks();
     PedalGame21_InstallHooks();
+    // The gun mini games that have landed.
+    GunGame01_InstallHooks();
+    GunGame05_InstallHooks();
     // The 2-D layout size of the camera photos is the interface's.
     CamLayer_SetSpriteResolutionFunc(GetSpriteResolution);
     // The settings store reaches the JVS manager and the mode controller
