@@ -52,13 +52,13 @@ template <class F>
 std::vector<uint8_t> modelChunk(int nodes, F at)
 {
     const NNS_VEC3 one = {1, 1, 1};
-    std::vector<hytest::NodeSpec> specs;
-    specs.push_back({-1, {0, 0, 0}, {0, 0, 0}, one});
+    std::vector<hytest::NodeSpec> nodeSpecs;
+    nodeSpecs.push_back({-1, {0, 0, 0}, {0, 0, 0}, one});
     for (int n = 1; n < nodes; n++)
-        specs.push_back({0, at(n), {0, 0, 0}, one});
+        nodeSpecs.push_back({0, at(n), {0, 0, 0}, one});
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, specs, 0, true, 0.5f));
+    f.setRecord(chunk, hytest::addObject(f, nodeSpecs, 0, true, 0.5f));
     return banktest::izChunk("HMDL", f.build());
 }
 

@@ -112,7 +112,7 @@ bool splitArgs(const std::string& text, size_t open, std::vector<std::string>* a
     return false;
 }
 
-struct CallSpec {
+struct LookupCall {
     const char* name;
     int bankArg;
     std::vector<std::pair<int, std::set<std::string>>> entries;  // argument, kinds ({} any, {"object"})
@@ -120,8 +120,8 @@ struct CallSpec {
 
 const std::set<std::string> kTextureKinds = {"HTEX", "HTSF", "HTTB", "HDDM"};
 
-const std::vector<CallSpec>& callSpecs() {
-    static const std::vector<CallSpec> specs = {
+const std::vector<LookupCall>& lookupCalls() {
+    static const std::vector<LookupCall> calls = {
         {"DataMgr_GetData", 0, {{1, {}}}},
         {"DataMgr_GetKind", 0, {{1, {}}}},
         {"DataMgr_GetObject3D", 0, {{1, {"object"}}}},
@@ -136,7 +136,7 @@ const std::vector<CallSpec>& callSpecs() {
         {"EntryOwnBank", 0, {}},
         {"_reqBank", 0, {}},
     };
-    return specs;
+    return calls;
 }
 
 bool resolve(const std::string& arg, const std::map<std::string, std::set<long>>& own,
@@ -295,8 +295,8 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
     ScanResult result;
     const std::string text = stripComments(rawText);
     const std::map<std::string, std::set<long>> own = CollectConstants(rawText);
-    for (const CallSpec& spec : callSpecs()) {
-        const std::string name = spec.name;
+    for (const LookupCall& call : lookupCalls()) {
+        const std::string name = call.name;
         for (size_t pos = text.find(name); pos != std::string::npos; pos = text.find(name, pos + 1)) {
             const bool identStart = pos == 0 || !(std::isalnum(static_cast<unsigned char>(text[pos - 1])) ||
                                                   text[pos - 1] == '_');
@@ -322,11 +322,11 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
                 continue;
             }
             long bank = 0;
-            if (int(args.size()) <= spec.bankArg || !resolve(args[size_t(spec.bankArg)], own, constants, &bank)) {
+            if (int(args.size()) <= call.bankArg || !resolve(args[size_t(call.bankArg)], own, constants, &bank)) {
                 result.unresolved++;
                 continue;
             }
-            if (spec.entries.empty()) {
+            if (call.entries.empty()) {
                 Lookup l;
                 l.file = path;
                 l.line = lineOf(text, pos);
@@ -335,7 +335,7 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
                 l.entry = -1;
                 result.lookups.push_back(l);
             }
-            for (const auto& e : spec.entries) {
+            for (const auto& e : call.entries) {
                 long entry = 0;
                 if (int(args.size()) <= e.first || !resolve(args[size_t(e.first)], own, constants, &entry)) {
                     result.unresolved++;
@@ -352,7 +352,7 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
                 l.entry = int(entry);
                 l.kinds = e.second;
                 if (l.kinds.empty()) {
-                    l.kinds = comparedKinds(text, args[size_t(spec.bankArg)], args[size_t(e.first)]);
+                    l.kinds = comparedKinds(text, args[size_t(call.bankArg)], args[size_t(e.first)]);
                 }
                 result.lookups.push_back(l);
             }

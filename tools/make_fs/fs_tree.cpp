@@ -111,14 +111,14 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         // drawing a quad of half side `size`.
         const int nodes = intProp(row, "nodes", 1);
         const NNS_VEC3 one = {1, 1, 1};
-        std::vector<hytest::NodeSpec> specs;
+        std::vector<hytest::NodeSpec> nodeSpecs;
         for (int i = 0; i < nodes; i++) {
-            specs.push_back({i - 1, {0.0f, i == 0 ? 0.0f : 1.0f, 0.0f}, {0, 0, 0}, one});
+            nodeSpecs.push_back({i - 1, {0.0f, i == 0 ? 0.0f : 1.0f, 0.0f}, {0, 0, 0}, one});
         }
         hytest::ModelFile f;
         const uint32_t c = f.beginChunk("NLOB");
         const float shade = float((bank * 7 + entry * 13) % 10) / 10.0f;
-        f.setRecord(c, hytest::addObject(f, specs, 0, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f}));
+        f.setRecord(c, hytest::addObject(f, nodeSpecs, 0, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f}));
         const std::vector<uint32_t> words = f.build();
         std::vector<uint8_t> body(words.size() * 4);
         std::memcpy(body.data(), words.data(), body.size());
