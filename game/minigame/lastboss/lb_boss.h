@@ -57,6 +57,10 @@ public:
     // The node refresh the controller runs after each step: head, hit
     // nodes and camera focus.
     void refresh_nodes();
+    // While active: the model under light scene 2, then its trunks.
+    void draw();
+    // The running trunks under light scene 4.
+    void boss_elf_draw();
 
     uint8_t iceFogOn;
     int32_t nodeId[LB_BOSS_NODE_NUM];

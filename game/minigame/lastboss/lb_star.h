@@ -39,6 +39,8 @@ public:
     void elf_play();
     // The running trunk follows the node.
     void elf_control();
+    // Its marker on layer 16 at the node's projection.
+    void target_draw();
 
     KfVectorNNGL pos;
     KfMatrixNNGL matrix;
