@@ -218,6 +218,8 @@ CGameOverRoute::CGameOverRoute(MlTask* parent, const std::vector<float>& pointsX
     Screen_SetReady(this);
 }
 
+void CGameOverRoute::GetWalkingPos(KfVectorNNGL& out) const { out = routeWalkPos; }
+
 float CGameOverRoute::GetWalkingDist(int i) const
 {
     if (i < 0 || size_t(i + 1) * 2 + 1 >= routePoint.size())

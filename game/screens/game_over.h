@@ -92,7 +92,8 @@ public:
     void Main() override;
     void Draw() override;
 
-    void GetWalkingPos(KfVectorNNGL& out) const { out = routeWalkPos; }
+    // The walking position, all four components.
+    void GetWalkingPos(KfVectorNNGL& out) const;
     float GetWalkingDist(int i) const;
     void EnableFade();
     // The band colours at a fade value: A the walked line, B its border.

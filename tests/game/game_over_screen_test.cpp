@@ -11,6 +11,8 @@
 
 #include "game/app/evt_mgr.h"
 #include "game/hud/subtitle_mgr.h"
+#include "game/players/player.h"
+#include "game/players/player_mgr.h"
 #include "game/screens/coming_soon.h"
 #include "game/screens/game_over.h"
 #include "graphics/hy_camera.h"
@@ -242,6 +244,42 @@ TEST_F(GameOverTest, FiguresAndRouteAreBuiltAsTheCreatorChose)
     EXPECT_TRUE(go->goFigure[0]->figVisible);
     EXPECT_FLOAT_EQ(go->goFigure[0]->figPos.x, 5.0f);
     EXPECT_EQ(go->goRoute->routePointCount, 2);
+}
+
+TEST_F(GameOverTest, AFigureOfAPlayerWhoDidNotJoinIsHiddenAndNotPlaced)
+{
+    CPlayerMgr* players = new_PlayerMgr(new MlTask(&idle_));
+    struct Case {
+        const char* what;
+        bool first, second;
+        bool shown[2];
+    };
+    const Case cases[] = {
+        {"both", true, true, {true, true}},
+        {"player 1 alone", true, false, {true, false}},
+        {"player 2 alone", false, true, {false, true}},
+        {"nobody: both placed", false, false, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        players->players[0]->joined = c.first;
+        players->players[1]->joined = c.second;
+        GameOverSetup setup;
+        setup.routePoints = {0, 0, 0, -40};
+        setup.figure[0].pos.x = setup.figure[1].pos.x = 100.0f;
+        auto* go = new CGameOver(root_, setup);
+        step(nullptr);
+        step(nullptr);
+        const float offset[2] = {5.0f, -5.5f};
+        for (int k = 0; k < 2; k++) {
+            CGameOverObj* f = go->goFigure[k];
+            EXPECT_EQ(f->figVisible != 0, c.shown[k]) << k;
+            // A hidden figure is not moved from where its creator put it.
+            EXPECT_FLOAT_EQ(f->figPos.x, c.shown[k] ? offset[k] : 100.0f) << k;
+        }
+        go->Kill();
+        system_.ExecCleanUp();
+    }
 }
 
 TEST_F(GameOverTest, TinyGameOverClosesAfter540AndEndsAfter600OnceSlotZeroIsSet)
