@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "middleware/kdx/psm.h"
+#include "middleware/kdx/psm_out.h"
 #include "middleware/kdx/sj_rbf.h"
 #include "middleware/movie/sfd_aoap.h"
 #include "middleware/movie/sfd_cre.h"
@@ -183,6 +185,23 @@ TEST_F(SfdKdxt, MoviePlaysItsPicturesOnTheAudioClockAndItsSoundEqualsTheDecoder)
     Kdx k = MakeKdx(sp);
     ASSERT_NE(Create(true), nullptr);
     EXPECT_EQ(hn_->cond[SFD_COND_SYNC_MODE], SFD_SYNC_AUDIO);
+    // The test runs the output periods itself, one per vertical blank, so
+    // the audio clock advances exactly 800 samples a frame however busy the
+    // machine is.
+    PSMOUT_SetManualDrive(1);
+    std::vector<std::vector<int16_t>> out(6);
+    auto period = [&] {
+        PSMOUT_ExecServer();
+        std::vector<int16_t> buf[6];
+        int16_t* bp[6];
+        for (int i = 0; i < 6; i++) {
+            buf[i].assign(800, 0);
+            bp[i] = buf[i].data();
+        }
+        if (psmout_GetData(PSM_GetOut(), nullptr, bp, 800) == 800)
+            for (int i = 0; i < 6; i++)
+                out[(size_t)i].insert(out[(size_t)i].end(), buf[i].begin(), buf[i].end());
+    };
     Supply(WriteMovie(enc.m1v, k.s.bytes));
     ASSERT_EQ(SFD_Start(hn_), 0);
     std::vector<Frame> frames;
@@ -209,7 +228,7 @@ TEST_F(SfdKdxt, MoviePlaysItsPicturesOnTheAudioClockAndItsSoundEqualsTheDecoder)
             SFD_RelFrm(hn_, f);
             f = nullptr;
         }
-        usleep(200);
+        period();
     }
     EXPECT_EQ(hn_->stat, SFD_STAT_PLAYEND);
     EXPECT_EQ(hn_->errinf.code, 0);
@@ -224,11 +243,13 @@ TEST_F(SfdKdxt, MoviePlaysItsPicturesOnTheAudioClockAndItsSoundEqualsTheDecoder)
     }
     // The core stops the player once its sound has played out.
     EXPECT_EQ(SFTRN_GetTermFlg(hn_, SFD_TRSLOT_AOUT), 1);
-    ASSERT_TRUE(runPeriods(60));
-    testenv::WavData w = takeCapture();
+    for (int i = 0; i < 60; i++) {
+        pass();
+        period();
+    }
     for (int c = 0; c < 2; c++) {
         std::vector<int16_t> want = Expected(k, c, 0);
-        Match m = MatchWithGaps(w.ch[(size_t)c], want);
+        Match m = MatchWithGaps(out[(size_t)c], want);
         EXPECT_EQ(m.stray, 0u) << "channel " << c << " first stray sample at " << m.firstStray;
         // Every sample arrives: the audio ends only once its output has
         // played the tail, so stopping the player at the end cuts nothing.
