@@ -18,11 +18,9 @@
 #include "system/iz_collision.h"
 #include "tests/game/acr_play_fixture.h"
 #include "tests/game/minigame_fixture.h"
-#include "tests/game/motion_bank_writer.h"
+#include "tests/game/gungame01_bank.h"
 
 namespace {
-
-constexpr int kModelEntry = 16;  // bank entries 16 to 29 hold objects 0 to 13
 
 class GunGame01Test : public acrtest::AcrPlayTest {
 protected:
@@ -31,15 +29,7 @@ protected:
         AcrPlayTest::SetUp();
         if (HasFatalFailure())
             return;
-        bankbuild::BankBuilder b;
-        // Effect packages at entries 0 to 7 with their resources 8 entries on.
-        for (int e = 0; e < 8; e++) {
-            b.raw(e, acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(e == 7 ? 3.0f : 30.0f))));
-            b.raw(e + 8, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
-        }
-        for (int o = 0; o < 14; o++)
-            b.raw(kModelEntry + o, motiontest::modelChunk(0.2f + 0.05f * float(o)));
-        const std::vector<uint8_t> bytes = b.build();
+        const std::vector<uint8_t> bytes = gg01test::bankBytes();
         dir_.write(std::string(DataBankTypeTable[GUNGAME01_BANK].name) + ".bnk", bytes.data(), bytes.size());
         load(GUNGAME01_BANK);
         ASSERT_EQ(DataMgr_IsLoadDataBank(GUNGAME01_BANK), 1);

@@ -18,31 +18,20 @@
 #include "graphics/hy_env.h"
 #include "graphics/hy_screen.h"
 #include "system/iz_collision.h"
+#include "tests/game/gun_aim.h"
 #include "tests/game/minigame_fixture.h"
 #include "tests/game/motion_bank_writer.h"
 
 namespace {
 
-HyEnv* s_layer5 = nullptr;
-
-class SampleTest : public mgtest::MiniGameTest {
+class SampleTest : public gunaim::AimTest<mgtest::MiniGameTest> {
 protected:
     void SetUp() override
     {
-        MiniGameTest::SetUp();
+        AimTest::SetUp();
         if (HasFatalFailure())
             return;
         writeBank(SAMPLE_BANK, motiontest::modelBank());
-        CamMgrInit();
-        ASSERT_NE(g_CamMgr, nullptr);
-        // Render layer 5 as the aim query sees it: the scene camera 5 and its screen.
-        layer_ = new HyEnv(64);
-        layer_->m_camera = g_CamMgr->GetCamera(5);
-        layer_->m_screen = g_CamMgr->GetScreen(5);
-        s_layer5 = layer_;
-        links_ = *InputGame;
-        links_.getLayer = [](int n) { return n == 5 ? s_layer5 : nullptr; };
-        InputGame = &links_;
         GameMgrLinks links = GameLinks();
         links.miniGameCreateMgr = [](MlTask* parent) { new_CamCtrlMgr(parent); };
         GameLinks_Install(&links);
@@ -55,12 +44,7 @@ protected:
             pGameMgr->miniGame = nullptr;
         }
         modeTasks.ExecCleanUp();
-        MiniGameTest::TearDown();
-        layer_->m_camera = nullptr;
-        layer_->m_screen = nullptr;
-        delete layer_;
-        s_layer5 = nullptr;
-        CamMgrExit();
+        AimTest::TearDown();
     }
 
     CSample* game() const { return pGameMgr ? dynamic_cast<CSample*>(pGameMgr->miniGame) : nullptr; }
@@ -111,37 +95,6 @@ protected:
         ASSERT_NE(pCamCtrlMgr, nullptr);
         pCamCtrlMgr->currentCamera = cam;
     }
-    // The aim ray's distance to the point with the gun smoothed at (gx, gy).
-    float missBy(int player, float gx, float gy, const KfVectorNNGL& point)
-    {
-        input->info.smooth[player][0] = gx;
-        input->info.smooth[player][1] = gy;
-        IzCollisionLine ray = {};
-        if (!Input_GetTarget(static_cast<signed char>(player), 5, 0, &ray.pos, &ray.vec, nullptr, nullptr, nullptr))
-            return 1e9f;
-        return IzCollisionDistanceP2L(&point, &ray, nullptr);
-    }
-    // Aims the player's gun (through the cabinet) where the aim ray passes
-    // nearest the point.
-    void aimAt(int player, const KfVectorNNGL& point)
-    {
-        float best = 1e9f;
-        int bx = 0, by = 0;
-        for (int step : {8, 1}) {
-            const int x0 = step == 8 ? 0 : bx - 8, y0 = step == 8 ? 0 : by - 8;
-            const int x1 = step == 8 ? 255 : bx + 8, y1 = step == 8 ? 255 : by + 8;
-            for (int x = std::max(0, x0); x <= std::min(255, x1); x += step)
-                for (int y = std::max(0, y0); y <= std::min(255, y1); y += step)
-                    if (const float d = missBy(player, float(x), float(y), point); d < best) {
-                        best = d;
-                        bx = x;
-                        by = y;
-                    }
-        }
-        ASSERT_LT(best, 0.5f) << "the target is in view";
-        aim(player, float(bx) * 1360.0f / 256.0f, float(by) * 3.0f);
-        ASSERT_LE(missBy(player, input->info.smooth[player][0], input->info.smooth[player][1], point), 1.0f);
-    }
     void trigger(int player)
     {
         button(player, gmtest::SW_TRIGGER, true);
@@ -179,8 +132,6 @@ protected:
         return r;
     }
 
-    HyEnv* layer_ = nullptr;
-    InputGameLinks links_ = {};
     int succeeded = 0, endWork = 0;
 };
 

@@ -20,6 +20,7 @@
 #include "game/render/env_mgr.h"
 #include "game/render/fog_mgr.h"
 #include "game/render/light_mgr.h"
+#include "game/render/reflect_mgr.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/bg_mgr.h"
 #include "game/stage/trunk.h"
@@ -190,7 +191,6 @@ void CGunGame01::Init()
     hitRadius = 0.8f;
     targetValueSet = 0;
     teethPhaseFlag = 0;
-    toothEndSound = 0;
     extraTeethOn = 0;
     onePlayerHits = 0;
     twoPlayerHits = 0;
@@ -257,7 +257,6 @@ void CGunGame01::InitTooth()
         break;
     case 4:
         teethPhaseFlag = 0;
-        toothEndSound = 0;
         for (int i = 0; i < GUNGAME01_TEETH; i++) {
             const int code = toothKinds[i];
             if (code < 0 || code > 2)
@@ -359,6 +358,11 @@ void CGunGame01::_ready()
             env->m_camera->SetPosition(0.0f, 0.0f, 200.0f);
             env->m_camera->SetTarget(0.0f, 0.0f, 0.0f);
             env->m_camera->SetUpVector(0.0f, 1.0f, 0.0f);
+            env->m_camera->SetRoll(0);
+            env->m_camera->SetNNFovy(0x1FFF);
+            env->m_camera->SetNNAspect(1.7708334f);
+            env->m_camera->SetNNZNear(1.0f);
+            env->m_camera->SetNNZFar(10000.0f);
         }
     }
     if (!targetValueSet) {
@@ -390,7 +394,7 @@ void CGunGame01::PlayStep()
 
 void CGunGame01::_markExtraTeeth()
 {
-    toothEndSound = 0;
+    teethPhaseFlag = 0;
     for (int i = 0; i < stageCounts[3] && i < GUNGAME01_TEETH; i++) {
         const int code = toothKinds[i];
         teeth[i].kind = code == 0 ? 4 : code == 1 ? 7 : 9;
@@ -556,6 +560,9 @@ void CGunGame01::CleanupStep()
             pCamCtrlMgr->SetCamCtrlMode(0, 0, 10.0f);
         if (pBgMgr)
             pBgMgr->SetBgClear();
+        // The reflection stops following the camera.
+        if (pReflectMgr && pReflectMgr->work[0].active)
+            pReflectMgr->work[0].follow = 0;
         if (pFogMgr)
             pFogMgr->FogSet(0.0f, 0.0f, 0.0f, -20.0f, -20.0f, 0, 10.0f);
         ArticleMgr_KillArticleAll();

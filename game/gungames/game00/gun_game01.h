@@ -107,8 +107,7 @@ public:
     int8_t stageCounts[4];  // a, b, c, d
     float hitRadius;
     int32_t targetValueSet;
-    int32_t teethPhaseFlag;
-    int32_t toothEndSound;
+    int32_t teethPhaseFlag;  // a tooth effect's end sound was played in this stage
     int32_t extraTeethOn;
     int8_t onePlayerHits;  // a + b + c
     int8_t twoPlayerHits;  // a + b + c + d

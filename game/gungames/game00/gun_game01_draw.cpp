@@ -82,10 +82,10 @@ void CGunGame01::DrawTooth()
             if (!toothTrunks[i])
                 continue;
             _runTrunk(toothTrunks[i], mats[i]);
-            if (toothTrunks[i]->IsEnd() && !toothEndSound) {
+            if (toothTrunks[i]->IsEnd() && !teethPhaseFlag) {
                 mg::seStart(-1, 247614);
                 mg::seStart(-1, 247630);
-                toothEndSound = 1;
+                teethPhaseFlag = 1;
             }
         }
     } else if (subPhase != 0) {
