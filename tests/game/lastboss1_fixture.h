@@ -90,8 +90,9 @@ inline cstest::Scene markerScene(int32_t end, int banks)
 
 // Bank 106: effect packages in items 0 to 13 with their resources in 14 to
 // 27, the models (objects 0 attached, 1 boss, 2 core, 3 chain, 4 body) in
-// items 28 to 32, the motions in 33 to 51.
-inline std::vector<uint8_t> bossBankBytes()
+// items 28 to 32, the motions in 33 to 51. The builder lets a test replace
+// entries before the bank is written.
+inline bankbuild::BankBuilder bossBank()
 {
     bankbuild::BankBuilder b;
     for (int i = 0; i < 14; i++) {
@@ -118,8 +119,9 @@ inline std::vector<uint8_t> bossBankBytes()
     b.raw(51, still(kCoreEnd));
     for (int i : {40, 41, 42})
         b.raw(i, still(10));
-    return b.build();
+    return b;
 }
+inline std::vector<uint8_t> bossBankBytes() { return bossBank().build(); }
 
 // Bank 317: crops 19 and 21, the HP bar (2), the markers (13) and the
 // damage sprites' scenes (7, 10).
