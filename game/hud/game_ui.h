@@ -673,6 +673,7 @@ void GameUI_SePlay(int id, float volume);
 template <typename T>
 inline void GameUI_Free(T*& p)
 {
+    static_assert(sizeof(T) > 0, "the full type must be seen where it is deleted");
     delete p;
     p = nullptr;
 }
