@@ -14,46 +14,14 @@
 #include "game/app/data_mgr.h"
 #include "game/gungames/door05/gun_game06.h"
 #include "graphics/kf_varn/kf_math.h"
-#include "tests/game/gungame06_bank.h"
+#include "tests/game/gungame06_fixture.h"
 
 namespace {
 
 using ggtest::FxRecord;
 using namespace g06test;
 
-class Gun06Test : public ggtest::GunGameTest {
-protected:
-    void SetUp() override
-    {
-        GunGameTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        writeBuilt(GUN06_BANK, doorBank());
-        writeBuilt(GUN06_SPRITE_BANK, spriteBank());
-        GunGame06_InstallHooks();
-    }
-    CGunGame06* g() const { return static_cast<CGunGame06*>(current()); }
-    CNail& nail(int i) const { return *g()->door->nails[i]; }
-    void hammerAll() const
-    {
-        for (int i = 0; i < GUN06_NAIL_NUM; i++)
-            nail(i).extension = 0.0f;
-    }
-    std::vector<int> outNails() const
-    {
-        std::vector<int> out;
-        for (int i = 0; i < GUN06_NAIL_NUM; i++)
-            if (nail(i).extension > 0.0f)
-                out.push_back(i + 1);
-        return out;
-    }
-    // Into play with the sides, then the first play frame run.
-    void play(bool p0 = true, bool p1 = false)
-    {
-        ASSERT_NO_FATAL_FAILURE(enterToLoop(GUN06_GAME_NO, p0, p1));
-        ASSERT_NE(dynamic_cast<CGunGame06*>(current()), nullptr);
-    }
-};
+using Gun06Test = DoorGameTest;
 
 // ---------------------------------------------------------------------------
 // Tables

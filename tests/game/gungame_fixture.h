@@ -43,7 +43,7 @@ inline std::vector<uint8_t> nodeModel(const std::vector<KfVectorNNGL>& nodes, NN
         specs.push_back({0, {p.x, p.y, p.z}, {0, 0, 0}, one});
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, specs, 0, true, half, colour));
+    f.setRecord(chunk, hytest::addObject(f, specs, 1, true, half, colour));
     return banktest::izChunk("HMDL", f.build());
 }
 
@@ -242,7 +242,9 @@ protected:
         for (int i = 0; i < n; i++)
             frame();
     }
-    // A trigger press of the player held for one frame, then released.
+    // A trigger press of the player held for one frame, then released (the
+    // release is seen with the next frame, so two shots need a frame
+    // between them).
     void shoot(int player)
     {
         button(player, gmtest::SW_TRIGGER, true);

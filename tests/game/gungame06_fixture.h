@@ -1,4 +1,6 @@
-// Banks 74 and 311 of the nailed-door game as its tests write them: the
+// The nailed-door game's tests: banks 74 and 311 as they write them, and
+// the game made by the game manager over the gun-game fixture. In the banks:
+// the
 // door's rig with its thirty nail nodes on a grid, nail models whose node 2
 // sits in front of the mount point, a figure and two hands with their
 // sphere nodes at known places (hand 1's node 2 on camera 5's line of sight
@@ -145,5 +147,42 @@ inline bankbuild::BankBuilder spriteBank(bool texture = false)
         b.texture(3, 4, 4, std::vector<uint32_t>(16, 0xffffffffu));
     return b;
 }
+
+// The game registered for number 5 over the gun-game fixture with banks 74
+// and 311 written; the tests hammer nails in through their extensions.
+class DoorGameTest : public ggtest::GunGameTest {
+protected:
+    void SetUp() override
+    {
+        GunGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        writeBuilt(GUN06_BANK, doorBank());
+        writeBuilt(GUN06_SPRITE_BANK, spriteBank());
+        GunGame06_InstallHooks();
+    }
+    CGunGame06* g() const { return static_cast<CGunGame06*>(current()); }
+    CNail& nail(int i) const { return *g()->door->nails[i]; }
+    void hammerAll() const
+    {
+        for (int i = 0; i < GUN06_NAIL_NUM; i++)
+            nail(i).extension = 0.0f;
+    }
+    // Numbers (1 to 30) of the nails sticking out.
+    std::vector<int> outNails() const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < GUN06_NAIL_NUM; i++)
+            if (nail(i).extension > 0.0f)
+                out.push_back(i + 1);
+        return out;
+    }
+    // Into play with the sides; the first play frame has run.
+    void play(bool p0 = true, bool p1 = false)
+    {
+        ASSERT_NO_FATAL_FAILURE(enterToLoop(GUN06_GAME_NO, p0, p1));
+        ASSERT_NE(dynamic_cast<CGunGame06*>(current()), nullptr);
+    }
+};
 
 }  // namespace g06test
