@@ -565,25 +565,15 @@ void CSumo::Main_Move()
         Move_Right();
 }
 
-void CSumo::Move_Left()
-{
-    if (!entered) {
-        SetMotion(215);
-        entered = 1;
-        keepHomeDepth = 1;
-    } else if (motionEnded) {
-        state = SUMO_FORWARD;
-        SetMotion(217);
-        entered = 0;
-        keepHomeDepth = 1;
-        moveDir = -1;
-    }
-}
+void CSumo::Move_Left() { _move(215); }
 
-void CSumo::Move_Right()
+void CSumo::Move_Right() { _move(216); }
+
+// The sidestep: its motion at once, then forward again when it ends.
+void CSumo::_move(int sideMotion)
 {
     if (!entered) {
-        SetMotion(216);
+        SetMotion(sideMotion);
         entered = 1;
         keepHomeDepth = 1;
     } else if (motionEnded) {

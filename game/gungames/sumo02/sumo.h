@@ -160,6 +160,7 @@ public:
 
 private:
     void _initModels(int body);
+    void _move(int sideMotion);
     void _drawGuardBreak();
     void _deleteGhosts();
     void _playGhost(int follow, int anchored);
