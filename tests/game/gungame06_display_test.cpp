@@ -5,6 +5,7 @@
 // failure; nothing is recorded outside the drawing phases.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "game/app/data_mgr.h"
@@ -12,6 +13,7 @@
 #include "game/gungames/door05/gun_game06.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/render/env_mgr.h"
+#include "game/render/light_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -162,6 +164,23 @@ TEST_F(Gun06DisplayTest, DoorPartsAreLeftOutInCloseAfterAFailure)
     EXPECT_GT(close, 0);
     EXPECT_EQ(result - close, 3) << "the three door parts";
     EXPECT_EQ(entriesIn(MG_CLOSE, 1), close - 1 + 3) << "after a success the parts in place of the front object";
+}
+
+TEST_F(Gun06DisplayTest, LightsAreSetOnlyWithALightManager)
+{
+    ASSERT_EQ(pLightMgr, nullptr);
+    game_->SetLight();  // nothing to set, nothing touched
+    ASSERT_NE(new_LightMgr(root_), nullptr);
+    float r = 0, g = 0, b = 0;
+    KfVectorNNGL v;
+    EXPECT_EQ(pLightMgr->GetParallelLight(0, 0, &r, &g, &b, &v), 0);
+    game_->SetLight();
+    ASSERT_EQ(pLightMgr->GetParallelLight(0, 0, &r, &g, &b, &v), 1);
+    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    ASSERT_GT(len, 0.0f);
+    EXPECT_NEAR(v.x / len, 0.0f, 1e-4f);
+    EXPECT_NEAR(v.z / v.y, 100.0f / 300.0f, 1e-3f) << "direction (0, 300, 100)";
+    EXPECT_NE(pLightMgr->GetpLight(0, 1), nullptr) << "the point light";
 }
 
 }  // namespace
