@@ -14,64 +14,13 @@
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_object3d.h"
-#include "tests/game/cam_fixture.h"
+#include "tests/game/lastboss2_banks.h"
 #include "tests/game/lastboss_play_fixture.h"
 
 namespace {
 
-using lb1test::modelChunk;
-
-constexpr float kClimbEnd = 30;  // climbing motions 28 and 29
-constexpr float kTopEnd = 20;    // top motions 32 and 35
-constexpr float kBossEnd = 50;   // 24
-constexpr float kCamEnd = 100;   // camera motion 20
-constexpr int32_t kSpriteEnd = 40;
 const double kTan60 = std::tan(3.14159265358979323846 / 3.0);
-
-// Bank 107: effect packages in items 0 to 9 with their resources in 10 to
-// 19 (item 3 holds nine trunks), the camera motion in 20, the boss (object
-// 0, 106 nodes) and the climbers (objects 1 and 2) in 21 to 23, the motions
-// in 24, 28, 29, 32, 35.
-std::vector<uint8_t> climbBankBytes()
-{
-    bankbuild::BankBuilder b;
-    ackw::Effect nine = acrtest::Effect(-1.0f);
-    nine.trunks.assign(LB2_TRUNK_NUM, nine.trunks[0]);
-    for (int i = 0; i < 10; i++) {
-        b.raw(i, acrtest::Bytes(ackw::WriteABDA(i == 3 ? nine : acrtest::Effect(-1.0f))));
-        b.raw(i + 10, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
-    }
-    b.raw(20, camtest::motionImage({kCamEnd, 0, 10, 20, 60, 0, 20, 0}));
-    b.raw(21, modelChunk(106, [](int n) { return NNS_VEC3{0, float(n % 7), 0}; }));
-    b.raw(22, modelChunk(4, lb1test::chainNode));
-    b.raw(23, modelChunk(4, lb1test::chainNode));
-    b.raw(24, lb1test::still(kBossEnd));
-    b.raw(28, lb1test::still(kClimbEnd));
-    b.raw(29, lb1test::still(kClimbEnd));
-    b.raw(32, lb1test::still(kTopEnd));
-    b.raw(35, lb1test::still(kTopEnd));
-    return b.build();
-}
-
-// Bank 108: the two instruction effects (items 0 and 1, resources 2 and 3).
-std::vector<uint8_t> acrBankBytes()
-{
-    bankbuild::BankBuilder b;
-    for (int i = 0; i < 2; i++) {
-        b.raw(i, acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(-1.0f))));
-        b.raw(i + 2, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
-    }
-    return b.build();
-}
-
-// Bank 317: the play animation's scene (0) and crops (17).
-std::vector<uint8_t> spriteBankBytes()
-{
-    bankbuild::BankBuilder b;
-    b.crops(17, {uitest::pictureCrops()});
-    b.scene(0, lb1test::markerScene(kSpriteEnd, 1));
-    return b.build();
-}
+using lb2test::kClimbEnd;
 
 class LastBoss2PhaseTest : public lbplay::LastBossPlayTest {
 protected:
@@ -81,9 +30,9 @@ protected:
         if (HasFatalFailure())
             return;
         writeBytes(105, lbplay::backgroundBankBytes());
-        writeBytes(LB2_BANK, climbBankBytes());
-        writeBytes(LB2_ACR_BANK, acrBankBytes());
-        writeBytes(LB2_SPRITE_BANK, spriteBankBytes());
+        writeBytes(LB2_BANK, lb2test::climbBankBytes());
+        writeBytes(LB2_ACR_BANK, lb2test::acrBankBytes());
+        writeBytes(LB2_SPRITE_BANK, lb2test::spriteBankBytes());
         LastBoss02_InstallHooks();
     }
 

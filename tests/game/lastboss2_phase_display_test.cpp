@@ -1,0 +1,176 @@
+// The last boss's second phase drawn on the headless display through the
+// last-boss task's draw dispatch with flat blue test quads: the climbers of
+// the playing sides where they stand, the play animation on layer 16 only in
+// LOOP, the fog of the scene, the success picture's two stage models, and
+// the fog switched off by the clean-up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "game/minigame/lastboss/last_boss02.h"
+#include "game/minigame/mini_game.h"
+#include "game/players/camera/camera_ctrl.h"
+#include "game/render/env_mgr.h"
+#include "graphics/hy_attribute.h"
+#include "graphics/hy_env.h"
+#include "graphics/hy_model_draw.h"
+#include "graphics/hy_object3d.h"
+#include "graphics/varn/hy_system_varn.h"
+#include "tests/game/lastboss2_banks.h"
+#include "tests/game/layer_display_fixture.h"
+#include "tests/game/minigame_fixture.h"
+
+namespace {
+
+// Bank 105: two filler items, then the stage objects 0 to 4 as blue quads.
+std::vector<uint8_t> quadStage()
+{
+    bankbuild::BankBuilder b;
+    for (int i = 0; i < 7; i++)
+        b.raw(i, arttest::quadModelChunk());
+    return b.build();
+}
+
+class LastBoss2DisplayTest : public layerdisplay::LayerDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(banks_.start());
+        banks_.writeBytes(105, quadStage());
+        banks_.writeBytes(LB2_BANK, lb2test::climbBankBytes(true));
+        banks_.writeBytes(LB2_SPRITE_BANK, lb2test::spriteBankBytes());
+        for (int bank : {105, int(LB2_BANK), int(LB2_SPRITE_BANK)}) {
+            arttest::Banks::load(bank);
+            ASSERT_EQ(DataMgr_IsLoadDataBank(bank), 1) << bank;
+        }
+        mgtest::Calls::current() = &calls_;
+        const MiniGameCalls recording = mgtest::recordingCalls();
+        MiniGame_SetCalls(&recording);
+        root_ = new MlTask(&tasks_);
+    }
+    void TearDown() override
+    {
+        owner_.reset();
+        tasks_.KillAllTask();
+        tasks_.ExecCleanUp();
+        MiniGame_SetCalls(nullptr);
+        mgtest::Calls::current() = nullptr;
+        banks_.finish();
+        _hy_env_current = nullptr;
+        LayerDisplayTest::TearDown();
+    }
+
+    // The task with a second-phase object for the mode; the camera looks at
+    // the foot of the slope from the front.
+    CLastBoss02& make(int mode)
+    {
+        owner_ = std::make_unique<CLastBoss>(root_, MINIGAME_LAST_BOSS, static_cast<signed char>(mode), 0);
+        owner_->subPhase = 2;
+        auto* p = new CLastBoss02(owner_.get());
+        owner_->phaseObject = p;
+        p->Init();
+        p->camera->mode = 0;
+        p->camera->restPos = KfVectorPoint(0.0f, 2.5f, 45.0f);
+        p->camera->target = KfVectorPoint(0.0f, 2.5f, 5.0f);
+        p->camera->up = KfVectorPoint(0.0f, 1.0f, 0.0f);
+        return *p;
+    }
+    std::vector<const HyModel*> drawAt(int phase)
+    {
+        HySystemEndFrame();
+        owner_->phase = owner_->nextPhase = static_cast<int8_t>(phase);
+        owner_->Draw();
+        std::vector<const HyModel*> out;
+        HyEnv* env = g_EnvMgr->GetEnv(5);
+        for (int i = 0; i < env->GetEntryCount(); i++) {
+            const HySpkEnvEntry* e = env->GetEntry(i);
+            if (e->drawFunc == _hyEntryDrawModel && e->data)
+                out.push_back(static_cast<const HyEnvEntryModel*>(e->data)->state.model);
+        }
+        return out;
+    }
+    static const HyModel* of(const HyObject3D* o) { return o ? o->GetDrawState().model : nullptr; }
+    static int sprites() { return g_EnvMgr->GetEnv(16)->GetEntryCount(); }
+    void render()
+    {
+        g_EnvMgr->SetSpkCamera(-1);
+        g_EnvMgr->RenderEnv(-1);
+    }
+
+    arttest::Banks banks_;
+    mgtest::Calls calls_;
+    MlTaskSystem tasks_;
+    MlTask* root_ = nullptr;
+    std::unique_ptr<CLastBoss> owner_;
+};
+
+TEST_F(LastBoss2DisplayTest, LoopShowsThePlayingClimbersWhereTheyStandAndThePlayAnimation)
+{
+    struct Row {
+        int mode;
+        bool shown[2];
+    } rows[] = {{0, {true, false}}, {1, {false, true}}, {2, {true, true}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        CLastBoss02& p = make(r.mode);
+        // Each climber a little up the slope, apart from the other.
+        p.climber[0]->pos = KfVectorPoint(-6.0f, 4.0f, 5.0f);
+        p.climber[1]->pos = KfVectorPoint(6.0f, 1.0f, 5.0f);
+        const std::vector<const HyModel*> drawn = drawAt(MG_LOOP);
+        for (int s = 0; s < 2; s++)
+            EXPECT_EQ(std::count(drawn.begin(), drawn.end(), of(p.climber[s]->model)), r.shown[s] ? 1 : 0)
+                << "climber " << s;
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), of(p.boss->model)), 1);
+        for (HyObject3D* m : {p.stageModel0, p.stageModel1, p.stageModel2, p.stageModel3})
+            EXPECT_EQ(std::count(drawn.begin(), drawn.end(), of(m)), 1);
+        EXPECT_GT(sprites(), 0) << "the play animation";
+        // The fog of the scene stays on the layer's current draw attribute.
+        const HyAttribute* a = g_EnvMgr->GetEnv(5)->GetCurrentAttribute();
+        EXPECT_EQ(a->m_control & 0x40u, 0x40u);
+        EXPECT_EQ(a->m_fogNear, 100.0f);
+        EXPECT_EQ(a->m_fogFar, 5000.0f);
+        EXPECT_EQ(a->m_fogFarAmount, 100.0f);
+        EXPECT_EQ(a->m_fogColor, 0xFE000000u);
+        render();
+        for (int s = 0; s < 2; s++) {
+            const KfVectorNNGL& c = p.climber[s]->pos;
+            const auto at = layerdisplay::projectOnCamera(5, c.x, c.y, c.z);
+            EXPECT_EQ(blue(at.first, at.second), r.shown[s]) << "climber " << s << " on screen";
+        }
+        HySystemEndFrame();
+        owner_.reset();
+    }
+}
+
+TEST_F(LastBoss2DisplayTest, ReadyShowsNoAnimationAndSuccessOnlyTheTwoStageModels)
+{
+    CLastBoss02& p = make(2);
+    std::vector<const HyModel*> drawn = drawAt(MG_READY);
+    EXPECT_EQ(sprites(), 0) << "no play animation in READY";
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), of(p.climber[0]->model)), 1);
+    drawn = drawAt(MG_RETRYBONUS);
+    EXPECT_EQ(sprites(), 0);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), of(p.climber[1]->model)), 2) << "ReTryDraw, then ReadyDraw";
+    drawAt(MG_LOOP);
+    const int loop = sprites();
+    EXPECT_GT(loop, 0);
+    p.sprite.visible = 0;
+    drawAt(MG_LOOP);
+    EXPECT_EQ(sprites(), 0) << "an invisible animation is not drawn";
+    p.uvScroll = 0.5f;
+    drawn = drawAt(MG_SUCCESS);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], of(p.stageModel0));
+    EXPECT_EQ(drawn[1], of(p.stageModel1));
+    EXPECT_EQ(p.stageModel1->GetDrawState().uOffset[0], 0.5f);
+    for (int phase : {MG_CLOSE, MG_RESULT, MG_FAILED})
+        EXPECT_TRUE(drawAt(phase).empty()) << phase;
+    // The clean-up leaves a draw attribute without fog on layer 5.
+    p.Clear();
+    EXPECT_EQ(g_EnvMgr->GetEnv(5)->GetCurrentAttribute()->m_control & 0x40u, 0u);
+}
+
+}  // namespace
