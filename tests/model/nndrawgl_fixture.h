@@ -143,6 +143,7 @@ public:
         nnReleaseShaderGL();
         nnaReleaseShaderSource();
         glUseProgramObjectARB(0);
+        nnConfigureShaderGL(nullptr, nullptr, 0);  // the table dies with this object
     }
     StdShaders(const StdShaders&) = delete;
     StdShaders& operator=(const StdShaders&) = delete;

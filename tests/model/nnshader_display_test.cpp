@@ -94,6 +94,7 @@ protected:
         nnReleaseShaderGL();
         nnaReleaseShaderSource();
         glUseProgramObjectARB(0);
+        nnConfigureShaderGL(nullptr, nullptr, 0);  // the table dies with the fixture
     }
     void configure(const NNS_SHADER_CONFIG& config, int max = 64)
     {

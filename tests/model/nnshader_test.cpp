@@ -35,7 +35,11 @@ protected:
         nnaSetUseAm1UserData(1);
         configure(32);
     }
-    void TearDown() override { nngGLExtensions.texture_units = saved_units_; }
+    void TearDown() override
+    {
+        nngGLExtensions.texture_units = saved_units_;
+        nnConfigureShaderGL(nullptr, nullptr, 0);  // the table dies with the fixture
+    }
     void configure(int max)
     {
         NNS_SHADER_CONFIG config;

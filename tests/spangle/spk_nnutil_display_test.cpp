@@ -35,6 +35,7 @@ protected:
         nnReleaseShaderGL();
         nnaReleaseShaderSource();
         nnuCustomShaderSetFilePath("");
+        nnConfigureShaderGL(nullptr, nullptr, 0);  // the table dies with the fixture
     }
     static std::string StdDir() { return testenv::sourceDir() + "/fs/shader/"; }
 
