@@ -233,6 +233,33 @@ Manifest ParseManifest(const std::string& text) {
                 continue;
             }
             m.movies.push_back(row);
+        } else if (w[0] == "archive" || w[0] == "soundlist") {
+            // file key=value ...: every key named below is required.
+            std::map<std::string, long> v;
+            for (size_t i = 2; i < w.size(); i++) {
+                const size_t eq = w[i].find('=');
+                if (eq != std::string::npos && parseInt(w[i].substr(eq + 1), &a)) {
+                    v[w[i].substr(0, eq)] = a;
+                }
+            }
+            const bool archive = w[0] == "archive";
+            const std::vector<std::string> keys =
+                archive ? std::vector<std::string>{"files", "blocks"}
+                        : std::vector<std::string>{"frames", "pack", "cue", "every"};
+            bool ok = w.size() > 1;
+            for (const std::string& k : keys) {
+                ok = ok && v.count(k) && v[k] >= 0;
+            }
+            if (!ok || (archive && (v["files"] <= 0 || v["blocks"] <= 0)) || (!archive && v["frames"] <= 0)) {
+                m.errors.push_back(where + w[0] + " row wants a file and " +
+                                   (archive ? "files=<n> blocks=<n>" : "frames=<n> pack=<p> cue=<c> every=<k>"));
+                continue;
+            }
+            if (archive) {
+                m.archives.push_back({w[1], int(v["files"]), int(v["blocks"])});
+            } else {
+                m.soundLists.push_back({w[1], int(v["frames"]), int(v["pack"]), int(v["cue"]), int(v["every"])});
+            }
         } else if (w.size() >= 3 && parseInt(w[0], &a) && parseInt(w[1], &b)) {
             if (a < 0 || b < 0 || b > 4095) {
                 m.errors.push_back(where + "bank or entry out of range");
@@ -268,7 +295,7 @@ Manifest ParseManifest(const std::string& text) {
                 bank->second.entries[int(b)] = row;
             }
         } else {
-            m.errors.push_back(where + "not a bank, entry or movie row");
+            m.errors.push_back(where + "not a bank, entry, movie, archive or sound-list row");
         }
     }
     return m;

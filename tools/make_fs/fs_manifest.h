@@ -7,6 +7,9 @@
 //     <bank> <entry> <KIND> [key=value]   an entry; entries not named are filled
 //                                         up to the highest named one
 //     movie <file> frames=<n>             a movie under sfd/
+//     archive <file> files=<n> blocks=<b> an AFS archive of KDX tones under bgm/
+//     soundlist <file> frames=<n> pack=<p> cue=<c> every=<k>
+//                                         a demonstration sound list under test/
 // '#' starts a comment. The scanner reads the game's sources for calls that
 // pass constant (bank, entry) pairs to the data manager or the sprite
 // helpers, so a test can tell when code reads an entry the manifest lacks.
@@ -35,9 +38,25 @@ struct MovieRow {
     int frames = 0;
 };
 
+struct ArchiveRow {
+    std::string file;
+    int files = 0;
+    int blocks = 0;  // 32-sample blocks per file
+};
+
+struct SoundListRow {
+    std::string file;
+    int frames = 0;
+    int pack = 0;
+    int cue = 0;
+    int every = 0;
+};
+
 struct Manifest {
     std::map<int, BankRows> banks;
     std::vector<MovieRow> movies;
+    std::vector<ArchiveRow> archives;
+    std::vector<SoundListRow> soundLists;
     std::vector<std::string> errors;  // "line N: ..." for rows that do not parse
 };
 

@@ -11,6 +11,7 @@
 #include "tests/common/bank_builder.h"
 #include "tests/graphics/nn_chunk_image.h"
 #include "tests/graphics/nn_model_file.h"
+#include "tools/make_fs/fs_media.h"
 
 namespace makefs {
 
@@ -25,9 +26,12 @@ const Glyph kGlyphs[] = {
     {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
     {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'B', {6, 5, 6, 5, 6}}, {'E', {7, 4, 6, 4, 7}},
+    {'F', {7, 4, 6, 4, 4}}, {'M', {5, 7, 7, 5, 5}},
 };
 
-const uint8_t* glyphRows(char c) {
+}  // namespace
+
+const uint8_t* GlyphRows(char c) {
     for (const Glyph& g : kGlyphs) {
         if (g.c == c) {
             return g.rows;
@@ -35,6 +39,8 @@ const uint8_t* glyphRows(char c) {
     }
     return nullptr;
 }
+
+namespace {
 
 int intProp(const EntryRow& row, const char* key, int fallback) {
     auto it = row.props.find(key);
@@ -124,6 +130,14 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         std::memcpy(body.data(), words.data(), body.size());
         return bankbuild::chunk("HMDL", body);
     }
+    if (row.kind == "HMOT") {
+        // A node motion moving node 0 along x over `frames` frames.
+        const float end = float(intProp(row, "frames", 60));
+        const std::vector<uint32_t> words = hytest::motionFile({{0, {{0, 0}, {end, 1}}}}, 0, end);
+        std::vector<uint8_t> body(words.size() * 4);
+        std::memcpy(body.data(), words.data(), body.size());
+        return bankbuild::chunk("HMOT", body);
+    }
     if (row.kind == "HCAM") {
         // A camera at (0, 5, 30) looking at the origin, drifting along x over
         // `frames` frames and repeating.
@@ -147,9 +161,12 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         return bankbuild::chunk("HCAM", std::vector<uint8_t>(bytes, bytes + image.size));
     }
     if (row.kind == "HSND") {
-        // A pack too short for a pack header: the sound manager declines it,
-        // so the bank loads and plays nothing.
-        return bankbuild::chunk("HSND", {'n', 'o', 'n', 'e'});
+        // A cue sheet with one tone per cue id the code plays from the pack.
+        std::vector<int32_t> cues = listProp(row, "cues");
+        if (cues.empty()) {
+            cues.push_back(0);
+        }
+        return bankbuild::chunk("HSND", SoundPackBody(cues));
     }
     return {};
 }
@@ -176,7 +193,7 @@ std::vector<uint32_t> LabelPicture(int bank, int entry, unsigned w, unsigned h) 
     const unsigned x0 = (w > cells * scale ? (w - cells * scale) / 2 : 0);
     const unsigned y0 = (h > 5 * scale ? (h - 5 * scale) / 2 : 0);
     for (size_t i = 0; i < label.size(); i++) {
-        const uint8_t* rows = glyphRows(label[i]);
+        const uint8_t* rows = GlyphRows(label[i]);
         if (!rows) {
             continue;
         }
@@ -240,6 +257,39 @@ TreeReport WriteTree(const Manifest& manifest, const std::string& out) {
             continue;
         }
         report.banks++;
+    }
+    auto writeFile = [&report](const fs::path& file, const std::vector<uint8_t>& bytes) {
+        std::error_code made;
+        fs::create_directories(file.parent_path(), made);
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!f) {
+            report.errors.push_back("cannot write " + file.string());
+            return false;
+        }
+        return true;
+    };
+    for (const MovieRow& row : manifest.movies) {
+        const int movie = MovieIndex(row.file);
+        if (movie < 0) {
+            report.errors.push_back("movie " + row.file + " is not in the movie table");
+            continue;
+        }
+        std::string error;
+        const std::vector<uint8_t> bytes = MovieFile(movie, row.frames, &error);
+        if (bytes.empty()) {
+            report.errors.push_back("movie " + row.file + ": " + error);
+            continue;
+        }
+        report.movies += writeFile(fs::path(out) / "sfd" / row.file, bytes) ? 1 : 0;
+    }
+    for (const ArchiveRow& row : manifest.archives) {
+        report.archives +=
+            writeFile(fs::path(out) / "bgm" / row.file, ToneArchive(row.files, row.blocks, 220.0)) ? 1 : 0;
+    }
+    for (const SoundListRow& row : manifest.soundLists) {
+        const int32_t id = int32_t(uint32_t(row.pack) << 16 | uint32_t(row.cue & 0xFFFF));
+        report.soundLists += writeFile(dir / row.file, SoundList(row.frames, id, row.every)) ? 1 : 0;
     }
     return report;
 }

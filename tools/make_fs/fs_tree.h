@@ -18,13 +18,21 @@ std::vector<uint8_t> BuildBank(int bank, const BankRows& rows);
 // (the colour follows the bank and entry, so neighbours differ).
 std::vector<uint32_t> LabelPicture(int bank, int entry, unsigned w, unsigned h);
 
+// The 3 x 5 glyph of a label character (digits, B, E, F, M), one row per
+// 3 bits with the top row first; null for any other character.
+const uint8_t* GlyphRows(char c);
+
 struct TreeReport {
     int banks = 0;
+    int movies = 0;
+    int archives = 0;
+    int soundLists = 0;
     std::vector<std::string> errors;
 };
 
-// Writes every bank of the manifest under <out>/test/, creating folders;
-// files already there are replaced.
+// Writes every bank and sound list of the manifest under <out>/test/, the
+// movies under <out>/sfd/ and the sound archives under <out>/bgm/, creating
+// folders; files already there are replaced.
 TreeReport WriteTree(const Manifest& manifest, const std::string& out);
 
 }  // namespace makefs

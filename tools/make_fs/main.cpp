@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     for (const std::string& e : report.errors) {
         std::fprintf(stderr, "make_fs: %s\n", e.c_str());
     }
-    std::printf("make_fs: %d banks written under %s/test\n", report.banks, argv[2]);
+    std::printf("make_fs: %d banks, %d sound lists, %d movies and %d sound archives written under %s\n",
+                report.banks, report.soundLists, report.movies, report.archives, argv[2]);
     return report.errors.empty() ? 0 : 1;
 }
