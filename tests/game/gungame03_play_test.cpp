@@ -202,6 +202,62 @@ TEST_F(Gun03PlayTest, StagesEndAtTheirGoalsInCountedHits)
     }
 }
 
+TEST_F(Gun03PlayTest, IntroPlaysItsThreeSoundsAndPlayItsCrowdAtRandomIntervals)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlay(true, false));
+    gm()->gameNo = GUN03_GAME_NO;
+    gm()->EnterMiniGame();
+    ASSERT_NE(g(), nullptr);
+    sounds().clear();
+    // The intro's own frame count when each sound first played.
+    int introFrames = 0, first = -1, second = -1, third = -1;
+    for (int i = 0; i < 3000 && g()->phase != MG_LOOP; i++) {
+        if (g()->phase == MG_RULE) {
+            button(0, gmtest::SW_START, true);
+            frame3();
+            button(0, gmtest::SW_START, false);
+        }
+        frame3();
+        if (g()->phase != MG_RETRYBONUS && g()->phase != MG_READY)
+            continue;
+        introFrames = g()->introTimer;
+        EXPECT_EQ(g()->sinceHit, 0);
+        if (first < 0 && soundCount(349692))
+            first = introFrames;
+        if (second < 0 && soundCount(349698))
+            second = introFrames;
+        if (third < 0 && soundCount(349700))
+            third = introFrames;
+    }
+    ASSERT_EQ(g()->phase, MG_LOOP);
+    ASSERT_GT(introFrames, 90) << "an intro long enough for all three";
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 31);
+    EXPECT_EQ(third, 86);
+    EXPECT_EQ(soundCount(349692), 1);
+    EXPECT_EQ(soundCount(349698), 1);
+    EXPECT_EQ(soundCount(349700), 1);
+    EXPECT_EQ(g()->introFirst, 0);
+    EXPECT_TRUE(w()->rushStarted) << "the rush ran during the intro";
+    // The crowd in play: a sound when the count passes the interval, then a
+    // new interval of 120 to 239 frames.
+    for (int round = 0; round < 3; round++) {
+        g()->timeLeft = 3000.0f;
+        g()->crowdTimer = 0;
+        sounds().clear();
+        const int interval = g()->crowdInterval;
+        int n = 0;
+        while (!soundCount(349699) && n < 400) {
+            frame3();
+            n++;
+        }
+        EXPECT_EQ(n, interval + 1) << round;
+        EXPECT_EQ(g()->crowdTimer, 0);
+        EXPECT_GE(g()->crowdInterval, 120);
+        EXPECT_LE(g()->crowdInterval, 239);
+    }
+}
+
 TEST_F(Gun03PlayTest, TheEyeMovesBackThreeTenthsAFrameInStageTwoAndStopsAt35_8)
 {
     ASSERT_NO_FATAL_FAILURE(toPlay(0));
