@@ -1,0 +1,217 @@
+// One battle frame of the last boss's third phase: the controller's
+// Main_Logic and Draw up to the queued draw entries (nothing rendered), with
+// the boss circling, eighteen fire balls in flight, the ice ball flying, the
+// shield effect up and a shot whose body test walks nodes 4 to 104 without a
+// hit. The balls' flight clocks are set back each frame so that they stay in
+// flight; the draw entries are dropped after each frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The test data first: the display headers define names that clash with them.
+#include "tests/game/lastboss3_fixture.h"
+#include "tests/utility/vuzurara/ack_effect_fixture.h"
+
+#include "bench/game_layers.h"
+#include "game/app/data_bank_table.h"
+#include "game/app/data_mgr.h"
+#include "game/app/job_que.h"
+#include "game/app/pause_mgr.h"
+#include "game/minigame/lastboss/last_boss03.h"
+#include "game/minigame/lastboss/lb3_balls.h"
+#include "game/minigame/lastboss/lb3_common.h"
+#include "game/minigame/mini_game.h"
+#include "game/render/acr_play_mgr.h"
+#include "game/render/avp_vizovezo.h"
+#include "graphics/hy_camera.h"
+#include "graphics/hy_env.h"
+#include "utility/vuzurara/ack_mom_server.h"
+
+namespace {
+
+constexpr int kBalls = 18;
+
+struct Scene {
+    benchlayers::GameLayers base;
+    std::string dir;
+    SpkEssenceServer* essences = nullptr;
+    AckMomServer* moms = nullptr;
+    CAcvMgr acv{nullptr};
+    MlTaskSystem tasks;
+    MlTask* root = nullptr;
+    CMiniGame* owner = nullptr;
+    CLastBoss03* ctrl = nullptr;
+    bool banks = false;
+    bool ok = false;
+    std::string error = base.error;
+
+    bool write(int bank, const std::vector<uint8_t>& bytes) const
+    {
+        FILE* f = fopen((dir + "/" + DataBankTypeTable[bank].name + ".bnk").c_str(), "wb");
+        if (f == nullptr)
+            return false;
+        const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        fclose(f);
+        return ok;
+    }
+
+    Scene()
+    {
+        if (!base.ok)
+            return;
+        base.server->AttachSpangle(ackt::MakePrimitive, ackt::Kind8);
+        SpkEraseDefaultEssenceServer();
+        essences = new SpkEssenceServer;
+        essences->AttachEssence(ackt::MakeTest, ackt::IdTest);
+        SpkSetDefaultEssenceServer(essences);
+        moms = new AckMomServer;
+        moms->AttachMomentum(ackt::MakeProbe, ackt::ProbeId);
+        acv.pMomServer = moms;
+        g_AcvMgr = &acv;
+        g_CPauseMgr.Init();
+
+        char tmpl[] = "/tmp/arcade-bench-lb3XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) {
+            error = "bank folder";
+            return;
+        }
+        dir = tmpl;
+        IzFileServerInitLibrary();
+        IzFileServerInit();
+        IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir + "/").c_str(), 0);
+        JobMgr_Init();
+        DataMgr_Init();
+        DataMgr_SetLanguage(0);
+        banks = true;
+        if (!write(lb3test::kBank, lb3test::bossBankBytes()) ||
+            !write(lb3test::kSpriteBank, lb3test::spriteBankBytes())) {
+            error = "bank files";
+            return;
+        }
+        for (int bank : {lb3test::kBank, lb3test::kSpriteBank}) {
+            g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
+            g_pJobMgr->Flush();
+            if (!DataMgr_IsLoadDataBank(bank)) {
+                error = "phase banks";
+                return;
+            }
+        }
+        HyCamera* cam = g_CamMgr->GetCamera(5);
+        const KfVectorNNGL p = KfVectorPoint(0, 200, 0), t = KfVectorPoint(0, 200, -100),
+                           u = KfVectorDirection(0, 1, 0);
+        cam->SetPosition(&p);
+        cam->SetTarget(&t);
+        cam->SetUpVector(&u);
+
+        root = new MlTask(&tasks);
+        new_AcrPlayMgr(root);
+        owner = new CMiniGame(root, 29, 0, 0);
+        ctrl = new CLastBoss03(owner);
+        ctrl->Init();
+        ctrl->gameState = ctrl->nextGameState = GS_BATTLE;
+        CBOSS03& boss = *ctrl->boss;
+        boss.state = boss.nextState = BS_CIRCLE;
+        boss.position = KfVectorPoint(0, 150, -1000);
+        for (uint8_t& v : boss.volleyDone)
+            v = 1;
+        for (int i = 0; i < kBalls; i++) {
+            const float u = float(i % 6) * 0.2f - 0.5f, v = 0.5f - float(i / 6) * 0.2f;
+            ctrl->fireBalls.push_back(new CFireBall(KfVectorPoint(600 * u, 200 + 300 * v, -1100),
+                                                    KfVectorPoint(10 * u, 200 + 6 * v, -15), boss.ballPackageA,
+                                                    boss.ballPackageB));
+        }
+        ok = ctrl->boss->firePackage != nullptr && ctrl->fireBalls.size() == size_t(kBalls) &&
+             static_cast<CFireBall*>(ctrl->fireBalls.front())->trunk != nullptr;
+        if (!ok)
+            error = "effect packages or fire balls";
+    }
+
+    ~Scene()
+    {
+        if (ctrl != nullptr) {
+            ctrl->Clear();
+            delete ctrl;
+        }
+        tasks.KillAllTask();
+        tasks.ExecCleanUp();
+        if (banks) {
+            g_pJobMgr->ReqFreeAllDataBank();
+            g_pJobMgr->Flush();
+            DataMgr_Finish();
+            JobMgr_Finish();
+            IzFileServerFinish();
+        }
+        if (!dir.empty()) {
+            const std::string cmd = "rm -rf '" + dir + "'";
+            if (system(cmd.c_str()) != 0)
+                fprintf(stderr, "could not remove %s\n", dir.c_str());
+        }
+        g_AcvMgr = nullptr;
+        delete moms;
+        SpkEraseDefaultEssenceServer();
+        delete essences;
+    }
+
+    // Keeps the frame's work the same: the boss in the middle of its
+    // circle, every ball in flight, the ice ball on its way, the shield
+    // effect showing.
+    void keep()
+    {
+        CBOSS03& boss = *ctrl->boss;
+        boss.state = boss.nextState = BS_CIRCLE;
+        boss.motionFrame = 250;
+        boss.hp = 100;
+        for (CObjectBoss3* o : ctrl->fireBalls) {
+            CFireBall* b = static_cast<CFireBall*>(o);
+            b->state = FB_FLY;
+            b->elapsed = 20;
+        }
+        CIceBall& ice = *ctrl->iceBall;
+        if (ice.state != IB_TO_PLAYERS) {
+            ice.InitIceBall(KfVectorPoint(0, 150, -1000), KfVectorPoint(0, 200, -100), IB_TO_PLAYERS);
+            ice.Update();
+        }
+        ice.elapsed = 20;
+        if (!lb3::Alive(LB3_SHIELD_EFFECT))
+            lb3::Effect(LB3_SHIELD_EFFECT, lb3::BANK, 14, 34, 5, lb3::ROT_HALF);
+    }
+
+    void frame()
+    {
+        ctrl->Main_Logic();
+        // A shot that passes every body node at a distance: the whole test runs.
+        ctrl->player->shotNow = 1;
+        ctrl->player->aimLine.pos = KfVectorPoint(0, 200, 0);
+        ctrl->player->aimLine.vec = KfVectorDirection(1, 0, 0);
+        ctrl->CheckShotCollision();
+        ctrl->Draw();
+        benchmark::DoNotOptimize(g_EnvMgr->GetEnv(5)->GetEntryCount());
+    }
+
+    void dropEntries()
+    {
+        for (int n : {5, 15, 16})
+            g_EnvMgr->GetEnv(n)->_cleanupEntry();
+    }
+};
+
+void BM_LastBoss3BattleFrame(benchmark::State& state)
+{
+    static Scene scene;
+    if (!scene.ok) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        scene.keep();
+        scene.frame();
+        scene.dropEntries();
+    }
+    state.counters["balls"] = double(scene.ctrl->fireBalls.size());
+}
+BENCHMARK(BM_LastBoss3BattleFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
