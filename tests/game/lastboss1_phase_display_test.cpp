@@ -6,7 +6,6 @@
 // markers, damage sprites), by the owner's phase and the objects' state.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "game/minigame/lastboss/last_boss01.h"
@@ -14,14 +13,8 @@
 #include "game/render/env_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/stage/trunk.h"
-#include "graphics/hy_env.h"
-#include "graphics/hy_model_draw.h"
-#include "graphics/hy_object3d.h"
-#include "graphics/varn/hy_system_varn.h"
-#include "tests/game/article_fixture.h"
 #include "tests/game/lastboss1_fixture.h"
-#include "tests/game/layer_display_fixture.h"
-#include "tests/game/minigame_fixture.h"
+#include "tests/game/lastboss_display_fixture.h"
 
 namespace {
 
@@ -36,89 +29,26 @@ std::vector<uint8_t> quadBackground()
     return b.build();
 }
 
-class LastBoss1DisplayTest : public layerdisplay::LayerDisplayTest {
+class LastBoss1DisplayTest : public lbdisplay::LastBossDisplayTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(banks_.start());
-        banks_.writeBytes(105, quadBackground());
-        banks_.writeBytes(lb1test::kBank, lb1test::bossBankBytes());
-        banks_.writeBytes(lb1test::kSpriteBank, lb1test::spriteBankBytes());
-        for (int bank : {105, lb1test::kBank, lb1test::kSpriteBank}) {
-            arttest::Banks::load(bank);
-            ASSERT_EQ(DataMgr_IsLoadDataBank(bank), 1) << bank;
-        }
-        mgtest::Calls::current() = &calls_;
-        const MiniGameCalls recording = mgtest::recordingCalls();
-        MiniGame_SetCalls(&recording);
-        root_ = new MlTask(&tasks_);
+        ASSERT_NO_FATAL_FAILURE(LastBossDisplayTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(start({{105, quadBackground()},
+                                       {lb1test::kBank, lb1test::bossBankBytes()},
+                                       {lb1test::kSpriteBank, lb1test::spriteBankBytes()}}));
         ASSERT_NE(new_LightMgr(root_), nullptr);
     }
-    void TearDown() override
-    {
-        owner_.reset();
-        tasks_.KillAllTask();
-        tasks_.ExecCleanUp();
-        root_ = nullptr;
-        MiniGame_SetCalls(nullptr);
-        mgtest::Calls::current() = nullptr;
-        banks_.finish();
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
-    }
 
-    // The last-boss task with a first-phase object set up for the mode.
-    CLastBoss01& make(int mode)
-    {
-        owner_ = std::make_unique<CLastBoss>(root_, MINIGAME_LAST_BOSS, static_cast<signed char>(mode), 0);
-        auto* p = new CLastBoss01(owner_.get());
-        owner_->phaseObject = p;
-        p->Init();
-        return *p;
-    }
-    // The owner's draw in a phase; the models queued into layer 5.
-    std::vector<const HyModel*> drawAt(int phase)
-    {
-        HySystemEndFrame();
-        owner_->phase = static_cast<int8_t>(phase);
-        owner_->Draw();
-        return models();
-    }
-    static std::vector<const HyModel*> models()
-    {
-        std::vector<const HyModel*> out;
-        HyEnv* env = g_EnvMgr->GetEnv(5);
-        for (int i = 0; i < env->GetEntryCount(); i++) {
-            const HySpkEnvEntry* e = env->GetEntry(i);
-            if (e->drawFunc == _hyEntryDrawModel && e->data)
-                out.push_back(static_cast<const HyEnvEntryModel*>(e->data)->state.model);
-        }
-        return out;
-    }
+    CLastBoss01& make(int mode) { return LastBossDisplayTest::make<CLastBoss01>(mode, 0); }
     static const HyEnvEntryModel* entryOf(const HyObject3D* o)
     {
-        HyEnv* env = g_EnvMgr->GetEnv(5);
-        for (int i = 0; i < env->GetEntryCount(); i++) {
-            const HySpkEnvEntry* e = env->GetEntry(i);
-            if (e->drawFunc == _hyEntryDrawModel && e->data &&
-                static_cast<const HyEnvEntryModel*>(e->data)->state.model == o->GetDrawState().model)
-                return static_cast<const HyEnvEntryModel*>(e->data);
-        }
+        for (const HyEnvEntryModel* e : modelEntries())
+            if (e->state.model == of(o))
+                return e;
         return nullptr;
     }
-    static int count(const std::vector<const HyModel*>& drawn, const HyObject3D* o)
-    {
-        return o ? int(std::count(drawn.begin(), drawn.end(), o->GetDrawState().model)) : -1;
-    }
     static const HyObject3D* bg(int i) { return DataMgr_GetObject3D(105, i); }
-    static int sprites() { return g_EnvMgr->GetEnv(16)->GetEntryCount(); }
-
-    arttest::Banks banks_;
-    mgtest::Calls calls_;
-    MlTaskSystem tasks_;
-    MlTask* root_ = nullptr;
-    std::unique_ptr<CLastBoss> owner_;
 };
 
 TEST_F(LastBoss1DisplayTest, EachPhaseDrawsTheBackgroundAndTheBossWhereItShould)

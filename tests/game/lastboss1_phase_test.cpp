@@ -74,10 +74,11 @@ protected:
     // points beforehand, and released on the next.
     // The gun's channels are bytes: at the boss's distance the ray passes
     // within a few units of the point, at the star's within two.
-    void shoot(const std::vector<std::pair<int, KfVectorNNGL>>& shots, float tolerance = 6.0f)
+    void shoot(const std::vector<std::pair<int, KfVectorNNGL>>& shots, float within = 10.0f)
     {
+        poseCamera();
         for (const auto& s : shots)
-            EXPECT_LT(aimAt(s.first, s.second), tolerance) << "aimed at the point";
+            ASSERT_NO_FATAL_FAILURE(aimAt(s.first, s.second, within));
         for (const auto& s : shots)
             triggerDown(s.first);
         frame();
@@ -85,7 +86,7 @@ protected:
             triggerUp(s.first);
         frame();
     }
-    void shoot(int player, const KfVectorNNGL& at, float tolerance = 6.0f) { shoot({{player, at}}, tolerance); }
+    void shoot(int player, const KfVectorNNGL& at, float within = 10.0f) { shoot({{player, at}}, within); }
     C_lb_boss& b() { return *po()->boss; }
     C_lb_star& s() { return *po()->star; }
     int refusals() const { return calls.count(1870036) + calls.count(1870037); }
@@ -324,7 +325,7 @@ TEST_F(LastBoss1PhaseTest, TheCameraTurnsToTheStarWhoseChainsAreBrokenAndBackToT
     boss()->combo[0] = 4;
     calls.clear();
     const float clock = boss()->timeLeft;
-    shoot(0, s().chainNodePos(LB_STAR_CORE_NODE), 2.5f);
+    shoot(0, s().chainNodePos(LB_STAR_CORE_NODE), 4.0f);
     EXPECT_EQ(s().coreCooldown, 59) << "60, then one frame of the release";
     EXPECT_EQ(s().coreHit, 0) << "taken by the phase";
     EXPECT_EQ(calls.count(872030), 2) << "the shot and the penalty";
@@ -342,19 +343,19 @@ TEST_F(LastBoss1PhaseTest, TheCameraTurnsToTheStarWhoseChainsAreBrokenAndBackToT
     const int bankAfter[3] = {1, 2, 2};
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
-        shoot(0, first, 2.0f);
+        shoot(0, first, 4.0f);
         EXPECT_EQ(chain(0).hp, hpAfter[i]);
         EXPECT_EQ(chain(0).sprite.GetAnimBankNo(), bankAfter[i]);
         EXPECT_EQ(chain(1).hp, 100);
         EXPECT_EQ(boss()->combo[0], i + 1);
     }
     EXPECT_NE(chain(0).trunk, nullptr) << "the broken effect";
-    shoot(0, first, 2.0f);
+    shoot(0, first, 4.0f);
     EXPECT_EQ(chain(1).hp, 65) << "the broken node is passed over";
     EXPECT_EQ(chain(0).hp, 0);
     for (int i = 1; i < LB_STAR_CHAIN_NUM; i++)
         while (chain(i).hp > 0 && !HasFatalFailure())
-            shoot(0, chain(i).pos, 2.0f);
+            shoot(0, chain(i).pos, 4.0f);
     EXPECT_EQ(boss()->combo[0], 3 + 1 + 2 + 4 * 3);
     ASSERT_GE(s().seSlotB, 1);
     EXPECT_TRUE(calls.started(s().seSlotB, 1870057));

@@ -6,21 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "game/minigame/lastboss/last_boss02.h"
-#include "game/minigame/mini_game.h"
 #include "game/players/camera/camera_ctrl.h"
-#include "game/render/env_mgr.h"
 #include "graphics/hy_attribute.h"
-#include "graphics/hy_env.h"
-#include "graphics/hy_model_draw.h"
-#include "graphics/hy_object3d.h"
-#include "graphics/varn/hy_system_varn.h"
 #include "tests/game/lastboss2_banks.h"
-#include "tests/game/layer_display_fixture.h"
-#include "tests/game/minigame_fixture.h"
+#include "tests/game/lastboss_display_fixture.h"
 
 namespace {
 
@@ -33,78 +25,32 @@ std::vector<uint8_t> quadStage()
     return b.build();
 }
 
-class LastBoss2DisplayTest : public layerdisplay::LayerDisplayTest {
+class LastBoss2DisplayTest : public lbdisplay::LastBossDisplayTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(banks_.start());
-        banks_.writeBytes(105, quadStage());
-        banks_.writeBytes(LB2_BANK, lb2test::climbBankBytes(true));
-        banks_.writeBytes(LB2_SPRITE_BANK, lb2test::spriteBankBytes());
-        for (int bank : {105, int(LB2_BANK), int(LB2_SPRITE_BANK)}) {
-            arttest::Banks::load(bank);
-            ASSERT_EQ(DataMgr_IsLoadDataBank(bank), 1) << bank;
-        }
-        mgtest::Calls::current() = &calls_;
-        const MiniGameCalls recording = mgtest::recordingCalls();
-        MiniGame_SetCalls(&recording);
-        root_ = new MlTask(&tasks_);
-    }
-    void TearDown() override
-    {
-        owner_.reset();
-        tasks_.KillAllTask();
-        tasks_.ExecCleanUp();
-        MiniGame_SetCalls(nullptr);
-        mgtest::Calls::current() = nullptr;
-        banks_.finish();
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(LastBossDisplayTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(start({{105, quadStage()},
+                                       {LB2_BANK, lb2test::climbBankBytes(true)},
+                                       {LB2_SPRITE_BANK, lb2test::spriteBankBytes()}}));
     }
 
-    // The task with a second-phase object for the mode; the camera looks at
-    // the foot of the slope from the front.
+    // The phase for the mode; the camera looks at the foot of the slope
+    // from the front.
     CLastBoss02& make(int mode)
     {
-        owner_ = std::make_unique<CLastBoss>(root_, MINIGAME_LAST_BOSS, static_cast<signed char>(mode), 0);
-        owner_->subPhase = 2;
-        auto* p = new CLastBoss02(owner_.get());
-        owner_->phaseObject = p;
-        p->Init();
-        p->camera->mode = 0;
-        p->camera->restPos = KfVectorPoint(0.0f, 2.5f, 45.0f);
-        p->camera->target = KfVectorPoint(0.0f, 2.5f, 5.0f);
-        p->camera->up = KfVectorPoint(0.0f, 1.0f, 0.0f);
-        return *p;
+        CLastBoss02& p = LastBossDisplayTest::make<CLastBoss02>(mode, 2);
+        p.camera->mode = 0;
+        p.camera->restPos = KfVectorPoint(0.0f, 2.5f, 45.0f);
+        p.camera->target = KfVectorPoint(0.0f, 2.5f, 5.0f);
+        p.camera->up = KfVectorPoint(0.0f, 1.0f, 0.0f);
+        return p;
     }
-    std::vector<const HyModel*> drawAt(int phase)
-    {
-        HySystemEndFrame();
-        owner_->phase = owner_->nextPhase = static_cast<int8_t>(phase);
-        owner_->Draw();
-        std::vector<const HyModel*> out;
-        HyEnv* env = g_EnvMgr->GetEnv(5);
-        for (int i = 0; i < env->GetEntryCount(); i++) {
-            const HySpkEnvEntry* e = env->GetEntry(i);
-            if (e->drawFunc == _hyEntryDrawModel && e->data)
-                out.push_back(static_cast<const HyEnvEntryModel*>(e->data)->state.model);
-        }
-        return out;
-    }
-    static const HyModel* of(const HyObject3D* o) { return o ? o->GetDrawState().model : nullptr; }
-    static int sprites() { return g_EnvMgr->GetEnv(16)->GetEntryCount(); }
     void render()
     {
         g_EnvMgr->SetSpkCamera(-1);
         g_EnvMgr->RenderEnv(-1);
     }
-
-    arttest::Banks banks_;
-    mgtest::Calls calls_;
-    MlTaskSystem tasks_;
-    MlTask* root_ = nullptr;
-    std::unique_ptr<CLastBoss> owner_;
 };
 
 TEST_F(LastBoss2DisplayTest, LoopShowsThePlayingClimbersWhereTheyStandAndThePlayAnimation)

@@ -3,8 +3,8 @@
 // the last-boss task registered, the phase banks written by the tests, a
 // real effect-player manager on the fixture's kit heap, the camera control
 // manager made with the game's managers, and render layer 5 as the aim query
-// sees it (camera 5 of the camera set, posed by the test from the phase's
-// camera). Triggers and pedals go through the cabinet's switches.
+// sees it (camera 5 of the camera set, posed before every frame from the
+// phase's camera). Triggers and pedals go through the cabinet's switches.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "graphics/hy_env.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "system/iz_collision.h"
+#include "tests/game/gun_aim.h"
 #include "tests/game/lastboss1_fixture.h"
 #include "tests/game/minigame_fixture.h"
 
@@ -46,28 +47,13 @@ inline std::vector<uint8_t> backgroundBankBytes()
     return b.build();
 }
 
-inline HyEnv*& layer5()
-{
-    static HyEnv* e = nullptr;
-    return e;
-}
-
-class LastBossPlayTest : public mgtest::MiniGameTest {
+class LastBossPlayTest : public gunaim::AimTest<mgtest::MiniGameTest> {
 protected:
     void SetUp() override
     {
-        MiniGameTest::SetUp();
+        AimTest::SetUp();
         if (HasFatalFailure())
             return;
-        CamMgrInit();
-        ASSERT_NE(g_CamMgr, nullptr);
-        layer_ = new HyEnv(64);
-        layer_->m_camera = g_CamMgr->GetCamera(5);
-        layer_->m_screen = g_CamMgr->GetScreen(5);
-        layer5() = layer_;
-        links_ = *InputGame;
-        links_.getLayer = [](int n) { return n == 5 ? layer5() : nullptr; };
-        InputGame = &links_;
         GameMgrLinks links = GameLinks();
         links.miniGameCreateMgr = [](MlTask* parent) { new_CamCtrlMgr(parent); };
         GameLinks_Install(&links);
@@ -88,12 +74,7 @@ protected:
         tasks.ExecCleanUp();
         for (int sub : {0, 2, 4})
             LastBoss_SetPhaseFactory(sub, nullptr);
-        MiniGameTest::TearDown();
-        layer_->m_camera = nullptr;
-        layer_->m_screen = nullptr;
-        delete layer_;
-        layer5() = nullptr;
-        CamMgrExit();
+        AimTest::TearDown();
     }
 
     // A bank file the game loads when it asks for the bank.
@@ -166,45 +147,11 @@ protected:
         KfVectorNNGL pos, target, up;
         if (!cameraPose(&pos, &target, &up))
             return;
-        HyCamera* cam = layer_->m_camera;
-        cam->SetPosition(&pos);
-        cam->SetTarget(&target);
-        cam->SetUpVector(&up);
+        pose(pos, target, up);
         if (pCamCtrlMgr)
-            pCamCtrlMgr->currentCamera = cam;
+            pCamCtrlMgr->currentCamera = layer_->m_camera;
     }
 
-    // The aim ray's distance to the point with the gun smoothed at (gx, gy).
-    float missBy(int player, float gx, float gy, const KfVectorNNGL& point)
-    {
-        input->info.smooth[player][0] = gx;
-        input->info.smooth[player][1] = gy;
-        IzCollisionLine ray = {};
-        if (!Input_GetTarget(static_cast<signed char>(player), 5, 0, &ray.pos, &ray.vec, nullptr, nullptr, nullptr))
-            return 1e9f;
-        return IzCollisionDistanceP2L(&point, &ray, nullptr);
-    }
-    // Aims the player's gun (through the cabinet) so that its ray passes
-    // nearest the point; how near it passes.
-    float aimAt(int player, const KfVectorNNGL& point)
-    {
-        poseCamera();
-        float best = 1e9f;
-        int bx = 0, by = 0;
-        for (int step : {8, 1}) {
-            const int x0 = step == 8 ? 0 : bx - 8, y0 = step == 8 ? 0 : by - 8;
-            const int x1 = step == 8 ? 255 : bx + 8, y1 = step == 8 ? 255 : by + 8;
-            for (int x = std::max(0, x0); x <= std::min(255, x1); x += step)
-                for (int y = std::max(0, y0); y <= std::min(255, y1); y += step)
-                    if (const float d = missBy(player, float(x), float(y), point); d < best) {
-                        best = d;
-                        bx = x;
-                        by = y;
-                    }
-        }
-        aim(player, float(bx) * 1360.0f / 256.0f, float(by) * 3.0f);
-        return missBy(player, input->info.smooth[player][0], input->info.smooth[player][1], point);
-    }
     // The trigger pressed on one frame and released on the next.
     void triggerDown(int player) { button(player, gmtest::SW_TRIGGER, true); }
     void triggerUp(int player) { button(player, gmtest::SW_TRIGGER, false); }
@@ -227,8 +174,6 @@ protected:
     }
     int sounds(int id) const { return calls.count(id); }
 
-    HyEnv* layer_ = nullptr;
-    InputGameLinks links_ = {};
     CAcrPlayMgr* acr_ = nullptr;
     int startSide_ = 0;
 };

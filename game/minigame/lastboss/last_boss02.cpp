@@ -288,19 +288,7 @@ bool CLastBoss02::_pressed(int s) const
 
 void CLastBoss02::_effect(int id, int bank, int packageItem, int resourceItem, int layer, const KfVectorNNGL& pos)
 {
-    SAcrPlayCreateParam p = {};
-    p.id = id;
-    p.kind = ACR_KIND_PACKAGE;
-    p.bank = bank;
-    p.packageEntry = packageItem;
-    p.resourceEntry = resourceItem;
-    p.layer = layer;
-    p.pos[0] = pos.x;
-    p.pos[1] = pos.y;
-    p.pos[2] = pos.z;
-    p.rot[1] = kHalfTurn;
-    AcrPlyMgr_CreateAcrPlay(&p);
-    HyNnBuildStandardShader();
+    lb1::BankEffect(bank, id, packageItem, resourceItem, layer, pos);
 }
 
 void CLastBoss02::_followBoss()

@@ -37,10 +37,15 @@ CAvpVizovezo* Package(int packageItem, int resourceItem)
 
 void Effect(int id, int packageItem, int resourceItem, int layer, const KfVectorNNGL& pos)
 {
+    BankEffect(BANK, id, packageItem, resourceItem, layer, pos);
+}
+
+void BankEffect(int bank, int id, int packageItem, int resourceItem, int layer, const KfVectorNNGL& pos)
+{
     SAcrPlayCreateParam p = {};
     p.id = id;
     p.kind = ACR_KIND_PACKAGE;
-    p.bank = BANK;
+    p.bank = bank;
     p.packageEntry = packageItem;
     p.resourceEntry = resourceItem;
     p.layer = layer;

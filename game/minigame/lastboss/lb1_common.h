@@ -35,6 +35,8 @@ CAvpVizovezo* Package(int packageItem, int resourceItem);
 // An effect player of the bank's items in a render layer at a position,
 // turned half about y; the pending shaders are built after it.
 void Effect(int id, int packageItem, int resourceItem, int layer, const KfVectorNNGL& pos);
+// The same from the items of another data bank.
+void BankEffect(int bank, int id, int packageItem, int resourceItem, int layer, const KfVectorNNGL& pos);
 void KillEffect(int id);
 // Moves the first effect player with the id (nothing without one).
 void MoveEffect(int id, const KfVectorNNGL& pos);
