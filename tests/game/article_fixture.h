@@ -250,6 +250,11 @@ public:
     void write(int bank, const banktest::BankLists& lists)
     {
         const std::vector<uint8_t> bytes = banktest::archive(lists);
+        writeBytes(bank, bytes);
+    }
+    // A bank file of bytes made by another writer.
+    void writeBytes(int bank, const std::vector<uint8_t>& bytes)
+    {
         dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
     }
     static void load(int bank)

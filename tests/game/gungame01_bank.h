@@ -1,8 +1,7 @@
 // Bank 69 of mini game 0 as the tests write it: effect packages at entries 0
 // to 7 with their resources 8 entries on (the tooth effect of entry 7 ends
 // after 3 frames, the others after 30), and objects 0 to 13 at entries 16
-// to 29: flat quads lying in the x-z plane, so that a camera looking down
-// sees every tooth apart. Object 1 (the plain tooth) is red, object 13 (the
+// to 29: flat quads facing +z. Object 1 (the plain tooth) is red, object 13 (the
 // mouth) green, the rest blue.
 #pragma once
 
@@ -26,7 +25,7 @@ inline std::vector<uint8_t> flatQuad(NNS_RGBA colour)
     const NNS_VEC3 one = {1, 1, 1};
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0x4000, 0, 0}, one}}, 1, true, kQuadHalf, colour));
+    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0, 0, 0}, one}}, 1, true, kQuadHalf, colour));
     return banktest::izChunk("HMDL", f.build());
 }
 
