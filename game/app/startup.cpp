@@ -18,11 +18,17 @@
 #include "game/enemies/st1boss_stage.h"
 #include "game/enemies/enemy_mgr.h"
 #include "game/gungames/apple04/gun_game05.h"
+#include "game/gungames/door05/gun_game06.h"
 #include "game/gungames/game00/gun_game01.h"
+#include "game/gungames/stage01/gun_game02.h"
+#include "game/gungames/sumo02/gun_game03.h"
 #include "game/hud/cs_player.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_stage_result.h"
 #include "game/hud/ui_star.h"
+#include "game/minigame/lastboss/last_boss01.h"
+#include "game/minigame/lastboss/last_boss02.h"
+#include "game/minigame/lastboss/last_boss03.h"
 #include "game/minigame/mini_game.h"
 #include "game/pedalgames/pedalgame01/pedal_game01.h"
 #include "game/pedalgames/pedalgame21/pedal_game21.h"
@@ -202,7 +208,14 @@ int TarqMain(int argc, char** argv) {
     PedalGame21_InstallHooks();
     // The gun mini games that have landed.
     GunGame01_InstallHooks();
+    GunGame02_InstallHooks();
+    GunGame03_InstallHooks();
     GunGame05_InstallHooks();
+    GunGame06_InstallHooks();
+    // The last boss's phase objects.
+    LastBoss01_InstallHooks();
+    LastBoss02_InstallHooks();
+    LastBoss03_InstallHooks();
     // The 2-D layout size of the camera photos is the interface's.
     CamLayer_SetSpriteResolutionFunc(GetSpriteResolution);
     // The settings store reaches the JVS manager and the mode controller
