@@ -367,6 +367,34 @@ TEST_F(GunGame01Test, TheEndsStartTheirEffectOnceAndDropTheMouthEffect)
     EXPECT_EQ(w->trunk, nullptr);
 }
 
+TEST_F(GunGame01Test, WithTheBossTheStagesSlowItDownAndTheEndsSetItsFlags)
+{
+    SEnemyCreateParam p = {};
+    p.type = ST1BOSS_TYPE;
+    CST1BOSSAI* boss = new CST1BOSSAI(root_, &p, nullptr);
+    ASSERT_EQ(CST1BOSSAI::ms_pCST1BOSSAI, boss);
+    CGunGame01* g = play(0, 0);
+    EXPECT_EQ(boss->m_bSlowMotion, 0) << "stage 1 leaves the boss's pace";
+    for (int sub : {2, 4}) {
+        boss->m_bSlowMotion = 0;
+        boss->m_fSlowTimer = 9.0f;
+        g->subPhase = sub;
+        g->InitTooth();
+        EXPECT_EQ(boss->m_bSlowMotion, 1) << sub;
+        EXPECT_EQ(boss->m_fSlowTimer, 0.0f) << sub;
+    }
+    g->BossFailed();
+    EXPECT_EQ(boss->m_bGameEnd, 1);
+    EXPECT_EQ(boss->m_bGameCueDone, 1) << "the boss plays no further cue";
+    EXPECT_EQ(g_SuccessFlag_Gun01, 0);
+    boss->m_bGameEnd = 0;
+    CGunGame01* w = play(0, 0);
+    w->BossSuccess();
+    EXPECT_EQ(boss->m_bGameEnd, 1);
+    EXPECT_EQ(g_SuccessFlag_Gun01, 1);
+    boss->Kill();
+}
+
 TEST_F(GunGame01Test, ShotEffectsCycleThroughTheirIdsReusingTheFirstAfter300)
 {
     CGunGame01* g = play(0, 0);
