@@ -257,6 +257,14 @@ TEST_F(LastBoss2PhaseTest, TheFirstReadyFrameStartsTheScenePlacesSavedSharesAndT
     EXPECT_EQ(moves, 5);
     EXPECT_EQ(p->camera->restPos.x, p->camPos.x) << "the camera control takes the play pose";
     EXPECT_EQ(p->camera->target.y, p->camTarget.y);
+    // A first ready frame with the camera already playing its motion leaves it where it is.
+    p->readyFirst = 1;
+    p->camera->mode = 4;
+    p->camera->motion->SetFrame(37.0f);
+    p->camera->counter = 5;
+    p->ReadyLogic();
+    EXPECT_EQ(p->camera->motion->GetFrame(), 37.0f);
+    EXPECT_EQ(p->camera->counter, 5);
 }
 
 TEST_F(LastBoss2PhaseTest, NearTopEffectsStartOnceOnOwnPressesAndTheCycleEffectOnEachWrap)
