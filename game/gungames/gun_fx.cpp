@@ -1,6 +1,8 @@
 #include "game/gungames/gun_fx.h"
 
 #include "cabinet/game_io/game_input.h"
+#include "game/hud/cs_player.h"
+#include "game/hud/ui_star.h"
 #include "game/render/acr_play_mgr.h"
 #include "graphics/hy_nn_shader_manager.h"
 
@@ -31,8 +33,24 @@ bool _aimRay(int player, KfVectorNNGL* origin, KfVectorNNGL* direction)
     return Input_GetTarget(static_cast<signed char>(player), 5, 0, origin, direction, nullptr, nullptr, nullptr) != 0;
 }
 
+bool _screenX(const KfVectorNNGL* point, float* fraction)
+{
+    KfVectorNNGL out;
+    if (!GameUI_ProjectToLayout(point, &out))
+        return false;
+    *fraction = out.x / CS_LAYOUT_WIDTH;
+    return true;
+}
+bool _aimX(int player, float* fraction)
+{
+    float x = 0.0f, y = 0.0f;
+    Input_GetTargetPos(static_cast<signed char>(player), &x, &y);
+    *fraction = x;
+    return true;
+}
+
 const GunFxCalls kDefaults = {_create, AcrPlyMgr_KillAcrPlayFromID, AcrPlyMgr_IsAliveTheID, _setPos, _setRot,
-                              _setScl, _aimRay};
+                              _setScl, _aimRay, _screenX, _aimX};
 GunFxCalls s_calls = kDefaults;
 
 }  // namespace
@@ -48,11 +66,19 @@ void GunFx_SetCalls(const GunFxCalls* calls)
     c.setRot = c.setRot ? c.setRot : kDefaults.setRot;
     c.setScl = c.setScl ? c.setScl : kDefaults.setScl;
     c.aimRay = c.aimRay ? c.aimRay : kDefaults.aimRay;
+    c.screenX = c.screenX ? c.screenX : kDefaults.screenX;
+    c.aimX = c.aimX ? c.aimX : kDefaults.aimX;
 }
 
 const GunFxCalls& GunFx_Calls() { return s_calls; }
 
 int GunFx_Play(int id, int bank, int entryA, int entryB, int layer, const KfVectorNNGL& pos)
+{
+    return GunFx_Create(id, bank, entryA, entryB, layer, 0, pos, ACR_PLAY_ROT_Y);
+}
+
+int GunFx_Create(int id, int bank, int entryA, int entryB, int layer, int loop, const KfVectorNNGL& pos,
+                 int32_t rotY)
 {
     SAcrPlayCreateParam p = {};
     p.id = id;
@@ -61,10 +87,11 @@ int GunFx_Play(int id, int bank, int entryA, int entryB, int layer, const KfVect
     p.packageEntry = entryA;
     p.resourceEntry = entryB;
     p.layer = layer;
+    p.loop = loop;
     p.pos[0] = pos.x;
     p.pos[1] = pos.y;
     p.pos[2] = pos.z;
-    p.rot[1] = ACR_PLAY_ROT_Y;
+    p.rot[1] = rotY;
     const int r = s_calls.create(&p);
     HyNnBuildStandardShader();
     return r;

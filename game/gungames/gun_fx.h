@@ -21,6 +21,12 @@ struct GunFxCalls {
     // The player's aim ray through render layer 5's camera: origin and
     // world direction; false when there is none.
     bool (*aimRay)(int player, KfVectorNNGL* origin, KfVectorNNGL* direction);
+    // A world point's x on camera 5's screen as a fraction of its width;
+    // false when it does not project.
+    bool (*screenX)(const KfVectorNNGL* point, float* fraction);
+    // The player's aim x as a fraction of the screen width; false without
+    // an aim source.
+    bool (*aimX)(int player, float* fraction);
 };
 void GunFx_SetCalls(const GunFxCalls* calls);
 const GunFxCalls& GunFx_Calls();
@@ -29,6 +35,9 @@ const GunFxCalls& GunFx_Calls();
 // the render layer at pos, rotation (0, 0x8000, 0), not halted, then builds
 // the pending standard shaders. What the creation returned.
 int GunFx_Play(int id, int bank, int entryA, int entryB, int layer, const KfVectorNNGL& pos);
+// The same with the record's loop word and the turn about y.
+int GunFx_Create(int id, int bank, int entryA, int entryB, int layer, int loop, const KfVectorNNGL& pos,
+                 int32_t rotY);
 // Kills the effect players with the id (nothing when none is alive).
 void GunFx_Kill(int id);
 

@@ -116,10 +116,14 @@ struct FxRecord {
     }
 };
 
-// Aim rays: per player an eye and a world point (none: no ray).
+// Aim rays: per player an eye and a world point (none: no ray); the aim's
+// and a projected point's x as screen fractions.
 struct AimState {
     bool on[2] = {false, false};
     KfVectorNNGL eye[2], target[2];
+    float aimX[2] = {0.5f, 0.5f};
+    bool projects = true;
+    float screenX = 0.5f;
     static AimState*& current()
     {
         static AimState* a = nullptr;
@@ -160,6 +164,20 @@ inline GunFxCalls recordingFxCalls()
         const float dx = t.x - e.x, dy = t.y - e.y, dz = t.z - e.z;
         const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
         *dir = KfVectorDirection(dx / len, dy / len, dz / len);
+        return true;
+    };
+    c.screenX = [](const KfVectorNNGL*, float* x) {
+        AimState* a = AimState::current();
+        if (!a || !a->projects)
+            return false;
+        *x = a->screenX;
+        return true;
+    };
+    c.aimX = [](int player, float* x) {
+        AimState* a = AimState::current();
+        if (!a || player < 0 || player > 1)
+            return false;
+        *x = a->aimX[player];
         return true;
     };
     return c;

@@ -29,7 +29,7 @@ CGunGame07::CGunGame07(MlTask* parent, int gameNo_, signed char playerMode_, sig
       targetValueShown(0), rackNumber(0), pinsThisThrow(0), rackTotal(0), firstThrowPins(0), secondThrowPins(0),
       boardPosition(KfVectorPoint(0, 0, 0)), settleTimer(0), resultTimer(0), pins{}, cameraPosition{0, 0, 0},
       cameraOffset(0.0f), backdropSwapped(0), ballReturned(0), resultStarted(0), endCamera(0), ball(nullptr),
-      gaugeStep{}
+      gaugeStep{}, fogFar(0.0f), cameraTarget{0, 0, 0}
 {
     lifeBoxRot.Set(0, 0, 0);
     // The ball's own sound slot, the first free one after the base's.
@@ -71,7 +71,15 @@ CGunGame07::~CGunGame07()
     // The sprite players go with the members, the last one first.
 }
 
-// The play, its set-up and its drawing are not part of this game yet: the
-// base's phases run alone.
-void CGunGame07::Main() { CMiniGame::Main(); }
-void CGunGame07::Draw() {}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+namespace {
+CMiniGame* MakeGunGame07(MlTask* parent, int gameNo, signed char playerMode, signed char level)
+{
+    return new CGunGame07(parent, gameNo, playerMode, level);
+}
+}  // namespace
+
+void GunGame07_InstallHooks() { MiniGame_SetFactory(GUN07_GAME_NO, MakeGunGame07); }

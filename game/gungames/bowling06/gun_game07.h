@@ -258,12 +258,22 @@ public:
     uint8_t endCamera;
     Cball* ball;
     float gaugeStep[16];
+    // Layer 5's fog as last set (far distance) and the camera's last target,
+    // kept for those who look without a render layer.
+    float fogFar;
+    float cameraTarget[3];
+
+    // The level's entry of gaugeStep (level 0 outside 0 to 15).
+    float Step() const;
 
 private:
     // Deletes the pins, the ball, the scenes and the crops (each pointer
     // emptied).
     void _freeObjects();
     void _lights();
+    // Layer 5's fog on, linear from `nearDist` to `farDist`; off when !on.
+    void _fog(bool on, float nearDist, float farDist);
+    void _fogFar(float farDist);
 };
 
 // Registers the bowling game for mini-game number 6.
