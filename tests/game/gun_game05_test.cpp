@@ -10,11 +10,17 @@
 #include <cmath>
 #include <vector>
 
+#include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/job_que.h"
+#include "graphics/hy_model.h"
+#include "graphics/hy_object3d.h"
+#include "graphics/hy_objmanager.h"
 #include "game/app/sound_mgr.h"
 #include "game/gungames/apple04/gun_game05.h"
 #include "game/render/acr_play_mgr.h"
 #include "graphics/kf_varn/kf_math.h"
+#include "tests/game/gun_game05_banks.h"
 #include "tests/game/minigame_fixture.h"
 
 namespace {
@@ -621,6 +627,201 @@ TEST_F(Gun05Test, TheInstallRegistersTheGameForNumberFour)
     ASSERT_NE(g, nullptr);
     EXPECT_NE(dynamic_cast<CGunGame05*>(g), nullptr);
     g->Kill();
+}
+
+// ---------------------------------------------------------------------------
+// Over banks 72, 73 and 58 written by the tests, loaded by the game.
+
+class Gun05BankTest : public Gun05Test {
+protected:
+    void SetUp() override
+    {
+        Gun05Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::pair<int, std::vector<uint8_t>> banks[] = {
+            {GUN05_BANK, gun05test::bank72()}, {GUN05_ACR_BANK, gun05test::bank73()}, {GUN05_MARK_BANK, gun05test::bank58()}};
+        for (const auto& b : banks) {
+            g_pJobMgr->ReqFreeDataBank(b.first, 0);
+            g_pJobMgr->Flush();
+            dir_.write(std::string(DataBankTypeTable[b.first].name) + ".bnk", b.second.data(), b.second.size());
+            g_pJobMgr->ReqEntryDataBank(b.first, 0, 0);
+            g_pJobMgr->Flush();
+            ASSERT_EQ(DataMgr_IsLoadDataBank(b.first), 1) << b.first;
+        }
+        game->Load();
+        for (int c = 0; c < 2; c++) {
+            ASSERT_NE(game->catcher[c], nullptr) << c;
+            for (HyMotion* m : game->catcherMotion[c])
+                ASSERT_NE(m, nullptr) << c;
+        }
+    }
+    void TearDown() override
+    {
+        if (game)
+            game->Clear();
+        for (int bank : {int(GUN05_BANK), int(GUN05_ACR_BANK), int(GUN05_MARK_BANK)})
+            g_pJobMgr->ReqFreeDataBank(bank, 0);
+        g_pJobMgr->Flush();
+        Gun05Test::TearDown();
+    }
+    // Frames of the catchers until catcher c's state changes (the other one
+    // held still by a stun in an early walk); the frames run, and the frame
+    // last set on its model before the change.
+    int untilStateChanges(int c, float* lastSet = nullptr, int limit = 200)
+    {
+        const int other = 1 - c;
+        const int otherState = game->catcherState[other];
+        game->catcherState[other] = CATCHER_EARLY_WALK;
+        game->stunTimer[other] = 1000;
+        const int state = game->catcherState[c];
+        int n = 0;
+        while (game->catcherState[c] == state && n < limit) {
+            if (lastSet)
+                *lastSet = game->catcher[c]->GetDrawState().frame;
+            game->MotionControl();
+            n++;
+        }
+        game->catcherState[other] = otherState;
+        game->stunTimer[other] = 0;
+        return n;
+    }
+};
+
+// The root node's x is read before the step sets the new frame on the model,
+// so a walk carries the catcher as far as the pose of its last frame set.
+TEST_F(Gun05BankTest, AWalkEndsWithTheRootAsTheNewBaseAndTheFacingTurned)
+{
+    const float idleStep[2] = {1.0f, 0.75f};
+    const int32_t facing[2][2] = {{0x4000, 0xc000}, {0xc000, 0x4000}};
+    for (int c = 0; c < 2; c++) {
+        SCOPED_TRACE(c);
+        game->subPhase = 0;
+        const float base0 = game->catcherBase[c].x;
+        // Stage 1: idle to its end, then the early walk.
+        EXPECT_EQ(untilStateChanges(c), int(std::ceil(gun05test::kIdleEnd / idleStep[c])));
+        EXPECT_EQ(game->catcherState[c], CATCHER_EARLY_WALK);
+        EXPECT_EQ(game->catcherBase[c].x, base0) << "the idle motion stands still";
+        float last = 0.0f;
+        EXPECT_EQ(untilStateChanges(c, &last), int(gun05test::kEarlyEnd));
+        EXPECT_EQ(game->catcherState[c], CATCHER_IDLE);
+        const float d1 = game->catcherBase[c].x - base0;
+        EXPECT_NEAR(std::fabs(d1), gun05test::kEarlyDistance * last / gun05test::kEarlyEnd, 1e-3f);
+        EXPECT_GT(std::fabs(d1), 2.5f);
+        EXPECT_EQ(game->catcherRot[c].y, facing[c][0]);
+        EXPECT_EQ(game->catcherFacing[c], 1);
+        EXPECT_EQ(game->catcherPos[c].x, game->catcherBase[c].x);
+        // Later stages walk the full way, back the other side.
+        game->subPhase = 2;
+        untilStateChanges(c);
+        EXPECT_EQ(game->catcherState[c], CATCHER_WALK);
+        const float base1 = game->catcherBase[c].x;
+        untilStateChanges(c, &last);
+        const float d2 = game->catcherBase[c].x - base1;
+        EXPECT_NEAR(std::fabs(d2), gun05test::kWalkDistance * last / gun05test::kWalkEnd, 1e-3f);
+        EXPECT_GT(std::fabs(d2), 5.0f);
+        EXPECT_LT(d1 * d2, 0.0f) << "the turned catcher walks back";
+        EXPECT_EQ(game->catcherRot[c].y, facing[c][1]);
+        EXPECT_EQ(game->catcherFacing[c], 0);
+    }
+}
+
+TEST_F(Gun05BankTest, AStunPlaysTheStunModelToItsEndAndSwapsTheLookOnlyTheFirstTime)
+{
+    for (int c = 0; c < 2; c++) {
+        SCOPED_TRACE(c);
+        ASSERT_EQ(game->catcher[c]->GetNodeCount(), 18);
+        HyObject3D* basket = game->basket[c];
+        game->catcherState[c] = c == 0 ? CATCHER_IDLE : CATCHER_WALK;
+        game->catcherFrame[c] = 2.0f;
+        game->stunTimer[c] = 500;
+        int frames = 0;
+        while (game->stunTimer[c] > 0 && frames < 100) {
+            game->MotionControl();
+            frames++;
+            if (game->stunTimer[c] > 0)
+                EXPECT_EQ(game->catcherFrame[c], 2.0f) << "the catcher's own motion stands still";
+        }
+        EXPECT_EQ(frames, int(gun05test::kStunEnd)) << "the stun model's motion plays to its end";
+        EXPECT_EQ(game->swapped[c], 1);
+        ASSERT_NE(game->catcher[c], nullptr);
+        EXPECT_EQ(game->catcher[c]->GetNodeCount(), 19) << "catcher 68 or 66";
+        EXPECT_NE(game->basket[c], basket);
+        EXPECT_EQ(game->headSmoke != nullptr, true) << "the left catcher's head smoke";
+        // A second stun plays out but keeps the look.
+        HyObject3D* look = game->catcher[c];
+        game->stunTimer[c] = 500;
+        game->stunModel[c].model->SetFrameMotion(0.0f);
+        for (int f = 0; f < 100 && game->stunTimer[c] > 0; f++)
+            game->MotionControl();
+        EXPECT_EQ(game->stunTimer[c], 0);
+        EXPECT_EQ(game->catcher[c], look);
+    }
+}
+
+TEST_F(Gun05BankTest, TheEndPhasesTurnTheCatchersAndHoldTheirLastPoses)
+{
+    const struct {
+        bool success;
+        float end;
+        float hold[2];
+    } rows[] = {{true, gun05test::kSuccessEnd, {1.0f, 1.0f}}, {false, gun05test::kFailureEnd, {5.0f, 3.0f}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.success);
+        game->endStarted[0] = game->endStarted[1] = 0;
+        game->catcherRot[0].y = 0xc000;
+        game->catcherRot[1].y = 0x4000;
+        game->phase = r.success ? MG_SUCCESS : MG_FAILED;
+        for (int f = 0; f < 100; f++)
+            game->_mainEnd(r.success);
+        for (int c = 0; c < 2; c++) {
+            EXPECT_EQ(game->catcherRot[c].y, 0) << "facing the players";
+            EXPECT_EQ(game->catcher[c]->GetDrawState().motion, game->catcherMotion[c][r.success ? 4 : 5]);
+            EXPECT_EQ(game->catcherFrame[c], r.end - r.hold[c]) << c;
+            EXPECT_EQ(game->catcher[c]->GetDrawState().frame, r.end - r.hold[c]) << c;
+        }
+    }
+    // CLOSE plays them on to their last frame and holds it there.
+    game->phase = MG_CLOSE;
+    for (int f = 0; f < 20; f++)
+        game->Main();
+    for (int c = 0; c < 2; c++)
+        EXPECT_EQ(game->catcher[c]->GetDrawState().frame, gun05test::kFailureEnd) << c;
+}
+
+TEST_F(Gun05BankTest, ClearHandsEveryModelCopyToTheObjectManagerButNotTheLamps)
+{
+    int copies = 0;
+    auto count = [&](HyObject3D* m) { copies += m != nullptr; };
+    count(game->successModel.model);
+    count(game->openingModel.model);
+    for (Gun5Anim* a : {&game->nearA2, &game->near4, &game->near0, &game->nearB2})
+        count(a->model);
+    for (HyObject3D* m : game->appleModel)
+        count(m);
+    for (HyObject3D* m : game->bombModel)
+        count(m);
+    for (HyObject3D* m : game->far)
+        count(m);
+    count(game->catchMarker);
+    for (Gun5Anim& r : game->reactionModel)
+        count(r.model);
+    for (int c = 0; c < 2; c++) {
+        count(game->catcher[c]);
+        count(game->basket[c]);
+        count(game->stunModel[c].model);
+    }
+    ASSERT_EQ(copies, 1 + 1 + 4 + 4 + 5 + 3 + 1 + 5 + 6) << "every copy Load makes";
+    HyObject3D* lamp = game->lampModel[0];
+    ASSERT_NE(lamp, nullptr);
+    const unsigned destroyed = HyObjectManagerGetDestroyedContainerCount();
+    game->Clear();
+    EXPECT_EQ(HyObjectManagerGetDestroyedContainerCount(), destroyed + unsigned(copies));
+    EXPECT_EQ(game->catcher[0], nullptr);
+    EXPECT_EQ(game->lampModel[0], nullptr);
+    EXPECT_EQ(lamp, DataMgr_GetObject3D(GUN05_BANK, 15)) << "the bank's own lamp stays";
+    game->Clear();
+    EXPECT_EQ(HyObjectManagerGetDestroyedContainerCount(), destroyed + unsigned(copies)) << "nothing twice";
 }
 
 }  // namespace

@@ -297,9 +297,13 @@ void Animate(Gun5Anim* a, int model, int motion)
     }
 }
 
+// A model copy goes back to the object manager, which destroys it when the
+// frame is over; deleting it directly would leave the manager's list
+// pointing at freed memory.
 void Free(HyObject3D** m)
 {
-    delete *m;
+    if (*m)
+        (*m)->Destroy();
     *m = nullptr;
 }
 

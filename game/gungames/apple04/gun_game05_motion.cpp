@@ -83,9 +83,11 @@ void CGunGame05::_catcherStep(int c)
 
 void CGunGame05::_swap(int c)
 {
-    delete catcher[c];
+    if (catcher[c])
+        catcher[c]->Destroy();
     catcher[c] = CDataManager::DuplicateObject3D(GUN05_BANK, kSwapCatcher[c]);
-    delete basket[c];
+    if (basket[c])
+        basket[c]->Destroy();
     basket[c] = CDataManager::DuplicateObject3D(GUN05_BANK, kSwapBasket[c]);
     if (c == 0) {
         KfMatrixNNGL m;

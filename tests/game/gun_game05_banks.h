@@ -1,0 +1,92 @@
+// Banks 72, 73 and 58 of the apple-tree game as the tests write them.
+// Bank 72: objects 0 to 68 (quad models of 18 nodes, node 0 the top, nodes 1
+// and 2 the catchers' roots, the stun-and-swap models 66 and 68 with 19
+// nodes so that a swap is seen), effect packages at entries 23, 25 and 26
+// with their resources at 57, 59 and 60, and motions at entries 138 to 172
+// of the lengths below; the walks move both roots along their model's z.
+// Bank 73: one effect package (entries 1 and 3); bank 58: object 0.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "tests/common/bank_builder.h"
+#include "tests/game/acr_play_fixture.h"
+#include "tests/game/motion_bank_writer.h"
+#include "tests/graphics/nn_model_file.h"
+
+namespace gun05test {
+
+constexpr float kIdleEnd = 20.0f, kWalkEnd = 30.0f, kEarlyEnd = 30.0f, kStunEnd = 12.0f;
+constexpr float kSuccessEnd = 40.0f, kFailureEnd = 50.0f, kOtherEnd = 20.0f;
+constexpr float kWalkDistance = 6.0f, kEarlyDistance = 3.0f;
+
+inline std::vector<uint8_t> catcherModel(int nodes)
+{
+    const NNS_VEC3 one = {1, 1, 1};
+    std::vector<hytest::NodeSpec> specs = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
+    for (int n = 1; n < nodes; n++)
+        specs.push_back({n <= 2 ? 0 : 1, {0, n <= 2 ? 0.0f : 0.5f, 0}, {0, 0, 0}, one});
+    hytest::ModelFile f;
+    const uint32_t chunk = f.beginChunk("NLOB");
+    f.setRecord(chunk, hytest::addObject(f, specs, 1, true, 0.5f));
+    return banktest::izChunk("HMDL", f.build());
+}
+
+// A motion of the roots over [0, end] moving them dz along z.
+inline std::vector<uint8_t> rootMotion(float end, float dz)
+{
+    using motiontest::Channel;
+    return motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_Z, 1, {{0.0f, 0.0f}, {end, dz}}},
+                                    {NNE_SMOTTYPE_TRANSLATION_Z, 2, {{0.0f, 0.0f}, {end, dz}}}},
+                                   0.0f, end);
+}
+
+inline std::vector<uint8_t> bank72()
+{
+    bankbuild::BankBuilder b;
+    const std::vector<uint8_t> effect = acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(1000.0f)));
+    const std::vector<uint8_t> resources = acrtest::Bytes(ackw::WriteABRS(acrtest::Resources()));
+    for (int e : {23, 25, 26}) {
+        b.raw(e, effect);
+        b.raw(e + 34, resources);
+    }
+    const std::vector<uint8_t> plain = catcherModel(18), swap = catcherModel(19);
+    int object = 0;
+    for (int entry = 0; object < 69; entry++) {
+        if (entry == 23 || entry == 25 || entry == 26 || entry == 57 || entry == 59 || entry == 60)
+            continue;
+        b.raw(entry, object == 66 || object == 68 ? swap : plain);
+        object++;
+    }
+    // Catcher motions: idle, walk, early walk, bonk, success, failure, stun.
+    const std::map<int, std::pair<float, float>> motions = {
+        {172, {kIdleEnd, 0}}, {170, {kWalkEnd, kWalkDistance}}, {164, {kEarlyEnd, kEarlyDistance}},
+        {163, {10, 0}},       {143, {kSuccessEnd, 0}},          {138, {kFailureEnd, 0}},
+        {162, {kStunEnd, 0}}, {171, {kIdleEnd, 0}},             {169, {kWalkEnd, kWalkDistance}},
+        {161, {kEarlyEnd, kEarlyDistance}}, {160, {10, 0}},     {144, {kSuccessEnd, 0}},
+        {145, {kFailureEnd, 0}}, {159, {kStunEnd, 0}}};
+    for (int entry = 138; entry <= 172; entry++) {
+        const auto it = motions.find(entry);
+        b.raw(entry, it != motions.end() ? rootMotion(it->second.first, it->second.second) : rootMotion(kOtherEnd, 0));
+    }
+    return b.build();
+}
+
+inline std::vector<uint8_t> bank73()
+{
+    bankbuild::BankBuilder b;
+    b.raw(1, acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(30.0f))));
+    b.raw(3, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
+    return b.build();
+}
+
+inline std::vector<uint8_t> bank58()
+{
+    bankbuild::BankBuilder b;
+    b.raw(0, catcherModel(4));
+    return b.build();
+}
+
+}  // namespace gun05test
