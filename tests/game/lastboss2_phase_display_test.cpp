@@ -1,8 +1,8 @@
 // The last boss's second phase drawn on the headless display through the
 // last-boss task's draw dispatch with flat blue test quads: the climbers of
-// the playing sides where they stand, the play animation on layer 16 only in
-// LOOP, the fog of the scene, the success picture's two stage models, and
-// the fog switched off by the clean-up.
+// the playing sides where they stand, the play animation only in LOOP, the
+// fog of the scene, the success picture's two stage models, and the fog
+// switched off by the clean-up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +46,8 @@ protected:
         p.camera->up = KfVectorPoint(0.0f, 1.0f, 0.0f);
         return p;
     }
+    // Entries of layer 5 that are not models (trunks, the play animation).
+    static int others() { return g_EnvMgr->GetEnv(5)->GetEntryCount() - int(modelEntries().size()); }
     void render()
     {
         g_EnvMgr->SetSpkCamera(-1);
@@ -72,7 +74,6 @@ TEST_F(LastBoss2DisplayTest, LoopShowsThePlayingClimbersWhereTheyStandAndThePlay
         EXPECT_EQ(std::count(drawn.begin(), drawn.end(), of(p.boss->model)), 1);
         for (HyObject3D* m : {p.stageModel0, p.stageModel1, p.stageModel2, p.stageModel3})
             EXPECT_EQ(std::count(drawn.begin(), drawn.end(), of(m)), 1);
-        EXPECT_GT(sprites(), 0) << "the play animation";
         // The fog of the scene stays on the layer's current draw attribute.
         const HyAttribute* a = g_EnvMgr->GetEnv(5)->GetCurrentAttribute();
         EXPECT_EQ(a->m_control & 0x40u, 0x40u);
@@ -95,17 +96,16 @@ TEST_F(LastBoss2DisplayTest, ReadyShowsNoAnimationAndSuccessOnlyTheTwoStageModel
 {
     CLastBoss02& p = make(2);
     std::vector<const HyModel*> drawn = drawAt(MG_READY);
-    EXPECT_EQ(sprites(), 0) << "no play animation in READY";
+    const int ready = others();
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), of(p.climber[0]->model)), 1);
     drawn = drawAt(MG_RETRYBONUS);
-    EXPECT_EQ(sprites(), 0);
+    EXPECT_EQ(others(), 2 * ready) << "no play animation, the ready picture twice";
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), of(p.climber[1]->model)), 2) << "ReTryDraw, then ReadyDraw";
     drawAt(MG_LOOP);
-    const int loop = sprites();
-    EXPECT_GT(loop, 0);
+    EXPECT_GT(others(), ready) << "the play animation in LOOP only";
     p.sprite.visible = 0;
     drawAt(MG_LOOP);
-    EXPECT_EQ(sprites(), 0) << "an invisible animation is not drawn";
+    EXPECT_EQ(others(), ready) << "an invisible animation is not drawn";
     p.uvScroll = 0.5f;
     drawn = drawAt(MG_SUCCESS);
     ASSERT_EQ(drawn.size(), 2u);

@@ -297,6 +297,11 @@ bool CLastBoss01::_shot(int p, IzCollisionLine* line) const
     return Input_GetTarget(player, 5, 0, &line->pos, &line->vec, nullptr, nullptr, nullptr) != 0;
 }
 
+void CLastBoss01::_refusedSe()
+{
+    lb1::Se(-1, lb1::Random(2) == 0 ? 1870036 : 1870037);
+}
+
 void CLastBoss01::input_boss()
 {
     if (!boss || !boss->active)
@@ -309,10 +314,9 @@ void CLastBoss01::input_boss()
         if (!_shot(p, &line))
             continue;
         const signed char player = static_cast<signed char>(p);
-        const int refused = lb1::Random(2) == 0 ? 1870036 : 1870037;
         if (IzCollisionDistanceP2L(&b.headPos, &line, nullptr) < kHeadRadius) {
             if (!b.take_damage(damage)) {
-                lb1::Se(-1, refused);
+                _refusedSe();
                 continue;
             }
             KfVectorNNGL head = b.headPos;
@@ -328,7 +332,7 @@ void CLastBoss01::input_boss()
         }
         for (int i = 0; i < LB_BOSS_NODE_NUM; i++) {
             if (IzCollisionDistanceP2L(&b.nodePos[i], &line, nullptr) < b.nodeRadius[i]) {
-                lb1::Se(-1, refused);
+                _refusedSe();
                 break;
             }
         }

@@ -105,6 +105,8 @@ private:
     // does not count or the aim gives no line.
     bool _shot(int p, IzCollisionLine* line) const;
     void _cameraAndLights();
+    // A refused shot's sound, one of two at random.
+    void _refusedSe();
     CCsPlayer* _attackSprite(int p) { return p == 0 ? &p1AttackSprite : &p2AttackSprite; }
     CCsPlayer* _hitSprite(int p) { return p == 0 ? &p1HitSprite : &p2HitSprite; }
 };

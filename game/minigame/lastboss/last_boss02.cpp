@@ -577,12 +577,12 @@ void CLastBoss02::_drawScene(int phase)
         if (_inGame(s) && climber[s] != nullptr && climber[s]->model != nullptr)
             climber[s]->model->Draw(&climber[s]->pos, &climber[s]->rot, &climber[s]->scale);
     }
-    if (phase == 8 && owner->phase == MG_LOOP && sprite.visible && g_EnvMgr->SetEnv(16) != nullptr) {
+    // The play animation in screen space, in the scene's layer.
+    if (phase == 8 && owner->phase == MG_LOOP && sprite.visible) {
         KfMatrixNNGL place;
         CsTranslation(&place, 100.0f, 200.0f, 0.0f);
         place.m[0] = place.m[5] = place.m[10] = 0.5f;
         sprite._DrawProcess(0, &place);
-        g_EnvMgr->SetEnv(5);
     }
     if (boss != nullptr && boss->model != nullptr) {
         const int scene = pLightMgr != nullptr ? pLightMgr->currentScene : 1;
