@@ -824,4 +824,127 @@ TEST_F(Gun05BankTest, ClearHandsEveryModelCopyToTheObjectManagerButNotTheLamps)
     EXPECT_EQ(HyObjectManagerGetDestroyedContainerCount(), destroyed + unsigned(copies)) << "nothing twice";
 }
 
+// ---------------------------------------------------------------------------
+// Made by the game manager over the written banks and played frame by frame
+// with the simulated cabinet: the gun aimed at an apple's projection (the
+// projection recorded as above) and the trigger pulled.
+
+class Gun05PlayTest : public mgtest::MiniGameTest {
+protected:
+    void SetUp() override
+    {
+        MiniGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        s_rec = &rec;
+        for (int i = 0; i < GUN05_APPLE_NUM; i++) {
+            rec.screenX[i] = -5000.0f - 200.0f * i;
+            rec.screenY[i] = -5000.0f;
+        }
+        const Gun5Calls c = {RecCreate, RecKill, RecAlive, [](int, KfVectorNNGL) {}, [](int, KfVectorNNGL) {},
+                             RecProject, RecRay};
+        Gun5_SetCalls(&c);
+        const std::pair<int, std::vector<uint8_t>> banks[] = {
+            {GUN05_BANK, gun05test::bank72()}, {GUN05_ACR_BANK, gun05test::bank73()}, {GUN05_MARK_BANK, gun05test::bank58()}};
+        for (const auto& b : banks)
+            dir_.write(std::string(DataBankTypeTable[b.first].name) + ".bnk", b.second.data(), b.second.size());
+        GunGame05_InstallHooks();
+    }
+    void TearDown() override
+    {
+        if (pGameMgr && pGameMgr->miniGame) {
+            pGameMgr->miniGame->Kill();
+            pGameMgr->miniGame = nullptr;
+        }
+        modeTasks.ExecCleanUp();
+        Gun5_SetCalls(nullptr);
+        s_rec = nullptr;
+        s_game = nullptr;
+        MiniGameTest::TearDown();
+    }
+    CGunGame05* g4() const { return pGameMgr ? dynamic_cast<CGunGame05*>(pGameMgr->miniGame) : nullptr; }
+    void tick()
+    {
+        exchange();
+        input->Main();
+        credit->Main();
+        g_CPauseMgr.Main();
+        if (pGameMgr)
+            pGameMgr->Main();
+        s_game = g4();
+        if (CGunGame05* g = g4(); g && !g->IsKilled())
+            g->Main();
+        if (ui)
+            ui->Main();
+        modeTasks.ExecCleanUp();
+        CreditMgr_ExecServer();
+        frameJobs();
+    }
+    void trigger(int player)
+    {
+        button(player, gmtest::SW_TRIGGER, true);
+        tick();
+        button(player, gmtest::SW_TRIGGER, false);
+        tick();
+    }
+
+    Rec rec;
+};
+
+TEST_F(Gun05PlayTest, AnAppleShotThroughTheCabinetFallsAndLandsWithItsSounds)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlay(true, false));
+    gm()->gameNo = GUN05_GAME_NO;
+    gm()->level = 0;
+    gm()->EnterMiniGame();
+    ASSERT_NE(g4(), nullptr);
+    for (int i = 0; i < 3000 && g4() && g4()->phase != MG_LOOP; i++) {
+        if (g4()->phase == MG_RULE) {
+            button(0, gmtest::SW_START, true);
+            tick();
+            button(0, gmtest::SW_START, false);
+        }
+        tick();
+    }
+    CGunGame05* g = g4();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->phase, MG_LOOP);
+    EXPECT_EQ(g->gaugeSteps, 25);
+    ASSERT_NE(g->catcher[0], nullptr) << "the models of the written bank";
+    // The appearance put the first apples on the tree; take a hanging one.
+    int n = -1;
+    for (int i = 0; i < GUN05_APPLE_NUM && n < 0; i++)
+        if (g->apples[i].state == APPLE_HANGING)
+            n = i;
+    ASSERT_GE(n, 0);
+    rec.screenX[n] = 500.0f;
+    rec.screenY[n] = 300.0f;
+    // A press far from every apple scores nothing.
+    aim(0, 1200.0f, 700.0f);
+    calls.clear();
+    trigger(0);
+    EXPECT_EQ(g->apples[n].state, APPLE_HANGING);
+    EXPECT_FALSE(calls.played(403239));
+    // Aimed at its projection: it is hit and falls.
+    aim(0, 500.0f, 300.0f);
+    rec.made.clear();
+    calls.clear();
+    trigger(0);
+    ASSERT_EQ(g->apples[n].state, APPLE_FALLING);
+    EXPECT_EQ(g->apples[n].spin, -910);
+    EXPECT_TRUE(calls.played(403239));
+    EXPECT_EQ(rec.count(13109), 1);
+    EXPECT_EQ(rec.count(13207 + n), 1);
+    // Frame by frame it falls to the ground and lands with its sounds.
+    int frames = 0;
+    while (g4() == g && g->apples[n].state == APPLE_FALLING && frames < 400) {
+        tick();
+        frames++;
+    }
+    EXPECT_LT(frames, 400);
+    EXPECT_NE(g->apples[n].state, APPLE_FALLING);
+    EXPECT_EQ(rec.count(13050), 1);
+    EXPECT_TRUE(calls.played(403223));
+}
+
 }  // namespace
