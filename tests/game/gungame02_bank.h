@@ -16,9 +16,11 @@ namespace g02test {
 // 65 to 115 objects 62 to 112; the motions stand at their own entries.
 inline int objectEntry(int object) { return object < 62 ? object : object + 3; }
 
-// The zombies' bones: node 4 is the body's root; node n (5..24) stands
-// n - 4 above it. Walks carry node 4 by kWalk over frames 0 to 20 and hold
-// it to frame 30.
+// The zombies' bones: node 4 is the body's root (at the model's origin at
+// rest); node n (5..24) stands boneHeight(n) above it, so that every bone is
+// 10 or more away from nodes 0 to 4; nodes 1 to 3 stand far to the left and
+// node 25 far to the right. Walks carry node 4 by kWalk over frames 0 to 20
+// and hold it to frame 30.
 const float kWalkX = 10.0f;
 const float kWalkZ = 4.0f;
 const float kWalkEnd = 30.0f;
@@ -34,8 +36,21 @@ const float kSetEnd = 40.0f;
 const float kCamEnd = 300.0f;
 const int32_t kCheerEnd = 30;
 const int32_t kSparkEnd = 12;
+const int kZombieNodes = 26;
+const float kFarNode = 30.0f;
 
-inline float boneHeight(int node) { return float(node - 4); }
+inline float boneHeight(int node) { return float(10 + node - 5); }
+// Where node n of a zombie at rest stands relative to its position.
+inline KfVectorNNGL restNode(int node)
+{
+    if (node >= 1 && node <= 3)
+        return KfVectorPoint(-kFarNode * float(node), 0.0f, 0.0f);
+    if (node >= 5 && node <= 24)
+        return KfVectorPoint(0.0f, boneHeight(node), 0.0f);
+    if (node == 25)
+        return KfVectorPoint(kFarNode, 0.0f, 0.0f);
+    return KfVectorPoint(0.0f, 0.0f, 0.0f);
+}
 // The zombies are small red (1) and green (2) quads drawn by node 0; the
 // shadow (object 112) a blue quad.
 const float kZombieHalf = 0.3f;
@@ -47,13 +62,10 @@ inline std::vector<uint8_t> zombieChunk(NNS_RGBA colour)
 {
     const NNS_VEC3 one = {1, 1, 1};
     std::vector<hytest::NodeSpec> nodes;
-    for (int n = 0; n < 25; n++) {
-        if (n == 0)
-            nodes.push_back({-1, {0, 0, 0}, {0, 0, 0}, one});
-        else if (n <= 4)
-            nodes.push_back({0, {0, 0, 0}, {0, 0, 0}, one});
-        else
-            nodes.push_back({4, {0, boneHeight(n), 0}, {0, 0, 0}, one});
+    for (int n = 0; n < kZombieNodes; n++) {
+        const KfVectorNNGL r = restNode(n);
+        const int parent = n == 0 ? -1 : (n <= 4 ? 0 : 4);
+        nodes.push_back({parent, {r.x, r.y, r.z}, {0, 0, 0}, one});
     }
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");

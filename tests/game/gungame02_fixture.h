@@ -131,7 +131,7 @@ protected:
             pFrameRateMgr = new CFrameRateMgr();
         pFrameRateMgr->frameScale = s;
     }
-    CGunGame02* g() const { return pGameMgr ? dynamic_cast<CGunGame02*>(pGameMgr->miniGame) : own_; }
+    CGunGame02* g() const { return own_ ? own_ : (pGameMgr ? dynamic_cast<CGunGame02*>(pGameMgr->miniGame) : nullptr); }
     // One frame of the running game (16 ms of the clock), drawn when asked.
     void frame(bool draw = false)
     {

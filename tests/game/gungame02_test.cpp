@@ -557,6 +557,8 @@ TEST_F(Gun02Test, ALonePlayersRetryBonusAlreadyRaisesTheShowBeforePlay)
     EXPECT_EQ(alone->camera.Get()->mode, 4);
     // A whole play after two lost tries (the base keeps the bonus to its
     // gauge steps: 0.125 would be given as 0.12).
+    delete own_;
+    own_ = nullptr;
     ASSERT_NO_FATAL_FAILURE(enter(true, false));
     g_MiniGameTbl[GUN02_GAME_NO].retryBonus = 0.2f;
     ASSERT_TRUE(runTo(MG_RETRYBONUS));
