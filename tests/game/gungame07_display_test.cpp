@@ -5,10 +5,13 @@
 // on layer 5 and the teardown switching it off.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/app/data_mgr.h"
 #include "game/app/job_que.h"
 #include "game/gungames/bowling06/gun_game07.h"
 #include "game/render/env_mgr.h"
+#include "game/render/light_mgr.h"
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -168,6 +171,29 @@ TEST_F(Gun07DisplayTest, FogOnAfterTheSetUpAndOffAfterTheTeardown)
     HyAttribute* after = g_EnvMgr->GetEnv(5)->GetCurrentAttribute();
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->m_control & HY_ATTR_FOG, 0u);
+}
+
+TEST_F(Gun07DisplayTest, TheTwoParallelLightsWhenALightManagerExists)
+{
+    game_->phase = MG_LOOP;
+    game_->Draw();  // without a light manager: nothing to set
+    HySystemEndFrame();
+    ASSERT_NE(new_LightMgr(root_), nullptr);
+    game_->Draw();
+    HySystemEndFrame();
+    struct Light {
+        int idx;
+        float x, y, z;
+    };
+    for (const Light& l : {Light{0, 10, 10, 10}, Light{1, -10, 10, -10}}) {
+        float r = 0, g = 0, b = 0;
+        KfVectorNNGL v;
+        ASSERT_EQ(pLightMgr->GetParallelLight(0, l.idx, &r, &g, &b, &v), 1) << l.idx;
+        const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        ASSERT_GT(len, 0.0f);
+        EXPECT_NEAR(v.x / len, l.x / std::sqrt(300.0f), 1e-3f) << l.idx;
+        EXPECT_NEAR(v.z / len, l.z / std::sqrt(300.0f), 1e-3f) << l.idx;
+    }
 }
 
 }  // namespace
