@@ -6,7 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "game/app/data_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "graphics/hy_objmanager.h"
+#include "tests/game/pedalgame13_bank.h"
 #include "tests/game/pedalgame_fixture.h"
 
 namespace {
@@ -523,8 +526,29 @@ TEST_F(PedalGame13Test, WithTheEffectTableFullTheGamePlaysOn)
 
 TEST_F(PedalGame13Test, ASecondPlayerJoiningRestartsTheGameAndLeavesNothingBehind)
 {
+    // Banks with every object, so that the first start holds its copies.
+    for (const auto& [bank, bytes] : {std::pair{PEDALGAME01_BANK, pg13bank::bank125()},
+                                      std::pair{PEDALGAME01_SHADOW_BANK, pg13bank::bank58()}})
+        dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
     CPedalGame01* g = playing();
     ASSERT_NE(g, nullptr);
+    // The slot flags as before the game began: those of the game manager,
+    // without the base's slot and the game's extra slot.
+    std::vector<int32_t> flagsBefore(std::begin(pSoundMgr->seSlotInUse), std::end(pSoundMgr->seSlotInUse));
+    for (int slot : {int(g->seSlot), g->extraSlot[0]}) {
+        ASSERT_GE(slot, 1);
+        EXPECT_EQ(flagsBefore[size_t(slot)], 1);
+        flagsBefore[size_t(slot)] = 0;
+    }
+    // The copies Load made: both shadows, three stages, five roses, the
+    // character, the main figure and six figures.
+    std::vector<HyObject3D*> first = {g->shadowA, g->shadowB, g->charaModel, g->mainFigure};
+    first.insert(first.end(), std::begin(g->stage), std::end(g->stage));
+    first.insert(first.end(), std::begin(g->roseModel), std::end(g->roseModel));
+    first.insert(first.end(), std::begin(g->figures), std::end(g->figures));
+    for (HyObject3D* o : first)
+        ASSERT_NE(o, nullptr);
+    const unsigned destroyedBefore = HyObjectManagerGetDestroyedContainerCount();
     ticks(30);
     ASSERT_TRUE(rec.anyAliveIn(14001, 14083));
     coin();
@@ -545,6 +569,13 @@ TEST_F(PedalGame13Test, ASecondPlayerJoiningRestartsTheGameAndLeavesNothingBehin
             clearedClean = !rec.anyAliveIn(14001, 14083);
     }
     ASSERT_EQ(g13(), g) << "the same task";
+    EXPECT_EQ(HyObjectManagerGetDestroyedContainerCount(), destroyedBefore + unsigned(first.size()))
+        << "each copy of the first start handed to the deferred destruction once";
+    for (HyObject3D* o : first) {
+        EXPECT_NE(o, g->mainFigure);
+        EXPECT_NE(o, g->stage[0]);
+    }
+    EXPECT_NE(g->mainFigure, nullptr) << "loaded again";
     EXPECT_NE(std::find(road.begin(), road.end(), int(MG_CLEAR)), road.end());
     EXPECT_NE(std::find(road.begin(), road.end(), int(MG_INIT)), road.end());
     EXPECT_TRUE(clearedClean) << "no effect of the first start";
@@ -567,6 +598,8 @@ TEST_F(PedalGame13Test, ASecondPlayerJoiningRestartsTheGameAndLeavesNothingBehin
     // block is left.
     EXPECT_NE(std::find(rec.seStops.begin(), rec.seStops.end(), extra), rec.seStops.end());
     EXPECT_FALSE(rec.anyAliveIn(14001, 14083));
+    EXPECT_EQ(std::vector<int32_t>(std::begin(pSoundMgr->seSlotInUse), std::end(pSoundMgr->seSlotInUse)), flagsBefore)
+        << "the slot flags as before the game began";
 }
 
 }  // namespace
