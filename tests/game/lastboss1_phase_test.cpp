@@ -76,9 +76,8 @@ protected:
     // within a few units of the point, at the star's within two.
     void shoot(const std::vector<std::pair<int, KfVectorNNGL>>& shots, float within = 10.0f)
     {
-        poseCamera();
         for (const auto& s : shots)
-            ASSERT_NO_FATAL_FAILURE(aimAt(s.first, s.second, within));
+            ASSERT_LT(aimAt(s.first, s.second), within) << "aimed at the point";
         for (const auto& s : shots)
             triggerDown(s.first);
         frame();

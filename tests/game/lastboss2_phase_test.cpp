@@ -188,9 +188,13 @@ TEST_F(LastBoss2PhaseTest, TwoPlayersASideAtTheTopPushesItsPartnerUntilBothAreUp
 TEST_F(LastBoss2PhaseTest, TheFirstReadyFrameStartsTheScenePlacesSavedSharesAndThePlayCameraShakes)
 {
     ASSERT_NO_FATAL_FAILURE(enter(2, true, true));
-    ASSERT_TRUE(bossTo(MG_INIT));
+    ASSERT_TRUE(until([&] { return boss()->nextPhase == MG_INIT; }, 500));
+    calls.clear();
+    frame();
+    ASSERT_EQ(bossPhase(), MG_INIT);
     CLastBoss02* p = po();
     ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(calls.streamStops.empty()) << "the music of the phase before runs on";
     EXPECT_EQ(boss()->gaugeSteps, 100);
     ASSERT_TRUE(p->camera);
     EXPECT_EQ(p->camera->mode, 0);

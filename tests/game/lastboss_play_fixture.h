@@ -152,6 +152,14 @@ protected:
             pCamCtrlMgr->currentCamera = layer_->m_camera;
     }
 
+    // Aims the player's gun (through the cabinet) with the camera in the
+    // phase's pose so that its ray passes nearest the point; how near.
+    float aimAt(int player, const KfVectorNNGL& point)
+    {
+        poseCamera();
+        AimTest::aimAt(player, point, 1e6f);
+        return missBy(player, input->info.smooth[player][0], input->info.smooth[player][1], point);
+    }
     // The trigger pressed on one frame and released on the next.
     void triggerDown(int player) { button(player, gmtest::SW_TRIGGER, true); }
     void triggerUp(int player) { button(player, gmtest::SW_TRIGGER, false); }

@@ -183,8 +183,9 @@ float CLastBoss02::GetDifficultNum() const
 
 void CLastBoss02::Init()
 {
-    // A repeated Init (a restart) releases the previous scene first.
-    Clear();
+    // A repeated Init (a restart) releases the previous scene first; the
+    // music and the effects are left alone.
+    _release();
     successTime = 0.0f;
     loopFirst = readyFirst = successFirst = successSePending = 1;
     stepSeToggle[0] = stepSeToggle[1] = 1;
@@ -517,6 +518,16 @@ void CLastBoss02::Clear()
     for (int id : {FX_READY_A, FX_READY_B, FX_GUIDE_P2, FX_GUIDE_P1, FX_NEAR_TOP_P1, FX_NEAR_TOP_P2})
         killAlive(id);
     mg::streamStop(LB2_STREAM_PORT);
+    _release();
+    if (HyEnv* env = g_EnvMgr != nullptr ? g_EnvMgr->GetEnv(5) : nullptr) {
+        env->_stackAttribute();
+        if (HyAttribute* a = env->GetCurrentAttribute())
+            a->_setControl(~0x40u, 0);
+    }
+}
+
+void CLastBoss02::_release()
+{
     for (COBJECT** o : {&climber[0], &climber[1], &boss}) {
         delete *o;
         *o = nullptr;
@@ -532,11 +543,6 @@ void CLastBoss02::Clear()
     delete fxPackage;
     fxPackage = nullptr;
     camera = SharedPointer<CCameraCtrl>();
-    if (HyEnv* env = g_EnvMgr != nullptr ? g_EnvMgr->GetEnv(5) : nullptr) {
-        env->_stackAttribute();
-        if (HyAttribute* a = env->GetCurrentAttribute())
-            a->_setControl(~0x40u, 0);
-    }
 }
 
 // ---------------------------------------------------------------------------

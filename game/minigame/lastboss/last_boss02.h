@@ -141,6 +141,9 @@ private:
     void _logic(int phase);
     // The scene for the ready (7) and play (8) draw slots.
     void _drawScene(int phase);
+    // Deletes the objects, models, sprite data, trunks and package and
+    // releases the camera control.
+    void _release();
     void _followBoss();
     void _scroll();
     void _ownClimb(int s);
