@@ -2,16 +2,18 @@
 // the game program runs it) over the simulated cabinet on a headless X
 // display, for a bounded number of frames. The run is watched through the
 // start-up's call recorder, which sees every frame's calls: it records the
-// mode controller's modes and the game manager's states, saves a screenshot
-// of each screen under the test's working folder (play-screens/), drops a
-// coin and presses START on the advertise screen, and ends the run a few
-// frames into stage 1's start.
+// mode controller's modes and the game manager's states, saves photographs
+// of each screen under the test's working folder (play-screens/), lets the
+// attract loop go round once, plays the cabinet input script (a coin when the
+// loop comes back to the advertise screen, then START) through the simulated
+// board, and ends the run on the route selection of stage 1.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +31,14 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/app/startup.h"
+#include "cabinet/game_io/jvs_mode.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_timer.h"
 #include "tests/common/test_env.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
+#include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
 
 namespace {
@@ -98,9 +102,17 @@ struct ModeVisit {
     int frame;
 };
 
+// Screens are photographed this many frames into each visit (an early one,
+// since the logo is short, and a later one once the screen has built its
+// sprites), and the route selection this many frames after it begins.
+constexpr int kEarlyShot = 15;
+constexpr int kLateShot = 90;
+constexpr int kSelectShot = 30;
+
 class PlayRun : public AppCallRecorder {
 public:
-    PlayRun(VhJvsChain& board, std::string shots, int limit) : board_(board), shots_(std::move(shots)), limit_(limit) {}
+    PlayRun(replay::Player& player, std::string shots, int limit)
+        : player_(player), shots_(std::move(shots)), limit_(limit) {}
 
     bool Call(const char* name) override {
         if (std::strcmp(name, "RavurApplication::Initialize") == 0) {
@@ -116,10 +128,12 @@ public:
 
     std::vector<ModeVisit> modes;
     std::vector<int> gameStates;
-    std::vector<std::string> shots;  // "<mode> <colours>"
+    std::vector<std::string> shots;  // "<label> <colours>"
     bool residentAtFirstMode = false;
+    int regionColumn = -1;
     int creditBefore = -1;
     int creditAfterCoin = -1;
+    int coinVisit = -1;  // index in `modes` of the advertise visit that took the coin
     int frames = 0;
     double start = 0;
     std::vector<double> frameEnds;
@@ -133,20 +147,37 @@ private:
         return c;
     }
 
+    int visits(int mode) const {
+        int n = 0;
+        for (const ModeVisit& v : modes) {
+            n += v.mode == mode;
+        }
+        return n;
+    }
+
+    void shoot(const std::string& label) {
+        const std::string file = shots_ + "/" + std::to_string(shots.size()) + "-" + label + ".ppm";
+        saveFrame(file, myapp->_width, myapp->_height);
+        shots.push_back(label + " " + std::to_string(colourCount(myapp->_width, myapp->_height)));
+    }
+
     void endFrame() {
         frames++;
         frameEnds.push_back(now() - start);
-        if (drawNow_ && myapp) {
-            const std::string mode = modeName(modes.empty() ? -1 : modes.back().mode);
-            const std::string file = shots_ + "/" + std::to_string(shots.size()) + "-" + mode + ".ppm";
-            saveFrame(file, myapp->_width, myapp->_height);
-            shots.push_back(mode + " " + std::to_string(colourCount(myapp->_width, myapp->_height)));
-            drawNow_ = false;
+        // Progress in the log, so a slow or stuck run shows where it is.
+        if (frames % 100 == 0) {
+            std::fprintf(stderr, "play: frame %d at %.1f s, mode %s, game state %d\n", frames, frameEnds.back(),
+                         modeName(ModeCtrl ? ModeCtrl->m_CurrentMode : -1), pGameMgr ? pGameMgr->state : -1);
+        }
+        if (!pendingShot_.empty() && myapp) {
+            shoot(pendingShot_);
+            pendingShot_.clear();
         }
         const int mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
         if (mode >= 0 && (modes.empty() || modes.back().mode != mode)) {
             if (mode != MODE_POWER_ON && !firstScreen_) {
                 firstScreen_ = true;
+                regionColumn = JvsMode_RegionColumn();
                 residentAtFirstMode = true;
                 for (int b = 0; b < DATA_BANK_NUM; b++) {
                     if (DataBankTypeTable[b].group <= DATA_BANK_GROUP_RESIDENT2 && !DataMgr_IsLoadDataBank(b)) {
@@ -156,46 +187,55 @@ private:
             }
             modes.push_back({mode, frames});
         }
-        // A screenshot 90 frames into each screen (the screens have built
-        // their sprites by then).
-        if (!modes.empty() && frames == modes.back().frame + 90) {
-            drawNow_ = true;
+        if (!modes.empty() && modes.back().mode != MODE_POWER_ON) {
+            const int into = frames - modes.back().frame;
+            if (into == kEarlyShot || into == kLateShot) {
+                pendingShot_ = modeName(modes.back().mode);
+            }
         }
         if (pGameMgr && (gameStates.empty() || gameStates.back() != pGameMgr->state)) {
             gameStates.push_back(pGameMgr->state);
+            if (pGameMgr->state == GM_SELECT) {
+                selectFrame_ = frames;
+            }
         }
-        // Once the advertise screen has been shown: a coin, then START.
-        const bool advertised = !modes.empty() && modes.back().mode == MODE_ADVERTISE &&
-                                frames >= modes.back().frame + 100;
-        if (advertised && coinFrame_ < 0) {
-            coinFrame_ = frames;
-            creditBefore = credit();
-            board_.Node(0).InsertCoins(1, 1);
+        if (selectFrame_ >= 0 && frames == selectFrame_ + kSelectShot) {
+            pendingShot_ = "route-selection";
         }
-        if (coinFrame_ >= 0 && frames == coinFrame_ + 30) {
-            creditAfterCoin = credit();
-            board_.Node(0).SetButton(0, 0, VH_JVS_START, true);
+        // The cabinet input comes from the script: a coin on the second
+        // advertise screen, START on the title.
+        replay::GameView view;
+        view.mode = mode;
+        view.state = pGameMgr ? pGameMgr->state : -1;
+        const size_t before = player_.NextStep();
+        player_.Frame(view);
+        for (size_t step = before; step < player_.NextStep(); step++) {
+            if (step == kCoinStep) {
+                coinVisit = int(modes.size()) - 1;
+                creditBefore = credit();
+            }
+            if (step == kStartStep) {
+                creditAfterCoin = credit();
+            }
         }
-        if (coinFrame_ >= 0 && frames == coinFrame_ + 34) {
-            board_.Node(0).SetButton(0, 0, VH_JVS_START, false);
-        }
-        // The run ends a few frames into stage 1's start, or at the limit.
-        if (stageStartFrame_ < 0 && pGameMgr && pGameMgr->state == GM_STAGESTART) {
-            stageStartFrame_ = frames;
-        }
-        if (frames >= limit_ || (stageStartFrame_ >= 0 && frames >= stageStartFrame_ + 10)) {
+        // The run ends just after the route selection's photograph, or at
+        // the limit.
+        if (frames >= limit_ || (selectFrame_ >= 0 && frames >= selectFrame_ + kSelectShot + 2)) {
             if (myapp) {
                 myapp->_bQuit = 1;
             }
         }
     }
 
-    VhJvsChain& board_;
+    // Steps of the script: the coin, then the START press.
+    static constexpr size_t kCoinStep = 1;
+    static constexpr size_t kStartStep = 2;
+
+    replay::Player& player_;
     std::string shots_;
     int limit_;
-    bool drawNow_ = false;
-    int coinFrame_ = -1;
-    int stageStartFrame_ = -1;
+    std::string pendingShot_;
+    int selectFrame_ = -1;
     bool firstScreen_ = false;
 };
 
@@ -227,8 +267,16 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
     VhJvsChain board(1);
     board.Install();
     int result = -1;
-    const int limit = std::getenv("PLAY_RUN_FRAMES") ? std::atoi(std::getenv("PLAY_RUN_FRAMES")) : 1600;
-    PlayRun run(board, shots, limit);
+    const int limit = std::getenv("PLAY_RUN_FRAMES") ? std::atoi(std::getenv("PLAY_RUN_FRAMES")) : 6000;
+    std::string script;
+    ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/tests/play/coin_and_start.replay", &script));
+    replay::Script parsed = replay::ParseScript(script);
+    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+    ASSERT_EQ(parsed.steps.size(), 4u);
+    ASSERT_EQ(parsed.steps[1].op, replay::Op::Coin);
+    ASSERT_EQ(parsed.steps[2].op, replay::Op::Press);
+    replay::Player player(std::move(parsed), board);
+    PlayRun run(player, shots, limit);
     gameLog().clear();
     AppCallSetRecorder(&run);
     char arg0[] = "game";
@@ -253,60 +301,80 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
     for (const std::string& s : run.shots) {
         shotList += s + "; ";
     }
-    for (size_t i = 0; i < run.frameEnds.size(); i += 25) {
-        std::printf("frame %zu at %.1f s\n", i, run.frameEnds[i]);
-    }
     std::printf("frames %d\nmodes %s\ngame states %s\nshots %s\ncredit %d -> %d\n", run.frames, seen.c_str(),
                 states.c_str(), shotList.c_str(), run.creditBefore, run.creditAfterCoin);
     std::ofstream(shots + "/log.txt") << log;
 
     EXPECT_EQ(result, 0);
     // Power-on: the resident banks are all loaded before the first screen
-    // and none failed.
+    // and none failed; every movie and the sound archives were found.
     EXPECT_TRUE(run.residentAtFirstMode);
     EXPECT_EQ(log.find("couldn't init databank"), std::string::npos);
+    EXPECT_EQ(log.find("cannot be loaded"), std::string::npos) << "a movie is missing";
 
-    // The attract loop in the simulated cabinet's region order, each screen
-    // handing over by its own rule well inside its bound. The advertise
-    // screen waits for a movie the tree does not have yet, so the run takes
-    // the coin there: the credit switches the attract loop to the title, and
-    // START leaves it for the game. The tutorial, demonstration, ranking and
-    // the return to the logo are not reached.
-    const int expected[] = {MODE_POWER_ON, MODE_WARNING, MODE_LOGO, MODE_ADVERTISE, MODE_TITLE, MODE_GAME};
-    ASSERT_GE(run.modes.size(), std::size(expected)) << seen;
-    for (size_t i = 0; i < std::size(expected); i++) {
-        EXPECT_EQ(run.modes[i].mode, expected[i]) << i << ": " << seen;
+    // The attract loop: power-on hands over to the warning, and from there
+    // every screen hands over to the one the mode table names for the
+    // cabinet's region, until the coin on the second advertise screen.
+    ASSERT_GE(run.regionColumn, 0);
+    ASSERT_GE(run.coinVisit, 3) << "the loop never came back to the advertise screen: " << seen;
+    EXPECT_EQ(run.modes[0].mode, MODE_POWER_ON) << seen;
+    EXPECT_EQ(run.modes[1].mode, MODE_WARNING) << seen;
+    std::vector<int> loop;
+    for (int i = 1; i <= run.coinVisit; i++) {
+        const int mode = run.modes[size_t(i)].mode;
+        loop.push_back(mode);
+        if (i < run.coinVisit) {
+            EXPECT_EQ(run.modes[size_t(i) + 1].mode, MainModeInitFuncTbl[mode].next[run.regionColumn])
+                << "after " << modeName(mode) << ": " << seen;
+        }
+    }
+    // Every attract screen is passed, and the loop comes back to its start
+    // (the logo, where the ranking hands over).
+    for (int mode : {MODE_WARNING, MODE_LOGO, MODE_ADVERTISE, MODE_TITLE, MODE_TUTORIAL, MODE_DEMO, MODE_RANKING}) {
+        EXPECT_NE(std::find(loop.begin(), loop.end(), mode), loop.end()) << modeName(mode) << ": " << seen;
+    }
+    EXPECT_EQ(std::count(loop.begin(), loop.end(), int(MODE_LOGO)), 2) << seen;
+    // Each screen ends by its own rule, well inside the bound of the mode
+    // table: the demonstration by the end of its movie (its table limit is
+    // 1200 frames), the advertise screen by its script once its movie ends.
+    for (int i = 1; i < run.coinVisit; i++) {
+        const int frames = run.modes[size_t(i) + 1].frame - run.modes[size_t(i)].frame;
+        EXPECT_GT(frames, 5) << modeName(run.modes[size_t(i)].mode) << ": " << seen;
+        EXPECT_LT(frames, 1000) << modeName(run.modes[size_t(i)].mode) << ": " << seen;
     }
     // The warning ends by its 600-frame timer, which the frame-rate scale
-    // runs faster on a slow machine (each frame counts the ticks it took);
-    // the logo by the end of its scene, 60 frames.
+    // runs faster on a slow machine (each frame counts the ticks it took).
     const int warningFrames = run.modes[2].frame - run.modes[1].frame;
     EXPECT_GT(warningFrames, 60) << seen;
     EXPECT_LE(warningFrames, 610) << seen;
-    const int logoFrames = run.modes[3].frame - run.modes[2].frame;
-    EXPECT_GT(logoFrames, 10) << seen;
-    EXPECT_LE(logoFrames, 90) << seen;
 
-    // The advertise screen shows its labelled placeholder (a blank frame
-    // has one colour).
-    bool advertiseShot = false;
-    for (const std::string& shot : run.shots) {
-        if (shot.rfind("advertise ", 0) == 0) {
-            advertiseShot = true;
-            EXPECT_GT(std::atoi(shot.c_str() + 10), 2) << shotList;
-        }
-    }
-    EXPECT_TRUE(advertiseShot) << shotList;
-
-    // A coin raises the credit; START begins a credit play that reaches
-    // stage 1's start.
+    // A coin raises the credit and switches to the title; START begins a
+    // credit play that reaches stage 1's start, its movie and the route
+    // selection.
     EXPECT_GE(run.creditBefore, 0);
     EXPECT_GT(run.creditAfterCoin, run.creditBefore);
-    bool stageStart = false;
-    for (int state : run.gameStates) {
-        stageStart |= state == GM_STAGESTART;
+    ASSERT_GE(run.modes.size(), size_t(run.coinVisit) + 3) << seen;
+    EXPECT_EQ(run.modes[size_t(run.coinVisit) + 1].mode, MODE_TITLE) << seen;
+    EXPECT_EQ(run.modes[size_t(run.coinVisit) + 2].mode, MODE_GAME) << seen;
+    for (int state : {GM_STAGESTART, GM_MOVIE, GM_SELECTINIT, GM_SELECT}) {
+        EXPECT_NE(std::find(run.gameStates.begin(), run.gameStates.end(), state), run.gameStates.end())
+            << "state " << state << ": " << states;
     }
-    EXPECT_TRUE(stageStart) << states;
+
+    // A photograph of each attract screen and of the route selection shows
+    // the labelled placeholders (a blank frame has one colour, a label on
+    // its ground at least three).
+    for (const char* label : {"warning", "logo", "advertise", "title", "tutorial", "demo", "ranking",
+                              "route-selection"}) {
+        int best = 0;
+        for (const std::string& shot : run.shots) {
+            const size_t space = shot.rfind(' ');
+            if (shot.substr(0, space) == label) {
+                best = std::max(best, std::atoi(shot.c_str() + space + 1));
+            }
+        }
+        EXPECT_GE(best, 3) << label << ": " << shotList;
+    }
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(FsManifest, ParsesRowsAndReportsEachBadLine) {
         {"bank 5\n5 0 HTEX w\n", "line 2: property without '=': w"},
         {"bank 5\n5 -1 HTEX\n", "line 2: bank or entry out of range"},
         {"movie a.sfd\n", "line 1: movie row wants a file and frames=<n>"},
-        {"hello\n", "line 1: not a bank, entry or movie row"},
+        {"hello\n", "line 1: not a bank, entry, movie, archive or sound-list row"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.text);
@@ -209,7 +209,12 @@ std::vector<uint8_t> slurp(const std::string& path) {
 }
 
 TEST(FsTree, TheProjectTreeIsWrittenTheSameTwice) {
-    const makefs::Manifest m = projectManifest();
+    // The banks; movies and sounds are compared on small rows of their own
+    // (make_fs_media_test.cpp), since encoding them all twice is slow.
+    makefs::Manifest m = projectManifest();
+    m.movies.clear();
+    m.archives.clear();
+    m.soundLists.clear();
     testenv::TempDir one;
     testenv::TempDir two;
     const makefs::TreeReport a = makefs::WriteTree(m, one.path());

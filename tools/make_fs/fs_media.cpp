@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "game/app/sfd_mgr.h"
 #include "tests/middleware/csb_writer.h"
@@ -223,13 +225,15 @@ std::vector<uint8_t> ToneArchive(int files, int blocks, double baseFreq) {
         }
     };
     put(4, uint32_t(files));
-    std::vector<uint8_t> tones[24];
+    static std::map<std::pair<double, int>, std::vector<uint8_t>> tones;
     for (int k = 0; k < files; k++) {
         // A semitone apart, over two octaves and again.
-        // Files a number of pitches apart share their tone: it is encoded once.
-        std::vector<uint8_t>& kdx = tones[k % 24];
+        // Files two octaves apart share their tone, and archives of the same
+        // shape share theirs: each is encoded once.
+        const double freq = baseFreq * std::pow(2.0, double(k % 24) / 12.0);
+        std::vector<uint8_t>& kdx = tones[{freq, blocks}];
         if (kdx.empty()) {
-            kdx = ToneKdx(baseFreq * std::pow(2.0, double(k % 24) / 12.0), blocks);
+            kdx = ToneKdx(freq, blocks);
         }
         const size_t at = out.size();
         put(8 + 8 * size_t(k), uint32_t(at));

@@ -1,0 +1,242 @@
+#include "tools/make_fs/replay.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+
+#include "cabinet/game_io/gun_mgr.h"
+#include "varenholt/jvs/vh_jvs.h"
+
+namespace replay {
+
+namespace {
+
+const char* const kModeNames[] = {"power-on", "advertise", "title", "rating", "rating-go", "tutorial",
+                                  "demo",     "ranking",   "game",  "warning", "logo",      "io-error"};
+constexpr int kModes = int(sizeof(kModeNames) / sizeof(kModeNames[0]));
+
+bool number(const std::string& s, int* out) {
+    if (s.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || v < -1000000 || v > 1000000) {
+        return false;
+    }
+    *out = int(v);
+    return true;
+}
+
+// A button: the switch byte and mask of the player's byte, or false.
+struct Button {
+    const char* name;
+    int byteIndex;
+    int mask;
+};
+const Button kButtons[] = {
+    {"start", 0, VH_JVS_START},         {"trigger", 0, VH_JVS_TRIGGER},
+    {"offscreen", 0, VH_JVS_OFFSCREEN}, {"subweapon", 1, VH_JVS_SUBWEAPON},
+    {"service", 0, VH_JVS_SERVICE},     {"pedal", 0, 0},  // both pedals sit on player 1's byte
+};
+
+// Player 1's pedal is bit 0x08 of player 1's byte, player 2's bit 0x04.
+constexpr int kPedalMask[2] = {0x08, 0x04};
+
+}  // namespace
+
+int ModeByName(const std::string& name) {
+    for (int i = 0; i < kModes; i++) {
+        if (name == kModeNames[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+const char* ModeName(int mode) { return mode >= 0 && mode < kModes ? kModeNames[mode] : "none"; }
+
+Script ParseScript(const std::string& text) {
+    Script script;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        lineNo++;
+        const size_t hash = raw.find('#');
+        std::istringstream words(hash == std::string::npos ? raw : raw.substr(0, hash));
+        std::vector<std::string> w;
+        for (std::string s; words >> s;) {
+            w.push_back(s);
+        }
+        if (w.empty()) {
+            continue;
+        }
+        const std::string where = "line " + std::to_string(lineNo) + ": ";
+        Step step;
+        step.line = lineNo;
+        size_t i = 0;
+        if (w[0][0] == '+') {
+            if (!number(w[0].substr(1), &step.delay) || step.delay < 0) {
+                script.errors.push_back(where + "bad delay " + w[0]);
+                continue;
+            }
+            i = 1;
+        }
+        const std::vector<std::string> args(w.begin() + long(std::min(i + 1, w.size())), w.end());
+        const std::string op = i < w.size() ? w[i] : "";
+        auto fail = [&](const std::string& why) { script.errors.push_back(where + why); };
+        int player = 0;
+        if (op == "wait" && args.size() >= 2 && args[0] == "mode" && args.size() <= 3) {
+            step.op = Op::WaitMode;
+            step.a = ModeByName(args[1]);
+            step.b = 1;
+            if (step.a < 0) {
+                fail("unknown mode " + args[1]);
+                continue;
+            }
+            if (args.size() == 3 && (!number(args[2], &step.b) || step.b < 1)) {
+                fail("bad visit number " + args[2]);
+                continue;
+            }
+        } else if (op == "wait" && args.size() == 2 && args[0] == "state") {
+            step.op = Op::WaitState;
+            if (!number(args[1], &step.a) || step.a < 0) {
+                fail("bad state " + args[1]);
+                continue;
+            }
+        } else if (op == "coin" && (args.size() == 1 || args.size() == 2)) {
+            step.op = Op::Coin;
+            step.a = 1;
+            if (!number(args[0], &player) || player < 1 || player > 2 ||
+                (args.size() == 2 && (!number(args[1], &step.a) || step.a < 1 || step.a > 99))) {
+                fail("coin wants slot 1 or 2 and a count of 1 to 99");
+                continue;
+            }
+            step.player = player - 1;
+        } else if ((op == "press" || op == "release") && args.size() == 2) {
+            step.op = op == "press" ? Op::Press : Op::Release;
+            const Button* button = nullptr;
+            for (const Button& b : kButtons) {
+                if (args[0] == b.name) {
+                    button = &b;
+                }
+            }
+            if (button == nullptr || !number(args[1], &player) || player < 1 || player > 2) {
+                fail("press and release want a button (start, trigger, subweapon, offscreen, pedal, service) "
+                     "and player 1 or 2");
+                continue;
+            }
+            const bool pedal = button->mask == 0;
+            step.player = pedal ? 0 : player - 1;
+            step.a = pedal ? kPedalMask[player - 1] : button->mask;
+            step.b = button->byteIndex;
+        } else if (op == "aim" && args.size() == 3) {
+            step.op = Op::Aim;
+            if (!number(args[0], &player) || player < 1 || player > 2 || !number(args[1], &step.a) ||
+                !number(args[2], &step.b) || step.a < 0 || step.a > 255 || step.b < 0 || step.b > 255) {
+                fail("aim wants player 1 or 2 and x, y from 0 to 255");
+                continue;
+            }
+            step.player = player - 1;
+        } else if (op == "quit" && args.empty()) {
+            step.op = Op::Quit;
+        } else {
+            fail("not a step: " + (op.empty() ? std::string("(nothing after the delay)") : op));
+            continue;
+        }
+        script.steps.push_back(step);
+    }
+    return script;
+}
+
+bool GunRawFor(int player, int x, int y, unsigned short* rawX, unsigned short* rawY) {
+    const ConfigGunAdjust* adjust = GunMgr_GetAdjust(unsigned(player));
+    if (adjust == nullptr) {
+        return false;
+    }
+    GunAdjustValueType position = adjust->position;
+    // The adjustment rises with the raw value on each axis, from readings
+    // below the calibrated range (0, refused) to readings above it (255,
+    // refused): a binary search finds the least raw value that reads as the
+    // wanted unit and is accepted, axis by axis, the other axis held at a
+    // raw value that reads inside the screen.
+    auto key = [&](bool horizontal, long raw, unsigned short other) {
+        unsigned char gx = 0, gy = 0;
+        const unsigned short r = (unsigned short)raw;
+        const int ok = horizontal ? GetAdjstGunPos(&gx, &gy, r, other, &position, 0)
+                                  : GetAdjstGunPos(&gx, &gy, other, r, &position, 0);
+        const int v = horizontal ? gx : gy;
+        return ok ? v : v == 0 ? -1 : 256;
+    };
+    auto search = [&](bool horizontal, int want, unsigned short other, unsigned short* out) {
+        long lo = 0, hi = 65535;
+        while (lo < hi) {
+            const long mid = (lo + hi) / 2;
+            if (key(horizontal, mid, other) < want) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        *out = (unsigned short)lo;
+        return key(horizontal, lo, other) == want;
+    };
+    const bool okX = search(true, x, position.centerY, rawX);
+    const bool okY = search(false, y, *rawX, rawY);
+    return okX && okY;
+}
+
+bool Player::ready(const Step& step, const GameView& view) {
+    if (frame_ - lastStepFrame_ < step.delay) {
+        return false;
+    }
+    switch (step.op) {
+    case Op::WaitMode:
+        return view.mode == step.a && visits_[size_t(step.a)] >= step.b;
+    case Op::WaitState:
+        return view.state == step.a;
+    default:
+        return true;
+    }
+}
+
+void Player::run(const Step& step) {
+    VhJvsNode& node = board_.Node(0);
+    switch (step.op) {
+    case Op::Coin:
+        node.InsertCoins(step.player + 1, uint16_t(step.a));  // slots count from 1
+        break;
+    case Op::Press:
+    case Op::Release:
+        node.SetButton(step.player, step.b, uint8_t(step.a), step.op == Op::Press);
+        break;
+    case Op::Aim: {
+        unsigned short rx = 0, ry = 0;
+        GunRawFor(step.player, step.a, step.b, &rx, &ry);
+        node.SetGun(step.player, rx, ry);
+        break;
+    }
+    case Op::Quit:
+        quit_ = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void Player::Frame(const GameView& view) {
+    frame_++;
+    if (view.mode >= 0 && view.mode < int(visits_.size()) && view.mode != lastMode_) {
+        visits_[size_t(view.mode)]++;
+    }
+    lastMode_ = view.mode;
+    while (next_ < script_.steps.size() && !quit_ && ready(script_.steps[next_], view)) {
+        run(script_.steps[next_]);
+        lastStepFrame_ = frame_;
+        next_++;
+    }
+}
+
+}  // namespace replay

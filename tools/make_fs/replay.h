@@ -1,0 +1,86 @@
+// Scripted cabinet input: a text file of timed steps (coins, buttons, gun
+// aim, pedals) that a player feeds through the simulated JVS board, one
+// frame at a time, so that a play can be replayed by a test or watched.
+//
+// One step a line, '#' starts a comment:
+//     [+<frames>] <step>
+// where +<frames> waits that many frames after the previous step (default 0)
+// and <step> is one of
+//     wait mode <name> [<n>]      until the mode is entered the n-th time (default 1)
+//     wait state <number>         until the game manager is in that state
+//     coin <slot> [<count>]       coins into slot 1 or 2
+//     press <button> <player>     start, trigger, subweapon, offscreen, pedal, service
+//     release <button> <player>
+//     aim <player> <x> <y>        the gun at x, y in gun units (0 to 255 across the screen)
+//     quit                        ends the play
+// Mode names: power-on, advertise, title, rating, rating-go, tutorial, demo,
+// ranking, game, warning, logo, io-error.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class VhJvsChain;
+
+namespace replay {
+
+enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, Quit };
+
+struct Step {
+    int delay = 0;  // frames after the previous step
+    Op op = Op::Quit;
+    int player = 0;  // 0 or 1 (slot for coins)
+    int a = 0;       // mode, state, coin count, button mask or gun x
+    int b = 0;       // visit number, switch byte or gun y
+    int line = 0;
+};
+
+struct Script {
+    std::vector<Step> steps;
+    std::vector<std::string> errors;  // "line N: ..."
+};
+
+Script ParseScript(const std::string& text);
+
+// The mode number of a mode name, or -1.
+int ModeByName(const std::string& name);
+const char* ModeName(int mode);
+
+// The game as the player sees it each frame.
+struct GameView {
+    int mode = -1;   // the mode controller's current mode, -1 before it exists
+    int state = -1;  // the game manager's state, -1 without a game manager
+};
+
+// Raw analog values that the game's gun adjustment reads as the gun unit
+// (0 to 255) on each axis.
+bool GunRawFor(int player, int x, int y, unsigned short* rawX, unsigned short* rawY);
+
+class Player {
+public:
+    Player(Script script, VhJvsChain& board) : script_(std::move(script)), board_(board) {}
+
+    // One frame: notes the mode entered, then runs every step that is due.
+    void Frame(const GameView& view);
+
+    bool Finished() const { return next_ >= script_.steps.size(); }
+    bool QuitRequested() const { return quit_; }
+    size_t NextStep() const { return next_; }
+    int Frames() const { return frame_; }
+
+private:
+    bool ready(const Step& step, const GameView& view);
+    void run(const Step& step);
+
+    Script script_;
+    VhJvsChain& board_;
+    size_t next_ = 0;
+    int frame_ = 0;
+    int lastStepFrame_ = 0;
+    int lastMode_ = -1;
+    std::vector<int> visits_ = std::vector<int>(16, 0);
+    bool quit_ = false;
+};
+
+}  // namespace replay
