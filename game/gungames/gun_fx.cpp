@@ -5,6 +5,7 @@
 #include "game/hud/ui_star.h"
 #include "game/render/acr_play_mgr.h"
 #include "graphics/hy_nn_shader_manager.h"
+#include "system/iz_collision.h"
 
 namespace {
 
@@ -117,4 +118,10 @@ void GunFx_LifeBox(bool open, uint8_t* pending, const KfVectorNNGL& pos, const K
     s_calls.setPos(GUNFX_LIFEBOX_ID, pos);
     s_calls.setRot(GUNFX_LIFEBOX_ID, rot);
     s_calls.setScl(GUNFX_LIFEBOX_ID, scale);
+}
+
+bool GunFx_LifeBoxShot(int player, const KfVectorNNGL& pos, float radius)
+{
+    IzCollisionLine ray = {};
+    return s_calls.aimRay(player, &ray.pos, &ray.vec) && IzCollisionDistanceP2L(&pos, &ray, nullptr) < radius;
 }

@@ -53,6 +53,9 @@ enum : int32_t {
 };
 void GunFx_LifeBox(bool open, uint8_t* pending, const KfVectorNNGL& pos, const KfRotationNNGL& rot,
                    const KfVectorNNGL& scale);
+// A fresh aim ray of the player passes within `radius` of the life box
+// (false without a ray).
+bool GunFx_LifeBoxShot(int player, const KfVectorNNGL& pos, float radius);
 // The life-box window: the time left lies below `start` and above
 // `start - length`, and the box has not been taken.
 inline bool GunFx_LifeBoxOpen(float timeLeft, int32_t start, int32_t length, int shown)

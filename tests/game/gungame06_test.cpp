@@ -417,9 +417,9 @@ TEST_F(Gun06Test, SuccessPutsEveryNailInAndSendsEveryoneAway)
     EXPECT_EQ(game->endWorkDone, 1);
     // The door plays its success motion once and holds a frame before its end.
     for (int i = 0; i < 60; i++)
-        frame();
-    if (game->phase == MG_SUCCESS)
-        EXPECT_FLOAT_EQ(game->door->doorFrame, kDoorEnd - 1.0f);
+        game->door->Main();
+    EXPECT_FLOAT_EQ(game->door->doorFrame, kDoorEnd - 1.0f);
+    EXPECT_EQ(game->door->doorState, 3);
 }
 
 TEST_F(Gun06Test, FailurePosesOnceAndPlaysTheCameraMotion)

@@ -44,6 +44,11 @@ void CGunGame07::_freeObjects()
     }
     delete ball;
     ball = nullptr;
+    _freeSprites();
+}
+
+void CGunGame07::_freeSprites()
+{
     for (CellSprite::CScene*& s : cseScene) {
         delete s;
         s = nullptr;

@@ -270,6 +270,8 @@ private:
     // Deletes the pins, the ball, the scenes and the crops (each pointer
     // emptied).
     void _freeObjects();
+    // Deletes the scenes and the crops (each pointer emptied).
+    void _freeSprites();
     void _lights();
     // Layer 5's fog on, linear from `nearDist` to `farDist`; off when !on.
     void _fog(bool on, float nearDist, float farDist);

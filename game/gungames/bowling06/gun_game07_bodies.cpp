@@ -91,6 +91,25 @@ KfVectorNNGL Apply(const KfMatrixNNGL& m, const KfVectorNNGL& local)
     return out;
 }
 
+// A knocked pin's sphere below the floor (y 1.8) or past a wall (x +-9.4)
+// is held there and pushes back: u is its displacement plus the along part
+// of the other sphere's; `side` the factor of the two components across the
+// held one.
+void HoldSphere(Ctarget* pin, weight_ball* sphere, const weight_ball& other, float side)
+{
+    KfVectorNNGL along, rest;
+    pin->Separate_power(&along, &rest, other.predicted, other.displacement);
+    const KfVectorNNGL u = Add(sphere->displacement, along);
+    KfVectorNNGL& p = sphere->predicted;
+    if (p.y < 1.8f) {
+        p.y = 1.8f;
+        pin->Receive_a_power(KfVectorPoint(p.x, 1.8f, p.z), KfVectorDirection(-side * u.x, -0.9f * u.y, -side * u.z));
+    } else if (p.x > 9.4f || p.x < -9.4f) {
+        p.x = p.x > 9.4f ? 9.4f : -9.4f;
+        pin->Receive_a_power(KfVectorPoint(p.x, p.y, p.z), KfVectorDirection(-0.9f * u.x, -side * u.y, -side * u.z));
+    }
+}
+
 const KfVectorNNGL kUpper = KfVectorPoint(0.0f, 2.0f, 0.0f);
 const KfVectorNNGL kLower = KfVectorPoint(0.0f, -0.8f, 0.0f);
 
@@ -192,33 +211,10 @@ void Ctarget::Hit(Ctarget** pins, Cball* ball)
             velocity.y = bounce < 0.05f ? 0.0f : bounce;
         }
     } else {
-        weight_ball& up = spheres[0];
-        weight_ball& lo = spheres[1];
-        KfVectorNNGL along, rest;
-        Separate_power(&along, &rest, lo.predicted, lo.displacement);
-        const KfVectorNNGL u = Add(up.displacement, along);
-        if (up.predicted.y < 1.8f) {
-            up.predicted.y = 1.8f;
-            Receive_a_power(KfVectorPoint(up.predicted.x, 1.8f, up.predicted.z),
-                            KfVectorDirection(-0.2f * u.x, -0.9f * u.y, -0.2f * u.z));
-        } else if (up.predicted.x > 9.4f || up.predicted.x < -9.4f) {
-            const float x = up.predicted.x > 9.4f ? 9.4f : -9.4f;
-            up.predicted.x = x;
-            Receive_a_power(KfVectorPoint(x, up.predicted.y, up.predicted.z),
-                            KfVectorDirection(-0.9f * u.x, -0.2f * u.y, -0.2f * u.z));
-        }
-        Separate_power(&along, &rest, up.predicted, up.displacement);
-        const KfVectorNNGL v = Add(lo.displacement, along);
-        if (lo.predicted.y < 1.8f) {
-            lo.predicted.y = 1.8f;
-            Receive_a_power(KfVectorPoint(lo.predicted.x, 1.8f, lo.predicted.z),
-                            KfVectorDirection(-0.1f * v.x, -0.9f * v.y, -0.1f * v.z));
-        } else if (lo.predicted.x > 9.4f || lo.predicted.x < -9.4f) {
-            const float x = lo.predicted.x > 9.4f ? 9.4f : -9.4f;
-            lo.predicted.x = x;
-            Receive_a_power(KfVectorPoint(x, lo.predicted.y, lo.predicted.z),
-                            KfVectorDirection(-0.9f * v.x, -0.1f * v.y, -0.1f * v.z));
-        }
+        // The upper sphere against floor and walls with the lower one's pull,
+        // then the lower with the (held) upper's.
+        HoldSphere(this, &spheres[0], spheres[1], 0.2f);
+        HoldSphere(this, &spheres[1], spheres[0], 0.1f);
     }
 
     // Against the higher-indexed pins, each pair once a pass.

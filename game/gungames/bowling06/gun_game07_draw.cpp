@@ -102,14 +102,7 @@ void CGunGame07::play_sb()
 
 void CGunGame07::init_cse()
 {
-    for (CellSprite::CScene*& sc : cseScene) {
-        delete sc;
-        sc = nullptr;
-    }
-    for (CCsTextureCrops*& c : cseCrops) {
-        delete c;
-        c = nullptr;
-    }
+    _freeSprites();
     cseCrops[0] = CsNewCrops(GUN07_SIGN_BANK, 5, 7);
     cseScene[G07_SIGN_SPARE] = CsNewScene(GUN07_SIGN_BANK, 3);
     cseScene[G07_SIGN_STRIKE] = CsNewScene(GUN07_SIGN_BANK, 4);

@@ -313,13 +313,10 @@ void CGunGame07::Player_input()
         IzCollisionLine ray = {};
         if (!GunFx_Calls().aimRay(p, &ray.pos, &ray.vec))
             continue;
-        if (GunFx_LifeBoxOpen(timeLeft, lifeBoxTime, lifeBoxWindow, lifeBoxShown)) {
-            IzCollisionLine fresh = {};
-            if (GunFx_Calls().aimRay(p, &fresh.pos, &fresh.vec) &&
-                IzCollisionDistanceP2L(&lifeBoxPos, &fresh, nullptr) < lifeBoxRadius) {
-                GetLifeBox(player, &lifeBoxPos);
-                lifeBoxShown = 0;
-            }
+        if (GunFx_LifeBoxOpen(timeLeft, lifeBoxTime, lifeBoxWindow, lifeBoxShown) &&
+            GunFx_LifeBoxShot(p, lifeBoxPos, lifeBoxRadius)) {
+            GetLifeBox(player, &lifeBoxPos);
+            lifeBoxShown = 0;
         }
         if (IzCollisionDistanceP2L(&ball->position, &ray, nullptr) > ball->radius)
             continue;

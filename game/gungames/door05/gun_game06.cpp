@@ -334,6 +334,18 @@ void CGunGame06::_sceneMotion()
     SetFrame(frontModel, frontFrame);
 }
 
+void CGunGame06::_updateObjects()
+{
+    if (door)
+        door->Main();
+    if (jesus)
+        jesus->Main();
+    if (hand1)
+        hand1->Main();
+    if (hand2)
+        hand2->Main();
+}
+
 void CGunGame06::_mainReady()
 {
     if (!readySetUp) {
@@ -364,14 +376,7 @@ void CGunGame06::_mainLoop()
         CtrlP1();
     if (playerMode == 1 || playerMode == 2)
         CtrlP2();
-    if (door)
-        door->Main();
-    if (jesus)
-        jesus->Main();
-    if (hand1)
-        hand1->Main();
-    if (hand2)
-        hand2->Main();
+    _updateObjects();
     phase_manage();
 }
 
@@ -405,14 +410,7 @@ void CGunGame06::_mainSuccess()
         GunFx_Kill(GUN06_FX_P1);
         GunFx_Kill(GUN06_FX_P2);
     }
-    if (door)
-        door->Main();
-    if (jesus)
-        jesus->Main();
-    if (hand1)
-        hand1->Main();
-    if (hand2)
-        hand2->Main();
+    _updateObjects();
     endWorkDone = 1;
 }
 
@@ -453,14 +451,7 @@ void CGunGame06::_mainFailed()
         GunFx_Kill(GUN06_FX_P1);
         GunFx_Kill(GUN06_FX_P2);
     }
-    if (door)
-        door->Main();
-    if (jesus)
-        jesus->Main();
-    if (hand1)
-        hand1->Main();
-    if (hand2)
-        hand2->Main();
+    _updateObjects();
     _sceneMotion();
     endWorkDone = 1;
 }

@@ -291,6 +291,8 @@ private:
     void _shake();
     // The front object's motion one step on, held at its last frame but one.
     void _sceneMotion();
+    // The door, the figure and the hands one frame on.
+    void _updateObjects();
     void _drawNails();
 };
 

@@ -94,6 +94,37 @@ void HitObject(float* hitTimer, float* savedFrame, float frame, int32_t* state)
     *state = G06_FLINCH;
 }
 
+// One frame of the figure or a hand: the motion step, then by state the
+// return to the idle motion at the end of a loop or of the coming out, the
+// flinch, or the end of a leave motion (no longer updated, drawn or shot);
+// last, unless coming out, the sphere centres from their nodes.
+template <class T>
+void StepFigure(T* o, HyMotion* idle, const int32_t* nodes, int count)
+{
+    o->ExecMotion();
+    switch (o->state) {
+    case G06_IDLE:
+    case G06_COMING_OUT:
+        if (o->motionEnded) {
+            o->state = G06_IDLE;
+            o->motion = idle;
+            o->frame = StartOf(idle);
+            Pose(o->model, o->motion, o->frame);
+        }
+        break;
+    case G06_FLINCH:
+        Flinch(&o->hitTimer, o->savedFrame, &o->frame, &o->state);
+        break;
+    default:
+        if (o->motionEnded)
+            o->visible = 0;
+        break;
+    }
+    if (o->state != G06_COMING_OUT)
+        for (int i = 0; i < count; i++)
+            o->spheres[i].center = NodePos(o->model, nodes[i], o->position, o->rotation, o->scale, o->spheres[i].center);
+}
+
 void ResetSpheres(IzCollisionSphere* spheres, int n)
 {
     for (int i = 0; i < n; i++) {
@@ -295,36 +326,8 @@ void CJesus::ExecMotion() { StepMotion(model, motion, &frame, &motionEnded); }
 
 void CJesus::Main()
 {
-    if (!visible)
-        return;
-    ExecMotion();
-    switch (state) {
-    case G06_IDLE:
-        if (motionEnded) {
-            motion = Item(66);
-            frame = StartOf(motion);
-            Pose(model, motion, frame);
-        }
-        break;
-    case G06_FLINCH:
-        Flinch(&hitTimer, savedFrame, &frame, &state);
-        break;
-    case G06_COMING_OUT:
-        if (motionEnded) {
-            state = G06_IDLE;
-            motion = Item(66);
-            frame = StartOf(motion);
-            Pose(model, motion, frame);
-        }
-        break;
-    default:
-        if (motionEnded)
-            visible = 0;
-        break;
-    }
-    if (state != G06_COMING_OUT)
-        for (int i = 0; i < 8; i++)
-            spheres[i].center = NodePos(model, kSphereNodes[i], position, rotation, scale, spheres[i].center);
+    if (visible)
+        StepFigure(this, Item(66), kSphereNodes, 8);
 }
 
 void CJesus::Go_out()
@@ -396,30 +399,9 @@ void CHand::ExecMotion() { StepMotion(model, motion, &frame, &motionEnded); }
 
 void CHand::Main()
 {
-    if (!visible)
-        return;
-    ExecMotion();
-    switch (state) {
-    case G06_IDLE:
-    case G06_COMING_OUT:
-        if (motionEnded) {
-            state = G06_IDLE;
-            motion = motionA;
-            frame = StartOf(motion);
-            Pose(model, motion, frame);
-        }
-        break;
-    case G06_FLINCH:
-        Flinch(&hitTimer, savedFrame, &frame, &state);
-        break;
-    default:
-        if (motionEnded)
-            visible = 0;
-        break;
-    }
-    if (state != G06_COMING_OUT)
-        for (int i = 0; i < 3; i++)
-            spheres[i].center = NodePos(model, 2 + i, position, rotation, scale, spheres[i].center);
+    static const int32_t kNodes[3] = {2, 3, 4};
+    if (visible)
+        StepFigure(this, motionA, kNodes, 3);
 }
 
 void CHand::faild()

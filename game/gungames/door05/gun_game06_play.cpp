@@ -92,13 +92,10 @@ void CGunGame06::_shot(int p, const IzCollisionLine& ray, const KfVectorNNGL& ai
     int32_t& wait = p == 0 ? coolDownP1 : coolDownP2;
     const signed char player = static_cast<signed char>(p);
 
-    if (GunFx_LifeBoxOpen(timeLeft, lifeBoxTime, lifeBoxWindow, lifeBoxShown)) {
-        IzCollisionLine fresh = {};
-        if (GunFx_Calls().aimRay(p, &fresh.pos, &fresh.vec) &&
-            IzCollisionDistanceP2L(&lifeBoxPos, &fresh, nullptr) < lifeBoxRadius) {
-            GetLifeBox(player, &lifeBoxPos);
-            lifeBoxShown = 0;
-        }
+    if (GunFx_LifeBoxOpen(timeLeft, lifeBoxTime, lifeBoxWindow, lifeBoxShown) &&
+        GunFx_LifeBoxShot(p, lifeBoxPos, lifeBoxRadius)) {
+        GetLifeBox(player, &lifeBoxPos);
+        lifeBoxShown = 0;
     }
     if (wait > 0)
         return;
