@@ -18,6 +18,7 @@
 #include "game/enemies/st1boss_stage.h"
 #include "game/enemies/enemy_mgr.h"
 #include "game/gungames/apple04/gun_game05.h"
+#include "game/gungames/bowling06/gun_game07.h"
 #include "game/gungames/door05/gun_game06.h"
 #include "game/gungames/game00/gun_game01.h"
 #include "game/gungames/stage01/gun_game02.h"
@@ -212,6 +213,7 @@ int TarqMain(int argc, char** argv) {
     GunGame03_InstallHooks();
     GunGame05_InstallHooks();
     GunGame06_InstallHooks();
+    GunGame07_InstallHooks();
     // The last boss's phase objects.
     LastBoss01_InstallHooks();
     LastBoss02_InstallHooks();
