@@ -20,6 +20,7 @@
 #include "game/app/data_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/pause_mgr.h"
+#include "game/gungames/gun_fx.h"
 #include "game/gungames/stage01/gun_game02.h"
 #include "game/minigame/mini_game.h"
 #include "game/render/acr_play_mgr.h"
@@ -87,8 +88,8 @@ struct Scene {
         g_CPauseMgr.Init();
         const MiniGameCalls quiet = {Se, SeStart, SeStop, Stream, StreamStop, Nothing, Effect, KillId, KillAll};
         MiniGame_SetCalls(&quiet);
-        const Gun2Calls calls = {Create, Kill, Alive, Move, Move, Ray};
-        Gun2_SetCalls(&calls);
+        const GunFxCalls calls = {Create, Kill, Alive, Move, nullptr, Move, Ray, nullptr, nullptr};
+        GunFx_SetCalls(&calls);
         char tmpl[] = "/tmp/arcade-bench-g02XXXXXX";
         if (mkdtemp(tmpl) == nullptr) {
             error = "bank folder";
@@ -145,7 +146,7 @@ struct Scene {
             if (system(cmd.c_str()) != 0)
                 fprintf(stderr, "could not remove %s\n", dir.c_str());
         }
-        Gun2_SetCalls(nullptr);
+        GunFx_SetCalls(nullptr);
         MiniGame_SetCalls(nullptr);
     }
 

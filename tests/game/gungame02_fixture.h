@@ -12,6 +12,7 @@
 #include "game/app/app_clock.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/gungames/gun_fx.h"
 #include "game/gungames/stage01/gun_game02.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/acr_play_mgr.h"
@@ -108,8 +109,8 @@ protected:
         const std::vector<uint8_t> sprites = spriteBank(false);
         dir_.write(std::string(DataBankTypeTable[GUN02_SPRITE_BANK].name) + ".bnk", sprites.data(), sprites.size());
         current() = &rec;
-        const Gun2Calls c = {recCreate, recKill, recAlive, recMove, recMove, recRay};
-        Gun2_SetCalls(&c);
+        const GunFxCalls c = {recCreate, recKill, recAlive, recMove, nullptr, recMove, recRay, nullptr, nullptr};
+        GunFx_SetCalls(&c);
         GunGame02_InstallHooks();
         KfRandomSeedI(12345);
     }
@@ -119,7 +120,7 @@ protected:
             delete own_;
             own_ = nullptr;
         }
-        Gun2_SetCalls(nullptr);
+        GunFx_SetCalls(nullptr);
         current() = nullptr;
         AppClockSetSource(nullptr, nullptr);
         FrameRateMgr_Finish();

@@ -5,10 +5,10 @@
 #include "game/app/app_clock.h"
 #include "game/app/data_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/gungames/gun_fx.h"
 #include "game/gungames/stage01/gun_game02_local.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/camera/camera_ctrl.h"
-#include "game/render/acr_play_mgr.h"
 #include "game/render/env_mgr.h"
 #include "game/render/fog_mgr.h"
 #include "game/render/light_mgr.h"
@@ -16,10 +16,8 @@
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_model.h"
-#include "graphics/hy_nn_shader_manager.h"
 #include "graphics/hy_object3d.h"
 #include "graphics/kf_varn/kf_math.h"
-#include "cabinet/game_io/game_input.h"
 
 const float ZOMBSPEED[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 const float SPEED_PHASE[3] = {1.2f, 1.5f, 2.3f};
@@ -36,61 +34,16 @@ const int kCrowdFirst[GUN02_CROWD_GROUPS] = {26, 42, 58, 74, 92};
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Outlets
+// Helpers over the gun games' shared outlets
 
 namespace gun02 {
-namespace {
-
-int _create(const SAcrPlayCreateParam* p)
-{
-    SAcrPlayCreateParam copy = *p;
-    const int r = AcrPlyMgr_CreateAcrPlay(&copy);
-    HyNnBuildStandardShader();
-    return r;
-}
-void _setPos(int id, KfVectorNNGL pos)
-{
-    if (pAcrPlayMgr)
-        pAcrPlayMgr->SetPos(id, pos);
-}
-void _setScl(int id, KfVectorNNGL scl)
-{
-    if (pAcrPlayMgr)
-        pAcrPlayMgr->SetScl(id, scl);
-}
-bool _aimRay(int player, KfVectorNNGL* point, KfVectorNNGL* direction)
-{
-    return Input_GetTarget(static_cast<signed char>(player), 5, 0, point, direction, nullptr, nullptr, nullptr) != 0;
-}
-
-const Gun2Calls kDefaults = {_create, AcrPlyMgr_KillAcrPlayFromID, AcrPlyMgr_IsAliveTheID, _setPos, _setScl, _aimRay};
-Gun2Calls s_calls = kDefaults;
-
-}  // namespace
-
-const Gun2Calls& Calls() { return s_calls; }
 
 void Effect(int id, int bank, int entryA, int entryB, int layer, const KfVectorNNGL& pos, int rotY)
 {
-    SAcrPlayCreateParam p = {};
-    p.id = id;
-    p.kind = ACR_KIND_PACKAGE;
-    p.bank = bank;
-    p.packageEntry = entryA;
-    p.resourceEntry = entryB;
-    p.layer = layer;
-    p.pos[0] = pos.x;
-    p.pos[1] = pos.y;
-    p.pos[2] = pos.z;
-    p.rot[1] = rotY;
-    s_calls.create(&p);
+    GunFx_Create(id, bank, entryA, entryB, layer, 0, pos, rotY);
 }
-bool Alive(int id) { return s_calls.alive(id) != 0; }
-void KillFx(int id)
-{
-    if (s_calls.alive(id))
-        s_calls.kill(id);
-}
+bool Alive(int id) { return GunFx_Calls().alive(id) != 0; }
+void KillFx(int id) { GunFx_Kill(id); }
 void Se(int id, int slot) { mg::Calls().seStart(slot, id, 1.0f); }
 
 float StartOf(const HyMotion* m) { return m ? m->GetStartMotionFrame() : 0.0f; }
@@ -99,19 +52,6 @@ HyMotion* MotionOf(const HyObject3D* model) { return model ? model->GetDrawState
 int LevelRow(int level) { return level >= 0 && level < 16 ? level : 0; }
 
 }  // namespace gun02
-
-void Gun2_SetCalls(const Gun2Calls* calls)
-{
-    using gun02::kDefaults;
-    gun02::s_calls = calls ? *calls : kDefaults;
-    Gun2Calls& c = gun02::s_calls;
-    c.create = c.create ? c.create : kDefaults.create;
-    c.kill = c.kill ? c.kill : kDefaults.kill;
-    c.alive = c.alive ? c.alive : kDefaults.alive;
-    c.setPos = c.setPos ? c.setPos : kDefaults.setPos;
-    c.setScl = c.setScl ? c.setScl : kDefaults.setScl;
-    c.aimRay = c.aimRay ? c.aimRay : kDefaults.aimRay;
-}
 
 using namespace gun02;
 
@@ -185,25 +125,15 @@ void CGunGame02::_resetFields()
         aimDraw[z] = SDRAWSTATE();
         lightCheck[z] = 0;
         jumpPrep[z] = jumpAir[z] = jumpLand[z] = nullptr;
-        zombieLit[z] = 0;
+        _resetPlay(z);
         playerActive[z] = 0;
-        shine[z] = 0;
-        spotState[z] = 0;
-        shineRun[z] = 0;
-        comboShine[z] = 0.0f;
-        comboStamp[z] = 0;
-        shineTime[z] = 0.0f;
-        litBy[z] = GUN02_NOBODY;
         cheerInterval[z] = 0;
-        moveStep[z] = 0;
         performerVariant[z] = 0;
-        moveRepeat[z] = 0;
         jumpGravity[z] = 0.0f;
         jumpVelocity[z] = jumpStart[z] = jumpTarget[z] = KfVectorPoint(0.0f, 0.0f, 0.0f);
         jumpTime[z] = 0.0f;
         playerShown[z] = 0;
         lastRayPoint[z] = lastRayDir[z] = KfVectorPoint(0.0f, 0.0f, 0.0f);
-        lastRayGood[z] = 0;
     }
     readyCamDone = readySeDone = startSeDone = 0;
     readyStamp = 0;
@@ -243,6 +173,22 @@ void CGunGame02::_resetFields()
     setFrame = bgItem1Frame = bgItem2Frame = 0.0f;
 }
 
+// What one player (and the zombie of the same number) starts each play with.
+void CGunGame02::_resetPlay(int i)
+{
+    shineTime[i] = 0.0f;
+    shine[i] = 0;
+    shineRun[i] = 0;
+    spotState[i] = 0;
+    zombieLit[i] = 0;
+    litBy[i] = GUN02_NOBODY;
+    comboShine[i] = 0.0f;
+    comboStamp[i] = 0;
+    moveStep[i] = 0;
+    moveRepeat[i] = 0;
+    lastRayGood[i] = 0;
+}
+
 int64_t CGunGame02::Now() { return int64_t(IzTimerSystemCountToMilli(AppClockSystemGetCount())); }
 
 // ---------------------------------------------------------------------------
@@ -258,19 +204,8 @@ void CGunGame02::Init()
     lightCheck[0] = lightCheck[1] = 0;
     endShowSet = 0;
     retryTargetDone = 0;
-    for (int p = 0; p < 2; p++) {
-        shineTime[p] = 0.0f;
-        shine[p] = 0;
-        shineRun[p] = 0;
-        spotState[p] = 0;
-        zombieLit[p] = 0;
-        litBy[p] = GUN02_NOBODY;
-        comboShine[p] = 0.0f;
-        comboStamp[p] = 0;
-        moveStep[p] = 0;
-        moveRepeat[p] = 0;
-        lastRayGood[p] = 0;
-    }
+    for (int p = 0; p < 2; p++)
+        _resetPlay(p);
     cameraPos = KfVectorPoint(0.0f, 30.0f, 200.0f);
     cameraTarget = KfVectorPoint(0.0f, 15.0f, 100.0f);
     // 2. A new camera control on the play view.

@@ -20,7 +20,6 @@ class HyMotion;
 class HyObject3D;
 class HyTexture;
 struct IzCollisionLine;
-struct SAcrPlayCreateParam;
 
 enum : int32_t {
     GUN02_GAME_NO = 1,
@@ -93,20 +92,8 @@ extern const float SUCCESSMARK[16];
 extern const int32_t AudienceMotionMax[GUN02_CROWD_GROUPS];
 extern const KfVectorNNGL BOXAPPERPOS[5];
 
-// Where the game's effect players and aim rays go: the effect-player
-// manager and the gun input by default. Tests watch them; null members
-// restore the defaults.
-struct Gun2Calls {
-    int (*create)(const SAcrPlayCreateParam* param);
-    int (*kill)(int id);
-    int (*alive)(int id);
-    void (*setPos)(int id, KfVectorNNGL pos);
-    void (*setScl)(int id, KfVectorNNGL scl);
-    // The player's aim ray in render layer 5 (camera position, unit
-    // direction); false without one.
-    bool (*aimRay)(int player, KfVectorNNGL* point, KfVectorNNGL* direction);
-};
-void Gun2_SetCalls(const Gun2Calls* calls);
+// The game's effect players and aim rays go through the gun games' shared
+// outlets (game/gungames/gun_fx.h).
 
 class CGunGame02 : public CMiniGame {
 public:
@@ -296,6 +283,7 @@ public:
 
 private:
     void _resetFields();
+    void _resetPlay(int i);
     void _drawZombie(int z, bool force);
     void _startJump(int z);
     void _setMotion(int z, HyMotion* m);

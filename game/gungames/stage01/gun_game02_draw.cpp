@@ -165,7 +165,7 @@ void CGunGame02::Draw()
         stage();
         _drawCrowd();
         if (lifeBoxEnable && lifeBoxShown)
-            Calls().setScl(G02FX_LIFEBOX, lifeBoxScale);
+            GunFx_Calls().setScl(G02FX_LIFEBOX, lifeBoxScale);
         if (phase == MG_LOOP && Hud_SetLayer(16)) {
             CsDrawLayout(&cheerA, 0.0f, 0.0f);
             CsDrawLayout(&cheerB, stageMark.x, stageMark.y);
@@ -269,7 +269,7 @@ void CGunGame02::_endShow()
         const int entries[2][2] = {{26, 57}, {30, 61}};
         for (int i = 0; i < 2; i++) {
             if (Alive(G02FX_SHINE + i))
-                Calls().setPos(G02FX_SHINE + i, spot[i]);
+                GunFx_Calls().setPos(G02FX_SHINE + i, spot[i]);
             else
                 Effect(G02FX_SHINE + i, GUN02_BANK, entries[i][0], entries[i][1], 5, spot[i], 0x8000);
         }

@@ -1,13 +1,13 @@
 // Helpers shared by the stage show's source files.
 #pragma once
 
+#include "game/gungames/gun_fx.h"
 #include "game/gungames/stage01/gun_game02.h"
 #include "graphics/hy_object3d.h"
 #include "graphics/kf_varn/kf_matrix.h"
 
 namespace gun02 {
 
-const Gun2Calls& Calls();
 // An effect player of kind package: entries a and b of the bank, the
 // layer, at pos, turned by rotY about y.
 void Effect(int id, int bank, int entryA, int entryB, int layer, const KfVectorNNGL& pos, int rotY);

@@ -73,7 +73,7 @@ const Look& LookOf(bool ground, bool trigger)
 bool CGunGame02::_ray(int player, IzCollisionLine* ray)
 {
     KfVectorNNGL point, dir;
-    if (Calls().aimRay(player, &point, &dir)) {
+    if (GunFx_Calls().aimRay(player, &point, &dir)) {
         lastRayPoint[player] = point;
         lastRayDir[player] = dir;
         lastRayGood[player] = 1;
@@ -134,7 +134,7 @@ void CGunGame02::PlaySpotLinghtACR()
             Effect(id, GUN02_BANK, look.entries[p][0], look.entries[p][1], 5, s, 0x8000);
             spotState[p] = look.state;
         } else {
-            Calls().setPos(id, s);
+            GunFx_Calls().setPos(id, s);
         }
     }
 }
@@ -182,7 +182,7 @@ void CGunGame02::PlayRoleShine()
         at.y -= 10.0f;
         at.z += 2.0f;
         if (Alive(id))
-            Calls().setPos(id, at);
+            GunFx_Calls().setPos(id, at);
         else
             Effect(id, GUN02_BANK, 3, 34, 5, at, 0x8000);
     }

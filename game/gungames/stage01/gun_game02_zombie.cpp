@@ -299,9 +299,9 @@ void CGunGame02::UpdateShamZombie()
             break;
         }
         if (Alive(G02FX_SHAM + z))
-            Calls().setPos(G02FX_SHAM + z, dp);
+            GunFx_Calls().setPos(G02FX_SHAM + z, dp);
         if (Alive(G02FX_SHAM_AT + z))
-            Calls().setPos(G02FX_SHAM_AT + z, ep);
+            GunFx_Calls().setPos(G02FX_SHAM_AT + z, ep);
     }
 }
 
