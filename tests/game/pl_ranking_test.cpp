@@ -1,15 +1,20 @@
 // The per-player ranking screen and its name entry over bank 158 from the
 // bank builder, made as the creator would (two records, subtitle row and
 // column, bank 158 loaded) under a task root with the player, subtitle and
-// gun managers, run frame by frame at scale 1: the ten states with and
+// gun managers, run frame by frame at scale 1 with the guns of the simulated
+// cabinet read by the gun manager each frame: the ten states with and
 // without a ranked player, the music fades, an absent player, the stage and
 // overall ranks with their count-up and subtitle; the name entry's timer
-// and warnings, the smoothed cursor and its shot hold, hover, the
-// character, erase, empty and end buttons, refused names and time-out, and
-// the registration in the one-player table.
+// and warnings, the smoothed cursor and its shot hold, hover, the buttons'
+// rectangles from their sprites' third draw records, the character,
+// erase, empty and end buttons, refused names and time-out, and the
+// registration in the one-player table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "cabinet/game_io/gun_mgr.h"
@@ -17,6 +22,7 @@
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
 #include "game/screens/pl_ranking.h"
+#include "tests/cabinet/gun_fixture.h"
 #include "tests/game/game_ui_fixture.h"
 #include "tests/game/mode_screen_fixture.h"
 
@@ -38,10 +44,37 @@ std::vector<int> g_streamStops;
 
 constexpr int32_t kOverallIntroEnd = 100;
 
+// Button i's third cell, the one its rectangle comes from: a grid of ten
+// columns of 40 x 30 boxes on the 640 x 480 screen. The first two cells lie
+// elsewhere, so a rectangle taken from them would not match.
+struct Box {
+    float left, top, right, bottom;
+    float cx() const { return (left + right) * 0.5f; }
+    float cy() const { return (top + bottom) * 0.5f; }
+};
+Box buttonBox(int i)
+{
+    const float x = 30.0f + 60.0f * float(i % 10), y = 250.0f + 60.0f * float(i / 10);
+    return {x, y, x + 40.0f, y + 30.0f};
+}
+cstest::Scene buttonScene(int i, int picture, int banks)
+{
+    const Box b = buttonBox(i);
+    return bankbuild::cellScene({{b.left, 20.0f, 10, 10, uint16_t(picture)},
+                                 {b.left + 5.0f, 40.0f, 12, 12, uint16_t(picture)},
+                                 {b.left, b.top, 40, 30, uint16_t(picture)}},
+                                std::vector<int32_t>(size_t(banks), 20), banks);
+}
+
 class PlRankingTest : public screentest::ModeScreenTest {
 protected:
     void SetUp() override
     {
+        // The simulated cabinet first: the gun manager reads its guns.
+        cabinet_.Start();
+        if (HasFatalFailure())
+            return;
+        cabinetStarted_ = true;
         ModeScreenTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -55,6 +88,8 @@ protected:
         // The overall-rank sprites and the cursors play long intros.
         for (int e : {51, 52, 53, 2, 3})
             b.scene(e, uitest::spriteScene(e % 40, std::vector<int32_t>(60, kOverallIntroEnd)));
+        for (int i = 0; i < GNAME_BUTTONS; i++)
+            b.scene(g_iNameEntry_SprData[i], buttonScene(i, g_iNameEntry_SprData[i] % 40, 60));
         write(PLRANK_BANK, b);
         load(PLRANK_BANK);
 
@@ -82,9 +117,12 @@ protected:
     }
     void TearDown() override
     {
+        if (!cabinetStarted_)
+            return;
         PlRanking_SetFadeHook(nullptr);
         g_NameEntrySeStop = nullptr;
         ModeScreenTest::TearDown();
+        cabinet_.Stop();
     }
 
     static TPLRANKPLAYERINFO record(int position, int overall = 3, int score = 123456)
@@ -107,9 +145,11 @@ protected:
         screen_ = new CPlRankingScreen(root_, info, row, column);
         return screen_;
     }
-    // One frame; a screen that killed itself is forgotten.
+    // One frame: the cabinet's exchange and the gun manager's reading, then
+    // the screen; a screen that killed itself is forgotten.
     void step()
     {
+        readGuns();
         system_.ExecPre();
         system_.ExecMain();
         system_.ExecDraw();
@@ -131,6 +171,42 @@ protected:
         return states;
     }
     CGunMgr::INPUT_SET& gun(int p) { return pGunMgr->input[p]; }
+    void readGuns()
+    {
+        cabinet_.exchange();
+        pGunMgr->Main();
+    }
+    // Gun p of the cabinet aimed at the screen pixel (x, y) of 640 x 480,
+    // the trigger and the off-screen sensor as given; the next frame's
+    // exchange carries it. The raw readings are found once per pixel.
+    void aim(int p, float x, float y, bool trigger = false, bool off = false)
+    {
+        const auto key = std::make_tuple(p, std::lround(x * 16.0f), std::lround(y * 16.0f));
+        auto it = raw_.find(key);
+        if (it == raw_.end()) {
+            uint16_t rx = 0, ry = 0;
+            cabinet_.RawAt(pGunMgr, p, x, y, &rx, &ry);
+            it = raw_.emplace(key, std::make_pair(rx, ry)).first;
+        }
+        cabinet_.Aim(p, it->second.first, it->second.second, trigger, off);
+    }
+    // Aims player p's gun at button i, holds it for the cursor's eight
+    // samples, fires once and releases.
+    void shootButton(int p, int i)
+    {
+        const Box b = buttonBox(i);
+        aim(p, b.cx(), b.cy());
+        for (int k = 0; k < GNAME_SAMPLES + 1; k++)
+            step();
+        aim(p, b.cx(), b.cy(), true);
+        step();
+        aim(p, b.cx(), b.cy());
+        step();
+    }
+
+    guntest::CabinetGuns cabinet_;
+    bool cabinetStarted_ = false;
+    std::map<std::tuple<int, long, long>, std::pair<uint16_t, uint16_t>> raw_;
 
     CPlayerMgr* players_ = nullptr;
     CSubTitleMgr* subtitles_ = nullptr;
@@ -154,18 +230,18 @@ TEST_F(PlRankingTest, RankedPlayerGoesThroughNameEntryAndKillsItself)
     config()->rankings->solo[4] = tagRANKDATA{};
     make(record(4), record(-1));
     std::vector<int> states;
+    bool shot = false;
     for (int i = 0; i < 3000 && screen_; i++) {
         step();
         if (!screen_)
             break;
         if (states.empty() || states.back() != screen_->state)
             states.push_back(screen_->state);
-        if (screen_->state == 8 && screen_->nameEntry && screen_->nameEntry->IsReady()) {
-            CNameEntryPlayer* p = screen_->nameEntry->players[0];
-            if (!p->finished) {
-                p->OnShotCharacter(2);
-                p->OnShotCharacter(GNAME_BUTTON_END);
-            }
+        if (!shot && screen_->state == 8 && screen_->nameEntry && screen_->nameEntry->IsReady()) {
+            // Player 1 shoots character 2 and the end button with his gun.
+            shot = true;
+            shootButton(0, 2);
+            shootButton(0, GNAME_BUTTON_END);
         }
     }
     EXPECT_EQ(screen_, nullptr) << "ended";
@@ -278,9 +354,6 @@ protected:
         host_ = {info_, &pending_};
         crops_ = CsNewCrops(PLRANK_BANK, PLRANK_ENTRY_CROPS, PLRANK_ENTRY_TEXTURE);
         entry_ = new CNameEntryScreen(root_, crops_, host_);
-        // Buttons in a row of 30 boxes, 20 wide, at y 100 to 120.
-        for (int i = 0; i < GNAME_BUTTONS; i++)
-            entry_->button[i] = {20.0f * float(i), 100.0f, 20.0f * float(i + 1), 120.0f, 0, 0.0f};
         config()->rankings->solo[2] = tagRANKDATA{};
     }
     void TearDown() override
@@ -290,16 +363,10 @@ protected:
         delete crops_;
         PlRankingTest::TearDown();
     }
-    // The gun's bytes for an aim at (x, y) of the 640 x 480 screen.
-    void aim(int p, float x, float y, bool trigger = false, bool off = false)
-    {
-        gun(p).x = uint8_t(x / 640.0f * 255.0f + 0.5f);
-        gun(p).y = uint8_t(y / 480.0f * 255.0f + 0.5f);
-        gun(p).trigger = trigger ? 1 : 0;
-        gun(p).offScreen = off ? 1 : 0;
-    }
+    // One frame of the name entry alone, after the guns' reading.
     void entryFrame()
     {
+        readGuns();
         entry_->Main();
         entry_->players[0]->Main();
         entry_->players[1]->Main();
@@ -451,17 +518,74 @@ TEST_F(GenericNameEntryTest, TimerWaitsForItsFirstAnimationWarnsAtTenAndFiveAndI
     EXPECT_FLOAT_EQ(entry_->remaining, left) << "the timer stops with the pair finished";
 }
 
+TEST_F(GenericNameEntryTest, ButtonRectanglesAreTheCornersOfTheThirdDrawRecord)
+{
+    for (int i = 0; i < GNAME_BUTTONS; i++) {
+        SCOPED_TRACE(i);
+        const Box want = buttonBox(i);
+        const CNameEntryScreen::Button& b = entry_->button[i];
+        EXPECT_FLOAT_EQ(b.left, want.left);
+        EXPECT_FLOAT_EQ(b.top, want.top);
+        EXPECT_FLOAT_EQ(b.right, want.right);
+        EXPECT_FLOAT_EQ(b.bottom, want.bottom);
+        EXPECT_EQ(entry_->ButtonAt(want.cx(), want.cy()), i);
+    }
+    // Strictly inside: the edges belong to no button.
+    EXPECT_EQ(entry_->ButtonAt(buttonBox(3).left, buttonBox(3).cy()), -1);
+    EXPECT_EQ(entry_->ButtonAt(buttonBox(3).cx(), buttonBox(3).bottom), -1);
+    // The first two cells' places are no buttons.
+    EXPECT_EQ(entry_->ButtonAt(buttonBox(3).left + 5.0f, 25.0f), -1);
+}
+
+TEST_F(GenericNameEntryTest, ShotsOfTheCabinetsGunFillTheNameAndTheEndRegistersIt)
+{
+    auto shoot = [this](int button) {
+        const Box b = buttonBox(button);
+        aim(0, b.cx(), b.cy());
+        for (int k = 0; k < GNAME_SAMPLES + 1; k++)
+            entryFrame();
+        aim(0, b.cx(), b.cy(), true);
+        entryFrame();
+        aim(0, b.cx(), b.cy());
+        entryFrame();
+    };
+    shoot(7);
+    shoot(GNAME_BUTTON_SPACE);
+    shoot(20);
+    shoot(21);  // a fourth replaces the third
+    EXPECT_EQ(p0()->character[0], 7);
+    EXPECT_EQ(p0()->character[1], -1);
+    EXPECT_EQ(p0()->character[2], 21);
+    shoot(GNAME_BUTTON_ERASE);
+    EXPECT_EQ(p0()->character[2], -1);
+    EXPECT_EQ(p0()->cursorPos, 1);
+    shoot(GNAME_BUTTON_END);
+    EXPECT_TRUE(p0()->finished);
+    const tagRANKDATA& row = pConfigMgr->rankings->solo[2];
+    EXPECT_EQ(row.name[0], 7);
+    EXPECT_EQ(row.name[1], -1);
+    EXPECT_EQ(row.name[2], -1);
+    EXPECT_EQ(row.name[3], -999);
+    // One shot sound per press of the six (a held trigger is no new shot),
+    // one more for each of the five buttons that changed the name; the end
+    // asks its parent for the sound instead.
+    EXPECT_EQ(std::count(g_sounds.begin(), g_sounds.end(), 0), 6 + 5);
+    EXPECT_EQ(pending_, 0);
+}
+
 TEST_F(GenericNameEntryTest, CursorIsTheMeanOfEightSamplesResetOffScreenAndHeldAfterAShot)
 {
+    // Eight readings along a line; the aim is the mean of what the gun
+    // manager read.
+    float mean = 0.0f;
     for (int i = 0; i < 8; i++) {
         aim(0, 80.0f * float(i), 40.0f);
         entryFrame();
+        mean += float(gun(0).x) / 255.0f * 640.0f;
     }
-    float mean = 0.0f;
-    for (int i = 0; i < 8; i++)
-        mean += float(uint8_t(80.0f * float(i) / 640.0f * 255.0f + 0.5f)) / 255.0f * 640.0f;
     mean /= 8.0f;
     EXPECT_NEAR(p0()->aimX, mean, 1e-3f);
+    EXPECT_NEAR(p0()->aimX, 280.0f, 3.0f);
     EXPECT_EQ(p0()->sampleCount, 8);
     // A ninth sample replaces the first.
     aim(0, 600.0f, 40.0f);
@@ -472,12 +596,14 @@ TEST_F(GenericNameEntryTest, CursorIsTheMeanOfEightSamplesResetOffScreenAndHeldA
     const float kept = p0()->aimX;
     aim(0, 10.0f, 10.0f, false, true);
     entryFrame();
+    EXPECT_TRUE(gun(0).offScreen);
     EXPECT_EQ(p0()->sampleCount, 0);
     EXPECT_FLOAT_EQ(p0()->aimX, kept);
     EXPECT_FALSE(p0()->aimValid);
-    aim(0, 30.0f, 110.0f);
+    const Box one = buttonBox(1);
+    aim(0, one.cx(), one.cy());
     entryFrame();
-    EXPECT_NEAR(p0()->aimX, 30.0f, 2.0f) << "one sample after the reset";
+    EXPECT_NEAR(p0()->aimX, one.cx(), 2.0f) << "one sample after the reset";
     EXPECT_TRUE(p0()->aimValid);
     // Hover on button 1 while the aim stays on it.
     for (int i = 0; i < 8; i++)
@@ -486,7 +612,7 @@ TEST_F(GenericNameEntryTest, CursorIsTheMeanOfEightSamplesResetOffScreenAndHeldA
     EXPECT_EQ(entry_->buttonSprite[1].GetAnimBankNo(), 7);
     // The shot: button 1 becomes the first character and the cursor holds
     // the shot position for 25 frames of the shot animation.
-    aim(0, 30.0f, 110.0f, true);
+    aim(0, one.cx(), one.cy(), true);
     entryFrame();
     EXPECT_EQ(p0()->character[0], 1);
     EXPECT_EQ(entry_->button[1].state, 2);
@@ -499,8 +625,17 @@ TEST_F(GenericNameEntryTest, CursorIsTheMeanOfEightSamplesResetOffScreenAndHeldA
     }
     EXPECT_GE(held, 24);
     EXPECT_LE(held, 27);
-    // The hover highlight fades two frames after the aim has left.
+    // The hover highlight of a button the aim has left fades.
+    const Box five = buttonBox(5);
+    aim(0, five.cx(), five.cy());
+    for (int i = 0; i < 10; i++)
+        entryFrame();
+    EXPECT_EQ(entry_->button[5].state, 1);
+    aim(0, 620.0f, 460.0f);
+    for (int i = 0; i < 10; i++)
+        entryFrame();
     EXPECT_EQ(entry_->button[5].state, 0);
+    EXPECT_EQ(entry_->buttonSprite[5].GetAnimBankNo(), 6);
 }
 
 }  // namespace
