@@ -30,6 +30,7 @@
 #include "graphics/varn/hy_system_varn.h"
 #include "graphics/varn/hy_texunit_varn.h"
 #include "model/Math/Math/nnmath.h"
+#include "model/System/nnsystem.h"
 #include "spangle/kernel/hy_spk_heap.h"
 #include "spangle/kernel/hy_spk_spangle_server.h"
 #include "spangle/kernel/hy_spk_transfer.h"
@@ -106,6 +107,11 @@ protected:
         ASSERT_EQ(HySystemInit(glXGetCurrentDisplay(), glXGetCurrentDrawable(), glXGetCurrentContext(), &c, buffer_),
                   1);
         graphics_ = true;
+        // The model library configured for the screen as start-up does
+        // after the graphics system: without it the library knows no
+        // texture units and binds no material's texture.
+        const NNS_SCREEN_CONFIG screen = {kLayerWidth, kLayerHeight};
+        nnConfigureSystemGL(&screen);
         server_ = std::make_unique<SpkSpangleServer>(4096);
         SpkSetDefaultSpangleServer(server_.get());
         frame_ = std::make_unique<nntest::FrameTarget>(kLayerWidth, kLayerHeight);

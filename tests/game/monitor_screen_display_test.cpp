@@ -141,12 +141,9 @@ TEST_F(MonitorScreenDisplayTest, TheScreenShowsThePictureWhereTheQuadMapsTexture
     EXPECT_LT(w, kWidth / 2);
 }
 
-// Disabled: fails today. The lists are right (entry 0 the noise texture,
-// entry 1 layer 0's surface), yet the quad shows the picture: the model draw
-// on layer 5 leaves texture unit 0 as the effect draw on layer 0 left it
-// instead of binding the material's entry, so the case above cannot yet tell
-// a swapped entry 1 from no swap at all.
-TEST_F(MonitorScreenDisplayTest, DISABLED_AQuadMappingTexture0KeepsItsOwnTexels)
+// Without the swap reaching entry 0, the quad mapping texture 0 shows its
+// own noise texels, not the picture of layer 0.
+TEST_F(MonitorScreenDisplayTest, AQuadMappingTexture0KeepsItsOwnTexels)
 {
     make(1);
     ASSERT_NE(monitor_->m_Package, nullptr);
