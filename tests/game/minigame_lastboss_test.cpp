@@ -13,6 +13,7 @@
 #include "game/minigame/lastboss/last_boss.h"
 #include "game/minigame/mini_game_mgr.h"
 #include "game/render/acr_play_mgr.h"
+#include "tests/common/bank_builder.h"
 #include "tests/game/lastboss_recorder.h"
 #include "tests/game/minigame_fixture.h"
 
@@ -305,6 +306,60 @@ TEST_F(LastBossTest, Game29RunsItsThreePhasesAndEndsThroughTheResult)
     EXPECT_NE(std::find(r.begin(), r.end(), int(MG_RESULT)), r.end());
     EXPECT_EQ(std::find(r.begin(), r.end(), int(MG_CLOSE)), r.end()) << "the last phase ends without CLOSE";
     EXPECT_EQ(log_.made[0] + log_.made[2] + log_.made[4], log_.deleted);
+}
+
+// The demonstration after phase 1 (bank 93's crops 2 and scene 0, written
+// here to last 300 frames) plays the phase-2 sound table on its frames;
+// START ends it at once.
+TEST_F(LastBossTest, AfterPhaseOneTheDemoPlaysThePhaseTwoSoundsAndStartSkipsIt)
+{
+    bankbuild::BankBuilder demo;
+    demo.crops(2, {uitest::pictureCrops()});
+    demo.scene(0, uitest::spriteScene(1, {300}));
+    const std::vector<uint8_t> bytes = demo.build();
+    const std::string file = std::string(DataBankTypeTable[93].name) + ".bnk";
+    log_.fillGauge = true;
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        dir_.write(file, bytes.data(), bytes.size());
+        ASSERT_NO_FATAL_FAILURE(startPlay());
+        gm()->gameNo = MINIGAME_LAST_BOSS;
+        gm()->EnterMiniGame();
+        ASSERT_TRUE(bossTo(MG_DEMO));
+        CLastBoss* b = boss();
+        calls.clear();
+        std::vector<std::pair<int, float>> played;  // sound, demo frame
+        int frames = 0;
+        while (boss() == b && b->phase == MG_DEMO && frames < 400) {
+            if (skip && frames == 80)
+                button(0, gmtest::SW_START, true);
+            const size_t before = calls.se.size();
+            frameBoss();
+            frames++;
+            for (size_t i = before; i < calls.se.size(); i++)
+                played.push_back({calls.se[i].id, b->phaseTimer});
+        }
+        button(0, gmtest::SW_START, false);
+        std::vector<int> ids;
+        for (const auto& p : played)
+            ids.push_back(p.first);
+        if (!skip) {
+            EXPECT_GE(frames, 290) << "the demonstration runs to its end";
+            EXPECT_EQ(ids, std::vector<int>({1870080, 1870080, 1870080, 1870080, 1870080, 1870080, 1870081}));
+            const float at[7] = {10, 75, 102, 111, 149, 171, 194};
+            for (size_t i = 0; i < played.size() && i < 7; i++) {
+                EXPECT_GT(played[i].second, at[i]) << i;
+                EXPECT_LE(played[i].second, at[i] + 1.0f) << i;
+            }
+        } else {
+            EXPECT_LE(frames, 82) << "START ends it";
+            EXPECT_EQ(ids, std::vector<int>({1870080, 1870080})) << "only the sounds before the press";
+        }
+        EXPECT_EQ(b->phase, MG_CLEAR) << "the demonstration hands over to CLEAR";
+        EXPECT_EQ(b->nextPhase, MG_LASTBOSSLOAD);
+        if (!skip)
+            again();
+    }
 }
 
 // A phase lost by time goes through FAILED, CLOSE and CLEAR to the finish;
