@@ -330,10 +330,12 @@ void CGunGame05::Load()
         Animate(&reactionModel[k], 10 + k, 150 + k);
         reactionPlaying[k] = 0;
     }
+    // A restart after a join starts with every lamp off and still.
     for (int k = 0; k < GUN05_LAMP_NUM; k++) {
         lampModel[k] = DataMgr_GetObject3D(GUN05_BANK, 15 + k);
         lampOn[k] = 0;
         lampOrder[k] = k;
+        lamps[k] = Gun5Light();
     }
     lampsLit = 0;
     Animate(&stunModel[0], 68, 162);

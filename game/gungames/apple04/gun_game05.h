@@ -118,9 +118,19 @@ public:
     void IsShootApple(KfVectorNNGL aim, signed char player);
     void IsShootTree(KfVectorNNGL aim);
     void MotionControl();
-    // Catching (head bounce, basket) is not part of this game yet; no-ops.
-    void ColBetweenAppleAndHead() {}
-    void IsGetApple() {}
+    // At most one falling apple per call bounces off an unstunned catcher's
+    // head towards the basket.
+    void ColBetweenAppleAndHead();
+    // Every falling apple near an unstunned catcher's basket is caught.
+    void IsGetApple();
+    // Catcher c's head point: the node's translation lifted by lift x the
+    // frame-time scale.
+    KfVectorNNGL HeadPoint(int c, int node, float lift) const;
+    // Catcher c's basket point: node 1 of its basket hung at the catcher's
+    // node.
+    KfVectorNNGL BasketPoint(int c, int node) const;
+    // The player credited for an apple collected by catcher c.
+    int CreditedPlayer(int c) const;
 
     // The apple value and the gauge steps of this play's level and mode.
     float AppleValue() const;
@@ -221,6 +231,12 @@ private:
     void _falling(int i);
     void _landed(int i);
     void _exploding(int i);
+    void _caught(int i);
+    void _bounced(int i);
+    void _collect(int i, int c);
+    void _collected(int i);
+    void _reactions();
+    void _lampUpdate();
 };
 
 // Registers the apple-tree game for mini-game number 4.

@@ -83,6 +83,8 @@ void CGunGame05::Update()
                 openingModel.model->SetFrameMotion(openingModel.frame);
         }
     }
+    if (subPhase == 4)
+        _lampUpdate();
     // Near models of sub-phase 2 loop in every sub-phase.
     for (Gun5Anim* a : {&nearA2, &nearB2}) {
         if (!a->model || !a->motion)
@@ -92,6 +94,7 @@ void CGunGame05::Update()
             a->frame = a->motion->GetStartMotionFrame();
         a->model->SetFrameMotion(a->frame);
     }
+    _reactions();
     for (int i = 0; i < appleCount; i++) {
         swingCount[i] = int32_t(float(swingCount[i]) + scale);
         if (apples[i].fuseTimer > 0.0f && phase == MG_LOOP)
@@ -102,6 +105,15 @@ void CGunGame05::Update()
             break;
         case APPLE_FALLING:
             _falling(i);
+            break;
+        case APPLE_CAUGHT:
+            _caught(i);
+            break;
+        case APPLE_BOUNCED:
+            _bounced(i);
+            break;
+        case APPLE_COLLECTED:
+            _collected(i);
             break;
         case APPLE_LANDED:
             _landed(i);
