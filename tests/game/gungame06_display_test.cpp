@@ -123,6 +123,13 @@ TEST_F(Gun06DisplayTest, LayerFifteenBorrowsLayerFivesCameraUntilClear)
     game_->Main();
     EXPECT_EQ(l15->m_camera, own);
     EXPECT_EQ(l5->m_camera->GetNNFovy(), 0x1fff);
+    // A game deleted before its CLEAR gives it back too.
+    game_->phase = game_->nextPhase = MG_INIT;
+    game_->Main();
+    ASSERT_EQ(l15->m_camera, l5->m_camera);
+    delete game_;
+    game_ = nullptr;
+    EXPECT_EQ(l15->m_camera, own);
 }
 
 TEST_F(Gun06DisplayTest, NailsShowTheirOutOrRestModelWhereTheyProject)

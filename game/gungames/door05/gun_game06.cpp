@@ -88,6 +88,10 @@ CGunGame06::CGunGame06(MlTask* parent, int gameNo_, signed char playerMode_, sig
 
 CGunGame06::~CGunGame06()
 {
+    // A game ended before CLEAR still gives layer 15 its own camera back.
+    if (savedLayer15Camera)
+        if (HyEnv* l15 = Layer(15))
+            l15->m_camera = savedLayer15Camera;
     hand2 = SharedPointer<CHand>();
     hand1 = SharedPointer<CHand>();
     jesus = SharedPointer<CJesus>();
