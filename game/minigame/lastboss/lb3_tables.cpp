@@ -58,10 +58,8 @@ const float ATK07_A_CANCEL_ONE_PLAYER[LB3_LEVEL_NUM] = {16.7f, 10,    10,    8.3
                                                         5.56f, 5,     4.55f, 4.17f, 3.85f, 3.58f, 3.34f, 2.86f};
 const float ATK07_A_CANCEL_TWO_PLAYERS[LB3_LEVEL_NUM] = {10,    6.25f, 6.25f, 5,     5,     4.17f, 4.17f, 3.13f,
                                                          3.13f, 2.86f, 2.64f, 2.5f,  2.39f, 2.28f, 2.18f, 2};
-const float ATK07_B_CANCEL_ONE_PLAYER[LB3_LEVEL_NUM] = {16.7f, 10,    10,    8.34f, 8.34f, 7.15f, 7.15f, 5.56f,
-                                                        5.56f, 5,     4.55f, 4.17f, 3.85f, 3.58f, 3.34f, 2.86f};
-const float ATK07_B_CANCEL_TWO_PLAYERS[LB3_LEVEL_NUM] = {10,    6.25f, 6.25f, 5,     5,     4.17f, 4.17f, 3.13f,
-                                                         3.13f, 2.86f, 2.64f, 2.5f,  2.39f, 2.28f, 2.18f, 2};
+const float (&ATK07_B_CANCEL_ONE_PLAYER)[LB3_LEVEL_NUM] = ATK07_A_CANCEL_ONE_PLAYER;
+const float (&ATK07_B_CANCEL_TWO_PLAYERS)[LB3_LEVEL_NUM] = ATK07_A_CANCEL_TWO_PLAYERS;
 
 KfVectorNNGL Lb3_HitPoint(int draw)
 {

@@ -55,8 +55,9 @@ extern const float ATK06_CANCEL_ONE_PLAYER[LB3_LEVEL_NUM];
 extern const float ATK06_CANCEL_TWO_PLAYERS[LB3_LEVEL_NUM];
 extern const float ATK07_A_CANCEL_ONE_PLAYER[LB3_LEVEL_NUM];
 extern const float ATK07_A_CANCEL_TWO_PLAYERS[LB3_LEVEL_NUM];
-extern const float ATK07_B_CANCEL_ONE_PLAYER[LB3_LEVEL_NUM];
-extern const float ATK07_B_CANCEL_TWO_PLAYERS[LB3_LEVEL_NUM];
+// The second final-attack tables are the first ones.
+extern const float (&ATK07_B_CANCEL_ONE_PLAYER)[LB3_LEVEL_NUM];
+extern const float (&ATK07_B_CANCEL_TWO_PLAYERS)[LB3_LEVEL_NUM];
 
 // The return point of a shielded ice ball for a draw of KfRandomI(7): the
 // draw 6 lies past the six rows and takes row 0.
