@@ -91,6 +91,20 @@ bool RecRay(int, KfVectorNNGL* point, KfVectorNNGL* dir)
     return s_rec->ray;
 }
 
+// Sends the game's effect players, projections and aim rays to r; every
+// apple projects far off screen until a test places it.
+void Record(Rec* r)
+{
+    s_rec = r;
+    for (int i = 0; i < GUN05_APPLE_NUM; i++) {
+        r->screenX[i] = -5000.0f - 200.0f * i;
+        r->screenY[i] = -5000.0f;
+    }
+    const Gun5Calls c = {RecCreate, RecKill, RecAlive, [](int, KfVectorNNGL) {}, [](int, KfVectorNNGL) {},
+                         RecProject, RecRay};
+    Gun5_SetCalls(&c);
+}
+
 class Gun05Test : public mgtest::MiniGameTest {
 protected:
     void SetUp() override
@@ -98,14 +112,7 @@ protected:
         MiniGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        s_rec = &rec;
-        for (int i = 0; i < GUN05_APPLE_NUM; i++) {
-            rec.screenX[i] = -5000.0f - 200.0f * i;
-            rec.screenY[i] = -5000.0f;
-        }
-        const Gun5Calls c = {RecCreate, RecKill, RecAlive, [](int, KfVectorNNGL) {}, [](int, KfVectorNNGL) {},
-                             RecProject, RecRay};
-        Gun5_SetCalls(&c);
+        Record(&rec);
         game = new CGunGame05(root, GUN05_GAME_NO, 0, 0);
         s_game = game;
         game->Init();
@@ -836,14 +843,7 @@ protected:
         MiniGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        s_rec = &rec;
-        for (int i = 0; i < GUN05_APPLE_NUM; i++) {
-            rec.screenX[i] = -5000.0f - 200.0f * i;
-            rec.screenY[i] = -5000.0f;
-        }
-        const Gun5Calls c = {RecCreate, RecKill, RecAlive, [](int, KfVectorNNGL) {}, [](int, KfVectorNNGL) {},
-                             RecProject, RecRay};
-        Gun5_SetCalls(&c);
+        Record(&rec);
         const std::pair<int, std::vector<uint8_t>> banks[] = {
             {GUN05_BANK, gun05test::bank72()}, {GUN05_ACR_BANK, gun05test::bank73()}, {GUN05_MARK_BANK, gun05test::bank58()}};
         for (const auto& b : banks)
