@@ -43,7 +43,8 @@ inline std::vector<uint8_t> rootMotion(float end, float dz)
                                    0.0f, end);
 }
 
-inline std::vector<uint8_t> bank72()
+// Objects of bank 72 by number may be replaced by other models.
+inline std::vector<uint8_t> bank72(const std::map<int, std::vector<uint8_t>>& objects = {})
 {
     bankbuild::BankBuilder b;
     const std::vector<uint8_t> effect = acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(1000.0f)));
@@ -57,7 +58,8 @@ inline std::vector<uint8_t> bank72()
     for (int entry = 0; object < 69; entry++) {
         if (entry == 23 || entry == 25 || entry == 26 || entry == 57 || entry == 59 || entry == 60)
             continue;
-        b.raw(entry, object == 66 || object == 68 ? swap : plain);
+        const auto own = objects.find(object);
+        b.raw(entry, own != objects.end() ? own->second : object == 66 || object == 68 ? swap : plain);
         object++;
     }
     // Catcher motions: idle, walk, early walk, bonk, success, failure, stun.
