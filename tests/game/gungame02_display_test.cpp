@@ -213,12 +213,14 @@ TEST_F(Gun02DisplayTest, ReadyFogsLayerFiveEveryFrameAndClearGivesLayer15ItsCame
     EXPECT_EQ(game->layer15Camera, saved);
     new_FogMgr(root_);
     ASSERT_NE(pFogMgr, nullptr);
-    game->phase = game->nextPhase = MG_READY;
-    game->Main();
-    EXPECT_EQ(pFogMgr->GetFogEnable(), 1);
-    pFogMgr->SetFogEnable(0);
-    game->Main();
-    EXPECT_EQ(pFogMgr->GetFogEnable(), 1) << "every READY frame";
+    for (int p : {MG_RETRYBONUS, MG_READY}) {
+        game->phase = game->nextPhase = static_cast<int8_t>(p);
+        for (int f = 0; f < 2; f++) {
+            pFogMgr->SetFogEnable(0);
+            game->Main();
+            EXPECT_EQ(pFogMgr->GetFogEnable(), 1) << "every frame of phase " << p;
+        }
+    }
     EXPECT_EQ(layer15->m_camera, g_EnvMgr->GetEnv(5)->m_camera) << "effects of layer 15 seen through the play camera";
     g_CamMgr->GetCamera(5)->SetNNFovy(12925);
     game->phase = game->nextPhase = MG_CLEAR;

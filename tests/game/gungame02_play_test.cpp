@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "cabinet/game_io/credit_mgr.h"
+#include "game/hud/game_ui.h"
 #include "tests/game/gungame02_fixture.h"
 
 namespace {
@@ -306,12 +307,19 @@ TEST_F(Gun02PlayTest, TenLitFramesInAQuarterSecondAddACombo)
     g02test::clockMs() += 100;
     game->_comboWindows(CGunGame02::Now());
     EXPECT_EQ(game->combo[0], 2);
-    // Nine: the window clears the combo.
+    // Nine: the window clears the combo and takes its display down.
+    ASSERT_EQ(g_pGameUI, ui);
+    if (!ui->comboLabelCrops[0])
+        ui->comboLabelCrops[0] = new CCsTextureCrops();
+    if (!ui->comboLabelScene[0])
+        ui->comboLabelScene[0] = new CellSprite::CScene();
     for (int f = 0; f < 9; f++)
         game->CheckLightCol(0);
     g02test::clockMs() += 250;
     game->_comboWindows(CGunGame02::Now());
     EXPECT_EQ(game->combo[0], 0);
+    EXPECT_EQ(ui->comboLabelCrops[0], nullptr);
+    EXPECT_EQ(ui->comboLabelScene[0], nullptr);
     EXPECT_EQ(game->maxCombo[0], 2);
 }
 
