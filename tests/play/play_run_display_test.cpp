@@ -334,13 +334,14 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
         EXPECT_NE(std::find(loop.begin(), loop.end(), mode), loop.end()) << modeName(mode) << ": " << seen;
     }
     EXPECT_EQ(std::count(loop.begin(), loop.end(), int(MODE_LOGO)), 2) << seen;
-    // Each screen ends by its own rule, well inside the bound of the mode
-    // table: the demonstration by the end of its movie (its table limit is
-    // 1200 frames), the advertise screen by its script once its movie ends.
+    // Each screen ends by its own rule before the one bound the mode table
+    // sets (the demonstration's 1200 frames): the demonstration and the
+    // advertise screen by the end of their movies, the ranking by its own
+    // count of about 1040 frames.
     for (int i = 1; i < run.coinVisit; i++) {
         const int frames = run.modes[size_t(i) + 1].frame - run.modes[size_t(i)].frame;
         EXPECT_GT(frames, 5) << modeName(run.modes[size_t(i)].mode) << ": " << seen;
-        EXPECT_LT(frames, 1000) << modeName(run.modes[size_t(i)].mode) << ": " << seen;
+        EXPECT_LT(frames, 1200) << modeName(run.modes[size_t(i)].mode) << ": " << seen;
     }
     // The warning ends by its 600-frame timer, which the frame-rate scale
     // runs faster on a slow machine (each frame counts the ticks it took).
