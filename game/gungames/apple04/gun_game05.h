@@ -8,10 +8,13 @@
 
 #include "game/minigame/mini_game.h"
 #include "game/pedalgames/draw_state.h"
+#include "graphics/kf_varn/kf_matrix.h"
 #include "graphics/kf_varn/kf_vector.h"
 
 class AckTrunk;
 class CAvpVizovezo;
+class HyCamera;
+class HyEnv;
 class HyMotion;
 class HyObject3D;
 struct SAcrPlayCreateParam;
@@ -103,7 +106,14 @@ public:
     ~CGunGame05() override;
 
     void Main() override;
-    void Draw() override {}
+    // The scene on render layer 5 in the phases from the retry bonus to the
+    // close; nothing in the others.
+    void Draw() override;
+    // A hanging bomb's model by its fuse frames.
+    static int32_t BombModel(float fuse);
+    // Where a stunned catcher's stun model stands: its root node's matrix
+    // at the catcher's height and depth, turned.
+    KfMatrixNNGL StunPlacement(int c) const;
 
     // Set-up of a play: start values, the two placed catchers, the light.
     void Init();
@@ -237,6 +247,11 @@ private:
     void _collected(int i);
     void _reactions();
     void _lampUpdate();
+    void _drawBackdrop(HyEnv* env, HyCamera* cam, const KfRotationNNGL& scene);
+    void _drawApples();
+    void _drawCatcher(int c);
+    void _drawLamps(const KfRotationNNGL& scene);
+    void _drawBasket(HyEnv* env, int c);
 };
 
 // Registers the apple-tree game for mini-game number 4.
