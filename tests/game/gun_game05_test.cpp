@@ -865,20 +865,10 @@ protected:
     CGunGame05* g4() const { return pGameMgr ? dynamic_cast<CGunGame05*>(pGameMgr->miniGame) : nullptr; }
     void tick()
     {
-        exchange();
-        input->Main();
-        credit->Main();
-        g_CPauseMgr.Main();
-        if (pGameMgr)
-            pGameMgr->Main();
-        s_game = g4();
-        if (CGunGame05* g = g4(); g && !g->IsKilled())
-            g->Main();
-        if (ui)
-            ui->Main();
-        modeTasks.ExecCleanUp();
-        CreditMgr_ExecServer();
-        frameJobs();
+        frameWith([this] {
+            s_game = g4();
+            return s_game;
+        });
     }
     void trigger(int player)
     {

@@ -84,23 +84,7 @@ protected:
     CGunGame01* g0() const { return pGameMgr ? dynamic_cast<CGunGame01*>(pGameMgr->miniGame) : nullptr; }
     void tick()
     {
-        exchange();
-        input->Main();
-        credit->Main();
-        g_CPauseMgr.Main();
-        if (pGameMgr)
-            pGameMgr->Main();
-        if (CGunGame01* g = g0(); g && !g->IsKilled()) {
-            g->Main();
-            phases.push_back(g->phase);
-            if (g0() == g)
-                g->Draw();
-        }
-        if (ui)
-            ui->Main();
-        modeTasks.ExecCleanUp();
-        CreditMgr_ExecServer();
-        frameJobs();
+        frameWith([this] { return g0(); }, true);
     }
     // Runs until the game's phase is p, pressing START on a rule screen.
     bool runTo(int p, int limit = 3000)

@@ -314,6 +314,31 @@ protected:
         if (ui)
             ui->Main();
     }
+    // A whole frame with the game that current() answers (read again after
+    // the game manager's step, which may end it): its Main, and its Draw
+    // when asked and it is still the same game, between the game manager
+    // and the interface; its phase after Main is recorded.
+    template <class Current>
+    void frameWith(Current current, bool draw = false)
+    {
+        exchange();
+        input->Main();
+        credit->Main();
+        g_CPauseMgr.Main();
+        if (pGameMgr)
+            pGameMgr->Main();
+        if (CMiniGame* g = current(); g && !g->IsKilled()) {
+            g->Main();
+            phases.push_back(g->phase);
+            if (draw && current() == g)
+                g->Draw();
+        }
+        if (ui)
+            ui->Main();
+        modeTasks.ExecCleanUp();
+        CreditMgr_ExecServer();
+        frameJobs();
+    }
     // A whole frame: the game's half, the clean-up, the credit service and
     // the job queue's step.
     void step()

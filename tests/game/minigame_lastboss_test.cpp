@@ -84,21 +84,7 @@ protected:
     // One frame with the last boss in place of the fixture's test game.
     void frameBoss()
     {
-        exchange();
-        input->Main();
-        credit->Main();
-        g_CPauseMgr.Main();
-        if (pGameMgr)
-            pGameMgr->Main();
-        if (CLastBoss* b = boss(); b && !b->IsKilled()) {
-            b->Main();
-            phases.push_back(b->phase);
-        }
-        if (ui)
-            ui->Main();
-        modeTasks.ExecCleanUp();
-        CreditMgr_ExecServer();
-        frameJobs();
+        frameWith([this] { return boss(); });
     }
     // Frames (a rule screen skipped with START) until the phase is p.
     bool bossTo(int p, int limit = 3000)
