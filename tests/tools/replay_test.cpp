@@ -84,12 +84,14 @@ TEST(ReplayScript, ModeNamesGoBothWays) {
     EXPECT_STREQ(replay::ModeName(MODE_NUM), "none");
 }
 
-TEST(ReplayScript, ThePlayTestsScriptParses) {
-    std::string text;
-    ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/tests/play/coin_and_start.replay", &text));
-    const replay::Script s = replay::ParseScript(text);
-    EXPECT_TRUE(s.errors.empty());
-    EXPECT_EQ(s.steps.size(), 4u);
+TEST(ReplayScript, TheProjectsScriptsParse) {
+    for (const char* file : {"/tests/play/coin_and_start.replay", "/fs-src/replay/stage1_route.replay"}) {
+        std::string text;
+        ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + file, &text)) << file;
+        const replay::Script s = replay::ParseScript(text);
+        EXPECT_TRUE(s.errors.empty()) << file << ": " << (s.errors.empty() ? "" : s.errors.front());
+        EXPECT_GE(s.steps.size(), 4u) << file;
+    }
 }
 
 // The player over a board that is not installed: its node's switches and
