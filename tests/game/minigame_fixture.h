@@ -41,6 +41,7 @@ struct Calls {
     struct Se {
         int slot;  // -2: a one-shot in the first free slot
         int id;
+        float volume = 1.0f;
     };
     struct Effect {
         int id, packageEntry, resourceEntry, layer;
@@ -85,8 +86,8 @@ struct Calls {
 inline MiniGameCalls recordingCalls()
 {
     MiniGameCalls c = {};
-    c.sePlay = [](int id, float) { Calls::current()->se.push_back({-2, id}); };
-    c.seStart = [](int slot, int id, float) { Calls::current()->se.push_back({slot, id}); };
+    c.sePlay = [](int id, float v) { Calls::current()->se.push_back({-2, id, v}); };
+    c.seStart = [](int slot, int id, float v) { Calls::current()->se.push_back({slot, id, v}); };
     c.seStop = [](int slot) { Calls::current()->seStops.push_back(slot); };
     c.streamStart = [](int port, int key) { Calls::current()->streams.push_back({port, key}); };
     c.streamStop = [](int port) { Calls::current()->streamStops.push_back(port); };
