@@ -244,9 +244,16 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
     testenv::TempDir root;
     std::string text;
     ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/fs-src/manifest.txt", &text));
-    const makefs::Manifest manifest = makefs::ParseManifest(text);
+    makefs::Manifest manifest = makefs::ParseManifest(text);
+    // The cabinet runs in language 0: the other languages' voice archives
+    // are never read, so the run's tree leaves them out.
+    std::erase_if(manifest.archives, [](const makefs::ArchiveRow& a) {
+        return a.file == "voice_en.afs" || a.file == "voice_cn.afs";
+    });
+    const double treeStart = now();
     ASSERT_TRUE(manifest.errors.empty());
     const makefs::TreeReport tree = makefs::WriteTree(manifest, root.path() + "/fs");
+    std::printf("tree written in %.1f s\n", now() - treeStart);
     ASSERT_TRUE(tree.errors.empty()) << tree.errors.front();
     fs::create_directory_symlink(testenv::sourceDir() + "/fs/shader", root.path() + "/fs/shader");
     fs::create_directory_symlink(testenv::sourceDir() + "/fs/effect", root.path() + "/fs/effect");
