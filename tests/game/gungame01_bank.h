@@ -11,7 +11,7 @@
 #include "tests/common/bank_builder.h"
 #include "tests/game/acr_play_fixture.h"
 #include "tests/game/bank_fixture.h"
-#include "tests/graphics/nn_model_file.h"
+#include "tests/game/motion_bank_writer.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
 
 namespace gg01test {
@@ -19,15 +19,6 @@ namespace gg01test {
 constexpr int kModelEntry = 16;
 constexpr float kQuadHalf = 0.3f;
 constexpr int kToothEffectLife = 3;
-
-inline std::vector<uint8_t> flatQuad(NNS_RGBA colour)
-{
-    const NNS_VEC3 one = {1, 1, 1};
-    hytest::ModelFile f;
-    const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0, 0, 0}, one}}, 1, true, kQuadHalf, colour));
-    return banktest::izChunk("HMDL", f.build());
-}
 
 inline std::vector<uint8_t> bankBytes()
 {
@@ -38,7 +29,7 @@ inline std::vector<uint8_t> bankBytes()
     }
     for (int o = 0; o < 14; o++) {
         const NNS_RGBA c = o == 1 ? NNS_RGBA{1, 0, 0, 1} : o == 13 ? NNS_RGBA{0, 1, 0, 1} : NNS_RGBA{0, 0, 1, 1};
-        b.raw(kModelEntry + o, flatQuad(c));
+        b.raw(kModelEntry + o, motiontest::flatQuadChunk(kQuadHalf, c));
     }
     return b.build();
 }

@@ -101,6 +101,16 @@ inline std::vector<uint8_t> modelChunk(float half = 0.5f) {
     return banktest::izChunk("HMDL", f.build());
 }
 
+// A model of one node drawing an emissive quad of half side `half` in one
+// colour, facing +z.
+inline std::vector<uint8_t> flatQuadChunk(float half, NNS_RGBA colour) {
+    const NNS_VEC3 one = {1, 1, 1};
+    hytest::ModelFile f;
+    const uint32_t chunk = f.beginChunk("NLOB");
+    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0, 0, 0}, one}}, 1, true, half, colour));
+    return banktest::izChunk("HMDL", f.build());
+}
+
 // Motions of the motion bank, by entry index.
 enum : int {
     MOTION_MOVE = 0,   // root z from 0 to 30 over frames 0 to 30: (0, 0, 1) a frame

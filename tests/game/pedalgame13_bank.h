@@ -10,21 +10,12 @@
 
 #include "tests/common/bank_builder.h"
 #include "tests/game/bank_fixture.h"
-#include "tests/graphics/nn_model_file.h"
+#include "tests/game/motion_bank_writer.h"
 
 namespace pg13bank {
 
 constexpr float kHalf = 2.0f;
 constexpr int kAllObjects = 49;
-
-inline std::vector<uint8_t> quad(NNS_RGBA colour)
-{
-    const NNS_VEC3 one = {1, 1, 1};
-    hytest::ModelFile f;
-    const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0, 0, 0}, one}}, 1, true, kHalf, colour));
-    return banktest::izChunk("HMDL", f.build());
-}
 
 inline NNS_RGBA colourOf(int object)
 {
@@ -45,14 +36,14 @@ inline std::vector<uint8_t> bank125(int objects = kAllObjects)
 {
     bankbuild::BankBuilder b;
     for (int o = 0; o < objects; o++)
-        b.raw(o, quad(colourOf(o)));
+        b.raw(o, motiontest::flatQuadChunk(kHalf, colourOf(o)));
     return b.build();
 }
 
 inline std::vector<uint8_t> bank58()
 {
     bankbuild::BankBuilder b;
-    b.raw(0, quad({1, 0, 1, 1}));
+    b.raw(0, motiontest::flatQuadChunk(kHalf, {1, 0, 1, 1}));
     return b.build();
 }
 
