@@ -57,6 +57,15 @@ public:
             (*m_counter)++;
     }
 
+    // A holder of an object of a derived class seen through its base: the
+    // same object and the same counter, so the two live and die together.
+    template <typename U>
+    SharedPointer(const SharedPointer<U>& other) : m_object(other.m_object), m_counter(other.m_counter)
+    {
+        if (m_counter)
+            (*m_counter)++;
+    }
+
     ~SharedPointer() override { _Release(); }
 
     // Another holder of the same object (or both empty) changes nothing. The
@@ -109,6 +118,9 @@ public:
     static void operator delete(void*) {}
 
 private:
+    template <typename U>
+    friend class SharedPointer;
+
     // Drops this holder's reference; the last one deletes the object (through
     // its virtual destructor) and then the counter.
     void _Release()
