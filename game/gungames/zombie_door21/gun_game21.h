@@ -151,6 +151,9 @@ public:
     // markers) and of the end animation, callable alone.
     void PlayLogic();
     void EndAnimation();
+    // The uniform scales the play drawing gives hand i and zombie j.
+    float HandDrawScale(int i) const;
+    float ZombieDrawScale(int j) const;
 
     // Door positions (w 1) and the schedules, by wave and row.
     static KfVectorNNGL m_DoorPos[GUN21_DOOR_NUM];

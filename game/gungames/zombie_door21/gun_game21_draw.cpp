@@ -79,6 +79,25 @@ void CGunGame21::LightSet()
 // so they take the smallest zombie scale, the one of type 0.
 float CGunGame21::_handBase(int) const { return s_ZombieScale[ZOMBIE_TYPE0]; }
 
+float CGunGame21::HandDrawScale(int i) const
+{
+    if (handStates[i] == 4)
+        return 1.5f;
+    if (handStates[i] == 2 || handStates[i] == 3)
+        return GrowScale(hands[i].frame, LastOf(hands[i].motion), _handBase(i));
+    return 1.0f;
+}
+
+float CGunGame21::ZombieDrawScale(int j) const
+{
+    const SZombieRec& z = zombies[j];
+    const int t = z.type >= 0 && z.type < 3 ? z.type : 0;
+    const float b = s_ZombieScale[t];
+    if (z.mode != ZOMBIE_GRABBED)
+        return b;
+    return (t == 1 ? 0.85f : 1.0f) * GrowScale(zombieFrames[j], LastOf(zombieMotions[j]), b);
+}
+
 void CGunGame21::Draw()
 {
     if (!g_EnvMgr || !g_EnvMgr->IsEnableRender(5))
@@ -134,11 +153,7 @@ void CGunGame21::_playDraw()
         if (handStates[i] == 0 || !hand)
             continue;
         const SHandRec& h = hands[i];
-        float s = 1.0f;
-        if (handStates[i] == 4)
-            s = 1.5f;
-        else if (handStates[i] == 2 || handStates[i] == 3)
-            s = GrowScale(h.frame, LastOf(h.motion), _handBase(i));
+        const float s = HandDrawScale(i);
         SetFrame(hand, h.frame);
         const KfVectorNNGL& d = m_DoorPos[i];
         const KfVectorNNGL pos = KfVectorPoint(d.x, d.y + 8.3f, d.z + handOffsets[i].z);
@@ -156,12 +171,8 @@ void CGunGame21::_playDraw()
             continue;
         SetFrame(model, zombieFrames[j]);
         KfRotationNNGL rot = Rot(0, z.angle, 0);
-        const float b = s_ZombieScale[z.type];
-        KfVectorNNGL scale = KfVectorPoint(b, b, b);
-        if (z.mode == ZOMBIE_GRABBED) {
-            const float k = (z.type == 1 ? 0.85f : 1.0f) * GrowScale(zombieFrames[j], LastOf(zombieMotions[j]), b);
-            scale = KfVectorPoint(k, k, k);
-        }
+        const float k = ZombieDrawScale(j);
+        KfVectorNNGL scale = KfVectorPoint(k, k, k);
         KfMatrixNNGL m;
         ExecZombieMotion(&m, j, &zombiePositions[j], &rot, &scale);
         model->Draw(&m);
