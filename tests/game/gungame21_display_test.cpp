@@ -122,6 +122,9 @@ TEST_F(Gun21DisplayTest, CameraIsFixedAndTheFiveLightsAreSet)
     game_->LightSet();  // nothing to set
     ASSERT_NE(new_LightMgr(root_), nullptr);
     game_->LightSet();
+    // Scenes 1 to 3 fade to their light over 60 frames.
+    for (int k = 0; k < 61; k++)
+        pLightMgr->Main();
     struct Light {
         int scene, light;
         float r, g, b, dx, dy, dz;
