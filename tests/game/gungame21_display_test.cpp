@@ -236,4 +236,42 @@ TEST_F(Gun21DisplayTest, PlaceholdersMakeLayerFiveCurrentAndDrawNothing)
     }
 }
 
+TEST_F(Gun21DisplayTest, DoorOnesMarkerShowsAtItsPlaceOnlyWhileTheDoorIsClosed)
+{
+    // A marker whose cell lies 40 left of its origin shows door 1's marker
+    // (placed at (670, 0)) at the screen's right edge.
+    bankbuild::BankBuilder b;
+    b.scene(0, bankbuild::cellScene({{-40.0f, 20.0f, 16, 16, 1}}, {60}, 1));
+    b.crops(1, {uitest::pictureCrops()});
+    b.texture(2, 4, 4, std::vector<uint32_t>(16, 0xffffffffu));
+    g_pJobMgr->ReqFreeDataBank(GUN21_MARKER_BANK, 0);
+    g_pJobMgr->Flush();
+    write(GUN21_MARKER_BANK, b);
+    g_pJobMgr->ReqEntryDataBank(GUN21_MARKER_BANK, 0, 0);
+    g_pJobMgr->Flush();
+    game_->Clear();
+    game_->phase = game_->nextPhase = MG_INIT;
+    game_->Main();
+    ASSERT_NE(game_->markerScenes[1], nullptr);
+    const int x = 634, y = layerdisplay::kLayerHeight - 28;  // GL rows count upwards
+    for (bool closed : {true, false}) {
+        SCOPED_TRACE(closed);
+        for (int i = 0; i < 5; i++)
+            game_->doorStates[i] = 1;
+        game_->doorStates[1] = closed ? 0 : 1;
+        game_->phase = MG_LOOP;
+        game_->Draw();
+        render();
+        const auto c = pixel(x, y);
+        if (closed) {
+            EXPECT_GT(c[0], 200);
+            EXPECT_GT(c[1], 200);
+            EXPECT_GT(c[2], 200);
+        } else {
+            EXPECT_LT(c[0] + c[1] + c[2], 200);
+        }
+        HySystemEndFrame();
+    }
+}
+
 }  // namespace
