@@ -7,6 +7,15 @@
 // tests' bank 112 (cell-sprite scenes from the cell-sprite writer, effects
 // from the effect writer drawing one textured square each); the GL is Mesa's
 // software renderer.
+//
+// The peer, BM_GameUIDrawOnly, is the same scene with the same elements up
+// (posed by one whole frame before timing) drawn the same way: Draw with its
+// star and add-life trunks executed, their post-exec and the render of the
+// same layers to glFinish, with the interface's Main left out (no gauge,
+// life, clock, star flight or add-life steps). Same banks, layers, display
+// and renderer in the same program, and both report the stars flying, so
+// the pair shows what the interface's own per-frame logic adds to the least
+// work that puts this frame on the screen.
 #define GL_GLEXT_PROTOTYPES 1
 #include <benchmark/benchmark.h>
 
@@ -305,13 +314,14 @@ struct Scene {
         delete essences;
     }
 
-    // One frame: the interface's Main, Draw and Post around the render of
-    // its layers.
-    void frame(benchdisplay::FrameSplit* split)
+    // One frame: the interface's Main (unless logic is false), Draw and Post
+    // around the render of its layers.
+    void frame(benchdisplay::FrameSplit* split, bool logic = true)
     {
         if (split)
             split->start();
-        ui->Main();
+        if (logic)
+            ui->Main();
         ui->Draw();
         for (int n = kFirstLayer; n <= kLastLayer; n++) {
             g_EnvMgr->SetSpkCamera(n);
@@ -351,5 +361,31 @@ void BM_GameUIBusyFrame(benchmark::State& state)
     state.counters["stars"] = state.iterations() > 0 ? double(stars) / double(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_GameUIBusyFrame)->Unit(benchmark::kMillisecond);
+
+// The peer: the same elements drawn and rendered without the interface's Main.
+void BM_GameUIDrawOnly(benchmark::State& state)
+{
+    Scene scene;
+    if (!scene.ok) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    // The first frame pays the GL driver's one-time set-up and poses the
+    // elements as a whole frame leaves them.
+    scene.frame(nullptr);
+    int frame = 1;
+    long stars = 0;
+    benchdisplay::FrameSplit split;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.keepBusy(frame++);
+        stars += scene.flyingStars();
+        state.ResumeTiming();
+        scene.frame(&split, false);
+    }
+    split.report(state);
+    state.counters["stars"] = state.iterations() > 0 ? double(stars) / double(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_GameUIDrawOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,16 @@
 // rays lighting both zombies, the crowd at 84 members, all three background
 // lights and six fireworks running, over the banks its tests write. The
 // zombies, gauges and effects are put back before each frame so that every
-// frame does the same work; the draw entries are dropped after it.
+// frame does the same work; the draw entries are dropped after it. Set
+// against the 16.7 ms of a frame at 60 frames per second.
+//
+// The peer, BM_GunGame02DrawOnly, is the same game in the same state (posed
+// by one full frame before timing, then put back the same way before each
+// frame) queueing the same draw entries into the same layers through its draw
+// pass alone: no rays, zombie motion, crowd, light or firework stepping.
+// Both run in one program over the same banks and layers and both report
+// the layer-5 entries they queue, so the pair shows what the show's own
+// frame logic adds to the least work that puts this frame in the layers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -184,9 +193,26 @@ struct Scene {
     }
 };
 
-void BM_GunGame02LoopFrame(benchmark::State& state)
+// One scene for both benchmarks: the display and the graphics system start
+// once per program.
+Scene& SharedScene()
 {
     static Scene scene;
+    return scene;
+}
+
+void ReportCounters(benchmark::State& state, const Scene& scene, int lit, int entries)
+{
+    state.counters["zombies_lit"] = double(lit);
+    state.counters["layer5_entries"] = double(entries);
+    state.counters["crowd"] = double(std::min(84, int((scene.game->gauge[0] + scene.game->gauge[1]) * 84.0f + 5.0f)));
+    state.counters["lights"] = double(scene.game->bgLightDone[0] + scene.game->bgLightDone[1] +
+                                      scene.game->bgLightDone[2]);
+}
+
+void BM_GunGame02LoopFrame(benchmark::State& state)
+{
+    Scene& scene = SharedScene();
     if (!scene.ok) {
         state.SkipWithError(scene.error.c_str());
         return;
@@ -199,12 +225,34 @@ void BM_GunGame02LoopFrame(benchmark::State& state)
         entries = g_EnvMgr->GetEnv(5)->GetEntryCount();
         scene.dropEntries();
     }
-    state.counters["zombies_lit"] = double(lit);
-    state.counters["layer5_entries"] = double(entries);
-    state.counters["crowd"] = double(std::min(84, int((scene.game->gauge[0] + scene.game->gauge[1]) * 84.0f + 5.0f)));
-    state.counters["lights"] = double(scene.game->bgLightDone[0] + scene.game->bgLightDone[1] +
-                                      scene.game->bgLightDone[2]);
+    ReportCounters(state, scene, lit, entries);
 }
 BENCHMARK(BM_GunGame02LoopFrame)->Unit(benchmark::kMillisecond);
+
+// The peer: the same frame's draw entries queued by the draw pass alone.
+void BM_GunGame02DrawOnly(benchmark::State& state)
+{
+    Scene& scene = SharedScene();
+    if (!scene.ok) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    // One whole frame first, so that the zombies are lit, the crowd is up
+    // and the lights stand where the loop frame leaves them.
+    scene.keep();
+    scene.frame();
+    scene.dropEntries();
+    const int lit = scene.game->zombieLit[0] + scene.game->zombieLit[1];
+    int entries = 0;
+    for (auto _ : state) {
+        scene.keep();
+        scene.game->Draw();
+        entries = g_EnvMgr->GetEnv(5)->GetEntryCount();
+        benchmark::DoNotOptimize(entries);
+        scene.dropEntries();
+    }
+    ReportCounters(state, scene, lit, entries);
+}
+BENCHMARK(BM_GunGame02DrawOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

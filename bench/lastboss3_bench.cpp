@@ -3,7 +3,16 @@
 // the boss circling, eighteen fire balls in flight, the ice ball flying, the
 // shield effect up and a shot whose body test walks nodes 4 to 104 without a
 // hit. The balls' flight clocks are set back each frame so that they stay in
-// flight; the draw entries are dropped after each frame.
+// flight; the draw entries are dropped after each frame. Set against the
+// 16.7 ms of a frame at 60 frames per second.
+//
+// The peer, BM_LastBoss3DrawOnly, is the same scene in the same state (the
+// same controller, boss, balls, ice ball and shield, posed by one full frame
+// before timing) queueing the same draw entries into the same layers through
+// the draw pass alone: no input, boss, camera, ball or trunk stepping and no
+// shot test. Both run in one program on one set of layers and banks and both
+// report the entries they queue, so the pair shows what the battle's own
+// logic adds to the least work that puts this frame in the layers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -198,20 +207,66 @@ struct Scene {
     }
 };
 
-void BM_LastBoss3BattleFrame(benchmark::State& state)
+// Entries queued in the boss's layers by the frame.
+int QueuedEntries()
+{
+    int n = 0;
+    for (int l : {5, 15, 16})
+        n += g_EnvMgr->GetEnv(l)->GetEntryCount();
+    return n;
+}
+
+// One scene for both benchmarks: the display and the graphics system start
+// once per program.
+Scene& SharedScene()
 {
     static Scene scene;
+    return scene;
+}
+
+void BM_LastBoss3BattleFrame(benchmark::State& state)
+{
+    Scene& scene = SharedScene();
     if (!scene.ok) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
+    int entries = 0;
     for (auto _ : state) {
         scene.keep();
         scene.frame();
+        entries = QueuedEntries();
         scene.dropEntries();
     }
     state.counters["balls"] = double(scene.ctrl->fireBalls.size());
+    state.counters["entries"] = double(entries);
 }
 BENCHMARK(BM_LastBoss3BattleFrame)->Unit(benchmark::kMillisecond);
+
+// The peer: the same frame's draw entries queued by the draw pass alone.
+void BM_LastBoss3DrawOnly(benchmark::State& state)
+{
+    Scene& scene = SharedScene();
+    if (!scene.ok) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    // One whole frame first, so that the boss, balls and camera stand where
+    // the battle frame leaves them.
+    scene.keep();
+    scene.frame();
+    scene.dropEntries();
+    int entries = 0;
+    for (auto _ : state) {
+        scene.keep();
+        scene.ctrl->Draw();
+        entries = QueuedEntries();
+        benchmark::DoNotOptimize(entries);
+        scene.dropEntries();
+    }
+    state.counters["balls"] = double(scene.ctrl->fireBalls.size());
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_LastBoss3DrawOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -240,6 +240,11 @@ def main():
         ("enemy_mgr_bench", "BM_EnemySeparation512", "Enemy manager: separation of 512 close enemies", one, False),
         ("enemy_mgr_bench", "BM_EnemyCenter512", "Enemy manager: camera centre of 512 enemies", one, False),
         ("game_ui_bench", "BM_GameUIBusyFrame", "Interface: busy two-player mini game (gauge, counters, combos, life, time, 200 stars, 2 add-life flights), Main, Draw, Post and layers 16-21", gl, True),
+        ("game_ui_bench", "BM_GameUIDrawOnly", "Interface, peer frame: the same elements, Draw, Post and layers 16-21 without Main", gl, True),
+        ("lastboss3_bench", "BM_LastBoss3BattleFrame", "Last boss, third phase: battle frame, 18 fire balls, ice ball, shield, shot test (to the draw queue)", one, False),
+        ("lastboss3_bench", "BM_LastBoss3DrawOnly", "Last boss, third phase, peer frame: the same entries queued by the draw pass alone", one, False),
+        ("gungame02_bench", "BM_GunGame02LoopFrame", "Mini game 1: LOOP frame, 2 lit zombies, 84-member crowd, 3 lights, 6 fireworks (to the draw queue)", one, False),
+        ("gungame02_bench", "BM_GunGame02DrawOnly", "Mini game 1, peer frame: the same entries queued by the draw pass alone", one, False),
     )
     for prog, bench, label, cond, has_split in frame_rows:
         b, err = r.get(prog, bench)
@@ -257,11 +262,23 @@ def main():
         val("acr_play_bench", "BM_DirectTrunks128", ms_per_iter), "ms", one, inverse=True,
         note="ratio below 1 is the share the tasks and the manager add")
 
+    # The games' own frame logic: each frame beside the same frame's drawing alone.
+    for prog, ours, peer, label, cond in (
+            ("lastboss3_bench", "BM_LastBoss3BattleFrame", "BM_LastBoss3DrawOnly",
+             "Last boss, third phase: battle frame vs its draw pass alone", one),
+            ("gungame02_bench", "BM_GunGame02LoopFrame", "BM_GunGame02DrawOnly",
+             "Mini game 1: LOOP frame vs its draw pass alone", one),
+            ("game_ui_bench", "BM_GameUIBusyFrame", "BM_GameUIDrawOnly",
+             "Interface: busy frame vs the same frame without Main", gl)):
+        add(label, val(prog, ours, ms_per_iter), val(prog, peer, ms_per_iter), "ms", cond, inverse=True,
+            note="ratio = peer / ours: the share of the frame the drawing alone takes; the rest is the game's own logic")
+
     # Everything else the programs measure, without a peer.
     covered = {"mpvdec_bench", "mpvdec_bench.c", "movie_cft_bench", "llz_bench", "iz_heap_bench", "kdx_xpnd_bench",
                "kelsr_render_bench", "psm_chain_bench", "hy_object3d_bench", "hy_font_bench", "hy_env_sort_bench",
                "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench",
-               "screen_pass_bench", "boss_cloth_bench", "enemy_mgr_bench", "game_ui_bench"}
+               "screen_pass_bench", "boss_cloth_bench", "enemy_mgr_bench", "game_ui_bench",
+               "lastboss3_bench", "gungame02_bench"}
     for fname in sorted(os.listdir(args.results)):
         if not fname.endswith(".json") or fname == "libmpeg2_native.json":
             continue
