@@ -21,8 +21,11 @@
 #include "game/gungames/bowling06/gun_game07.h"
 #include "game/gungames/door05/gun_game06.h"
 #include "game/gungames/game00/gun_game01.h"
+#include "game/gungames/heart08/gun_game08.h"
+#include "game/gungames/photo10/gun_game10.h"
 #include "game/gungames/stage01/gun_game02.h"
 #include "game/gungames/sumo02/gun_game03.h"
+#include "game/gungames/zombie_door21/gun_game21.h"
 #include "game/hud/cs_player.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_stage_result.h"
@@ -214,6 +217,9 @@ int TarqMain(int argc, char** argv) {
     GunGame05_InstallHooks();
     GunGame06_InstallHooks();
     GunGame07_InstallHooks();
+    GunGame08_InstallHooks();
+    GunGame10_InstallHooks();
+    GunGame21_InstallHooks();
     // The last boss's phase objects.
     LastBoss01_InstallHooks();
     LastBoss02_InstallHooks();
