@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-#include "game/app/data_mgr.h"
-#include "game/app/job_que.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/render/env_mgr.h"
@@ -15,42 +13,20 @@
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/varn/hy_system_varn.h"
-#include "system/iz_fileserver.h"
-#include "tests/common/test_env.h"
 #include "tests/game/gungame21_fixture.h"
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/gungame_display_fixture.h"
 
 namespace {
 
 using namespace g21test;
 
-class Gun21DisplayTest : public layerdisplay::LayerDisplayTest {
+class Gun21DisplayTest : public ggtest::GunGameDisplayTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        IzFileServerInitLibrary();
-        ASSERT_EQ(IzFileServerInit(), 1);
-        ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir_.path() + "/").c_str(), 0), 1);
-        JobMgr_Init();
-        DataMgr_Init();
-        DataMgr_SetLanguage(0);
-        started_ = true;
-        write(GUN21_BANK, doorBank());
-        write(GUN21_MARKER_BANK, markerBank(true));
-        for (int bank : {int(GUN21_BANK), int(GUN21_MARKER_BANK)}) {
-            g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
-            g_pJobMgr->Flush();
-            ASSERT_EQ(DataMgr_IsLoadDataBank(bank), 1) << bank;
-        }
-        calls_.clear();
-        mgtest::Calls::current() = &calls_;
-        const MiniGameCalls recording = mgtest::recordingCalls();
-        MiniGame_SetCalls(&recording);
-        ggtest::FxRecord::current() = &fx_;
-        const GunFxCalls c = ggtest::recordingFxCalls();
-        GunFx_SetCalls(&c);
-        root_ = new MlTask(&tasks_);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(load(GUN21_BANK, doorBank()));
+        ASSERT_NO_FATAL_FAILURE(load(GUN21_MARKER_BANK, markerBank(true)));
         ASSERT_NE(new_CamCtrlMgr(root_), nullptr);
         game_ = static_cast<CGunGame21*>(GunGame21_New(root_, GUN21_GAME_NO, 0, 0));
         game_->phase = game_->nextPhase = MG_INIT;
@@ -59,33 +35,9 @@ protected:
     }
     void TearDown() override
     {
-        delete game_;
-        delete root_;
+        finish(game_);
         pCamCtrlMgr = nullptr;
         pLightMgr = nullptr;
-        GunFx_SetCalls(nullptr);
-        ggtest::FxRecord::current() = nullptr;
-        MiniGame_SetCalls(nullptr);
-        mgtest::Calls::current() = nullptr;
-        if (started_) {
-            g_pJobMgr->ReqFreeAllDataBank();
-            g_pJobMgr->Flush();
-            DataMgr_Finish();
-            JobMgr_Finish();
-            IzFileServerFinish();
-        }
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
-    }
-    void write(int bank, const bankbuild::BankBuilder& b)
-    {
-        const std::vector<uint8_t> bytes = b.build();
-        dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
-    }
-    void render()
-    {
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
     }
     // Entries the game's Draw records into layer n in the phase.
     int entries(int n, int phase, int succeeded = 0)
@@ -98,11 +50,6 @@ protected:
         return k;
     }
 
-    testenv::TempDir dir_;
-    bool started_ = false;
-    mgtest::Calls calls_;
-    ggtest::FxRecord fx_;
-    MlTask* root_ = nullptr;
     CGunGame21* game_ = nullptr;
 };
 
@@ -244,11 +191,7 @@ TEST_F(Gun21DisplayTest, DoorOnesMarkerShowsAtItsPlaceOnlyWhileTheDoorIsClosed)
     b.scene(0, bankbuild::cellScene({{-40.0f, 20.0f, 16, 16, 1}}, {60}, 1));
     b.crops(1, {uitest::pictureCrops()});
     b.texture(2, 4, 4, std::vector<uint32_t>(16, 0xffffffffu));
-    g_pJobMgr->ReqFreeDataBank(GUN21_MARKER_BANK, 0);
-    g_pJobMgr->Flush();
-    write(GUN21_MARKER_BANK, b);
-    g_pJobMgr->ReqEntryDataBank(GUN21_MARKER_BANK, 0, 0);
-    g_pJobMgr->Flush();
+    ASSERT_NO_FATAL_FAILURE(load(GUN21_MARKER_BANK, b));
     game_->Clear();
     game_->phase = game_->nextPhase = MG_INIT;
     game_->Main();
