@@ -338,14 +338,17 @@ struct Scene {
     }
 };
 
-void BM_GameUIBusyFrame(benchmark::State& state)
+// Times frames of a busy scene; logic false leaves the interface's Main out
+// of the timed frames.
+void RunFrames(benchmark::State& state, bool logic)
 {
     Scene scene;
     if (!scene.ok) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
-    // The first frame pays the GL driver's one-time set-up.
+    // The first frame, a whole one, pays the GL driver's one-time set-up and
+    // poses the elements as a whole frame leaves them.
     scene.frame(nullptr);
     int frame = 1;
     long stars = 0;
@@ -355,37 +358,17 @@ void BM_GameUIBusyFrame(benchmark::State& state)
         scene.keepBusy(frame++);
         stars += scene.flyingStars();
         state.ResumeTiming();
-        scene.frame(&split);
+        scene.frame(&split, logic);
     }
     split.report(state);
     state.counters["stars"] = state.iterations() > 0 ? double(stars) / double(state.iterations()) : 0.0;
 }
+
+void BM_GameUIBusyFrame(benchmark::State& state) { RunFrames(state, true); }
 BENCHMARK(BM_GameUIBusyFrame)->Unit(benchmark::kMillisecond);
 
 // The peer: the same elements drawn and rendered without the interface's Main.
-void BM_GameUIDrawOnly(benchmark::State& state)
-{
-    Scene scene;
-    if (!scene.ok) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
-    // The first frame pays the GL driver's one-time set-up and poses the
-    // elements as a whole frame leaves them.
-    scene.frame(nullptr);
-    int frame = 1;
-    long stars = 0;
-    benchdisplay::FrameSplit split;
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.keepBusy(frame++);
-        stars += scene.flyingStars();
-        state.ResumeTiming();
-        scene.frame(&split, false);
-    }
-    split.report(state);
-    state.counters["stars"] = state.iterations() > 0 ? double(stars) / double(state.iterations()) : 0.0;
-}
+void BM_GameUIDrawOnly(benchmark::State& state) { RunFrames(state, false); }
 BENCHMARK(BM_GameUIDrawOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

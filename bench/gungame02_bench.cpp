@@ -201,36 +201,9 @@ Scene& SharedScene()
     return scene;
 }
 
-void ReportCounters(benchmark::State& state, const Scene& scene, int lit, int entries)
-{
-    state.counters["zombies_lit"] = double(lit);
-    state.counters["layer5_entries"] = double(entries);
-    state.counters["crowd"] = double(std::min(84, int((scene.game->gauge[0] + scene.game->gauge[1]) * 84.0f + 5.0f)));
-    state.counters["lights"] = double(scene.game->bgLightDone[0] + scene.game->bgLightDone[1] +
-                                      scene.game->bgLightDone[2]);
-}
-
-void BM_GunGame02LoopFrame(benchmark::State& state)
-{
-    Scene& scene = SharedScene();
-    if (!scene.ok) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
-    int lit = 0, entries = 0;
-    for (auto _ : state) {
-        scene.keep();
-        scene.frame();
-        lit = scene.game->zombieLit[0] + scene.game->zombieLit[1];
-        entries = g_EnvMgr->GetEnv(5)->GetEntryCount();
-        scene.dropEntries();
-    }
-    ReportCounters(state, scene, lit, entries);
-}
-BENCHMARK(BM_GunGame02LoopFrame)->Unit(benchmark::kMillisecond);
-
-// The peer: the same frame's draw entries queued by the draw pass alone.
-void BM_GunGame02DrawOnly(benchmark::State& state)
+// Times loop frames, or with logic false the same frame's draw entries
+// queued by the draw pass alone.
+void RunFrames(benchmark::State& state, bool logic)
 {
     Scene& scene = SharedScene();
     if (!scene.ok) {
@@ -242,17 +215,30 @@ void BM_GunGame02DrawOnly(benchmark::State& state)
     scene.keep();
     scene.frame();
     scene.dropEntries();
-    const int lit = scene.game->zombieLit[0] + scene.game->zombieLit[1];
-    int entries = 0;
+    int lit = 0, entries = 0;
     for (auto _ : state) {
         scene.keep();
-        scene.game->Draw();
+        if (logic)
+            scene.frame();
+        else
+            scene.game->Draw();
+        lit = scene.game->zombieLit[0] + scene.game->zombieLit[1];
         entries = g_EnvMgr->GetEnv(5)->GetEntryCount();
         benchmark::DoNotOptimize(entries);
         scene.dropEntries();
     }
-    ReportCounters(state, scene, lit, entries);
+    state.counters["zombies_lit"] = double(lit);
+    state.counters["layer5_entries"] = double(entries);
+    state.counters["crowd"] = double(std::min(84, int((scene.game->gauge[0] + scene.game->gauge[1]) * 84.0f + 5.0f)));
+    state.counters["lights"] = double(scene.game->bgLightDone[0] + scene.game->bgLightDone[1] +
+                                      scene.game->bgLightDone[2]);
 }
+
+void BM_GunGame02LoopFrame(benchmark::State& state) { RunFrames(state, true); }
+BENCHMARK(BM_GunGame02LoopFrame)->Unit(benchmark::kMillisecond);
+
+// The peer: the same frame's draw entries queued by the draw pass alone.
+void BM_GunGame02DrawOnly(benchmark::State& state) { RunFrames(state, false); }
 BENCHMARK(BM_GunGame02DrawOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -224,27 +224,9 @@ Scene& SharedScene()
     return scene;
 }
 
-void BM_LastBoss3BattleFrame(benchmark::State& state)
-{
-    Scene& scene = SharedScene();
-    if (!scene.ok) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
-    int entries = 0;
-    for (auto _ : state) {
-        scene.keep();
-        scene.frame();
-        entries = QueuedEntries();
-        scene.dropEntries();
-    }
-    state.counters["balls"] = double(scene.ctrl->fireBalls.size());
-    state.counters["entries"] = double(entries);
-}
-BENCHMARK(BM_LastBoss3BattleFrame)->Unit(benchmark::kMillisecond);
-
-// The peer: the same frame's draw entries queued by the draw pass alone.
-void BM_LastBoss3DrawOnly(benchmark::State& state)
+// Times battle frames, or with logic false the same frame's draw entries
+// queued by the draw pass alone.
+void RunFrames(benchmark::State& state, bool logic)
 {
     Scene& scene = SharedScene();
     if (!scene.ok) {
@@ -259,7 +241,10 @@ void BM_LastBoss3DrawOnly(benchmark::State& state)
     int entries = 0;
     for (auto _ : state) {
         scene.keep();
-        scene.ctrl->Draw();
+        if (logic)
+            scene.frame();
+        else
+            scene.ctrl->Draw();
         entries = QueuedEntries();
         benchmark::DoNotOptimize(entries);
         scene.dropEntries();
@@ -267,6 +252,12 @@ void BM_LastBoss3DrawOnly(benchmark::State& state)
     state.counters["balls"] = double(scene.ctrl->fireBalls.size());
     state.counters["entries"] = double(entries);
 }
+
+void BM_LastBoss3BattleFrame(benchmark::State& state) { RunFrames(state, true); }
+BENCHMARK(BM_LastBoss3BattleFrame)->Unit(benchmark::kMillisecond);
+
+// The peer: the same frame's draw entries queued by the draw pass alone.
+void BM_LastBoss3DrawOnly(benchmark::State& state) { RunFrames(state, false); }
 BENCHMARK(BM_LastBoss3DrawOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
