@@ -1,0 +1,237 @@
+// The heart hunt's drawing on the headless display: the sort priority
+// restored after every Draw; the finger-sign pass queueing nothing;
+// the stage lights; the hole glasses', show enemies' and dropped hearts'
+// changes made by the drawing; the fast car's shader profiles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/app/data_mgr.h"
+#include "game/app/job_que.h"
+#include "game/gungames/heart08/gun_game08.h"
+#include "game/players/camera/camera_ctrl.h"
+#include "game/players/camera/cam_mgr.h"
+#include "game/render/env_mgr.h"
+#include "graphics/hy_camera.h"
+#include "game/render/light_mgr.h"
+#include "graphics/hy_attribute.h"
+#include "graphics/hy_env.h"
+#include "graphics/hy_object3d.h"
+#include "graphics/varn/hy_system_varn.h"
+#include "system/iz_fileserver.h"
+#include "tests/common/test_env.h"
+#include "tests/game/acr_play_fixture.h"
+#include "tests/game/gungame08_fixture.h"
+#include "tests/game/layer_display_fixture.h"
+
+namespace {
+
+using namespace g08test;
+
+class Gun08DisplayTest : public layerdisplay::LayerDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(kit_.Start());
+        IzFileServerInitLibrary();
+        ASSERT_EQ(IzFileServerInit(), 1);
+        ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir_.path() + "/").c_str(), 0), 1);
+        JobMgr_Init();
+        DataMgr_Init();
+        DataMgr_SetLanguage(0);
+        started_ = true;
+        write(GUN08_BANK, heartBank());
+        write(GUN08_UI_BANK, uiBank());
+        for (int bank : {int(GUN08_BANK), int(GUN08_UI_BANK)}) {
+            g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
+            g_pJobMgr->Flush();
+            ASSERT_EQ(DataMgr_IsLoadDataBank(bank), 1) << bank;
+        }
+        mgtest::Calls::current() = &calls_;
+        const MiniGameCalls recording = mgtest::recordingCalls();
+        MiniGame_SetCalls(&recording);
+        ggtest::FxRecord::current() = &fx_;
+        const GunFxCalls c = ggtest::recordingFxCalls();
+        GunFx_SetCalls(&c);
+        root_ = new MlTask(&tasks_);
+        game_ = new CGunGame08(root_, GUN08_GAME_NO, 0, 0);
+        game_->phase = game_->nextPhase = MG_INIT;
+        game_->Main();
+        game_->phase = MG_LOOP;
+        ASSERT_TRUE(game_->camera);
+        // The tests pose camera 5 themselves.
+        game_->camera = nullptr;
+        lookAt(0, 0, 0);
+        for (auto& e : game_->enemies)
+            if (e)
+                e->visible = 0;
+        for (auto& h : game_->fieldHearts)
+            h->active = 0;
+    }
+    void TearDown() override
+    {
+        delete game_;
+        delete root_;
+        GunFx_SetCalls(nullptr);
+        ggtest::FxRecord::current() = nullptr;
+        MiniGame_SetCalls(nullptr);
+        mgtest::Calls::current() = nullptr;
+        if (started_) {
+            g_pJobMgr->ReqFreeAllDataBank();
+            g_pJobMgr->Flush();
+            DataMgr_Finish();
+            JobMgr_Finish();
+            IzFileServerFinish();
+        }
+        kit_.Finish();
+        _hy_env_current = nullptr;
+        LayerDisplayTest::TearDown();
+    }
+    void write(int bank, const bankbuild::BankBuilder& b)
+    {
+        const std::vector<uint8_t> bytes = b.build();
+        dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
+    }
+    void render()
+    {
+        g_EnvMgr->SetSpkCamera(-1);
+        g_EnvMgr->RenderEnv(-1);
+    }
+    // Camera 5 twenty units in front of a point, looking at it.
+    static void lookAt(float x, float y, float z)
+    {
+        HyCamera* c = g_CamMgr->GetCamera(5);
+        c->SetPosition(x, y, z + 20.0f);
+        c->SetTarget(x, y, z);
+        c->SetUpVector(0.0f, 1.0f, 0.0f);
+        c->SetNNFovy(8191);
+    }
+    CEnemy* showOne(float x, float z)
+    {
+        CEnemy* e = game_->enemies[0].Get();
+        e->visible = 1;
+        e->presence = 1;
+        e->state = 2;
+        e->position = KfVectorPoint(x, 0, z);
+        e->rootPosition = KfVectorPoint(x + 6.0f, 0, z);
+        e->rotation.Set(0, 0, 0);
+        return e;
+    }
+    int entries(int layer) { return g_EnvMgr->GetEnv(layer)->GetEntryCount(); }
+    int16_t priority() { return g_EnvMgr->GetEnv(5)->GetCurrentAttribute()->m_sortPriority; }
+
+    testenv::TempDir dir_;
+    bool started_ = false;
+    acrtest::EffectKit kit_;
+    mgtest::Calls calls_;
+    ggtest::FxRecord fx_;
+    MlTask* root_ = nullptr;
+    CGunGame08* game_ = nullptr;
+};
+
+TEST_F(Gun08DisplayTest, PriorityIsRestoredAndTheSignPassQueuesNothing)
+{
+    const int16_t before = priority();
+    for (int sub : {0, 1, 2, 4}) {
+        game_->subPhase = static_cast<int8_t>(sub);
+        game_->Draw();
+        EXPECT_EQ(priority(), before) << sub;
+        HySystemEndFrame();
+    }
+    game_->signSprite[0].signShown = 1;
+    const int e16 = entries(16), e5 = entries(5);
+    game_->DrawFingerSign();
+    EXPECT_EQ(entries(16), e16);
+    EXPECT_EQ(entries(5), e5);
+    EXPECT_EQ(_hy_env_current, g_EnvMgr->GetEnv(5)) << "layer 5 stays current";
+    HySystemEndFrame();
+}
+
+TEST_F(Gun08DisplayTest, StageLightsWithALightManager)
+{
+    ASSERT_NE(new_LightMgr(root_), nullptr);
+    struct Row {
+        int sub;
+        float r, g, b;
+    };
+    for (const Row x : {Row{0, 1.0f, 1.0f, 0.5f}, Row{2, 0.5f, 1.0f, 0.5f}, Row{4, 1.0f, 0.5f, 1.0f},
+                        Row{3, 2.0f, 1.6f, 1.0f}}) {
+        SCOPED_TRACE(x.sub);
+        game_->subPhase = static_cast<int8_t>(x.sub);
+        game_->SetLight();
+        float r = 0, g = 0, b = 0;
+        KfVectorNNGL v;
+        ASSERT_EQ(pLightMgr->GetParallelLight(0, 0, &r, &g, &b, &v), 1);
+        EXPECT_FLOAT_EQ(r, x.r);
+        EXPECT_FLOAT_EQ(g, x.g);
+        EXPECT_FLOAT_EQ(b, x.b);
+    }
+}
+
+TEST_F(Gun08DisplayTest, OddSubPhaseDrawsOnlyGroundHeartsEffectsAndFigures)
+{
+    showOne(0, 0);
+    game_->subPhase = 0;
+    game_->Draw();
+    const int stage = entries(5);
+    HySystemEndFrame();
+    game_->subPhase = 1;
+    game_->Draw();
+    const int between = entries(5);
+    HySystemEndFrame();
+    // Stage 1 adds its two field models, the enemy and its shadow.
+    EXPECT_EQ(stage - between, 4);
+}
+
+TEST_F(Gun08DisplayTest, DrawingFadesGlassesAndShowEnemiesAndSpinsDroppedHearts)
+{
+    game_->subPhase = 4;
+    CHoleglass* glass = game_->holeGlasses[0].Get();
+    game_->Draw();
+    EXPECT_NEAR(glass->alpha, 0.97f, 1e-5f);
+    game_->Draw();
+    EXPECT_NEAR(glass->alpha, 0.94f, 1e-5f);
+    HySystemEndFrame();
+    CHeart* hidden = game_->droppedHearts[5].Get();
+    const int32_t y = hidden->rotation.y;
+    game_->Draw();
+    EXPECT_EQ(hidden->rotation.y, y + 0x300) << "spins while hidden";
+    EXPECT_EQ(hidden->rotation.x, 0x2000);
+    HySystemEndFrame();
+
+    game_->phase = MG_SUCCESS;
+    game_->succeeded = 1;
+    CEnemy* show = game_->showEnemies[2].Get();
+    show->fadeAlpha = 1.0f;
+    show->winDone = 0;
+    game_->Draw();
+    EXPECT_FLOAT_EQ(show->fadeAlpha, 1.0f);
+    show->winDone = 1;
+    game_->Draw();
+    EXPECT_NEAR(show->fadeAlpha, 0.99f, 1e-6f);
+    HySystemEndFrame();
+}
+
+TEST_F(Gun08DisplayTest, FastCarCyclesTheShaderProfileAndTheShieldGrowsWithSpeed)
+{
+    CRuleplayer* f = game_->rulePlayers[0].Get();
+    f->state = 1;
+    f->moveSpeed = 2.0f;
+    f->flickerCounter = 0;
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 3; i++) {
+        f->Draw();
+        seen.push_back(f->flickerCounter % 3);
+        EXPECT_EQ(g_EnvMgr->GetEnv(5)->GetCurrentAttribute()->m_userProfile, 0u) << "set back to 0";
+        HySystemEndFrame();
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 0}));
+    f->moveSpeed = 1.0f;
+    f->flickerCounter = 7;
+    f->Draw();
+    EXPECT_EQ(f->flickerCounter, 7u) << "no flicker at speed 1.0";
+    HySystemEndFrame();
+}
+
+}  // namespace
