@@ -158,6 +158,13 @@ void Gun08_StartTrunkAt(AckTrunk** t, CAvpVizovezo* package, const KfMatrixNNGL&
     *t = n;
 }
 
+void Gun08_FreeEffect(AckTrunk** t, CAvpVizovezo** package)
+{
+    Gun08_DeleteTrunk(t);
+    delete *package;
+    *package = nullptr;
+}
+
 CAvpVizovezo* Gun08_LoadPackage(int packageEntry, int resourceEntry)
 {
     return AvpVizovezo_LoadFromBank(GUN08_BANK, packageEntry, resourceEntry, 0);
@@ -250,16 +257,10 @@ void CGunGame08::Clear()
     _freeSprites();
     for (int id = GUN08_FX_FIRST; id <= GUN08_FX_KILL_LAST; id++)
         GunFx_Kill(id);
-    for (int i = 0; i < GUN08_PICKUP_NUM; i++) {
-        Gun08_DeleteTrunk(&pickupTrunks[i]);
-        delete pickupEffects[i];
-        pickupEffects[i] = nullptr;
-    }
-    for (Marker& m : markerEffect) {
-        Gun08_DeleteTrunk(&m.trunk);
-        delete m.package;
-        m.package = nullptr;
-    }
+    for (int i = 0; i < GUN08_PICKUP_NUM; i++)
+        Gun08_FreeEffect(&pickupTrunks[i], &pickupEffects[i]);
+    for (Marker& m : markerEffect)
+        Gun08_FreeEffect(&m.trunk, &m.package);
     if (g_EnvMgr) {
         if (HyEnv* env = g_EnvMgr->SetEnv(5)) {
             env->_stackAttribute();
@@ -644,6 +645,20 @@ void CGunGame08::_poseFigure(int p, float x, float z, float kx, float kz, int mo
     f->state = state;
 }
 
+CEnemy* CGunGame08::_poseShowEnemy(int i, const float* row, int state, int motionNo)
+{
+    CEnemy* e = showEnemies[i].Get();
+    if (!e)
+        return nullptr;
+    e->position = KfVectorPoint(row[0], row[1], row[2]);
+    e->direction = -0x4000;
+    e->toTargetX = 0.0f;
+    e->toTargetZ = 10.0f;
+    e->state = state;
+    e->InitMotion(GUN08_BANK, motionNo, 0.0f);
+    return e;
+}
+
 void CGunGame08::SuccessInit()
 {
     static const int kMotions[GUN08_ENEMY_NUM] = {85, 86, 92, 63, 87, 94};
@@ -651,18 +666,11 @@ void CGunGame08::SuccessInit()
     _poseFigure(0, -10, 7, -9.9f, 6.9f, 72, 14);
     _poseFigure(1, 10, 7, 9.9f, 6.9f, 68, 14);
     for (int i = 0; i < GUN08_ENEMY_NUM; i++) {
-        CEnemy* e = showEnemies[i].Get();
-        if (!e)
-            continue;
-        e->position = KfVectorPoint(EnemySuccessArray[i][0], EnemySuccessArray[i][1], EnemySuccessArray[i][2]);
-        e->direction = -0x4000;
-        e->toTargetX = 0.0f;
-        e->toTargetZ = 10.0f;
-        e->state = 15;
-        e->explodeStarted = 0;
-        e->Win_Init();
-        e->winDelay = 10 * i;
-        e->InitMotion(GUN08_BANK, kMotions[i], 0.0f);
+        if (CEnemy* e = _poseShowEnemy(i, EnemySuccessArray[i], 15, kMotions[i])) {
+            e->explodeStarted = 0;
+            e->Win_Init();
+            e->winDelay = 10 * i;
+        }
     }
 }
 
@@ -674,17 +682,10 @@ void CGunGame08::FailedInit()
     _poseFigure(0, -10, 15, -10.1f, 9.9f, 71, 15);
     _poseFigure(1, 10, 15, 10.1f, 9.9f, 67, 15);
     for (int i = 0; i < GUN08_ENEMY_NUM; i++) {
-        CEnemy* e = showEnemies[i].Get();
-        if (!e)
-            continue;
-        e->position = KfVectorPoint(EnemyFailArray[i][0], EnemyFailArray[i][1], EnemyFailArray[i][2]);
-        e->direction = -0x4000;
-        e->toTargetX = 0.0f;
-        e->toTargetZ = 10.0f;
-        e->animRate = 0.3f;
-        e->state = 16;
-        e->index = static_cast<int8_t>(i);
-        e->InitMotion(GUN08_BANK, kMotions[i], 0.0f);
+        if (CEnemy* e = _poseShowEnemy(i, EnemyFailArray[i], 16, kMotions[i])) {
+            e->animRate = 0.3f;
+            e->index = static_cast<int8_t>(i);
+        }
     }
 }
 

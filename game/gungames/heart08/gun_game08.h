@@ -63,6 +63,8 @@ void Gun08_RestartTrunk(AckTrunk** trunk, CAvpVizovezo* package);
 void Gun08_StartTrunkAt(AckTrunk** trunk, CAvpVizovezo* package, const KfMatrixNNGL& m);
 // Deletes a trunk (through its virtual destructor) and empties the pointer.
 void Gun08_DeleteTrunk(AckTrunk** trunk);
+// Deletes a trunk and then its package, emptying both pointers.
+void Gun08_FreeEffect(AckTrunk** trunk, CAvpVizovezo** package);
 // A package of two entries of bank 76, or null when the bank is not loaded.
 CAvpVizovezo* Gun08_LoadPackage(int packageEntry, int resourceEntry);
 // Copies a placement matrix into a trunk.
@@ -447,6 +449,8 @@ public:
 private:
     void _newFieldEnemy(int slot);
     void _poseFigure(int p, float x, float z, float kx, float kz, int motion, int state);
+    // Places show enemy i on a row facing +z in a state with a motion.
+    CEnemy* _poseShowEnemy(int i, const float* row, int state, int motionNo);
     void _drawHeart(CHeart& h);
     void _drawFieldModel(int i);
     void _freeSprites();

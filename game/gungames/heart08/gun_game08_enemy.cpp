@@ -125,9 +125,7 @@ CEnemy::~CEnemy()
     shadowModel = nullptr;
     for (auto pair : {std::make_pair(&explodeTrunk, &explodePackage), std::make_pair(&ringTrunk, &ringPackage),
                       std::make_pair(&huntTrunk, &huntPackage), std::make_pair(&caughtTrunk, &caughtPackage)}) {
-        Gun08_DeleteTrunk(pair.first);
-        delete *pair.second;
-        *pair.second = nullptr;
+        Gun08_FreeEffect(pair.first, pair.second);
     }
     GunFx_Kill(GUN08_FX_ENEMY + index);
 }
@@ -161,9 +159,7 @@ void CEnemy::Init()
     shadowModel = CDataManager::DuplicateObject3D(GUN08_BANK, 12);
     for (auto pair : {std::make_pair(&explodeTrunk, &explodePackage), std::make_pair(&ringTrunk, &ringPackage),
                       std::make_pair(&huntTrunk, &huntPackage), std::make_pair(&caughtTrunk, &caughtPackage)}) {
-        Gun08_DeleteTrunk(pair.first);
-        delete *pair.second;
-        *pair.second = nullptr;
+        Gun08_FreeEffect(pair.first, pair.second);
     }
     explodePackage = Gun08_LoadPackage(2, 21);
     ringPackage = Gun08_LoadPackage(16, 35);

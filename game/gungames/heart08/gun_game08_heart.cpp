@@ -41,12 +41,8 @@ CHeart::~CHeart()
             (*m)->Destroy();
         *m = nullptr;
     }
-    Gun08_DeleteTrunk(&glowTrunk);
-    delete glowPackage;
-    glowPackage = nullptr;
-    Gun08_DeleteTrunk(&trailTrunk);
-    delete trailPackage;
-    trailPackage = nullptr;
+    Gun08_FreeEffect(&glowTrunk, &glowPackage);
+    Gun08_FreeEffect(&trailTrunk, &trailPackage);
 }
 
 void CHeart::Init()
@@ -69,9 +65,7 @@ void CHeart::Init()
     fallSpeed = 0.1f;
     bouncePhase = 1;
     flying = active = respawnTimer = dropping = dropTimer = 0;
-    Gun08_DeleteTrunk(&glowTrunk);
-    delete glowPackage;
-    glowPackage = nullptr;
+    Gun08_FreeEffect(&glowTrunk, &glowPackage);
     if (kind == 2) {
         glowPackage = Gun08_LoadPackage(9, 28);
         glowTrunk = new CTrunk(1.0f);

@@ -36,15 +36,9 @@ CLance::~CLance()
     if (daggerModel)
         daggerModel->Destroy();
     daggerModel = nullptr;
-    Gun08_DeleteTrunk(&daggerTrunk);
-    delete daggerPackage;
-    daggerPackage = nullptr;
-    Gun08_DeleteTrunk(&warpOutTrunk);
-    delete warpOutPackage;
-    warpOutPackage = nullptr;
-    Gun08_DeleteTrunk(&warpInTrunk);
-    delete warpInPackage;
-    warpInPackage = nullptr;
+    Gun08_FreeEffect(&daggerTrunk, &daggerPackage);
+    Gun08_FreeEffect(&warpOutTrunk, &warpOutPackage);
+    Gun08_FreeEffect(&warpInTrunk, &warpInPackage);
     GunFx_Kill(GUN08_FX_LANCE + lanceIndex);
 }
 

@@ -48,15 +48,9 @@ CRuleplayer::~CRuleplayer()
     carModel = nullptr;
     delete loopPackage;
     loopPackage = nullptr;
-    Gun08_DeleteTrunk(&blurTrunk);
-    delete blurPackage;
-    blurPackage = nullptr;
-    Gun08_DeleteTrunk(&shieldTrunk);
-    delete shieldPackage;
-    shieldPackage = nullptr;
-    Gun08_DeleteTrunk(&hurtTrunk);
-    delete hurtPackage;
-    hurtPackage = nullptr;
+    Gun08_FreeEffect(&blurTrunk, &blurPackage);
+    Gun08_FreeEffect(&shieldTrunk, &shieldPackage);
+    Gun08_FreeEffect(&hurtTrunk, &hurtPackage);
 }
 
 void CRuleplayer::LoadCar(int, int index)
