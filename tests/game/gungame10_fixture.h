@@ -25,6 +25,7 @@
 #include "tests/game/bg_mesh_writer.h"
 #include "tests/game/gun_aim.h"
 #include "tests/game/gungame_fixture.h"
+#include "tests/utility/vuzurara/ack_data_writer.h"
 
 namespace g10test {
 
@@ -35,20 +36,33 @@ const float kNodeHeight = 10.0f;  // node 31 of the zombie models above their ro
 const int kFirstObject = 112;     // entry of object 0 of bank 78
 const int kObjects = 52;
 
+const float kWallZ = 10.0f;         // the wall panel of mesh 28
+
 const NNS_RGBA kZombieColour = {0, 1, 0, 1};
 const NNS_RGBA kFlatColour = {0.2f, 0.2f, 0.2f, 1};
 
-// A wall across the street at z = `z` from x -50 to 50, y 0 to 50.
-inline std::vector<uint8_t> wallMesh(float z)
+// A wall panel at z = `z` from x x0 to x1 and y y0 to y1, facing +z.
+inline std::vector<uint8_t> wallMesh(float z, float x0 = -50, float x1 = 50, float y0 = 0, float y1 = 50)
 {
     bgmesh::Mesh mesh;
-    mesh.objects.push_back(
-        {{bgmesh::triangles(1, bgmesh::quad({-50, 0, z}, {-50, 50, z}, {50, 0, z}, {50, 50, z}), {0, 25, z}, 80)}});
+    mesh.objects.push_back({{bgmesh::triangles(
+        1, bgmesh::quad({x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}),
+        {(x0 + x1) * 0.5f, (y0 + y1) * 0.5f, z}, std::fabs(x1 - x0) + std::fabs(y1 - y0))}});
     std::vector<uint8_t> c = bgmesh::block(mesh);
     std::memcpy(c.data(), "HBCL", 4);
     return c;
 }
 
+inline std::vector<uint8_t> imageBytes(const ackw::Image& image)
+{
+    std::vector<uint8_t> bytes(image.bytes);
+    std::memcpy(bytes.data(), image.words.data(), image.bytes);
+    return bytes;
+}
+
+// Bank 78: effect packages at 2/16 and 3/17 (the photo effects), camera
+// motions at 45 to 47, car motions at 108 to 111, meshes at 28, 32 and 35,
+// still motions elsewhere, then objects 0 to 51.
 inline bankbuild::BankBuilder streetBank()
 {
     bankbuild::BankBuilder b;
@@ -58,7 +72,11 @@ inline bankbuild::BankBuilder streetBank()
         else if (i >= 108 && i <= 111)
             b.raw(i, ggtest::stillMotion(5.0f * float(i - 107), kCarEnd));
         else if (i == 28)
-            b.raw(i, wallMesh(40.0f));
+            b.raw(i, wallMesh(kWallZ, 8, 14, -8, -4));
+        else if (i == 2 || i == 3)
+            b.effect(i, imageBytes(ackw::WriteABDA(ackw::SampleEffect())));
+        else if (i == 16 || i == 17)
+            b.effect(i, imageBytes(ackw::WriteABRS(ackw::Package{})), "ABRS");
         else if (i == 32 || i == 35)
             b.raw(i, wallMesh(-5000.0f - float(i)));
         else
@@ -143,13 +161,8 @@ protected:
         g()->scriptLine = 0;
         g()->frameLabel = GUN10_LABEL_RUN;
     }
-    // One frame, with the camera control drawn as the game's drawing does.
-    void step()
-    {
-        frame();
-        if (current() && !current()->IsKilled() && cam())
-            cam()->Draw();
-    }
+    // One frame (the game's drawing runs the camera control).
+    void step() { frame(); }
     void steps(int n)
     {
         for (int i = 0; i < n; i++)

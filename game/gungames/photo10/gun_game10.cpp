@@ -85,6 +85,7 @@ CGunGame10::~CGunGame10()
     loopSounds.clear();
     cameraControl = nullptr;
     zombieManager = nullptr;
+    playerManager = nullptr;
 }
 
 void CGunGame10::_freeLoopSlots()

@@ -8,6 +8,7 @@
 #include <list>
 #include <vector>
 
+#include "game/hud/cs_player.h"
 #include "game/minigame/mini_game.h"
 #include "game/pedalgames/shared_pointer.h"
 #include "graphics/kf_varn/kf_matrix.h"
@@ -136,6 +137,52 @@ public:
     KfVectorNNGL scale;
 };
 
+// A view-finder rectangle in the 1360 x 768 space: the first corner holds
+// left (x) and top (y), the second right (x) and bottom (y).
+class CViewFinder {
+public:
+    CViewFinder() {}
+    KfVectorNNGL leftTop;
+    KfVectorNNGL rightBottom;
+};
+
+// The players' view finders: where they stand, the shutter and result
+// states and their sprites.
+class CPlyerManager {
+public:
+    CPlyerManager();
+    virtual ~CPlyerManager();
+    CPlyerManager(const CPlyerManager&) = delete;
+    CPlyerManager& operator=(const CPlyerManager&) = delete;
+
+    void InitPlayMgr();
+    void SetPlayeFlag(int playerMode);
+    void Update();
+    void CursorProjection();
+    // Clamps a finder centre so the whole finder stays on the screen space.
+    void CheckPointPos(KfVectorNNGL* pos);
+    // The player's finder rectangle (also kept in viewFinder).
+    CViewFinder GetViewfinder(int player);
+    void Draw();
+    void Clear();
+
+    int32_t finderState[2];
+    int32_t finderRequest[2];
+    float stateTimer[2];
+    float photoHits[2];
+    uint8_t active[2];
+    KfVectorNNGL finderPos[2];
+    float finderHeight;
+    float finderWidth;
+    CViewFinder viewFinder;
+    int32_t flashEffectId[2];
+    CCsTextureCrops* crops[2];
+    CCsPlayer finderSprite[2];
+    CCsPlayer resultSprite[2];
+    CellSprite::CScene* scenes[4];
+    CCsPlayer* sprites[4];
+};
+
 class CGunGame10;
 typedef int (CGunGame10::*Gun10Handler)(char* args);
 
@@ -154,6 +201,7 @@ public:
     ~CGunGame10() override;
 
     void Main() override;
+    void Draw() override;
     void Init();
     void Clear();
     void Main_Logic_Run();
@@ -162,7 +210,16 @@ public:
     void PushBackGroundEntry(int bank, int object, const float values[8]);
     void StopLoopSound();
     void CamPhotoEffectInit();
+    void CamPhotoEffectCreate(int player);
     void CamPhotoEffectClose();
+    void Main_Logic_Draw();
+    void DrawCheckResult();
+    // Judges a photo of the finder rectangle for the player.
+    void CalculateMark(const CViewFinder& finder, int player);
+    // 1 when the screen point lies inside the rectangle, edges included.
+    static int Collision(const CViewFinder& finder, const KfVectorNNGL& point);
+    // Where the player's aim ray meets the plane 5 units ahead of the camera.
+    void GetGunPosition(int player, KfVectorNNGL* out);
 
     // The scene script.
     void AnalyScript();
@@ -202,6 +259,7 @@ public:
     int32_t groupId;
     int32_t groupBank;
     int32_t groupModel;
+    SharedPointer<CPlyerManager> playerManager;
     SharedPointer<CZombieManager> zombieManager;
     SharedPointer<CCameraCtrl> cameraControl;
     KfVectorNNGL cameraTargetDefault;
@@ -243,10 +301,16 @@ private:
     void _updatePlayerManager();
     void _photoSteps();
     void _clearPlayerManager();
+    void _photoStep(int player);
+    bool _shutterAllowed(int player) const;
+    void _drawBackgrounds();
 
     const char* const* script_;
     int scriptCount_;
 };
+
+// 1 when the screen point lies in the central half of the rectangle.
+int g_CollisionCenter(const CViewFinder& finder, const KfVectorNNGL& point);
 
 // The parallel-light direction of two angles: (0, 0, 1) turned about X by
 // ax and then about Y by ay, normalized.
