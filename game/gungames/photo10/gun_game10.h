@@ -316,5 +316,8 @@ int g_CollisionCenter(const CViewFinder& finder, const KfVectorNNGL& point);
 // ax and then about Y by ay, normalized.
 KfVectorNNGL Gun10_LightDirection(int ax, int ay);
 
+// Queues an effect trunk (when there is one) under light scene 4.
+void Gun10_QueueTrunk(AckTrunk* trunk);
+
 // Registers the game under its number with the mini-game framework.
 void GunGame10_InstallHooks();

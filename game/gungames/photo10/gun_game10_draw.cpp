@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "game/app/data_mgr.h"
-#include "game/gungames/heart08/gun_game08.h"
 #include "game/gungames/photo10/gun_game10.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/camera/camera_ctrl.h"
@@ -55,7 +54,7 @@ void CGunGame10::Draw()
     }
     if (photoEffectOn)
         for (AckTrunk* t : photoTrunk)
-            Gun08_QueueTrunk(t);
+            Gun10_QueueTrunk(t);
 }
 
 void CGunGame10::Main_Logic_Draw()

@@ -8,7 +8,6 @@
 #include "game/app/data_mgr.h"
 #include "game/app/startup.h"
 #include "game/gungames/gun_fx.h"
-#include "game/gungames/heart08/gun_game08.h"
 #include "game/gungames/photo10/gun_game10.h"
 #include "game/hud/game_ui.h"
 #include "game/minigame/mini_game_local.h"
@@ -16,7 +15,11 @@
 #include "game/players/camera/cam_photo.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/avp_vizovezo.h"
+#include "game/render/light_mgr.h"
+#include "game/stage/trunk.h"
 #include "graphics/hy_camera.h"
+#include "graphics/hy_vuzurara.h"
+#include "spangle/nn/hy_spk_math.h"
 #include "system/iz_collision.h"
 #include "utility/vuzurara/ack_trunk.h"
 
@@ -403,10 +406,28 @@ void CGunGame10::CamPhotoEffectCreate(int p)
         ph->topLeft = KfVectorPoint(r.leftTop.x, r.leftTop.y, 0);
         ph->bottomRight = KfVectorPoint(r.rightBottom.x, r.rightBottom.y, 0);
     }
-    Gun08_DeleteTrunk(&photoTrunk[p]);
+    delete photoTrunk[p];
+    photoTrunk[p] = nullptr;
     delete photoPackage[p];
     photoPackage[p] = AvpVizovezo_LoadFromBank(GUN10_BANK, p == 0 ? 2 : 3, p == 0 ? 16 : 17, 0);
+    CAvpVizovezo* pkg = photoPackage[p];
+    if (!pkg || !pkg->IsLoaded())
+        return;
+    CTrunk* t = new CTrunk(1.0f);
+    if (!t)
+        return;
     KfMatrixNNGL unit;
     KfUnitMatrix(&unit);
-    Gun08_StartTrunkAt(&photoTrunk[p], photoPackage[p], unit);
+    SpkMatrixCopy(&t->status.matrix, reinterpret_cast<const SpMatrix*>(&unit));
+    t->Start(pkg->GetDataInst(), 0, nullptr, pkg->GetMomServer(), pkg->GetLightServer());
+    photoTrunk[p] = t;
+}
+
+void Gun10_QueueTrunk(AckTrunk* t)
+{
+    if (!t)
+        return;
+    if (pLightMgr)
+        pLightMgr->SetLightScene(4);
+    HyVuzuraraDraw(t);
 }
