@@ -1,5 +1,7 @@
-// The heart hunt's drawing on the headless display: the sort priority
-// restored after every Draw; the finger-sign pass queueing nothing;
+// The heart hunt on the headless display: an enemy in its colour at its
+// projection with its shadow under the body's root, gone while blinking off or once
+// play stage 3 has begun; a field heart shown only while active; the sort
+// priority restored after every Draw; the finger-sign pass queueing nothing;
 // the stage lights; the hole glasses', show enemies' and dropped hearts'
 // changes made by the drawing; the fast car's shader profiles.
 #include <gtest/gtest.h>
@@ -20,7 +22,6 @@
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_fileserver.h"
 #include "tests/common/test_env.h"
-#include "tests/game/acr_play_fixture.h"
 #include "tests/game/gungame08_fixture.h"
 #include "tests/game/layer_display_fixture.h"
 
@@ -33,7 +34,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(kit_.Start());
         IzFileServerInitLibrary();
         ASSERT_EQ(IzFileServerInit(), 1);
         ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir_.path() + "/").c_str(), 0), 1);
@@ -84,7 +84,6 @@ protected:
             JobMgr_Finish();
             IzFileServerFinish();
         }
-        kit_.Finish();
         _hy_env_current = nullptr;
         LayerDisplayTest::TearDown();
     }
@@ -107,6 +106,18 @@ protected:
         c->SetUpVector(0.0f, 1.0f, 0.0f);
         c->SetNNFovy(8191);
     }
+    bool red(float x, float y, float z)
+    {
+        const auto p = layerdisplay::projectOnCamera(5, x, y, z);
+        const auto c = pixel(p.first, p.second);
+        return c[0] > 150 && c[1] < 60 && c[2] < 60;
+    }
+    bool green(float x, float y, float z)
+    {
+        const auto p = layerdisplay::projectOnCamera(5, x, y, z);
+        const auto c = pixel(p.first, p.second);
+        return c[1] > 150 && c[0] < 60 && c[2] < 60;
+    }
     CEnemy* showOne(float x, float z)
     {
         CEnemy* e = game_->enemies[0].Get();
@@ -123,12 +134,58 @@ protected:
 
     testenv::TempDir dir_;
     bool started_ = false;
-    acrtest::EffectKit kit_;
     mgtest::Calls calls_;
     ggtest::FxRecord fx_;
     MlTask* root_ = nullptr;
     CGunGame08* game_ = nullptr;
 };
+
+TEST_F(Gun08DisplayTest, EnemyShowsAtItsPlaceWithItsShadowUnderTheRoot)
+{
+    showOne(0, 0);
+    game_->Draw();
+    render();
+    EXPECT_TRUE(red(0, 0, 0));
+    const auto s = layerdisplay::projectOnCamera(5, 7.0f, 0.0f, 0.0f);
+    const auto c = pixel(s.first, s.second);
+    EXPECT_GT(c[2], 100) << "the shadow's blue under the body's root";
+    EXPECT_LT(c[0], 60);
+    HySystemEndFrame();
+}
+
+TEST_F(Gun08DisplayTest, EnemyHiddenWhileBlinkingOffOrInStageThree)
+{
+    struct Row {
+        int blink;
+        int presence;
+        bool shown;
+    };
+    for (const Row r : {Row{2, 1, true}, Row{3, 1, false}, Row{6, 1, true}, Row{0, 3, false}}) {
+        SCOPED_TRACE(testing::Message() << r.blink << " " << r.presence);
+        CEnemy* e = showOne(0, 0);
+        e->blinkTimer = r.blink;
+        e->presence = static_cast<int8_t>(r.presence);
+        game_->Draw();
+        render();
+        EXPECT_EQ(red(0, 0, 0), r.shown);
+        HySystemEndFrame();
+    }
+}
+
+TEST_F(Gun08DisplayTest, FieldHeartShowsOnlyWhileActive)
+{
+    CHeart* h = game_->fieldHearts[0].Get();
+    h->position = KfVectorPoint(0, 4, 0);
+    h->rotation.Set(0, 0, 0);
+    lookAt(0, 4, 0);
+    for (int active : {0, 1}) {
+        h->active = active;
+        game_->Draw();
+        render();
+        EXPECT_EQ(green(0, 4, 0), active == 1) << active;
+        HySystemEndFrame();
+    }
+}
 
 TEST_F(Gun08DisplayTest, PriorityIsRestoredAndTheSignPassQueuesNothing)
 {
