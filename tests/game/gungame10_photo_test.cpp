@@ -348,4 +348,23 @@ TEST_F(FinderTest, TheFreezeHoldsUntilThirtyFramesOfTheShutterThenThePhotoDevelo
     EXPECT_LT(g()->timeLeft, timeNow);
 }
 
+TEST_F(FinderTest, TheCarFollowsTheCameraMotionAndMarkersCountOnlyDuringTheFreeze)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(g()->carFrame, -1.0f) << "no camera motion yet";
+    script({"CameraMotionSet(gungame10,st5_sc02_00_Camera);"});
+    steps(6);
+    EXPECT_GT(camFrame(), 4.0f);
+    EXPECT_EQ(g()->carFrame, camFrame()) << "the car is posed at the camera motion's frame";
+    // Markers wait for the freeze: outside it the delays are not counted.
+    g()->photoKinds.push_back(0);
+    g()->photoDelays.push_back(5.0f);
+    g()->DrawCheckResult();
+    EXPECT_EQ(g()->photoDelays.front(), 5.0f);
+    g()->photoList.push_back(KfVectorPoint(0, 0, 0));
+    zm()->frozen = 1;
+    g()->DrawCheckResult();
+    EXPECT_EQ(g()->photoDelays.front(), 4.0f);
+}
+
 }  // namespace
