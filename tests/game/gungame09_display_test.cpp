@@ -33,7 +33,7 @@ protected:
         DataMgr_SetLanguage(0);
         started_ = true;
         write(GUN09_BANK, GameBank(false));
-        write(GUN09_UI_BANK, UiBank());
+        write(GUN09_UI_BANK, UiBank(true));
         for (int bank : {int(GUN09_BANK), int(GUN09_UI_BANK)}) {
             g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
             g_pJobMgr->Flush();
@@ -256,6 +256,22 @@ TEST_F(Gun09DisplayTest, CrowdFramesWrapAtTheRowSizeAndFollowTheScale)
     game_->Draw();
     EXPECT_EQ(game_->crowdFrames[m], 0);
     pFrameRateMgr = saved;
+}
+
+TEST_F(Gun09DisplayTest, LayerFifteenSeesThroughLayerFivesCameraUntilClear)
+{
+    HyEnv* e5 = g_EnvMgr->GetEnv(5);
+    HyEnv* e15 = g_EnvMgr->GetEnv(15);
+    ASSERT_NE(game_->savedLayer15Camera, nullptr);
+    ASSERT_NE(game_->savedLayer15Camera, e5->m_camera);
+    EXPECT_EQ(e15->m_camera, e5->m_camera);
+    if (HyAttribute* a = e5->GetCurrentAttribute())
+        a->m_sortPriority = 7;
+    game_->clear();
+    EXPECT_EQ(e15->m_camera, game_->savedLayer15Camera);
+    EXPECT_EQ(e5->m_camera, game_->savedLayer5Camera);
+    ASSERT_NE(e5->GetCurrentAttribute(), nullptr);
+    EXPECT_EQ(e5->GetCurrentAttribute()->m_sortPriority, 1);
 }
 
 }  // namespace

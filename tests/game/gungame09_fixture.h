@@ -53,7 +53,7 @@ inline bankbuild::BankBuilder GameBank(bool effects = true)
 {
     bankbuild::BankBuilder b;
     for (int e = 0; e <= 8 && effects; e++) {
-        b.raw(e, acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(e == 1 ? kHitFxLife : -1.0f))));
+        b.raw(e, acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(e == 1 ? kHitFxLife : 1000.0f))));
         b.raw(e + 9, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
     }
     for (int e = 18; e < kFirstModelEntry; e++)
@@ -65,7 +65,8 @@ inline bankbuild::BankBuilder GameBank(bool effects = true)
     return b;
 }
 
-inline bankbuild::BankBuilder UiBank()
+// Textures only where a display makes them.
+inline bankbuild::BankBuilder UiBank(bool textures = false)
 {
     bankbuild::BankBuilder b;
     const std::vector<int32_t> frameEnds(kFrameEnds, kFrameEnds + 4);
@@ -78,6 +79,8 @@ inline bankbuild::BankBuilder UiBank()
     b.scene(9, uitest::spriteScene(9, {160}));
     for (int e : {11, 12, 14, 15})
         b.crops(e, {uitest::pictureCrops()});
+    if (!textures)
+        return b;
     b.texture(17, 4, 4, std::vector<uint32_t>(16, kOtherTexel));
     b.texture(18, 4, 4, std::vector<uint32_t>(16, kOtherTexel));
     b.texture(20, 4, 4, std::vector<uint32_t>(16, kSignTexel));

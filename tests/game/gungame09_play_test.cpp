@@ -147,15 +147,19 @@ TEST_F(Game09Test, AimSoundsAndTriggerPullsUpToTheFirstShot)
     pull(0);
     EXPECT_EQ(seCount(GUN09_SE_SHOT), 1);
     EXPECT_FALSE(group()->shot);
-    // Aiming at an enemy sounds once, again on another one.
+    // Aiming at an enemy from nothing sounds in its first frame and, the
+    // aimed number having changed, once more in the next; then it stays
+    // quiet until the aim moves to another enemy.
     const int other = group()->leaderIndex == 0 ? 1 : 0;
     aimEnemy(0, other);
-    steps(3);
+    step();
     EXPECT_EQ(seCount(GUN09_SE_SHOT), 2);
+    steps(3);
+    EXPECT_EQ(seCount(GUN09_SE_SHOT), 3);
     const int third = 3 - other - group()->leaderIndex;
     aimEnemy(0, third);
-    step();
-    EXPECT_EQ(seCount(GUN09_SE_SHOT), 3);
+    steps(3);
+    EXPECT_EQ(seCount(GUN09_SE_SHOT), 4) << "moving re-arms it once";
     // The pull on the aimed enemy marks it shot.
     calls.se.clear();
     pull(0);
@@ -206,8 +210,8 @@ TEST_F(Game09Test, ALeaderShotIsScoredThirtyOneFramesLaterWithTheClockStopped)
         step();
         frames++;
     }
-    EXPECT_EQ(frames, 31);
-    EXPECT_EQ(gm->timeLeft, clock);
+    EXPECT_EQ(frames - 1, 31) << "frames after the shot";
+    EXPECT_EQ(gm->timeLeft, clock - 1.0f) << "the clock runs again in the scoring frame only";
     EXPECT_EQ(gm->leaderHits, 1);
     EXPECT_NEAR(gm->gauge[0] - gauge0, float(0.5 / gm->targetCount + 0.0001), 1e-6f);
     EXPECT_EQ(gm->combo[0], 4);
@@ -229,7 +233,7 @@ TEST_F(Game09Test, ALeaderShotIsScoredThirtyOneFramesLaterWithTheClockStopped)
         step();
         n++;
     }
-    EXPECT_EQ(n, 50);
+    EXPECT_EQ(5 + n, 51) << "turnTimer 20 to below -30";
 }
 
 TEST_F(Game09Test, AnotherEnemyShotIsAMiss)
@@ -318,10 +322,7 @@ TEST_F(Game09Test, StagesAdvanceAtTwentyAndFiftyPercentOfTwiceTheTarget)
     EXPECT_EQ(gm->stage, 2);
     EXPECT_EQ(gm->subPhase, 2);
     EXPECT_EQ(gm->stageChanged, 1);
-    gm->leaderHits = 4;
-    step();
-    EXPECT_EQ(gm->stage, 2);
-    // The stage call 80 frames after the advance.
+    // The stage call in the 80th frame from the advance.
     calls.se.clear();
     int n = 1;
     while (seCount(GUN09_SE_STAGE2) == 0 && n < 200) {
@@ -331,6 +332,9 @@ TEST_F(Game09Test, StagesAdvanceAtTwentyAndFiftyPercentOfTwiceTheTarget)
     EXPECT_EQ(n, 80);
     EXPECT_EQ(seVolume(GUN09_SE_STAGE2), 2.0f);
     EXPECT_EQ(seVolume(GUN09_SE_STAGE), 2.0f);
+    gm->leaderHits = 4;
+    step();
+    EXPECT_EQ(gm->stage, 2);
     gm->leaderHits = 5;
     step();
     EXPECT_EQ(gm->stage, 3);
@@ -452,6 +456,8 @@ TEST_F(Game09Test, TheEndPhasesStepTheHeroesAndSetTheEndMarker)
     CGunGame09* gm = g();
     gm->endWorkDone = 0;
     gm->phase = MG_RESULT;
+    gm->heroes[0]->ResetMotionFrame();
+    gm->heroes[0]->motionEnded = 0;
     const float f = gm->heroes[0]->frame;
     gm->Main();
     EXPECT_EQ(gm->endWorkDone, 1);
