@@ -148,9 +148,10 @@ TEST_F(Gun09DisplayTest, MarkersTakeTheAimHighlightOfTheirPlayers)
     game_->Draw();
     const uint32_t want[3] = {1, 2, 3};
     for (int i = 0; i < 3; i++) {
+        // The markers share one model: entry i is enemy i's.
         const auto m = of(g->enemies[i]->marker);
-        ASSERT_FALSE(m.empty()) << i;
-        EXPECT_EQ(m[0]->attribute->m_userProfile, want[i]) << i;
+        ASSERT_EQ(m.size(), 3u) << i;
+        EXPECT_EQ(m[i]->attribute->m_userProfile, want[i]) << i;
         const auto body = of(g->enemies[i]->model);
         ASSERT_FALSE(body.empty());
         EXPECT_EQ(body[0]->attribute->m_userProfile, 0u) << "the word goes back to 0";
@@ -162,8 +163,8 @@ TEST_F(Gun09DisplayTest, MarkersTakeTheAimHighlightOfTheirPlayers)
     small->enemies[0]->inputInfo.aimedBy1 = 1;
     game_->DrawEnemyGroup(small, g_EnvMgr->SetEnv(5));
     const auto m = of(small->enemies[0]->marker);
-    ASSERT_FALSE(m.empty());
-    EXPECT_EQ(m[0]->attribute->m_userProfile, 0u);
+    ASSERT_EQ(m.size(), 5u);
+    EXPECT_EQ(m[3]->attribute->m_userProfile, 0u);
     EXPECT_EQ(small->enemies[0]->inputInfo.aimedBy1, 1);
 }
 
@@ -191,7 +192,9 @@ TEST_F(Gun09DisplayTest, TheSuccessSignShowsInLayerSixteenAfterAScoredLeaderHit)
     g->shot = 1;
     g->leaderShot = 1;
     g->shooter = 0;
-    const auto at = std::make_pair(int(680.0f * 640.0f / 1360.0f), int(450.0f * 480.0f / 768.0f));
+    // The sign's cell (20 to 36 of its scene) scaled by 1.5 at (680, 450).
+    const auto at = std::make_pair(int((680.0f + 28.0f * 1.5f) * 640.0f / 1360.0f),
+                                   int((450.0f + 28.0f * 1.5f) * 480.0f / 768.0f));
     game_->Draw();
     render();
     EXPECT_FALSE(near(pixel(at.first, at.second), 255, 0, 255)) << "no sign before the scoring";

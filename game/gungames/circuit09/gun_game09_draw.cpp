@@ -35,10 +35,15 @@ KfMatrixNNGL Moved(float x, float y, float z)
     return m;
 }
 
-void DrawSprite(CCsPlayer* p, KfMatrixNNGL m)
+// Draws a sprite placed in the 1360 x 768 interface space on the screen.
+void DrawSprite(CCsPlayer* p, const KfMatrixNNGL& m)
 {
-    if (p && p->scene)
-        p->_DrawProcess(0, &m);
+    if (!p || !p->scene)
+        return;
+    KfMatrixNNGL layout;
+    CsLayoutMatrix(&layout, 0.0f, 0.0f);
+    nnMultiplyMatrix(&layout, &layout, &m);
+    p->_DrawProcess(0, &layout);
 }
 
 void RestartAt0(CCsPlayer* p)
