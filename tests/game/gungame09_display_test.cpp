@@ -192,9 +192,10 @@ TEST_F(Gun09DisplayTest, TheSuccessSignShowsInLayerSixteenAfterAScoredLeaderHit)
     g->shot = 1;
     g->leaderShot = 1;
     g->shooter = 0;
-    // The sign's cell (20 to 36 of its scene) scaled by 1.5 at (680, 450).
+    // The sign's cell (20 to 36 of its scene) scaled by 1.5 at (680, 450),
+    // read back with the rows counted from the bottom.
     const auto at = std::make_pair(int((680.0f + 28.0f * 1.5f) * 640.0f / 1360.0f),
-                                   int((450.0f + 28.0f * 1.5f) * 480.0f / 768.0f));
+                                   480 - int((450.0f + 28.0f * 1.5f) * 480.0f / 768.0f));
     game_->Draw();
     render();
     EXPECT_FALSE(near(pixel(at.first, at.second), 255, 0, 255)) << "no sign before the scoring";
