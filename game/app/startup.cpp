@@ -19,6 +19,7 @@
 #include "game/enemies/enemy_mgr.h"
 #include "game/gungames/apple04/gun_game05.h"
 #include "game/gungames/bowling06/gun_game07.h"
+#include "game/gungames/circuit09/gun_game09.h"
 #include "game/gungames/door05/gun_game06.h"
 #include "game/gungames/game00/gun_game01.h"
 #include "game/gungames/heart08/gun_game08.h"
@@ -218,6 +219,7 @@ int TarqMain(int argc, char** argv) {
     GunGame06_InstallHooks();
     GunGame07_InstallHooks();
     GunGame08_InstallHooks();
+    GunGame09_InstallHooks();
     GunGame10_InstallHooks();
     GunGame21_InstallHooks();
     // The last boss's phase objects.
