@@ -245,6 +245,8 @@ def main():
         ("lastboss3_bench", "BM_LastBoss3DrawOnly", "Last boss, third phase, peer frame: the same entries queued by the draw pass alone", one, False),
         ("gungame02_bench", "BM_GunGame02LoopFrame", "Mini game 1: LOOP frame, 2 lit zombies, 84-member crowd, 3 lights, 6 fireworks (to the draw queue)", one, False),
         ("gungame02_bench", "BM_GunGame02DrawOnly", "Mini game 1, peer frame: the same entries queued by the draw pass alone", one, False),
+        ("spider_mgr_bench", "BM_SpiderManagerFrame", "Spider manager: 150 walking, 40 dying, 200 splats, Main and Draw (to the draw queue)", one, False),
+        ("spider_mgr_bench", "BM_SpiderManagerDrawOnly", "Spider manager, peer frame: the same entries queued by Draw alone", one, False),
     )
     for prog, bench, label, cond, has_split in frame_rows:
         b, err = r.get(prog, bench)
@@ -268,6 +270,8 @@ def main():
              "Last boss, third phase: battle frame vs its draw pass alone", one),
             ("gungame02_bench", "BM_GunGame02LoopFrame", "BM_GunGame02DrawOnly",
              "Mini game 1: LOOP frame vs its draw pass alone", one),
+            ("spider_mgr_bench", "BM_SpiderManagerFrame", "BM_SpiderManagerDrawOnly",
+             "Spider manager: frame vs its draw pass alone", one),
             ("game_ui_bench", "BM_GameUIBusyFrame", "BM_GameUIDrawOnly",
              "Interface: busy frame vs the same frame without Main", gl)):
         add(label, val(prog, ours, ms_per_iter), val(prog, peer, ms_per_iter), "ms", cond, inverse=True,
@@ -278,7 +282,7 @@ def main():
                "kelsr_render_bench", "psm_chain_bench", "hy_object3d_bench", "hy_font_bench", "hy_env_sort_bench",
                "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench",
                "screen_pass_bench", "boss_cloth_bench", "enemy_mgr_bench", "game_ui_bench",
-               "lastboss3_bench", "gungame02_bench"}
+               "lastboss3_bench", "gungame02_bench", "spider_mgr_bench"}
     for fname in sorted(os.listdir(args.results)):
         if not fname.endswith(".json") or fname == "libmpeg2_native.json":
             continue

@@ -5,6 +5,14 @@
 // tests write. Spawning is stopped; the crowd is topped up outside the timed
 // part whenever spiders have left it, and the draw entries are dropped after
 // each frame.
+//
+// The peer, BM_SpiderManagerDrawOnly, is the same scene in the same state
+// (the same crowd, dying spiders and splats, posed by one full frame before
+// timing) queueing the same kind of draw entries into the same layer through
+// Draw alone: no creeping, hopping, fading or splat ageing. Both run in one
+// program on one set of layers and banks and both report the entries they
+// queue, so the pair shows what the manager's own stepping adds to the least
+// work that puts this frame in the layer.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -138,13 +146,19 @@ struct Scene {
     }
 };
 
-void BM_SpiderManagerFrame(benchmark::State& state)
+// One frame per iteration: Main and Draw, or Draw alone for the peer.
+void RunFrames(benchmark::State& state, bool logic)
 {
     static Scene scene;
     if (!scene.ok) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
+    // One whole frame first, so that both sides start where a frame leaves
+    // the scene.
+    scene.mgr->Main();
+    scene.mgr->Draw();
+    g_EnvMgr->GetEnv(5)->_cleanupEntry();
     int entries = 0;
     for (auto _ : state) {
         if (scene.mgr->aliveList.size() + scene.mgr->needleList.size() < 140 || scene.mgr->dyingList.size() < 30) {
@@ -152,7 +166,8 @@ void BM_SpiderManagerFrame(benchmark::State& state)
             scene.refill();
             state.ResumeTiming();
         }
-        scene.mgr->Main();
+        if (logic)
+            scene.mgr->Main();
         scene.mgr->Draw();
         entries = g_EnvMgr->GetEnv(5)->GetEntryCount();
         benchmark::DoNotOptimize(entries);
@@ -162,6 +177,12 @@ void BM_SpiderManagerFrame(benchmark::State& state)
     state.counters["spiders"] = double(scene.mgr->aliveList.size() + scene.mgr->needleList.size());
     state.counters["dying"] = double(scene.mgr->dyingList.size());
 }
+
+void BM_SpiderManagerFrame(benchmark::State& state) { RunFrames(state, true); }
 BENCHMARK(BM_SpiderManagerFrame)->Unit(benchmark::kMillisecond);
+
+// The peer: the same frame's draw entries queued by Draw alone.
+void BM_SpiderManagerDrawOnly(benchmark::State& state) { RunFrames(state, false); }
+BENCHMARK(BM_SpiderManagerDrawOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
