@@ -25,12 +25,12 @@ constexpr float kWalkDistance = 6.0f, kEarlyDistance = 3.0f;
 inline std::vector<uint8_t> catcherModel(int nodes)
 {
     const NNS_VEC3 one = {1, 1, 1};
-    std::vector<hytest::NodeSpec> specs = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
+    std::vector<hytest::NodeSpec> nodeList = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
     for (int n = 1; n < nodes; n++)
-        specs.push_back({n <= 2 ? 0 : 1, {0, n <= 2 ? 0.0f : 0.5f, 0}, {0, 0, 0}, one});
+        nodeList.push_back({n <= 2 ? 0 : 1, {0, n <= 2 ? 0.0f : 0.5f, 0}, {0, 0, 0}, one});
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, specs, 1, true, 0.5f));
+    f.setRecord(chunk, hytest::addObject(f, nodeList, 1, true, 0.5f));
     return banktest::izChunk("HMDL", f.build());
 }
 

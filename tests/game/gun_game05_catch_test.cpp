@@ -33,7 +33,7 @@ constexpr float kHeadRightX = 2.0f, kHeadRightY = 6.5f;  // node 18
 std::vector<uint8_t> catcherModel()
 {
     const NNS_VEC3 one = {1, 1, 1};
-    std::vector<hytest::NodeSpec> specs = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
+    std::vector<hytest::NodeSpec> nodeList = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
     for (int n = 1; n < 19; n++) {
         NNS_VEC3 t = {0, 0, 0};
         if (n == 11)
@@ -44,11 +44,11 @@ std::vector<uint8_t> catcherModel()
             t = {0, kHeadLeftY, 0};
         else if (n == 18)
             t = {kHeadRightX, kHeadRightY, 0};
-        specs.push_back({0, t, {0, 0, 0}, one});
+        nodeList.push_back({0, t, {0, 0, 0}, one});
     }
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, specs, 1, true, 0.5f));
+    f.setRecord(chunk, hytest::addObject(f, nodeList, 1, true, 0.5f));
     return banktest::izChunk("HMDL", f.build());
 }
 

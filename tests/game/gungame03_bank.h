@@ -38,24 +38,24 @@ inline NNS_VEC3 nodeOffset(int n)
 inline std::vector<uint8_t> modelChunk(float half, NNS_RGBA colour)
 {
     const NNS_VEC3 one = {1, 1, 1};
-    std::vector<hytest::NodeSpec> specs = {{-1, {0, 0, 0}, {0, 0, 0}, one}, {0, {0, 0, 0}, {0, 0, 0}, one},
+    std::vector<hytest::NodeSpec> nodeList = {{-1, {0, 0, 0}, {0, 0, 0}, one}, {0, {0, 0, 0}, {0, 0, 0}, one},
                                            {1, {0, kHipHeight, 0}, {0, 0, 0}, one}};
     for (int n = 3; n <= 22; n++)
-        specs.push_back({2, nodeOffset(n), {0, 0, 0}, one});
+        nodeList.push_back({2, nodeOffset(n), {0, 0, 0}, one});
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, specs, 0, true, half, colour));
+    f.setRecord(chunk, hytest::addObject(f, nodeList, 0, true, half, colour));
     return banktest::izChunk("HMDL", f.build());
 }
 
 // A motion over frames 0 to `end` moving the hip by (dx, dz) up to frame
 // end - 2 (the last frame shown before a looping motion starts again) and
 // holding there.
-struct MotionSpec {
+struct MotionShape {
     float end;
     float dx, dz;
 };
-inline std::vector<uint8_t> motionChunk(const MotionSpec& m)
+inline std::vector<uint8_t> motionChunk(const MotionShape& m)
 {
     const float at = m.end - 2.0f;
     return motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_X, 2, {{0.0f, 0.0f}, {at, m.dx}, {m.end, m.dx}}},
@@ -64,10 +64,10 @@ inline std::vector<uint8_t> motionChunk(const MotionSpec& m)
 }
 
 // The motions of the bank by entry.
-inline const std::map<int, MotionSpec>& motions()
+inline const std::map<int, MotionShape>& motions()
 {
-    static const std::map<int, MotionSpec> m = [] {
-        std::map<int, MotionSpec> t;
+    static const std::map<int, MotionShape> m = [] {
+        std::map<int, MotionShape> t;
         t[235] = {40, 0, 1.0f};   // rush
         t[213] = {20, 0, 0};      // after the rush
         t[222] = {160, 0, 0};     // attack: a cycle of 159 frames
@@ -120,8 +120,8 @@ inline std::vector<uint8_t> bankBytes()
     b.raw(39, camtest::motionImage({50.0f, 0.0f, 4.0f, 10.0f, 30.0f, 0.0f, 10.0f, 0.0f}));
     for (int o = 0; o < kObjects; o++)
         b.raw(kModelEntry + o, modelChunk(o == 105 ? 2.0f : 1.0f, modelColour(o)));
-    for (const auto& [entry, spec] : motions())
-        b.raw(entry, motionChunk(spec));
+    for (const auto& [entry, motion] : motions())
+        b.raw(entry, motionChunk(motion));
     return b.build();
 }
 

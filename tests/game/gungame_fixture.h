@@ -38,12 +38,12 @@ inline std::vector<uint8_t> nodeModel(const std::vector<KfVectorNNGL>& nodes, NN
                                       float half = 0.5f)
 {
     const NNS_VEC3 one = {1, 1, 1};
-    std::vector<hytest::NodeSpec> specs = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
+    std::vector<hytest::NodeSpec> nodeList = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
     for (const KfVectorNNGL& p : nodes)
-        specs.push_back({0, {p.x, p.y, p.z}, {0, 0, 0}, one});
+        nodeList.push_back({0, {p.x, p.y, p.z}, {0, 0, 0}, one});
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, specs, 1, true, half, colour));
+    f.setRecord(chunk, hytest::addObject(f, nodeList, 1, true, half, colour));
     return banktest::izChunk("HMDL", f.build());
 }
 
