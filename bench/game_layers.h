@@ -5,12 +5,17 @@
 // background. ok is false (error says why) when any of it could not start.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_display.h"
+#include "game/app/data_bank_table.h"
+#include "game/app/data_mgr.h"
+#include "game/app/job_que.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/startup.h"
 #include "game/players/camera/cam_mgr.h"
@@ -22,6 +27,7 @@
 #include "spangle/kernel/hy_spk_spangle_server.h"
 #include "spangle/kernel/hy_spk_transfer.h"
 #include "system/iz_error.h"
+#include "system/iz_fileserver.h"
 #include "system/iz_heap.h"
 #include "toolkit/task/ml_task.h"
 
@@ -111,6 +117,64 @@ struct GameLayers {
             _spkHeapSystemFinish();
         }
     }
+};
+
+// A folder of its own for the banks a benchmark writes, served as "data+"
+// through the file server, the job queue and the data manager; the banks
+// are freed and the folder removed with its files at the end.
+struct BankFolder {
+    std::string dir;
+    bool started = false;
+
+    // Makes the folder and starts the servers; false when it cannot.
+    bool Open(const char* tag)
+    {
+        std::string name = std::string("/tmp/arcade-bench-") + tag + "XXXXXX";
+        std::vector<char> tmpl(name.begin(), name.end());
+        tmpl.push_back('\0');
+        if (mkdtemp(tmpl.data()) == nullptr)
+            return false;
+        dir = tmpl.data();
+        IzFileServerInitLibrary();
+        IzFileServerInit();
+        IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir + "/").c_str(), 0);
+        JobMgr_Init();
+        DataMgr_Init();
+        DataMgr_SetLanguage(0);
+        started = true;
+        return true;
+    }
+    // Writes the bank's file and loads it; false when either fails.
+    bool Load(int bank, const std::vector<uint8_t>& bytes) const
+    {
+        FILE* f = fopen((dir + "/" + DataBankTypeTable[bank].name + ".bnk").c_str(), "wb");
+        if (f == nullptr)
+            return false;
+        const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        fclose(f);
+        if (!written)
+            return false;
+        g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
+        g_pJobMgr->Flush();
+        return DataMgr_IsLoadDataBank(bank) != 0;
+    }
+    // Frees the banks and removes the folder; safe twice.
+    void Close()
+    {
+        if (started) {
+            g_pJobMgr->ReqFreeAllDataBank();
+            g_pJobMgr->Flush();
+            DataMgr_Finish();
+            JobMgr_Finish();
+            IzFileServerFinish();
+            started = false;
+        }
+        std::error_code ec;
+        if (!dir.empty() && std::filesystem::remove_all(dir, ec) == static_cast<std::uintmax_t>(-1))
+            fprintf(stderr, "could not remove %s\n", dir.c_str());
+        dir.clear();
+    }
+    ~BankFolder() { Close(); }
 };
 
 }  // namespace benchlayers

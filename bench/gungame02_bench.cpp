@@ -72,23 +72,12 @@ int KillAll() { return 1; }
 
 struct Scene {
     benchlayers::GameLayers base;
-    std::string dir;
     MlTaskSystem tasks;
     MlTask* root = nullptr;
     CGunGame02* game = nullptr;
-    bool banks = false;
+    benchlayers::BankFolder folder;
     bool ok = false;
     std::string error = base.error;
-
-    bool write(int bank, const std::vector<uint8_t>& bytes) const
-    {
-        FILE* f = fopen((dir + "/" + DataBankTypeTable[bank].name + ".bnk").c_str(), "wb");
-        if (f == nullptr)
-            return false;
-        const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        fclose(f);
-        return ok;
-    }
 
     Scene()
     {
@@ -99,30 +88,14 @@ struct Scene {
         MiniGame_SetCalls(&quiet);
         const GunFxCalls calls = {Create, Kill, Alive, Move, nullptr, Move, Ray, nullptr, nullptr};
         GunFx_SetCalls(&calls);
-        char tmpl[] = "/tmp/arcade-bench-g02XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) {
+        if (!folder.Open("g02")) {
             error = "bank folder";
             return;
         }
-        dir = tmpl;
-        IzFileServerInitLibrary();
-        IzFileServerInit();
-        IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir + "/").c_str(), 0);
-        JobMgr_Init();
-        DataMgr_Init();
-        DataMgr_SetLanguage(0);
-        banks = true;
-        if (!write(GUN02_BANK, g02test::showBank()) || !write(GUN02_SPRITE_BANK, g02test::spriteBank(true))) {
-            error = "bank files";
+        if (!folder.Load(GUN02_BANK, g02test::showBank()) ||
+            !folder.Load(GUN02_SPRITE_BANK, g02test::spriteBank(true))) {
+            error = "show banks";
             return;
-        }
-        for (int bank : {int(GUN02_BANK), int(GUN02_SPRITE_BANK)}) {
-            g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
-            g_pJobMgr->Flush();
-            if (!DataMgr_IsLoadDataBank(bank)) {
-                error = "show banks";
-                return;
-            }
         }
         root = new MlTask(&tasks);
         game = new CGunGame02(root, GUN02_GAME_NO, 2, 0);
@@ -143,18 +116,7 @@ struct Scene {
         delete game;
         tasks.KillAllTask();
         tasks.ExecCleanUp();
-        if (banks) {
-            g_pJobMgr->ReqFreeAllDataBank();
-            g_pJobMgr->Flush();
-            DataMgr_Finish();
-            JobMgr_Finish();
-            IzFileServerFinish();
-        }
-        if (!dir.empty()) {
-            const std::string cmd = "rm -rf '" + dir + "'";
-            if (system(cmd.c_str()) != 0)
-                fprintf(stderr, "could not remove %s\n", dir.c_str());
-        }
+        folder.Close();
         GunFx_SetCalls(nullptr);
         MiniGame_SetCalls(nullptr);
     }

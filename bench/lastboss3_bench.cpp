@@ -45,7 +45,6 @@ constexpr int kBalls = 18;
 
 struct Scene {
     benchlayers::GameLayers base;
-    std::string dir;
     SpkEssenceServer* essences = nullptr;
     AckMomServer* moms = nullptr;
     CAcvMgr acv{nullptr};
@@ -53,19 +52,9 @@ struct Scene {
     MlTask* root = nullptr;
     CMiniGame* owner = nullptr;
     CLastBoss03* ctrl = nullptr;
-    bool banks = false;
+    benchlayers::BankFolder folder;
     bool ok = false;
     std::string error = base.error;
-
-    bool write(int bank, const std::vector<uint8_t>& bytes) const
-    {
-        FILE* f = fopen((dir + "/" + DataBankTypeTable[bank].name + ".bnk").c_str(), "wb");
-        if (f == nullptr)
-            return false;
-        const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        fclose(f);
-        return ok;
-    }
 
     Scene()
     {
@@ -82,31 +71,14 @@ struct Scene {
         g_AcvMgr = &acv;
         g_CPauseMgr.Init();
 
-        char tmpl[] = "/tmp/arcade-bench-lb3XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) {
+        if (!folder.Open("lb3")) {
             error = "bank folder";
             return;
         }
-        dir = tmpl;
-        IzFileServerInitLibrary();
-        IzFileServerInit();
-        IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir + "/").c_str(), 0);
-        JobMgr_Init();
-        DataMgr_Init();
-        DataMgr_SetLanguage(0);
-        banks = true;
-        if (!write(lb3test::kBank, lb3test::bossBankBytes()) ||
-            !write(lb3test::kSpriteBank, lb3test::spriteBankBytes())) {
-            error = "bank files";
+        if (!folder.Load(lb3test::kBank, lb3test::bossBankBytes()) ||
+            !folder.Load(lb3test::kSpriteBank, lb3test::spriteBankBytes())) {
+            error = "phase banks";
             return;
-        }
-        for (int bank : {lb3test::kBank, lb3test::kSpriteBank}) {
-            g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
-            g_pJobMgr->Flush();
-            if (!DataMgr_IsLoadDataBank(bank)) {
-                error = "phase banks";
-                return;
-            }
         }
         HyCamera* cam = g_CamMgr->GetCamera(5);
         const KfVectorNNGL p = KfVectorPoint(0, 200, 0), t = KfVectorPoint(0, 200, -100),
@@ -146,18 +118,7 @@ struct Scene {
         }
         tasks.KillAllTask();
         tasks.ExecCleanUp();
-        if (banks) {
-            g_pJobMgr->ReqFreeAllDataBank();
-            g_pJobMgr->Flush();
-            DataMgr_Finish();
-            JobMgr_Finish();
-            IzFileServerFinish();
-        }
-        if (!dir.empty()) {
-            const std::string cmd = "rm -rf '" + dir + "'";
-            if (system(cmd.c_str()) != 0)
-                fprintf(stderr, "could not remove %s\n", dir.c_str());
-        }
+        folder.Close();
         g_AcvMgr = nullptr;
         delete moms;
         SpkEraseDefaultEssenceServer();

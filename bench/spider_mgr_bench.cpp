@@ -36,23 +36,12 @@ namespace {
 
 struct Scene {
     benchlayers::GameLayers base;
-    std::string dir;
     CFrameRateMgr rate;
     SharedPointer<CSpiderManager> mgr;
     SharedPointer<CPathManager> graph;
-    bool banks = false;
+    benchlayers::BankFolder folder;
     bool ok = false;
     std::string error = base.error;
-
-    bool write(int bank, const std::vector<uint8_t>& bytes) const
-    {
-        FILE* f = fopen((dir + "/" + DataBankTypeTable[bank].name + ".bnk").c_str(), "wb");
-        if (f == nullptr)
-            return false;
-        const bool good = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        fclose(f);
-        return good;
-    }
 
     Scene()
     {
@@ -60,30 +49,14 @@ struct Scene {
             return;
         rate.frameScale = 2.0f;
         pFrameRateMgr = &rate;
-        char tmpl[] = "/tmp/arcade-bench-spiderXXXXXX";
-        if (mkdtemp(tmpl) == nullptr) {
+        if (!folder.Open("spider")) {
             error = "bank folder";
             return;
         }
-        dir = tmpl;
-        IzFileServerInitLibrary();
-        IzFileServerInit();
-        IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir + "/").c_str(), 0);
-        JobMgr_Init();
-        DataMgr_Init();
-        DataMgr_SetLanguage(0);
-        banks = true;
-        if (!write(SPIDER_BANK, spider15bank::bank126()) || !write(SPIDER_GATE_BANK, spider15bank::bank58(true))) {
-            error = "bank files";
+        if (!folder.Load(SPIDER_BANK, spider15bank::bank126()) ||
+            !folder.Load(SPIDER_GATE_BANK, spider15bank::bank58(true))) {
+            error = "spider banks";
             return;
-        }
-        for (int bank : {SPIDER_BANK, SPIDER_GATE_BANK}) {
-            g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
-            g_pJobMgr->Flush();
-            if (!DataMgr_IsLoadDataBank(bank)) {
-                error = "spider banks";
-                return;
-            }
         }
         KfRandomSeedI(15);
         mgr = ObjectFactory::GetObject<CSpiderManager>();
@@ -110,18 +83,7 @@ struct Scene {
     {
         mgr = SharedPointer<CSpiderManager>();
         graph = SharedPointer<CPathManager>();
-        if (banks) {
-            g_pJobMgr->ReqFreeAllDataBank();
-            g_pJobMgr->Flush();
-            DataMgr_Finish();
-            JobMgr_Finish();
-            IzFileServerFinish();
-        }
-        if (!dir.empty()) {
-            const std::string cmd = "rm -rf '" + dir + "'";
-            if (system(cmd.c_str()) != 0)
-                fprintf(stderr, "could not remove %s\n", dir.c_str());
-        }
+        folder.Close();
         pFrameRateMgr = nullptr;
     }
 
