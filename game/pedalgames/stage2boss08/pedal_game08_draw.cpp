@@ -1,0 +1,171 @@
+// What game 20 queues each frame: the camera update, the backdrop, the
+// windmills, the star with its side parts and shadow, the swarm, the bats
+// and the splash animations.
+#include "game/pedalgames/stage2boss08/pedal_game08.h"
+#include "game/players/camera/camera_ctrl.h"
+#include "game/render/env_mgr.h"
+#include "graphics/hy_camera.h"
+#include "graphics/hy_env.h"
+#include "graphics/hy_model.h"
+#include "graphics/hy_object3d.h"
+#include "graphics/hy_screen.h"
+
+namespace {
+
+const KfRotationNNGL kNoTurn = {0, 0, 0, 0};
+
+HyEnv* Layer(int n) { return g_EnvMgr ? g_EnvMgr->SetEnv(n) : nullptr; }
+
+// The world point on layer 5's screen in interface units (1360 x 768);
+// false when it cannot be projected.
+bool ToInterface(const KfVectorNNGL& world, float* x, float* y)
+{
+    HyEnv* env = Layer(5);
+    if (!env || !env->m_camera || !env->m_screen)
+        return false;
+    KfMatrixNNGL unit;
+    KfUnitMatrix(&unit);
+    float sx = 0, sy = 0;
+    if (!env->m_camera->CalculateProjection(&unit, &world, &sx, &sy, env->m_screen))
+        return false;
+    const float w = env->m_screen->GetWidth(), h = env->m_screen->GetHeight();
+    if (w <= 0.0f || h <= 0.0f)
+        return false;
+    *x = sx * CS_LAYOUT_WIDTH / w;
+    *y = sy * CS_LAYOUT_HEIGHT / h;
+    return true;
+}
+
+// A sprite at a point of the interface, drawn in layer 16; layer 5 current after.
+void DrawSpriteAt(CCsPlayer& sprite, float x, float y)
+{
+    if (sprite.visible && Layer(16)) {
+        KfMatrixNNGL m;
+        CsTranslation(&m, x, y, 0.0f);
+        sprite._DrawProcess(0, &m);
+    }
+    Layer(5);
+}
+
+}  // namespace
+
+void CBat::DrawBat()
+{
+    rotation = g_rot;
+    if (!model)
+        return;
+    if (state == BAT_FLYING || state == BAT_AT_CAMERA) {
+        model->Draw(&position, &rotation, &scale);
+        if (PedalEffectAlive(fxId)) {
+            PedalSetEffectPos(fxId, position);
+            PedalSetEffectScl(fxId, scale);
+            PedalSetEffectRot(fxId, rotation.x, rotation.y, rotation.z);
+        }
+        float x, y;
+        if (scene && ToInterface(position, &x, &y))
+            DrawSpriteAt(sprite, x, y);
+    } else if (state == BAT_SHOT) {
+        model->Draw(&position, &rotation, &scale);
+    }
+}
+
+void CDevilon::Draw()
+{
+    if (!Layer(5))
+        return;
+    PlaceParts();
+    const KfVectorNNGL one = KfVectorPoint(1, 1, 1);
+    const KfVectorNNGL two = KfVectorPoint(2, 2, 2);
+    for (int i = 0; i < DEVILON_NUM; i++) {
+        if (model) {
+            HyMotion* m = alive[i] ? flyMotion : fallMotion;
+            if (m) {
+                model->SetMotion(m);
+                model->SetFrameMotion(frame[i]);
+            }
+            model->Draw(&sphere[i].center, &g_rot, &one);
+        }
+        if (falling[i]) {
+            falling[i] = false;
+            const KfVectorNNGL& c = sphere[i].center;
+            PedalStartEffect(fxId[i], PEDALGAME08_BANK, 2, 19, 5, c.x, c.y, c.z);
+        }
+        if (PedalEffectAlive(fxId[i])) {
+            PedalSetEffectPos(fxId[i], sphere[i].center);
+            PedalSetEffectScl(fxId[i], two);
+            PedalSetEffectRot(fxId[i], g_rot.x, g_rot.y, g_rot.z);
+        }
+    }
+}
+
+void CPedalGame08::Draw()
+{
+    if (phase < MG_RETRYBONUS || phase > MG_CLOSE)
+        return;
+    if (!Layer(5))
+        return;
+    if (camera)
+        camera->Draw();
+    Layer(5);
+    const KfVectorNNGL one = KfVectorPoint(1, 1, 1);
+    if (phase <= MG_LOOP) {
+        for (CBat* bat : bats)
+            bat->DrawBat();
+        for (int i = 0; i < 3; i++)
+            if (backdrop[i])
+                backdrop[i]->Draw(&stageOffset, &kNoTurn, &one);
+        if (backdrop[3])
+            backdrop[3]->Draw(&stageOffset, &kNoTurn, &one);
+        for (int w = 0; w < 3; w++) {
+            const Windmill& m = mill[w];
+            if (windmillModel[w] && m.visible && (!m.falling || m.fallCount % 2 == 1))
+                windmillModel[w]->Draw(&m.pos, &m.rot, &m.scale);
+        }
+        if (star && star->state != STAR_ENDED) {
+            CStar& s = *star;
+            if (s.sideParts && s.starPhase != 2) {
+                KfRotationNNGL turn = {0, 0, static_cast<int32_t>(20.0f * s.position.x), 0};
+                const KfVectorNNGL stretch = KfVectorPoint(1, 4, 1);
+                for (int node : {6, 48}) {
+                    KfVectorNNGL at;
+                    if (s.BodyNode(node, &at))
+                        s.sideParts->Draw(&at, &turn, &stretch);
+                }
+            }
+            if (s.body)
+                s.body->Draw(&s.matrix);
+            if (s.shadow)
+                s.shadow->Draw(&s.shadowPos, &s.shadowRot, &s.shadowScale);
+            float x, y;
+            if (s.starPhase == 2 && s.screenState == STAR_ON_PATH && s.bodyMotion != s.hurtMotion && s.scene &&
+                ToInterface(s.position, &x, &y))
+                DrawSpriteAt(s.sprite, x, y);
+        }
+        if (devilon)
+            devilon->Draw();
+        if (phase == MG_READY || phase == MG_LOOP) {
+            for (int p = 0; p < 2; p++) {
+                if (splashDone[p])
+                    continue;
+                if (Layer(16)) {
+                    CsDraw(&splash[2 * p], nullptr);
+                    CsDraw(&splash[2 * p + 1], nullptr);
+                }
+                Layer(5);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < 3; i++)
+        if (backdrop[i])
+            backdrop[i]->Draw(&stageOffset, &kNoTurn, &one);
+    if (backdrop[3]) {
+        KfVectorNNGL at = stageOffset + KfVectorPoint(0, 0, 150);
+        at.w = 1.0f;
+        const KfVectorNNGL big = KfVectorPoint(1.3f, 1.3f, 1.3f);
+        backdrop[3]->Draw(&at, &kNoTurn, &big);
+    }
+    for (int w = 0; w < 3; w++)
+        if (windmillModel[w] && mill[w].visible)
+            windmillModel[w]->Draw(&mill[w].pos, &mill[w].rot, &mill[w].scale);
+}
