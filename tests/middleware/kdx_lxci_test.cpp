@@ -289,6 +289,9 @@ TEST_F(LxciTest, StopAndCloseWaitForAReadInFlight)
     LXCI_HANDLE g = openCollected("f");
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(lxCiReqRd(g, 1, buf.data()), 1);
+    // Close waits for that read: the worker must not write into buf after it
+    // is freed at the end of this test.
+    lxCiClose(g);
     EXPECT_TRUE(err.messages().empty());
 }
 
