@@ -1,0 +1,85 @@
+// Mini game 22, the scrolling race: the players' characters cross a course
+// of stage segments that move past the camera, collecting hearts. This file
+// holds the game's members, their construction, the reset of the play
+// values with the per-level heart target, the freeing of the 2-D elements
+// and effects, and the teardown in member order. The characters are shared
+// by the game and every segment and live until the last of them lets go.
+#pragma once
+
+#include <cstdint>
+
+#include "game/hud/cs_player.h"
+#include "game/pedalgames/pedal_frame.h"
+#include "game/pedalgames/race10/race_objects.h"
+#include "game/pedalgames/race10/race_stage.h"
+#include "game/pedalgames/shared_pointer.h"
+
+class AckTrunk;
+class CAvpVizovezo;
+class CCameraCtrl;
+class CCsTextureCrops;
+
+inline constexpr int PEDALGAME10_GAME_NO = 22;
+inline constexpr int PEDALGAME10_SPRITE_NUM = 8;
+inline constexpr int PEDALGAME10_SCENE_NUM = 6;
+inline constexpr int PEDALGAME10_EFFECT_NUM = 4;
+// The game's block of effect-player ids.
+inline constexpr int PEDALGAME10_FX_FIRST = 26000;
+inline constexpr int PEDALGAME10_FX_LAST = 26046;
+// Distance between the origins of consecutive segments.
+inline constexpr float PEDALGAME10_STAGE_LENGTH = 265.3342f;
+// The heart target a game starts from when its player mode or level lies
+// outside the table.
+inline constexpr int32_t PEDALGAME10_DEFAULT_TARGET = 25;
+
+class CPedalGame10 : public CPedalGameFrame {
+public:
+    CPedalGame10(MlTask* parent, int gameNo, signed char playerMode, signed char level);
+    // Clear, then the sprite players, the end-scene objects, the segments
+    // (next, current, previous), player 2's and player 1's character and the
+    // camera control in this order.
+    ~CPedalGame10() override;
+
+    bool PhaseMain() override;
+
+    // Drops the game's characters, current and next segments, camera control
+    // and end-scene objects (the previous segment stays), resets the play
+    // values and forgets the crops, scenes and effects without freeing them;
+    // the heart target from the table by player mode and level.
+    void ParamReset();
+    // Switches layer 5's fog off, kills the game's effect ids and frees the
+    // scenes, the crops and the effect pairs (trunk before package).
+    void Clear();
+
+    // Heart targets of levels 0 to 15: one player, both players.
+    static const int32_t s_heartTarget[2][16];
+
+    int32_t heartTarget;
+    int32_t stageChange[4];  // moving-on flag, its value now and a frame ago, spare
+    int32_t stageNo;
+    float stageLength;
+    int32_t playWord;
+    int32_t phaseChanges;
+    int32_t phaseChangeStage[2];
+    SharedPointer<CCameraCtrl> camera;
+    SharedPointer<CTovin> tovin;
+    SharedPointer<CTovina> tovina;
+    SharedPointer<P10_Stage> prevStage;
+    SharedPointer<P10_Stage> curStage;
+    SharedPointer<P10_Stage> nextStage;
+    SharedPointer<CBackGround> endScene[2];
+    SharedPointer<CBackGround> endSceneArray[3];
+    uint8_t startSePending;
+    uint8_t setupPending;
+    uint8_t newStageAllowed;
+    uint8_t newStageHearts;
+    CCsTextureCrops* crops;  // owned
+    CCsPlayer sprites[PEDALGAME10_SPRITE_NUM];
+    CellSprite::CScene* scenes[PEDALGAME10_SCENE_NUM];  // owned
+    int32_t laneMarks[4];
+    CAvpVizovezo* effectPackage[PEDALGAME10_EFFECT_NUM];  // owned
+    AckTrunk* effectTrunk[PEDALGAME10_EFFECT_NUM];        // owned
+};
+
+// Registers CPedalGame10 as the task of mini game 22.
+void PedalGame10_InstallHooks();
