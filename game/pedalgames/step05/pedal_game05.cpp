@@ -278,15 +278,7 @@ void CPedalGame05::PhaseInit()
     turnTimer = 0;
     phraseIndex = 0;
     endSoundTimer = 0;
-    setNo = int(KfRandomI(3));
-    if (setNo < 0 || setNo >= PEDALGAME05_SETS)
-        setNo = 0;
-    std::memcpy(pattern, FootStep_All[setNo], sizeof(pattern));
-    for (int r = 0; r < PEDALGAME05_PHRASES; r++)
-        for (int k = 0; k < PEDALGAME05_MOTION_COLS; k++)
-            motionList[r][k] = FootMotion[setNo][r][k];
-    for (int k = 0; k < PEDALGAME05_MOTION_COLS; k++)
-        motionList[PEDALGAME05_PHRASES][k] = 1;
+    UseSet(int(KfRandomI(3)));
     Init();
     Load();
     leaderStart = 1;
@@ -294,6 +286,17 @@ void CPedalGame05::PhaseInit()
     leaderMode = 0;
     RestartLeader(LEAD_SETUP);
     gaugeSteps = PedalTargetCount(GetDifficultyNum());
+}
+
+void CPedalGame05::UseSet(int s)
+{
+    setNo = s >= 0 && s < PEDALGAME05_SETS ? s : 0;
+    std::memcpy(pattern, FootStep_All[setNo], sizeof(pattern));
+    for (int r = 0; r < PEDALGAME05_PHRASES; r++)
+        for (int k = 0; k < PEDALGAME05_MOTION_COLS; k++)
+            motionList[r][k] = FootMotion[setNo][r][k];
+    for (int k = 0; k < PEDALGAME05_MOTION_COLS; k++)
+        motionList[PEDALGAME05_PHRASES][k] = 1;
 }
 
 void CPedalGame05::PlayFrame()

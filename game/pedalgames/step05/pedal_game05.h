@@ -103,6 +103,8 @@ public:
     void Player1MotionContrl();
     void Player2MotionContrl();
 
+    // Copies set s of the tables into the pattern and the motion list.
+    void UseSet(int s);
     // The gauge step of the level and mode.
     float GetDifficultyNum() const;
     // The track's end: the last step's marker x + 60 (slots 1 to 31 of player
