@@ -247,6 +247,12 @@ int PedalStartEffect(int id, int bank, int effect, int resource, int layer, floa
 {
     if (g_calls.isAlive(id))
         return 0;
+    return PedalCreateEffect(id, bank, effect, resource, layer, x, y, z);
+}
+
+int PedalCreateEffect(int id, int bank, int effect, int resource, int layer, float x, float y, float z,
+                      int packageFlag)
+{
     SAcrPlayCreateParam p = {};
     p.id = id;
     p.kind = 0;
@@ -256,7 +262,7 @@ int PedalStartEffect(int id, int bank, int effect, int resource, int layer, floa
     p.package = nullptr;
     p.trunkNo = 0;
     p.layer = layer;
-    p.loop = 0;
+    p.loop = packageFlag;
     p.pos[0] = x;
     p.pos[1] = y;
     p.pos[2] = z;

@@ -91,6 +91,11 @@ void PedalSetGlobalAmbient(int scene, float r, float g, float b);
 // player with the id is alive; then builds the pending shaders. 1 when a
 // player was made, 0 when the id was alive or the table is full.
 int PedalStartEffect(int id, int bank, int effect, int resource, int layer, float x, float y, float z);
+// The same without the test for a live player of the id: always makes one
+// (1), or 0 when the table is full; `packageFlag` is the record's package
+// flag.
+int PedalCreateEffect(int id, int bank, int effect, int resource, int layer, float x, float y, float z,
+                      int packageFlag = 0);
 // The same in layer 15, 180 units further along z (the front effects).
 int PedalStartEffectPre(int id, int bank, int effect, int resource, float x, float y, float z);
 
