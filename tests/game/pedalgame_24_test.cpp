@@ -1,13 +1,15 @@
 // Mini game 24 entered through the game manager over the simulated cabinet:
 // with no input it runs the base's phases to the end on its 5940 play
-// frames, frame for frame as a plain mini-game base would, and the game
-// manager books the failure.
+// frames, frame for frame as a plain mini-game base would apart from the
+// end-show flag it raises in the end phases, and the game manager books the
+// failure. Its Main runs the base in every phase, also while paused.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
 
 #include "game/app/mini_game_tbl.h"
+#include "game/app/pause_mgr.h"
 #include "game/minigame/mini_game.h"
 #include "game/pedalgames/pedalgame21/pedal_game21.h"
 #include "tests/game/game_mgr_fixture.h"
@@ -46,6 +48,7 @@ void PrintTo(const Snapshot& s, std::ostream* os)
 // What one run of game 24 showed.
 struct GameRun {
     std::vector<Snapshot> frames;
+    std::vector<int32_t> endShow;  // the end-show flag after each frame
     bool wasPedalGame = false;
     int endState = -1;
     int livesLost = 0;
@@ -105,8 +108,10 @@ protected:
         EXPECT_EQ(game->playerMode, 0);
         for (int i = 0; i < 7000 && gm()->miniGame; i++) {
             playFrame();
-            if (gm()->miniGame)
+            if (gm()->miniGame) {
                 run.frames.push_back(Snapshot(*gm()->miniGame));
+                run.endShow.push_back(gm()->miniGame->endWorkDone);
+            }
         }
         run.endState = gm()->state;
         run.livesLost = lives - gm()->life[0];
@@ -194,6 +199,55 @@ TEST_F(PedalGame24Test, EveryFrameMatchesThePlainBase)
         ASSERT_EQ(pedal.frames[i], plain.frames[i]) << "frame " << i;
     EXPECT_EQ(pedal.endState, plain.endState);
     EXPECT_EQ(pedal.livesLost, plain.livesLost);
+
+    // The end-show flag: game 24 raises it in the failure phase and keeps it
+    // to the end; the plain base never does.
+    bool failedSeen = false;
+    for (size_t i = 0; i < pedal.frames.size(); i++) {
+        const int phase = pedal.frames[i].phase;
+        if (phase <= MG_LOOP)
+            ASSERT_EQ(pedal.endShow[i], 0) << "frame " << i;
+        if (failedSeen)
+            ASSERT_EQ(pedal.endShow[i], 1) << "frame " << i << " phase " << phase;
+        failedSeen = failedSeen || phase == MG_FAILED;
+        ASSERT_EQ(plain.endShow[i], 0) << "frame " << i;
+    }
+    EXPECT_TRUE(failedSeen);
+    EXPECT_EQ(pedal.endShow.back(), 1);
+}
+
+// Main raises the end-show flag in phases 9 and 10 only when it is 0, and
+// the base's phase machine runs in every one of these frames, paused or not.
+TEST_F(PedalGame24Test, MainMarksTheEndShowInPhasesNineAndTenAndAlwaysRunsTheBase)
+{
+    PedalGame21_InstallHooks();
+    const struct {
+        int8_t phase;
+        bool paused;
+        int32_t before, after;
+    } rows[] = {
+        {MG_SUCCESS, false, 0, 1}, {MG_SUCCESS, true, 0, 1}, {MG_FAILED, false, 0, 1}, {MG_FAILED, true, 0, 1},
+        {MG_SUCCESS, false, 2, 2}, {MG_FAILED, true, 5, 5},  {MG_LOOP, false, 0, 0},   {MG_LOOP, true, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "phase " << int(r.phase) << (r.paused ? " paused" : "") << " flag "
+                                        << r.before);
+        CMiniGame* game = MiniGame_New(root, PEDALGAME21_GAME_NO, 0, 0);
+        ASSERT_NE(dynamic_cast<CPedalGame21*>(game), nullptr);
+        game->phase = game->nextPhase = r.phase;
+        game->phaseTimer = 100.0f;
+        game->timeLeft = 1000.0f;
+        game->endWorkDone = r.before;
+        g_CPauseMgr.paused = r.paused ? 1 : 0;
+        game->Main();
+        g_CPauseMgr.paused = 0;
+        EXPECT_EQ(game->endWorkDone, r.after);
+        if (r.phase == MG_LOOP)
+            EXPECT_LT(game->timeLeft, 1000.0f) << "the play phase counted down";
+        else
+            EXPECT_LT(game->phaseTimer, 100.0f) << "the end phase counted down";
+        delete game;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ CPedalGame21::~CPedalGame21() = default;
 
 void CPedalGame21::Main()
 {
+    // No pause test: the end phases mark their show begun at once, and the
+    // base runs in every phase.
+    if ((phase == MG_SUCCESS || phase == MG_FAILED) && endWorkDone == 0)
+        endWorkDone = 1;
     CMiniGame::Main();
 }
 

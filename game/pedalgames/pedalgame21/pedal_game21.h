@@ -1,5 +1,6 @@
 // Mini game 24: a game without content of its own. It runs the base's phase
-// machine unchanged, draws nothing and has no fields beyond the base's.
+// machine, marks the end show begun in the success and failure phases, draws
+// nothing and has no fields beyond the base's.
 #pragma once
 
 #include "game/minigame/mini_game.h"
@@ -9,6 +10,8 @@ public:
     CPedalGame21(MlTask* parent, int gameNo, signed char playerMode, signed char level);
     ~CPedalGame21() override;
 
+    // Sets the end-show flag to 1 in phases 9 and 10 when it is 0, then
+    // runs the base's Main, in every phase and also while paused.
     void Main() override;
     // Makes layer 5 the current drawing environment when it can render;
     // queues nothing.
