@@ -38,8 +38,11 @@ void drawAt(HyObject3D* o, const KfVectorNNGL& pos, const KfRotationNNGL& r, con
         o->Draw(&pos, &r, &scl);
 }
 
+// A motion item of the bank; an item of another kind counts as missing.
 HyMotion* motion(int item)
 {
+    if (DataMgr_GetKind(B, item) != DATA_KIND_HMOT)
+        return nullptr;
     return static_cast<HyMotion*>(PedalGetData(B, item));
 }
 
@@ -125,7 +128,9 @@ void CPedalGame04::Load()
 
     if (cameraCtrl) {
         const int item = playerMode == 0 ? 23 : playerMode == 1 ? 24 : 22;
-        HyCameraMotion* cm = static_cast<HyCameraMotion*>(PedalGetData(B, item));
+        HyCameraMotion* cm = DataMgr_GetKind(B, item) == DATA_KIND_HCAM
+                                 ? static_cast<HyCameraMotion*>(PedalGetData(B, item))
+                                 : nullptr;
         cameraCtrl->motion = cm;
         if (cameraCtrl->mode != 4) {
             if (cm)
@@ -189,6 +194,10 @@ void CPedalGame04::Clear()
         list[0] = list[1] = nullptr;
 
     cameraCtrl = SharedPointer<CCameraCtrl>();
+    // Every effect the game starts lies in its own block.
+    for (int id = P04FX_FIRST; id <= P04FX_LAST; id++)
+        if (PedalEffectAlive(id))
+            PedalKillEffect(id);
 
     if (HyCamera* cam = CameraCtrl_GetLayerCamera()) {
         cam->SetNNFovy(0x1fff);
