@@ -43,16 +43,8 @@ constexpr float kBlinkEvery = 30.0f;
 
 float Scale() { return FrameRateMgr_GetScale(); }
 
-KfVectorNNGL point(float x, float y, float z)
-{
-    KfVectorNNGL v;
-    v.Set(x, y, z);
-    v.w = 1.0f;
-    return v;
-}
-
 // Where a player's game stars start.
-KfVectorNNGL starFrom(int q) { return q == 0 ? point(-1.0f, 1.5f, 1.0f) : point(1.0f, 1.2f, 0.8f); }
+KfVectorNNGL starFrom(int q) { return q == 0 ? KfVectorPoint(-1.0f, 1.5f, 1.0f) : KfVectorPoint(1.0f, 1.2f, 0.8f); }
 
 int clampPhrase(int r) { return std::clamp(r, 0, PEDALGAME05_PHRASES - 1); }
 
@@ -152,13 +144,13 @@ CPedalGame05::CPedalGame05(MlTask* parent, int gameNo, signed char playerMode, s
       stageMotions{}, leaderMotions{}, dancerMotions{}, crops(nullptr), scenes{}
 {
     for (int q = 0; q < 2; q++) {
-        cursor[q] = point(0.0f, 0.0f, 0.0f);
-        wipe[q] = point(0.0f, 0.0f, 0.0f);
+        cursor[q] = KfVectorPoint(0.0f, 0.0f, 0.0f);
+        wipe[q] = KfVectorPoint(0.0f, 0.0f, 0.0f);
     }
     spin.Set(0, 0, 0);
     spin.reserved = 0;
-    camPos = point(0.0f, 2.2f, 5.3f);
-    camTarget = point(0.0f, 0.7f, -5.0f);
+    camPos = KfVectorPoint(0.0f, 2.2f, 5.3f);
+    camTarget = KfVectorPoint(0.0f, 0.7f, -5.0f);
     Init();
 }
 
@@ -207,12 +199,12 @@ void CPedalGame05::Init()
     lock[0] = lock[1] = 0;
     wipeActive[0] = wipeActive[1] = 0;
     for (int q = 0; q < 2; q++) {
-        wipe[q] = point(0.0f, 0.0f, 0.0f);
+        wipe[q] = KfVectorPoint(0.0f, 0.0f, 0.0f);
         dancerState[q] = DANCER_STANDING;
         dancerSub[q] = SUB_IDLE;
     }
-    cursor[0] = point(kTrackX, kTrackY, 0.0f);
-    cursor[1] = point(kTrackX, playerMode == 2 ? kTrackY2 : 0.0f, 0.0f);
+    cursor[0] = KfVectorPoint(kTrackX, kTrackY, 0.0f);
+    cursor[1] = KfVectorPoint(kTrackX, playerMode == 2 ? kTrackY2 : 0.0f, 0.0f);
     for (int q = 0; q < 2; q++) {
         const float y = q == 1 && playerMode == 2 ? kTrackY2 : kTrackY;
         for (int r = 0; r < PEDALGAME05_PHRASES; r++) {
@@ -221,14 +213,14 @@ void CPedalGame05::Init()
                 revealed[q][r][c] = 0;
                 missed[q][r][c] = 0;
                 pending[q][r][c] = 1;
-                markerPos[q][r][c] = point(kTrackX + kSlotWidth * float(c), y, 0.0f);
+                markerPos[q][r][c] = KfVectorPoint(kTrackX + kSlotWidth * float(c), y, 0.0f);
             }
             doneFlag[q][r] = 0;
         }
     }
     // Drawing: the camera, the spin, the pulse and the scroll start afresh.
-    camPos = point(0.0f, 2.2f, 5.3f);
-    camTarget = point(0.0f, 0.7f, -5.0f);
+    camPos = KfVectorPoint(0.0f, 2.2f, 5.3f);
+    camTarget = KfVectorPoint(0.0f, 0.7f, -5.0f);
     spin.Set(0, 0, 0);
     pulse = 0.0f;
     pulseGrow = 1;

@@ -42,21 +42,7 @@ constexpr float kWipeLead = 125.0f;
 
 float Scale() { return FrameRateMgr_GetScale(); }
 
-KfVectorNNGL vec(float x, float y, float z)
-{
-    KfVectorNNGL v;
-    v.Set(x, y, z);
-    v.w = 1.0f;
-    return v;
-}
-
-KfRotationNNGL rot0()
-{
-    KfRotationNNGL r;
-    r.Set(0, 0, 0);
-    r.reserved = 0;
-    return r;
-}
+constexpr KfRotationNNGL kNoTurn = {0, 0, 0, 0};
 
 HyMotion* motionAt(int bank, int entry)
 {
@@ -87,7 +73,7 @@ void drawObject(HyObject3D* o, const KfVectorNNGL& pos, float scale, const KfRot
 {
     if (!o)
         return;
-    const KfVectorNNGL s = vec(scale, scale, scale);
+    const KfVectorNNGL s = KfVectorPoint(scale, scale, scale);
     o->Draw(&pos, &rot, &s);
 }
 
@@ -99,7 +85,7 @@ void drawPosed(HyObject3D* o, const SP05Motion& m, const KfVectorNNGL& pos, floa
         o->SetMotion(m.motion);
         o->SetFrameMotion(m.frame);
     }
-    drawObject(o, pos, scale, rot0());
+    drawObject(o, pos, scale, kNoTurn);
 }
 
 // The layer's current attribute, copied first so that a change affects
@@ -263,28 +249,27 @@ void CPedalGame05::AnimateStage()
 
 void CPedalGame05::DrawStage(HyEnv* env)
 {
-    const KfVectorNNGL origin = vec(0.0f, 0.0f, 0.0f);
-    const KfRotationNNGL none = rot0();
-    drawObject(objects[0], origin, 1.0f, none);
-    drawObject(objects[10], origin, 1.0f, none);
+    const KfVectorNNGL origin = KfVectorPoint(0.0f, 0.0f, 0.0f);
+    drawObject(objects[0], origin, 1.0f, kNoTurn);
+    drawObject(objects[10], origin, 1.0f, kNoTurn);
     drawPosed(objects[12], stageAnim[ANIM_12], origin, 1.0f);
     drawPosed(objects[6], stageAnim[ANIM_6], origin, 1.0f);
-    drawPosed(objects[13], stageAnim[ANIM_13], vec(0.012f, 0.174f, -4.442f), 0.1f);
+    drawPosed(objects[13], stageAnim[ANIM_13], KfVectorPoint(0.012f, 0.174f, -4.442f), 0.1f);
     if (subPhase == 0)
-        drawObject(objects[2], origin, 1.0f, none);
+        drawObject(objects[2], origin, 1.0f, kNoTurn);
     else if (subPhase == 2)
         drawPosed(objects[1], stageAnim[ANIM_1], origin, 1.0f);
     else if (subPhase == 4)
         drawPosed(objects[3], stageAnim[ANIM_3], origin, 1.0f);
     AnimateStage();
-    drawObject(objects[blink ? 7 : 8], origin, 1.0f, none);
-    drawObject(objects[11], origin, 1.0f, none);
+    drawObject(objects[blink ? 7 : 8], origin, 1.0f, kNoTurn);
+    drawObject(objects[11], origin, 1.0f, kNoTurn);
 
     const int p = env->GetCurrentAttribute()->m_sortPriority;
     setOrder(env, p + 10);
-    drawObject(objects[9], vec(0.0f, 0.1f, -0.5f), pulse, spin);
+    drawObject(objects[9], KfVectorPoint(0.0f, 0.1f, -0.5f), pulse, spin);
     setOrder(env, p + 20);
-    const KfVectorNNGL leaderAt = vec(0.0f, 0.5f, 0.0f);
+    const KfVectorNNGL leaderAt = KfVectorPoint(0.0f, 0.5f, 0.0f);
     drawPosed(objects[14], leader, leaderAt, 0.1f);
     auto highlight = [&](const KfVectorNNGL& at, float scale) {
         HyAttribute* a = changing(env);
@@ -292,7 +277,7 @@ void CPedalGame05::DrawStage(HyEnv* env)
         a->_setControl(0xFFFFFFFFu, kHighlightBits);
         a->m_color[0] = a->m_color[1] = a->m_color[2] = 1.0f;
         a->m_alpha = 0.9f;
-        drawObject(objects[kHighlight], at, scale, none);
+        drawObject(objects[kHighlight], at, scale, kNoTurn);
         a = changing(env);
         a->m_control = control & ~kHighlightBits;
     };
@@ -301,20 +286,20 @@ void CPedalGame05::DrawStage(HyEnv* env)
     const bool endPose = phase == MG_SUCCESS || phase == MG_RESULT || phase == MG_CLOSE;
     const int tracks = Tracks();
     if (tracks & 1) {
-        const KfVectorNNGL at = vec(-1.0f, 0.2f, 1.0f);
+        const KfVectorNNGL at = KfVectorPoint(-1.0f, 0.2f, 1.0f);
         drawPosed(objects[17], dancer[0], at, 0.08f);
         if (endPose)
-            highlight(vec(-0.3f, 0.2f, 1.0f), 0.15f);
+            highlight(KfVectorPoint(-0.3f, 0.2f, 1.0f), 0.15f);
         else
             highlight(at, 0.08f);
     }
     if (tracks & 2) {
         if (playerMode == 2)
             setOrder(env, p + 80);
-        const KfVectorNNGL at = vec(1.0f, 0.2f, 0.8f);
+        const KfVectorNNGL at = KfVectorPoint(1.0f, 0.2f, 0.8f);
         drawPosed(objects[16], dancer[1], at, 0.08f);
         if (endPose)
-            highlight(vec(0.8f, 0.2f, 0.8f), 0.12f);
+            highlight(KfVectorPoint(0.8f, 0.2f, 0.8f), 0.12f);
         else
             highlight(at, 0.08f);
     }
@@ -390,8 +375,8 @@ void CPedalGame05::DrawPlay(HyEnv* env, int t, const KfVectorNNGL& at, float lif
 void CPedalGame05::DrawTrack(HyEnv* env)
 {
     const float endX = EndX();
-    const KfVectorNNGL start1 = vec(85.0f, 590.0f, 0.0f);
-    const KfVectorNNGL wipeStart = vec(85.0f, 0.0f, 0.0f);
+    const KfVectorNNGL start1 = KfVectorPoint(85.0f, 590.0f, 0.0f);
+    const KfVectorNNGL wipeStart = KfVectorPoint(85.0f, 0.0f, 0.0f);
     switch (viewState) {
     case P05_VIEW_LEAD_1P:
     case P05_VIEW_LEAD_2P: {
@@ -432,7 +417,7 @@ void CPedalGame05::DrawTrack(HyEnv* env)
         DrawRevealed(env, 0, kLift2P, true);
         DrawRevealed(env, 1, 0.0f, false);
         cursor[0] = start1;
-        cursor[1] = vec(85.0f, 624.0f, 0.0f);
+        cursor[1] = KfVectorPoint(85.0f, 624.0f, 0.0f);
         wipe[0] = wipe[1] = wipeStart;
         RunMotionControls();
         for (int t = 0; t < 2; t++) {
