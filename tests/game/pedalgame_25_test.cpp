@@ -26,14 +26,17 @@ using teardown::LoggedScene;
 using teardown::LoggedTrunk;
 
 // A camera task that reports its destruction.
-class ProbeCamTask : public CP22CamMgr {
-public:
-    ProbeCamTask(MlTask* parent, Log* log) : CP22CamMgr(parent), log_(log) {}
-    ~ProbeCamTask() override { log_->events.push_back("camera task"); }
+using ProbeCamTask = teardown::Logged<CP22CamMgr>;
 
-private:
-    Log* log_;
-};
+// Both kinds of effect agent hold neither package nor trunk.
+void expectAgentsEmpty(const CPedalGame22* g)
+{
+    for (const SAgentMoveAcro* kind : {g->vanishFx, g->appearFx})
+        for (int a = 0; a < P22_AGENT_NUM; a++) {
+            EXPECT_EQ(kind[a].package, nullptr) << a;
+            EXPECT_EQ(kind[a].trunk, nullptr) << a;
+        }
+}
 
 class PedalGame25Test : public pgtest::PedalGameTest {
 protected:
@@ -59,13 +62,12 @@ protected:
             g->spriteCrops[i] = new LoggedCrops(&log, "crops" + std::to_string(i + 1));
             g->spriteScenes[i] = new LoggedScene(&log, "scene" + std::to_string(i + 1));
         }
-        static const char* const kTrunks[2][3] = {{"vanish trunk 1", "vanish trunk 2", "vanish trunk 3"},
-                                                  {"appear trunk 1", "appear trunk 2", "appear trunk 3"}};
         for (int a = 0; a < P22_AGENT_NUM; a++) {
-            g->vanishFx[a].package = new LoggedPackage(&log, "vanish package " + std::to_string(a + 1));
-            g->vanishFx[a].trunk = new LoggedTrunk(&log, kTrunks[0][a]);
-            g->appearFx[a].package = new LoggedPackage(&log, "appear package " + std::to_string(a + 1));
-            g->appearFx[a].trunk = new LoggedTrunk(&log, kTrunks[1][a]);
+            const std::string n = std::to_string(a + 1);
+            g->vanishFx[a].package = new LoggedPackage(&log, "vanish package " + n);
+            g->vanishFx[a].trunk = new LoggedTrunk(&log, "vanish trunk " + n);
+            g->appearFx[a].package = new LoggedPackage(&log, "appear package " + n);
+            g->appearFx[a].trunk = new LoggedTrunk(&log, "appear trunk " + n);
             ASSERT_NE(g->vanishFx[a].trunk, nullptr) << "the kit heap has room";
             ASSERT_NE(g->appearFx[a].trunk, nullptr);
         }
@@ -102,10 +104,9 @@ TEST_F(PedalGame25Test, AfterConstructionTheCountsAreFourAndTenAndEveryPointerIs
             EXPECT_EQ(g->spriteCrops[i], nullptr);
             EXPECT_EQ(g->spriteScenes[i], nullptr);
         }
+        expectAgentsEmpty(g);
         for (const SAgentMoveAcro* kind : {g->vanishFx, g->appearFx})
             for (int a = 0; a < P22_AGENT_NUM; a++) {
-                EXPECT_EQ(kind[a].package, nullptr);
-                EXPECT_EQ(kind[a].trunk, nullptr);
                 EXPECT_EQ(kind[a].position.x, 0.0f);
                 EXPECT_EQ(kind[a].position.y, 0.0f);
                 EXPECT_EQ(kind[a].position.z, 0.0f);
@@ -147,11 +148,7 @@ TEST_F(PedalGame25Test, ClearDataFreesInOrderKeepsTheBanksModelsAndFreesEverythi
         EXPECT_EQ(g->spriteCrops[i], nullptr);
         EXPECT_EQ(g->spriteScenes[i], nullptr);
     }
-    for (const SAgentMoveAcro* kind : {g->vanishFx, g->appearFx})
-        for (int a = 0; a < P22_AGENT_NUM; a++) {
-            EXPECT_EQ(kind[a].package, nullptr);
-            EXPECT_EQ(kind[a].trunk, nullptr);
-        }
+    expectAgentsEmpty(g);
     // The camera task is forgotten, not ended: it stays the game's child.
     EXPECT_EQ(g->camMgr, nullptr);
     EXPECT_EQ(g->GetFirstChild(), cam);
@@ -191,7 +188,7 @@ TEST_F(PedalGame25Test, TheCameraTaskGoesWithTheGamesSubtreeAndUnlinksItself)
 {
     // Destroyed with the game by the clean-up of the task tree.
     auto* g = new CPedalGame22(root, PEDALGAME22_GAME_NO, 2, 0);
-    g->camMgr = new ProbeCamTask(g, &log);
+    g->camMgr = new ProbeCamTask(&log, "camera task", static_cast<MlTask*>(g));
     ASSERT_EQ(g->camMgr->GetParent(), g);
     g->Kill();
     EXPECT_TRUE(log.events.empty()) << "killing only marks";
@@ -202,7 +199,7 @@ TEST_F(PedalGame25Test, TheCameraTaskGoesWithTheGamesSubtreeAndUnlinksItself)
     log.events.clear();
     g = new CPedalGame22(root, PEDALGAME22_GAME_NO, 2, 0);
     auto* first = new MlTask(g);
-    auto* cam = new ProbeCamTask(g, &log);
+    auto* cam = new ProbeCamTask(&log, "camera task", static_cast<MlTask*>(g));
     auto* last = new MlTask(g);
     g->camMgr = cam;
     delete cam;

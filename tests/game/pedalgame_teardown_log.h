@@ -43,45 +43,26 @@ private:
     Log* log_;
 };
 
-class LoggedScene : public CellSprite::CScene {
+// An owned object of class Base that logs its deletion under its name.
+template <class Base>
+class Logged : public Base {
 public:
-    LoggedScene(Log* log, std::string name) : log_(log), name_(std::move(name)) {}
-    ~LoggedScene() override { log_->events.push_back(name_); }
+    template <class... Args>
+    Logged(Log* log, std::string name, Args... baseArgs)
+        : Base(baseArgs...), log_(log), name_(std::move(name))
+    {
+    }
+    ~Logged() override { log_->events.push_back(name_); }
 
 private:
     Log* log_;
     std::string name_;
 };
 
-class LoggedCrops : public CCsTextureCrops {
-public:
-    LoggedCrops(Log* log, std::string name) : log_(log), name_(std::move(name)) {}
-    ~LoggedCrops() override { log_->events.push_back(name_); }
-
-private:
-    Log* log_;
-    std::string name_;
-};
-
+using LoggedScene = Logged<CellSprite::CScene>;
+using LoggedCrops = Logged<CCsTextureCrops>;
 // A trunk on the scene kit's heap, as the games make them.
-class LoggedTrunk : public CTrunk {
-public:
-    LoggedTrunk(Log* log, const char* name) : CTrunk(1.0f), log_(log), name_(name) {}
-    ~LoggedTrunk() override { log_->events.push_back(name_); }
-
-private:
-    Log* log_;
-    const char* name_;
-};
-
-class LoggedPackage : public CAvpVizovezo {
-public:
-    LoggedPackage(Log* log, std::string name) : log_(log), name_(std::move(name)) {}
-    ~LoggedPackage() override { log_->events.push_back(name_); }
-
-private:
-    Log* log_;
-    std::string name_;
-};
+using LoggedTrunk = Logged<CTrunk>;
+using LoggedPackage = Logged<CAvpVizovezo>;
 
 }  // namespace teardown
