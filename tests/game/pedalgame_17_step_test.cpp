@@ -228,6 +228,25 @@ TEST_F(StepGameTest, APressIsJudgedByItsDistanceFromTheMarker)
     }
 }
 
+TEST_F(StepGameTest, OnePressJudgesOnlyTheFirstSlotThatTakesIt)
+{
+    // Phrase 1 has steps at slots 8 and 10 (x 520 and 600): at x 560 both
+    // lie 40 away, and the press is a near miss of slot 8 alone.
+    CPedalGame05* g = playing();
+    ASSERT_NE(g, nullptr);
+    toPlayersTurn(g);
+    g->phraseIndex = 1;
+    g->cursor[0].x = 560.0f - 10.28f;
+    g->combo[0] = 2;
+    press(0);
+    EXPECT_NEAR(g->cursor[0].x, 560.0f, 1e-3f);
+    EXPECT_EQ(g->missed[0][1][8], 1);
+    EXPECT_EQ(g->missed[0][1][10], 0);
+    EXPECT_EQ(rec.played(SE_MISS_1P), 1);
+    EXPECT_EQ(g->combo[0], 0);
+    EXPECT_EQ(g->lock[0], 1);
+}
+
 TEST_F(StepGameTest, PhraseZeroPlayedFrameByFrame)
 {
     CPedalGame05* g = playing();
