@@ -71,13 +71,14 @@ void CBat::DrawBat()
 
 void CDevilon::Draw()
 {
-    if (!Layer(5))
-        return;
+    // The placing and the fall effects are the swarm's collision state and
+    // run even when the layer cannot render.
+    const bool render = Layer(5) != nullptr;
     PlaceParts();
     const KfVectorNNGL one = KfVectorPoint(1, 1, 1);
     const KfVectorNNGL two = KfVectorPoint(2, 2, 2);
     for (int i = 0; i < DEVILON_NUM; i++) {
-        if (model) {
+        if (render && model) {
             HyMotion* m = alive[i] ? flyMotion : fallMotion;
             if (m) {
                 model->SetMotion(m);
@@ -102,11 +103,15 @@ void CPedalGame08::Draw()
 {
     if (phase < MG_RETRYBONUS || phase > MG_CLOSE)
         return;
-    if (!Layer(5))
-        return;
+    // The camera control poses layer 5's camera whether or not the layer
+    // renders, so that aiming follows the view.
     if (camera)
         camera->Draw();
-    Layer(5);
+    if (!Layer(5)) {
+        if (phase <= MG_LOOP && devilon)
+            devilon->Draw();
+        return;
+    }
     const KfVectorNNGL one = KfVectorPoint(1, 1, 1);
     if (phase <= MG_LOOP) {
         for (CBat* bat : bats)
