@@ -1,5 +1,6 @@
 #include "game/pedalgames/race10/pedal_game10.h"
 
+#include "game/pedalgames/pedal_owned.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/render/env_mgr.h"
@@ -11,24 +12,6 @@ const int32_t CPedalGame10::s_heartTarget[2][16] = {
     {25, 30, 32, 34, 36, 38, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85},
     {18, 20, 20, 22, 22, 24, 24, 28, 32, 36, 40, 45, 50, 53, 56, 60},
 };
-
-namespace {
-
-// Drops this holder's reference; the last holder deletes the object.
-template <typename T>
-void drop(SharedPointer<T>& p)
-{
-    p = static_cast<T*>(nullptr);
-}
-
-template <typename T>
-void deleteOwned(T*& p)
-{
-    delete p;
-    p = nullptr;
-}
-
-}  // namespace
 
 CPedalGame10::CPedalGame10(MlTask* parent, int gameNo, signed char playerMode, signed char level)
     : CPedalGameFrame(parent, gameNo, playerMode, level, 0), heartTarget(PEDALGAME10_DEFAULT_TARGET),
@@ -46,16 +29,16 @@ CPedalGame10::~CPedalGame10()
 
 void CPedalGame10::ParamReset()
 {
-    drop(tovin);
-    drop(tovina);
+    PedalDrop(tovin);
+    PedalDrop(tovina);
     // The previous segment stays until the next set-up replaces it.
-    drop(curStage);
-    drop(nextStage);
-    drop(camera);
+    PedalDrop(curStage);
+    PedalDrop(nextStage);
+    PedalDrop(camera);
     for (auto& e : endScene)
-        drop(e);
+        PedalDrop(e);
     for (auto& e : endSceneArray)
-        drop(e);
+        PedalDrop(e);
 
     stageNo = 2;
     stageLength = PEDALGAME10_STAGE_LENGTH;
@@ -98,11 +81,11 @@ void CPedalGame10::Clear()
     for (int id = PEDALGAME10_FX_FIRST; id <= PEDALGAME10_FX_LAST; id++)
         PedalKillEffect(id);
     for (auto& s : scenes)
-        deleteOwned(s);
-    deleteOwned(crops);
+        PedalDelete(s);
+    PedalDelete(crops);
     for (int i = 0; i < PEDALGAME10_EFFECT_NUM; i++) {
-        deleteOwned(effectTrunk[i]);
-        deleteOwned(effectPackage[i]);
+        PedalDelete(effectTrunk[i]);
+        PedalDelete(effectPackage[i]);
     }
 }
 

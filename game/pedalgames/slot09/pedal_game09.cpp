@@ -1,6 +1,8 @@
 #include "game/pedalgames/slot09/pedal_game09.h"
 
 #include "game/app/sound_mgr.h"
+#include "game/pedalgames/draw_state.h"
+#include "game/pedalgames/pedal_owned.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/render/env_mgr.h"
@@ -24,20 +26,6 @@ const int kKillOrder[PEDALGAME09_EFFECT_ID_NUM] = {2, 3, 4, 5, 1, 0};
 
 const float kReadyCamera[4] = {23.3435f, 34.5017f, 16.3934f, -1.1143f};
 const float kPlayCamera[4] = {12.5813f, 10.8655f, 10.1813f, -14.1175f};
-
-// Drops this holder's reference; the last holder deletes the piece.
-template <typename T>
-void drop(SharedPointer<T>& p)
-{
-    p = static_cast<T*>(nullptr);
-}
-
-template <typename T>
-void deleteOwned(T*& p)
-{
-    delete p;
-    p = nullptr;
-}
 
 // A sound flag of the game's own: cleared, the slot left playing.
 void clearSlotFlag(int32_t& slot)
@@ -96,25 +84,13 @@ void CPedalGame09::Init()
     judgePending = winCameraOut = cameraBack = spinRestart = judged = resultShown = reelsFrozen = secondStopSe = 0;
     readySe = 1;
     penaltyShown = 0;
-    bodyPos.Set(0.0f, 0.0f, 0.0f);
-    bodyPos.w = 1.0f;
-    bodyRot.Set(0, 0, 0);
-    bodyRot.reserved = 0;
-    bodyScale.Set(1.0f, 1.0f, 1.0f);
-    bodyScale.w = 1.0f;
+    const SDRAWSTATE rest;
+    bodyPos = rest.pos;
+    bodyRot = rest.rot;
+    bodyScale = rest.scl;
 
     // Pieces of an earlier play go with their last holder.
-    drop(camera);
-    for (auto& r : reels)
-        drop(r);
-    for (auto& b : buttons)
-        drop(b);
-    drop(machine);
-    drop(lever);
-    for (auto& d : displays)
-        drop(d);
-    for (auto& it : items)
-        drop(it);
+    DropPieces();
 
     for (int i = 0; i < PEDALGAME09_EFFECT_ID_NUM; i++)
         effectId[i] = kEffectIds[i];
@@ -149,26 +125,31 @@ void CPedalGame09::Init()
     }
 }
 
+void CPedalGame09::DropPieces()
+{
+    PedalDrop(camera);
+    for (auto& r : reels)
+        PedalDrop(r);
+    for (auto& b : buttons)
+        PedalDrop(b);
+    PedalDrop(machine);
+    PedalDrop(lever);
+    for (auto& d : displays)
+        PedalDrop(d);
+    for (auto& it : items)
+        PedalDrop(it);
+}
+
 void CPedalGame09::Destroy()
 {
     PedalDestroyObject(machineCopy);
-    drop(camera);
-    for (auto& r : reels)
-        drop(r);
-    for (auto& b : buttons)
-        drop(b);
-    drop(machine);
-    drop(lever);
-    for (auto& d : displays)
-        drop(d);
-    for (auto& it : items)
-        drop(it);
+    DropPieces();
     // Each trunk before the package it was started from.
-    deleteOwned(payoutTrunk);
-    deleteOwned(payoutPackage);
+    PedalDelete(payoutTrunk);
+    PedalDelete(payoutPackage);
     for (int i = 0; i < PEDALGAME09_LAMP_NUM; i++) {
-        deleteOwned(lampTrunk[i]);
-        deleteOwned(lampPackage[i]);
+        PedalDelete(lampTrunk[i]);
+        PedalDelete(lampPackage[i]);
     }
     for (int k : kKillOrder) {
         if (PedalEffectAlive(effectId[k]))

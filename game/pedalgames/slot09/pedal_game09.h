@@ -59,6 +59,9 @@ public:
     // Frees everything the set-up made, in a fixed order, then ends the
     // game's effect players and every other live one. Safe to run again.
     void Destroy();
+    // Drops the game's reference to every piece: the camera control, the
+    // reels, the buttons, the machine, the lever, the displays, the items.
+    void DropPieces();
 
     // Level table: the point divisor and the reel speed of levels 0 to 15.
     static const int32_t s_pointDivisor[16];

@@ -1,17 +1,16 @@
 #include "game/pedalgames/slot09/slot_parts.h"
 
+#include "game/pedalgames/draw_state.h"
 #include "game/pedalgames/pedal_frame.h"
 #include "graphics/hy_model.h"
 #include "graphics/hy_object3d.h"
 
 CItem::CItem() : model(nullptr)
 {
-    position.Set(0.0f, 0.0f, 0.0f);
-    position.w = 1.0f;
-    rotation.Set(0, 0, 0);
-    rotation.reserved = 0;
-    scale.Set(1.0f, 1.0f, 1.0f);
-    scale.w = 1.0f;
+    const SDRAWSTATE rest;
+    position = rest.pos;
+    rotation = rest.rot;
+    scale = rest.scl;
 }
 
 CItem::~CItem()
