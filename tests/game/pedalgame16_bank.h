@@ -3,7 +3,8 @@
 // car models large, their second models small and lifted above them, the
 // rest small and dark), with the objects' entries around entries 22 to 24
 // (left without camera motions) and a still motion at every motion item 54
-// to 76. Bank 318: the warning sign's scene (0), crops (1) and texture (2).
+// to 76. A quad lies on the floor by its node's turn, which the model takes
+// once it is posed by a motion. Bank 318: the warning sign's scene (0), crops (1) and texture (2).
 #pragma once
 
 #include <cstdint>
@@ -79,7 +80,7 @@ inline std::vector<uint8_t> bank127(int objects = 27)
     for (int o = 0; o < objects; o++)
         b.raw(entryOf(o), floorQuad(lookOf(o)));
     const std::vector<uint8_t> still =
-        motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_Y, 0, {{0.0f, 0.0f}, {30.0f, 0.0f}}}}, 0.0f, 30.0f);
+        motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_X, 0, {{0.0f, 0.0f}, {30.0f, 0.0f}}}}, 0.0f, 30.0f);
     for (int item = 54; item <= 76; item++)
         b.raw(item, still);
     return b.build();

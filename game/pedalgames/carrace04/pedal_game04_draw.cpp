@@ -53,10 +53,15 @@ void follow(int id, const KfVectorNNGL& at, float dx, float dy, float dz)
         PedalSetEffectPos(id, vec(at.x + dx, at.y + dy, at.z + dz));
 }
 
+// Layer 5's current attribute, first copied so that a change does not reach
+// the entries already queued with it.
 HyAttribute* mainAttribute()
 {
     HyEnv* env = g_EnvMgr ? g_EnvMgr->GetEnv(ENV_LAYER_MAIN) : nullptr;
-    return env ? env->GetCurrentAttribute() : nullptr;
+    if (!env)
+        return nullptr;
+    env->_stackAttribute();
+    return env->GetCurrentAttribute();
 }
 
 void setUpOfSceneCamera(HyEnv* env)
@@ -219,6 +224,8 @@ void CPedalGame04::Draw()
     const KfVectorNNGL zero = vec(0.0f, 0.0f, 0.0f);
     KfTranslateMatrix(&m, &m, &zero);
     env->SetCurrentMatrix(&m);
+    // A copy of the attribute for this game's changes.
+    env->_stackAttribute();
     if (HyAttribute* a = env->GetCurrentAttribute())
         a->m_depthWriteOff[0] = a->m_depthWriteOff[1] = a->m_depthWriteOff[2] = 0;
 
@@ -332,6 +339,7 @@ void CPedalGame04::_drawHearts()
         drawAt(heartModel, h.position, h.rotation, h.scale);
         if (!heartGlow)
             continue;
+        a = mainAttribute();
         const int16_t saved = a ? a->m_sortPriority : 0;
         if (a) {
             a->m_sortPriority = static_cast<int16_t>(0xffff);
@@ -340,6 +348,7 @@ void CPedalGame04::_drawHearts()
             a->m_alpha = 0.7f;
         }
         drawAt(heartGlow, vec(h.position.x, h.position.y - 0.2f, h.position.z), none, glowScale);
+        a = mainAttribute();
         if (a) {
             a->_setControl(~(HY_ATTR_DIFFUSE | HY_ATTR_ALPHA), 0);
             a->m_sortPriority = saved;
@@ -424,6 +433,7 @@ void CPedalGame04::_drawCourse()
         if (a)
             a->m_sortPriority = static_cast<int16_t>(0xffff);
         drawAt(comSecond, vec(c.position.x, c.position.y + 0.5f, c.position.z), c.rotation, c.scale);
+        a = mainAttribute();
         if (a)
             a->m_sortPriority = saved;
         struct Seat {
