@@ -150,6 +150,18 @@ TEST_F(PedalGame21Test, InstallRegistersGameTwentyOneWithItsTables)
     delete g;
 }
 
+TEST_F(PedalGame21Test, TheGameManagerEntersGameTwentyOneAsThisClass)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlay(true, true));
+    gm()->gameNo = PEDALGAME09_GAME_NO;
+    gm()->EnterMiniGame();
+    auto* g = dynamic_cast<CPedalGame09*>(mg());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->gameNo, 21);
+    EXPECT_EQ(g->playerMode, 2);
+    EXPECT_EQ(g->GetParent(), static_cast<MlTask*>(pGameMgr));
+}
+
 // The base takes the first free flag, then the game its two extra slots;
 // the destructor clears the flags the game set without stopping a slot.
 TEST_F(PedalGame21Test, ExtraSoundSlotsTakeWhatIsLeftAndTheirFlagsGoWithoutAStop)

@@ -63,8 +63,15 @@ TEST_F(PedalTeardownDisplayTest, RaceTeardownTurnsTheFogOffForWhatComesAfter)
     EXPECT_EQ(now->m_control & HY_ATTR_FOG, 0u);
     EXPECT_NE(fogged->m_control & HY_ATTR_FOG, 0u) << "what was queued before keeps its fog";
 
-    // The destructor switches it off again, also on a game that never
-    // reached its set-up.
+    // So does the clear phase through the game's Main ...
+    main->_stackAttribute();
+    main->GetCurrentAttribute()->_setControl(~0u, HY_ATTR_FOG);
+    ground.ObjectDraw();
+    game_->phase = game_->nextPhase = MG_CLEAR;
+    game_->Main();
+    EXPECT_EQ(main->GetCurrentAttribute()->m_control & HY_ATTR_FOG, 0u);
+
+    // ... and the destructor, also on a game that never reached its set-up.
     main->_stackAttribute();
     main->GetCurrentAttribute()->_setControl(~0u, HY_ATTR_FOG);
     ground.ObjectDraw();

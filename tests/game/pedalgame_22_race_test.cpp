@@ -190,6 +190,19 @@ TEST_F(RaceTest, HeartTargetFollowsTheTableByModeAndLevel)
     delete g;
 }
 
+TEST_F(RaceTest, TheGameManagerEntersGameTwentyTwoAsThisClass)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlay(false, true));
+    gm()->gameNo = PEDALGAME10_GAME_NO;
+    gm()->EnterMiniGame();
+    auto* g = dynamic_cast<CPedalGame10*>(mg());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->gameNo, 22);
+    EXPECT_EQ(g->playerMode, 1);
+    EXPECT_EQ(g->heartTarget, CPedalGame10::s_heartTarget[0][g->level]);
+    EXPECT_EQ(g->GetParent(), static_cast<MlTask*>(pGameMgr));
+}
+
 TEST_F(RaceTest, AGameThatNeverReachedItsSetUpDeletesNothingButKillsItsIds)
 {
     const int pointers = Countable<SharedPointer<int>>::s_cnt;
