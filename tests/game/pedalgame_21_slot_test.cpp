@@ -162,6 +162,31 @@ TEST_F(PedalGame21Test, TheGameManagerEntersGameTwentyOneAsThisClass)
     EXPECT_EQ(g->GetParent(), static_cast<MlTask*>(pGameMgr));
 }
 
+// The end phases stop both extra slots every frame; play phases leave them.
+TEST_F(PedalGame21Test, EndPhasesStopBothExtraSlots)
+{
+    CPedalGame09* g = make();
+    ASSERT_NE(g, nullptr);
+    ASSERT_GT(g->reelSeSlot, 0);
+    ASSERT_GT(g->penaltySeSlot, 0);
+    const std::vector<int> both = {g->reelSeSlot, g->penaltySeSlot};
+    for (int phase = MG_LOADINIT; phase <= MG_FINISH; phase++) {
+        rec.seStops.clear();
+        g->phase = int8_t(phase);
+        EXPECT_TRUE(g->PhaseMain());
+        const bool ends = phase >= MG_SUCCESS && phase <= MG_CLOSE;
+        EXPECT_EQ(rec.seStops, ends ? both : std::vector<int>{}) << "phase " << phase;
+    }
+    // A slot that could not be taken is not stopped.
+    g->penaltySeSlot = -1;
+    rec.seStops.clear();
+    g->phase = MG_SUCCESS;
+    g->PhaseMain();
+    EXPECT_EQ(rec.seStops, std::vector<int>{both[0]});
+    g->penaltySeSlot = both[1];
+    delete g;
+}
+
 // The base takes the first free flag, then the game its two extra slots;
 // the destructor clears the flags the game set without stopping a slot.
 TEST_F(PedalGame21Test, ExtraSoundSlotsTakeWhatIsLeftAndTheirFlagsGoWithoutAStop)
