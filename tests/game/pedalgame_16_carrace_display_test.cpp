@@ -208,6 +208,24 @@ TEST_F(PedalGame16Display, ClearGivesTheCameraItsFieldOfViewAndSavedPlanesBackAn
     cam->SetNNZNear(5.0f);
     game_->Draw();
     HySystemEndFrame();
+    // The end scenes' effects start once each, and the view turns to the
+    // scene at the origin.
+    for (int p : {int(MG_SUCCESS), int(MG_RESULT), int(MG_SUCCESS)}) {
+        game_->phase = static_cast<int8_t>(p);
+        game_->Draw();
+        HySystemEndFrame();
+    }
+    EXPECT_EQ(rec.createdCount(P04FX_SUCCESS), 1);
+    EXPECT_EQ(rec.lastCreated(P04FX_SUCCESS)->packageEntry, 9);
+    EXPECT_FLOAT_EQ(game_->cameraEye.z, 1.0f);
+    EXPECT_FLOAT_EQ(game_->cameraTarget.x, 0.0f);
+    for (int f = 0; f < 3; f++) {
+        game_->phase = MG_FAILED;
+        game_->Draw();
+        HySystemEndFrame();
+    }
+    EXPECT_EQ(rec.createdCount(P04FX_FAILURE), 1);
+    EXPECT_EQ(rec.lastCreated(P04FX_FAILURE)->resourceEntry, 17);
     for (int pass = 0; pass < 2; pass++) {
         cam->SetNNFovy(0x1000);
         game_->Clear();

@@ -446,8 +446,12 @@ TEST_F(PedalGame16Test, TwoSkullsOnACarMakeOneCrashThatClearsTheCombo)
         g->skulls[i].position = KfVectorPoint(car.position.x, 2.0f, car.position.z + 0.1f * float(i));
         g->skullInUse[i] = 1;
     }
+    // A combo on show (the test's interface bank has no combo sprites: its
+    // label's crop set stands for the display).
     g->combo[0] = 5;
+    ui->comboLabelCrops[0] = new CCsTextureCrops();
     tick();
+    EXPECT_EQ(ui->comboLabelCrops[0], nullptr) << "the combo display taken down";
     EXPECT_EQ(car.state, 2);
     EXPECT_EQ(car.protection, 240);
     EXPECT_FLOAT_EQ(car.speed.x, 0.0f);
