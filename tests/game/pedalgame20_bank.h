@@ -6,7 +6,8 @@
 // its root, nodes 43 to 46 10 units to its right, node 47 10 units to its
 // left and every other node 6 units below; the windmill node model (object
 // 10) with its eight blade corners making two 18 x 4 blades along x; the
-// carrier (object 6) with devilon i at (6 i - 63, 30, 0). Path motions move
+// carrier (object 6) with devilon i at (6 i - 63, 30, 0); the windmill models
+// 9, 11 and 12 are red, green and blue quads, the rest grey. Path motions move
 // the path object's node 0 along x from -20 to 20; body motions hold the
 // rest pose. Bank 320: crops at 20 and 23 (textures at 25 and 28 on request), the bat and
 // star sprite at 9, the splash scenes at 4 and 7 with ten banks.
@@ -61,6 +62,22 @@ inline NNS_VEC3 bladeCorner(int k)
 
 inline NNS_VEC3 devilonNode(int i) { return {6.0f * float(i) - 63.0f, 30.0f, 0.0f}; }
 
+// The windmill's whole, damaged and more damaged models red, green and
+// blue; every other model a dim grey.
+inline NNS_RGBA colourOf(int object)
+{
+    switch (object) {
+    case 9:
+        return {1, 0, 0, 1};
+    case 11:
+        return {0, 1, 0, 1};
+    case 12:
+        return {0, 0, 1, 1};
+    default:
+        return {0.3f, 0.3f, 0.3f, 1};
+    }
+}
+
 inline std::vector<uint8_t> model(int object)
 {
     const NNS_VEC3 one = {1, 1, 1};
@@ -77,8 +94,7 @@ inline std::vector<uint8_t> model(int object)
     }
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    const float g = 0.3f + 0.02f * float(object);
-    f.setRecord(chunk, hytest::addObject(f, nodes, 1, true, 2.0f, {g, 1.0f - g, 0.5f, 1.0f}));
+    f.setRecord(chunk, hytest::addObject(f, nodes, 1, true, 2.0f, colourOf(object)));
     return banktest::izChunk("HMDL", f.build());
 }
 
