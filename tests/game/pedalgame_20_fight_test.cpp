@@ -166,6 +166,47 @@ TEST_F(PedalGame20FightTest, CameraHoldsTheStartViewFollowsTheStarDownAndMovesTo
     }
 }
 
+TEST_F(PedalGame20FightTest, InTheLastPhaseTheStarHoldsAtItsPathEndWhileABatFliesAndTheLightsAreSetEachFrame)
+{
+    CPedalGame08* g = playing();
+    ASSERT_NE(g, nullptr);
+    CStar& s = *g->star;
+    s.hold = false;
+    g->bossPhase = 2;
+    s.SetPhase(2);
+    auto* b = new CBat();
+    b->InitBat(KfVectorPoint(0, 500, -300), KfVectorPoint(0, 400, -300), 0);
+    b->state = BAT_FLYING;
+    b->velocity = KfVectorPoint(0, 0, 0);
+    g->bats.push_back(b);
+    ASSERT_GE(until([&] { return s.hold; }, 200), 0);
+    EXPECT_TRUE(s.pathEnded);
+    const int row = s.routeRow;
+    const float frame = s.pathFrame;
+    steps(50);
+    EXPECT_EQ(s.routeRow, row);
+    EXPECT_EQ(s.pathFrame, frame);
+    EXPECT_TRUE(s.hold);
+    g->ClearBats();
+    step();
+    EXPECT_FALSE(s.hold) << "no bat flies";
+    // Two parallel lights of light scene 0 every play frame.
+    rec = pgtest::Rec();
+    steps(3);
+    int warm = 0, white = 0;
+    for (const pgtest::Rec::Light& l : rec.lights) {
+        EXPECT_EQ(l.scene, 0);
+        EXPECT_FALSE(l.ambient);
+        if (l.index == 0 && l.r == 1.0f && l.g == 0.352f && l.b == 0.0f && l.dx == 1 && l.dy == 1 && l.dz == -1)
+            warm++;
+        if (l.index == 1 && l.r == 1.0f && l.g == 1.0f && l.b == 1.0f && l.dx == -1 && l.dy == -1 && l.dz == 1)
+            white++;
+    }
+    EXPECT_EQ(warm, 3);
+    EXPECT_EQ(white, 3);
+    EXPECT_EQ(rec.lights.size(), 6u);
+}
+
 TEST_F(PedalGame20FightTest, TheWeakPointCountsWithin12UnitsOnlyOnThePathAndOutOfTheHurtTime)
 {
     enum Outcome { HURT, BODY, NONE };
@@ -319,6 +360,7 @@ TEST_F(PedalGame20FightTest, OneShotBringsDownEveryDevilonAndFlyingBatOnItsLine)
     EXPECT_EQ(bats[1]->state, BAT_SHOT);
     EXPECT_NE(bats[2]->state, BAT_SHOT) << "a spawning bat cannot be shot";
     EXPECT_EQ(rec.played(P08SE_SHOT_DOWN), 22);
+    EXPECT_EQ(rec.createdCount(bats[3]->fxId), 0) << "a falling bat is not shot again";
     EXPECT_EQ(rec.createdCount(bats[0]->fxId), 1) << "the fall effect";
     EXPECT_EQ(rec.lastCreated(bats[0]->fxId)->packageEntry, 2);
     // A second shot along the line finds nothing left.
