@@ -417,6 +417,11 @@ void CPedalGame08::Clear()
         delete s;
         s = nullptr;
     }
+    // The splash players forget what was freed until the next set-up.
+    for (CCsPlayer& s : splash) {
+        s.scene = nullptr;
+        s.texCrops = nullptr;
+    }
     for (int id = P08FX_FIRST; id <= P08FX_CLEAR_LAST; id++)
         PedalKillEffect(id);
     if (star)

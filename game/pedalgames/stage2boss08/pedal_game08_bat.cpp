@@ -61,6 +61,8 @@ void CBat::FreeSprite()
     crops = nullptr;
     delete scene;
     scene = nullptr;
+    sprite.scene = nullptr;
+    sprite.texCrops = nullptr;
 }
 
 int CBat::GetFreeAcrChannal()

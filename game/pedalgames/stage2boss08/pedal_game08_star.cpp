@@ -129,6 +129,8 @@ void CStar::Clear()
     crops = nullptr;
     delete scene;
     scene = nullptr;
+    sprite.scene = nullptr;
+    sprite.texCrops = nullptr;
 }
 
 bool CStar::IsThroughRow(int row) const { return ROUTETYPE[routes[row][0]][0] == STAR_THROUGH; }
