@@ -51,10 +51,12 @@ inline bool isBodyMotion(int item)
     return item >= 101 && item <= 115;
 }
 
-// A motion of node 0 that holds it at the origin over [start, end].
+// A motion of node 0 that holds it at the origin, turned as the figures'
+// quads are, over [start, end].
 inline std::vector<uint8_t> stillMotion(float end)
 {
-    return motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_X, 0, {{kMotionStart, 0.0f}, {end, 0.0f}}}},
+    return motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_X, 0, {{kMotionStart, 0.0f}, {end, 0.0f}}},
+                                    {NNE_SMOTTYPE_ROTATION_Y, 0, {{kMotionStart, -16384.0f}, {end, -16384.0f}}}},
                                    kMotionStart, end);
 }
 
