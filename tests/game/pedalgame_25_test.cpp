@@ -233,6 +233,25 @@ TEST_F(PedalGame25Test, TheGameManagerMakesGamesTwentyThreeToTwentyFiveByTheirCl
     }
 }
 
+TEST_F(PedalGame25Test, EachInstallRegistersItsOwnNumberOnly)
+{
+    const struct {
+        void (*install)();
+        int number;
+    } rows[] = {{PedalGame20_InstallHooks, 23}, {PedalGame21_InstallHooks, 24}, {PedalGame22_InstallHooks, 25}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.number);
+        for (int no = 20; no <= 27; no++)
+            MiniGame_SetFactory(no, nullptr);
+        r.install();
+        for (int no = 20; no <= 27; no++) {
+            CMiniGame* g = MiniGame_New(root, no, 0, 0);
+            EXPECT_EQ(g != nullptr, no == r.number) << no;
+            delete g;
+        }
+    }
+}
+
 TEST_F(PedalGame25Test, TheClearPhaseFreesTheObjectsBeforeTheGameGoes)
 {
     ASSERT_NO_FATAL_FAILURE(toPlay(PEDALGAME22_GAME_NO));
