@@ -150,6 +150,29 @@ TEST_F(Gun08DisplayTest, EnemyShowsAtItsPlaceWithItsShadowUnderTheRoot)
     const auto c = pixel(s.first, s.second);
     EXPECT_GT(c[2], 100) << "the shadow's blue under the body's root";
     EXPECT_LT(c[0], 60);
+    // The shadow is queued translucent and colour-modulated (control bits 0
+    // and 3, colour (1, 1, 1, 0.7)); the body after it without those bits.
+    HyEnv* env = g_EnvMgr->GetEnv(5);
+    const HyObject3D* shadow = game_->enemies[0]->shadowModel;
+    const HyObject3D* body = game_->enemies[0]->model;
+    const HyAttribute* shadowAttr = nullptr;
+    const HyAttribute* bodyAttr = nullptr;
+    for (int i = 0; i < env->GetEntryCount(); i++) {
+        HySpkEnvEntry* e = env->GetEntry(i);
+        if (e->kind == HY_ENV_ENTRY_PRIMITIVE || e->kind == HY_ENV_ENTRY_EFFECT || !e->data)
+            continue;
+        const void* m = static_cast<const HyEnvEntryModel*>(e->data)->state.model;
+        if (m == shadow->GetDrawState().model)
+            shadowAttr = e->attribute;
+        else if (m == body->GetDrawState().model)
+            bodyAttr = e->attribute;
+    }
+    ASSERT_NE(shadowAttr, nullptr);
+    ASSERT_NE(bodyAttr, nullptr);
+    EXPECT_EQ(shadowAttr->m_control & 9u, 9u);
+    EXPECT_FLOAT_EQ(shadowAttr->m_alpha, 0.7f);
+    EXPECT_FLOAT_EQ(shadowAttr->m_color[0], 1.0f);
+    EXPECT_EQ(bodyAttr->m_control & 9u, 0u);
     HySystemEndFrame();
 }
 

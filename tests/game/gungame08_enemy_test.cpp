@@ -49,6 +49,46 @@ TEST_F(HeartGameTest, KnockBackDecaysAndReturnsToWalkingWhenTheSpeedTurnsNegativ
     EXPECT_FLOAT_EQ(still->speedBoost, -0.5f);
 }
 
+// The walk carries node 1 along the enemy's facing: the root follows the
+// motion frame by frame, and at each loop the body is put back on its root,
+// so the enemy walks 11.6 units (12 over 30 frames, less the last frame)
+// per loop in the direction it faces.
+TEST_F(HeartGameTest, TheWalkMovesTheRootAndTheBodyCatchesUpAtEachLoop)
+{
+    bankbuild::BankBuilder bank = g08test::heartBank();
+    bank.raw(94, motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_X, 1, {{0.0f, 0.0f}, {30.0f, 12.0f}}}}, 0.0f, 30.0f));
+    writeBuilt(GUN08_BANK, bank);
+    ASSERT_NO_FATAL_FAILURE(play());
+    struct Case {
+        int turn;
+        float dx, dz;  // the walk's direction
+    };
+    const Case cases[] = {{0, 1, 0}, {0x4000, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turn);
+        CEnemy* e = place(0, 5, -3, 2);
+        ASSERT_NE(e, nullptr);
+        e->frozen = 0;
+        e->rotation.Set(0, c.turn, 0);
+        e->loopMotion = 1;
+        e->snapToRoot = 1;
+        e->GiveMotion(94);
+        float walked = 0.0f;
+        for (int f = 1; f <= 70; f++) {
+            e->MotionMgr();
+            ASSERT_EQ(e->state, 2);
+            const float frame = float(f % 30);  // frames 30 and 60 start a loop
+            if (f % 30 == 0)
+                walked += 12.0f * 29.0f / 30.0f;
+            EXPECT_NEAR(e->position.x, 5.0f + c.dx * walked, 1e-3f) << f;
+            EXPECT_NEAR(e->position.z, -3.0f + c.dz * walked, 1e-3f) << f;
+            const float ahead = 12.0f * frame / 30.0f;
+            EXPECT_NEAR(e->rootPosition.x, e->position.x + c.dx * ahead, 1e-3f) << f;
+            EXPECT_NEAR(e->rootPosition.z, e->position.z + c.dz * ahead, 1e-3f) << f;
+        }
+    }
+}
+
 TEST_F(HeartGameTest, EnemyWallsReflectOnlyBeyondTheEdge)
 {
     ASSERT_NO_FATAL_FAILURE(play());
