@@ -36,7 +36,10 @@
 #include "game/minigame/lastboss/last_boss03.h"
 #include "game/minigame/mini_game.h"
 #include "game/pedalgames/pedalgame01/pedal_game01.h"
+#include "game/pedalgames/balloon20/pedal_game20.h"
 #include "game/pedalgames/pedalgame21/pedal_game21.h"
+#include "game/pedalgames/piedodge22/pedal_game22.h"
+#include "game/pedalgames/step05/pedal_game05.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
 #include "game/render/acr_play_mgr.h"
@@ -210,7 +213,10 @@ int TarqMain(int argc, char** argv) {
     MiniGame_InstallHooks();
     // The pedal mini games that have landed.
     PedalGame01_InstallHooks();
+    PedalGame05_InstallHooks();
+    PedalGame20_InstallHooks();
     PedalGame21_InstallHooks();
+    PedalGame22_InstallHooks();
     // The gun mini games that have landed.
     GunGame01_InstallHooks();
     GunGame02_InstallHooks();
