@@ -5,45 +5,23 @@
 // frames, and a bank with fewer objects leaves nulls that are never queued.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
-#include "game/app/data_mgr.h"
 #include "game/minigame/mini_game.h"
 #include "game/pedalgames/flying06/pedal_game06.h"
-#include "game/render/env_mgr.h"
-#include "graphics/hy_env.h"
-// Before the display fixture, whose X headers define names the game code uses.
-#include "tests/game/article_fixture.h"
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/pedal_display_fixture.h"
 #include "tests/game/pedalgame18_bank.h"
 
 namespace {
 
-using layerdisplay::projectOnCamera;
-
-class PedalGame18Display : public layerdisplay::LayerDisplayTest {
+class PedalGame18Display : public pedaldisplay::PedalDisplayTest<CPedalGame06> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(banks_.start());
-        root_ = new MlTask(&tasks_);
-    }
-    void TearDown() override
-    {
-        delete game_;
-        delete root_;
-        banks_.finish();
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
-    }
     // The game for player 1 with its course replaced by one small item at
     // (100, 10), the camera looking at it, in its play phase.
     void make(int objects = pg18bank::kObjects)
     {
-        banks_.writeBytes(PEDALGAME06_BANK, pg18bank::bank129(objects));
-        arttest::Banks::load(PEDALGAME06_BANK);
-        ASSERT_EQ(DataMgr_IsLoadDataBank(PEDALGAME06_BANK), 1);
+        ASSERT_NO_FATAL_FAILURE(loadBank(PEDALGAME06_BANK, pg18bank::bank129(objects)));
         game_ = new CPedalGame06(root_, PEDALGAME06_GAME_NO, 0, 0);
         game_->Init();
         for (CFlyobj*& o : game_->flyObjects) {
@@ -61,28 +39,6 @@ protected:
         game_->cameraPosition.Set(x, y, 60.0f);
         game_->cameraTarget.Set(x, y, 0.0f);
     }
-    int entries() const { return g_EnvMgr->GetEnv(5)->GetEntryCount(); }
-    // Draws the game and renders the layers; the entries layer 5 held.
-    int drawAndRender()
-    {
-        game_->Draw();
-        const int n = entries();
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
-        return n;
-    }
-    bool is(float x, float y, int r, int g, int b)
-    {
-        const auto at = projectOnCamera(5, x, y, 0.0f);
-        const layerdisplay::Rgb c = pixel(at.first, at.second);
-        auto near = [](int v, int want) { return want ? v > 120 : v < 40; };
-        return near(c[0], r) && near(c[1], g) && near(c[2], b);
-    }
-
-    arttest::Banks banks_;
-    MlTaskSystem tasks_;
-    MlTask* root_ = nullptr;
-    CPedalGame06* game_ = nullptr;
 };
 
 TEST_F(PedalGame18Display, ASmallItemShowsAtItsCoursePointOnlyInsideTheLiveWindow)
