@@ -39,6 +39,8 @@
 #include "game/pedalgames/balloon20/pedal_game20.h"
 #include "game/pedalgames/pedalgame21/pedal_game21.h"
 #include "game/pedalgames/piedodge22/pedal_game22.h"
+#include "game/pedalgames/race10/pedal_game10.h"
+#include "game/pedalgames/slot09/pedal_game09.h"
 #include "game/pedalgames/step05/pedal_game05.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
@@ -214,6 +216,8 @@ int TarqMain(int argc, char** argv) {
     // The pedal mini games that have landed.
     PedalGame01_InstallHooks();
     PedalGame05_InstallHooks();
+    PedalGame09_InstallHooks();
+    PedalGame10_InstallHooks();
     PedalGame20_InstallHooks();
     PedalGame21_InstallHooks();
     PedalGame22_InstallHooks();
