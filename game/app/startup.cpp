@@ -41,6 +41,7 @@
 #include "game/pedalgames/piedodge22/pedal_game22.h"
 #include "game/pedalgames/race10/pedal_game10.h"
 #include "game/pedalgames/slot09/pedal_game09.h"
+#include "game/pedalgames/stage2boss08/pedal_game08.h"
 #include "game/pedalgames/step05/pedal_game05.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
@@ -216,6 +217,7 @@ int TarqMain(int argc, char** argv) {
     // The pedal mini games that have landed.
     PedalGame01_InstallHooks();
     PedalGame05_InstallHooks();
+    PedalGame08_InstallHooks();
     PedalGame09_InstallHooks();
     PedalGame10_InstallHooks();
     PedalGame20_InstallHooks();
