@@ -37,6 +37,7 @@
 #include "game/minigame/mini_game.h"
 #include "game/pedalgames/pedalgame01/pedal_game01.h"
 #include "game/pedalgames/balloon20/pedal_game20.h"
+#include "game/pedalgames/carrace04/pedal_game04.h"
 #include "game/pedalgames/pedalgame21/pedal_game21.h"
 #include "game/pedalgames/piedodge22/pedal_game22.h"
 #include "game/pedalgames/race10/pedal_game10.h"
@@ -216,6 +217,7 @@ int TarqMain(int argc, char** argv) {
     MiniGame_InstallHooks();
     // The pedal mini games that have landed.
     PedalGame01_InstallHooks();
+    PedalGame04_InstallHooks();
     PedalGame05_InstallHooks();
     PedalGame08_InstallHooks();
     PedalGame09_InstallHooks();
