@@ -2,12 +2,18 @@
 // the tree writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game/app/data_bank_table.h"
+#include "game/app/game_mgr.h"
+#include "game/app/mini_game_tbl.h"
+#include "game/app/sfd_mgr.h"
+#include "game/minigame/mini_game.h"
 #include "system/iz_chunk.h"
 #include "system/iz_chunk_utl.h"
 #include "tests/common/test_env.h"
@@ -94,6 +100,16 @@ TEST(FsManifest, EveryConstantLookUpOfTheGameIsInTheManifest) {
     }
     EXPECT_TRUE(logoScene);
     EXPECT_TRUE(creditCrops);
+    // ... and the movies: the title's background and the ending's two.
+    std::set<int> movies;
+    for (const makefs::Lookup& l : scan.lookups) {
+        if (l.kinds.count("movie")) {
+            movies.insert(l.entry);
+        }
+    }
+    for (int movie : {89, 87, 88}) {
+        EXPECT_EQ(movies.count(movie), 1u) << "movie " << movie;
+    }
     EXPECT_GT(scan.lookups.size(), 80u);
     const std::vector<std::string> problems = makefs::CheckLookups(m, scan.lookups);
     for (const std::string& p : problems) {
@@ -101,13 +117,76 @@ TEST(FsManifest, EveryConstantLookUpOfTheGameIsInTheManifest) {
     }
 }
 
+// The banks a credit play asks for through tables rather than constant
+// look-ups: stage 1's banks and movies, and for the stage-1 boss, every built
+// gun game and the last boss, their banks, sound packs and introduction
+// banks; the introductions' sprites are where the introduction code looks.
+TEST(FsManifest, ACreditPlaysTableBanksAndMoviesAreInTheManifest) {
+    const makefs::Manifest m = projectManifest();
+    std::set<int> banks = {g_StageBankTbl[0], g_MovieBankTbl[0]};
+    for (const GameBankListEntry& e : g_Stage1BankList) {
+        banks.insert(e.bank);
+    }
+    for (int game : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 26, 27, 28, 29}) {
+        for (const MINIGAME_BANK_LIST* list : {&s_BankListTbl_All[game], &s_SEBankListTbl_All[game]}) {
+            ASSERT_GT(list->num, 0) << "game " << game;
+            banks.insert(list->banks, list->banks + list->num);
+        }
+        for (int b : {g_MiniGameTblInit[game].previewBank, g_MiniGameTblInit[game].ruleBank}) {
+            if (b >= 0) {
+                banks.insert(b);
+            }
+        }
+    }
+    for (int b : banks) {
+        EXPECT_EQ(m.banks.count(b), 1u) << "bank " << b << " " << DataBankTypeTable[b].name;
+    }
+    // Sound packs keep their pack in the first chunk.
+    for (int game : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 29}) {
+        const int pack = s_SEBankListTbl_All[game].banks[0];
+        const auto bank = m.banks.find(pack);
+        ASSERT_NE(bank, m.banks.end());
+        ASSERT_EQ(bank->second.entries.count(0), 1u) << "pack bank " << pack;
+        EXPECT_EQ(bank->second.entries.at(0).kind, "HSND") << "pack bank " << pack;
+    }
+    // The common introduction layout: demo scene 0 over crops 2 and texture
+    // 4, rule scene 1 (one animation bank per player mode) over 3 and 5.
+    const auto kindOf = [&](int bank, int entry) -> std::string {
+        const auto b = m.banks.find(bank);
+        if (b == m.banks.end() || !b->second.entries.count(entry)) {
+            return "none";
+        }
+        return b->second.entries.at(entry).kind;
+    };
+    for (int game : {1, 2, 4, 5, 6, 7, 8, 9, 11}) {
+        const int rule = g_MiniGameTblInit[game].ruleBank;
+        SCOPED_TRACE(rule);
+        EXPECT_EQ(kindOf(rule, 0), "HCSA");
+        EXPECT_EQ(kindOf(rule, 1), "HCSA");
+        EXPECT_EQ(m.banks.at(rule).entries.at(1).props.count("banks") ? m.banks.at(rule).entries.at(1).props.at("banks")
+                                                                     : "",
+                  "3");
+        EXPECT_EQ(kindOf(rule, 2), "HCSC");
+        EXPECT_EQ(kindOf(rule, 3), "HCSC");
+        EXPECT_EQ(kindOf(rule, 4), "HTEX");
+        EXPECT_EQ(kindOf(rule, 5), "HTEX");
+    }
+    // Stage 1's movie and its boss's, and the ending's.
+    for (int movie : {79, 80, 87, 88}) {
+        EXPECT_TRUE(std::any_of(m.movies.begin(), m.movies.end(),
+                                [&](const makefs::MovieRow& r) { return r.file == SfdNameTbl[movie]; }))
+            << SfdNameTbl[movie];
+    }
+}
+
 // A source that reads an entry the manifest lacks, or reads an entry as a
 // kind the manifest does not give it, fails the check.
 TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
     const makefs::Manifest m = makefs::ParseManifest(
-        "bank 111\n111 6 HCSA\n111 16 HCSC\n111 22 HTEX\nbank 160\n160 0 HCAM\nbank 159\n159 0 HMDL\n");
+        "bank 111\n111 6 HCSA\n111 16 HCSC\n111 22 HTEX\nbank 160\n160 0 HCAM\nbank 159\n159 0 HMDL\n"
+        "movie title_bg.sfd frames=90\n");
     ASSERT_TRUE(m.errors.empty());
-    const std::string header = "enum : int { EXTRA_BANK = 111, EXTRA_SCENE = 7 };\n";
+    const std::string header = "enum : int { EXTRA_BANK = 111, EXTRA_SCENE = 7, MOVIE_END = 87 };\n";
     const struct {
         const char* source;
         const char* problem;  // null: no problem
@@ -125,6 +204,13 @@ TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
          "fixture.cpp:2 DataMgr_GetKind(111, 6): the manifest gives kind HCSA"},
         {"void f() { DataMgr_GetObject3D(159, 1); }", "fixture.cpp:2 DataMgr_GetObject3D(159, 1): the bank has 1 models"},
         {"void f() { DataMgr_GetObject3D(159, 0); }", nullptr},
+        // Movies by number through the movie manager or the game's link.
+        {"void f() { pSfdMgr->Load(0, 89, 0, SFD_TYPE_FULL); }", nullptr},
+        {"void f() { gamelink::movieLoad(MOVIE_END); }",
+         "fixture.cpp:2 movieLoad(movie 87): ending_demo01.sfd not in the manifest"},
+        {"void f() { pSfdMgr->LoadNext(1, 94); }", "fixture.cpp:2 pSfdMgr->LoadNext(movie 94): no such movie"},
+        {"void f() { pSfdMgr->Load(0, first + 2 * stage, 0, SFD_TYPE_FULL); }", nullptr},
+        {"void movieLoad(int movie);", nullptr},
         // Parameters, comments and strings are not look-ups.
         {"void* DataMgr_GetData(int bank, int index);", nullptr},
         {"// CsNewScene(EXTRA_BANK, EXTRA_SCENE);", nullptr},

@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include "game/app/sfd_mgr.h"
+
 namespace makefs {
 
 namespace {
@@ -116,6 +118,7 @@ struct LookupCall {
     const char* name;
     int bankArg;
     std::vector<std::pair<int, std::set<std::string>>> entries;  // argument, kinds ({} any, {"object"})
+    int movieArg = -1;  // >= 0: the call names a movie number there, not a bank
 };
 
 const std::set<std::string> kTextureKinds = {"HTEX", "HTSF", "HTTB", "HDDM"};
@@ -135,6 +138,11 @@ const std::vector<LookupCall>& lookupCalls() {
         {"RequestBank", 0, {}},
         {"EntryOwnBank", 0, {}},
         {"_reqBank", 0, {}},
+        // Movies by number: the movie manager's loads and the game manager's
+        // movie link.
+        {"pSfdMgr->Load", -1, {}, 1},
+        {"pSfdMgr->LoadNext", -1, {}, 1},
+        {"movieLoad", -1, {}, 0},
     };
     return calls;
 }
@@ -348,6 +356,22 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
             if (declaration) {
                 continue;
             }
+            if (call.movieArg >= 0) {
+                long movie = 0;
+                if (int(args.size()) <= call.movieArg || !resolve(args[size_t(call.movieArg)], own, constants, &movie)) {
+                    result.unresolved++;
+                    continue;
+                }
+                Lookup l;
+                l.file = path;
+                l.line = lineOf(text, pos);
+                l.call = name;
+                l.bank = -1;
+                l.entry = int(movie);
+                l.kinds = {"movie"};
+                result.lookups.push_back(l);
+                continue;
+            }
             long bank = 0;
             if (int(args.size()) <= call.bankArg || !resolve(args[size_t(call.bankArg)], own, constants, &bank)) {
                 result.unresolved++;
@@ -444,6 +468,21 @@ ScanResult ScanTree(const std::string& root, const std::vector<std::string>& fol
 std::vector<std::string> CheckLookups(const Manifest& manifest, const std::vector<Lookup>& lookups) {
     std::vector<std::string> problems;
     for (const Lookup& l : lookups) {
+        if (l.kinds.count("movie")) {
+            const std::string where = l.file + ":" + std::to_string(l.line) + " " + l.call + "(movie " +
+                                      std::to_string(l.entry) + "): ";
+            if (l.entry < 0 || l.entry >= SFD_MOVIE_NUM) {
+                problems.push_back(where + "no such movie");
+                continue;
+            }
+            const std::string file = SfdNameTbl[l.entry];
+            const bool listed = std::any_of(manifest.movies.begin(), manifest.movies.end(),
+                                            [&](const MovieRow& m) { return m.file == file; });
+            if (!listed) {
+                problems.push_back(where + file + " not in the manifest");
+            }
+            continue;
+        }
         const std::string where = l.file + ":" + std::to_string(l.line) + " " + l.call + "(" +
                                   std::to_string(l.bank) + ", " + std::to_string(l.entry) + "): ";
         auto bank = manifest.banks.find(l.bank);

@@ -12,7 +12,8 @@
 //                                         a demonstration sound list under test/
 // '#' starts a comment. The scanner reads the game's sources for calls that
 // pass constant (bank, entry) pairs to the data manager or the sprite
-// helpers, so a test can tell when code reads an entry the manifest lacks.
+// helpers, and constant movie numbers given to the movie manager, so a
+// test can tell when code reads an entry or plays a movie the manifest lacks.
 #pragma once
 
 #include <map>
@@ -65,7 +66,8 @@ bool ReadFile(const std::string& path, std::string* out);
 
 // One constant look-up found in the sources. `kinds` lists the kinds the
 // caller accepts (empty: any kind); "object" means the index counts the
-// bank's models rather than its entries. A bank request has entry -1.
+// bank's models rather than its entries. A bank request has entry -1. A
+// movie look-up has kind "movie", bank -1 and the movie number as entry.
 struct Lookup {
     std::string file;
     int line = 0;
@@ -90,7 +92,8 @@ std::map<std::string, std::set<long>> CollectConstants(const std::string& text);
 ScanResult ScanTree(const std::string& root, const std::vector<std::string>& folders);
 
 // One line per look-up that the manifest does not satisfy: the bank or
-// entry is missing, or its kind is not one the caller accepts.
+// entry is missing, or its kind is not one the caller accepts, or the
+// movie's file (by the movie table) has no movie row.
 std::vector<std::string> CheckLookups(const Manifest& manifest, const std::vector<Lookup>& lookups);
 
 }  // namespace makefs
