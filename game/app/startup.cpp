@@ -38,6 +38,7 @@
 #include "game/pedalgames/pedalgame01/pedal_game01.h"
 #include "game/pedalgames/balloon20/pedal_game20.h"
 #include "game/pedalgames/carrace04/pedal_game04.h"
+#include "game/pedalgames/flying06/pedal_game06.h"
 #include "game/pedalgames/pedalgame21/pedal_game21.h"
 #include "game/pedalgames/piedodge22/pedal_game22.h"
 #include "game/pedalgames/race10/pedal_game10.h"
@@ -219,6 +220,7 @@ int TarqMain(int argc, char** argv) {
     PedalGame01_InstallHooks();
     PedalGame04_InstallHooks();
     PedalGame05_InstallHooks();
+    PedalGame06_InstallHooks();
     PedalGame08_InstallHooks();
     PedalGame09_InstallHooks();
     PedalGame10_InstallHooks();
