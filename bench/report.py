@@ -245,6 +245,8 @@ def main():
         ("lastboss3_bench", "BM_LastBoss3DrawOnly", "Last boss, third phase, peer frame: the same entries queued by the draw pass alone", one, False),
         ("gungame02_bench", "BM_GunGame02LoopFrame", "Mini game 1: LOOP frame, 2 lit zombies, 84-member crowd, 3 lights, 6 fireworks (to the draw queue)", one, False),
         ("gungame02_bench", "BM_GunGame02DrawOnly", "Mini game 1, peer frame: the same entries queued by the draw pass alone", one, False),
+        ("gungame08_bench", "BM_GunGame08PlayFrame", "Mini game 7: play frame in stage 3, 2 players, 300 dropped hearts, 50 pickups, 6 enemies, 3 lances (to the draw queue)", one, False),
+        ("gungame08_bench", "BM_GunGame08DrawOnly", "Mini game 7, peer frame: the same entries queued by the draw pass alone", one, False),
         ("spider_mgr_bench", "BM_SpiderManagerFrame", "Spider manager: 150 walking, 40 dying, 200 splats, Main and Draw (to the draw queue)", one, False),
         ("spider_mgr_bench", "BM_SpiderManagerDrawOnly", "Spider manager, peer frame: the same entries queued by Draw alone", one, False),
     )
@@ -270,6 +272,8 @@ def main():
              "Last boss, third phase: battle frame vs its draw pass alone", one),
             ("gungame02_bench", "BM_GunGame02LoopFrame", "BM_GunGame02DrawOnly",
              "Mini game 1: LOOP frame vs its draw pass alone", one),
+            ("gungame08_bench", "BM_GunGame08PlayFrame", "BM_GunGame08DrawOnly",
+             "Mini game 7: play frame vs its draw pass alone", one),
             ("spider_mgr_bench", "BM_SpiderManagerFrame", "BM_SpiderManagerDrawOnly",
              "Spider manager: frame vs its draw pass alone", one),
             ("game_ui_bench", "BM_GameUIBusyFrame", "BM_GameUIDrawOnly",
@@ -282,7 +286,7 @@ def main():
                "kelsr_render_bench", "psm_chain_bench", "hy_object3d_bench", "hy_font_bench", "hy_env_sort_bench",
                "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench",
                "screen_pass_bench", "boss_cloth_bench", "enemy_mgr_bench", "game_ui_bench",
-               "lastboss3_bench", "gungame02_bench", "spider_mgr_bench"}
+               "lastboss3_bench", "gungame02_bench", "gungame08_bench", "spider_mgr_bench"}
     for fname in sorted(os.listdir(args.results)):
         if not fname.endswith(".json") or fname == "libmpeg2_native.json":
             continue
