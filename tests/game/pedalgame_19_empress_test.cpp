@@ -208,8 +208,21 @@ TEST_F(PedalGame19Test, TheNineSlotsTakeTheNextFreeOnesAndTheDestructorClearsThe
             EXPECT_EQ(g->objectSoundSlots[i], next <= 15 ? next : -1) << i;
         }
         EXPECT_EQ(slotFlags(), std::min(15, before + 10));
+        // A slot that could not be taken is never stopped: the end phase
+        // silences only the slots the game holds.
+        g->Init();
+        for (int i = 0; i < g->seedCount; i++)
+            if (g->objects[i]->type == P07_MOVING)
+                g->objects[i]->soundOn = 1;
+        g->phase = MG_SUCCESS;
+        g->PhaseMain();
+        EXPECT_EQ(std::count(rec.seStops.begin(), rec.seStops.end(), -1), 0);
+        EXPECT_EQ(std::count(rec.seStops.begin(), rec.seStops.end(), g->bossSoundSlot), g->bossSoundSlot < 0 ? 0 : 1);
+        for (int i = 0; i < g->seedCount; i++)
+            EXPECT_EQ(g->objects[i]->soundOn, 0);
         std::vector<int> mine = {g->bossSoundSlot};
         mine.insert(mine.end(), std::begin(g->objectSoundSlots), std::end(g->objectSoundSlots));
+        rec.seStops.clear();
         delete g;
         EXPECT_EQ(slotFlags(), before) << "exactly the game's flags cleared";
         for (int s : mine)

@@ -256,7 +256,7 @@ void CPedalGame07::obj_manage(bool)
             continue;
         if (!InWindow(o->position.z, 400.0f, 100.0f)) {
             if (o->soundOn) {
-                PedalSeStop(o->soundSlot);
+                P07StopSlot(o->soundSlot);
                 o->soundOn = 0;
             }
             continue;

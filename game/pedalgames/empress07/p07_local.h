@@ -6,6 +6,10 @@
 // The installed calls (never null members).
 const PedalGame07Calls& P07Calls();
 
+// Stops a sound slot the game holds; a slot of -1 (none could be taken)
+// names no sound and is left alone.
+void P07StopSlot(int slot);
+
 // The frame-time scale.
 float P07Scale();
 

@@ -109,6 +109,12 @@ const PedalGame07Calls& P07Calls()
     return g_calls;
 }
 
+void P07StopSlot(int slot)
+{
+    if (slot >= 0)
+        PedalSeStop(slot);
+}
+
 float P07Scale()
 {
     return FrameRateMgr_GetScale();
@@ -253,12 +259,12 @@ bool CPedalGame07::PhaseMain()
             PedalKillEffect(P07_FX_WARN1);
             PedalKillEffect(P07_FX_WARN2);
             RemoveSigns();
-            PedalSeStop(bossSoundSlot);
+            P07StopSlot(bossSoundSlot);
         }
         for (int i = 0; i < seedCount; i++) {
             C_p07_obj* o = objects[i];
             if (o && o->type == P07_MOVING && o->soundOn) {
-                PedalSeStop(o->soundSlot);
+                P07StopSlot(o->soundSlot);
                 o->soundOn = 0;
             }
         }
@@ -436,7 +442,7 @@ void CPedalGame07::phase_control()
                 e->active = 0;
             ChangePhase();
             PedalSeStart(-1, P07_SE_LEAVE);
-            PedalSeStop(bossSoundSlot);
+            P07StopSlot(bossSoundSlot);
         }
         if (e && e->lateCue) {
             PedalSeStart(-1, P07_SE_LATE_AHEAD);
