@@ -38,6 +38,7 @@
 #include "game/pedalgames/pedalgame01/pedal_game01.h"
 #include "game/pedalgames/balloon20/pedal_game20.h"
 #include "game/pedalgames/carrace04/pedal_game04.h"
+#include "game/pedalgames/empress07/pedal_game07.h"
 #include "game/pedalgames/flying06/pedal_game06.h"
 #include "game/pedalgames/pedalgame21/pedal_game21.h"
 #include "game/pedalgames/piedodge22/pedal_game22.h"
@@ -221,6 +222,7 @@ int TarqMain(int argc, char** argv) {
     PedalGame04_InstallHooks();
     PedalGame05_InstallHooks();
     PedalGame06_InstallHooks();
+    PedalGame07_InstallHooks();
     PedalGame08_InstallHooks();
     PedalGame09_InstallHooks();
     PedalGame10_InstallHooks();
