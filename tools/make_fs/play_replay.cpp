@@ -31,6 +31,12 @@ public:
             replay::GameView view;
             view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
             view.state = pGameMgr ? pGameMgr->state : -1;
+            // The game manager's state changes go to the log, so a person
+            // (or a script's author) sees how far the play has come.
+            if (view.state != lastState_) {
+                std::fprintf(stderr, "replay: frame %d, game state %d\n", player_.Frames(), view.state);
+                lastState_ = view.state;
+            }
             const size_t before = player_.NextStep();
             player_.Frame(view);
             if (player_.NextStep() != before) {
@@ -46,6 +52,7 @@ public:
 
 private:
     replay::Player& player_;
+    int lastState_ = -1;
 };
 
 }  // namespace
