@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/players/camera/camera_ctrl.h"
@@ -83,6 +84,12 @@ void StartPairAt(PedalGame03Effect& e, float x, float z, bool turned)
     AcrSetTrunkMatrix(trunk, &m);
     trunk->Start(e.package->GetDataInst(), 0, nullptr, e.package->GetMomServer(), e.package->GetLightServer());
     e.trunk = trunk;
+}
+
+void* BankItem(int index, int kind)
+{
+    void* item = PedalGetData(B, index);
+    return item && DataMgr_GetKind(B, index) == kind ? item : nullptr;
 }
 
 void StepTrunk(AckTrunk* trunk, float s)
@@ -295,7 +302,10 @@ void CPedalGame03::_phase3()
     const int* entries[5] = {kStampEntry[0], kNeedleEntry[0], kStampEntry[1], kNeedleEntry[1], kGoldenEntry};
     for (int i = 0; i < 5; i++) {
         DeletePair(*pairs[i]);
-        pairs[i]->package = AvpVizovezo_LoadFromBank(B, entries[i][0], entries[i][1], 0);
+        // Only effect data and its resources make a package: an entry of
+        // another kind would build a package that cannot play.
+        if (DataMgr_GetKind(B, entries[i][0]) == DATA_KIND_ABDA && DataMgr_GetKind(B, entries[i][1]) == DATA_KIND_ABRS)
+            pairs[i]->package = AvpVizovezo_LoadFromBank(B, entries[i][0], entries[i][1], 0);
     }
 
     PedalDestroyObject(baseObject);
@@ -357,7 +367,7 @@ void CPedalGame03::_phase3()
 
 void CPedalGame03::_setFigureMotion(int item)
 {
-    figureMotion = static_cast<HyMotion*>(PedalGetData(B, item));
+    figureMotion = static_cast<HyMotion*>(BankItem(item, DATA_KIND_HMOT));
     figureFrame = figureMotion ? figureMotion->GetStartMotionFrame() : 0.0f;
     if (figureObject && figureMotion) {
         figureObject->SetMotion(figureMotion);
@@ -373,7 +383,7 @@ void CPedalGame03::_playCameraMotion(int item)
     CCameraCtrl* c = cameraCtrl.Get();
     if (!c)
         return;
-    c->motion = static_cast<HyCameraMotion*>(PedalGetData(B, item));
+    c->motion = static_cast<HyCameraMotion*>(BankItem(item, DATA_KIND_HCAM));
     if (!c->motion) {
         if (c->mode == 4)
             c->mode = 0;
@@ -597,7 +607,7 @@ void CPedalGame03::_endFrame(float speed, bool repeat)
 void CPedalGame03::SuccessInit()
 {
     PedalSeStop(soundSlot);
-    figureMotion = static_cast<HyMotion*>(PedalGetData(B, kMotionSuccess));
+    figureMotion = static_cast<HyMotion*>(BankItem(kMotionSuccess, DATA_KIND_HMOT));
     figureFrame = 0.0f;
     if (figureObject && figureMotion) {
         figureObject->SetMotion(figureMotion);

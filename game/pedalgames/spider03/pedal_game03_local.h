@@ -13,6 +13,10 @@ void DeletePair(PedalGame03Effect& e);
 // a turn about y when `turned`, and started from the package; no trunk
 // without a loaded package.
 void StartPairAt(PedalGame03Effect& e, float x, float z, bool turned);
+// Data item `index` of the game's bank when it is of the given kind (a
+// motion, a camera motion), else null: an item of another kind is never
+// taken for one.
+void* BankItem(int index, int kind);
 // One frame of a trunk and its post step; nothing for null.
 void StepTrunk(AckTrunk* trunk, float s);
 
