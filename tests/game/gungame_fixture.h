@@ -1,9 +1,8 @@
 // Gun games over the simulated cabinet: the mini-game fixture (game
 // manager, JVS board, credits, game input, interface task over a real bank
 // 112, recorded sounds) with a gun game registered for its number and made
-// by the game manager, banks written with the bank builder from small
-// models (node trees of known node positions and flat colours), motions of
-// known lengths and camera motions, effect players recorded through the gun
+// by the game manager, banks written with the bank builder from the items
+// of gungame_bank.h, effect players recorded through the gun
 // games' outlets, frame stepping at a chosen frame-time scale, and aim rays
 // from camera 5's eye through a chosen world point (the trigger itself
 // comes from the cabinet).
@@ -23,41 +22,11 @@
 #include "tests/common/bank_builder.h"
 #include "tests/game/cam_fixture.h"
 #include "tests/game/game_ui_bank.h"
+#include "tests/game/gungame_bank.h"
 #include "tests/game/minigame_fixture.h"
 #include "tests/game/motion_bank_writer.h"
 
 namespace ggtest {
-
-// ---------------------------------------------------------------------------
-// Bank data
-
-// A model whose node 0 (at the origin) draws a flat quad of half side
-// `half` in `colour`, with one child of node 0 per entry of `nodes` (node
-// k + 1 at nodes[k]), so that node positions are known.
-inline std::vector<uint8_t> nodeModel(const std::vector<KfVectorNNGL>& nodes, NNS_RGBA colour = {1, 0, 0, 1},
-                                      float half = 0.5f)
-{
-    const NNS_VEC3 one = {1, 1, 1};
-    std::vector<hytest::NodeSpec> nodeList = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
-    for (const KfVectorNNGL& p : nodes)
-        nodeList.push_back({0, {p.x, p.y, p.z}, {0, 0, 0}, one});
-    hytest::ModelFile f;
-    const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, nodeList, 1, true, half, colour));
-    return banktest::izChunk("HMDL", f.build());
-}
-
-// A node motion over [start, end] that leaves every node at rest.
-inline std::vector<uint8_t> stillMotion(float start, float end)
-{
-    return motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_X, 0, {{start, 0.0f}, {end, 0.0f}}}}, start, end);
-}
-
-// A camera motion over [0, end] at (x, y, z) looking at (tx, ty, tz).
-inline std::vector<uint8_t> cameraMotion(float end, float x, float y, float z, float tx, float ty, float tz)
-{
-    return camtest::motionImage({end, x, x, y, z, tx, ty, tz});
-}
 
 // ---------------------------------------------------------------------------
 // Effect players through the gun games' outlets
