@@ -27,9 +27,9 @@
 
 // The test data first: the display headers define names that clash with them.
 #include "tests/game/gungame08_bank.h"
-#include "tests/utility/vuzurara/ack_effect_fixture.h"
 
 #include "bench/game_layers.h"
+#include "bench/test_effects.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
 #include "game/app/job_que.h"
@@ -41,7 +41,6 @@
 #include "game/render/avp_vizovezo.h"
 #include "game/render/light_mgr.h"
 #include "graphics/hy_env.h"
-#include "utility/vuzurara/ack_mom_server.h"
 #include "utility/vuzurara/ack_trunk.h"
 
 namespace {
@@ -91,9 +90,7 @@ constexpr int kLanceCells[3] = {10, 13, 19};
 
 struct Scene {
     benchlayers::GameLayers base;
-    SpkEssenceServer* essences = nullptr;
-    AckMomServer* moms = nullptr;
-    CAcvMgr acv{nullptr};
+    benchlayers::TestEffects effects;
     MlTaskSystem tasks;
     MlTask* root = nullptr;
     CGunGame08* game = nullptr;
@@ -105,15 +102,7 @@ struct Scene {
     {
         if (!base.ok)
             return;
-        base.server->AttachSpangle(ackt::MakePrimitive, ackt::Kind8);
-        SpkEraseDefaultEssenceServer();
-        essences = new SpkEssenceServer;
-        essences->AttachEssence(ackt::MakeTest, ackt::IdTest);
-        SpkSetDefaultEssenceServer(essences);
-        moms = new AckMomServer;
-        moms->AttachMomentum(ackt::MakeProbe, ackt::ProbeId);
-        acv.pMomServer = moms;
-        g_AcvMgr = &acv;
+        effects.Start(base.server.get());
         g_CPauseMgr.Init();
         const MiniGameCalls quiet = {Se, SeStart, SeStop, Stream, StreamStop, Nothing, Effect, KillId, KillAll};
         MiniGame_SetCalls(&quiet);
@@ -170,10 +159,6 @@ struct Scene {
         folder.Close();
         GunFx_SetCalls(nullptr);
         MiniGame_SetCalls(nullptr);
-        g_AcvMgr = nullptr;
-        delete moms;
-        SpkEraseDefaultEssenceServer();
-        delete essences;
     }
 
     // The busy field, made once through the game's own steps where it has

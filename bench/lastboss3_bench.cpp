@@ -22,9 +22,9 @@
 
 // The test data first: the display headers define names that clash with them.
 #include "tests/game/lastboss3_fixture.h"
-#include "tests/utility/vuzurara/ack_effect_fixture.h"
 
 #include "bench/game_layers.h"
+#include "bench/test_effects.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
 #include "game/app/job_que.h"
@@ -45,9 +45,7 @@ constexpr int kBalls = 18;
 
 struct Scene {
     benchlayers::GameLayers base;
-    SpkEssenceServer* essences = nullptr;
-    AckMomServer* moms = nullptr;
-    CAcvMgr acv{nullptr};
+    benchlayers::TestEffects effects;
     MlTaskSystem tasks;
     MlTask* root = nullptr;
     CMiniGame* owner = nullptr;
@@ -60,15 +58,7 @@ struct Scene {
     {
         if (!base.ok)
             return;
-        base.server->AttachSpangle(ackt::MakePrimitive, ackt::Kind8);
-        SpkEraseDefaultEssenceServer();
-        essences = new SpkEssenceServer;
-        essences->AttachEssence(ackt::MakeTest, ackt::IdTest);
-        SpkSetDefaultEssenceServer(essences);
-        moms = new AckMomServer;
-        moms->AttachMomentum(ackt::MakeProbe, ackt::ProbeId);
-        acv.pMomServer = moms;
-        g_AcvMgr = &acv;
+        effects.Start(base.server.get());
         g_CPauseMgr.Init();
 
         if (!folder.Open("lb3")) {
@@ -119,10 +109,6 @@ struct Scene {
         tasks.KillAllTask();
         tasks.ExecCleanUp();
         folder.Close();
-        g_AcvMgr = nullptr;
-        delete moms;
-        SpkEraseDefaultEssenceServer();
-        delete essences;
     }
 
     // Keeps the frame's work the same: the boss in the middle of its
