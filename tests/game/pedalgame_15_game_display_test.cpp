@@ -4,84 +4,52 @@
 // the demonstration spiders and the foot trunks; nothing before phase 6.
 #include <gtest/gtest.h>
 
-#include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/minigame/mini_game.h"
 #include "game/pedalgames/spider03/pedal_game03.h"
 #include "game/players/camera/camera_ctrl.h"
-#include "game/render/env_mgr.h"
 #include "game/stage/trunk.h"
-#include "graphics/hy_env.h"
-// Before the display fixture, whose X headers define names the game code uses.
-#include "tests/game/article_fixture.h"
 #include "tests/game/pedalgame15_game_bank.h"
 #include "tests/game/pedalgame_fixture.h"
-#include "tests/game/layer_display_fixture.h"
+// Before the X headers, which define names the game code uses.
+#include "tests/game/pedal_display_fixture.h"
 
 namespace {
 
-using layerdisplay::projectOnCamera;
-
-class PedalGame15Display : public layerdisplay::LayerDisplayTest {
+class PedalGame15Display : public pedaldisplay::PedalDisplayTest<CPedalGame03> {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(banks_.start());
+        ASSERT_NO_FATAL_FAILURE(PedalDisplayTest::SetUp());
         savedConfig_ = cfg_backup;
-        Rec::cur() = &rec;
+        pgtest::Rec::cur() = &rec;
         const PedalGameCalls c = pgtest::recording();
         PedalGame_SetCalls(&c);
-        root_ = new MlTask(&tasks_);
     }
     void TearDown() override
     {
         delete game_;
-        delete root_;
+        game_ = nullptr;
         PedalGame_SetCalls(nullptr);
-        Rec::cur() = nullptr;
+        pgtest::Rec::cur() = nullptr;
         cfg_backup = savedConfig_;
-        banks_.finish();
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
+        PedalDisplayTest::TearDown();
     }
     void make()
     {
         pg15bank::Options o;
         o.openingCameraEnd = 0.0f;  // the camera stays fixed above the field
-        banks_.writeBytes(PEDALGAME03_BANK, pg15bank::bank126(o));
-        banks_.writeBytes(SPIDER_GATE_BANK, spider15bank::bank58(true));
-        arttest::Banks::load(PEDALGAME03_BANK);
-        arttest::Banks::load(SPIDER_GATE_BANK);
+        ASSERT_NO_FATAL_FAILURE(loadBank(PEDALGAME03_BANK, pg15bank::bank126(o)));
+        ASSERT_NO_FATAL_FAILURE(loadBank(SPIDER_GATE_BANK, spider15bank::bank58(true)));
         ASSERT_EQ(CDataManager::GetObject3DNum(PEDALGAME03_BANK), pg15bank::kObjects);
         game_ = new CPedalGame03(root_, PEDALGAME03_GAME_NO, 0, 0);
         game_->phase = MG_INIT;
         game_->PhaseMain();
         ASSERT_NE(game_->baseObject, nullptr);
     }
-    int entries() const { return g_EnvMgr->GetEnv(5)->GetEntryCount(); }
-    int drawAndRender()
-    {
-        game_->Draw();
-        const int n = entries();
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
-        return n;
-    }
-    bool is(float x, float y, float z, int r, int g, int b)
-    {
-        const auto at = projectOnCamera(5, x, y, z);
-        const layerdisplay::Rgb c = pixel(at.first, at.second);
-        auto near = [](int v, int want) { return want ? v > 120 : v < 40; };
-        return near(c[0], r) && near(c[1], g) && near(c[2], b);
-    }
+    bool at(float x, float y, float z, int r, int g, int b) { return is(x, y, r, g, b, z); }
 
-    using Rec = pgtest::Rec;
-    Rec rec;
-    arttest::Banks banks_;
-    MlTaskSystem tasks_;
-    MlTask* root_ = nullptr;
-    CPedalGame03* game_ = nullptr;
+    pgtest::Rec rec;
     tagFRAMERATE_CONFIG savedConfig_ = {};
 };
 
@@ -98,10 +66,10 @@ TEST_F(PedalGame15Display, PhaseSixShowsTheSceneObjectsAndPhaseSevenAddsSpidersA
     game_->phase = MG_RETRYBONUS;
     EXPECT_EQ(drawAndRender(), 3) << "base, figure and scroll object only";
     EXPECT_EQ(game_->cameraCtrl->hold, 1);
-    EXPECT_TRUE(is(5.6f, -4.1f, 3.8f, 0, 1, 1)) << "the base at its projection";
-    EXPECT_TRUE(is(5.6f, 3.8f, -4.1f, 1, 0, 1)) << "the scroll object";
-    EXPECT_TRUE(is(ring.x, 0.0f, ring.z, 0, 0, 0)) << "no spider yet";
-    EXPECT_TRUE(is(12.0f, 0.0f, 0.0f, 0, 0, 0)) << "nothing else";
+    EXPECT_TRUE(at(5.6f, -4.1f, 3.8f, 0, 1, 1)) << "the base at its projection";
+    EXPECT_TRUE(at(5.6f, 3.8f, -4.1f, 1, 0, 1)) << "the scroll object";
+    EXPECT_TRUE(at(ring.x, 0.0f, ring.z, 0, 0, 0)) << "no spider yet";
+    EXPECT_TRUE(at(12.0f, 0.0f, 0.0f, 0, 0, 0)) << "nothing else";
     HySystemEndFrame();
 
     // A foot trunk and the ring of spiders from phase 7 on.
@@ -109,8 +77,8 @@ TEST_F(PedalGame15Display, PhaseSixShowsTheSceneObjectsAndPhaseSevenAddsSpidersA
     game_->phase = MG_READY;
     EXPECT_EQ(drawAndRender(), 3 + 8 + 1);
     EXPECT_EQ(game_->cameraCtrl->hold, 0);
-    EXPECT_TRUE(is(ring.x, 0.0f, ring.z, 1, 0, 0)) << "a demonstration spider";
-    EXPECT_TRUE(is(5.6f, -4.1f, 3.8f, 0, 1, 1));
+    EXPECT_TRUE(at(ring.x, 0.0f, ring.z, 1, 0, 0)) << "a demonstration spider";
+    EXPECT_TRUE(at(5.6f, -4.1f, 3.8f, 0, 1, 1));
     HySystemEndFrame();
 
     // Without the base copy none of the three is drawn.
