@@ -1,9 +1,11 @@
 // Banks 72, 73 and 58 of the apple-tree game as the tests write them.
 // Bank 72: objects 0 to 68 (quad models of 18 nodes, node 0 the top, nodes 1
 // and 2 the catchers' roots, the stun-and-swap models 66 and 68 with 19
-// nodes so that a swap is seen), effect packages at entries 23, 25 and 26
-// with their resources at 57, 59 and 60, and motions at entries 138 to 172
-// of the lengths below; the walks move both roots along their model's z.
+// nodes so that a swap is seen), an effect package at every entry the game
+// plays one from with its resources 34 entries on (so real effect players
+// live in the manager's slots), the models in the entries left free below
+// 138, and motions at entries 138 to 172 of the lengths below; the walks
+// move both roots along their model's z.
 // Bank 73: one effect package (entries 1 and 3); bank 58: object 0.
 #pragma once
 
@@ -43,20 +45,33 @@ inline std::vector<uint8_t> rootMotion(float end, float dz)
                                    0.0f, end);
 }
 
-// Objects of bank 72 by number may be replaced by other models.
-inline std::vector<uint8_t> bank72(const std::map<int, std::vector<uint8_t>>& objects = {})
+// The package entries of bank 72 the game plays effects from; each one's
+// resources are at entry + 34.
+inline bool effectEntry(int entry)
+{
+    static const int packages[] = {1, 5, 6, 7, 8, 9, 15, 16, 17, 18, 19, 20, 21, 23, 25, 26, 27, 28, 29, 30, 33};
+    for (int p : packages)
+        if (entry == p || entry == p + 34)
+            return true;
+    return false;
+}
+
+// Objects of bank 72 by number may be replaced by other models; the walks
+// may move the roots by other distances.
+inline std::vector<uint8_t> bank72(const std::map<int, std::vector<uint8_t>>& objects = {},
+                                   float walkDistance = kWalkDistance, float earlyDistance = kEarlyDistance)
 {
     bankbuild::BankBuilder b;
     const std::vector<uint8_t> effect = acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(1000.0f)));
     const std::vector<uint8_t> resources = acrtest::Bytes(ackw::WriteABRS(acrtest::Resources()));
-    for (int e : {23, 25, 26}) {
-        b.raw(e, effect);
-        b.raw(e + 34, resources);
-    }
     const std::vector<uint8_t> plain = catcherModel(18), swap = catcherModel(19);
     int object = 0;
-    for (int entry = 0; object < 69; entry++) {
-        if (entry == 23 || entry == 25 || entry == 26 || entry == 57 || entry == 59 || entry == 60)
+    for (int entry = 0; entry < 138; entry++) {
+        if (effectEntry(entry)) {
+            b.raw(entry, entry < 34 ? effect : resources);
+            continue;
+        }
+        if (object >= 69)
             continue;
         const auto own = objects.find(object);
         b.raw(entry, own != objects.end() ? own->second : object == 66 || object == 68 ? swap : plain);
@@ -64,10 +79,10 @@ inline std::vector<uint8_t> bank72(const std::map<int, std::vector<uint8_t>>& ob
     }
     // Catcher motions: idle, walk, early walk, bonk, success, failure, stun.
     const std::map<int, std::pair<float, float>> motions = {
-        {172, {kIdleEnd, 0}}, {170, {kWalkEnd, kWalkDistance}}, {164, {kEarlyEnd, kEarlyDistance}},
+        {172, {kIdleEnd, 0}}, {170, {kWalkEnd, walkDistance}}, {164, {kEarlyEnd, earlyDistance}},
         {163, {10, 0}},       {143, {kSuccessEnd, 0}},          {138, {kFailureEnd, 0}},
-        {162, {kStunEnd, 0}}, {171, {kIdleEnd, 0}},             {169, {kWalkEnd, kWalkDistance}},
-        {161, {kEarlyEnd, kEarlyDistance}}, {160, {10, 0}},     {144, {kSuccessEnd, 0}},
+        {162, {kStunEnd, 0}}, {171, {kIdleEnd, 0}},             {169, {kWalkEnd, walkDistance}},
+        {161, {kEarlyEnd, earlyDistance}}, {160, {10, 0}},     {144, {kSuccessEnd, 0}},
         {145, {kFailureEnd, 0}}, {159, {kStunEnd, 0}}};
     for (int entry = 138; entry <= 172; entry++) {
         const auto it = motions.find(entry);

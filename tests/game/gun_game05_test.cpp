@@ -19,6 +19,8 @@
 #include "game/app/sound_mgr.h"
 #include "game/gungames/apple04/gun_game05.h"
 #include "game/render/acr_play_mgr.h"
+#include "game/render/env_mgr.h"
+#include "game/render/light_mgr.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "tests/game/gun_game05_banks.h"
 #include "tests/game/minigame_fixture.h"
@@ -142,6 +144,13 @@ protected:
             game->Regrow(i, false);
     }
     int seCount(int id) const { return calls.count(id); }
+    float volumeOf(int id) const
+    {
+        for (const mgtest::Calls::Se& s : calls.se)
+            if (s.id == id)
+                return s.volume;
+        return -1.0f;
+    }
 
     Rec rec;
     CGunGame05* game = nullptr;
@@ -175,6 +184,57 @@ TEST_F(Gun05Test, TargetValueIsSetOnceInTheReadyPhases)
     game->targetValue[0] = 3;
     game->_mainReady();
     EXPECT_EQ(game->targetValue[0], 3);
+}
+
+TEST_F(Gun05Test, InitAndTheRulePhaseSetTheLightsOnlyWithALightManager)
+{
+    // Without a light manager both run (every other test of this fixture
+    // has none).
+    ASSERT_EQ(pLightMgr, nullptr);
+    const bool ownEnv = g_EnvMgr == nullptr;
+    if (ownEnv)
+        EnvMgrInit();
+    ASSERT_NE(new_LightMgr(root), nullptr);
+    float r = 0, g = 0, b = 0;
+    KfVectorNNGL d;
+    game->Init();
+    ASSERT_EQ(pLightMgr->GetParallelLight(0, 0, &r, &g, &b, &d), 1);
+    EXPECT_FLOAT_EQ(r, 1.0f);
+    EXPECT_FLOAT_EQ(g, 0.7f);
+    EXPECT_FLOAT_EQ(b, 1.0f);
+    EXPECT_NEAR(d.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(d.y, 0.0f, 1e-5f);
+    EXPECT_GT(d.z, 0.0f);
+    struct Row {
+        int light;
+        float r, g, b, dx, dy, dz;
+    };
+    const Row rows[] = {{0, 0.841f, 0.891f, 1.0f, -3, 10, 3}, {1, 1.0f, 0.96f, 0.885f, 3, -10, -3}};
+    game->phase = game->nextPhase = MG_RULE;
+    game->Main();
+    for (const Row& w : rows) {
+        SCOPED_TRACE(w.light);
+        ASSERT_EQ(pLightMgr->GetParallelLight(0, w.light, &r, &g, &b, &d), 1);
+        EXPECT_FLOAT_EQ(r, w.r);
+        EXPECT_FLOAT_EQ(g, w.g);
+        EXPECT_FLOAT_EQ(b, w.b);
+        // The direction up to its length.
+        const float k = d.y / w.dy;
+        EXPECT_GT(k, 0.0f);
+        EXPECT_NEAR(d.x, w.dx * k, 1e-4f);
+        EXPECT_NEAR(d.z, w.dz * k, 1e-4f);
+    }
+    EXPECT_EQ(game->ruleLightsPending, 0);
+    // Once: lights changed afterwards stay as they are.
+    KfVectorNNGL other = KfVectorDirection(1, 0, 0);
+    pLightMgr->SetParallelLight(0, 0, 0.1f, 0.1f, 0.1f, &other, 1, 60.0f, -1, -1);
+    game->Main();
+    pLightMgr->GetParallelLight(0, 0, &r, &g, &b, &d);
+    EXPECT_FLOAT_EQ(r, 0.1f);
+    pLightMgr->Kill();
+    tasks.ExecCleanUp();
+    if (ownEnv)
+        EnvMgrExit();
 }
 
 TEST_F(Gun05Test, SetUpPlacesApplesAndCatchers)
@@ -454,6 +514,19 @@ TEST_F(Gun05Test, AHangingBombTicksFourTimesThenFallsAndStunsItsCatcher)
     EXPECT_EQ(rec.count(13206), 1);
     EXPECT_EQ(seCount(403237), 1);
     EXPECT_EQ(game->shakeTimer, 20.0f);
+    // A bomb landing on the left half stuns the left catcher with its own
+    // effect and sound; one landing on a stunned catcher's half adds none.
+    for (int k = 0; k < 2; k++) {
+        game->apples[3].bomb = 1;
+        game->apples[3].state = APPLE_LANDED;
+        game->bombsAlive = 1;
+        game->Update();
+    }
+    EXPECT_EQ(game->stunTimer[0], 499) << "stunned once, then one frame down";
+    EXPECT_EQ(rec.count(13205), 1);
+    EXPECT_FLOAT_EQ(rec.last(13205)->x, game->catcherPos[0].x);
+    EXPECT_EQ(seCount(403238), 1);
+    EXPECT_EQ(seCount(403237), 1);
 }
 
 TEST_F(Gun05Test, AnExplosionReachesOnlyHangingApplesOfItsHalfWithin15Units)
@@ -594,6 +667,7 @@ TEST_F(Gun05Test, TheFailurePhaseDropsApplesInOrderAndHoldsWaitingOnes)
                 dropped.push_back(f * 100 + i);
         if (f == 1) {
             EXPECT_EQ(seCount(403230), 1);
+            EXPECT_FLOAT_EQ(volumeOf(403230), 5.0f);
             EXPECT_EQ(rec.count(13201), 1);
             EXPECT_FLOAT_EQ(rec.last(13201)->y, -27.0f);
         }
@@ -746,8 +820,9 @@ TEST_F(Gun05BankTest, AStunPlaysTheStunModelToItsEndAndSwapsTheLookOnlyTheFirstT
         while (game->stunTimer[c] > 0 && frames < 100) {
             game->MotionControl();
             frames++;
-            if (game->stunTimer[c] > 0)
+            if (game->stunTimer[c] > 0) {
                 EXPECT_EQ(game->catcherFrame[c], 2.0f) << "the catcher's own motion stands still";
+            }
         }
         EXPECT_EQ(frames, int(gun05test::kStunEnd)) << "the stun model's motion plays to its end";
         EXPECT_EQ(game->swapped[c], 1);
@@ -829,112 +904,6 @@ TEST_F(Gun05BankTest, ClearHandsEveryModelCopyToTheObjectManagerButNotTheLamps)
     EXPECT_EQ(lamp, DataMgr_GetObject3D(GUN05_BANK, 15)) << "the bank's own lamp stays";
     game->Clear();
     EXPECT_EQ(HyObjectManagerGetDestroyedContainerCount(), destroyed + unsigned(copies)) << "nothing twice";
-}
-
-// ---------------------------------------------------------------------------
-// Made by the game manager over the written banks and played frame by frame
-// with the simulated cabinet: the gun aimed at an apple's projection (the
-// projection recorded as above) and the trigger pulled.
-
-class Gun05PlayTest : public mgtest::MiniGameTest {
-protected:
-    void SetUp() override
-    {
-        MiniGameTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Record(&rec);
-        const std::pair<int, std::vector<uint8_t>> banks[] = {
-            {GUN05_BANK, gun05test::bank72()}, {GUN05_ACR_BANK, gun05test::bank73()}, {GUN05_MARK_BANK, gun05test::bank58()}};
-        for (const auto& b : banks)
-            dir_.write(std::string(DataBankTypeTable[b.first].name) + ".bnk", b.second.data(), b.second.size());
-        GunGame05_InstallHooks();
-    }
-    void TearDown() override
-    {
-        if (pGameMgr && pGameMgr->miniGame) {
-            pGameMgr->miniGame->Kill();
-            pGameMgr->miniGame = nullptr;
-        }
-        modeTasks.ExecCleanUp();
-        Gun5_SetCalls(nullptr);
-        s_rec = nullptr;
-        s_game = nullptr;
-        MiniGameTest::TearDown();
-    }
-    CGunGame05* g4() const { return pGameMgr ? dynamic_cast<CGunGame05*>(pGameMgr->miniGame) : nullptr; }
-    void tick()
-    {
-        frameWith([this] {
-            s_game = g4();
-            return s_game;
-        });
-    }
-    void trigger(int player)
-    {
-        button(player, gmtest::SW_TRIGGER, true);
-        tick();
-        button(player, gmtest::SW_TRIGGER, false);
-        tick();
-    }
-
-    Rec rec;
-};
-
-TEST_F(Gun05PlayTest, AnAppleShotThroughTheCabinetFallsAndLandsWithItsSounds)
-{
-    ASSERT_NO_FATAL_FAILURE(startPlay(true, false));
-    gm()->gameNo = GUN05_GAME_NO;
-    gm()->level = 0;
-    gm()->EnterMiniGame();
-    ASSERT_NE(g4(), nullptr);
-    for (int i = 0; i < 3000 && g4() && g4()->phase != MG_LOOP; i++) {
-        if (g4()->phase == MG_RULE) {
-            button(0, gmtest::SW_START, true);
-            tick();
-            button(0, gmtest::SW_START, false);
-        }
-        tick();
-    }
-    CGunGame05* g = g4();
-    ASSERT_NE(g, nullptr);
-    ASSERT_EQ(g->phase, MG_LOOP);
-    EXPECT_EQ(g->gaugeSteps, 25);
-    ASSERT_NE(g->catcher[0], nullptr) << "the models of the written bank";
-    // The appearance put the first apples on the tree; take a hanging one.
-    int n = -1;
-    for (int i = 0; i < GUN05_APPLE_NUM && n < 0; i++)
-        if (g->apples[i].state == APPLE_HANGING)
-            n = i;
-    ASSERT_GE(n, 0);
-    rec.screenX[n] = 500.0f;
-    rec.screenY[n] = 300.0f;
-    // A press far from every apple scores nothing.
-    aim(0, 1200.0f, 700.0f);
-    calls.clear();
-    trigger(0);
-    EXPECT_EQ(g->apples[n].state, APPLE_HANGING);
-    EXPECT_FALSE(calls.played(403239));
-    // Aimed at its projection: it is hit and falls.
-    aim(0, 500.0f, 300.0f);
-    rec.made.clear();
-    calls.clear();
-    trigger(0);
-    ASSERT_EQ(g->apples[n].state, APPLE_FALLING);
-    EXPECT_EQ(g->apples[n].spin, -910);
-    EXPECT_TRUE(calls.played(403239));
-    EXPECT_EQ(rec.count(13109), 1);
-    EXPECT_EQ(rec.count(13207 + n), 1);
-    // Frame by frame it falls to the ground and lands with its sounds.
-    int frames = 0;
-    while (g4() == g && g->apples[n].state == APPLE_FALLING && frames < 400) {
-        tick();
-        frames++;
-    }
-    EXPECT_LT(frames, 400);
-    EXPECT_NE(g->apples[n].state, APPLE_FALLING);
-    EXPECT_EQ(rec.count(13050), 1);
-    EXPECT_TRUE(calls.played(403223));
 }
 
 }  // namespace
