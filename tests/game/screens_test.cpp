@@ -12,6 +12,7 @@
 #include "cabinet/game_io/credit_mgr.h"
 #include "cabinet/game_io/gun_mgr.h"
 #include "cabinet/game_io/jvs_mgr.h"
+#include "game/app/app_clock.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/evt_cmd2.h"
@@ -451,6 +452,11 @@ TEST_F(TitleTest, Region2Language2ShowsSceneEntry0)
     EXPECT_EQ(uitest::queuedPicture(&title->titleSprite, 0), 10);
 }
 
+// A system clock 100 microseconds further on at every reading, so that the
+// compaction's time budget does not depend on how busy the machine is.
+IzTimerCount s_steppedNow = 0;
+IzTimerCount SteppedClock() { return s_steppedNow += IzTimerSystemMicroToCount(100); }
+
 TEST_F(TitleTest, CompactsMemoryAndStartsTheMovieWithTheMovieManager)
 {
     CSfdMgr* sfd = new_SfdMgr(new MlTask(&idle_));
@@ -461,9 +467,12 @@ TEST_F(TitleTest, CompactsMemoryAndStartsTheMovieWithTheMovieManager)
     CTitle* title = makeTitle();
     g_pJobMgr->Flush();
     g_pJobMgr->SetSignal(0, 1);
+    s_steppedNow = AppClockSystemGetCount();
+    AppClockSetSource(nullptr, SteppedClock);
     testing::internal::CaptureStderr();
     frame();
     const std::string err = testing::internal::GetCapturedStderr();
+    AppClockSetSource(nullptr, nullptr);
     ASSERT_TRUE(title->IsReady());
     EXPECT_EQ(vhKswapCalls(), 3) << "stops after a call of 128 pages or fewer";
     EXPECT_NE(err.find("AppGarbageCollectionOnce:[450(1800KB)][100]["), std::string::npos) << err;
