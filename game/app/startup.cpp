@@ -44,6 +44,7 @@
 #include "game/pedalgames/piedodge22/pedal_game22.h"
 #include "game/pedalgames/race10/pedal_game10.h"
 #include "game/pedalgames/slot09/pedal_game09.h"
+#include "game/pedalgames/spider03/pedal_game03.h"
 #include "game/pedalgames/stage2boss08/pedal_game08.h"
 #include "game/pedalgames/step05/pedal_game05.h"
 #include "game/players/camera/cam_layer.h"
@@ -219,6 +220,7 @@ int TarqMain(int argc, char** argv) {
     MiniGame_InstallHooks();
     // The pedal mini games that have landed.
     PedalGame01_InstallHooks();
+    PedalGame03_InstallHooks();
     PedalGame04_InstallHooks();
     PedalGame05_InstallHooks();
     PedalGame06_InstallHooks();
