@@ -36,6 +36,7 @@
 #include "system/iz_error.h"
 #include "system/varn/iz_timer.h"
 #include "tests/common/test_env.h"
+#include "tests/play/play_harness.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
 #include "tools/make_fs/replay.h"
@@ -49,52 +50,6 @@ const char* modeName(int mode) {
     static const char* names[MODE_NUM] = {"power-on", "advertise", "title", "rating", "rating-go", "tutorial",
                                           "demo",     "ranking",   "game",  "warning", "logo",      "io-error"};
     return mode >= 0 && mode < MODE_NUM ? names[mode] : "none";
-}
-
-// Writes the back buffer as a binary PPM (rows top first).
-void saveFrame(const std::string& path, int w, int h) {
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    std::ofstream f(path, std::ios::binary);
-    f << "P6\n" << w << " " << h << "\n255\n";
-    for (int y = h - 1; y >= 0; y--) {
-        f.write(reinterpret_cast<const char*>(rgb.data() + size_t(y) * w * 3), std::streamsize(w) * 3);
-    }
-}
-
-// How many distinct colours a frame shows (a blank frame shows one).
-int colourCount(int w, int h) {
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    std::vector<bool> seen(1 << 15, false);
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const unsigned key = unsigned(rgb[i] >> 3) << 10 | unsigned(rgb[i + 1] >> 3) << 5 | unsigned(rgb[i + 2] >> 3);
-        if (!seen[key]) {
-            seen[key] = true;
-            n++;
-        }
-    }
-    return n;
-}
-
-// The game's log: the start-up restarts the error system (which drops any
-// capture installed before it), so the run installs this once its window
-// is up.
-std::string& gameLog() {
-    static std::string log;
-    return log;
-}
-void collectLog(const char* text) { gameLog() += text; }
-
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 struct ModeVisit {
@@ -117,8 +72,8 @@ public:
     bool Call(const char* name) override {
         if (std::strcmp(name, "RavurApplication::Initialize") == 0) {
             IzErrorSetOutputMode(IZ_ERROR_OUTPUT_CALLBACK);
-            IzErrorSetOutputCallback(collectLog);
-            start = now();
+            IzErrorSetOutputCallback(playrun::CollectLog);
+            start = playrun::Now();
         }
         if (std::strcmp(name, "glXSwapBuffers") == 0) {
             endFrame();
@@ -157,13 +112,13 @@ private:
 
     void shoot(const std::string& label) {
         const std::string file = shots_ + "/" + std::to_string(shots.size()) + "-" + label + ".ppm";
-        saveFrame(file, myapp->_width, myapp->_height);
-        shots.push_back(label + " " + std::to_string(colourCount(myapp->_width, myapp->_height)));
+        playrun::SaveFrame(file, myapp->_width, myapp->_height);
+        shots.push_back(label + " " + std::to_string(playrun::ColourCount(myapp->_width, myapp->_height)));
     }
 
     void endFrame() {
         frames++;
-        frameEnds.push_back(now() - start);
+        frameEnds.push_back(playrun::Now() - start);
         // Progress in the log, so a slow or stuck run shows where it is.
         if (frames % 100 == 0) {
             std::fprintf(stderr, "play: frame %d at %.1f s, mode %s, game state %d\n", frames, frameEnds.back(),
@@ -242,38 +197,12 @@ private:
 TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
     // The tree: generated banks, the committed shaders and effect data.
     testenv::TempDir root;
-    std::string text;
-    ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/fs-src/manifest.txt", &text));
-    makefs::Manifest manifest = makefs::ParseManifest(text);
-    // The cabinet runs in language 0: the other languages' voice archives
-    // are never read, so the run's tree leaves them out.
-    std::erase_if(manifest.archives, [](const makefs::ArchiveRow& a) {
-        return a.file == "voice_en.afs" || a.file == "voice_cn.afs";
-    });
-    const double treeStart = now();
-    ASSERT_TRUE(manifest.errors.empty());
-    const makefs::TreeReport tree = makefs::WriteTree(manifest, root.path() + "/fs");
-    std::printf("tree written in %.1f s\n", now() - treeStart);
-    ASSERT_TRUE(tree.errors.empty()) << tree.errors.front();
-    fs::create_directory_symlink(testenv::sourceDir() + "/fs/shader", root.path() + "/fs/shader");
-    fs::create_directory_symlink(testenv::sourceDir() + "/fs/effect", root.path() + "/fs/effect");
-    fs::create_directories(root.path() + "/run");
-    fs::create_directories(root.path() + "/state");
+    const double treeStart = playrun::Now();
+    ASSERT_EQ(playrun::WriteRunTree(root.path()), "");
+    std::printf("tree written in %.1f s\n", playrun::Now() - treeStart);
     const std::string shots = fs::absolute("play-screens").string();
     fs::create_directories(shots);
-    const fs::path before = fs::current_path();
-    fs::current_path(root.path() + "/run");
-    setenv("VARENHOLT_STATE_DIR", (root.path() + "/state").c_str(), 1);
-
-    // As the game program starts.
-    KfInitNotify();
-    _izErrorSystemInit();
-    IzTimerSystemInitialize(nullptr);
-    IzTimerInitialize(nullptr);
-    IzTimerClear();
     VhJvsChain board(1);
-    board.Install();
-    int result = -1;
     const int limit = std::getenv("PLAY_RUN_FRAMES") ? std::atoi(std::getenv("PLAY_RUN_FRAMES")) : 6000;
     std::string script;
     ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/tests/play/coin_and_start.replay", &script));
@@ -284,17 +213,8 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
     ASSERT_EQ(parsed.steps[2].op, replay::Op::Press);
     replay::Player player(std::move(parsed), board);
     PlayRun run(player, shots, limit);
-    gameLog().clear();
-    AppCallSetRecorder(&run);
-    char arg0[] = "game";
-    char* argv[] = {arg0, nullptr};
-    result = TarqMain(1, argv);
-    AppCallSetRecorder(nullptr);
-    const std::string log = gameLog();
-    IzTimerSystemFinish();
-    _izErrorSystemFinish();
-    fs::current_path(before);
-    unsetenv("VARENHOLT_STATE_DIR");
+    const int result = playrun::RunGame(root.path(), board, run);
+    const std::string log = playrun::GameLog();
 
     std::string seen;
     for (const ModeVisit& v : run.modes) {
