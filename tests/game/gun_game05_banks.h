@@ -36,6 +36,22 @@ inline std::vector<uint8_t> catcherModel(int nodes)
     return banktest::izChunk("HMDL", f.build());
 }
 
+// A model of `nodes` nodes, every one a child of node 0, at the places
+// given and at the origin otherwise.
+inline std::vector<uint8_t> placedModel(int nodes, const std::map<int, NNS_VEC3>& at)
+{
+    const NNS_VEC3 one = {1, 1, 1};
+    std::vector<hytest::NodeSpec> list = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
+    for (int n = 1; n < nodes; n++) {
+        const auto it = at.find(n);
+        list.push_back({0, it != at.end() ? it->second : NNS_VEC3{0, 0, 0}, {0, 0, 0}, one});
+    }
+    hytest::ModelFile f;
+    const uint32_t chunk = f.beginChunk("NLOB");
+    f.setRecord(chunk, hytest::addObject(f, list, 1, true, 0.5f));
+    return banktest::izChunk("HMDL", f.build());
+}
+
 // A motion of the roots over [0, end] moving them dz along z.
 inline std::vector<uint8_t> rootMotion(float end, float dz)
 {

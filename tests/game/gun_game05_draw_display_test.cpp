@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,7 +72,8 @@ protected:
         DataMgr_Init();
         DataMgr_SetLanguage(0);
         banks_ = true;
-        const std::pair<int, std::vector<uint8_t>> banks[] = {{GUN05_BANK, gun05test::bank72()},
+        // The left stun model's basket node stands 6 above its root.
+        const std::pair<int, std::vector<uint8_t>> banks[] = {{GUN05_BANK, gun05test::bank72({{68, gun05test::placedModel(19, {{11, {0, 6, 0}}})}})},
                                                              {GUN05_ACR_BANK, gun05test::bank73()},
                                                              {GUN05_MARK_BANK, gun05test::bank58()}};
         for (const auto& b : banks) {
@@ -381,6 +383,51 @@ TEST_F(Gun05DrawDisplayTest, StunModelsMarkersLevelsAndSparkles)
     draw();
     endFrame();
     EXPECT_EQ(game_->basketSparkle[0], first) << "kept until the next collection";
+}
+
+TEST_F(Gun05DrawDisplayTest, AStunnedCatchersBasketFollowsTheStunModelWhileItsEffectStaysAtTheFrozenCatcher)
+{
+    s_live.push_back(13205);
+    struct Seen {
+        KfVectorNNGL basket, effect;
+    };
+    auto drawn = [&]() {
+        s_moved.clear();
+        const std::vector<Drawn> d = draw();
+        const Drawn* b = find(d, game_->basket[0]);
+        Seen s{};
+        EXPECT_NE(b, nullptr);
+        if (b)
+            s.basket = KfVectorPoint(b->world.m[12], b->world.m[13], b->world.m[14]);
+        for (const auto& [id, p] : s_moved)
+            if (id == 13205)
+                s.effect = p;
+        endFrame();
+        return s;
+    };
+    const Seen free = drawn();
+    KfMatrixNNGL root;
+    ASSERT_TRUE(game_->catcher[0]->GetNodeConverted(&root, &game_->catcherPos[0], &game_->catcherRot[0],
+                                                    &game_->catcherScale[0], 1));
+    EXPECT_NEAR(free.effect.x, root.m[12], 1e-4f);
+    EXPECT_NEAR(free.effect.y, root.m[13], 1e-4f);
+    game_->stunTimer[0] = 100;
+    const Seen stunned = drawn();
+    // The basket at the stun model's node 11 under the stun placement.
+    const KfMatrixNNGL s = game_->StunPlacement(0);
+    KfMatrixNNGL node;
+    ASSERT_TRUE(game_->stunModel[0].model->GetNodeConverted(&node, &s, 11));
+    EXPECT_NEAR(stunned.basket.x, node.m[12], 1e-4f);
+    EXPECT_NEAR(stunned.basket.y, node.m[13], 1e-4f);
+    EXPECT_NEAR(stunned.basket.z, node.m[14], 1e-4f);
+    EXPECT_GT(std::hypot(stunned.basket.x - free.basket.x, stunned.basket.y - free.basket.y,
+                         stunned.basket.z - free.basket.z),
+              5.0f)
+        << "the basket moved with the stun model";
+    // The following effect stays at the frozen catcher's root node.
+    EXPECT_NEAR(stunned.effect.x, free.effect.x, 1e-4f);
+    EXPECT_NEAR(stunned.effect.y, free.effect.y, 1e-4f);
+    EXPECT_NEAR(stunned.effect.z, free.effect.z, 1e-4f);
 }
 
 TEST_F(Gun05DrawDisplayTest, TheSuccessPropShowsInResultAndCloseAfterASuccessOnly)

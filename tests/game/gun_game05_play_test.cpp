@@ -32,22 +32,6 @@ using gmtest::SW_TRIGGER;
 constexpr float kCamZ = 80.0f;
 constexpr float kBasketHeight = 20.0f;  // node 11 above the catcher
 
-// A model of `nodes` nodes, every one a child of node 0, at the places
-// given and at the origin otherwise.
-std::vector<uint8_t> placedModel(int nodes, const std::map<int, NNS_VEC3>& at)
-{
-    const NNS_VEC3 one = {1, 1, 1};
-    std::vector<hytest::NodeSpec> list = {{-1, {0, 0, 0}, {0, 0, 0}, one}};
-    for (int n = 1; n < nodes; n++) {
-        const auto it = at.find(n);
-        list.push_back({0, it != at.end() ? it->second : NNS_VEC3{0, 0, 0}, {0, 0, 0}, one});
-    }
-    hytest::ModelFile f;
-    const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, list, 1, true, 0.5f));
-    return banktest::izChunk("HMDL", f.build());
-}
-
 // Bank 72 with catchers that stand still (walks of length 0) with their
 // basket node 20 above them. With a head height the left catcher's head
 // node stands that high above it and the basket node 5 aside (a bounced
@@ -60,7 +44,7 @@ std::vector<uint8_t> playBank(float headY)
         nodes[17] = {0, headY, 0};
         nodes[11] = {5, kBasketHeight, 5};
     }
-    const std::vector<uint8_t> catcher = placedModel(19, nodes), basket = placedModel(2, {});
+    const std::vector<uint8_t> catcher = gun05test::placedModel(19, nodes), basket = gun05test::placedModel(2, {});
     return gun05test::bank72({{67, catcher}, {61, catcher}, {50, basket}, {48, basket}}, 0.0f, 0.0f);
 }
 
