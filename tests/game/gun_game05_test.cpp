@@ -871,6 +871,54 @@ TEST_F(Gun05BankTest, TheEndPhasesTurnTheCatchersAndHoldTheirLastPoses)
         EXPECT_EQ(game->catcher[c]->GetDrawState().frame, gun05test::kFailureEnd) << c;
 }
 
+// The bomb, golden-apple and failure effects in a real effect-player
+// manager's slots, from the packages of the written banks.
+TEST_F(Gun05BankTest, BombGoldenAndFailureEffectsLiveAndDieInTheManagersSlots)
+{
+    Gun5_SetCalls(nullptr);
+    ASSERT_NE(new_AcrPlayMgr(root), nullptr);
+    auto alive = [](int id) { return AcrPlyMgr_IsAliveTheID(id) == 1; };
+    hangAll();
+    game->phase = MG_LOOP;
+    game->subPhase = 4;
+    KfRandomSeed(99);
+    // Regrowths until apple 3 is a bomb and apple 20 golden.
+    for (int k = 0; k < 200 && !game->apples[3].bomb; k++) {
+        game->bombsAlive = 0;
+        game->apples[3].bombLast = 0;
+        game->Regrow(3, true);
+    }
+    ASSERT_EQ(game->apples[3].bomb, 1);
+    EXPECT_TRUE(alive(13110 + 3)) << "the mark from bank 73";
+    EXPECT_TRUE(alive(13171 + 3)) << "the fuse";
+    for (int k = 0; k < 200 && !game->apples[20].golden; k++)
+        game->Regrow(20, true);
+    ASSERT_EQ(game->apples[20].golden, 1);
+    EXPECT_TRUE(alive(13140 + 20)) << "the glow";
+    // The bomb shot: mark and fuse die, the explosion starts.
+    game->apples[3].state = APPLE_EXPLODING;
+    game->Update();
+    EXPECT_FALSE(alive(13110 + 3));
+    EXPECT_FALSE(alive(13171 + 3));
+    EXPECT_TRUE(alive(13202));
+    // The golden apple lands: its glow dies, the landing effect starts.
+    game->apples[20].state = APPLE_FALLING;
+    game->drawStates[20].pos.y = -23.0f;
+    game->Update();
+    EXPECT_FALSE(alive(13140 + 20));
+    EXPECT_TRUE(alive(13050));
+    // A bomb landing on the right half: the right catcher's stun mark.
+    game->apples[25].bomb = 1;
+    game->apples[25].state = APPLE_LANDED;
+    game->Update();
+    EXPECT_TRUE(alive(13206));
+    EXPECT_FALSE(alive(13205));
+    // The failure's first frame.
+    game->phase = MG_FAILED;
+    game->_mainEnd(false);
+    EXPECT_TRUE(alive(13201));
+}
+
 TEST_F(Gun05BankTest, ClearHandsEveryModelCopyToTheObjectManagerButNotTheLamps)
 {
     int copies = 0;
