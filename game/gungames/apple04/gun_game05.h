@@ -71,7 +71,7 @@ struct SAPPLE {
 // One lamp of the tree: state 0 off, 1 and 2 lit (drawn differently), and
 // its blink counter.
 struct Gun5Light {
-    Gun5Light() : state(0), counter(0) {}
+    Gun5Light();
     int32_t state;
     int32_t counter;
 };
