@@ -11,57 +11,21 @@
 #include "game/render/env_mgr.h"
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
-// Before the display fixture, whose X headers define names the game code uses.
-#include "tests/game/article_fixture.h"
 #include "tests/game/pedalgame19_bank.h"
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/pedal_display_fixture.h"
 
 namespace {
 
-using layerdisplay::projectOnCamera;
-
-class PedalGame19Display : public layerdisplay::LayerDisplayTest {
+class PedalGame19Display : public pedaldisplay::PedalDisplayTest<CPedalGame07> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(banks_.start());
-        root_ = new MlTask(&tasks_);
-    }
-    void TearDown() override
-    {
-        delete game_;
-        delete root_;
-        banks_.finish();
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
-    }
     void make(int objects = pg19bank::kAllObjects)
     {
-        banks_.writeBytes(PEDALGAME07_BANK, pg19bank::bank130(objects));
-        arttest::Banks::load(PEDALGAME07_BANK);
-        ASSERT_EQ(DataMgr_IsLoadDataBank(PEDALGAME07_BANK), 1);
+        ASSERT_NO_FATAL_FAILURE(loadBank(PEDALGAME07_BANK, pg19bank::bank130(objects)));
         game_ = new CPedalGame07(root_, PEDALGAME07_GAME_NO, 0, 0);
         game_->Init();
         // Only what a test shows is on the course.
         for (int i = 0; i < game_->seedCount; i++)
             game_->objects[i]->visible = 0;
-    }
-    int entries(int layer) const { return g_EnvMgr->GetEnv(layer)->GetEntryCount(); }
-    int drawAndRender()
-    {
-        game_->Draw();
-        const int n = entries(5);
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
-        return n;
-    }
-    bool is(float x, float y, float z, int r, int g, int b)
-    {
-        const auto at = projectOnCamera(5, x, y, z);
-        const layerdisplay::Rgb c = pixel(at.first, at.second);
-        auto near = [](int v, int want) { return want ? v > 120 : v < 40; };
-        return near(c[0], r) && near(c[1], g) && near(c[2], b);
     }
     // Layer 5's camera above and in front of the start scenery.
     void overTheStart()
@@ -72,11 +36,6 @@ protected:
         c->SetTarget(0.0f, 0.0f, -160.0f);
         c->SetUpVector(0.0f, 1.0f, 0.0f);
     }
-
-    arttest::Banks banks_;
-    MlTaskSystem tasks_;
-    MlTask* root_ = nullptr;
-    CPedalGame07* game_ = nullptr;
 };
 
 TEST_F(PedalGame19Display, TheEndPhasesDrawOnlyTheStartScenery)
@@ -89,11 +48,11 @@ TEST_F(PedalGame19Display, TheEndPhasesDrawOnlyTheStartScenery)
         EXPECT_EQ(drawAndRender(), 4) << "objects 9 and 10, twice each";
         const float x = pg19bank::kSceneryX;
         for (float z : {0.0f, -320.0f}) {
-            EXPECT_TRUE(is(-x, 0.0f, z, 1, 0, 0)) << "object 9 at " << z;
-            EXPECT_TRUE(is(x, 0.0f, z, 0, 1, 0)) << "object 10 at " << z;
+            EXPECT_TRUE(is(-x, 0.0f, 1, 0, 0, z)) << "object 9 at " << z;
+            EXPECT_TRUE(is(x, 0.0f, 0, 1, 0, z)) << "object 10 at " << z;
         }
-        EXPECT_TRUE(is(0.0f, 0.0f, 0.0f, 0, 0, 0)) << "nothing between them";
-        EXPECT_TRUE(is(-x, 0.0f, -160.0f, 0, 0, 0)) << "nothing between the two places";
+        EXPECT_TRUE(is(0.0f, 0.0f, 0, 0, 0, 0.0f)) << "nothing between them";
+        EXPECT_TRUE(is(-x, 0.0f, 0, 0, 0, -160.0f)) << "nothing between the two places";
         HySystemEndFrame();
     }
     // Before phase 6 and from 13 on nothing at all.
@@ -119,15 +78,15 @@ TEST_F(PedalGame19Display, ThePlayShowsTheRunnerUnlessItBlinksAndRestoresTheDraw
     // Runner and its second model, the empress's two, the two scenery
     // segments in the window (two objects each) and the three sky pieces.
     EXPECT_EQ(drawAndRender(), 2 + 2 + 4 + 3);
-    EXPECT_TRUE(is(-103.0f, 0.0f, -50.0f, 0, 0, 1)) << "the runner";
-    EXPECT_TRUE(is(-112.0f, 0.0f, -50.0f, 0, 0, 0)) << "nothing beside it";
+    EXPECT_TRUE(is(-103.0f, 0.0f, 0, 0, 1, -50.0f)) << "the runner";
+    EXPECT_TRUE(is(-112.0f, 0.0f, 0, 0, 0, -50.0f)) << "nothing beside it";
     EXPECT_EQ(g_EnvMgr->GetEnv(5)->GetCurrentAttribute()->m_sortPriority, priority);
     HySystemEndFrame();
 
     // Blinking: trunc(safe time) mod 5 is 3 or 4; the drawing counts it down.
     r->safeTime = 3.5f;
     EXPECT_EQ(drawAndRender(), 2 + 4 + 3);
-    EXPECT_TRUE(is(-103.0f, 0.0f, -50.0f, 0, 0, 0));
+    EXPECT_TRUE(is(-103.0f, 0.0f, 0, 0, 0, -50.0f));
     EXPECT_FLOAT_EQ(r->safeTime, 2.5f);
     HySystemEndFrame();
     EXPECT_EQ(drawAndRender(), 2 + 2 + 4 + 3) << "shown again at 2.5";
