@@ -12,37 +12,17 @@
 #include "game/render/env_mgr.h"
 #include "graphics/hy_env.h"
 // Before the display fixture, whose X headers define names the game code uses.
-#include "tests/game/article_fixture.h"
 #include "tests/game/pedalgame13_bank.h"
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/pedal_display_fixture.h"
 
 namespace {
 
-using layerdisplay::projectOnCamera;
-
-class PedalGame13Display : public layerdisplay::LayerDisplayTest {
+class PedalGame13Display : public pedaldisplay::PedalDisplayTest<CPedalGame01> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(banks_.start());
-        root_ = new MlTask(&tasks_);
-    }
-    void TearDown() override
-    {
-        delete game_;
-        delete root_;
-        banks_.finish();
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
-    }
     void make(int objects = pg13bank::kAllObjects)
     {
-        banks_.writeBytes(PEDALGAME01_BANK, pg13bank::bank125(objects));
-        banks_.writeBytes(PEDALGAME01_SHADOW_BANK, pg13bank::bank58());
-        arttest::Banks::load(PEDALGAME01_BANK);
-        arttest::Banks::load(PEDALGAME01_SHADOW_BANK);
-        ASSERT_EQ(DataMgr_IsLoadDataBank(PEDALGAME01_BANK), 1);
+        ASSERT_NO_FATAL_FAILURE(loadBank(PEDALGAME01_BANK, pg13bank::bank125(objects)));
+        ASSERT_NO_FATAL_FAILURE(loadBank(PEDALGAME01_SHADOW_BANK, pg13bank::bank58()));
         game_ = new CPedalGame01(root_, PEDALGAME01_GAME_NO, 0, 0);
         game_->Load();
         // One rose in play at (2, 1, 0), the character away.
@@ -53,28 +33,6 @@ protected:
         game_->roses[0].model = 0;
         game_->charaShown = 0;
     }
-    int entries(int layer) const { return g_EnvMgr->GetEnv(layer)->GetEntryCount(); }
-    // Draws the game and renders the layers; the entries layer 5 held.
-    int drawAndRender()
-    {
-        game_->Draw();
-        const int n = entries(5);
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
-        return n;
-    }
-    bool is(float x, float y, int r, int g, int b)
-    {
-        const auto at = projectOnCamera(5, x, y, 0.0f);
-        const layerdisplay::Rgb c = pixel(at.first, at.second);
-        auto near = [](int v, int want) { return want ? v > 120 : v < 40; };
-        return near(c[0], r) && near(c[1], g) && near(c[2], b);
-    }
-
-    arttest::Banks banks_;
-    MlTaskSystem tasks_;
-    MlTask* root_ = nullptr;
-    CPedalGame01* game_ = nullptr;
 };
 
 TEST_F(PedalGame13Display, EachPhaseDrawsItsPartAndThePlayShowsTheRoseAndItsShadow)
