@@ -22,41 +22,31 @@
 #include "tests/game/article_fixture.h"
 #include "tests/game/pedalgame16_bank.h"
 #include "tests/game/pedalgame_fixture.h"
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/pedal_display_fixture.h"
 
 namespace {
 
-using layerdisplay::projectOnCamera;
-
-class PedalGame16Display : public layerdisplay::LayerDisplayTest {
+class PedalGame16Display : public pedaldisplay::PedalDisplayTest<CPedalGame04> {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(banks_.start());
+        ASSERT_NO_FATAL_FAILURE(PedalDisplayTest::SetUp());
         Rec::cur() = &rec;
         const PedalGameCalls c = pgtest::recording();
         PedalGame_SetCalls(&c);
-        root_ = new MlTask(&tasks_);
     }
     void TearDown() override
     {
-        delete game_;
-        delete root_;
+        PedalDisplayTest::TearDown();
         PedalGame_SetCalls(nullptr);
         Rec::cur() = nullptr;
-        banks_.finish();
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
     }
     // A game of the mode over the written banks, set up as phase 3 leaves
     // it, in play with the course at x = 40 (the road pieces out of sight).
     void make(int mode)
     {
-        banks_.writeBytes(PEDALGAME04_BANK, pg16bank::bank127());
-        banks_.writeBytes(PEDALGAME04_UI_BANK, pg16bank::bank318());
-        arttest::Banks::load(PEDALGAME04_BANK);
-        arttest::Banks::load(PEDALGAME04_UI_BANK);
+        ASSERT_NO_FATAL_FAILURE(loadBank(PEDALGAME04_BANK, pg16bank::bank127()));
+        ASSERT_NO_FATAL_FAILURE(loadBank(PEDALGAME04_UI_BANK, pg16bank::bank318()));
         ASSERT_EQ(CDataManager::GetObject3DNum(PEDALGAME04_BANK), 27);
         game_ = new CPedalGame04(root_, PEDALGAME04_GAME_NO, static_cast<signed char>(mode), 0);
         game_->Init();
@@ -84,29 +74,14 @@ protected:
             o->SetFrameMotion(0.0f);
         }
     }
-    int entries() const { return g_EnvMgr->GetEnv(5)->GetEntryCount(); }
-    int drawAndRender()
-    {
-        game_->Draw();
-        const int n = entries();
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
-        return n;
-    }
+    // The colour at a world point, each channel bright or dark as in `want`.
     bool is(float x, float y, float z, const NNS_RGBA& want)
     {
-        const auto at = projectOnCamera(5, x, y, z);
-        const layerdisplay::Rgb c = pixel(at.first, at.second);
-        auto near = [](int v, float w) { return w > 0.5f ? v > 120 : v < 40; };
-        return near(c[0], want.r) && near(c[1], want.g) && near(c[2], want.b);
+        return PedalDisplayTest::is(x, y, want.r > 0.5f, want.g > 0.5f, want.b > 0.5f, z);
     }
 
     using Rec = pgtest::Rec;
     Rec rec;
-    arttest::Banks banks_;
-    MlTaskSystem tasks_;
-    MlTask* root_ = nullptr;
-    CPedalGame04* game_ = nullptr;
 };
 
 TEST_F(PedalGame16Display, AProtectedCarBlinksOneFrameInThreeAndACrashedCarLosesItsSecondModel)
