@@ -127,7 +127,7 @@ struct Scene {
     void keep()
     {
         for (int z = 0; z < 2; z++) {
-            game->zombieDraw[z].pos = KfVectorPoint(0.0f, -8.0f, -20.0f * float(z));
+            game->zombieDraw[z].position = KfVectorPoint(0.0f, -8.0f, -20.0f * float(z));
             game->zombieState[z] = 17;
             game->motionFrame[z] = 1.0f;
         }

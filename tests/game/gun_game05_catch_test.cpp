@@ -170,7 +170,7 @@ protected:
         game->apples[i].golden = 0;
         game->apples[i].shooter = shooter;
         game->apples[i].velocity = KfVectorDirection(0.0f, -0.5f, 0.0f);
-        game->drawStates[i].pos = KfVectorPoint(x, y, 0.0f);
+        game->drawStates[i].position = KfVectorPoint(x, y, 0.0f);
     }
     int se(int id) const { return calls.count(id); }
     static int made(int id) { return int(std::count(s_made.begin(), s_made.end(), id)); }

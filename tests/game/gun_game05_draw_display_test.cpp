@@ -277,7 +277,7 @@ TEST_F(Gun05DrawDisplayTest, ApplesAndBombsByStateAndFuse)
         a.golden = c.golden ? 1 : 0;
         a.bomb = c.bomb ? 1 : 0;
         a.fuseTimer = c.fuse;
-        game_->drawStates[7].rot.Set(0, 0, 1820);
+        game_->drawStates[7].rotation.Set(0, 0, 1820);
         const std::vector<Drawn> d = draw();
         int apples = 0;
         for (int k = 0; k < 4; k++)

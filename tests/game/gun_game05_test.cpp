@@ -72,7 +72,7 @@ bool RecProject(const KfVectorNNGL* p, KfVectorNNGL* out)
 {
     int best = -1;
     for (int i = 0; i < GUN05_APPLE_NUM && best < 0; i++) {
-        const KfVectorNNGL& d = s_game->drawStates[i].pos;
+        const KfVectorNNGL& d = s_game->drawStates[i].position;
         const KfVectorNNGL& o = CGunGame05::kHangOffset;
         if (std::fabs(d.x - o.x - p->x) < 1e-4f && std::fabs(d.y - o.y - p->y) < 1e-4f &&
             std::fabs(d.z - o.z - p->z) < 1e-4f)
@@ -246,17 +246,17 @@ TEST_F(Gun05Test, SetUpPlacesApplesAndCatchers)
     for (int i = 0; i < GUN05_APPLE_NUM; i++) {
         const SDRAWSTATE& d = game->drawStates[i];
         waiting += game->apples[i].state == APPLE_WAITING;
-        EXPECT_FLOAT_EQ(d.pos.x, CGunGame05::RanApple[i].x + 0.252f) << i;
-        EXPECT_FLOAT_EQ(d.pos.y, CGunGame05::RanApple[i].y + 2.563f) << i;
-        EXPECT_FLOAT_EQ(d.pos.z, -10.0f + 0.22f) << i;
-        EXPECT_EQ(d.pos.w, 1.0f);
-        EXPECT_EQ(d.scl.x, 1.0f);
-        EXPECT_EQ(d.scl.y, 1.0f);
-        EXPECT_EQ(d.scl.z, 1.0f);
+        EXPECT_FLOAT_EQ(d.position.x, CGunGame05::RanApple[i].x + 0.252f) << i;
+        EXPECT_FLOAT_EQ(d.position.y, CGunGame05::RanApple[i].y + 2.563f) << i;
+        EXPECT_FLOAT_EQ(d.position.z, -10.0f + 0.22f) << i;
+        EXPECT_EQ(d.position.w, 1.0f);
+        EXPECT_EQ(d.scale.x, 1.0f);
+        EXPECT_EQ(d.scale.y, 1.0f);
+        EXPECT_EQ(d.scale.z, 1.0f);
         // The tilt chosen is the swing's start: 0, 10 and 20 give -1820, 0, 1820.
-        EXPECT_EQ(d.rot.z, game->swingCount[i] * 182 - 1820) << i;
-        EXPECT_GE(d.rot.z, -1820);
-        EXPECT_LE(d.rot.z, 1820);
+        EXPECT_EQ(d.rotation.z, game->swingCount[i] * 182 - 1820) << i;
+        EXPECT_GE(d.rotation.z, -1820);
+        EXPECT_LE(d.rotation.z, 1820);
         EXPECT_FLOAT_EQ(game->apples[i].velocity.y, -0.5f);
         EXPECT_FLOAT_EQ(game->apples[i].hitRadius, 50.0f);
         EXPECT_FLOAT_EQ(game->apples[i].acceleration.y, -0.035f);
@@ -329,8 +329,8 @@ TEST_F(Gun05Test, ShotsHitTheLowestNumberedAppleOfTheHalfWithinReach)
         EXPECT_EQ(a.shooter, 1);
         EXPECT_EQ(a.velocity.x, 0.0f);
         EXPECT_EQ(a.velocity.y, 0.0f);
-        EXPECT_FLOAT_EQ(d.pos.x, CGunGame05::RanApple[s.hit].x);
-        EXPECT_FLOAT_EQ(d.pos.y, CGunGame05::RanApple[s.hit].y);
+        EXPECT_FLOAT_EQ(d.position.x, CGunGame05::RanApple[s.hit].x);
+        EXPECT_FLOAT_EQ(d.position.y, CGunGame05::RanApple[s.hit].y);
         const Fx* flash = rec.last(13109);
         ASSERT_NE(flash, nullptr);
         EXPECT_EQ(flash->a, 30);
@@ -345,10 +345,10 @@ TEST_F(Gun05Test, ShotsHitTheLowestNumberedAppleOfTheHalfWithinReach)
     EXPECT_EQ(seCount(403224), 1);
     hangAll();
     game->IsShootApple(KfVectorPoint(515, 200, 0.0f), 0);
-    game->drawStates[1].pos.y -= 1.0f;  // fallen a little
+    game->drawStates[1].position.y -= 1.0f;  // fallen a little
     game->apples[1].velocity.y = -3.0f;
     game->IsShootApple(KfVectorPoint(515, 200, 0.0f), 0);
-    EXPECT_FLOAT_EQ(game->drawStates[1].pos.y, CGunGame05::RanApple[1].y);
+    EXPECT_FLOAT_EQ(game->drawStates[1].position.y, CGunGame05::RanApple[1].y);
     EXPECT_EQ(game->apples[1].velocity.y, 0.0f);
     // A shot bomb explodes.
     hangAll();
@@ -373,7 +373,7 @@ TEST_F(Gun05Test, AFallingAppleIntegratesGravityUntilItLands)
     game->phase = MG_LOOP;
     game->apples[4].state = APPLE_FALLING;
     game->apples[4].velocity = KfVectorDirection(0.0f, 0.0f, 0.0f);
-    float y = game->drawStates[4].pos.y, v = 0.0f;
+    float y = game->drawStates[4].position.y, v = 0.0f;
     int frames = 0;
     while (game->apples[4].state == APPLE_FALLING && frames < 1000) {
         const bool landsNow = y <= -23.0f;
@@ -383,7 +383,7 @@ TEST_F(Gun05Test, AFallingAppleIntegratesGravityUntilItLands)
             break;
         v += -0.035f * 1.5f;
         y += v * 1.5f;
-        EXPECT_FLOAT_EQ(game->drawStates[4].pos.y, y) << frames;
+        EXPECT_FLOAT_EQ(game->drawStates[4].position.y, y) << frames;
     }
     EXPECT_EQ(game->apples[4].state, APPLE_LANDED);
     EXPECT_EQ(seCount(403223), 1);
@@ -422,12 +422,12 @@ TEST_F(Gun05Test, HangingApplesSwingBetweenTheirBoundsReversingEveryTwentyFrames
 {
     hangAll();
     game->swingCount[5] = 0;
-    game->drawStates[5].rot.z = -1820;
+    game->drawStates[5].rotation.z = -1820;
     int lo = 0, hi = 0, reversals = 0, prevSpeed = game->swingSpeed[5];
     for (int f = 1; f <= 100; f++) {
         game->Update();
-        lo = std::min(lo, game->drawStates[5].rot.z);
-        hi = std::max(hi, game->drawStates[5].rot.z);
+        lo = std::min(lo, game->drawStates[5].rotation.z);
+        hi = std::max(hi, game->drawStates[5].rotation.z);
         if (game->swingSpeed[5] != prevSpeed) {
             EXPECT_EQ(f % 20, 0) << f;
             reversals++;
@@ -540,8 +540,8 @@ TEST_F(Gun05Test, AnExplosionReachesOnlyHangingApplesOfItsHalfWithin15Units)
     game->apples[12].fuseTimer = 3.0f;
     game->apples[7].state = APPLE_WAITING;  // near, but not hanging
     game->regrowTimer[7] = 100;
-    game->drawStates[15].pos = game->drawStates[9].pos;
-    game->drawStates[15].pos.x += 1.0f;
+    game->drawStates[15].position = game->drawStates[9].position;
+    game->drawStates[15].position.x += 1.0f;
     game->bombsAlive = 2;
     game->Update();
     EXPECT_EQ(game->apples[8].state, APPLE_FALLING);
@@ -903,7 +903,7 @@ TEST_F(Gun05BankTest, BombGoldenAndFailureEffectsLiveAndDieInTheManagersSlots)
     EXPECT_TRUE(alive(13202));
     // The golden apple lands: its glow dies, the landing effect starts.
     game->apples[20].state = APPLE_FALLING;
-    game->drawStates[20].pos.y = -23.0f;
+    game->drawStates[20].position.y = -23.0f;
     game->Update();
     EXPECT_FALSE(alive(13140 + 20));
     EXPECT_TRUE(alive(13050));

@@ -145,13 +145,13 @@ TEST_F(Gun02DisplayTest, ShadowsLieUnderTheZombiesAtTheirPlatformsHeightAndScale
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "zombie " << r.zombie << " y " << r.y << " state " << r.state);
         const int z = r.zombie;
-        game->zombieDraw[z].pos = KfVectorPoint(7.0f, r.y, -3.0f);
+        game->zombieDraw[z].position = KfVectorPoint(7.0f, r.y, -3.0f);
         game->zombieState[z] = r.state;
         game->phase = MG_LOOP;
         // Node 19 stands straight above the body's root: the shadow's x and z.
         KfMatrixNNGL m;
         const SDRAWSTATE& d = game->zombieDraw[z];
-        ASSERT_TRUE(game->zombieObj[z]->GetNodeConverted(&m, &d.pos, &d.rot, &d.scl, 19));
+        ASSERT_TRUE(game->zombieObj[z]->GetNodeConverted(&m, &d.position, &d.rotation, &d.scale, 19));
         const float cx = m.m[12], cz = m.m[14], cy = r.height - 0.5f;
         lookAt(cx, cy, cz);
         HyEnv* env = g_EnvMgr->SetEnv(5);
@@ -179,7 +179,7 @@ TEST_F(Gun02DisplayTest, ShadowsLieUnderTheZombiesAtTheirPlatformsHeightAndScale
 TEST_F(Gun02DisplayTest, ShadowsAreDrawnInLoopOnlyAndNotUnderAHiddenZombie)
 {
     CGunGame02* game = make(0);
-    game->zombieDraw[0].pos = KfVectorPoint(0.0f, -8.0f, 0.0f);
+    game->zombieDraw[0].position = KfVectorPoint(0.0f, -8.0f, 0.0f);
     game->zombieState[0] = 1;
     lookAt(0.0f, -8.5f, 0.0f);
     const auto c = layerdisplay::projectOnCamera(5, 0.0f, -8.5f, 0.0f);

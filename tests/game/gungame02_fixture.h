@@ -205,7 +205,7 @@ protected:
     {
         KfMatrixNNGL m;
         const SDRAWSTATE& d = g()->zombieDraw[z];
-        g()->zombieObj[z]->GetNodeConverted(&m, &d.pos, &d.rot, &d.scl, n);
+        g()->zombieObj[z]->GetNodeConverted(&m, &d.position, &d.rotation, &d.scale, n);
         return KfVectorPoint(m.m[12], m.m[13], m.m[14]);
     }
 

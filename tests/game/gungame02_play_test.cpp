@@ -36,7 +36,7 @@ protected:
     }
     static void place(CGunGame02* game, int z, const KfVectorNNGL& at)
     {
-        game->zombieDraw[z].pos = at;
+        game->zombieDraw[z].position = at;
         game->motionFrame[z] = 0.0f;
         game->zombieObj[z]->SetFrameMotion(0.0f);
     }
@@ -80,7 +80,7 @@ protected:
 TEST_F(Gun02PlayTest, RaysLightAZombieWithin7OfNodes5To24Only)
 {
     CGunGame02* game = playing(0);
-    const KfVectorNNGL at = game->zombieDraw[0].pos;
+    const KfVectorNNGL at = game->zombieDraw[0].position;
     auto nodeAt = [&](int n) { return at + g02test::restNode(n); };
     ray(0, nodeAt(5).x + 7.0f, nodeAt(5).y);
     EXPECT_TRUE(lit(game, 0, 0)) << "7.0 from node 5";
@@ -99,7 +99,7 @@ TEST_F(Gun02PlayTest, RaysLightAZombieWithin7OfNodes5To24Only)
         EXPECT_FALSE(lit(game, 0, 0)) << "right through a node that does not count";
     }
     // A zombie off stage is never lit.
-    ray(0, game->zombieDraw[1].pos.x, game->zombieDraw[1].pos.y + 12.0f);
+    ray(0, game->zombieDraw[1].position.x, game->zombieDraw[1].position.y + 12.0f);
     EXPECT_FALSE(lit(game, 0, 1));
     EXPECT_EQ(game->playerShown[1], 0);
 }
@@ -149,8 +149,8 @@ TEST_F(Gun02PlayTest, EachPlayersSparkGoesUpAtItsOwnZombie)
     game->CheckLightCol(1);
     ASSERT_EQ(rec.count(18011), 1);
     ASSERT_EQ(rec.count(18012), 1);
-    EXPECT_EQ(rec.last(18011)->x, game->zombieDraw[0].pos.x);
-    EXPECT_EQ(rec.last(18012)->x, game->zombieDraw[1].pos.x) << "player 2's spark at zombie 2";
+    EXPECT_EQ(rec.last(18011)->x, game->zombieDraw[0].position.x);
+    EXPECT_EQ(rec.last(18012)->x, game->zombieDraw[1].position.x) << "player 2's spark at zombie 2";
     EXPECT_EQ(rec.last(18012)->a, 13);
     EXPECT_EQ(rec.last(18012)->b, 44);
     EXPECT_EQ(rec.last(18012)->rotY, 0x8000);
@@ -169,7 +169,7 @@ TEST_F(Gun02PlayTest, ShineFollowsALitZombieAndGoesWhenItIsNot)
     game->zombieLit[0] = 1;
     game->PlayRoleShine();
     ASSERT_EQ(rec.count(18001), 1);
-    const KfVectorNNGL n4 = game->zombieDraw[0].pos + g02test::restNode(4);
+    const KfVectorNNGL n4 = game->zombieDraw[0].position + g02test::restNode(4);
     EXPECT_FLOAT_EQ(rec.last(18001)->y, n4.y - 10.0f);
     EXPECT_FLOAT_EQ(rec.last(18001)->z, n4.z + 2.0f);
     EXPECT_EQ(rec.last(18001)->a, 3);
@@ -196,7 +196,7 @@ TEST_F(Gun02PlayTest, AimPointsLieOnTheirPlanes)
         CGunGame02* game = playing(r.mode);
         spotRay(r.player, 20.0f, 0.0f);
         game->CalGunPos();
-        const KfVectorNNGL& a = game->aimDraw[r.player].pos;
+        const KfVectorNNGL& a = game->aimDraw[r.player].position;
         EXPECT_FLOAT_EQ(a.z, r.z);
         // On the ray: the same direction from the camera.
         const float k = (r.z - 200.0f) / rec.rayDir[r.player].z;
@@ -207,12 +207,12 @@ TEST_F(Gun02PlayTest, AimPointsLieOnTheirPlanes)
     CGunGame02* game = playing(0);
     spotRay(0, 20.0f, 0.0f);
     game->CalGunPos();
-    const KfVectorNNGL before = game->aimDraw[0].pos;
+    const KfVectorNNGL before = game->aimDraw[0].position;
     rec.ray[0] = false;
-    game->aimDraw[0].pos = KfVectorPoint(0.0f, 0.0f, 0.0f);
+    game->aimDraw[0].position = KfVectorPoint(0.0f, 0.0f, 0.0f);
     game->CalGunPos();
-    EXPECT_FLOAT_EQ(game->aimDraw[0].pos.x, before.x);
-    EXPECT_FLOAT_EQ(game->aimDraw[0].pos.z, 50.5f);
+    EXPECT_FLOAT_EQ(game->aimDraw[0].position.x, before.x);
+    EXPECT_FLOAT_EQ(game->aimDraw[0].position.z, 50.5f);
 }
 
 TEST_F(Gun02PlayTest, TheFloorBandIsAbove13AndUpTo6Point2)
@@ -478,8 +478,8 @@ TEST_F(Gun02PlayTest, TheSuccessShowBringsBothZombiesToTheFront)
     EXPECT_EQ(game->endShowSet, 1);
     EXPECT_EQ(game->playerShown[1], 1) << "also in a one-player game";
     for (int z = 0; z < 2; z++) {
-        EXPECT_FLOAT_EQ(game->zombieDraw[z].pos.y, -9.3f);
-        EXPECT_EQ(game->zombieDraw[z].pos.x, 0.0f);
+        EXPECT_FLOAT_EQ(game->zombieDraw[z].position.y, -9.3f);
+        EXPECT_EQ(game->zombieDraw[z].position.x, 0.0f);
         EXPECT_EQ(game->zombieState[z], 0);
         EXPECT_EQ(game->litBy[z], GUN02_NOBODY);
     }

@@ -55,8 +55,8 @@ TEST_F(Gun02Test, SetUpFollowsPlayerModeAndLevelWithTheSeededGenerator)
         EXPECT_EQ(game->showPhase, 0);
         EXPECT_EQ(game->performerKind[0], kind0);
         EXPECT_EQ(game->performerKind[1], kind1);
-        EXPECT_FLOAT_EQ(game->performerDraw[0].pos.x, kind0 == 1 ? -66.1f : 0.16f);
-        EXPECT_FLOAT_EQ(game->performerDraw[1].pos.x, kind1 == 1 ? -45.1f : 21.01f);
+        EXPECT_FLOAT_EQ(game->performerDraw[0].position.x, kind0 == 1 ? -66.1f : 0.16f);
+        EXPECT_FLOAT_EQ(game->performerDraw[1].position.x, kind1 == 1 ? -45.1f : 21.01f);
         EXPECT_EQ(game->cheerInterval[0], cheer0);
         EXPECT_EQ(game->cheerInterval[1], cheer1);
         EXPECT_EQ(game->performerVariant[0], route0);
@@ -72,12 +72,12 @@ TEST_F(Gun02Test, SetUpFollowsPlayerModeAndLevelWithTheSeededGenerator)
         EXPECT_EQ(game->cycleTimerB, 15);
         EXPECT_FLOAT_EQ(game->curtainAlpha, 1.0f);
         EXPECT_FLOAT_EQ(game->stageMark.x, 670.0f);
-        EXPECT_FLOAT_EQ(game->bgItemDraw.pos.y, -9.3f);
+        EXPECT_FLOAT_EQ(game->bgItemDraw.position.y, -9.3f);
         for (int z = 0; z < 2; z++) {
             EXPECT_EQ(game->performerState[z], 23);
             EXPECT_EQ(game->performerShown[z], 1);
             EXPECT_EQ(game->performerEffectIds[z], 18009 + z);
-            EXPECT_EQ(game->propDraw[z].rot.x, 0x4000);
+            EXPECT_EQ(game->propDraw[z].rotation.x, 0x4000);
         }
         const int ids[13] = {18000, 18021, 18022, 18005, 18006, 18011, 18012, 18007, 18008, 18009, 18010, 18001, 18002};
         for (int k = 0; k < 13; k++)
@@ -186,10 +186,10 @@ TEST_F(Gun02Test, ZombiesStartWalkingFromTheirFirstPoints)
     CGunGame02* game = standalone(2, 0);
     EXPECT_EQ(game->zombieState[0], 1);
     EXPECT_EQ(game->zombieState[1], 11);
-    EXPECT_EQ(game->zombieDraw[0].pos.x, POINTS_ONE[0].x);
-    EXPECT_EQ(game->zombieDraw[0].pos.z, POINTS_ONE[0].z);
-    EXPECT_EQ(game->zombieDraw[1].pos.x, POINTS_TWO[1].x);
-    EXPECT_EQ(game->zombieDraw[1].pos.z, POINTS_TWO[1].z);
+    EXPECT_EQ(game->zombieDraw[0].position.x, POINTS_ONE[0].x);
+    EXPECT_EQ(game->zombieDraw[0].position.z, POINTS_ONE[0].z);
+    EXPECT_EQ(game->zombieDraw[1].position.x, POINTS_TWO[1].x);
+    EXPECT_EQ(game->zombieDraw[1].position.z, POINTS_TWO[1].z);
     EXPECT_EQ(game->zombieObj[0]->GetDrawState().motion, data(225)) << "state 1 walks motion 11";
     EXPECT_EQ(game->zombieObj[1]->GetDrawState().motion, data(208)) << "state 11 walks motion 8";
     EXPECT_EQ(game->motionIndex[0], 11);
@@ -214,7 +214,7 @@ TEST_F(Gun02Test, AWalkEndsWhereTheAnimationLeftTheBodyAndTheLoopFollowsTheShowP
 {
     setScale(1.0f);
     CGunGame02* game = standalone(0, 0);
-    const KfVectorNNGL start = game->zombieDraw[0].pos;
+    const KfVectorNNGL start = game->zombieDraw[0].position;
     int frames = 0;
     while (game->moveStep[0] == 1 && frames < 100) {
         game->updateZombState();
@@ -222,18 +222,18 @@ TEST_F(Gun02Test, AWalkEndsWhereTheAnimationLeftTheBodyAndTheLoopFollowsTheShowP
     }
     ASSERT_EQ(game->zombieState[0], 0) << "entry 1 of the table";
     EXPECT_NEAR(frames, int(std::ceil(g02test::kWalkEnd / 1.2f)), 1);
-    EXPECT_NEAR(game->zombieDraw[0].pos.x, start.x + g02test::kWalkX, 1e-4f) << "not the table's point 15.2";
-    EXPECT_NEAR(game->zombieDraw[0].pos.z, start.z + g02test::kWalkZ, 1e-4f);
-    EXPECT_EQ(game->zombieDraw[0].pos.y, -8.0f);
+    EXPECT_NEAR(game->zombieDraw[0].position.x, start.x + g02test::kWalkX, 1e-4f) << "not the table's point 15.2";
+    EXPECT_NEAR(game->zombieDraw[0].position.z, start.z + g02test::kWalkZ, 1e-4f);
+    EXPECT_EQ(game->zombieDraw[0].position.y, -8.0f);
     EXPECT_EQ(game->moveStep[0], 0) << "show phase 0 loops over entries 0 and 1";
     // Entry 0 again, from the walked-to place.
-    const KfVectorNNGL second = game->zombieDraw[0].pos;
+    const KfVectorNNGL second = game->zombieDraw[0].position;
     while (game->moveStep[0] == 0 && frames < 200) {
         game->updateZombState();
         frames++;
     }
     EXPECT_EQ(game->zombieState[0], 1);
-    EXPECT_NEAR(game->zombieDraw[0].pos.x, second.x + g02test::kWalkX, 1e-4f);
+    EXPECT_NEAR(game->zombieDraw[0].position.x, second.x + g02test::kWalkX, 1e-4f);
     EXPECT_EQ(game->moveStep[0], 1);
     // The show phase rises inside the loop: entry 1, then 2, not 0.
     game->showPhase = 1;
@@ -268,7 +268,7 @@ TEST_F(Gun02Test, ADanceWithRepeatOnePlaysTwiceAndTheNextEntryStandsOnTheTablesP
     EXPECT_EQ(game->zombieObj[1]->GetDrawState().motion, data(188 + 5));
     EXPECT_EQ(game->moveRepeat[1], 1);
     game->performerSpeed = 1.0f;
-    game->zombieDraw[1].pos = KfVectorPoint(3.0f, -8.0f, 3.0f);
+    game->zombieDraw[1].position = KfVectorPoint(3.0f, -8.0f, 3.0f);
     int frames = 0;
     while (game->zombieState[1] == 19 && frames < 100) {
         game->updateZombState();
@@ -276,8 +276,8 @@ TEST_F(Gun02Test, ADanceWithRepeatOnePlaysTwiceAndTheNextEntryStandsOnTheTablesP
     }
     EXPECT_EQ(frames, 2 * int(g02test::kDanceEnd));
     EXPECT_EQ(game->zombieState[1], 12);
-    EXPECT_EQ(game->zombieDraw[1].pos.x, POINTS_TWO[0].x);
-    EXPECT_EQ(game->zombieDraw[1].pos.z, POINTS_TWO[0].z);
+    EXPECT_EQ(game->zombieDraw[1].position.x, POINTS_TWO[0].x);
+    EXPECT_EQ(game->zombieDraw[1].position.z, POINTS_TWO[0].z);
     EXPECT_EQ(game->zombieObj[1]->GetDrawState().motion, data(205)) << "state 12 walks motion 10";
 }
 
@@ -296,7 +296,7 @@ TEST_F(Gun02Test, JumpsFlyTheParabolaForTheShowPhasesFrameCount)
         game->showPhase = 1;
         game->GotoNextState(0, nullptr);
         game->performerSpeed = ZOMBSPEED[0] * SPEED_PHASE[r.phase];
-        const KfVectorNNGL s = game->zombieDraw[0].pos;
+        const KfVectorNNGL s = game->zombieDraw[0].position;
         const KfVectorNNGL t = POINTS_ONE[3];
         int guard = 0;
         while (game->zombieState[0] == 5 && guard++ < 50)
@@ -313,19 +313,19 @@ TEST_F(Gun02Test, JumpsFlyTheParabolaForTheShowPhasesFrameCount)
             game->updateZombState();
             const double tt = f;
             const float y = float(double(s.y) + double(vy) * tt + 5.0 - 0.5 * double(gravity) * tt * tt);
-            ASSERT_NEAR(game->zombieDraw[0].pos.y, y, 1e-3f) << f;
+            ASSERT_NEAR(game->zombieDraw[0].position.y, y, 1e-3f) << f;
             ASSERT_EQ(game->zombieState[0], 4);
             ASSERT_EQ(game->zombieObj[0]->GetDrawState().motion, data(223));
-            peak = std::max(peak, game->zombieDraw[0].pos.y);
+            peak = std::max(peak, game->zombieDraw[0].position.y);
         }
         EXPECT_NEAR(peak, s.y + 5.0f + 1.125f * std::fabs(t.y - s.y), 0.05f) << "the top at 0.75 N";
         const float beforeLanding = float(double(s.y) + double(vy) * n + 5.0 - 0.5 * double(gravity) * n * n);
         EXPECT_NEAR(beforeLanding, t.y + 5.0f, 1e-3f) << "the flight ends 5 above the target";
         game->updateZombState();
         EXPECT_EQ(game->zombieState[0], 6);
-        EXPECT_EQ(game->zombieDraw[0].pos.y, t.y);
-        EXPECT_NEAR(game->zombieDraw[0].pos.x, s.x + (t.x - s.x) / n * n, 1e-3f);
-        EXPECT_NEAR(game->zombieDraw[0].pos.z, s.z + (t.z - s.z) / n * n, 1e-3f);
+        EXPECT_EQ(game->zombieDraw[0].position.y, t.y);
+        EXPECT_NEAR(game->zombieDraw[0].position.x, s.x + (t.x - s.x) / n * n, 1e-3f);
+        EXPECT_NEAR(game->zombieDraw[0].position.z, s.z + (t.z - s.z) / n * n, 1e-3f);
         EXPECT_EQ(game->zombieObj[0]->GetDrawState().motion, data(222));
         const int step = game->moveStep[0];
         int land = 0;

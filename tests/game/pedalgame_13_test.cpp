@@ -37,8 +37,8 @@ protected:
     static void place(CPedalGame01* g, int i, float x, float y)
     {
         SROSES& r = g->roses[i];
-        r.pos.x = g->drawState[i].pos.x = x;
-        r.pos.y = g->drawState[i].pos.y = y;
+        r.pos.x = g->drawState[i].position.x = x;
+        r.pos.y = g->drawState[i].position.y = y;
         r.vel.x = r.vel.y = r.acc.x = r.acc.y = 0.0f;
         r.state = 1;
         r.kickable = 1;
@@ -332,7 +332,7 @@ TEST_F(PedalGame13Test, SubPhasesAddRosesAtTheirGaugeSums)
         EXPECT_EQ(g->subPhase, 4);
         EXPECT_EQ(g->roseNum, c.roses4);
         EXPECT_TRUE(std::count(rec.se.begin(), rec.se.end(), std::make_pair(g->extraSlot[0], 947513)) == 1);
-        EXPECT_EQ(g->chara.pos.y, -4.0f);
+        EXPECT_EQ(g->chara.position.y, -4.0f);
         again();
     }
     // Never more than six.
@@ -408,7 +408,7 @@ TEST_F(PedalGame13Test, TheCharacterComesOnlyFromSubPhaseTwoPlacedByRoseZero)
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         g->roses[0].pos.x = c.x;
         g->roses[0].pos.y = c.y;
-        g->chara.pos.Set(100.0f, 100.0f, 5.0f);
+        g->chara.position.Set(100.0f, 100.0f, 5.0f);
         g->charaCount = 0;
         rec.se.clear();
         // No multiple of 300 is passed: nothing.
@@ -421,23 +421,23 @@ TEST_F(PedalGame13Test, TheCharacterComesOnlyFromSubPhaseTwoPlacedByRoseZero)
         g->EnyAppear();
         EXPECT_EQ(rec.played(947504), 1);
         if (!c.placed) {
-            EXPECT_EQ(g->chara.pos.x, 100.0f);
+            EXPECT_EQ(g->chara.position.x, 100.0f);
             continue;
         }
-        EXPECT_FLOAT_EQ(g->chara.pos.x, c.px);
-        EXPECT_FLOAT_EQ(g->chara.pos.y, c.py);
-        EXPECT_EQ(g->chara.rot.z, c.rz);
+        EXPECT_FLOAT_EQ(g->chara.position.x, c.px);
+        EXPECT_FLOAT_EQ(g->chara.position.y, c.py);
+        EXPECT_EQ(g->chara.rotation.z, c.rz);
         EXPECT_FLOAT_EQ(g->charaSpeed.x, c.vx);
         EXPECT_FLOAT_EQ(g->charaSpeed.y, c.vy);
         EXPECT_EQ(g->charaCount, 119) << "120, lowered at the frame's end";
     }
     // The count-down: moves from 80 up, waits down to 40, turns back doubled.
-    g->chara.pos.Set(0.0f, -10.0f, 5.0f);
+    g->chara.position.Set(0.0f, -10.0f, 5.0f);
     g->charaSpeed.Set(0.0f, 0.16f, 0.0f);
     g->charaCount = 81;
     g->charaPrevTime = g->timeLeft = 500.0f;
     g->EnyAppear();
-    EXPECT_FLOAT_EQ(g->chara.pos.y, -9.84f);
+    EXPECT_FLOAT_EQ(g->chara.position.y, -9.84f);
     g->charaCount = 40;
     g->EnyAppear();
     EXPECT_FLOAT_EQ(g->charaSpeed.y, -0.32f);

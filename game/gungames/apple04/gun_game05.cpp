@@ -253,12 +253,12 @@ void CGunGame05::InitApple(int n)
         swingCount[i] = int32_t(KfRandomI(21));
         swingSpeed[i] = 182;
         SDRAWSTATE& d = drawStates[i];
-        d.pos.Set(RanApple[i].x + kHangOffset.x, RanApple[i].y + kHangOffset.y, RanApple[i].z + kHangOffset.z);
-        d.pos.w = 1.0f;
-        d.scl.Set(1.0f, 1.0f, 1.0f);
-        d.scl.w = 1.0f;
-        d.rot.y = int32_t(KfRandom(65536.0f));
-        d.rot.z = swingCount[i] * 182 - 1820;
+        d.position.Set(RanApple[i].x + kHangOffset.x, RanApple[i].y + kHangOffset.y, RanApple[i].z + kHangOffset.z);
+        d.position.w = 1.0f;
+        d.scale.Set(1.0f, 1.0f, 1.0f);
+        d.scale.w = 1.0f;
+        d.rotation.y = int32_t(KfRandom(65536.0f));
+        d.rotation.z = swingCount[i] * 182 - 1820;
         apples[i].velocity.y = -0.5f;
         apples[i].hitRadius = 50.0f;
         const int32_t* table = i < n / 2 ? Apple_Appear_Both_P1 : Apple_Appear_Both_P2;

@@ -18,8 +18,8 @@ namespace {
 
 KfVectorNNGL Anchor(const SDRAWSTATE& d)
 {
-    return KfVectorPoint(d.pos.x - CGunGame05::kHangOffset.x, d.pos.y - CGunGame05::kHangOffset.y,
-                         d.pos.z - CGunGame05::kHangOffset.z);
+    return KfVectorPoint(d.position.x - CGunGame05::kHangOffset.x, d.position.y - CGunGame05::kHangOffset.y,
+                         d.position.z - CGunGame05::kHangOffset.z);
 }
 
 KfVectorNNGL Plus(KfVectorNNGL v, float dx, float dz)
@@ -37,9 +37,9 @@ bool Pressed(int p) { return mg::InputEnabled() && mg::Playing(p) && Input_GunPr
 // below lifts it by a whole turn scaled by the frame time.
 void Spin(SDRAWSTATE* d, int32_t spin, float scale)
 {
-    d->rot.z = int32_t(float(d->rot.z) + float(spin) * scale);
-    if (spin < 0 && d->rot.z <= 0)
-        d->rot.z += int32_t(65536.0f * scale);
+    d->rotation.z = int32_t(float(d->rotation.z) + float(spin) * scale);
+    if (spin < 0 && d->rotation.z <= 0)
+        d->rotation.z += int32_t(65536.0f * scale);
 }
 
 // One step of the fall: velocity by acceleration, position by velocity,
@@ -49,9 +49,9 @@ void Integrate(SAPPLE* a, SDRAWSTATE* d, float scale)
     a->velocity.x += a->acceleration.x * scale;
     a->velocity.y += a->acceleration.y * scale;
     a->velocity.z += a->acceleration.z * scale;
-    d->pos.x += a->velocity.x * scale;
-    d->pos.y += a->velocity.y * scale;
-    d->pos.z += a->velocity.z * scale;
+    d->position.x += a->velocity.x * scale;
+    d->position.y += a->velocity.y * scale;
+    d->position.z += a->velocity.z * scale;
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ void CGunGame05::Update()
 void CGunGame05::_hanging(int i)
 {
     SAPPLE& a = apples[i];
-    drawStates[i].rot.z += swingSpeed[i];
+    drawStates[i].rotation.z += swingSpeed[i];
     if (swingSpeed[i] < 0 && swingCount[i] >= 20) {
         swingCount[i] = 0;
         swingSpeed[i] = 182;
@@ -164,8 +164,8 @@ void CGunGame05::FinishFall(int i, bool landingSound)
     SDRAWSTATE& d = drawStates[i];
     const float scale = mg::Scale();
     Spin(&d, a.spin, scale);
-    if (d.pos.y <= -23.0f) {
-        Effect(13050, GUN05_BANK, 9, 43, d.pos);
+    if (d.position.y <= -23.0f) {
+        Effect(13050, GUN05_BANK, 9, 43, d.position);
         if (a.golden)
             KillFx(13140 + i);
         if (a.bomb)
@@ -185,18 +185,18 @@ void CGunGame05::_falling(int i)
     SDRAWSTATE& d = drawStates[i];
     const float scale = mg::Scale();
     if (a.golden && Calls().alive(13140 + i))
-        Calls().setPos(13140 + i, d.pos);
+        Calls().setPos(13140 + i, d.position);
     if (a.bomb)
         KillFx(13171 + i);
     Spin(&d, a.spin, scale);
-    if (d.pos.y <= -23.0f) {
+    if (d.position.y <= -23.0f) {
         if (a.bomb) {
             a.state = APPLE_LANDED;
             Se(403234, 1.0f);
             KillFx(13202);
-            Effect(13202, GUN05_BANK, 6, 40, d.pos);
+            Effect(13202, GUN05_BANK, 6, 40, d.position);
         } else {
-            Effect(13050, GUN05_BANK, 9, 43, d.pos);
+            Effect(13050, GUN05_BANK, 9, 43, d.position);
             KillFx(13140 + i);
             Calls().setScl(13050, KfVectorPoint(1.0f, 1.0f, 1.0f));
             a.state = APPLE_LANDED;
@@ -206,7 +206,7 @@ void CGunGame05::_falling(int i)
         return;
     }
     Integrate(&a, &d, scale);
-    Calls().setPos(13207 + i, d.pos);
+    Calls().setPos(13207 + i, d.position);
 }
 
 void CGunGame05::_landed(int i)
@@ -218,7 +218,7 @@ void CGunGame05::_landed(int i)
         if (playerMode == 0 || playerMode == 1)
             p = playerMode;
         else
-            p = drawStates[i].pos.x <= 0.0f ? 0 : 1;
+            p = drawStates[i].position.x <= 0.0f ? 0 : 1;
         combo[p] = 0;
         if (g_pGameUI)
             g_pGameUI->DestroyCombo(static_cast<signed char>(p));
@@ -257,11 +257,11 @@ void CGunGame05::Regrow(int i, bool choose)
 {
     SAPPLE& a = apples[i];
     SDRAWSTATE& d = drawStates[i];
-    d.pos.Set(RanApple[i].x + kHangOffset.x, RanApple[i].y + kHangOffset.y, RanApple[i].z + kHangOffset.z);
-    d.pos.w = 1.0f;
-    d.scl.Set(1.0f, 1.0f, 1.0f);
-    d.scl.w = 1.0f;
-    d.rot.z = 0;
+    d.position.Set(RanApple[i].x + kHangOffset.x, RanApple[i].y + kHangOffset.y, RanApple[i].z + kHangOffset.z);
+    d.position.w = 1.0f;
+    d.scale.Set(1.0f, 1.0f, 1.0f);
+    d.scale.w = 1.0f;
+    d.rotation.z = 0;
     a.velocity = KfVectorDirection(0.0f, -0.5f, 0.0f);
     a.hitRadius = 50.0f;
     a.spin = 0;
@@ -271,7 +271,7 @@ void CGunGame05::Regrow(int i, bool choose)
     a.bomb = 0;
     a.fuseTimer = -1.0f;
     if (!choose) {
-        Effect(13051 + i, GUN05_BANK, 1, 35, d.pos);
+        Effect(13051 + i, GUN05_BANK, 1, 35, d.position);
         return;
     }
     const int r = int(KfRandom(100.0f));
@@ -288,26 +288,26 @@ void CGunGame05::Regrow(int i, bool choose)
     if (r2 > 75.0f && bombCount < 100 && bombsAlive < 8 && a.bombLast == 0) {
         a.bomb = 1;
         if (bombMarkCount < 3) {
-            Effect(13110 + i, GUN05_ACR_BANK, 1, 3, Plus(d.pos, -0.5f, 0.0f));
+            Effect(13110 + i, GUN05_ACR_BANK, 1, 3, Plus(d.position, -0.5f, 0.0f));
             Calls().setScl(13110 + i, KfVectorPoint(2.0f, 2.0f, 2.0f));
             bombMarkCount += 1;
         }
         a.bombLast = 1;
         a.fuseTimer = 1.0f;
-        Effect(13171 + i, GUN05_BANK, 8, 42, d.pos);
+        Effect(13171 + i, GUN05_BANK, 8, 42, d.position);
         mg::Calls().seStart(fuseSeSlot, 403232, 1.0f);
         bombCount += 1;
         bombsAlive += 1;
         return;
     }
     a.bombLast = 0;
-    Effect(13051 + i, GUN05_BANK, 1, 35, d.pos);
+    Effect(13051 + i, GUN05_BANK, 1, 35, d.position);
 }
 
 void CGunGame05::_exploding(int i)
 {
     SAPPLE& a = apples[i];
-    const KfVectorNNGL pos = drawStates[i].pos;
+    const KfVectorNNGL pos = drawStates[i].position;
     KillFx(13110 + i);
     shakeTimer = 20.0f;
     bombsAlive -= 1;
@@ -320,8 +320,8 @@ void CGunGame05::_exploding(int i)
         SAPPLE& b = apples[j];
         if (b.state != APPLE_HANGING)
             continue;
-        const float dx = drawStates[j].pos.x - pos.x, dy = drawStates[j].pos.y - pos.y,
-                    dz = drawStates[j].pos.z - pos.z;
+        const float dx = drawStates[j].position.x - pos.x, dy = drawStates[j].position.y - pos.y,
+                    dz = drawStates[j].position.z - pos.z;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) > 15.0f)
             continue;
         if (b.bomb && b.fuseTimer > 0.0f) {
@@ -356,10 +356,10 @@ void CGunGame05::IsShootApple(KfVectorNNGL aim, signed char player)
         a.shooter = player;
         // Back to the apple's anchor row, so an apple shot again while
         // falling starts anew from the same place.
-        drawStates[i].pos.x = RanApple[i].x;
-        drawStates[i].pos.y = RanApple[i].y;
-        drawStates[i].pos.z = RanApple[i].z;
-        const KfVectorNNGL at = Plus(drawStates[i].pos, 0.0f, 3.0f);
+        drawStates[i].position.x = RanApple[i].x;
+        drawStates[i].position.y = RanApple[i].y;
+        drawStates[i].position.z = RanApple[i].z;
+        const KfVectorNNGL at = Plus(drawStates[i].position, 0.0f, 3.0f);
         Se(403239, 1.0f);
         KillFx(13109);
         Effect(13109, GUN05_BANK, 30, 64, at);

@@ -41,7 +41,7 @@ constexpr float kCatchTop = 3.55f;
 constexpr float kBounceLow = -13.0f, kBounceHigh = 3.05f;
 constexpr float kApproach = 0.1f;
 
-int CatcherOf(const SDRAWSTATE& d) { return d.pos.x < 0.0f ? 0 : 1; }
+int CatcherOf(const SDRAWSTATE& d) { return d.position.x < 0.0f ? 0 : 1; }
 
 float Dist3(const KfVectorNNGL& a, const KfVectorNNGL& b)
 {
@@ -100,11 +100,11 @@ void CGunGame05::ColBetweenAppleAndHead()
     for (int i = 0; i < appleCount; i++) {
         SAPPLE& a = apples[i];
         const SDRAWSTATE& d = drawStates[i];
-        if (a.state != APPLE_FALLING || a.bomb || !(d.pos.y > kBounceLow && d.pos.y < kBounceHigh))
+        if (a.state != APPLE_FALLING || a.bomb || !(d.position.y > kBounceLow && d.position.y < kBounceHigh))
             continue;
         const int c = CatcherOf(d);
         const KfVectorNNGL h = HeadPoint(c, kRow[c].headNode, kRow[c].headLift);
-        if (std::fabs(d.pos.x - h.x) > kHeadReach || std::fabs(d.pos.y - h.y) > kHeadReach)
+        if (std::fabs(d.position.x - h.x) > kHeadReach || std::fabs(d.position.y - h.y) > kHeadReach)
             continue;
         // A stunned catcher lets the apple pass.
         if (stunTimer[c] > 0)
@@ -127,11 +127,11 @@ void CGunGame05::IsGetApple()
     for (int i = 0; i < appleCount; i++) {
         SAPPLE& a = apples[i];
         const SDRAWSTATE& d = drawStates[i];
-        if (a.state != APPLE_FALLING || a.bomb || d.pos.y > kCatchTop)
+        if (a.state != APPLE_FALLING || a.bomb || d.position.y > kCatchTop)
             continue;
         const int c = CatcherOf(d);
         const KfVectorNNGL b = BasketPoint(c, kRow[c].catchNode);
-        if (Dist3(d.pos, b) <= kRow[c].catchDistance && d.pos.y >= kRow[c].lowestY && stunTimer[c] <= 0) {
+        if (Dist3(d.position, b) <= kRow[c].catchDistance && d.position.y >= kRow[c].lowestY && stunTimer[c] <= 0) {
             lampUpdateWanted = 1;
             a.state = APPLE_CAUGHT;
         }
@@ -147,15 +147,15 @@ void CGunGame05::_caught(int i)
     const KfVectorNNGL b = BasketPoint(c, kRow[c].catchNode);
     catchPoint[c] = b;
     const float u = a.velocity.y;
-    a.velocity = Towards(d.pos, b, kApproach);
+    a.velocity = Towards(d.position, b, kApproach);
     a.velocity.y += u * scale;
     a.velocity.x = 1.1f * scale * a.velocity.x;
-    if (b.y >= d.pos.y)
+    if (b.y >= d.position.y)
         _collect(i, c);
     // The caught apple moves by its whole velocity each frame.
-    d.pos.x += a.velocity.x;
-    d.pos.y += a.velocity.y;
-    d.pos.z += a.velocity.z;
+    d.position.x += a.velocity.x;
+    d.position.y += a.velocity.y;
+    d.position.z += a.velocity.z;
 }
 
 void CGunGame05::_bounced(int i)
@@ -167,20 +167,20 @@ void CGunGame05::_bounced(int i)
     const KfVectorNNGL b = BasketPoint(c, kRow[c].bounceBasketNode);
     catchPoint[c] = b;
     const float u = a.velocity.y;
-    a.velocity = Towards(d.pos, b, kApproach);
+    a.velocity = Towards(d.position, b, kApproach);
     a.velocity.y += u * scale;
     a.velocity.x = kRow[c].bounceXFactor * scale * a.velocity.x;
-    if (b.y >= d.pos.y) {
+    if (b.y >= d.position.y) {
         _collect(i, c);
         lampUpdateWanted = 1;
     }
-    d.pos.x += a.velocity.x * scale;
-    d.pos.y += a.velocity.y * scale;
-    d.pos.z += a.velocity.z * scale;
+    d.position.x += a.velocity.x * scale;
+    d.position.y += a.velocity.y * scale;
+    d.position.z += a.velocity.z * scale;
     // Resting on the head rather than sinking through it.
     const KfVectorNNGL h = HeadPoint(c, kBouncedHeadNode, kRow[c].bouncedHeadLift);
-    if (Dist3(d.pos, h) <= kHeadRest)
-        d.pos.y -= a.velocity.y * scale;
+    if (Dist3(d.position, h) <= kHeadRest)
+        d.position.y -= a.velocity.y * scale;
 }
 
 int CGunGame05::CreditedPlayer(int c) const

@@ -240,12 +240,12 @@ void CGunGame05::_drawApples()
         // appleModel holds models 1, 3, 2 and 4: plain hanging and falling,
         // golden hanging and falling.
         if (a.golden) {
-            DrawAt(appleModel[hanging ? 2 : 3], d.pos, d.rot, d.scl);
+            DrawAt(appleModel[hanging ? 2 : 3], d.position, d.rotation, d.scale);
         } else if (a.bomb == 1) {
             const int model = hanging ? BombModel(a.fuseTimer) : 56;
-            DrawAt(bombModel[model - 56], d.pos, zero, d.scl);
+            DrawAt(bombModel[model - 56], d.position, zero, d.scale);
         } else {
-            DrawAt(appleModel[hanging ? 0 : 1], d.pos, d.rot, d.scl);
+            DrawAt(appleModel[hanging ? 0 : 1], d.position, d.rotation, d.scale);
         }
     }
 }

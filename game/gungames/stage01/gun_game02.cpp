@@ -215,7 +215,7 @@ void CGunGame02::Init()
     cam->target = cameraTarget;
     cam->up = KfVectorPoint(0.0f, 1.0f, 0.0f);
     // 3.
-    propDraw[0].rot.x = propDraw[1].rot.x = 0x4000;
+    propDraw[0].rotation.x = propDraw[1].rotation.x = 0x4000;
     bgItemModel = nullptr;
     performerKind[0] = int32_t(KfRandomI(2));
     performerKind[1] = int32_t(KfRandomI(2));
@@ -227,7 +227,7 @@ void CGunGame02::Init()
     cheerInterval[0] = 18 + 3 * int32_t(KfRandomI(6));
     cheerInterval[1] = 18 + 3 * int32_t(KfRandomI(6));
     bgItemDraw = SDRAWSTATE();
-    bgItemDraw.pos = KfVectorPoint(0.0f, -9.3f, 0.0f);
+    bgItemDraw.position = KfVectorPoint(0.0f, -9.3f, 0.0f);
     // 5. The doubles and the routes.
     for (int z = 0; z < 2; z++) {
         performerFlag[z] = 1;
@@ -265,8 +265,8 @@ void CGunGame02::Init()
     InitCombo();
     // 10.
     stageMark = KfVectorPoint(670.0f, 0.0f, 0.0f);
-    performerDraw[0].pos = KfVectorPoint(performerKind[0] == 1 ? -66.1f : 0.16f, -8.0f, 4.0f);
-    performerDraw[1].pos = KfVectorPoint(performerKind[1] == 1 ? -45.1f : 21.01f, -8.0f, 32.0f);
+    performerDraw[0].position = KfVectorPoint(performerKind[0] == 1 ? -66.1f : 0.16f, -8.0f, 4.0f);
+    performerDraw[1].position = KfVectorPoint(performerKind[1] == 1 ? -45.1f : 21.01f, -8.0f, 32.0f);
     const float delays[GUN02_FIREWORKS] = {0, 5, 10, 15, 20, 25};
     for (int i = 0; i < GUN02_FIREWORKS; i++) {
         fireworkEffectIds[i] = G02FX_FIREWORK + i;

@@ -41,7 +41,7 @@ void StageLight()
 void DrawAt(HyObject3D* m, const SDRAWSTATE& d)
 {
     if (m)
-        m->Draw(&d.pos, &d.rot, &d.scl);
+        m->Draw(&d.position, &d.rotation, &d.scale);
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ void CGunGame02::Draw()
                 if (!bgLightDone[i])
                     continue;
                 SDRAWSTATE d;
-                d.pos = KfVectorPoint(0.0f, -9.3f, kLightZ[i]);
+                d.position = KfVectorPoint(0.0f, -9.3f, kLightZ[i]);
                 DrawAt(bgLightModels[i], d);
             }
         }
@@ -247,7 +247,7 @@ void CGunGame02::_endShow()
                 zombieObj[z]->SetMotion(endMotion[z]);
                 zombieObj[z]->SetFrameMotion(motionFrame[z]);
             }
-            zombieDraw[z].pos = KfVectorPoint(0.0f, -9.3f, 0.0f);
+            zombieDraw[z].position = KfVectorPoint(0.0f, -9.3f, 0.0f);
             zombieState[z] = 0;
         }
         const KfVectorNNGL centre = KfVectorPoint(0.0f, -9.3f, 0.0f);

@@ -23,11 +23,11 @@ void Se(int id, int slot = -1);
 inline KfVectorNNGL NodePos(const HyObject3D* model, int node, const SDRAWSTATE& d)
 {
     KfMatrixNNGL m;
-    if (model != nullptr && model->GetNodeConverted(&m, &d.pos, &d.rot, &d.scl, node)) {
+    if (model != nullptr && model->GetNodeConverted(&m, &d.position, &d.rotation, &d.scale, node)) {
         KfVectorNNGL v = KfVectorPoint(m.m[12], m.m[13], m.m[14]);
         return v;
     }
-    return d.pos;
+    return d.position;
 }
 
 // First and last frame of a motion (0 without one).

@@ -34,7 +34,7 @@ bool OnPlane(const IzCollisionLine& ray, float zPlane, KfVectorNNGL* out)
 bool NodeAt(const HyObject3D* m, int node, const SDRAWSTATE& d, KfVectorNNGL* out)
 {
     KfMatrixNNGL mat;
-    if (m == nullptr || node >= m->GetNodeCount() || !m->GetNodeConverted(&mat, &d.pos, &d.rot, &d.scl, node))
+    if (m == nullptr || node >= m->GetNodeCount() || !m->GetNodeConverted(&mat, &d.position, &d.rotation, &d.scale, node))
         return false;
     *out = KfVectorPoint(mat.m[12], mat.m[13], mat.m[14]);
     return true;
@@ -102,7 +102,7 @@ void CGunGame02::CalGunPos()
         const float z = (p == 1 && playerMode == 1) ? 36.5f : 50.5f;
         KfVectorNNGL at;
         if (OnPlane(ray, z, &at))
-            aimDraw[p].pos = at;
+            aimDraw[p].position = at;
     }
 }
 
@@ -154,11 +154,11 @@ void CGunGame02::CheckLightCol(int player)
         zombieLit[i] = 1;
         shineTime[p] += scale;
         if (shineTime[p] > 4.0f) {
-            IncSuccessGauge(static_cast<signed char>(p), successMark * shineTime[p], &aimDraw[p].pos, 0, 1, 1);
+            IncSuccessGauge(static_cast<signed char>(p), successMark * shineTime[p], &aimDraw[p].position, 0, 1, 1);
             shineTime[p] = 0.0f;
         }
         if (!Alive(G02FX_SPARK + p)) {
-            Effect(G02FX_SPARK + p, GUN02_BANK, 13, 44, 5, zombieDraw[p].pos, 0x8000);
+            Effect(G02FX_SPARK + p, GUN02_BANK, 13, 44, 5, zombieDraw[p].position, 0x8000);
             Se(279148);
         }
         shine[p] = 1;

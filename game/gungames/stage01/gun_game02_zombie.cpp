@@ -109,7 +109,7 @@ void CGunGame02::GotoNextState(signed char zombie, KfVectorNNGL* pos)
     if (e.state == ZOMB_CROUCH)
         jumpTarget[z] = e.pos;
     else
-        zombieDraw[z].pos = e.pos;
+        zombieDraw[z].position = e.pos;
     int k = MotionOfState(e.state);
     if (k == -3)
         k = int(KfRandomI(8));
@@ -131,7 +131,7 @@ void CGunGame02::GotoNextState(signed char zombie, KfVectorNNGL* pos)
     if (zombieObj[z])
         zombieObj[z]->SetFrameMotion(motionFrame[z]);
     if (pos)
-        zombieDraw[z].pos = *pos;
+        zombieDraw[z].position = *pos;
     moveStep[z] = step + 1;
     const TABLERANGE& range = TABLELENGHT[z][route][showPhase >= 0 && showPhase < 3 ? showPhase : 0];
     if (moveStep[z] > range.last)
@@ -142,7 +142,7 @@ void CGunGame02::_startJump(int z)
 {
     motionFrame[z] = 0.0f;
     zombieState[z] = ZOMB_FLY;
-    jumpStart[z] = zombieDraw[z].pos;
+    jumpStart[z] = zombieDraw[z].position;
     const KfVectorNNGL& s = jumpStart[z];
     const KfVectorNNGL& t = jumpTarget[z];
     performerPeriod = int64_t(150.0f / performerSpeed);
@@ -171,7 +171,7 @@ void CGunGame02::updateZombState()
         if (IsWalk(state)) {
             if (motionFrame[z] >= LastOf(cur)) {
                 motionFrame[z] = LastOf(cur);
-                KfVectorNNGL to = KfVectorPoint(r.x, zombieDraw[z].pos.y, r.z);
+                KfVectorNNGL to = KfVectorPoint(r.x, zombieDraw[z].position.y, r.z);
                 to.w = r.w;
                 GotoNextState(static_cast<signed char>(z), &to);
             }
@@ -206,7 +206,7 @@ void CGunGame02::updateZombState()
             const double t = jumpTime[z];
             const KfVectorNNGL& s = jumpStart[z];
             const KfVectorNNGL& v = jumpVelocity[z];
-            KfVectorNNGL& p = zombieDraw[z].pos;
+            KfVectorNNGL& p = zombieDraw[z].position;
             p.x = float(s.x + v.x * t);
             p.z = float(s.z + v.z * t);
             p.y = float(double(s.y) + double(v.y) * t + 5.0 - 0.5 * double(jumpGravity[z]) * t * t);
@@ -251,7 +251,7 @@ void CGunGame02::_shamAppear()
 {
     for (int z = 0; z < 2; z++) {
         if (shamTrigger[z] && performerShown[z] && playerShown[z] && performerState[z] == 23 &&
-            !Alive(G02FX_SHAM + z) && zombieState[z] != ZOMB_FLY && zombieDraw[z].pos.y < 0.0f) {
+            !Alive(G02FX_SHAM + z) && zombieState[z] != ZOMB_FLY && zombieDraw[z].position.y < 0.0f) {
             shamTrigger[z] = 0;
             performerState[z] = 13;
         }
@@ -262,10 +262,10 @@ void CGunGame02::UpdateShamZombie()
 {
     for (int z = 0; z < 2; z++) {
         SDRAWSTATE& d = performerDraw[z];
-        d.pos = zombieDraw[z].pos + shamOffset[z];
-        d.pos.w = 1.0f;
-        d.rot = zombieDraw[z].rot;
-        d.scl = zombieDraw[z].scl;
+        d.position = zombieDraw[z].position + shamOffset[z];
+        d.position.w = 1.0f;
+        d.rotation = zombieDraw[z].rotation;
+        d.scale = zombieDraw[z].scale;
         if (shamObj[z]) {
             shamObj[z]->SetMotion(MotionOf(zombieObj[z]));
             shamObj[z]->SetFrameMotion(motionFrame[z]);
@@ -279,7 +279,7 @@ void CGunGame02::UpdateShamZombie()
                 Se(279147);
             }
             if (!Alive(G02FX_SHAM_AT + z)) {
-                Effect(G02FX_SHAM_AT + z, GUN02_BANK, 4, 35, 15, zombieDraw[z].pos, 0);
+                Effect(G02FX_SHAM_AT + z, GUN02_BANK, 4, 35, 15, zombieDraw[z].position, 0);
                 Se(279147);
             }
             performerState[z] = 22;
@@ -313,8 +313,8 @@ void CGunGame02::_drawZombie(int z, bool force)
     const SDRAWSTATE& d = zombieDraw[z];
     const bool hidden = (zombieState[z] == ZOMB_HIDDEN_A || zombieState[z] == ZOMB_HIDDEN_B) && !force;
     if (!hidden && zombieObj[z])
-        zombieObj[z]->Draw(&d.pos, &d.rot, &d.scl);
-    const float y = d.pos.y;
+        zombieObj[z]->Draw(&d.position, &d.rotation, &d.scale);
+    const float y = d.position.y;
     const bool air = zombieState[z] == ZOMB_FLY;
     const float s = (z == 1 || air) ? std::fabs(y - 29.0f) / 37.0f : 1.0f;
     const float h = air ? -8.0f : (y >= 21.0f ? 21.0f : (y >= 12.0f ? 12.0f : -8.0f));

@@ -113,9 +113,9 @@ void CPedalGame01::Init()
         tubes[j].shown = 1;
         tubes[j].ready = 1;
     }
-    chara.pos.Set(0.0f, -21.0f, 5.0f);
-    chara.rot.Set(0, 0, 0);
-    chara.scl.Set(0.8f, 0.8f, 0.8f);
+    chara.position.Set(0.0f, -21.0f, 5.0f);
+    chara.rotation.Set(0, 0, 0);
+    chara.scale.Set(0.8f, 0.8f, 0.8f);
     charaSpeed.Set(0.0f, 0.0f, 0.0f);
     charaCount = 0;
     charaPrevTime = -1.0f;
@@ -123,7 +123,7 @@ void CPedalGame01::Init()
     playSetup = 1;
     charaShown = 1;
     for (SDRAWSTATE& d : drawState)
-        d.scl.Set(0.3f, 0.3f, 0.3f);
+        d.scale.Set(0.3f, 0.3f, 0.3f);
     openingCam = -70.0f;
     openingSound = 0;
     successStarted = successFirst = failedStarted = 0;
@@ -216,7 +216,7 @@ void CPedalGame01::Update()
         }
         r.pos.x += r.vel.x * s;
         OutCheck(i);
-        drawState[i].rot.z = 0x8000 - KfArcTan2(r.vel.x, r.vel.y);
+        drawState[i].rotation.z = 0x8000 - KfArcTan2(r.vel.x, r.vel.y);
     }
 }
 
@@ -250,7 +250,7 @@ void CPedalGame01::OutCheck(int i)
     if (r.state == 1 && static_cast<float>(top) <= bandLine - bandHeight) {
         PedalSeStart(-1, SE_MISS_A);
         PedalSeStart(-1, SE_MISS_B);
-        const int side = drawState[i].pos.x > 0.0f ? 1 : 0;
+        const int side = drawState[i].position.x > 0.0f ? 1 : 0;
         const int player = playerMode == 2 ? side : playerMode;
         const bool keep = playerMode != 2 && side == 0 && holdState[player] == 1;
         if (!keep) {
@@ -287,7 +287,7 @@ void CPedalGame01::PadTouch(SPAD p)
         PedalSeStart(-1, SE_TUBE_LIGHT);
         KickEffects(i, p);
         const int q = playerMode == 2 ? p : playerMode;
-        IncSuccessGauge(static_cast<signed char>(q), GetDifficultyNum(), &drawState[i].pos, 0, 1, 0);
+        IncSuccessGauge(static_cast<signed char>(q), GetDifficultyNum(), &drawState[i].position, 0, 1, 0);
         Combo(static_cast<signed char>(q));
         // Kick burst at the rose, kept above the floor.
         {
@@ -370,7 +370,7 @@ bool CPedalGame01::PlayFrame()
     for (int i = 0; i < roseNum; i++) {
         SROSES& r = roses[i];
         IsLineTouch(i);
-        if (drawState[i].pos.y > 0.0f)
+        if (drawState[i].position.y > 0.0f)
             r.kickable = 1;
         if (r.state == 0) {
             RosesInit(i);
@@ -460,8 +460,8 @@ void CPedalGame01::ChangePhaseInit()
             roseNum++;
         }
         PedalSeStart(-1, SE_CHARA);
-        chara.pos.Set(0.0f, -4.0f, 5.0f);
-        chara.rot.Set(0, 0, 0);
+        chara.position.Set(0.0f, -4.0f, 5.0f);
+        chara.rotation.Set(0, 0, 0);
         charaMotion = charaMotions[4];
         charaFrame = charaMotion ? charaMotion->GetStartMotionFrame() : 0.0f;
         if (charaModel && charaMotion)
@@ -498,9 +498,9 @@ void CPedalGame01::EnyAppear()
             const float x = roses[0].pos.x;
             const float y = roses[0].pos.y;
             auto place = [&](float px, float py, int rz, float vx, float vy, int motion) {
-                chara.pos.x = px;
-                chara.pos.y = py;
-                chara.rot.Set(0, 0, rz);
+                chara.position.x = px;
+                chara.position.y = py;
+                chara.rotation.Set(0, 0, rz);
                 charaSpeed.x = vx;
                 charaSpeed.y = vy;
                 charaMotion = charaMotions[motion];
@@ -524,16 +524,16 @@ void CPedalGame01::EnyAppear()
     if (!placed) {
         const int c = charaCount;
         if (c >= 80) {
-            chara.pos.x += charaSpeed.x * s;
-            chara.pos.y += charaSpeed.y * s;
+            chara.position.x += charaSpeed.x * s;
+            chara.position.y += charaSpeed.y * s;
         } else if (c >= 40) {
             if (static_cast<float>(c) - s < 40.0f) {
                 charaSpeed.x = -charaSpeed.x * 2.0f;
                 charaSpeed.y = -charaSpeed.y * 2.0f;
             }
         } else if (c >= 1) {
-            chara.pos.x += charaSpeed.x * s;
-            chara.pos.y += charaSpeed.y * s;
+            chara.position.x += charaSpeed.x * s;
+            chara.position.y += charaSpeed.y * s;
         } else {
             charaSpeed.x = charaSpeed.y = 0.0f;
         }
@@ -548,7 +548,7 @@ void CPedalGame01::EnyAppear()
 void CPedalGame01::EnyAppear_3Phase()
 {
     if (advanceLoop(charaFrame, charaMotion, Scale()))
-        chara.rot.y = chara.rot.y == 0 ? 0x8000 : 0;
+        chara.rotation.y = chara.rotation.y == 0 ? 0x8000 : 0;
 }
 
 void CPedalGame01::TubeRise()
@@ -644,8 +644,8 @@ bool CPedalGame01::PhaseMain()
 void CPedalGame01::SuccessInit()
 {
     for (int i = 0; i < PEDALGAME01_ROSE_MAX; i++) {
-        roses[i].vel.x = -drawState[i].pos.x / 20.0f;
-        roses[i].vel.y = -drawState[i].pos.y / 20.0f;
+        roses[i].vel.x = -drawState[i].position.x / 20.0f;
+        roses[i].vel.y = -drawState[i].position.y / 20.0f;
     }
 }
 

@@ -335,7 +335,7 @@ void CPedalGame01::SuccessFrame()
             roses[i].pos.x += roses[i].vel.x * s;
             roses[i].pos.y += roses[i].vel.y * s;
         }
-        drawState[i].rot.z = 0x8000 - KfArcTan2(roses[i].vel.x, roses[i].vel.y);
+        drawState[i].rotation.z = 0x8000 - KfArcTan2(roses[i].vel.x, roses[i].vel.y);
     }
 }
 
@@ -395,9 +395,9 @@ void CPedalGame01::Draw()
 
     // The roses' draw states and trailing effects do not need the layers.
     for (int i = 0; i < roseNum; i++) {
-        drawState[i].pos.x = roses[i].pos.x;
-        drawState[i].pos.y = roses[i].pos.y;
-        drawState[i].pos.z = roses[i].pos.z;
+        drawState[i].position.x = roses[i].pos.x;
+        drawState[i].position.y = roses[i].pos.y;
+        drawState[i].position.z = roses[i].pos.z;
     }
     for (int i = 0; i < roseNum; i++) {
         HyObject3D* model = roseModel[roses[i].model];
@@ -409,10 +409,10 @@ void CPedalGame01::Draw()
         const int id = 14036 + i;
         if (roses[i].state == 1) {
             if (PedalEffectAlive(id)) {
-                PedalSetEffectPos(id, drawState[i].pos);
+                PedalSetEffectPos(id, drawState[i].position);
             } else {
                 const int e = playerMode == 2 ? 18 : 19 + playerMode;
-                start(id, e, drawState[i].pos.x, drawState[i].pos.y, drawState[i].pos.z);
+                start(id, e, drawState[i].position.x, drawState[i].position.y, drawState[i].position.z);
             }
         } else {
             PedalKillEffect(id);
@@ -430,7 +430,7 @@ void CPedalGame01::Draw()
     if (charaShown && charaModel) {
         if (charaMotion)
             charaModel->SetFrameMotion(charaFrame);
-        drawAt(charaModel, chara.pos, chara.rot, chara.scl);
+        drawAt(charaModel, chara.position, chara.rotation, chara.scale);
     }
 
     for (int i = 0; i < roseNum; i++) {
@@ -442,10 +442,10 @@ void CPedalGame01::Draw()
             if (model) {
                 if (model->GetDrawState().motion)
                     model->SetFrameMotion(static_cast<float>(roseFrame[i]));
-                drawAt(model, drawState[i].pos, drawState[i].rot, drawState[i].scl);
+                drawAt(model, drawState[i].position, drawState[i].rotation, drawState[i].scale);
             }
         }
-        const float y = drawState[i].pos.y;
+        const float y = drawState[i].position.y;
         const float w = std::min(0.3f, 0.3f - (y + 5.2f) * 0.2f / 10.4f);
         HyObject3D* shadow = shadowA;
         if (r.shown && inBand[i]) {
@@ -457,7 +457,7 @@ void CPedalGame01::Draw()
                 attr->m_control |= 1u << 9;
                 attr->m_alpha = 1.0f - (y + 5.2f) * 0.5f / 10.4f;
             }
-            drawAt(shadow, vec(drawState[i].pos.x, -4.6f, drawState[i].pos.z), none, vec(w, 0.3f, w));
+            drawAt(shadow, vec(drawState[i].position.x, -4.6f, drawState[i].position.z), none, vec(w, 0.3f, w));
             if (attr)
                 attr->m_control &= ~(1u << 9);
         }

@@ -85,9 +85,9 @@ void CPedalGame09::Init()
     readySe = 1;
     penaltyShown = 0;
     const SDRAWSTATE rest;
-    bodyPos = rest.pos;
-    bodyRot = rest.rot;
-    bodyScale = rest.scl;
+    bodyPos = rest.position;
+    bodyRot = rest.rotation;
+    bodyScale = rest.scale;
 
     // Pieces of an earlier play go with their last holder.
     DropPieces();

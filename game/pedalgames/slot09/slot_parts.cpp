@@ -8,9 +8,9 @@
 CItem::CItem() : model(nullptr)
 {
     const SDRAWSTATE rest;
-    position = rest.pos;
-    rotation = rest.rot;
-    scale = rest.scl;
+    position = rest.position;
+    rotation = rest.rotation;
+    scale = rest.scale;
 }
 
 CItem::~CItem()
