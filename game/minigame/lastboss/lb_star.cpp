@@ -317,6 +317,8 @@ void C_lb_star::chain_state_control()
         loopMotion(coreModel, coreMotion, &coreFrame, lb1::Scale());
 }
 
+void C_lb_star::star_elf_play() {}
+
 void C_lb_star::star_elf_control() { lb1::MoveEffect(lb1::EFFECT_STAR, attachedPos); }
 
 void C_lb_star::se_contrl()

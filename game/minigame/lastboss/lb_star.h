@@ -70,7 +70,7 @@ public:
     void chain_state_control();
     void star_elf_control();
     // The star's own effects need no start.
-    void star_elf_play() {}
+    void star_elf_play();
     void se_contrl();
 
     // Some chain node still has hp.
