@@ -154,3 +154,7 @@ void CDemo::Main()
 MlTask* new_Demo(MlTask* parent) { return new CDemo(parent); }
 
 int Demo_ScreenCounter() { return pDemoMgr ? s_demoCnt : -1; }
+
+int CDemo::GetStageNo(int) { return 0; }
+
+int CDemo::GetSceneNo(int) { return 0; }

@@ -67,8 +67,9 @@ public:
 
     // Empty record list.
     void InitRecSE();
-    int GetStageNo(int) { return 0; }
-    int GetSceneNo(int) { return 0; }
+    // Always 0 (nothing asks for them).
+    int GetStageNo(int);
+    int GetSceneNo(int);
 
     // Record i of the list (copied out of the file buffer); empty outside.
     DemoSeRecord Record(int i) const;
