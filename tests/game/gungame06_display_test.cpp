@@ -20,72 +20,25 @@
 #include "system/iz_fileserver.h"
 #include "tests/common/test_env.h"
 #include "tests/game/gungame06_fixture.h"
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/gungame_display_fixture.h"
 
 namespace {
 
 using namespace g06test;
 
-class Gun06DisplayTest : public layerdisplay::LayerDisplayTest {
+class Gun06DisplayTest : public ggtest::GunGameDisplayTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        IzFileServerInitLibrary();
-        ASSERT_EQ(IzFileServerInit(), 1);
-        ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir_.path() + "/").c_str(), 0), 1);
-        JobMgr_Init();
-        DataMgr_Init();
-        DataMgr_SetLanguage(0);
-        started_ = true;
-        write(GUN06_BANK, doorBank());
-        write(GUN06_SPRITE_BANK, spriteBank(true));
-        for (int bank : {int(GUN06_BANK), int(GUN06_SPRITE_BANK)}) {
-            g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
-            g_pJobMgr->Flush();
-            ASSERT_EQ(DataMgr_IsLoadDataBank(bank), 1) << bank;
-        }
-        calls_.clear();
-        mgtest::Calls::current() = &calls_;
-        const MiniGameCalls recording = mgtest::recordingCalls();
-        MiniGame_SetCalls(&recording);
-        ggtest::FxRecord::current() = &fx_;
-        const GunFxCalls c = ggtest::recordingFxCalls();
-        GunFx_SetCalls(&c);
-        root_ = new MlTask(&tasks_);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(load(GUN06_BANK, doorBank()));
+        ASSERT_NO_FATAL_FAILURE(load(GUN06_SPRITE_BANK, spriteBank(true)));
         game_ = new CGunGame06(root_, GUN06_GAME_NO, 0, 0);
         game_->phase = game_->nextPhase = MG_INIT;
         game_->Main();
         ASSERT_TRUE(game_->door);
     }
-    void TearDown() override
-    {
-        delete game_;
-        delete root_;
-        GunFx_SetCalls(nullptr);
-        ggtest::FxRecord::current() = nullptr;
-        MiniGame_SetCalls(nullptr);
-        mgtest::Calls::current() = nullptr;
-        if (started_) {
-            g_pJobMgr->ReqFreeAllDataBank();
-            g_pJobMgr->Flush();
-            DataMgr_Finish();
-            JobMgr_Finish();
-            IzFileServerFinish();
-        }
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
-    }
-    void write(int bank, const bankbuild::BankBuilder& b)
-    {
-        const std::vector<uint8_t> bytes = b.build();
-        dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
-    }
-    void render()
-    {
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
-    }
+    void TearDown() override { finish(game_); }
     // Entries the game's Draw records into layer 5 in a phase.
     int entriesIn(int phase, int succeeded)
     {
@@ -97,11 +50,6 @@ protected:
         return n;
     }
 
-    testenv::TempDir dir_;
-    bool started_ = false;
-    mgtest::Calls calls_;
-    ggtest::FxRecord fx_;
-    MlTask* root_ = nullptr;
     CGunGame06* game_ = nullptr;
 };
 

@@ -23,38 +23,19 @@
 #include "system/iz_fileserver.h"
 #include "tests/common/test_env.h"
 #include "tests/game/gungame08_fixture.h"
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/gungame_display_fixture.h"
 
 namespace {
 
 using namespace g08test;
 
-class Gun08DisplayTest : public layerdisplay::LayerDisplayTest {
+class Gun08DisplayTest : public ggtest::GunGameDisplayTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        IzFileServerInitLibrary();
-        ASSERT_EQ(IzFileServerInit(), 1);
-        ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir_.path() + "/").c_str(), 0), 1);
-        JobMgr_Init();
-        DataMgr_Init();
-        DataMgr_SetLanguage(0);
-        started_ = true;
-        write(GUN08_BANK, heartBank());
-        write(GUN08_UI_BANK, uiBank());
-        for (int bank : {int(GUN08_BANK), int(GUN08_UI_BANK)}) {
-            g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
-            g_pJobMgr->Flush();
-            ASSERT_EQ(DataMgr_IsLoadDataBank(bank), 1) << bank;
-        }
-        mgtest::Calls::current() = &calls_;
-        const MiniGameCalls recording = mgtest::recordingCalls();
-        MiniGame_SetCalls(&recording);
-        ggtest::FxRecord::current() = &fx_;
-        const GunFxCalls c = ggtest::recordingFxCalls();
-        GunFx_SetCalls(&c);
-        root_ = new MlTask(&tasks_);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(load(GUN08_BANK, heartBank()));
+        ASSERT_NO_FATAL_FAILURE(load(GUN08_UI_BANK, uiBank()));
         game_ = new CGunGame08(root_, GUN08_GAME_NO, 0, 0);
         game_->phase = game_->nextPhase = MG_INIT;
         game_->Main();
@@ -69,34 +50,7 @@ protected:
         for (auto& h : game_->fieldHearts)
             h->active = 0;
     }
-    void TearDown() override
-    {
-        delete game_;
-        delete root_;
-        GunFx_SetCalls(nullptr);
-        ggtest::FxRecord::current() = nullptr;
-        MiniGame_SetCalls(nullptr);
-        mgtest::Calls::current() = nullptr;
-        if (started_) {
-            g_pJobMgr->ReqFreeAllDataBank();
-            g_pJobMgr->Flush();
-            DataMgr_Finish();
-            JobMgr_Finish();
-            IzFileServerFinish();
-        }
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
-    }
-    void write(int bank, const bankbuild::BankBuilder& b)
-    {
-        const std::vector<uint8_t> bytes = b.build();
-        dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
-    }
-    void render()
-    {
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
-    }
+    void TearDown() override { finish(game_); }
     // Camera 5 twenty units in front of a point, looking at it.
     static void lookAt(float x, float y, float z)
     {
@@ -132,11 +86,6 @@ protected:
     int entries(int layer) { return g_EnvMgr->GetEnv(layer)->GetEntryCount(); }
     int16_t priority() { return g_EnvMgr->GetEnv(5)->GetCurrentAttribute()->m_sortPriority; }
 
-    testenv::TempDir dir_;
-    bool started_ = false;
-    mgtest::Calls calls_;
-    ggtest::FxRecord fx_;
-    MlTask* root_ = nullptr;
     CGunGame08* game_ = nullptr;
 };
 

@@ -14,39 +14,20 @@
 #include "system/iz_fileserver.h"
 #include "tests/common/test_env.h"
 #include "tests/game/gungame09_fixture.h"
-#include "tests/game/layer_display_fixture.h"
+#include "tests/game/gungame_display_fixture.h"
 
 namespace {
 
 using namespace g09test;
 
-class Gun09DisplayTest : public layerdisplay::LayerDisplayTest {
+class Gun09DisplayTest : public ggtest::GunGameDisplayTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LayerDisplayTest::SetUp());
-        IzFileServerInitLibrary();
-        ASSERT_EQ(IzFileServerInit(), 1);
-        ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (dir_.path() + "/").c_str(), 0), 1);
-        JobMgr_Init();
-        DataMgr_Init();
-        DataMgr_SetLanguage(0);
-        started_ = true;
-        write(GUN09_BANK, GameBank(false));
-        write(GUN09_UI_BANK, UiBank(true));
-        for (int bank : {int(GUN09_BANK), int(GUN09_UI_BANK)}) {
-            g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
-            g_pJobMgr->Flush();
-            ASSERT_EQ(DataMgr_IsLoadDataBank(bank), 1) << bank;
-        }
-        mgtest::Calls::current() = &calls_;
-        const MiniGameCalls recording = mgtest::recordingCalls();
-        MiniGame_SetCalls(&recording);
-        ggtest::FxRecord::current() = &fx_;
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(load(GUN09_BANK, GameBank(false)));
+        ASSERT_NO_FATAL_FAILURE(load(GUN09_UI_BANK, UiBank(true)));
         ggtest::AimState::current() = &aims_;
-        const GunFxCalls c = ggtest::recordingFxCalls();
-        GunFx_SetCalls(&c);
-        root_ = new MlTask(&tasks_);
         game_ = new CGunGame09(root_, GUN09_GAME_NO, 2, 0);
         game_->phase = game_->nextPhase = MG_INIT;
         game_->Main();
@@ -54,32 +35,8 @@ protected:
     }
     void TearDown() override
     {
-        delete game_;
-        delete root_;
-        GunFx_SetCalls(nullptr);
-        ggtest::FxRecord::current() = nullptr;
+        finish(game_);
         ggtest::AimState::current() = nullptr;
-        MiniGame_SetCalls(nullptr);
-        mgtest::Calls::current() = nullptr;
-        if (started_) {
-            g_pJobMgr->ReqFreeAllDataBank();
-            g_pJobMgr->Flush();
-            DataMgr_Finish();
-            JobMgr_Finish();
-            IzFileServerFinish();
-        }
-        _hy_env_current = nullptr;
-        LayerDisplayTest::TearDown();
-    }
-    void write(int bank, const bankbuild::BankBuilder& b)
-    {
-        const std::vector<uint8_t> bytes = b.build();
-        dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
-    }
-    void render()
-    {
-        g_EnvMgr->SetSpkCamera(-1);
-        g_EnvMgr->RenderEnv(-1);
     }
     // Loads the first wave into group 3 and turns the camera to face it.
     G09EnemyGroup* faceFirstGroup(int count = 3)
@@ -113,12 +70,7 @@ protected:
         return out;
     }
 
-    testenv::TempDir dir_;
-    bool started_ = false;
-    mgtest::Calls calls_;
-    ggtest::FxRecord fx_;
     ggtest::AimState aims_;
-    MlTask* root_ = nullptr;
     CGunGame09* game_ = nullptr;
 };
 
