@@ -660,6 +660,28 @@ int DataMgr_GetKind(int bank, int index) {
     return info->data[index].kind;
 }
 
+HyMotion* DataMgr_GetMotion(int bank, int index) {
+    const int kind = DataMgr_GetKind(bank, index);
+    return kind == DATA_KIND_HMOT || kind == DATA_KIND_HMAT ? static_cast<HyMotion*>(DataMgr_GetData(bank, index))
+                                                            : nullptr;
+}
+
+HyCameraMotion* DataMgr_GetCameraMotion(int bank, int index) {
+    return DataMgr_GetKind(bank, index) == DATA_KIND_HCAM ? static_cast<HyCameraMotion*>(DataMgr_GetData(bank, index))
+                                                          : nullptr;
+}
+
+HyLightMotion* DataMgr_GetLightMotion(int bank, int index) {
+    return DataMgr_GetKind(bank, index) == DATA_KIND_HLIT ? static_cast<HyLightMotion*>(DataMgr_GetData(bank, index))
+                                                          : nullptr;
+}
+
+HyModel* DataMgr_GetModel(int bank, int index) {
+    const int kind = DataMgr_GetKind(bank, index);
+    return kind == DATA_KIND_HMDL || kind == DATA_KIND_VMDL ? static_cast<HyModel*>(DataMgr_GetData(bank, index))
+                                                            : nullptr;
+}
+
 HyObject3D* DataMgr_GetObject3D(int bank, int index) {
     const DATABANKENTRYINFO* info = _loadedInfo(bank);
     if (info == nullptr || index < 0 || uint32_t(index) >= info->objectNum) {

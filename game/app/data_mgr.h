@@ -11,7 +11,11 @@
 #include "game/app/data_bank_table.h"
 #include "game/app/job_que.h"
 
+class HyCameraMotion;
 class HyContainer;
+class HyLightMotion;
+class HyModel;
+class HyMotion;
 class HyObject3D;
 class HyTexture;
 class IzFile;
@@ -167,6 +171,13 @@ int DataMgr_IsLoadDataBank(int bank);
 void* DataMgr_GetData(int bank, int index);
 // The entry's kind, or 0.
 int DataMgr_GetKind(int bank, int index);
+// The entry's object when it is of the named kind, else null: a bank whose
+// entry holds another kind (a wrong or placeholder file) reads as missing
+// instead of being used as the wrong type.
+HyMotion* DataMgr_GetMotion(int bank, int index);              // HMOT or HMAT
+HyCameraMotion* DataMgr_GetCameraMotion(int bank, int index);  // HCAM
+HyLightMotion* DataMgr_GetLightMotion(int bank, int index);    // HLIT
+HyModel* DataMgr_GetModel(int bank, int index);                // HMDL or VMDL
 // The bank's index-th 3-D object, or null.
 HyObject3D* DataMgr_GetObject3D(int bank, int index);
 // The whole state word of a bank (load state and reference count); 0 for an

@@ -87,8 +87,7 @@ void CZombie::InitMotion(int, int index, float) { GiveMotion(index); }
 
 void CZombie::GiveMotion(int index)
 {
-    motion = CDataManager::GetDataNum(GUN08_BANK) > index ? static_cast<HyMotion*>(DataMgr_GetData(GUN08_BANK, index))
-                                                          : nullptr;
+    motion = DataMgr_GetMotion(GUN08_BANK, index);
     motionStartFrame = motion ? motion->GetStartMotionFrame() : 0.0f;
     motionFrame = motionStartFrame;
     if (model && motion) {

@@ -238,8 +238,7 @@ int CGunGame10::Analyse_CameraMotionSet(char* args)
     CCameraCtrl* cam = cameraControl.Get();
     if (!cam)
         return 1;
-    cam->motion = CDataManager::GetDataNum(bank) > entry ? static_cast<HyCameraMotion*>(DataMgr_GetData(bank, entry))
-                                                         : nullptr;
+    cam->motion = DataMgr_GetCameraMotion(bank, entry);
     if (cam->mode != 4) {
         if (cam->motion)
             cam->motion->SetFrame(0.0f);

@@ -323,9 +323,9 @@ void CGunGame02::InitBGLight(int mode)
 void CGunGame02::InitBgItem()
 {
     bgItem1Model = DataMgr_GetObject3D(GUN02_BANK, 3);
-    bgItem1Motion = static_cast<HyMotion*>(DataMgr_GetData(GUN02_BANK, 179));
+    bgItem1Motion = DataMgr_GetMotion(GUN02_BANK, 179);
     bgItem2Model = DataMgr_GetObject3D(GUN02_BANK, 2);
-    bgItem2Motion = static_cast<HyMotion*>(DataMgr_GetData(GUN02_BANK, 178));
+    bgItem2Motion = DataMgr_GetMotion(GUN02_BANK, 178);
     bgItem1Frame = bgItem2Frame = 0.0f;
     for (auto [m, mo] : {std::pair{bgItem1Model, bgItem1Motion}, std::pair{bgItem2Model, bgItem2Motion}}) {
         if (m) {
@@ -341,7 +341,7 @@ void CGunGame02::InitBgItem()
 
 namespace {
 
-HyMotion* Motion(int n) { return static_cast<HyMotion*>(DataMgr_GetData(GUN02_BANK, n)); }
+HyMotion* Motion(int n) { return DataMgr_GetMotion(GUN02_BANK, n); }
 
 void FreeModel(HyObject3D** m)
 {
@@ -690,7 +690,7 @@ void CGunGame02::UpPhases()
 void CGunGame02::SetCameraMotion()
 {
     if (CCameraCtrl* cam = camera.Get())
-        cam->motion = static_cast<HyCameraMotion*>(DataMgr_GetData(GUN02_BANK, 62 + showPhase));
+        cam->motion = DataMgr_GetCameraMotion(GUN02_BANK, 62 + showPhase);
     if (showPhase == 1 || showPhase == 2)
         Se(279155);
 }
