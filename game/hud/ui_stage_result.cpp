@@ -89,14 +89,14 @@ HyCameraMotion* _cameraMotion()
     if (CDataManager::GetDataNum(BANK_MINIRESULT) <= kCameraMotionEntry ||
         DataMgr_GetKind(BANK_MINIRESULT, kCameraMotionEntry) != DATA_KIND_HCAM)
         return nullptr;
-    return static_cast<HyCameraMotion*>(DataMgr_GetData(BANK_MINIRESULT, kCameraMotionEntry));
+    return DataMgr_GetCameraMotion(BANK_MINIRESULT, kCameraMotionEntry);
 }
 
 HyMotion* _motion(int entry)
 {
     if (CDataManager::GetDataNum(BANK_MINIRESULT) <= entry || DataMgr_GetKind(BANK_MINIRESULT, entry) != DATA_KIND_HMOT)
         return nullptr;
-    return static_cast<HyMotion*>(DataMgr_GetData(BANK_MINIRESULT, entry));
+    return DataMgr_GetMotion(BANK_MINIRESULT, entry);
 }
 
 // The copies go back to the object manager, which deletes them at a frame end.

@@ -458,7 +458,7 @@ int CLightMgr::SetLightMotion(int set, int idx, int bank, int index, int extraTy
         }
         return 1;
     }
-    HyLightMotion* motion = static_cast<HyLightMotion*>(DataMgr_GetData(bank, index));
+    HyLightMotion* motion = DataMgr_GetLightMotion(bank, index);
     if (l && motion) {
         l->extraType = extraType;
         l->on = 1;

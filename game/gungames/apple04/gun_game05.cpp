@@ -282,7 +282,7 @@ int32_t CGunGame05::StepCount() const { return int32_t(std::ceil(0.5f / AppleVal
 
 namespace {
 
-HyMotion* Entry(int n) { return static_cast<HyMotion*>(DataMgr_GetData(GUN05_BANK, n)); }
+HyMotion* Entry(int n) { return DataMgr_GetMotion(GUN05_BANK, n); }
 
 HyObject3D* Dup(int n, int bank = GUN05_BANK) { return CDataManager::DuplicateObject3D(bank, n); }
 

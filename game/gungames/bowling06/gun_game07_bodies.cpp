@@ -123,7 +123,7 @@ Ctarget::Ctarget()
       index(0), model(DataMgr_GetObject3D(GUN07_BANK, 61)), motion(nullptr), motionFrame(0.0f)
 {
     s_live++;
-    motion = static_cast<HyMotion*>(DataMgr_GetData(GUN07_BANK, KfRandomI(2) != 0 ? 106 : 105));
+    motion = DataMgr_GetMotion(GUN07_BANK, KfRandomI(2) != 0 ? 106 : 105);
     if (motion) {
         const float start = motion->GetStartMotionFrame(), max = motion->GetMaxMotionFrame();
         motionFrame = start <= max ? start + KfRandom(max - start) : max + KfRandom(start - max);

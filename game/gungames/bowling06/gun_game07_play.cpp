@@ -20,7 +20,7 @@
 namespace {
 
 HyObject3D* Object(int n) { return DataMgr_GetObject3D(GUN07_BANK, n); }
-HyMotion* Item(int n) { return static_cast<HyMotion*>(DataMgr_GetData(GUN07_BANK, n)); }
+HyMotion* Item(int n) { return DataMgr_GetMotion(GUN07_BANK, n); }
 float StartOf(const HyMotion* m) { return m ? m->GetStartMotionFrame() : 0.0f; }
 
 // A model with a motion from its start frame.

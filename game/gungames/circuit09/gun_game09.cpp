@@ -418,9 +418,7 @@ void CGunGame09::_endScene(int heroMotion0, int heroMotion1, int se)
         G09NPC* h = heroes[i];
         if (!h)
             continue;
-        HyMotion* m = CDataManager::GetDataNum(GUN09_BANK) > motions[i]
-                          ? static_cast<HyMotion*>(DataMgr_GetData(GUN09_BANK, motions[i]))
-                          : nullptr;
+        HyMotion* m = DataMgr_GetMotion(GUN09_BANK, motions[i]);
         h->motion = m;
         if (h->model && m)
             h->model->SetMotion(m);

@@ -254,8 +254,7 @@ G09Enemy* G09EnemyGroup::_make(int bank, int modelEntry, int motionEntry, const 
     e->prevRotation[2] = 0.0f;
     e->scale = e->prevScale = KfVectorDirection(1, 1, 1);
     e->model = CDataManager::DuplicateObject3D(bank, modelEntry);
-    e->GiveMotion(CDataManager::GetDataNum(bank) > motionEntry ? static_cast<HyMotion*>(DataMgr_GetData(bank, motionEntry))
-                                                               : nullptr);
+    e->GiveMotion(DataMgr_GetMotion(bank, motionEntry));
     e->ResetInputInfo();
     e->marker = CDataManager::DuplicateObject3D(bank, GUN09_MARKER_OBJECT);
     return e;

@@ -13,8 +13,7 @@ namespace {
 
 HyMotion* Motion(int entry)
 {
-    return CDataManager::GetDataNum(GUN09_BANK) > entry ? static_cast<HyMotion*>(DataMgr_GetData(GUN09_BANK, entry))
-                                                        : nullptr;
+    return DataMgr_GetMotion(GUN09_BANK, entry);
 }
 
 HyObject3D* Copy(int object) { return CDataManager::DuplicateObject3D(GUN09_BANK, object); }

@@ -442,7 +442,7 @@ void CGunGame06::_mainFailed()
             door->faild();
         faild();
         if (camera) {
-            camera->motion = static_cast<HyCameraMotion*>(DataMgr_GetData(GUN06_BANK, 36));
+            camera->motion = DataMgr_GetCameraMotion(GUN06_BANK, 36);
             if (camera->mode != 4) {
                 if (camera->motion)
                     camera->motion->SetFrame(0.0f);

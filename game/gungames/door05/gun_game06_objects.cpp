@@ -17,7 +17,7 @@ float G06_mot_speed = 1.0f;
 namespace gun06 {
 
 HyObject3D* Object(int n) { return DataMgr_GetObject3D(GUN06_BANK, n); }
-HyMotion* Item(int n) { return static_cast<HyMotion*>(DataMgr_GetData(GUN06_BANK, n)); }
+HyMotion* Item(int n) { return DataMgr_GetMotion(GUN06_BANK, n); }
 float StartOf(const HyMotion* m) { return m ? m->GetStartMotionFrame() : 0.0f; }
 float MaxOf(const HyMotion* m) { return m ? m->GetMaxMotionFrame() : 0.0f; }
 

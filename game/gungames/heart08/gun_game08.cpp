@@ -103,9 +103,7 @@ void CameraMotion(CCameraCtrl* cam, int index)
 {
     if (!cam)
         return;
-    cam->motion = CDataManager::GetDataNum(GUN08_BANK) > index
-                      ? static_cast<HyCameraMotion*>(DataMgr_GetData(GUN08_BANK, index))
-                      : nullptr;
+    cam->motion = DataMgr_GetCameraMotion(GUN08_BANK, index);
     if (cam->mode != 4) {
         if (cam->motion)
             cam->motion->SetFrame(0.0f);

@@ -140,8 +140,7 @@ void CHoleglass::Init(KfVectorNNGL at)
     if (model)
         model->Destroy();
     model = CDataManager::DuplicateObject3D(GUN08_BANK, 13);
-    motion = CDataManager::GetDataNum(GUN08_BANK) > 73 ? static_cast<HyMotion*>(DataMgr_GetData(GUN08_BANK, 73))
-                                                       : nullptr;
+    motion = DataMgr_GetMotion(GUN08_BANK, 73);
     motionFrame = motion ? motion->GetStartMotionFrame() : 0.0f;
     if (model && motion) {
         model->SetMotion(motion);

@@ -161,8 +161,7 @@ void CGunGame10::Init()
     effectsKilled = 0;
 
     car = Object(GUN10_BANK, 1);
-    carMotion = CDataManager::GetDataNum(GUN10_BANK) > 108 ? static_cast<HyMotion*>(DataMgr_GetData(GUN10_BANK, 108))
-                                                           : nullptr;
+    carMotion = DataMgr_GetMotion(GUN10_BANK, 108);
     carFrame = carMotion ? carMotion->GetStartMotionFrame() : 0.0f;
     if (car && carMotion) {
         car->SetMotion(carMotion);

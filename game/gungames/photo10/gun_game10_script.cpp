@@ -257,8 +257,7 @@ int CGunGame10::Analyse_ArticleMessage(char* args)
     const int32_t entry = w.name();
     if (object != "PLAYERCAR" || verb != "SET")
         return 1;
-    carMotion = CDataManager::GetDataNum(GUN10_BANK) > entry ? static_cast<HyMotion*>(DataMgr_GetData(GUN10_BANK, entry))
-                                                             : nullptr;
+    carMotion = DataMgr_GetMotion(GUN10_BANK, entry);
     carFrame = carMotion ? carMotion->GetStartMotionFrame() : 0.0f;
     if (car && carMotion) {
         car->SetMotion(carMotion);

@@ -89,8 +89,7 @@ void CZombieManager::AddZombie(int, int group, int modelBank, int modelNo, int m
     z->model = CDataManager::DuplicateObject3D(modelBank, modelNo);
     z->modelEntry = modelNo;
     z->groupId = group;
-    z->motion = CDataManager::GetDataNum(motionBank) > motionNo ? static_cast<HyMotion*>(DataMgr_GetData(motionBank, motionNo))
-                                                                : nullptr;
+    z->motion = DataMgr_GetMotion(motionBank, motionNo);
     z->motionFrame = z->motion ? z->motion->GetStartMotionFrame() : 0.0f;
     z->loop = uint8_t(loop ? 1 : 0);
     z->position = position;

@@ -241,7 +241,7 @@ void CGunGame02::_endShow()
         mg::seStop(seSlotOwn);
         static const int kEnd[2][2] = {{228, 209}, {212, 187}};
         for (int z = 0; z < 2; z++) {
-            endMotion[z] = static_cast<HyMotion*>(DataMgr_GetData(GUN02_BANK, kEnd[success ? 0 : 1][z]));
+            endMotion[z] = DataMgr_GetMotion(GUN02_BANK, kEnd[success ? 0 : 1][z]);
             motionFrame[z] = StartOf(endMotion[z]);
             if (zombieObj[z]) {
                 zombieObj[z]->SetMotion(endMotion[z]);

@@ -76,7 +76,7 @@ void Restart(int id, int entryA, int entryB, const KfVectorNNGL& pos)
 }
 void Se(int id, float volume) { mg::Calls().seStart(-1, id, volume); }
 
-HyMotion* Motion(int entry) { return static_cast<HyMotion*>(DataMgr_GetData(SUMO_BANK, entry)); }
+HyMotion* Motion(int entry) { return DataMgr_GetMotion(SUMO_BANK, entry); }
 float StartOf(const HyMotion* m) { return m ? m->GetStartMotionFrame() : 0.0f; }
 float LastOf(const HyMotion* m) { return m ? m->GetMaxMotionFrame() : 0.0f; }
 HyObject3D* Copy(int object) { return CDataManager::DuplicateObject3D(SUMO_BANK, object); }

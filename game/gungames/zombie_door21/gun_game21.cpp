@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cabinet/game_io/game_input.h"
+#include "game/app/data_mgr.h"
 #include "game/gungames/gun_fx.h"
 #include "game/gungames/zombie_door21/gun_game21_local.h"
 #include "game/hud/game_ui.h"
@@ -127,7 +128,7 @@ const KfRotationNNGL kEffectRot = [] {
 
 namespace gun21 {
 
-HyMotion* Item(int bank, int n) { return static_cast<HyMotion*>(DataMgr_GetData(bank, n)); }
+HyMotion* Item(int bank, int n) { return DataMgr_GetMotion(bank, n); }
 float StartOf(const HyMotion* m) { return m ? m->GetStartMotionFrame() : 0.0f; }
 float LastOf(const HyMotion* m) { return m ? m->GetMaxMotionFrame() : 0.0f; }
 void SetFrame(HyObject3D* model, float frame)

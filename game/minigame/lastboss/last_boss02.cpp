@@ -57,7 +57,7 @@ HyMotion* bankMotion(int item)
 {
     if (DataMgr_GetKind(LB2_BANK, item) != DATA_KIND_HMOT)
         return nullptr;
-    return static_cast<HyMotion*>(DataMgr_GetData(LB2_BANK, item));
+    return DataMgr_GetMotion(LB2_BANK, item);
 }
 
 void killAlive(int id)

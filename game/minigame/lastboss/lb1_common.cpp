@@ -24,7 +24,7 @@ HyMotion* Motion(int item)
 {
     if (DataMgr_GetKind(BANK, item) != DATA_KIND_HMOT)
         return nullptr;
-    return static_cast<HyMotion*>(DataMgr_GetData(BANK, item));
+    return DataMgr_GetMotion(BANK, item);
 }
 
 float StartFrame(const HyMotion* motion) { return motion ? motion->GetStartMotionFrame() : 0.0f; }

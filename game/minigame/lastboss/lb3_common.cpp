@@ -33,14 +33,14 @@ HyMotion* Motion(int item)
 {
     if (DataMgr_GetKind(BANK, item) != DATA_KIND_HMOT)
         return nullptr;
-    return static_cast<HyMotion*>(DataMgr_GetData(BANK, item));
+    return DataMgr_GetMotion(BANK, item);
 }
 
 HyCameraMotion* CameraMotion(int item)
 {
     if (DataMgr_GetKind(BANK, item) != DATA_KIND_HCAM)
         return nullptr;
-    return static_cast<HyCameraMotion*>(DataMgr_GetData(BANK, item));
+    return DataMgr_GetCameraMotion(BANK, item);
 }
 
 CAvpVizovezo* Package(int packageItem, int resourceItem)

@@ -43,7 +43,7 @@ HyMotion* motion(int item)
 {
     if (DataMgr_GetKind(B, item) != DATA_KIND_HMOT)
         return nullptr;
-    return static_cast<HyMotion*>(PedalGetData(B, item));
+    return DataMgr_GetMotion(B, item);
 }
 
 // Moves a live effect to `at` + (dx, dy, dz).

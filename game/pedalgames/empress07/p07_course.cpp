@@ -3,6 +3,7 @@
 // empress's breaks, the moving obstacles' sounds and the footstep dust.
 #include <cmath>
 
+#include "game/app/data_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/pedalgames/empress07/p07_local.h"
 #include "graphics/hy_model.h"
@@ -55,7 +56,7 @@ constexpr int kObjectMotion[5] = {-1, 47, -1, 42, 41};
 
 HyMotion* motionAt(int index)
 {
-    return index < 0 ? nullptr : static_cast<HyMotion*>(PedalGetData(B, index));
+    return index < 0 ? nullptr : DataMgr_GetMotion(B, index);
 }
 
 // The difference truncated toward zero, as an int.

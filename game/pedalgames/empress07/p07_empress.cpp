@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "game/app/data_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/pedalgames/empress07/p07_local.h"
 #include "graphics/hy_model.h"
@@ -61,7 +62,7 @@ C_p07_empress::C_p07_empress()
     model = PedalGetObject3D(B, 4);
     subModel = PedalGetObject3D(B, 16);
     for (int i = 0; i < 4; i++)
-        motion[i] = static_cast<HyMotion*>(PedalGetData(B, kMotion[i]));
+        motion[i] = DataMgr_GetMotion(B, kMotion[i]);
     position = P07Vec(0.0f, 0.0f, 0.0f);
     rotation.Set(0, 0, 0);
     rotation.reserved = 0;

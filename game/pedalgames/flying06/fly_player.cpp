@@ -50,7 +50,7 @@ HyMotion* motionAt(int index)
 {
     if (DataMgr_GetKind(B, index) != DATA_KIND_HMOT)
         return nullptr;
-    return static_cast<HyMotion*>(PedalGetData(B, index));
+    return DataMgr_GetMotion(B, index);
 }
 
 float startOf(const HyMotion* m)

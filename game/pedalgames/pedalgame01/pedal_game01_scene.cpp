@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/pedalgame01/pedal_game01.h"
 #include "game/render/env_mgr.h"
@@ -113,8 +114,8 @@ void CPedalGame01::Load()
             tubeModel[j][k] = PedalGetObject3D(B, kTubeEntry[k][j]);
         tubeLitModel[j] = PedalGetObject3D(B, kTubeLitEntry[j]);
     }
-    roseIdle = static_cast<HyMotion*>(PedalGetData(B, 139));
-    roseBloom = static_cast<HyMotion*>(PedalGetData(B, 140));
+    roseIdle = DataMgr_GetMotion(B, 139);
+    roseBloom = DataMgr_GetMotion(B, 140);
     for (int m = 0; m < 5; m++) {
         roseModel[m] = PedalDuplicateObject3D(B, kRoseEntry[m]);
         if (roseModel[m] && roseIdle) {
@@ -128,18 +129,18 @@ void CPedalGame01::Load()
         blooming[i] = 0;
     }
     for (int k = 0; k < 5; k++)
-        charaMotions[k] = static_cast<HyMotion*>(PedalGetData(B, kCharaMotion[k]));
+        charaMotions[k] = DataMgr_GetMotion(B, kCharaMotion[k]);
     charaModel = PedalDuplicateObject3D(B, 47);
     charaMotion = charaMotions[0];
     charaFrame = charaMotion ? charaMotion->GetStartMotionFrame() : 0.0f;
     if (charaModel && charaMotion)
         charaModel->SetMotion(charaMotion);
     mainFigure = PedalDuplicateObject3D(B, 1);
-    winMotion = static_cast<HyMotion*>(PedalGetData(B, 141));
-    loseMotion = static_cast<HyMotion*>(PedalGetData(B, 131));
+    winMotion = DataMgr_GetMotion(B, 141);
+    loseMotion = DataMgr_GetMotion(B, 131);
     for (int k = 0; k < 6; k++) {
         figures[k] = PedalDuplicateObject3D(B, kFigureEntry[k]);
-        figureMotions[k] = static_cast<HyMotion*>(PedalGetData(B, kFigureMotion[k]));
+        figureMotions[k] = DataMgr_GetMotion(B, kFigureMotion[k]);
         if (figures[k] && figureMotions[k]) {
             figures[k]->SetMotion(figureMotions[k]);
             figures[k]->SetFrameMotion(figureMotions[k]->GetStartMotionFrame());

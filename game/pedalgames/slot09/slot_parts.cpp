@@ -1,5 +1,6 @@
 #include "game/pedalgames/slot09/slot_parts.h"
 
+#include "game/app/data_mgr.h"
 #include "game/pedalgames/draw_state.h"
 #include "game/pedalgames/pedal_frame.h"
 #include "graphics/hy_model.h"
@@ -59,7 +60,7 @@ CButton::~CButton()
 
 void CButton::InitMotion(int, int index, float offset)
 {
-    motion = static_cast<HyMotion*>(PedalGetData(SLOT09_BANK, index));
+    motion = DataMgr_GetMotion(SLOT09_BANK, index);
     const float start = motion ? motion->GetStartMotionFrame() : 0.0f;
     frame = start + offset;
     startFrame = frame;

@@ -1,6 +1,7 @@
 #include "game/pedalgames/stage2boss08/pedal_game08.h"
 
 #include "game/app/config_mgr.h"
+#include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/players/camera/camera_ctrl.h"
@@ -226,7 +227,7 @@ bool CPedalGame08::PhaseMain()
         const int backdropObjects[4] = {16, 17, 8, 15};
         for (int i = 0; i < 4; i++)
             backdrop[i] = PedalGetObject3D(PEDALGAME08_BANK, backdropObjects[i]);
-        backdropMotion = static_cast<HyMotion*>(PedalGetData(PEDALGAME08_BANK, 77));
+        backdropMotion = DataMgr_GetMotion(PEDALGAME08_BANK, 77);
         if (backdrop[3] && backdropMotion) {
             backdrop[3]->SetMotion(backdropMotion);
             backdrop[3]->SetFrameMotion(1.0f);

@@ -1,6 +1,7 @@
 // The star's servants in game 20: the bats that dive at the cameras in waves
 // of the last boss phase, the swarm of devilons that circles the star, the
 // wave generator and the splash a bat leaves on a player's screen.
+#include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/pedalgames/stage2boss08/pedal_game08.h"
@@ -13,7 +14,7 @@ namespace {
 
 float Scale() { return FrameRateMgr_GetScale(); }
 
-HyMotion* Motion(int item) { return static_cast<HyMotion*>(PedalGetData(PEDALGAME08_BANK, item)); }
+HyMotion* Motion(int item) { return DataMgr_GetMotion(PEDALGAME08_BANK, item); }
 
 // One step of a sprite that starts again at its end frame.
 void StepSprite(CCsPlayer& sprite)

@@ -3,6 +3,7 @@
 // the weak-point hits.
 #include <algorithm>
 
+#include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/stage2boss08/pedal_game08.h"
 #include "graphics/hy_model.h"
@@ -42,7 +43,7 @@ enum : int {
 
 constexpr int kTurnInOut = 10922;  // 60 degrees
 
-HyMotion* Motion(int item) { return static_cast<HyMotion*>(PedalGetData(PEDALGAME08_BANK, item)); }
+HyMotion* Motion(int item) { return DataMgr_GetMotion(PEDALGAME08_BANK, item); }
 
 float Scale() { return FrameRateMgr_GetScale(); }
 

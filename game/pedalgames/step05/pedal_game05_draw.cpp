@@ -48,7 +48,7 @@ HyMotion* motionAt(int bank, int entry)
 {
     if (DataMgr_GetKind(bank, entry) != DATA_KIND_HMOT)
         return nullptr;
-    return static_cast<HyMotion*>(PedalGetData(bank, entry));
+    return DataMgr_GetMotion(bank, entry);
 }
 
 // Plays a motion on, restarting at its start frame after its last frame.
