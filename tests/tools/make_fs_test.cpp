@@ -204,6 +204,14 @@ TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
          "fixture.cpp:2 DataMgr_GetKind(111, 6): the manifest gives kind HCSA"},
         {"void f() { DataMgr_GetObject3D(159, 1); }", "fixture.cpp:2 DataMgr_GetObject3D(159, 1): the bank has 1 models"},
         {"void f() { DataMgr_GetObject3D(159, 0); }", nullptr},
+        // Typed look-ups name the kinds they accept.
+        {"void f() { DataMgr_GetCameraMotion(160, 0); }", nullptr},
+        {"void f() { DataMgr_GetModel(159, 0); }", nullptr},
+        {"void f() { DataMgr_GetMotion(160, 0); }", "fixture.cpp:2 DataMgr_GetMotion(160, 0): the manifest gives kind HCAM"},
+        {"void f() { DataMgr_GetLightMotion(159, 0); }",
+         "fixture.cpp:2 DataMgr_GetLightMotion(159, 0): the manifest gives kind HMDL"},
+        {"void f() { DataMgr_GetModel(111, 22); }", "fixture.cpp:2 DataMgr_GetModel(111, 22): the manifest gives kind HTEX"},
+        {"HyMotion* DataMgr_GetMotion(int bank, int index);", nullptr},
         // Movies by number through the movie manager or the game's link.
         {"void f() { pSfdMgr->Load(0, 89, 0, SFD_TYPE_FULL); }", nullptr},
         {"void f() { gamelink::movieLoad(MOVIE_END); }",

@@ -129,6 +129,11 @@ const std::vector<LookupCall>& lookupCalls() {
         {"DataMgr_GetKind", 0, {{1, {}}}},
         {"DataMgr_GetObject3D", 0, {{1, {"object"}}}},
         {"DuplicateObject3D", 0, {{1, {"object"}}}},
+        // Kind-checked look-ups: the entry must be written with a kind the getter accepts.
+        {"DataMgr_GetMotion", 0, {{1, {"HMOT", "HMAT"}}}},
+        {"DataMgr_GetCameraMotion", 0, {{1, {"HCAM"}}}},
+        {"DataMgr_GetLightMotion", 0, {{1, {"HLIT"}}}},
+        {"DataMgr_GetModel", 0, {{1, {"HMDL", "VMDL"}}}},
         {"CsNewScene", 0, {{1, {"HCSA"}}}},
         {"CsGetBlock", 0, {{1, {"HCSA", "HCSC"}}}},
         {"CsNewCrops", 0, {{1, {"HCSC"}}, {2, kTextureKinds}}},
