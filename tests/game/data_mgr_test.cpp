@@ -8,8 +8,11 @@
 #include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/shader_flag_tbl.h"
+#include "graphics/hy_light.h"
 #include "graphics/hy_model.h"
+#include "model/Light/nnlight.h"
 #include "tests/game/bank_fixture.h"
+#include "tests/game/cam_fixture.h"
 #include "tests/graphics/nn_model_file.h"
 
 namespace {
@@ -170,6 +173,78 @@ TEST_F(DataMgrTest, EntriesTakeTheirKindsAndObjectsFromTheChunkTags) {
     }
     EXPECT_EQ(DataMgr_GetData(11, 11), nullptr);
     EXPECT_EQ(DataMgr_GetKind(11, -1), 0);
+}
+
+// A parallel-light motion over frames 0 to 10 (its colour runs to (1, 0.5, 0.25)).
+std::vector<uint8_t> lightMotionChunk() {
+    using hytest::floatWord;
+    hytest::ChunkLayout light;
+    light.tag = "NLLI";
+    light.words = {NNE_LIGHTTYPE_PARALLEL, 2, 0, floatWord(0), floatWord(0), floatWord(0), floatWord(1),
+                   floatWord(1), floatWord(0), floatWord(-1), floatWord(0)};
+    light.pointers = {1};
+    hytest::ChunkLayout motion;
+    motion.tag = "NLML";
+    motion.words = {NNE_MOTIONTYPE_LIGHT | NNE_MOTIONTYPE_REPEAT, floatWord(0), floatWord(10), 1, 5, 0xE00000u,
+                    NNE_MOTIONIP_LINEAR | NNE_MOTIONTYPE_REPEAT, 0, floatWord(0), floatWord(10), floatWord(0),
+                    floatWord(10), 2, 0, 15, floatWord(0), floatWord(0), floatWord(0), floatWord(0),
+                    floatWord(10), floatWord(1), floatWord(0.5f), floatWord(0.25f)};
+    motion.pointers = {4, 14};
+    hytest::ChunkImage image = hytest::makeChunkImage({motion, light});
+    return banktest::izChunk("HLIT", image.bytes(), image.size);
+}
+
+// Each typed look-up gives an entry only when the entry holds its kind: an
+// entry of any other kind, an empty one, an index outside the bank and a bank
+// not loaded all read as missing. Models need the display: see
+// data_mgr_display_test.cpp.
+TEST_F(DataMgrTest, TypedLookUpsGiveOnlyEntriesOfTheirKind) {
+    const std::vector<uint32_t> motion = hytest::motionFile({{0, {{0, 0}, {10, 1}}}});
+    writeBank(11, {{banktest::izChunk("HMOT", motion), banktest::izChunk("HMAT", motion),
+                    camtest::motionImage({10, 0, 1, 5, 30, 0, 0, 0}), lightMotionChunk(), rawChunk("HCSA", 20),
+                    rawChunk("HCCL", 20), rawChunk("ZZZZ")}});
+    load(11);
+    ASSERT_EQ(CDataManager::GetDataNum(11), 7) << text();
+    enum { MOTION, CAMERA, LIGHT, MODEL, NONE };
+    auto lookUps = [](int bank, int i) -> std::vector<void*> {
+        return {DataMgr_GetMotion(bank, i), DataMgr_GetCameraMotion(bank, i), DataMgr_GetLightMotion(bank, i),
+                DataMgr_GetModel(bank, i)};
+    };
+    struct Case {
+        int entry;
+        const char* tag;
+        int gives;
+    };
+    const Case cases[] = {{0, "HMOT", MOTION}, {1, "HMAT", MOTION}, {2, "HCAM", CAMERA}, {3, "HLIT", LIGHT},
+                          {4, "HCSA", NONE},   {5, "HCCL", NONE},   {6, "ZZZZ", NONE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        if (c.gives != NONE) {
+            ASSERT_NE(DataMgr_GetData(11, c.entry), nullptr);
+        }
+        const std::vector<void*> got = lookUps(11, c.entry);
+        for (int g = 0; g < 4; g++) {
+            EXPECT_EQ(got[size_t(g)], g == c.gives ? DataMgr_GetData(11, c.entry) : nullptr) << "look-up " << g;
+        }
+    }
+    EXPECT_FLOAT_EQ(DataMgr_GetMotion(11, 1)->GetMaxMotionFrame(), 10.0f);
+    EXPECT_TRUE(DataMgr_GetCameraMotion(11, 2)->TestStatus(IZ_STATUS_READY));
+    EXPECT_TRUE(DataMgr_GetLightMotion(11, 3)->TestStatus(IZ_STATUS_READY));
+    struct Missing {
+        int bank;
+        int entry;
+    };
+    const Missing missing[] = {{11, 7}, {11, -1}, {11, 0x7FFFFFFF}, {12, 0}, {-1, 0}, {DATA_BANK_NUM, 0}};
+    for (const Missing& m : missing) {
+        SCOPED_TRACE(std::to_string(m.bank) + " " + std::to_string(m.entry));
+        for (void* p : lookUps(m.bank, m.entry)) {
+            EXPECT_EQ(p, nullptr);
+        }
+    }
+    freeBank(11);
+    for (void* p : lookUps(11, 0)) {
+        EXPECT_EQ(p, nullptr) << "a freed bank";
+    }
 }
 
 TEST_F(DataMgrTest, ReferencesCountEveryLoadAndTheLastFreeReleases) {

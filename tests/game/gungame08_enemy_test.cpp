@@ -49,6 +49,25 @@ TEST_F(HeartGameTest, KnockBackDecaysAndReturnsToWalkingWhenTheSpeedTurnsNegativ
     EXPECT_FLOAT_EQ(still->speedBoost, -0.5f);
 }
 
+// Items of other kinds read as missing motions: a camera motion, an effect
+// and a model leave the enemy without a motion instead of being played as one.
+TEST_F(HeartGameTest, AnItemOfAnotherKindGivesNoMotion)
+{
+    ASSERT_NO_FATAL_FAILURE(play());
+    CEnemy* e = place(0, 0, 0, 4);
+    ASSERT_NE(e, nullptr);
+    e->frozen = 0;
+    for (int item : {38, 0, g08test::kFirstModelEntry}) {
+        SCOPED_TRACE(item);
+        e->GiveMotion(94);
+        ASSERT_NE(e->motion, nullptr);
+        e->GiveMotion(item);
+        EXPECT_EQ(e->motion, nullptr);
+        EXPECT_EQ(e->motionFrame, 0.0f);
+        e->MotionMgr();  // a frame without a motion
+    }
+}
+
 // The walk carries node 1 along the enemy's facing: the root follows the
 // motion frame by frame, and at each loop the body is put back on its root,
 // so the enemy walks 11.6 units (12 over 30 frames, less the last frame)
