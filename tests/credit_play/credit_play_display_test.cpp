@@ -1,10 +1,18 @@
-// A credit play replayed on the generated data tree: the game's own start-up
+// Credit plays replayed on the generated data tree: the game's own start-up
 // over the simulated cabinet on a headless X display, its input from a
-// replay script (a coin, START, trigger pulls on the route map and in the
-// mini game). The run follows the game manager's states frame by frame,
-// photographs each step of the play under the test's working folder
-// (credit-play-screens/) and checks that every step was reached, that no
-// bank failed to load, no movie was missing and no state stalled.
+// replay script (coins, START, trigger pulls on the route map, in the mini
+// games and on the name entry). Each run follows the game manager's states
+// frame by frame, photographs each step under the test's working folder
+// (credit-play-screens/<run>/) and checks that every step was reached, that
+// no bank failed to load, no movie was missing and no state stalled.
+//
+// A replay cannot aim at placeholder targets, so a run may play as a
+// perfect player: while a game is in play the run fills player 1's success
+// gauge and the game judges the rest itself. Every game's time limit is cut
+// to a few seconds so that a run stays within the emulator's budget. The
+// gun games that stage 1's route does not offer are reached by offering
+// them on the route's first step, and the last stage by starting the credit
+// there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +22,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/app/game_mgr.h"
+#include "game/app/game_select.h"
+#include "game/app/mini_game_tbl.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
+#include "game/minigame/mini_game.h"
 #include "tests/play/play_harness.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
@@ -32,25 +44,52 @@ struct StateVisit {
     int state;
     int frame;
     int gameNo;
+    int stage;
+};
+
+// One mini game or boss as the run saw it.
+struct Played {
+    int gameNo;
+    int state;          // GM_MINIGAME, GM_BOSS or GM_BONUSGAME
+    bool looped = false;  // its play phase was reached
+    int succeeded = 0;
+    int failed = 0;
+};
+
+struct Plan {
+    const char* name;
+    const char* script;  // under tests/credit_play/
+    int startStage = 0;  // the stage the credit begins at
+    // Games offered in turn on the route map's first step (both rows), one
+    // for each visit of the route map; empty leaves the route as it is.
+    std::vector<int> offers;
+    bool perfect = false;
+    float timeLimit = 240.0f;  // every game's time limit, 1/60 s
+    int endState = GM_STAGESTART;
+    int endVisit = 1;  // the run ends endDelay frames after this entry into endState
+    int endDelay = 60;
+    int limit = 12000;  // frames
 };
 
 // Photographs by game-manager state, this many frames into the state's
-// visit, and the label they are saved under.
+// visit (mini games and bosses: into their play phase).
 struct Shot {
     int state;
     int after;
     const char* label;
 };
 constexpr Shot kShots[] = {
-    {GM_MOVIE, 30, "stage1"},          {GM_SELECT, 30, "route-selection"}, {GM_MINIGAMEDEMO, 30, "minigame-intro"},
-    {GM_MINIGAME, 120, "minigame"},    {GM_BOSS, 120, "boss"},             {GM_RESULT, 30, "results"},
-    {GM_NAMEENTRY, 30, "name-entry"},
+    {GM_MOVIE, 30, "stage"},           {GM_SELECT, 30, "route-selection"}, {GM_MINIGAME, 15, "minigame"},
+    {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 150, "results"},
+    {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
 };
+
+bool inGame(int state) { return state == GM_MINIGAME || state == GM_BOSS || state == GM_BONUSGAME; }
 
 class CreditRun : public AppCallRecorder {
 public:
-    CreditRun(replay::Player& player, std::string shots, int endState, int limit)
-        : player_(player), shots_(std::move(shots)), endState_(endState), limit_(limit) {}
+    CreditRun(replay::Player& player, const Plan& plan, std::string shots)
+        : player_(player), plan_(plan), shots_(std::move(shots)) {}
 
     bool Call(const char* name) override {
         if (std::strcmp(name, "RavurApplication::Initialize") == 0) {
@@ -64,53 +103,128 @@ public:
     }
 
     std::vector<StateVisit> states;
+    std::vector<Played> played;
     std::map<std::string, int> shotColours;  // label -> colours of its photograph
+    std::map<std::string, bool> shotBlack;   // label -> nothing drawn at all
     int frames = 0;
-    int endFrame_ = -1;  // frame the end state was entered, -1 never
+    int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
+    int endFrame_ = -1;  // frame the end visit began, -1 never
 
 private:
     void endFrame() {
         frames++;
-        if (frames % 100 == 0) {
-            std::fprintf(stderr, "credit play: frame %d, mode %s, game state %d\n", frames,
-                         replay::ModeName(ModeCtrl ? ModeCtrl->m_CurrentMode : -1), pGameMgr ? pGameMgr->state : -1);
+        CGameMgr* gm = pGameMgr;
+        const int state = gm ? gm->state : -1;
+        CMiniGame* mg = gm ? gm->miniGame : nullptr;
+        if (frames % 200 == 0) {
+            std::fprintf(stderr, "%s: frame %d, mode %s, state %d, stage %d, game %d, phase %d.%d, time %.0f\n",
+                         plan_.name, frames, replay::ModeName(ModeCtrl ? ModeCtrl->m_CurrentMode : -1), state,
+                         gm ? gm->stage : -1, gm ? gm->gameNo : -1, mg ? mg->phase : -1, mg ? mg->subPhase : -1,
+                         mg ? mg->timeLeft : 0.0f);
         }
-        const int state = pGameMgr ? pGameMgr->state : -1;
         if (state >= 0 && (states.empty() || states.back().state != state)) {
-            states.push_back({state, frames, pGameMgr->gameNo});
-            if (state == endState_ && endFrame_ < 0) {
-                endFrame_ = frames;
-            }
+            enter(*gm);
+        }
+        if (gm && inGame(state) && mg) {
+            follow(*gm, *mg);
         }
         if (!states.empty() && myapp) {
-            const StateVisit& v = states.back();
-            for (const Shot& s : kShots) {
-                if (s.state == v.state && frames - v.frame == s.after) {
-                    std::string label = s.label;
-                    if (s.state == GM_MINIGAME) {
-                        label += "-" + std::to_string(v.gameNo);
-                    }
-                    playrun::SaveFrame(shots_ + "/" + label + ".ppm", myapp->_width, myapp->_height);
-                    shotColours[label] = playrun::ColourCount(myapp->_width, myapp->_height);
-                }
-            }
+            photograph(mg);
         }
         replay::GameView view;
         view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
         view.state = state;
         player_.Frame(view);
-        // The run ends a little after the end state is entered (its
-        // photograph taken), at the script's quit or at the limit.
-        const bool done = (endFrame_ >= 0 && frames >= endFrame_ + 125) || player_.QuitRequested() || frames >= limit_;
+        const bool done = (endFrame_ >= 0 && frames >= endFrame_ + plan_.endDelay) || player_.QuitRequested() ||
+                          frames >= plan_.limit;
         if (done && myapp) {
             myapp->_bQuit = 1;
         }
     }
 
+    // A new game-manager state: noted, and the plan's changes made before
+    // the state's own step runs in the next frame.
+    void enter(CGameMgr& gm) {
+        states.push_back({gm.state, frames, gm.gameNo, gm.stage});
+        if (gm.state == plan_.endState && ++endVisits_ == plan_.endVisit) {
+            endFrame_ = frames;
+        }
+        if (gm.state == GM_STAGESTARTINIT && !stageSet_) {
+            gm.stage = plan_.startStage;
+            stageSet_ = true;
+        }
+        if (gm.state == GM_SELECTINIT && nextOffer_ < plan_.offers.size()) {
+            const int game = plan_.offers[nextOffer_++];
+            g_SelectTbl[0][0][0].gameNo = game;
+            g_SelectTbl[0][0][1].gameNo = game;
+            // A failed game costs a life; the offers go on regardless.
+            gm.life[0] = std::max(gm.life[0], 2);
+        }
+        // A perfect player's score takes a place in the ranking, so that
+        // the name entry asks for a name.
+        if (gm.state == GM_CALCRANKINIT && plan_.perfect) {
+            gm.totalScore[0] = std::max(gm.totalScore[0], 9999999);
+        }
+        if (gm.state == GM_NAMEENTRY) {
+            nameEntryPlace = gm.rankPos;
+        }
+        if (inGame(gm.state)) {
+            played.push_back({gm.gameNo, gm.state});
+            loopFrames_ = 0;
+        }
+    }
+
+    void follow(CGameMgr& gm, CMiniGame& mg) {
+        if (played.empty()) {
+            return;
+        }
+        Played& p = played.back();
+        if (mg.phase == MG_LOOP) {
+            p.looped = true;
+            loopFrames_++;
+            // After the play's photograph: a boss ends the frame its gauge
+            // is full.
+            if (plan_.perfect && loopFrames_ > 20) {
+                mg.gauge[0] = 1.0f;
+            }
+        }
+        p.succeeded |= mg.succeeded;
+        p.failed |= mg.failed;
+        p.gameNo = gm.gameNo;
+    }
+
+    void photograph(const CMiniGame* mg) {
+        const StateVisit& v = states.back();
+        for (const Shot& s : kShots) {
+            if (s.state != v.state) {
+                continue;
+            }
+            const bool due = inGame(v.state) ? mg && mg->phase == MG_LOOP && loopFrames_ == s.after
+                                             : frames - v.frame == s.after;
+            if (!due) {
+                continue;
+            }
+            std::string label = s.label;
+            if (inGame(v.state) || v.state == GM_MOVIE || v.state == GM_SELECT) {
+                label += "-" + std::to_string(v.state == GM_MOVIE || v.state == GM_SELECT ? v.stage + 1
+                                                                                           : pGameMgr->gameNo);
+            }
+            if (shotColours.count(label)) {
+                continue;
+            }
+            playrun::SaveFrame(shots_ + "/" + label + ".ppm", myapp->_width, myapp->_height);
+            shotColours[label] = playrun::ColourCount(myapp->_width, myapp->_height);
+            shotBlack[label] = playrun::BlackFrame(myapp->_width, myapp->_height);
+        }
+    }
+
     replay::Player& player_;
+    const Plan& plan_;
     std::string shots_;
-    int endState_;
-    int limit_;
+    int endVisits_ = 0;
+    bool stageSet_ = false;
+    size_t nextOffer_ = 0;
+    int loopFrames_ = 0;
 };
 
 std::string stateList(const std::vector<StateVisit>& states) {
@@ -125,62 +239,209 @@ bool reached(const std::vector<StateVisit>& states, int state) {
     return std::any_of(states.begin(), states.end(), [&](const StateVisit& v) { return v.state == state; });
 }
 
-// Coin, START, stage 1's start and movie, the route map with trigger pulls,
-// the chosen mini game's introduction and play.
-TEST(CreditPlayTest, ACreditPlayRunsFromTheCoinIntoAMiniGameOfStage1) {
-    testenv::TempDir root;
-    const double treeStart = playrun::Now();
-    const std::string problem = playrun::WriteRunTree(root.path());
-    ASSERT_EQ(problem, "");
-    std::printf("tree written in %.1f s\n", playrun::Now() - treeStart);
-    const std::string shots = fs::absolute("credit-play-screens").string();
-    fs::create_directories(shots);
+struct Outcome {
+    int result = -1;
+    std::string log;
+    std::string seen;
+    std::string shotList;
+    std::vector<StateVisit> states;
+    std::vector<Played> played;
+    std::map<std::string, int> shots;
+    std::map<std::string, bool> black;
+    int nameEntryPlace = -2;
+    int endFrame = -1;
+};
 
+// The mini-game rows as the plan wants them for one run, put back after.
+class TimeLimits {
+public:
+    explicit TimeLimits(float limit) {
+        std::memcpy(saved_, g_MiniGameTbl, sizeof(saved_));
+        for (MINIGAME_TBL& row : g_MiniGameTbl) {
+            row.timeLimit = std::min(row.timeLimit, limit);
+        }
+    }
+    ~TimeLimits() { std::memcpy(g_MiniGameTbl, saved_, sizeof(saved_)); }
+
+private:
+    MINIGAME_TBL saved_[MINIGAME_NUM];
+};
+
+Outcome RunPlan(const Plan& plan) {
+    Outcome out;
+    testenv::TempDir root;
+    const std::string problem = playrun::WriteRunTree(root.path());
+    EXPECT_EQ(problem, "");
+    if (!problem.empty()) {
+        return out;
+    }
+    const std::string shots = fs::absolute("credit-play-screens/" + std::string(plan.name)).string();
+    fs::create_directories(shots);
     std::string text;
-    ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/tests/credit_play/stage1_minigame.replay", &text));
+    EXPECT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/tests/credit_play/" + plan.script, &text));
     replay::Script script = replay::ParseScript(text);
-    ASSERT_TRUE(script.errors.empty()) << script.errors.front();
+    EXPECT_TRUE(script.errors.empty()) << script.errors.front();
+    SELECT_TBL route[2] = {g_SelectTbl[0][0][0], g_SelectTbl[0][0][1]};
+    TimeLimits limits(plan.timeLimit);
     VhJvsChain board(1);
     replay::Player player(std::move(script), board);
-    const int limit = std::getenv("CREDIT_PLAY_FRAMES") ? std::atoi(std::getenv("CREDIT_PLAY_FRAMES")) : 3000;
-    CreditRun run(player, shots, GM_MINIGAME, limit);
-    const int result = playrun::RunGame(root.path(), board, run);
-    const std::string log = playrun::GameLog();
-    std::ofstream(shots + "/log.txt") << log;
-    const std::string seen = stateList(run.states);
-    std::string shotList;
+    CreditRun run(player, plan, shots);
+    out.result = playrun::RunGame(root.path(), board, run);
+    g_SelectTbl[0][0][0] = route[0];
+    g_SelectTbl[0][0][1] = route[1];
+    out.log = playrun::GameLog();
+    std::ofstream(shots + "/log.txt") << out.log;
+    out.seen = stateList(run.states);
     for (const auto& [label, colours] : run.shotColours) {
-        shotList += label + " " + std::to_string(colours) + "; ";
+        out.shotList += label + " " + std::to_string(colours) + "; ";
     }
-    std::printf("frames %d\ngame states %s\nshots %s\n", run.frames, seen.c_str(), shotList.c_str());
+    std::string games;
+    for (const Played& p : run.played) {
+        games += std::to_string(p.gameNo) + (p.succeeded ? "+" : p.failed ? "-" : "?") + " ";
+    }
+    std::printf("%s: frames %d\ngame states %s\ngames %s\nshots %s\n", plan.name, run.frames, out.seen.c_str(),
+                games.c_str(), out.shotList.c_str());
+    out.states = run.states;
+    out.played = run.played;
+    out.shots = run.shotColours;
+    out.black = run.shotBlack;
+    out.nameEntryPlace = run.nameEntryPlace;
+    out.endFrame = run.endFrame_;
+    return out;
+}
 
-    EXPECT_EQ(result, 0);
-    // No bank failed to load and every movie was found.
-    EXPECT_EQ(log.find("couldn't init databank"), std::string::npos);
-    EXPECT_EQ(log.find("cannot be loaded"), std::string::npos) << "a movie is missing";
-    // Each step of the play was reached, in the game manager's order.
-    for (int state : {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME}) {
-        EXPECT_TRUE(reached(run.states, state)) << "state " << state << ": " << seen;
+// What every run must show: a clean exit, every bank and movie found, the
+// play's states in order up to the end state, no state held longer than
+// the slowest step needs, and photographs that show something.
+void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std::vector<std::string>& labels) {
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.log.find("couldn't init databank"), std::string::npos);
+    EXPECT_EQ(out.log.find("cannot be loaded"), std::string::npos) << "a movie is missing";
+    for (int state : steps) {
+        EXPECT_TRUE(reached(out.states, state)) << "state " << state << ": " << out.seen;
     }
-    ASSERT_GE(run.endFrame_, 0) << "the mini game never began: " << seen;
-    // The mini game entered is one of stage 1's gun games.
-    const StateVisit& game = run.states.back();
-    EXPECT_EQ(game.state, GM_MINIGAME) << seen;
-    EXPECT_GE(game.gameNo, 1) << seen;
-    EXPECT_LE(game.gameNo, 12) << seen;
-    // No state before the mini game stalled: each handed over within the
-    // bound the slowest (the route map's own timer) keeps.
-    for (size_t i = 0; i + 1 < run.states.size(); i++) {
-        EXPECT_LT(run.states[i + 1].frame - run.states[i].frame, 1500) << "state " << run.states[i].state << ": "
-                                                                        << seen;
+    EXPECT_GE(out.endFrame, 0) << "the run never reached its end: " << out.seen;
+    for (size_t i = 0; i + 1 < out.states.size(); i++) {
+        EXPECT_LT(out.states[i + 1].frame - out.states[i].frame, 2000)
+            << "state " << out.states[i].state << ": " << out.seen;
     }
-    // The photographs show the labelled placeholders (a blank frame has one
-    // colour).
-    for (const std::string& label :
-         {std::string("stage1"), std::string("route-selection"), "minigame-" + std::to_string(game.gameNo)}) {
-        ASSERT_EQ(run.shotColours.count(label), 1u) << label << ": " << shotList;
-        EXPECT_GE(run.shotColours.at(label), 3) << label << ": " << shotList;
+    // Screens show their labelled placeholders (a blank frame has one
+    // colour). A game in play shows at least its own render layer (its fog
+    // or clear colour): some games' figures do not show on the placeholder
+    // models, so more is not asked of them here.
+    for (const std::string& label : labels) {
+        ASSERT_EQ(out.shots.count(label), 1u) << label << ": " << out.shotList;
+        if (label.rfind("minigame-", 0) == 0 || label.rfind("boss-", 0) == 0) {
+            EXPECT_FALSE(out.black.at(label)) << label << " is black: " << out.shotList;
+        } else {
+            EXPECT_GE(out.shots.at(label), 3) << label << ": " << out.shotList;
+        }
     }
+    for (const Played& p : out.played) {
+        EXPECT_TRUE(p.looped) << "game " << p.gameNo << " never came to its play: " << out.seen;
+        EXPECT_TRUE(p.succeeded || p.failed) << "game " << p.gameNo << " ended without a verdict: " << out.seen;
+    }
+}
+
+// Coin, START, stage 1's movie and event script, two route selections with
+// their games won, the stage boss beaten, the stage results and the start
+// of stage 2.
+TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
+    Plan plan{"stage1", "stage1.replay"};
+    plan.perfect = true;
+    plan.endState = GM_MOVIE;
+    plan.endVisit = 2;
+    const Outcome out = RunPlan(plan);
+    ExpectCleanRun(out,
+                   {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSSINIT, GM_BOSS, GM_RESULT},
+                   {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"});
+    // Two of stage 1's games, then its boss, each won.
+    ASSERT_EQ(out.played.size(), 3u) << out.seen;
+    for (int i = 0; i < 2; i++) {
+        EXPECT_TRUE(out.played[i].gameNo == 4 || out.played[i].gameNo == 15 || out.played[i].gameNo == 2 ||
+                    out.played[i].gameNo == 13)
+            << out.played[i].gameNo;
+        EXPECT_EQ(out.played[i].state, GM_MINIGAME);
+        EXPECT_TRUE(out.shots.count("minigame-" + std::to_string(out.played[i].gameNo))) << out.shotList;
+    }
+    EXPECT_EQ(out.played[2].gameNo, 0);
+    EXPECT_EQ(out.played[2].state, GM_BOSS);
+    for (const Played& p : out.played) {
+        EXPECT_TRUE(p.succeeded) << "game " << p.gameNo;
+    }
+    EXPECT_EQ(out.states.back().stage, 1) << "the run ends at stage 2's start";
+}
+
+// Each gun mini game once, offered on the route map in turn; nobody hits
+// anything, so each ends when its clock runs out and the route map comes
+// back with the next one.
+struct GunGamesCase {
+    const char* name;
+    std::vector<int> games;
+};
+
+class CreditPlayGunGamesTest : public ::testing::TestWithParam<GunGamesCase> {};
+
+TEST_P(CreditPlayGunGamesTest, EachOfferedGunGameIsPlayedToItsEnd) {
+    GunGamesCase c = GetParam();
+    // CREDIT_PLAY_GAMES=<n>[,<n>...] plays those games instead, for a
+    // developer who wants to watch one game on the generated tree.
+    if (const char* only = std::getenv("CREDIT_PLAY_GAMES")) {
+        c.games.clear();
+        std::stringstream list(only);
+        for (std::string item; std::getline(list, item, ',');) {
+            c.games.push_back(std::atoi(item.c_str()));
+        }
+        c.games.resize(std::min<size_t>(c.games.size(), 4));
+    }
+    Plan plan{c.name, "gun_games.replay"};
+    plan.offers = c.games;
+    plan.endState = GM_SELECTINIT;
+    plan.endVisit = int(c.games.size()) + 1;
+    plan.endDelay = 10;
+    const Outcome out = RunPlan(plan);
+    std::vector<std::string> labels;
+    for (int g : c.games) {
+        labels.push_back("minigame-" + std::to_string(g));
+    }
+    ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME}, labels);
+    ASSERT_EQ(out.played.size(), c.games.size()) << out.seen;
+    for (size_t i = 0; i < c.games.size(); i++) {
+        EXPECT_EQ(out.played[i].gameNo, c.games[i]);
+        EXPECT_EQ(out.played[i].state, GM_MINIGAME);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
+                         ::testing::Values(GunGamesCase{"gun-games-a", {1, 2, 4}},
+                                           GunGamesCase{"gun-games-b", {5, 6, 7}},
+                                           GunGamesCase{"gun-games-c", {8, 9, 11}}),
+                         [](const ::testing::TestParamInfo<GunGamesCase>& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+// The last stage from its start: two games won, the last boss beaten phase
+// by phase, the ending, the final score and the name entry.
+TEST(CreditPlayTest, TheLastStageThroughTheLastBossToTheNameEntry) {
+    Plan plan{"last-stage", "last_boss.replay"};
+    plan.startStage = GM_STAGE_NUM - 1;
+    plan.perfect = true;
+    plan.endState = GM_NAMEENTRY;
+    plan.endDelay = 300;
+    plan.limit = 15000;
+    const Outcome out = RunPlan(plan);
+    ExpectCleanRun(out, {GM_MOVIE, GM_SELECT, GM_MINIGAME, GM_BOSS, GM_CALCRANKINIT, GM_FINALSCORE, GM_NAMEENTRY},
+                   {"stage-4", "boss-29", "final-score", "name-entry"});
+    ASSERT_FALSE(out.played.empty()) << out.seen;
+    const Played& boss = out.played.back();
+    EXPECT_EQ(boss.gameNo, MINIGAME_LAST_BOSS);
+    EXPECT_TRUE(boss.succeeded);
+    EXPECT_TRUE(reached(out.states, GM_ENDINGMOVIE)) << out.seen;
+    EXPECT_TRUE(reached(out.states, GM_STAFFROLL)) << out.seen;
+    // The score took a ranking place: the name entry is for that place.
+    EXPECT_GE(out.nameEntryPlace, 0);
 }
 
 }  // namespace

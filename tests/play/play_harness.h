@@ -59,6 +59,16 @@ inline int ColourCount(int w, int h) {
     return n;
 }
 
+// Whether every pixel of the back buffer is black (nothing drawn, not even
+// a clear colour of the game's own).
+inline bool BlackFrame(int w, int h) {
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return std::all_of(rgb.begin(), rgb.end(), [](uint8_t v) { return v == 0; });
+}
+
 // The game's log: the start-up restarts the error system (which drops any
 // capture installed before it), so a run installs CollectLog once its
 // window is up.
