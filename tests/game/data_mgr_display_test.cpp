@@ -85,6 +85,11 @@ TEST_F(BankDisplayTest, EachModelTakesTheNextUntakenTableTexture) {
         ASSERT_NE(table, nullptr);
         EXPECT_TRUE(table->TestStatus(IZ_STATUS_READY));
     }
+    for (int i = 0; i < 6; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(DataMgr_GetModel(10, i), i % 2 == 1 ? DataMgr_GetData(10, i) : nullptr) << "models only";
+        EXPECT_EQ(DataMgr_GetMotion(10, i), nullptr) << "no model or texture passes for a motion";
+    }
     auto* list = static_cast<HyTexture*>(DataMgr_GetData(10, 0));
     EXPECT_EQ(static_cast<HyTexture*>(DataMgr_GetData(10, 2))->_getTextureUnit(0), list->_getTextureUnit(1))
         << "the table refers to the bank's texture list";
@@ -115,6 +120,9 @@ TEST_F(BankDisplayTest, VrModelsFollowTheAssignmentTable) {
     }
     EXPECT_EQ(DataMgr_GetKind(24, 0), 19);
     EXPECT_EQ(DataMgr_GetKind(24, 2), 20);
+    ASSERT_NE(DataMgr_GetData(24, 2), nullptr);
+    EXPECT_EQ(DataMgr_GetModel(24, 2), DataMgr_GetData(24, 2)) << "a VR model is a model";
+    EXPECT_EQ(DataMgr_GetModel(24, 0), nullptr);
     ASSERT_EQ(DataMgr_IsLoadDataBank(15), 1);
     EXPECT_EQ(CDataManager::GetObject3DNum(15), 1);
     EXPECT_EQ(DataMgr_GetObject3D(15, 0), nullptr);
