@@ -1,6 +1,7 @@
 # Read by CTest: adds the shards of one GoogleTest program. The variables
 # ARCADE_SHARD_* are set by the include file that arcade_add_gtest_shards
-# generates.
+# generates. A shard's cost is its time-out, so that CTest starts the long
+# shards (the play runs) first instead of leaving them for the end.
 set(count 0)
 if(EXISTS "${ARCADE_SHARD_LIST}")
   file(READ "${ARCADE_SHARD_LIST}" count)
@@ -33,5 +34,6 @@ foreach(i RANGE ${last})
     ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
     WORKING_DIRECTORY "${ARCADE_SHARD_WORKDIR}"
     LABELS "${ARCADE_SHARD_LABEL}"
-    TIMEOUT ${ARCADE_SHARD_TIMEOUT})
+    TIMEOUT ${ARCADE_SHARD_TIMEOUT}
+    COST ${ARCADE_SHARD_TIMEOUT})
 endforeach()
