@@ -353,7 +353,7 @@ TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
     plan.endVisit = 2;
     const Outcome out = RunPlan(plan);
     ExpectCleanRun(out,
-                   {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSSINIT, GM_BOSS, GM_RESULT},
+                   {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT},
                    {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"});
     // Two of stage 1's games, then its boss, each won.
     ASSERT_EQ(out.played.size(), 3u) << out.seen;

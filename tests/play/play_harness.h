@@ -28,12 +28,18 @@ namespace playrun {
 
 namespace fs = std::filesystem;
 
-// Writes the back buffer as a binary PPM (rows top first).
-inline void SaveFrame(const std::string& path, int w, int h) {
+// The back buffer's pixels, RGB, bottom row first.
+inline std::vector<uint8_t> ReadBack(int w, int h) {
     std::vector<uint8_t> rgb(size_t(w) * h * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+// Writes the back buffer as a binary PPM (rows top first).
+inline void SaveFrame(const std::string& path, int w, int h) {
+    const std::vector<uint8_t> rgb = ReadBack(w, h);
     std::ofstream f(path, std::ios::binary);
     f << "P6\n" << w << " " << h << "\n255\n";
     for (int y = h - 1; y >= 0; y--) {
@@ -43,10 +49,7 @@ inline void SaveFrame(const std::string& path, int w, int h) {
 
 // How many distinct colours the back buffer shows (a blank frame shows one).
 inline int ColourCount(int w, int h) {
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    const std::vector<uint8_t> rgb = ReadBack(w, h);
     std::vector<bool> seen(1 << 15, false);
     int n = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
@@ -62,10 +65,7 @@ inline int ColourCount(int w, int h) {
 // Whether every pixel of the back buffer is black (nothing drawn, not even
 // a clear colour of the game's own).
 inline bool BlackFrame(int w, int h) {
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    const std::vector<uint8_t> rgb = ReadBack(w, h);
     return std::all_of(rgb.begin(), rgb.end(), [](uint8_t v) { return v == 0; });
 }
 
