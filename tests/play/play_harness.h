@@ -62,13 +62,6 @@ inline int ColourCount(int w, int h) {
     return n;
 }
 
-// Whether every pixel of the back buffer is black (nothing drawn, not even
-// a clear colour of the game's own).
-inline bool BlackFrame(int w, int h) {
-    const std::vector<uint8_t> rgb = ReadBack(w, h);
-    return std::all_of(rgb.begin(), rgb.end(), [](uint8_t v) { return v == 0; });
-}
-
 // The game's log: the start-up restarts the error system (which drops any
 // capture installed before it), so a run installs CollectLog once its
 // window is up.

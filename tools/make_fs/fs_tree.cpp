@@ -114,7 +114,8 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
     }
     if (row.kind == "HMDL") {
         // A jointed figure: a chain of `nodes` nodes one unit apart, node 0
-        // drawing a quad of half side `size`.
+        // drawing an opaque quad of half side `size` (object kind 1: a kind-0
+        // object is skipped by every draw pass).
         const int nodes = intProp(row, "nodes", 1);
         const NNS_VEC3 one = {1, 1, 1};
         std::vector<hytest::NodeSpec> nodeSpecs;
@@ -124,7 +125,7 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         hytest::ModelFile f;
         const uint32_t c = f.beginChunk("NLOB");
         const float shade = float((bank * 7 + entry * 13) % 10) / 10.0f;
-        f.setRecord(c, hytest::addObject(f, nodeSpecs, 0, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f}));
+        f.setRecord(c, hytest::addObject(f, nodeSpecs, 1, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f}));
         const std::vector<uint32_t> words = f.build();
         std::vector<uint8_t> body(words.size() * 4);
         std::memcpy(body.data(), words.data(), body.size());
