@@ -57,8 +57,8 @@ struct Played {
 };
 
 struct Plan {
-    const char* name;
-    const char* script;  // under tests/credit_play/
+    const char* name = "";
+    const char* script = "";  // under tests/credit_play/
     int startStage = 0;  // the stage the credit begins at
     // Games offered in turn on the route map's first step (both rows), one
     // for each visit of the route map; empty leaves the route as it is.
@@ -341,7 +341,9 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
 // their games won, the stage boss beaten, the stage results and the start
 // of stage 2.
 TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
-    Plan plan{"stage1", "stage1.replay"};
+    Plan plan;
+    plan.name = "stage1";
+    plan.script = "stage1.replay";
     plan.perfect = true;
     plan.endState = GM_MOVIE;
     plan.endVisit = 2;
@@ -388,7 +390,9 @@ TEST_P(CreditPlayGunGamesTest, EachOfferedGunGameIsPlayedToItsEnd) {
         }
         c.games.resize(std::min<size_t>(c.games.size(), 4));
     }
-    Plan plan{c.name, "gun_games.replay"};
+    Plan plan;
+    plan.name = c.name;
+    plan.script = "gun_games.replay";
     plan.offers = c.games;
     plan.endState = GM_SELECTINIT;
     plan.endVisit = int(c.games.size()) + 1;
@@ -419,7 +423,9 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
 // The last stage from its start: two games won, the last boss beaten phase
 // by phase, the ending, the final score and the name entry.
 TEST(CreditPlayTest, TheLastStageThroughTheLastBossToTheNameEntry) {
-    Plan plan{"last-stage", "last_boss.replay"};
+    Plan plan;
+    plan.name = "last-stage";
+    plan.script = "last_boss.replay";
     plan.startStage = GM_STAGE_NUM - 1;
     plan.perfect = true;
     plan.endState = GM_NAMEENTRY;
