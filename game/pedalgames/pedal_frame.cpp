@@ -171,12 +171,6 @@ const PedalGameCalls kDefaults = {
 
 PedalGameCalls g_calls = kDefaults;
 
-template <typename F>
-void pick(F& dst, F src, F def)
-{
-    dst = src ? src : def;
-}
-
 }  // namespace
 
 void PedalGame_SetCalls(const PedalGameCalls* calls)
@@ -185,18 +179,18 @@ void PedalGame_SetCalls(const PedalGameCalls* calls)
         g_calls = kDefaults;
         return;
     }
-    pick(g_calls.seStart, calls->seStart, kDefaults.seStart);
-    pick(g_calls.seStop, calls->seStop, kDefaults.seStop);
-    pick(g_calls.createEffect, calls->createEffect, kDefaults.createEffect);
-    pick(g_calls.isAlive, calls->isAlive, kDefaults.isAlive);
-    pick(g_calls.killEffect, calls->killEffect, kDefaults.killEffect);
-    pick(g_calls.killAllEffects, calls->killAllEffects, kDefaults.killAllEffects);
-    pick(g_calls.setPos, calls->setPos, kDefaults.setPos);
-    pick(g_calls.setScl, calls->setScl, kDefaults.setScl);
-    pick(g_calls.setRot, calls->setRot, kDefaults.setRot);
-    pick(g_calls.buildShaders, calls->buildShaders, kDefaults.buildShaders);
-    pick(g_calls.setParallelLight, calls->setParallelLight, kDefaults.setParallelLight);
-    pick(g_calls.setGlobalAmbient, calls->setGlobalAmbient, kDefaults.setGlobalAmbient);
+    PedalPickCall(g_calls.seStart, calls->seStart, kDefaults.seStart);
+    PedalPickCall(g_calls.seStop, calls->seStop, kDefaults.seStop);
+    PedalPickCall(g_calls.createEffect, calls->createEffect, kDefaults.createEffect);
+    PedalPickCall(g_calls.isAlive, calls->isAlive, kDefaults.isAlive);
+    PedalPickCall(g_calls.killEffect, calls->killEffect, kDefaults.killEffect);
+    PedalPickCall(g_calls.killAllEffects, calls->killAllEffects, kDefaults.killAllEffects);
+    PedalPickCall(g_calls.setPos, calls->setPos, kDefaults.setPos);
+    PedalPickCall(g_calls.setScl, calls->setScl, kDefaults.setScl);
+    PedalPickCall(g_calls.setRot, calls->setRot, kDefaults.setRot);
+    PedalPickCall(g_calls.buildShaders, calls->buildShaders, kDefaults.buildShaders);
+    PedalPickCall(g_calls.setParallelLight, calls->setParallelLight, kDefaults.setParallelLight);
+    PedalPickCall(g_calls.setGlobalAmbient, calls->setGlobalAmbient, kDefaults.setGlobalAmbient);
 }
 
 void PedalSeStart(int slot, int id, float volume)

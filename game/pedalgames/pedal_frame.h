@@ -9,6 +9,14 @@
 #include "game/minigame/mini_game.h"
 #include "graphics/kf_varn/kf_vector.h"
 
+// Sets an outlet from a caller's table: its own entry when given, else the
+// default (the games' SetCalls functions fill their tables this way).
+template <typename F>
+void PedalPickCall(F& dst, F src, F def)
+{
+    dst = src ? src : def;
+}
+
 class HyObject3D;
 struct SAcrPlayCreateParam;
 

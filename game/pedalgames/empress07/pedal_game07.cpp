@@ -77,12 +77,6 @@ const PedalGame07Calls kDefaults = {
 
 PedalGame07Calls g_calls = kDefaults;
 
-template <typename F>
-void pick(F& dst, F src, F def)
-{
-    dst = src ? src : def;
-}
-
 constexpr int B = PEDALGAME07_BANK;
 
 }  // namespace
@@ -93,15 +87,15 @@ void PedalGame07_SetCalls(const PedalGame07Calls* calls)
         g_calls = kDefaults;
         return;
     }
-    pick(g_calls.loadPackage, calls->loadPackage, kDefaults.loadPackage);
-    pick(g_calls.releasePackage, calls->releasePackage, kDefaults.releasePackage);
-    pick(g_calls.startTrunk, calls->startTrunk, kDefaults.startTrunk);
-    pick(g_calls.releaseTrunk, calls->releaseTrunk, kDefaults.releaseTrunk);
-    pick(g_calls.runTrunk, calls->runTrunk, kDefaults.runTrunk);
-    pick(g_calls.drawTrunk, calls->drawTrunk, kDefaults.drawTrunk);
-    pick(g_calls.initLight, calls->initLight, kDefaults.initLight);
-    pick(g_calls.createSign, calls->createSign, kDefaults.createSign);
-    pick(g_calls.removeSign, calls->removeSign, kDefaults.removeSign);
+    PedalPickCall(g_calls.loadPackage, calls->loadPackage, kDefaults.loadPackage);
+    PedalPickCall(g_calls.releasePackage, calls->releasePackage, kDefaults.releasePackage);
+    PedalPickCall(g_calls.startTrunk, calls->startTrunk, kDefaults.startTrunk);
+    PedalPickCall(g_calls.releaseTrunk, calls->releaseTrunk, kDefaults.releaseTrunk);
+    PedalPickCall(g_calls.runTrunk, calls->runTrunk, kDefaults.runTrunk);
+    PedalPickCall(g_calls.drawTrunk, calls->drawTrunk, kDefaults.drawTrunk);
+    PedalPickCall(g_calls.initLight, calls->initLight, kDefaults.initLight);
+    PedalPickCall(g_calls.createSign, calls->createSign, kDefaults.createSign);
+    PedalPickCall(g_calls.removeSign, calls->removeSign, kDefaults.removeSign);
 }
 
 const PedalGame07Calls& P07Calls()
