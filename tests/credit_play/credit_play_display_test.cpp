@@ -32,6 +32,7 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/minigame/mini_game.h"
+#include "tests/common/raster_cut.h"
 #include "tests/play/play_harness.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
@@ -129,6 +130,8 @@ private:
         }
         if (!states.empty() && myapp) {
             photograph(mg);
+        } else {
+            rastercut::Set(true);
         }
         replay::GameView view;
         view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
@@ -192,14 +195,17 @@ private:
         p.gameNo = gm.gameNo;
     }
 
-    void photograph(const CMiniGame* mg) {
+    // The label of the photograph due `ahead` frames after this one's end
+    // (0: this frame), or empty. In-game counts advance only in the play
+    // phase, so a game's photograph is foreseen only once it plays.
+    std::string dueShot(const CMiniGame* mg, int ahead) const {
         const StateVisit& v = states.back();
         for (const Shot& s : kShots) {
             if (s.state != v.state) {
                 continue;
             }
-            const bool due = inGame(v.state) ? mg && mg->phase == MG_LOOP && loopFrames_ == s.after
-                                             : frames - v.frame == s.after;
+            const bool due = inGame(v.state) ? mg && mg->phase == MG_LOOP && loopFrames_ + ahead == s.after
+                                             : frames + ahead - v.frame == s.after;
             if (!due) {
                 continue;
             }
@@ -208,12 +214,22 @@ private:
                 label += "-" + std::to_string(v.state == GM_MOVIE || v.state == GM_SELECT ? v.stage + 1
                                                                                            : pGameMgr->gameNo);
             }
-            if (shotColours.count(label)) {
-                continue;
+            if (!shotColours.count(label)) {
+                return label;
             }
+        }
+        return "";
+    }
+
+    void photograph(const CMiniGame* mg) {
+        const std::string label = dueShot(mg, 0);
+        if (!label.empty()) {
             playrun::SaveFrame(shots_ + "/" + label + ".ppm", myapp->_width, myapp->_height);
             shotColours[label] = playrun::ColourCount(myapp->_width, myapp->_height);
         }
+        // Only the frames photographed (and the one before each, for screens
+        // that build on the previous frame) are rasterised.
+        rastercut::Set(dueShot(mg, 1).empty() && dueShot(mg, 2).empty());
     }
 
     replay::Player& player_;

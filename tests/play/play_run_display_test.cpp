@@ -35,6 +35,7 @@
 #include "graphics/kf_varn/kf_notify.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_timer.h"
+#include "tests/common/raster_cut.h"
 #include "tests/common/test_env.h"
 #include "tests/play/play_harness.h"
 #include "tools/make_fs/fs_manifest.h"
@@ -173,6 +174,9 @@ private:
                 creditAfterCoin = credit();
             }
         }
+        // Only the frames photographed (and the one before each, for
+        // screens that build on the previous frame) are rasterised.
+        rastercut::Set(!shotWithin(2));
         // The run ends just after the route selection's photograph, or at
         // the limit.
         if (frames >= limit_ || (selectFrame_ >= 0 && frames >= selectFrame_ + kSelectShot + 2)) {
@@ -180,6 +184,26 @@ private:
                 myapp->_bQuit = 1;
             }
         }
+    }
+
+    // Whether a photograph is taken at the end of one of the next `ahead`
+    // frames.
+    bool shotWithin(int ahead) const {
+        if (!pendingShot_.empty()) {
+            return true;
+        }
+        for (int k = 1; k < ahead; k++) {
+            if (!modes.empty() && modes.back().mode != MODE_POWER_ON) {
+                const int into = frames + k - modes.back().frame;
+                if (into == kEarlyShot || into == kLateShot) {
+                    return true;
+                }
+            }
+            if (selectFrame_ >= 0 && frames + k == selectFrame_ + kSelectShot) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Steps of the script: the coin, then the START press.
