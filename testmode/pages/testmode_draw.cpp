@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <GL/gl.h>
+
 #include "game/app/config_mgr.h"
 #include "graphics/hy_dprint.h"
 #include "graphics/kf_varn/kf_print.h"
@@ -72,7 +74,9 @@ int TESTMODE_DRAW::DrawLine(int x0, int y0, int x1, int y1, unsigned int colour)
     rgba.g = (float)((colour >> 16) & 0xFF) / 255.0f;
     rgba.b = (float)((colour >> 8) & 0xFF) / 255.0f;
     rgba.a = 1.0f;
-    const NNS_PRIM2D_P points[2] = {{(float)x0, (float)y0}, {(float)x1, (float)y1}};
+    // A line names the pixels it lights: its ends go through their centres,
+    // so a line at x 80 lights column 80 and not the edge before it.
+    const NNS_PRIM2D_P points[2] = {{(float)x0 + 0.5f, (float)y0 + 0.5f}, {(float)x1 + 0.5f, (float)y1 + 0.5f}};
     nnBeginDrawPrimitiveLine2D(&rgba, 0);
     nnDrawPrimitiveLine2D(1, points, 2, -1.0f);
     nnEndDrawPrimitiveLine2D();
@@ -88,6 +92,10 @@ int TESTMODE_DRAW::DrawRectangle(int x0, int y0, int x1, int y1, unsigned int co
         {(float)x0, (float)y0, colour},
     };
     nnBeginDrawPrimitive2D(NNE_PRIM2D_PC, 0);
+    // A box is opaque: without blending its alpha only matters to the alpha
+    // test, which would drop the black box (alpha 0) the monitor patterns
+    // clear the screen with. The next primitive's begin sets the test again.
+    glDisable(GL_ALPHA_TEST);
     nnDrawPrimitive2D(1, quad, 4, -1.0f);
     nnEndDrawPrimitive2D();
     return 0;

@@ -45,6 +45,8 @@ TEST(TclIntegerItem, DecideStepsRoundTheRangeAndShowsTheValueInItsCaption)
     none.OnTick(DECIDE_WITH_CURSOR);
     EXPECT_EQ(none.GetValue(), 3);
     EXPECT_EQ(none.GetChanged(), 0);
+    EXPECT_STREQ(none.GetCaption(), "->VALUE 3");
+    none.OnTick(TCL_FLAG_DECIDE);
     EXPECT_STREQ(none.GetCaption(), "  VALUE 3") << "without the cursor: two blanks";
 
     uint8_t v = 5;
@@ -86,6 +88,8 @@ TEST(TclToggleItem, StepsThroughItsListAndClampsWhatItShows)
     item.OnTick(DECIDE_WITH_CURSOR);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(item.GetChanged(), 1);
+    EXPECT_STREQ(item.GetCaption(), "->COIN CHUTE TYPE   COMMON");
+    item.OnTick(0);
 
     value = 7;
     EXPECT_STREQ(item.GetCaption(), "  COIN CHUTE TYPE   INDIVIDUAL") << "out of range shows the last entry";

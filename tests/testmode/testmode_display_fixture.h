@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "game/app/config_mgr.h"
+#include "model/Math/Math/nnmath.h"
+#include "model/System/nnsystem.h"
 #include "testmode/pages/testmode_draw.h"
 #include "tests/graphics/hy_system_fixture.h"
 
@@ -27,7 +29,15 @@ protected:
         ASSERT_EQ(start(hytest::gameConfiguration()), 1);
         frame_ = std::make_unique<nntest::FrameTarget>(640, 480);
         ASSERT_TRUE(frame_->ok());
+        // The screen as the game leaves it for the test task's Post phase: a
+        // 640 x 480 screen under a camera's perspective projection.
+        const NNS_SCREEN_CONFIG screen = {640, 480};
+        nnConfigureSystemGL(&screen);
+        NNS_MTX44 projection;
+        nnMakePerspectiveMatrix(&projection, 0x2000, 640.0f / 480.0f, 1.0f, 10000.0f);
+        nnSetProjection(&projection, NNE_PROJECTION_PERSPECTIVE);
         glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         config_.Init(640, 480);
         pConfigMgr = &config_;
