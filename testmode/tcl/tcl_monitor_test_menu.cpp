@@ -9,11 +9,21 @@ struct TclPatternScreen {
     int wBase, hBase;
 };
 
-static TclPatternScreen _tclPatternScreen(TCL_DRAW* draw)
+static const unsigned int TCL_PATTERN_WHITE = 0xFFFFFFFFu;
+
+// The current drawing object with the screen blacked out and laid out in s,
+// or null when there is none.
+static TCL_DRAW* _tclBeginPattern(TclPatternScreen* s)
 {
+    TCL_DRAW* draw = TCL_DRAW::m_this;
+    if (!draw)
+        return nullptr;
     if (draw->IsVertical())
-        return {draw->GetScreenHeight(), draw->GetScreenWidth(), 480, 640};
-    return {draw->GetScreenWidth(), draw->GetScreenHeight(), 640, 480};
+        *s = {draw->GetScreenHeight(), draw->GetScreenWidth(), 480, 640};
+    else
+        *s = {draw->GetScreenWidth(), draw->GetScreenHeight(), 640, 480};
+    draw->DrawRectangle(0, 0, s->w - 1, s->h - 1, 0x00000000u);
+    return draw;
 }
 
 // A pattern page holds a title and a guide and no cursor item.
@@ -46,13 +56,12 @@ TCL_LOCATOR TCL_GRADATION_TEST_MENU::OnRender(const TCL_LOCATOR& start)
 
 void TCL_GRADATION_TEST_MENU::GradationTest()
 {
-    TCL_DRAW* draw = TCL_DRAW::m_this;
+    TclPatternScreen s;
+    TCL_DRAW* draw = _tclBeginPattern(&s);
     if (!draw)
         return;
-    const unsigned int white = 0xFFFFFFFFu;
-    TclPatternScreen s = _tclPatternScreen(draw);
+    const unsigned int white = TCL_PATTERN_WHITE;
     int w = s.w, h = s.h;
-    draw->DrawRectangle(0, 0, w - 1, h - 1, 0x00000000u);
     draw->DrawLine(0, 0, w - 1, 0, white);
     draw->DrawLine(w - 1, 0, w - 1, h - 1, white);
     draw->DrawLine(w - 1, h - 1, 0, h - 1, white);
@@ -111,13 +120,12 @@ TCL_LOCATOR TCL_GRID_TEST_MENU::OnRender(const TCL_LOCATOR& start)
 
 void TCL_GRID_TEST_MENU::GridTest()
 {
-    TCL_DRAW* draw = TCL_DRAW::m_this;
+    TclPatternScreen s;
+    TCL_DRAW* draw = _tclBeginPattern(&s);
     if (!draw)
         return;
-    const unsigned int white = 0xFFFFFFFFu;
-    TclPatternScreen s = _tclPatternScreen(draw);
+    const unsigned int white = TCL_PATTERN_WHITE;
     int w = s.w, h = s.h;
-    draw->DrawRectangle(0, 0, w - 1, h - 1, 0x00000000u);
     // A screen narrower than 8 pixels would never leave the loops.
     if (w < 8 || h < 8)
         return;
