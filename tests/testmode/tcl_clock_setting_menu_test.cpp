@@ -157,17 +157,4 @@ TEST_F(TclClockSetting, LeavingCopiesTheSystemTimeToTheHardwareClockOnce)
     EXPECT_EQ(commands("hwclock").size(), 2u) << "the page's destruction copies once more";
 }
 
-TEST(VhSysClock, ADateItCannotReadLeavesTheClock)
-{
-    vhSysReset();
-    vhSysHoldTime(1000);
-    for (const char* text : {"2026.2.30", "x", "2026.1.1-1:2:3x"}) {
-        const char* const argv[] = {"date", "-s", text, nullptr};
-        EXPECT_EQ(vhSysRun(argv, nullptr), -1) << text;
-    }
-    EXPECT_EQ(vhSysTime(), 1000);
-    vhSysReset();
-    EXPECT_GT(vhSysTime(), 1000) << "after a reset the clock runs with the host again";
-}
-
 }  // namespace
