@@ -41,7 +41,8 @@ int TESTMODE_DRAW::GetCharaSizeY() { return m_vertical ? m_charWidth : m_charHei
 
 int TESTMODE_DRAW::DrawText(int x, int y, unsigned int colour, const char* text)
 {
-    HyDPrintSetColor(colour);
+    // Test-menu colours are 0xRRGGBBAA; the debug print takes 0xAARRGGBB.
+    HyDPrintSetColor((colour >> 8) | (colour << 24));
     // The text is printed as it is: a percent sign shows literally.
     KfPrint(x, y, "%s", text);
     return 0;

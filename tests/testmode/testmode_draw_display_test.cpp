@@ -27,6 +27,25 @@ TEST_F(TestmodeDrawDisplay, AWhiteTextLandsInItsCellsAndAPercentSignShows)
     EXPECT_EQ(whiteInCell(41, 20), 0);
 }
 
+TEST_F(TestmodeDrawDisplay, GreyTextShowsGrey)
+{
+    draw_->DrawText(TCL_LOCATOR(10, 5), "MMMM", TCL_COLOR_GREY, TCL_TEXT_ALIGN_LEFT, 0);
+    KfFlushPrint();
+    int ink = 0;
+    for (int y = 80; y < 96; y++) {
+        for (int x = 80; x < 112; x++) {
+            Rgba p = frame_->screenPixel(x, y);
+            if (p.r < 64)
+                continue;
+            ink++;
+            EXPECT_NEAR(p.r, 0x80, 3) << x << ", " << y;
+            EXPECT_NEAR(p.g, 0x80, 3) << x << ", " << y;
+            EXPECT_NEAR(p.b, 0x80, 3) << "0x808080FF is opaque grey, " << x << ", " << y;
+        }
+    }
+    EXPECT_GT(ink, 20);
+}
+
 TEST_F(TestmodeDrawDisplay, AFilledBoxAndALineShowInTheirColours)
 {
     draw_->DrawRectangle(100, 200, 140, 230, 0x20C04000);
