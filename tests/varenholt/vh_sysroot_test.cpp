@@ -122,4 +122,37 @@ TEST_F(VhSysrootTest, SocketRequestsActOnSimulatedInterfaces)
     EXPECT_EQ(vhNetClose(s), 0);
 }
 
+TEST_F(VhSysrootTest, DateSetsTheSystemClockAndNeverTheHosts)
+{
+    time_t host = time(nullptr);
+    const char* const set[] = {"date", "-s", "2031.11.22-23:59:58", nullptr};
+    EXPECT_EQ(vhSysRun(set, nullptr), 0);
+    struct tm expected = {};
+    expected.tm_year = 131;
+    expected.tm_mon = 10;
+    expected.tm_mday = 22;
+    expected.tm_hour = 23;
+    expected.tm_min = 59;
+    expected.tm_sec = 58;
+    expected.tm_isdst = -1;
+    time_t when = mktime(&expected);
+    EXPECT_GE(vhSysTime(), when);
+    EXPECT_LE(vhSysTime(), when + 60) << "the set clock runs on from there";
+    EXPECT_LT(time(nullptr) - host, 60) << "the host's clock is untouched";
+    EXPECT_EQ(vhSysProcessLog().back(), (std::vector<std::string>{"date", "-s", "2031.11.22-23:59:58"}));
+
+    vhSysHoldTime(1000);
+    for (const char* text : {"2026.2.30", "x", "2026.1.1-1:2:3x"}) {
+        const char* const argv[] = {"date", "-s", text, nullptr};
+        EXPECT_EQ(vhSysRun(argv, nullptr), -1) << text;
+    }
+    const char* const bare[] = {"date", nullptr};
+    EXPECT_EQ(vhSysRun(bare, nullptr), -1);
+    EXPECT_EQ(vhSysTime(), 1000) << "a held clock stands; unreadable dates leave it";
+    EXPECT_EQ(vhSysRun(set, nullptr), 0);
+    EXPECT_EQ(vhSysTime(), when) << "and a set moves it where it stands";
+    vhSysReset();
+    EXPECT_LT(vhSysTime() - time(nullptr), 5) << "after a reset the clock runs with the host again";
+}
+
 }  // namespace

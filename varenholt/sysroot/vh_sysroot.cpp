@@ -21,6 +21,9 @@ static std::map<std::string, VhNetInterface> s_nics;
 static std::vector<VhNetRequest> s_netLog;
 static std::map<unsigned long, int> s_netFail;
 static int s_nextSocket = 1;
+static time_t s_clockOffset;
+static bool s_clockHeld;
+static time_t s_clockHeldAt;
 
 void vhSysSetRoot(const char* folder)
 {
@@ -129,6 +132,29 @@ static std::vector<std::string> _vhSysArgs(const char* const* argv)
     return args;
 }
 
+// "date -s Y.M.D-h:m:s" in local time: the system clock is set to it.
+static int _vhSysDate(const std::vector<std::string>& args)
+{
+    struct tm t = {};
+    char end = 0;
+    if (args.size() != 3 || args[1] != "-s" ||
+        sscanf(args[2].c_str(), "%d.%d.%d-%d:%d:%d%c", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+               &t.tm_sec, &end) != 6) {
+        errno = EINVAL;
+        return -1;
+    }
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    t.tm_isdst = -1;
+    time_t when = mktime(&t);
+    if (when == (time_t)-1) {
+        errno = EINVAL;
+        return -1;
+    }
+    vhSysSetTime(when);
+    return 0;
+}
+
 int vhSysRun(const char* const* argv, std::string* output)
 {
     std::vector<std::string> args = _vhSysArgs(argv);
@@ -139,6 +165,8 @@ int vhSysRun(const char* const* argv, std::string* output)
         return -1;
     }
     _vhSysRecord(args);
+    if (args[0] == "date")
+        return _vhSysDate(args);
     FILE* f = fopen((vhSysRoot() + "/.tools/" + args[0]).c_str(), "rb");
     if (!f) {
         errno = ENOENT;
@@ -151,6 +179,28 @@ int vhSysRun(const char* const* argv, std::string* output)
             output->append(buffer, n);
     fclose(f);
     return 0;
+}
+
+time_t vhSysTime()
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_clockHeld ? s_clockHeldAt : time(nullptr) + s_clockOffset;
+}
+
+void vhSysSetTime(time_t t)
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (s_clockHeld)
+        s_clockHeldAt = t;
+    else
+        s_clockOffset = t - time(nullptr);
+}
+
+void vhSysHoldTime(time_t t)
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_clockHeld = true;
+    s_clockHeldAt = t;
 }
 
 int vhSysSpawnDaemon(const char* const* argv)
@@ -298,4 +348,7 @@ void vhSysReset()
     s_nics.clear();
     s_netLog.clear();
     s_netFail.clear();
+    s_clockOffset = 0;
+    s_clockHeld = false;
+    s_clockHeldAt = 0;
 }

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <ctime>
 #include <vector>
 
 // The root folder: the one set here, or "sysroot" in the stand-ins' state
@@ -33,7 +34,18 @@ DIR* vhSysOpendir(const char* path);
 // Runs a tool from an argument vector (argv[0] the tool's name, null ended)
 // and collects its standard output: recorded, and answered by the fixture
 // file ".tools/<name>" below the root. 0, or -1 when the tool is not there.
+// "date -s Y.M.D-h:m:s" is answered by the system clock below: it sets that
+// clock (0), or -1 for a time it cannot read.
 int vhSysRun(const char* const* argv, std::string* output);
+
+// The system clock as programs see it: the host's time moved by what was set
+// here; the host's clock is never changed.
+time_t vhSysTime();
+// The clock shows t now and runs on from there (stands at t while held).
+void vhSysSetTime(time_t t);
+// The clock stands still at t (for tests); setting it moves it and it stays
+// there. vhSysReset lets it run with the host's time again.
+void vhSysHoldTime(time_t t);
 // Starts a detached daemon from an argument vector: recorded; 0.
 int vhSysSpawnDaemon(const char* const* argv);
 // Sends a signal: recorded as {"kill", "-<signal>", "<pid>"}; 0 when the
@@ -84,5 +96,5 @@ int vhNetClose(int handle);
 // with errno (ENODEV for an unknown interface).
 int vhNetIoctl(int handle, unsigned long request, void* argument);
 
-// Logs, interfaces, failures and hook cleared; the root kept.
+// Logs, interfaces, failures, hook and clock setting cleared; the root kept.
 void vhSysReset();
