@@ -286,14 +286,17 @@ public:
     void Main();
     void Main_Fly8();
     // Places every devilon at its carrier node (the collision centres), then
-    // draws the swarm and starts or moves the fall effects.
+    // draws the swarm in layer 5, each part in white at its own alpha, and
+    // starts or moves the fall effects. The placing and the effects run
+    // without the layer too.
     void Draw();
-    // The carrier posing alone: sphere centres at carrier nodes 1 to 20.
+    // The carrier on its motion, posed at the star with g_rot: sphere
+    // centres at carrier nodes 1 to 20.
     void PlaceParts();
 
     IzCollisionSphere sphere[DEVILON_NUM];
     float frame[DEVILON_NUM];
-    float alpha[DEVILON_NUM];
+    float alpha[DEVILON_NUM];  // the alpha each part is drawn with
     bool alive[DEVILON_NUM];
     bool falling[DEVILON_NUM];
     int32_t fxId[DEVILON_NUM];

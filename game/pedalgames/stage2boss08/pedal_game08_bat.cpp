@@ -332,6 +332,8 @@ void CDevilon::PlaceParts()
 {
     if (!carrier || !star)
         return;
+    if (carrierMotion)
+        carrier->SetMotion(carrierMotion);
     const KfVectorNNGL one = KfVectorPoint(1, 1, 1);
     const int nodes = carrier->GetNodeCount();
     for (int i = 0; i < DEVILON_NUM && i + 1 < nodes; i++) {

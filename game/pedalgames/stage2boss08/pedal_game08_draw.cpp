@@ -4,6 +4,7 @@
 #include "game/pedalgames/stage2boss08/pedal_game08.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/env_mgr.h"
+#include "graphics/hy_attribute.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_model.h"
@@ -71,31 +72,48 @@ void CBat::DrawBat()
 
 void CDevilon::Draw()
 {
+    // The parts are drawn in the material colour with each part's own
+    // alpha; the layer's diffuse and alpha switches go back off after them.
     // The placing and the fall effects are the swarm's collision state and
     // run even when the layer cannot render.
-    const bool render = Layer(5) != nullptr;
+    HyEnv* env = Layer(5);
+    if (env) {
+        env->_stackAttribute();
+        env->GetCurrentAttribute()->_setControl(0xFFFFFFFFu, HY_ATTR_DIFFUSE | HY_ATTR_ALPHA);
+    }
     PlaceParts();
-    const KfVectorNNGL one = KfVectorPoint(1, 1, 1);
     const KfVectorNNGL two = KfVectorPoint(2, 2, 2);
     for (int i = 0; i < DEVILON_NUM; i++) {
-        if (render && model) {
-            HyMotion* m = alive[i] ? flyMotion : fallMotion;
-            if (m) {
-                model->SetMotion(m);
+        const KfVectorNNGL& c = sphere[i].center;
+        if (env && model) {
+            KfMatrixNNGL m;
+            KfUnitMatrix(&m);
+            KfTranslateMatrix(&m, &m, &c);
+            KfRotateMatrixXYZ(&m, &m, g_rot.x, g_rot.y, g_rot.z);
+            env->_stackAttribute();
+            HyAttribute* a = env->GetCurrentAttribute();
+            a->m_color[0] = a->m_color[1] = a->m_color[2] = 1.0f;
+            a->m_alpha = alpha[i];
+            HyMotion* motion = alive[i] ? flyMotion : fallMotion;
+            if (motion) {
+                model->SetMotion(motion);
                 model->SetFrameMotion(frame[i]);
             }
-            model->Draw(&sphere[i].center, &g_rot, &one);
+            model->Draw(&m);
         }
         if (falling[i]) {
             falling[i] = false;
-            const KfVectorNNGL& c = sphere[i].center;
-            PedalStartEffect(fxId[i], PEDALGAME08_BANK, 2, 19, 5, c.x, c.y, c.z);
+            PedalCreateEffect(fxId[i], PEDALGAME08_BANK, 2, 19, 5, c.x, c.y, c.z);
         }
         if (PedalEffectAlive(fxId[i])) {
-            PedalSetEffectPos(fxId[i], sphere[i].center);
+            PedalSetEffectPos(fxId[i], c);
             PedalSetEffectScl(fxId[i], two);
             PedalSetEffectRot(fxId[i], g_rot.x, g_rot.y, g_rot.z);
         }
+    }
+    if (env) {
+        env->_stackAttribute();
+        env->GetCurrentAttribute()->_setControl(~uint32_t(HY_ATTR_DIFFUSE | HY_ATTR_ALPHA), 0);
     }
 }
 
