@@ -105,7 +105,7 @@ CPedalGame08::CPedalGame08(MlTask* parent, int gameNo, signed char playerMode, s
       backdropMotion(nullptr), crops(nullptr), scenes{}, active{false, false}, bossPhase(0), setupPending(false),
       successBegun(false), failedBegun(false), joltPending(false), failStart(0), now(0), lastWave(0),
       waveInterval(1.5f), minFreeBats(2), gaugeHurt(0), gaugeStar(0), gaugeDevilon(0), gaugeBat(0), shot{},
-      hit{}, splashDone{true, true}, hintHide{1, 1}, followState(1), followTimer(0), posTimer(0), targetTimer(0),
+      hit{}, splashDone{true, true}, followState(1), followTimer(0), posTimer(0), targetTimer(0),
       fxWord(0), waveIndex(0), backdropV(0)
 {
     g_hitMaxCunt = 0;
@@ -161,7 +161,6 @@ void CPedalGame08::Init()
     failStart = 0;
     posTimer = targetTimer = 0;
     backdropV = 0;
-    hintHide[0] = hintHide[1] = 1;
     InitCombo();
     const int lv = level < 0 || level > 15 ? 0 : level;
     waveInterval = 1.5f;

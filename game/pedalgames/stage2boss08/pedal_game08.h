@@ -394,8 +394,9 @@ public:
     float gaugeBat;
     bool shot[2];
     bool hit[2];
+    // The player-hint hide flags: a player's two splash sprites are drawn in
+    // the ready and play phases while its flag is clear.
     bool splashDone[2];
-    uint8_t hintHide[2];
     Windmill mill[3];
     KfVectorNNGL camPos;
     KfVectorNNGL camTarget;
