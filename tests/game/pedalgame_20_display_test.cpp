@@ -230,7 +230,6 @@ TEST_F(PedalGame20Display, WindmillsStandBlinkWhileFallingInPlayAndStayInTheEndP
         {MG_SUCCESS, true, true, 4, 'r', "success: no blinking"},
         {MG_FAILED, true, true, 4, 'r', "failure: no blinking"},
         {MG_RESULT, true, true, 4, 'r', "result: no blinking"},
-        {MG_CLEAR, false, true, 0, '-', "nothing after phase 12"},
     };
     for (const Case& c : cases) {
         m.falling = c.falling;

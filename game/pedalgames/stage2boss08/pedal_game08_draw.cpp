@@ -37,14 +37,12 @@ bool ToInterface(const KfVectorNNGL& world, float* x, float* y)
     return true;
 }
 
-// A sprite at a point of the interface, drawn in layer 16; layer 5 current after.
+// A sprite at a point of the interface, drawn in layer 16 through the
+// interface's scale to the layer's screen; layer 5 current after.
 void DrawSpriteAt(CCsPlayer& sprite, float x, float y)
 {
-    if (sprite.visible && Layer(16)) {
-        KfMatrixNNGL m;
-        CsTranslation(&m, x, y, 0.0f);
-        sprite._DrawProcess(0, &m);
-    }
+    if (Layer(16))
+        CsDrawLayout(&sprite, x, y);
     Layer(5);
 }
 
@@ -170,11 +168,8 @@ void CPedalGame08::Draw()
             for (int p = 0; p < 2; p++) {
                 if (splashDone[p])
                     continue;
-                if (Layer(16)) {
-                    CsDraw(&splash[2 * p], nullptr);
-                    CsDraw(&splash[2 * p + 1], nullptr);
-                }
-                Layer(5);
+                DrawSpriteAt(splash[2 * p], 0.0f, 0.0f);
+                DrawSpriteAt(splash[2 * p + 1], 0.0f, 0.0f);
             }
         }
         return;
