@@ -3,25 +3,6 @@
 #include "graphics/hy_object3d.h"
 #include "spangle/cellsprite/cs_data.h"
 
-CP20_Zombie::CP20_Zombie() : model(nullptr) {}
-
-CP20_Zombie::~CP20_Zombie()
-{
-    PedalDestroyObject(model);
-}
-
-CP20_FlyZombieGrup::CP20_FlyZombieGrup()
-{
-    for (CP20_FlyZombie& z : members)
-        z.model = nullptr;
-}
-
-CP20_FlyZombieGrup::~CP20_FlyZombieGrup()
-{
-    for (CP20_FlyZombie& z : members)
-        PedalDestroyObject(z.model);
-}
-
 namespace {
 
 // Rates for levels 1 to 3, and for every other level.
@@ -63,6 +44,34 @@ CPedalGame20::CPedalGame20(MlTask* parent, int gameNo, signed char playerMode, s
     for (int r = 0; r < P20_MOTION_RATE_NUM; r++)
         motionRate[r] = rates[r];
     gaugeScene[0] = gaugeScene[1] = nullptr;
+
+    curEnv = nullptr;
+    camPos = KfVectorPoint(centreX, 21.0f, 57.0f);
+    background[0] = background[1] = nullptr;
+    modeProp = nullptr;
+    fade = 1.0f;
+    gaugeCrops = nullptr;
+    endSub = 0;
+    endTimer = 0.0f;
+    for (int i = 0; i < P20_PLAYER_MAX; i++) {
+        burstMotion[i] = nullptr;
+        players[i] = S_P20_Player{};
+        serialCounter[i] = 0;
+        curBalloon[i] = 0;
+        gaugeFrame[i] = cooldownElapsed[i] = burstFrame[i] = 0.0f;
+        balloonHidden[i] = 0;
+    }
+    for (CP20_Balloon& b : balloons) {
+        HyObject3D* body = b.body;
+        HyObject3D* carrier = b.carrier;
+        b = CP20_Balloon{};
+        b.body = body;
+        b.carrier = carrier;
+    }
+    for (int k = 0; k < P20_KINDS; k++)
+        balloonSize[k] = goodAmount[k] = greatAmount[k] = 0.0f;
+    greatFrom = goodFrom = 0.0f;
+    speedFactor = 1.0f;
 }
 
 int CPedalGame20::PlayersToFree() const
@@ -95,10 +104,19 @@ CPedalGame20::~CPedalGame20()
         for (int z = 0; z < ZombiesToFree(); z++)
             PedalDestroyObject(zombieShadow[i][z]);
     }
+    // The sprites let go of the scenes and the crops before they go.
+    for (CCsPlayer& p : gaugeSprite) {
+        p.SetScene(nullptr);
+        p.SetTexCrops(nullptr);
+        p.scene = nullptr;
+        p.texCrops = nullptr;
+    }
     for (int i = 0; i < PlayersToFree(); i++) {
         delete gaugeScene[i];
         gaugeScene[i] = nullptr;
     }
+    delete gaugeCrops;
+    gaugeCrops = nullptr;
     // The members go next, last declared first: the gauge sprites, the
     // flying-zombie groups (each frees its members' models) and the zombies
     // (each frees its model), every array from its last element.
