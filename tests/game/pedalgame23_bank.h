@@ -113,17 +113,25 @@ inline std::vector<uint8_t> motion(int item)
     return motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_Y, 1, {{0.0f, 0.0f}, {end, 0.0f}}}}, 0.0f, end);
 }
 
-// A figure: node 0 draws a quad of half side `half` in `colour`, node 1 is
-// its child at the origin (the node the game measures).
-inline std::vector<uint8_t> figure(float half, NNS_RGBA colour)
+// A figure: node 0 draws a quad of half side `half` in `colour` at its rest
+// place `at` turned by `turnY` about y, node 1 is its child at the origin
+// (the node the game measures).
+inline std::vector<uint8_t> figure(float half, NNS_RGBA colour, NNS_VEC3 at = {0, 0, 0}, int turnY = 0)
 {
     const NNS_VEC3 one = {1, 1, 1};
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, {{-1, {0, 0, 0}, {0, 0, 0}, one}, {0, {0, 0, 0}, {0, 0, 0}, one}}, 1,
-                                         true, half, colour));
+    f.setRecord(chunk, hytest::addObject(f, {{-1, at, {0, turnY, 0}, one}, {0, {0, 0, 0}, {0, 0, 0}, one}}, 1, true,
+                                         half, colour));
     return banktest::izChunk("HMDL", f.build());
 }
+
+// The balloon body and carrier are drawn turned by 0xc000 on the right:
+// their quads are turned back to face the camera, and the carrier's node 0
+// stands 2 above its place, so the body hangs at 2 + 3.8 above the balloon's
+// place and the carrier's quad at 2 above it.
+constexpr int kFaceRight = 0x4000;
+constexpr float kCarrierLift = 2.0f;
 
 // Colours of bank 136's objects: distinct primaries and mixes for the ones
 // the display reads, grey for the rest.
@@ -131,7 +139,7 @@ inline NNS_RGBA colourOf(int object)
 {
     switch (object) {
     case 6:  // balloon body
-        return {1, 0, 0, 1};
+        return {1, 1, 1, 1};
     case 8:  // carrier
         return {0, 1, 0, 1};
     case 15:  // stand
@@ -174,8 +182,14 @@ inline std::vector<uint8_t> bank135()
 inline std::vector<uint8_t> bank136()
 {
     bankbuild::BankBuilder b;
-    for (int o = 0; o < kObjects; o++)
-        b.raw(o, figure(halfOf(o), colourOf(o)));
+    for (int o = 0; o < kObjects; o++) {
+        if (o == 6)
+            b.raw(o, figure(halfOf(o), colourOf(o), {0, 0, 0}, kFaceRight));
+        else if (o == 8)
+            b.raw(o, figure(halfOf(o), colourOf(o), {0, kCarrierLift, 0}, kFaceRight));
+        else
+            b.raw(o, figure(halfOf(o), colourOf(o)));
+    }
     return b.build();
 }
 

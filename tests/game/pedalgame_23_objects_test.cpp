@@ -572,6 +572,15 @@ TEST_F(P20FlyTest, InitDrawsItsRandomNumbersInOrderAndTheLeftSideMirrorsOnlyX)
         KfRandomSeed(77);
         g->init(int8_t(side));
         EXPECT_EQ(g->count, 7) << "count untouched";
+        // Members drift towards their targets and stay on their side.
+        CP20_FlyZombieGrup drift;
+        KfRandomSeed(77);
+        drift.init(int8_t(side));
+        drift.count = P20_FLY_ZOMBIE_NUM;
+        for (int f = 0; f < 600; f++)
+            drift.update();
+        for (const CP20_FlyZombie& z : drift.members)
+            EXPECT_GT(z.position.x * float(side), 0.0f);
         KfRandomSeed(77);
         for (int i = 0; i < P20_FLY_ZOMBIE_NUM; i++) {
             const CP20_FlyZombie& z = g->members[i];
@@ -595,7 +604,7 @@ TEST_F(P20FlyTest, InitDrawsItsRandomNumbersInOrderAndTheLeftSideMirrorsOnlyX)
             EXPECT_FLOAT_EQ(z.model->GetDrawState().frame, frame);
             if (side < 0) {
                 EXPECT_LT(z.position.x, 0.0f);
-                EXPECT_LT(z.velocity.x, 0.0f) << "drifts further left";
+                EXPECT_LT(tx, 0.0f);
             }
         }
         delete g;
