@@ -404,10 +404,14 @@ TEST_F(BalloonPlayTest, InSuccessTheCameraRisesForSeventyFramesAndEveryZombieEnd
     // The gauge is full when both halves together reach 1.
     g->gauge[0] = 0.99f - g->gauge[1];
     releaseAt(g, 0.95f);
-    for (int i = 0; i < 5 && g->phase != MG_SUCCESS; i++)
+    tick();
+    // With the gauge full the play runs to the end of its time.
+    g->timeLeft = 2.0f;
+    for (int i = 0; i < 10 && g->phase != MG_SUCCESS; i++)
         tick();
     ASSERT_EQ(g->phase, MG_SUCCESS);
     const float y0 = g->camPos.y;
+    const float t0 = g->endTimer;
     int frames = 0;
     float fade = g->fade;
     while (g->phase == MG_SUCCESS && frames < 100) {
@@ -420,8 +424,8 @@ TEST_F(BalloonPlayTest, InSuccessTheCameraRisesForSeventyFramesAndEveryZombieEnd
     }
     ASSERT_GE(frames, 100) << "the success phase lasts";
     EXPECT_EQ(g->creators[0].curMotion == 4 || g->creators[0].curMotion == 5, true);
-    // The end timer counted 1 to 100; the camera rose while it was below 70.
-    EXPECT_NEAR(g->camPos.y, y0 + 0.14f * 69.0f, 1e-3f);
+    // The camera rose in every frame whose end timer was below 70.
+    EXPECT_NEAR(g->camPos.y, y0 + 0.14f * (69.0f - t0), 1e-3f);
     EXPECT_FLOAT_EQ(g->fade, 0.0f);
     for (int k = 0; k < 7; k++)
         EXPECT_STREQ(g->zombies[0][k].Machine().current.name, "CP20_Zombie::SuccessLoop") << k;
