@@ -18,6 +18,7 @@ namespace {
 
 using teardown::Log;
 using teardown::LoggedModel;
+using teardown::LoggedCrops;
 using teardown::LoggedScene;
 
 class PedalGame23Test : public pgtest::PedalGameTest {
@@ -56,6 +57,7 @@ protected:
                 g->flyGroups[i].members[f].model = model("fly" + p + "." + std::to_string(f));
             g->gaugeScene[i] = new LoggedScene(&log, "scene" + p);
         }
+        g->gaugeCrops = new LoggedCrops(&log, "crops");
         for (int b = 0; b < P20_PLAYER_MAX * P20_BALLOONS_PER_PLAYER; b++) {
             g->balloons[b].body = model("balloonBody" + std::to_string(b));
             g->balloons[b].carrier = model("balloonCarrier" + std::to_string(b));
@@ -168,6 +170,8 @@ std::vector<std::string> expectedTeardown(int players, int zombies)
     }
     for (int i = 0; i < players; i++)
         e.push_back("scene" + std::to_string(i));
+    // The crop set the scenes were cut from goes after them.
+    e.push_back("crops");
     for (int i = P20_PLAYER_MAX - 1; i >= 0; i--)
         for (int f = 0; f < P20_FLY_ZOMBIE_NUM; f++)
             e.push_back("fly" + std::to_string(i) + "." + std::to_string(f));

@@ -1,9 +1,11 @@
-// Mini game 23: the balloon pump game. Each player has a pumping character
-// at a stand, a queue of zombies, two balloons and a group of flying
-// zombies. This file holds the game object with the values its
-// construction fixes by player mode and level, the objects it owns, and
-// their teardown: every 3-D copy the game makes is freed by its destructor
-// (the game has no clear routine of its own).
+// Mini game 23: the balloon pump game. Each player slot has a pumping
+// character at a stand, a queue of zombies, two balloons used in turn and a
+// group of flying zombies; holding the pedal inflates the balloon for the
+// zombie at the front, and releasing it nearly full scores Great or Good
+// while pumping past full bursts it. The game task holds the values its
+// construction fixes by player mode and level, the set-up, the play and the
+// end shows, the drawing, and the teardown: every 3-D copy the game makes
+// is freed by its destructor (the game has no clear routine of its own).
 #pragma once
 
 #include <cstdint>
