@@ -1,10 +1,14 @@
 #include "game/pedalgames/race10/race_objects.h"
 
+#include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/pedal_frame.h"
 #include "graphics/hy_model.h"
 #include "graphics/hy_object3d.h"
+#include "graphics/kf_varn/kf_math.h"
 #include "model/Math/Math/nnmath.h"
+
+#include <cmath>
 
 namespace {
 
@@ -39,6 +43,16 @@ P10_Object::P10_Object()
     setVec(scale, 1.0f, 1.0f, 1.0f);
     for (P10_CONTACT& c : contact)
         clearContact(c);
+}
+
+P10_Object::P10_Object(int modelIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s)
+    : P10_Object()
+{
+    position = p;
+    prevPosition = p;
+    rotation = r;
+    scale = s;
+    model = PedalDuplicateObject3D(RACE10_BANK, modelIndex);
 }
 
 P10_Object::~P10_Object()
@@ -94,6 +108,22 @@ void P10_Object::ResetCollisionInfo()
     }
 }
 
+void P10_Object::StatusStep()
+{
+    prevStatus = status;
+    if (statusRequest != status)
+        lastOtherStatus = status;
+    status = statusRequest;
+}
+
+void P10_Object::ResetMotion(int, int index)
+{
+    motion = DataMgr_GetMotion(RACE10_BANK, index);
+    if (model)
+        model->SetMotion(motion);
+    ResetMotionFrame();
+}
+
 void P10_Object::SetPosition(const KfVectorNNGL& p)
 {
     position = p;
@@ -130,9 +160,41 @@ P10Heart::P10Heart() : shadow(nullptr), hoverHeight(20.0f)
     SetPosition(position);
 }
 
+P10Heart::P10Heart(int modelIndex, const KfVectorNNGL& p, float hover)
+    : P10_Object(modelIndex, p, KfRotationNNGL{-8192, 0, 0, 0}, KfVectorPoint(4.0f, 4.0f, 4.0f)),
+      shadow(PedalDuplicateObject3D(RACE10_BANK, RACE10_SHADOW_MODEL)), hoverHeight(hover)
+{
+    kind = P10_KIND_HEART;
+    SetPosition(position);
+}
+
 P10Heart::~P10Heart()
 {
     PedalDestroyObject(shadow);
+}
+
+void P10Heart::ExecAllMotion(float clock)
+{
+    const float s = FrameRateMgr_GetScale();
+    StatusStep();
+    if (status == 0) {
+        position.y -= 5.0f * s;
+        if (position.y < hoverHeight) {
+            position.y = hoverHeight;
+            statusRequest = 1;
+        }
+        SetPosition(position);
+    } else if (status == 1) {
+        rotation.y = static_cast<int32_t>(static_cast<float>(rotation.y) + 768.0f * s);
+        // The matrix takes the scale of the frame before.
+        KfUnitMatrix(&world);
+        KfTranslateMatrix(&world, &world, &position);
+        nnScaleMatrix(&world, &world, scale.x, scale.y, scale.z);
+        KfRotateMatrixX(&world, &world, rotation.x);
+        KfRotateMatrixY(&world, &world, rotation.y);
+        const float k = std::sin(0.25f * clock) + 5.0f;
+        scale.x = scale.y = scale.z = k;
+    }
 }
 
 void P10Heart::ObjectDraw()
@@ -155,6 +217,25 @@ CCorpseFrog::CCorpseFrog() : swimDirection(3), motionSpeed(0.0f), swimSpeed(0.0f
     kind = P10_KIND_FROG;
 }
 
+CCorpseFrog::CCorpseFrog(int, int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r,
+                         const KfVectorNNGL& s, signed char direction, float motionSpeed_, float swimSpeed_, bool, int)
+    : P10_Object(modelIndex, p, r, s), swimDirection(direction), motionSpeed(motionSpeed_), swimSpeed(swimSpeed_),
+      fieldWidth(250.0f)
+{
+    kind = P10_KIND_FROG;
+    motion = DataMgr_GetMotion(RACE10_BANK, motionIndex);
+    if (model)
+        model->SetMotion(motion);
+    motionFrame = motion ? motion->GetStartMotionFrame() : 0.0f;
+    if (model)
+        model->SetFrameMotion(motionFrame);
+    // Facing the way it swims.
+    if (direction == 2)
+        rotation.y = 0x8000;
+    else if (direction == 3)
+        rotation.y = 0;
+}
+
 void CCorpseFrog::ObjectDraw()
 {
     if (!model)
@@ -167,9 +248,58 @@ void CCorpseFrog::ObjectDraw()
     model->Draw(&p, &rotation, &scale);
 }
 
+void CCorpseFrog::SwimMove(float speed, float extra)
+{
+    const float s = FrameRateMgr_GetScale();
+    if (swimDirection == 2)
+        position.z -= (speed - extra) * s;
+    else if (swimDirection == 3)
+        position.z += (speed + extra) * s;
+    SetPosition(position);
+}
+
+void CCorpseFrog::SwimFieldCheck(float width)
+{
+    // The field is not centred on the river: it reaches further towards -z.
+    const float upper = width / 2.2f;
+    const float lower = -width / 1.5f;
+    if (position.z > upper)
+        position.z = position.z - width / 1.5f - width / 2.2f;
+    else if (position.z < lower)
+        position.z = position.z + width / 2.2f + width / 1.5f;
+    SetPosition(position);
+}
+
+void CCorpseFrog::ExecAllMotion(float extra)
+{
+    prevPosition = position;
+    // A frog placed below the surface rises to it and stays there.
+    position.y += 0.3f * FrameRateMgr_GetScale();
+    if (position.y > 0.0f)
+        position.y = 0.0f;
+    SetPosition(position);
+    ExecLoopMotion(true, motionSpeed);
+    SwimMove(swimSpeed, extra);
+    SwimFieldCheck(fieldWidth);
+}
+
 COilcan::COilcan() : restHeight(-4.0f), wobblePhase(0.0f), wobbleClock(0.0f), diveTimer(0)
 {
     kind = P10_KIND_CAN;
+}
+
+COilcan::COilcan(int, int modelIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s, int)
+    : P10_Object(modelIndex, p, r, s), restHeight(-4.0f), wobblePhase(0.0f), wobbleClock(KfRandom(600.0f)),
+      diveTimer(static_cast<int32_t>(KfRandomI(121)) - 30)
+{
+    kind = P10_KIND_CAN;
+}
+
+void COilcan::Vibrate_Motion(float, float amplitude, float period)
+{
+    position.y = restHeight + amplitude * std::sin(wobbleClock / period + wobblePhase);
+    wobbleClock += 4.0f * FrameRateMgr_GetScale();
+    SetPosition(position);
 }
 
 CWoodbox::CWoodbox() : bobPhase(0.0f), load{0.0f, 0.0f}, lastLoad(0.0f), bobClock(0.0f)
@@ -177,12 +307,101 @@ CWoodbox::CWoodbox() : bobPhase(0.0f), load{0.0f, 0.0f}, lastLoad(0.0f), bobCloc
     kind = P10_KIND_BOX;
 }
 
+CWoodbox::CWoodbox(const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s)
+    : P10_Object(P10_MODEL_BOX, p, r, s), bobPhase(0.0f), load{0.0f, 0.0f}, lastLoad(0.0f),
+      bobClock(static_cast<float>(KfRandomI(600)))
+{
+    kind = P10_KIND_BOX;
+}
+
+void CWoodbox::ExecMotion()
+{
+    const float s = FrameRateMgr_GetScale();
+    prevPosition = position;
+    // The players' weights: a record touched by a player role loads the box.
+    static const float kWeight[2] = {-5.0f, -3.0f};
+    for (int i = 0; i < 2; i++) {
+        if (!contact[i].contact)
+            load[i] = 0.0f;
+        else if (contact[i].kind == P10_KIND_PLAYER)
+            load[i] = kWeight[i];
+    }
+    const float total = load[0] + load[1];
+    if (total > lastLoad && status != 0)
+        statusRequest = 3;
+    if (total < lastLoad && status != 0)
+        statusRequest = 2;
+    lastLoad = total;
+
+    StatusStep();
+    switch (status) {
+    case 0:
+        position.y += 0.3f * s;
+        if (position.y > 0.0f) {
+            position.y = 0.0f;
+            statusRequest = 1;
+        }
+        break;
+    case 1:
+        position.y = total + 2.0f * std::sin(bobClock / 60.0f + bobPhase);
+        bobClock += 4.0f * s;
+        break;
+    case 2: {
+        // Sinking slows as the box goes deeper; the step is per frame, not
+        // scaled.
+        const float target = total - 2.0f;
+        const float y = position.y - std::exp(-position.y / 50.0f);
+        if (y < target) {
+            position.y = target;
+            bobClock = 0.0f;
+            bobPhase = -1.5707964f;
+            ended = 1;
+            statusRequest = 1;
+        } else {
+            position.y = y;
+            ended = 0;
+        }
+        break;
+    }
+    case 3: {
+        const float target = total + 2.0f;
+        ended = 0;
+        const float y = position.y + 0.25f * s;
+        if (y >= target) {
+            position.y = target;
+            bobPhase = 1.5707964f;
+            bobClock = 0.0f;
+            ended = 1;
+            statusRequest = 1;
+        } else {
+            position.y = y;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    SetPosition(position);
+}
+
 P10_Duck::P10_Duck()
 {
     setVec(scale, 2.0f, 2.0f, 2.0f);
 }
 
+P10_Duck::P10_Duck(const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s, int direction)
+    : P10_Object(P10_MODEL_DUCK, p, r, s)
+{
+    statusRequest = direction;
+}
+
 CBackGround::CBackGround() : frontEdge(75.0f), rearEdge(-75.0f), nearZ(-67.0f), farZ(67.0f), bankHeight(17.0f) {}
+
+CBackGround::CBackGround(int modelIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s)
+    : P10_Object(modelIndex, p, r, s), frontEdge(75.0f), rearEdge(-75.0f), nearZ(-67.0f), farZ(67.0f),
+      bankHeight(17.0f)
+{
+}
 
 // ---------------------------------------------------------------------------
 // The characters

@@ -15,6 +15,20 @@ class HyObject3D;
 
 inline constexpr int RACE10_BANK = 134;
 inline constexpr int RACE10_SHADOW_MODEL = 17;
+// 3-D objects and motions of the bank.
+inline constexpr int P10_MODEL_GOLD_HEART = 0;
+inline constexpr int P10_MODEL_HEART = 1;
+inline constexpr int P10_MODEL_BG1 = 3;
+inline constexpr int P10_MODEL_BG3_FIRST = 5;  // 5, 6 and 7 by segment number
+inline constexpr int P10_MODEL_BG3_MIDDLE = 6;
+inline constexpr int P10_MODEL_BG3_LATE = 7;
+inline constexpr int P10_MODEL_BG2 = 9;
+inline constexpr int P10_MODEL_CAN = 12;
+inline constexpr int P10_MODEL_BOX = 13;
+inline constexpr int P10_MODEL_DUCK = 14;
+inline constexpr int P10_MODEL_FROG = 18;
+inline constexpr int P10_MOTION_FROG = 61;
+inline constexpr int P10_MOTION_FROG_RARE = 47;
 
 // Object kinds.
 enum : int32_t {
@@ -40,6 +54,9 @@ class P10_Object {
 public:
     // At the origin, unturned, unit scale, no model and no motion.
     P10_Object();
+    // Position and previous position p, the rotation and scale given, and a
+    // copy of 3-D object `modelIndex` of the bank (none when it lacks it).
+    P10_Object(int modelIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s);
     // Hands the model to the deferred destruction.
     virtual ~P10_Object();
     P10_Object(const P10_Object&) = delete;
@@ -63,6 +80,13 @@ public:
     virtual void SetScale(const KfVectorNNGL& s);
     virtual void GetScale(KfVectorNNGL& s) const;
 
+    // The status step: the request becomes the current status, the one
+    // before it kept as previous (and as last other when it changed).
+    void StatusStep();
+    // Takes motion entry `index` of the game's bank (the bank argument is
+    // kept for the callers' sake) and restarts it at start + 1.
+    void ResetMotion(int bank, int index);
+
     KfVectorNNGL position;
     KfVectorNNGL prevPosition;
     KfRotationNNGL rotation;
@@ -82,12 +106,18 @@ public:
 class P10Heart : public P10_Object {
 public:
     P10Heart();
+    // Model `modelIndex` (1 ordinary, 0 golden) with the shadow model, at p,
+    // turned (-8192, 0, 0) and scaled 4, hovering at `hover` once fallen in.
+    P10Heart(int modelIndex, const KfVectorNNGL& p, float hover);
     // The shadow first, then the model.
     ~P10Heart() override;
     // Queues the model through the world matrix.
     void ObjectDraw() override;
     // Also rebuilds the world matrix.
     void SetPosition(const KfVectorNNGL& p) override;
+    // One frame: falls 5 per frame to its hover height, then spins about its
+    // own vertical axis and pulses between 4 and 6 times its size by `clock`.
+    void ExecAllMotion(float clock);
 
     HyObject3D* shadow;  // owned
     float hoverHeight;
@@ -97,8 +127,22 @@ public:
 class CCorpseFrog : public P10_Object {
 public:
     CCorpseFrog();
+    // Model 18, playing motion `motionIndex` of the bank from its start,
+    // turned to face its swim direction (2 towards -z, 3 towards +z). The
+    // flag and the number are not used.
+    CCorpseFrog(int bank, int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r,
+                const KfVectorNNGL& s, signed char direction, float motionSpeed, float swimSpeed, bool flag,
+                int number);
     // Drawn 3 units behind its swim direction along z.
     void ObjectDraw() override;
+    // Moves along z by the swim speed (plus `extra` towards +z, less towards
+    // -z) times the frame-time scale.
+    virtual void SwimMove(float speed, float extra);
+    // Leaving the field (above width / 2.2 or below -width / 1.5) brings it
+    // back in on the other side.
+    virtual void SwimFieldCheck(float width);
+    // One frame: rise to the surface, loop the motion, swim, wrap.
+    virtual void ExecAllMotion(float extra);
 
     int8_t swimDirection;  // 2 towards -z, 3 towards +z
     float motionSpeed;
@@ -109,6 +153,13 @@ public:
 class COilcan : public P10_Object {
 public:
     COilcan();
+    // Model `modelIndex` of the bank, floating at -4 with a random wobble
+    // clock and dive timer; the number is not used.
+    COilcan(int bank, int modelIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s,
+            int number);
+    // The floating wobble: y := rest height + amplitude x sin(clock / period
+    // + phase), the clock advancing 4 per frame. The first value is unused.
+    void Vibrate_Motion(float, float amplitude, float period);
 
     float restHeight;
     float wobblePhase;
@@ -119,6 +170,12 @@ public:
 class CWoodbox : public P10_Object {
 public:
     CWoodbox();
+    // Model 13 of the bank with a random bob clock.
+    CWoodbox(const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s);
+    using P10_Object::ExecMotion;
+    // One frame: emerge to the surface, bob, sink under a player's weight
+    // (5 for the first, 3 for the second) and rise when one leaves.
+    void ExecMotion();
 
     float bobPhase;
     float load[2];
@@ -129,11 +186,16 @@ public:
 class P10_Duck : public P10_Object {
 public:
     P10_Duck();
+    // Model 14 of the bank swimming in direction `direction` (2 towards -z,
+    // 3 towards +z).
+    P10_Duck(const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s, int direction);
 };
 
 class CBackGround : public P10_Object {
 public:
     CBackGround();
+    // Model `modelIndex` of the bank with the bank geometry.
+    CBackGround(int modelIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s);
 
     float frontEdge;
     float rearEdge;
