@@ -197,8 +197,9 @@ TEST_F(StageObjectTest, ACanSurfacesWobblesHopsAndDivesOnItsTimer)
             }
         }
         ASSERT_NEAR(can->position.y, y, 2e-3f) << "frame " << f;
-        if (f == 251)
+        if (f == 251) {
             EXPECT_FLOAT_EQ(can->position.y, -30.0f) << "at the bottom of its dive";
+        }
     }
 }
 
@@ -526,10 +527,11 @@ TEST_F(StageTest, OnlySegmentsOneToFourSometimesHaveADuck)
             EXPECT_TRUE(d.position.x == 265.3342f + 25.0f || d.position.x == 265.3342f - 25.0f);
             EXPECT_TRUE(d.position.z == 37.5f || d.position.z == -37.5f);
             EXPECT_FLOAT_EQ(d.scale.x, 2.0f);
-            if (d.statusRequest == 2)
+            if (d.statusRequest == 2) {
                 EXPECT_EQ(d.rotation.y, -0x4000);
-            else
+            } else {
                 EXPECT_TRUE(d.statusRequest == 3 && d.rotation.y == 0x4000);
+            }
         }
     }
     EXPECT_EQ(ducks[0], 0);

@@ -406,32 +406,337 @@ CBackGround::CBackGround(int modelIndex, const KfVectorNNGL& p, const KfRotation
 // ---------------------------------------------------------------------------
 // The characters
 
-CPlayerRole::CPlayerRole(int player) : playerNo(player)
+CPlayerRole::CPlayerRole(int playerNumber)
+    : playerNo(static_cast<int8_t>(playerNumber)), actionRequest(0), action(0), prevAction(0), lastOtherAction(0),
+      walkDistance(0.0f), bankOffset(0.0f), splashCount(5), blinkTimer(0), sunk(0), shadow(nullptr)
 {
+    ParamReset();
+}
+
+CPlayerRole::CPlayerRole(int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r,
+                         const KfVectorNNGL& s)
+    : P10_Object(modelIndex, p, r, s), playerNo(0), actionRequest(0), action(0), prevAction(0), lastOtherAction(0),
+      walkDistance(0.0f), bankOffset(0.0f), splashCount(5), blinkTimer(0), sunk(0), shadow(nullptr)
+{
+    motion = DataMgr_GetMotion(RACE10_BANK, motionIndex);
+    if (model)
+        model->SetMotion(motion);
+    motionFrame = motion ? motion->GetStartMotionFrame() : 0.0f;
+    if (model)
+        model->SetFrameMotion(motionFrame);
+    ParamReset();
+    rebornPos = p;
+    jumpPoint = p;
+    jumpStart = p;
+}
+
+CPlayerRole::~CPlayerRole()
+{
+    PedalDestroyObject(shadow);
+}
+
+void CPlayerRole::ParamReset()
+{
+    status = prevStatus = lastOtherStatus = 0;
     kind = P10_KIND_PLAYER;
+    actionRequest = action = prevAction = 0;
+    splashCount = 5;
+    blinkTimer = 0;
+    walkDistance = 0.0f;
+    sunk = 0;
+    setVec(rebornPos, 0.0f, 0.0f, 0.0f);
+    jumpPoint = rebornPos;
+    jumpStart = rebornPos;
+}
+
+void CPlayerRole::StatusConfirm()
+{
+    StatusStep();
+}
+
+void CPlayerRole::SetActionStatus()
+{
+    prevAction = action;
+    if (actionRequest != action)
+        lastOtherAction = action;
+    action = actionRequest;
+}
+
+void CPlayerRole::Get_Jump_Order()
+{
+    if (status == P10_IN_AIR || status == P10_IN_WATER)
+        return;
+    StartJump();
+    __jump_shout();
+}
+
+void CPlayerRole::StartJump()
+{
+    jumpStart = position;
+    jumpPoint = position;
+    ResetCollisionInfo();
+    statusRequest = P10_IN_AIR;
+}
+
+void CPlayerRole::JumpMove(float speed, float length, float height)
+{
+    const float step = speed * FrameRateMgr_GetScale();
+    const float d = (jumpPoint.x - jumpStart.x) + step;
+    jumpPoint.x = jumpStart.x + d;
+    jumpPoint.y = jumpStart.y + 4.0f * height * d * (length - d) / (length * length);
+    KfVectorNNGL p = position;
+    p.y = jumpPoint.y;
+    // Forward only while above the start height; below it the hero drops
+    // straight down until the collision finds it.
+    if (jumpPoint.y > jumpStart.y)
+        p.x += step;
+    SetPosition(p);
+}
+
+void CPlayerRole::Free_Down(float speed)
+{
+    KfVectorNNGL p = position;
+    p.y -= speed * FrameRateMgr_GetScale();
+    SetPosition(p);
+}
+
+void CPlayerRole::GetWalkDistance()
+{
+    walkDistance = rebornPos.x + 190.334198f - bankOffset;
+}
+
+void CPlayerRole::ResetJumpMotionFrame()
+{
+    motionFrame = (motion ? motion->GetStartMotionFrame() : 0.0f) + 30.0f;
+    if (model)
+        model->SetFrameMotion(motionFrame);
 }
 
 void CPlayerRole::ResetCollisionInfo()
 {
     contact[0].standing = 0;
     contact[0].contact = 0;
+    sunk = 0;
     if (P10_Object* partner = contact[0].partner) {
-        if (playerNo == 0 || playerNo == 1)
-            partner->contact[playerNo].contact = 0;
+        if (playerNo == 1 || playerNo == 2)
+            partner->contact[playerNo - 1].contact = 0;
         contact[0].partner = nullptr;
     }
 }
 
-CTovin::CTovin() : CPlayerRole(0), shadow(nullptr) {}
+void CPlayerRole::SetRebornPos(const KfVectorNNGL& p)
+{
+    rebornPos = p;
+}
+
+void CPlayerRole::Reborn()
+{
+    ResetCollisionInfo();
+    SetPosition(rebornPos);
+    statusRequest = P10_ON_BANK;
+    actionRequest = P10_ACT_STAND;
+    blinkTimer = 90;
+}
+
+void CPlayerRole::ExecAllMotion(int, int, int jumpMotion, int standMotion, int drownMotion, int walkMotion,
+                                float jumpSpeed, float jumpHeight)
+{
+    const float s = FrameRateMgr_GetScale();
+    StatusConfirm();
+    const bool entered = status != prevStatus;
+    P10_Object* partner = contact[0].partner;
+    KfVectorNNGL p = position;
+    switch (status) {
+    case P10_ON_BANK:
+        if (entered && prevStatus == P10_IN_AIR)
+            actionRequest = P10_ACT_WALK;
+        break;
+    case P10_IN_AIR:
+        if (entered)
+            actionRequest = P10_ACT_JUMP;
+        break;
+    case P10_ON_BOX:
+        if (entered) {
+            PedalSeStart(-1, P10_SE_LAND_BOX, 1.0f);
+            actionRequest = P10_ACT_STAND;
+        }
+        if (partner) {
+            p.Set(partner->position.x, partner->position.y + 10.0f, partner->position.z);
+            SetPosition(p);
+        }
+        break;
+    case P10_ON_CAN:
+        if (entered) {
+            PedalSeStart(-1, P10_SE_LAND_CAN, 1.0f);
+            actionRequest = P10_ACT_STAND;
+        }
+        if (partner) {
+            p.Set(partner->position.x, partner->position.y + 10.0f, partner->position.z);
+            SetPosition(p);
+            // A can under the water splashes at once and then every 5
+            // frames; the countdown runs all the time the hero rides.
+            if (p.y <= 0.0f && splashCount <= 0) {
+                PedalCreateEffect(P10_FX_CAN_SPLASH + playerNo, RACE10_BANK, P10_FX_CAN_ENTRY, P10_FX_CAN_RESOURCE, 5,
+                                  partner->position.x, 0.0f, partner->position.z);
+                splashCount = 5;
+            }
+            splashCount--;
+        }
+        break;
+    case P10_ON_FROG:
+        if (entered) {
+            PedalSeStart(-1, P10_SE_LAND_FROG, 1.0f);
+            actionRequest = P10_ACT_STAND;
+        }
+        if (partner) {
+            p.Set(partner->position.x, partner->position.y + 1.0f,
+                  p.z + partner->position.z - partner->prevPosition.z);
+            SetPosition(p);
+        }
+        break;
+    case P10_IN_WATER:
+        if (entered) {
+            // Only a fall from a jump splashes; sliding off an object just
+            // drowns.
+            if (prevStatus == P10_IN_AIR) {
+                PedalKillEffect(P10_FX_DROWN_SPLASH + playerNo);
+                PedalCreateEffect(P10_FX_DROWN_SPLASH + playerNo, RACE10_BANK, P10_FX_DROWN_ENTRY,
+                                  P10_FX_DROWN_RESOURCE, 5, position.x, 0.0f, position.z);
+                PedalSeStart(-1, P10_SE_DROWN_SPLASH, 1.0f);
+            }
+            actionRequest = P10_ACT_DROWN;
+        }
+        break;
+    default:
+        break;
+    }
+    if (walkDistance > 0.0f)
+        actionRequest = P10_ACT_WALK;
+
+    SetActionStatus();
+    const bool started = action != prevAction;
+    switch (action) {
+    case P10_ACT_FIRST:
+        ExecMotion(1.0f);
+        if (ended)
+            actionRequest = P10_ACT_STAND;
+        break;
+    case P10_ACT_STAND:
+        if (started)
+            ResetMotion(RACE10_BANK, standMotion);
+        ExecLoopMotion(true, 1.0f);
+        break;
+    case P10_ACT_JUMP:
+        if (started) {
+            ResetMotion(RACE10_BANK, jumpMotion);
+            ResetJumpMotionFrame();
+        }
+        ExecMotion(2.5f);
+        JumpMove(jumpSpeed, 50.0f, jumpHeight);
+        break;
+    case P10_ACT_WALK:
+        if (started) {
+            ResetMotion(RACE10_BANK, walkMotion);
+            GetWalkDistance();
+        }
+        ExecLoopMotion(true, 1.0f);
+        p = position;
+        // The last frame adds only what is left, so the walk ends exactly.
+        if (walkDistance - s > 0.0f) {
+            walkDistance -= s;
+            p.x += s;
+        } else {
+            p.x += walkDistance;
+            walkDistance = 0.0f;
+            actionRequest = P10_ACT_STAND;
+        }
+        SetPosition(p);
+        break;
+    case P10_ACT_DROWN:
+        if (started) {
+            ResetMotion(RACE10_BANK, drownMotion);
+            __drown_shout();
+        }
+        ExecMotion(1.0f);
+        if (position.y >= -60.0f)
+            Free_Down(0.5f);
+        else
+            sunk = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+void CPlayerRole::_drawHero()
+{
+    if (status == P10_ON_BANK || status == P10_ON_BOX || status == P10_ON_CAN || status == P10_ON_FROG) {
+        if (shadow) {
+            KfVectorNNGL p = position;
+            p.y += 0.1f;
+            shadow->Draw(&p, &rotation, &scale);
+        }
+    }
+    // After a rebirth the hero shows in 2 of every 5 timer values.
+    if (blinkTimer % 5 <= 1 && model)
+        model->Draw(&position, &rotation, &scale);
+    const int left = static_cast<int>(static_cast<float>(blinkTimer) - FrameRateMgr_GetScale());
+    blinkTimer = left < 0 ? 0 : left;
+}
+
+CTovin::CTovin() : CPlayerRole(1) {}
+
+CTovin::CTovin(int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s)
+    : CPlayerRole(modelIndex, motionIndex, p, r, s)
+{
+    playerNo = 1;
+}
 
 CTovin::~CTovin()
 {
     PedalDestroyObject(shadow);
 }
 
-CTovina::CTovina() : CPlayerRole(1), shadow(nullptr) {}
+void CTovin::ObjectDraw()
+{
+    _drawHero();
+}
+
+void CTovin::__jump_shout()
+{
+    PedalSeStart(-1, P10_SE_TOVIN_JUMP, 1.0f);
+}
+
+void CTovin::__drown_shout()
+{
+    PedalSeStart(-1, P10_SE_TOVIN_DROWN, 1.0f);
+}
+
+CTovina::CTovina() : CPlayerRole(2) {}
+
+CTovina::CTovina(int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r,
+                 const KfVectorNNGL& s)
+    : CPlayerRole(modelIndex, motionIndex, p, r, s)
+{
+    playerNo = 2;
+}
 
 CTovina::~CTovina()
 {
     PedalDestroyObject(shadow);
+}
+
+void CTovina::ObjectDraw()
+{
+    _drawHero();
+}
+
+void CTovina::__jump_shout()
+{
+    PedalSeStart(-1, P10_SE_TOVINA_JUMP, 1.0f);
+}
+
+void CTovina::__drown_shout()
+{
+    PedalSeStart(-1, P10_SE_TOVINA_DROWN, 1.0f);
 }

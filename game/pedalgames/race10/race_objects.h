@@ -204,32 +204,136 @@ public:
     float bankHeight;
 };
 
-// A player's character.
+// Hero constants: models, motions and sounds of the bank and the sound
+// banks, and the effect ids of the splashes.
+inline constexpr int P10_MODEL_TOVINA = 15;
+inline constexpr int P10_MODEL_TOVIN = 16;
+inline constexpr int P10_MOTION_TOVINA_DROWN = 51;
+inline constexpr int P10_MOTION_TOVINA_JUMP = 52;
+inline constexpr int P10_MOTION_TOVINA_FIRST = 53;
+inline constexpr int P10_MOTION_TOVINA_WALK = 54;
+inline constexpr int P10_MOTION_TOVINA_STAND = 55;
+inline constexpr int P10_MOTION_TOVIN_DROWN = 56;
+inline constexpr int P10_MOTION_TOVIN_JUMP = 57;
+inline constexpr int P10_MOTION_TOVIN_FIRST = 58;
+inline constexpr int P10_MOTION_TOVIN_WALK = 59;
+inline constexpr int P10_MOTION_TOVIN_STAND = 60;
+inline constexpr int P10_SE_DROWN_SPLASH = 1472793;
+inline constexpr int P10_SE_LAND_BOX = 1472794;
+inline constexpr int P10_SE_LAND_CAN = 1472795;
+inline constexpr int P10_SE_LAND_FROG = 1472796;
+inline constexpr int P10_SE_GOLD_HEART = 1472800;
+inline constexpr int P10_SE_TOVINA_JUMP = 1472801;
+inline constexpr int P10_SE_TOVIN_JUMP = 1472802;
+inline constexpr int P10_SE_TOVINA_DROWN = 872030;
+inline constexpr int P10_SE_TOVIN_DROWN = 872069;
+// Effect ids of player number n (1 or 2): drowning splash 26004 + n, can
+// splash 26006 + n.
+inline constexpr int P10_FX_DROWN_SPLASH = 26004;
+inline constexpr int P10_FX_CAN_SPLASH = 26006;
+inline constexpr int P10_FX_DROWN_ENTRY = 2;
+inline constexpr int P10_FX_DROWN_RESOURCE = 16;
+inline constexpr int P10_FX_CAN_ENTRY = 12;
+inline constexpr int P10_FX_CAN_RESOURCE = 26;
+
+// Where a hero is (its status) and what it does (its action).
+enum : int32_t {
+    P10_ON_BANK = 0,
+    P10_IN_AIR = 1,
+    P10_ON_BOX = 2,
+    P10_ON_CAN = 3,
+    P10_ON_FROG = 4,
+    P10_IN_WATER = 5,
+};
+enum : int32_t {
+    P10_ACT_FIRST = 0,
+    P10_ACT_STAND = 1,
+    P10_ACT_JUMP = 2,
+    P10_ACT_WALK = 3,
+    P10_ACT_DROWN = 4,
+};
+
+// A player's hero: jumps on a pedal press, lands where the segment
+// collision says, rides what it landed on, drowns in the water and is
+// reborn on the rear bank.
 class CPlayerRole : public P10_Object {
 public:
-    explicit CPlayerRole(int player);
-    // Clears its own contact and, in its partner, the record of this player.
+    // Player number 1 or 2, no model.
+    explicit CPlayerRole(int playerNumber);
+    // A copy of 3-D object `modelIndex` playing motion `motionIndex` from its
+    // start, at p; rebirth position, jump point and jump start p.
+    CPlayerRole(int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r,
+                const KfVectorNNGL& s);
+    // Hands the under-foot model to the deferred destruction.
+    ~CPlayerRole() override;
+
+    void ParamReset();
+    // One frame: take the status the collision or the jump asked for, follow
+    // what the hero stands on, then run the action's motion (first motion,
+    // stand, jump arc, walk, drown).
+    void ExecAllMotion(int bank, int firstMotion, int jumpMotion, int standMotion, int drownMotion, int walkMotion,
+                       float jumpSpeed, float jumpHeight);
+    void StatusConfirm();
+    // The status step for the actions.
+    void SetActionStatus();
+    // A jump with a shout from anywhere but the air and the water.
+    void Get_Jump_Order();
+    void StartJump();
+    // One frame along the arc of `height` over `length`, `speed` forward a
+    // frame while above the start height.
+    void JumpMove(float speed, float length, float height);
+    void Free_Down(float speed);
+    // From a bank landing to the place of the next segment's rebirth.
+    void GetWalkDistance();
+    void ResetJumpMotionFrame();
+    // Clears its own contact and sunk flag and, in its partner, the record
+    // of this player.
     void ResetCollisionInfo() override;
+    void SetRebornPos(const KfVectorNNGL& p);
+    // Back at the rebirth position, standing and blinking for 90 frames.
+    void Reborn();
     virtual void __jump_shout() {}
     virtual void __drown_shout() {}
 
-    int32_t playerNo;  // 0 or 1
+    int8_t playerNo;  // 1 or 2
+    int32_t actionRequest;
+    int32_t action;
+    int32_t prevAction;
+    int32_t lastOtherAction;
+    KfVectorNNGL rebornPos;
+    KfVectorNNGL jumpPoint;
+    KfVectorNNGL jumpStart;
+    float walkDistance;
+    float bankOffset;  // how far past the front bank's edge it landed
+    int32_t splashCount;
+    int32_t blinkTimer;
+    uint8_t sunk;
+    HyObject3D* shadow;  // the under-foot model, owned
+
+protected:
+    // The under-foot model while on solid ground, the hero unless blinking
+    // it off; the blink timer runs down.
+    void _drawHero();
 };
 
-// Player 1's character: shadow first, then the model.
+// Player 1's hero.
 class CTovin : public CPlayerRole {
 public:
     CTovin();
+    CTovin(int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s);
     ~CTovin() override;
-
-    HyObject3D* shadow;  // owned
+    void ObjectDraw() override;
+    void __jump_shout() override;
+    void __drown_shout() override;
 };
 
-// Player 2's character: shadow first, then the model.
+// Player 2's hero.
 class CTovina : public CPlayerRole {
 public:
     CTovina();
+    CTovina(int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s);
     ~CTovina() override;
-
-    HyObject3D* shadow;  // owned
+    void ObjectDraw() override;
+    void __jump_shout() override;
+    void __drown_shout() override;
 };

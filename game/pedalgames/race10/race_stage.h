@@ -11,6 +11,8 @@
 #include "game/pedalgames/race10/race_objects.h"
 #include "game/pedalgames/shared_pointer.h"
 
+class HyEnv;
+
 // Placement tables by segment number: boxes and cans (6 a box, 5 a can in
 // lanes 0 to 3 of rows 0 to 2), frogs (3 in lanes 0 to 7, byte 8 the swim
 // direction, byte 9 the swim speed x 50) and the rebirth lanes in row 3;
@@ -78,6 +80,24 @@ public:
     void AllLogic();
     void CansMotionExec();
 
+    // Tests both heroes against the segment: where they came down (bank,
+    // frog, river, can or box) and the hearts they touch.
+    void CheckCollision();
+    void __check_one_player_collision(SharedPointer<CPlayerRole> player);
+    bool __collision_with_riverbank(SharedPointer<CPlayerRole> player);
+    bool __collision_with_frog(SharedPointer<CPlayerRole> player);
+    bool __collision_with_river(SharedPointer<CPlayerRole> player);
+    bool __collision_with_can(SharedPointer<CPlayerRole> player);
+    bool __collision_with_box(SharedPointer<CPlayerRole> player);
+    bool __collision_with_heart(SharedPointer<CPlayerRole> player);
+    bool __collision_with_golden_heart(SharedPointer<CPlayerRole> player);
+
+    // Queues boxes, cans, frogs, hearts with their shadows, backgrounds and
+    // the duck into the current environment `env`.
+    void Draw(HyEnv* env);
+    void HeartsDraw(HyEnv* env);
+    void BGDraw();
+
     SharedPointer<CTovin> tovin;
     SharedPointer<CTovina> tovina;
     std::vector<P10Heart*> hearts;
@@ -106,4 +126,7 @@ public:
 private:
     // The duck paddles along z and turns at z = 100 and -200.
     void _duckMotion();
+    // Takes the first heart of the list the player touches: `points` pending
+    // for the player and the sound `se` (0 none); the heart is deleted.
+    bool _takeHeart(std::vector<P10Heart*>& list, CPlayerRole* player, int32_t points, int se);
 };
