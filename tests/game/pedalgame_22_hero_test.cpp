@@ -198,6 +198,34 @@ TEST_F(HeroTest, AHeroAlreadyHeldIsNotTestedAgainstCansButStillAgainstBoxes)
     EXPECT_EQ(s->cans[0]->contact[0].contact, 0);
 }
 
+TEST_F(HeroTest, AFrogThatWrappedThisFrameIsNotLandedOnAndTheSecondPlayerUsesRecordOne)
+{
+    SharedPointer<CTovina> h;
+    h = new CTovina(P10_MODEL_TOVINA, P10_MOTION_TOVINA_FIRST, vec(0, 0.5f, 100), rot(0, 0, 0), vec(1, 1, 1));
+    h->playerNo = 2;
+    P10_Stage s;
+    s.BG_init(0);
+    s.GetPlayer(SharedPointer<CTovin>(), h);
+    s.frogs.push_back(new CCorpseFrog(RACE10_BANK, P10_MODEL_FROG, P10_MOTION_FROG, vec(0, 0, 100), rot(0, 0, 0),
+                                      vec(1, 1, 1), 3, 1.0f, 0.0f, false, 0));
+    CCorpseFrog* frog = s.frogs[0];
+    // Came round from the far side of its field this frame.
+    frog->prevPosition = vec(0, 0, -160);
+    h->prevPosition = vec(0, 3, 100);
+    h->statusRequest = P10_IN_AIR;
+    s.CheckCollision();
+    EXPECT_EQ(h->statusRequest, P10_IN_AIR);
+    // The next frame it is landed on, in the second player's record.
+    frog->prevPosition = frog->position;
+    s.CheckCollision();
+    ASSERT_EQ(h->statusRequest, P10_ON_FROG);
+    EXPECT_EQ(frog->contact[1].contact, 1);
+    EXPECT_EQ(frog->contact[0].contact, 0);
+    h->Get_Jump_Order();
+    EXPECT_EQ(frog->contact[1].contact, 0) << "the jump lets go of the frog";
+    EXPECT_EQ(rec.played(P10_SE_TOVINA_JUMP), 1);
+}
+
 TEST_F(HeroTest, HeartsAreTakenOneACallAndAGoldenOneLeavesFourPoints)
 {
     SharedPointer<CTovin> h = tovin(vec(0, 20, 0));
