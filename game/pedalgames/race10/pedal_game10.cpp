@@ -1,6 +1,7 @@
 #include "game/pedalgames/race10/pedal_game10.h"
 
 #include "game/pedalgames/pedal_owned.h"
+#include "game/pedalgames/race10/race_stage.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/render/env_mgr.h"
@@ -96,6 +97,93 @@ bool CPedalGame10::PhaseMain()
         ParamReset();
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The heroes
+
+namespace {
+
+// Both heroes face along the course at 1.5 times their size.
+template <class T>
+T* newHero(int model, int motion, float z)
+{
+    KfRotationNNGL r;
+    r.Set(0, -0x4000, 0);
+    r.reserved = 0;
+    T* hero = new T(model, motion, KfVectorPoint(-100.0f, 17.0f, z), r, KfVectorPoint(1.5f, 1.5f, 1.5f));
+    hero->shadow = PedalDuplicateObject3D(RACE10_BANK, RACE10_SHADOW_MODEL);
+    return hero;
+}
+
+}  // namespace
+
+void CPedalGame10::Player_init(signed char mode)
+{
+    if (mode == 0 || mode == 2) {
+        tovin = newHero<CTovin>(P10_MODEL_TOVIN, P10_MOTION_TOVIN_FIRST, -18.75f);
+        tovin->playerNo = 1;
+    }
+    if (mode == 1 || mode == 2) {
+        tovina = newHero<CTovina>(P10_MODEL_TOVINA, P10_MOTION_TOVINA_FIRST, 18.75f);
+        tovina->playerNo = 2;
+    }
+}
+
+void CPedalGame10::InputControl()
+{
+    CPlayerRole* heroes[2] = {tovin.Get(), tovina.Get()};
+    for (int p = 0; p < 2; p++) {
+        if (!PedalPress(p) || !heroes[p])
+            continue;
+        if (IsScrolling() && heroes[p]->status == P10_ON_BANK)
+            continue;
+        heroes[p]->Get_Jump_Order();
+    }
+}
+
+void CPedalGame10::ClearPlayerInfo()
+{
+    if (tovin)
+        tovin->contact[0].standing = 0;
+    if (tovina)
+        tovina->contact[0].standing = 0;
+}
+
+void CPedalGame10::__out_of_cam_collision()
+{
+    for (CPlayerRole* hero : {static_cast<CPlayerRole*>(tovin.Get()), static_cast<CPlayerRole*>(tovina.Get())}) {
+        if (!hero)
+            continue;
+        if (hero->position.x < -145.0f && hero->position.y > 0.0f && hero->action != P10_ACT_WALK) {
+            KfVectorNNGL p = hero->position;
+            p.x = -145.0f;
+            p.y = -10.0f;
+            hero->SetPosition(p);
+            hero->ResetCollisionInfo();
+        }
+    }
+}
+
+void CPedalGame10::PlayerRebornControl()
+{
+    if (tovin && tovin->sunk)
+        tovin->Reborn();
+    if (tovina && tovina->sunk)
+        tovina->Reborn();
+}
+
+void CPedalGame10::PlayerRebornPosSet(int segmentNumber)
+{
+    const int entry = segmentNumber >= 7 ? 7 : segmentNumber < 0 ? 0 : segmentNumber;
+    const int8_t* lanes = P10_Can_Box_Table_Table[entry][3];
+    for (int lane = 0; lane < 4; lane++) {
+        const KfVectorNNGL at = KfVectorPoint(-100.0f, 0.0f, -56.25f + 37.5f * static_cast<float>(lane));
+        if (lanes[lane] == 1 && tovin)
+            tovin->SetRebornPos(at);
+        else if (lanes[lane] == 2 && tovina)
+            tovina->SetRebornPos(at);
+    }
 }
 
 namespace {

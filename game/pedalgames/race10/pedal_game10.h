@@ -31,6 +31,9 @@ inline constexpr float PEDALGAME10_STAGE_LENGTH = 265.3342f;
 // The heart target a game starts from when its player mode or level lies
 // outside the table.
 inline constexpr int32_t PEDALGAME10_DEFAULT_TARGET = 25;
+// Words of the stage-change block.
+inline constexpr int PEDALGAME10_SCROLL_REQUEST = 0;
+inline constexpr int PEDALGAME10_SCROLLING = 1;
 
 class CPedalGame10 : public CPedalGameFrame {
 public:
@@ -51,11 +54,30 @@ public:
     // scenes, the crops and the effect pairs (trunk before package).
     void Clear();
 
+    // Creates the heroes of the player mode (0 player 1's, 1 player 2's, 2
+    // both) on the rear bank with their under-foot models.
+    void Player_init(signed char mode);
+    // A pedal press of a playing player makes that player's hero jump;
+    // during a scroll a hero still on a bank cannot.
+    void InputControl();
+    // Clears the standing flag of each hero before the frame's collision.
+    void ClearPlayerInfo();
+    // A hero pushed out of view on the left above the water, not walking,
+    // is put into the water there.
+    void __out_of_cam_collision();
+    // A sunk hero is reborn.
+    void PlayerRebornControl();
+    // The heroes' rebirth lanes from the placement table of the segment
+    // number (entry 7 from segment 8 on).
+    void PlayerRebornPosSet(int segmentNumber);
+    // True while the world scrolls (the frame's copy of the scroll request).
+    bool IsScrolling() const { return stageChange[PEDALGAME10_SCROLLING] != 0; }
+
     // Heart targets of levels 0 to 15: one player, both players.
     static const int32_t s_heartTarget[2][16];
 
     int32_t heartTarget;
-    int32_t stageChange[4];  // moving-on flag, its value now and a frame ago, spare
+    int32_t stageChange[4];  // scroll request, scrolling this frame, spare words
     int32_t stageNo;
     float stageLength;
     int32_t playWord;

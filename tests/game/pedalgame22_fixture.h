@@ -1,0 +1,44 @@
+// The river crossing (game 22) over the pedal-game teardown fixture: bank
+// 134 written and loaded, the shared random generators seeded, and a
+// frame-time scale chosen by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "game/app/frame_rate_mgr.h"
+#include "game/pedalgames/race10/pedal_game10.h"
+#include "graphics/hy_objmanager.h"
+#include "graphics/kf_varn/kf_math.h"
+#include "tests/game/pedalgame22_bank.h"
+#include "tests/game/pedalgame_teardown.h"
+
+namespace p22test {
+
+class RiverTest : public pgteardown::TeardownTest {
+protected:
+    void SetUp() override
+    {
+        TeardownTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        savedRate_ = pFrameRateMgr;
+        rate_.frameScale = 1.0f;
+        pFrameRateMgr = &rate_;
+        ASSERT_NO_FATAL_FAILURE(load(RACE10_BANK, bank134()));
+        PedalGame10_InstallHooks();
+        KfRandomSeed(22);
+        KfRandomSeedI(22);
+    }
+    void TearDown() override
+    {
+        MiniGame_SetFactory(PEDALGAME10_GAME_NO, nullptr);
+        pFrameRateMgr = savedRate_;
+        TeardownTest::TearDown();
+    }
+    void setScale(float s) { rate_.frameScale = s; }
+
+    CFrameRateMgr rate_;
+    CFrameRateMgr* savedRate_ = nullptr;
+};
+
+}  // namespace p22test
