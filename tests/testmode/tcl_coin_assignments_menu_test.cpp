@@ -125,8 +125,9 @@ TEST_F(TclCoinPages, FreePlayOrADetailSettingDecidedOnEitherChuteGivesOneForOne)
             EXPECT_EQ(row(10), c.line);
             decideOn(page.get(), chute);
             for (const auto& b : ONE_FOR_ONE) {
-                if (b.first >= 38)
+                if (b.first >= 38) {
                     EXPECT_EQ(mine(b.first), b.second) << "byte " << b.first;
+                }
             }
             EXPECT_EQ(row(8), "    1 COIN(S) COUNT AS 1 CREDIT(S)");
             decideOn(page.get(), COIN_EXIT);

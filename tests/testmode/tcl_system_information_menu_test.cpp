@@ -141,6 +141,9 @@ TEST_F(TclSystemInformation, LinesComeFromTheBoardsFactsAndTheStaticRecord)
         }
         if (c.grey.empty()) {
             EXPECT_EQ(text("STORAGE DEVICE")->colour, TCL_COLOR_WHITE);
+        } else {
+            EXPECT_EQ(text("  STORAGE MODEL")->shown, "  STORAGE MODEL  ") << "blank";
+            EXPECT_EQ(text("  STORAGE SIZE")->shown, "  STORAGE SIZE   ") << "blank";
         }
     }
 }
