@@ -90,8 +90,10 @@ TCL_INPUTTEST_GUIDE_ITEM::TCL_INPUTTEST_GUIDE_ITEM(const char* caption, int exit
 
 int TCL_INPUTTEST_GUIDE_ITEM::OnTick(unsigned int flags)
 {
+    // Not again on the exit tick: a second request there would cancel the
+    // removal under way and keep the page while the buttons stay held.
     const unsigned int both = TCL_RAW_TEST | TCL_RAW_SERVICE;
-    if (!GetExitOnDecide() || (flags & both) != both)
+    if (!GetExitOnDecide() || (flags & both) != both || (flags & TCL_FLAG_EXIT))
         return 0;
     TCL_MENU* page = GetParentMenu();
     if (page && page->GetParentTest())
