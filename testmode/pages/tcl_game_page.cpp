@@ -43,3 +43,15 @@ void TclGameSetPlayerCaption(TCL_ITEM* item, const char* format, int player)
     snprintf(caption, sizeof caption, format, player + 1);
     item->SetCaption(caption);
 }
+
+TCL_LOCATOR TclGameRenderLinkMenu(const TCL_LOCATOR& start, TCL_ITEM* title, TCL_ITEM* const* links, int count,
+                                  TCL_ITEM* blank, TCL_ITEM* exitLink, TCL_ITEM* guide)
+{
+    TCL_LOCATOR position = title->OnRender(start);
+    for (int i = 0; i < count; i++)
+        position = links[i]->OnRender(position);
+    for (int i = 0; i < 4; i++)
+        position = blank->OnRender(position);
+    exitLink->OnRender(position);
+    return guide->OnRender(TCL_LOCATOR(start.x, TclGameGuideRow()));
+}

@@ -32,3 +32,7 @@ void TclGameText(int column, int row, const char* text, TCL_TEXT_ALIGN align = T
 void TclGameCloseTop(TCL_MENU* page);
 // Sets the item's caption to format with the player's number (1 or 2).
 void TclGameSetPlayerCaption(TCL_ITEM* item, const char* format, int player);
+// Renders a link menu of the gun pages: the title at start, the links one
+// per row, four blank rows, the exit link, and the guide on its row.
+TCL_LOCATOR TclGameRenderLinkMenu(const TCL_LOCATOR& start, TCL_ITEM* title, TCL_ITEM* const* links, int count,
+                                  TCL_ITEM* blank, TCL_ITEM* exitLink, TCL_ITEM* guide);

@@ -362,12 +362,6 @@ void TCL_GUNSETTING_MENU::OnEnter() { TCL_MENU::OnEnter(); }
 
 TCL_LOCATOR TCL_GUNSETTING_MENU::OnRender(const TCL_LOCATOR& start)
 {
-    TCL_LOCATOR position = m_title.OnRender(start);
-    TCL_ITEM* links[] = {&m_markLink, &m_adjustLink1, &m_defaultLink1, &m_adjustLink2, &m_defaultLink2};
-    for (TCL_ITEM* link : links)
-        position = link->OnRender(position);
-    for (int i = 0; i < 4; i++)
-        position = m_blank.OnRender(position);
-    m_exit.OnRender(position);
-    return m_guide.OnRender(TCL_LOCATOR(start.x, TclGameGuideRow()));
+    TCL_ITEM* const links[] = {&m_markLink, &m_adjustLink1, &m_defaultLink1, &m_adjustLink2, &m_defaultLink2};
+    return TclGameRenderLinkMenu(start, &m_title, links, 5, &m_blank, &m_exit, &m_guide);
 }
