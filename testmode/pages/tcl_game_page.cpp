@@ -10,6 +10,10 @@
 
 ARCADE_CONTEXT* TclGameArcadeContext() { return pJvsMgr ? pJvsMgr->GetArcadeContext(0) : nullptr; }
 
+JVS_NODE* TclGameNodeData() { return pJvsMgr ? pJvsMgr->GetNodeDataPtr(0) : nullptr; }
+
+uint32_t* TclGameOutputWord() { return pJvsMgr ? &pJvsMgr->m_ReqBit : nullptr; }
+
 int GetSwSysOn()
 {
     ARCADE_CONTEXT* context = TclGameArcadeContext();

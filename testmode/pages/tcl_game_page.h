@@ -4,7 +4,10 @@
 
 #include "testmode/tcl/tcl_draw.h"
 
+#include <cstdint>
+
 struct ARCADE_CONTEXT;
+struct JVS_NODE;
 class TCL_ITEM;
 class TCL_MENU;
 
@@ -21,6 +24,11 @@ enum : int {
 
 // The JVS manager's arcade context, or null without JVS or a manager.
 ARCADE_CONTEXT* TclGameArcadeContext();
+// The JVS manager's first node record (CJvsMgr::GetNodeDataPtr), or null.
+JVS_NODE* TclGameNodeData();
+// The JVS manager's general-output word, which its service sends to the
+// I/O board each frame; null without a manager.
+uint32_t* TclGameOutputWord();
 // The row a page's guide is placed on: 27, or 21 for the aspect class 4
 // screens of 24 rows.
 int TclGameGuideRow();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
+#include "system/varn/iz_arcade_server.h"
 #include "system/iz_error.h"
 #include "testmode/pages/tcl_game_page.h"
 #include "testmode/tcl/tcl_test.h"
@@ -35,7 +35,7 @@ void GetRawGunAccel(unsigned short* distance, int player)
 {
     if (player != 0 && player != 1)
         return;
-    JVS_NODE* node = pJvsMgr ? pJvsMgr->GetNodeDataPtr(0) : nullptr;
+    JVS_NODE* node = TclGameNodeData();
     if (!node)
         return;
     distance[0] = (unsigned short)std::abs(int(node->analog[4 + 2 * player].current) - 0x8000);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
+#include "system/varn/iz_arcade_server.h"
 #include "system/iz_error.h"
 #include "testmode/pages/tcl_game_page.h"
 #include "testmode/tcl/tcl_test.h"
@@ -79,7 +79,7 @@ void GunMarkTest(GunAdjustSaveValueType* adjust, int player)
     RawSwitchType raw;
     if (!draw || !GetRawSwitch(raw))
         return;
-    JVS_NODE* node = pJvsMgr ? pJvsMgr->GetNodeDataPtr(0) : nullptr;
+    JVS_NODE* node = TclGameNodeData();
     for (int p = 0; p < 2; p++) {
         if (player != -1 && player != p)
             continue;

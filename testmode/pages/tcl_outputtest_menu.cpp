@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cabinet/game_io/jvs_mgr.h"
+#include "system/varn/iz_arcade_server.h"
 #include "testmode/pages/tcl_game_page.h"
 #include "testmode/tcl/tcl_test.h"
 
@@ -76,13 +76,14 @@ uint32_t TCL_OUTPUTTEST_MENU::_Lamps()
 
 int TCL_OUTPUTTEST_MENU::OnTick(unsigned int flags)
 {
+    uint32_t* word = TclGameOutputWord();
     if (flags & (TCL_FLAG_EXIT | TCL_FLAG_ENTER)) {
-        if (pJvsMgr)
-            pJvsMgr->m_ReqBit = 0;
+        if (word)
+            *word = 0;
     } else {
         const uint32_t lamps = _Lamps();
-        if (pJvsMgr)
-            pJvsMgr->m_ReqBit = (pJvsMgr->m_ReqBit & TCL_OUTPUTTEST_KEEP_BITS) | lamps;
+        if (word)
+            *word = (*word & TCL_OUTPUTTEST_KEEP_BITS) | lamps;
     }
     return TCL_MENU::OnTick(flags);
 }
