@@ -458,3 +458,63 @@ TEST_F(GunAdjustment, StoredCalibrationSurvivesARestartAndAimsTheGunManagerAlike
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GunPages, RawSwitchSnapshotFromTheArcadeContext)
+{
+    setPlayer(0, 0x80 | 0x01, 0x1111, 0x2222);
+    setPlayer(1, 0x02, 0x3333, 0x4444);
+    node().SetSwitch(1, 1, 0x80);
+    setSensors(0, 0x5555, 0x6666);
+    setSensors(1, 0x7777, 0x8888);
+    setService(true);
+    exchange();
+    RawSwitchType raw = {};
+    ASSERT_EQ(GetRawSwitch(raw), 1);
+    EXPECT_EQ(raw.service, 1);
+    EXPECT_EQ(raw.test, 0);
+    EXPECT_EQ(raw.start[0], 1);
+    EXPECT_EQ(raw.start[1], 0);
+    EXPECT_EQ(raw.trigger[0], 0);
+    EXPECT_EQ(raw.trigger[1], 1);
+    EXPECT_EQ(raw.button2[0], 0);
+    EXPECT_EQ(raw.button2[1], 1);
+    EXPECT_EQ(raw.offScreen[0], 1);
+    EXPECT_EQ(raw.offScreen[1], 0);
+    EXPECT_EQ(raw.gunX[0], 0x1111);
+    EXPECT_EQ(raw.gunX[1], 0x3333);
+    EXPECT_EQ(raw.gunY[0], 0x2222);
+    EXPECT_EQ(raw.gunY[1], 0x4444);
+    EXPECT_EQ(raw.accelX[0], 0x5555);
+    EXPECT_EQ(raw.accelX[1], 0x7777);
+    EXPECT_EQ(raw.accelY[0], 0x6666);
+    EXPECT_EQ(raw.accelY[1], 0x8888);
+
+    bEnableJvs = 0;
+    RawSwitchType untouched = {};
+    untouched.test = 9;
+    EXPECT_EQ(GetRawSwitch(untouched), 0);
+    EXPECT_EQ(untouched.test, 9);
+    bEnableJvs = 1;
+}
+
+TEST_F(GunPages, MarkOfOnePlayerOrNoneAndNothingWithoutAContext)
+{
+    GunAdjustSaveValueType adjust[2] = {DefaultGunAdjustValue, DefaultGunAdjustValue};
+    exchange();
+    driver.draw.calls.clear();
+    GunMarkTest(adjust, 1);
+    EXPECT_TRUE(cross(kRed).found);
+    EXPECT_FALSE(cross(kBlue).found);
+    driver.draw.calls.clear();
+    GunMarkTest(adjust, 2);
+    GunMarkTest(adjust, -2);
+    EXPECT_TRUE(driver.draw.calls.empty());
+    bEnableJvs = 0;
+    GunMarkTest(adjust, -1);
+    EXPECT_TRUE(driver.draw.calls.empty());
+    bEnableJvs = 1;
+}
+
+}  // namespace

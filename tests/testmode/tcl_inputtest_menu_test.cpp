@@ -279,3 +279,29 @@ TEST_F(OutputTestPage, WithoutAnArcadeContextEveryLampIsOff)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputTestItems, HexFourLineAndTheGuideOnTheLastRowButOne)
+{
+    tcltest::RecordingDraw draw;
+    uint16_t a = 0x7f12, b = 0x00ab;
+    TCL_INPUTTEST_HEX4_2_ITEM hex4("X", &a, &b);
+    EXPECT_EQ(hex4.OnRender(TCL_LOCATOR(3, 4)).y, 5);
+    ASSERT_EQ(draw.calls.size(), 1u);
+    EXPECT_EQ(draw.calls[0].shown, "X         7f12    00ab");
+    EXPECT_EQ(draw.calls[0].colour, TCL_COLOR_WHITE);
+
+    TCL_INPUTTEST_GUIDE_ITEM bottom("GUIDE", 1, 1);
+    TCL_INPUTTEST_GUIDE_ITEM plain("GUIDE", 0, 0);
+    bottom.OnRender(TCL_LOCATOR(0, 5));
+    plain.OnRender(TCL_LOCATOR(0, 5));
+    EXPECT_EQ(draw.calls[1].cell.y, 29);
+    EXPECT_EQ(draw.calls[1].cell.x, 40 - 5 / 2);
+    EXPECT_EQ(draw.calls[2].cell.y, 6);
+    EXPECT_EQ(bottom.GetExitOnDecide(), 1);
+    bottom.SetExitOnDecide(0);
+    EXPECT_EQ(bottom.GetExitOnDecide(), 0);
+}
+
+}  // namespace
