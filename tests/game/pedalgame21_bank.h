@@ -1,11 +1,9 @@
 // Bank 133 of the slot machine (game 21) as the tests write it with the
 // chunk-archive writer: the payout effect at entries 2 and 11 (one trunk
-// whose branches 1002 to 1100, in payout order, start with it) and the lamp
-// effect at 6 and 15 (the effect writer's one-trunk effect), 78 one-node quads at entries 16 to 93 (3-D objects 0 to 77) and the
-// buttons' motions at entries 96 to 114, each running from frame kStart to
-// kEnd. With `placed`, object m is a quad of its own colour standing at
-// quadPlace(m) in front of the machine, so that a drawing test can tell the
-// pieces apart by reading pixels back.
+// whose branches 1002 to 1100, in payout order, start with it), the lamp
+// effect at 6 and 15 (the effect writer's one-trunk effect), 78 one-node
+// quads at entries 16 to 93 (3-D objects 0 to 77) and the buttons' motions
+// at entries 96 to 114, each running from frame kStart to kEnd.
 #pragma once
 
 #include <cstdint>
@@ -24,32 +22,6 @@ constexpr int kLastMotion = 114;
 constexpr float kStart = 5.0f;
 constexpr float kEnd = 45.0f;
 
-// Where object m stands in the placed bank: an 8 x 10 grid in the plane
-// z = 0, 0.5 apart, around the play camera's target height.
-inline NNS_VEC3 quadPlace(int m)
-{
-    return {-1.75f + 0.5f * float(m % 8), 7.5f + 0.5f * float(m / 8), 0.0f};
-}
-
-// A distinct saturated colour per object (the drawing test reads back only
-// a few of them).
-inline NNS_RGBA quadColour(int m)
-{
-    const float r = (m & 1) ? 1.0f : 0.0f;
-    const float g = (m & 2) ? 1.0f : 0.0f;
-    const float b = (m & 4) ? 1.0f : 0.0f;
-    return {r, g, b == 0.0f && r == 0.0f && g == 0.0f ? 0.5f : b, 1.0f};
-}
-
-inline std::vector<uint8_t> placedQuad(int m)
-{
-    const NNS_VEC3 one = {1, 1, 1};
-    hytest::ModelFile f;
-    const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, {{-1, quadPlace(m), {0, 0, 0}, one}}, 1, true, 0.2f, quadColour(m)));
-    return banktest::izChunk("HMDL", f.build());
-}
-
 // Payout branch ids in the order the payout effect holds them.
 constexpr int kPayoutBranches[7] = {1002, 1005, 1010, 1020, 1030, 1050, 1100};
 
@@ -66,14 +38,14 @@ inline ackw::Effect payoutEffect()
     return ackt::OneTrunkEffect(t);
 }
 
-inline bankbuild::BankBuilder bank133(bool placed = false)
+inline bankbuild::BankBuilder bank133()
 {
     bankbuild::BankBuilder b;
     b.raw(2, acrtest::Bytes(ackw::WriteABDA(payoutEffect())));
     b.raw(11, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
     pgteardown::putEffect(b, 6, 15);
     for (int o = 0; o < kModels; o++)
-        b.raw(kFirstModel + o, placed ? placedQuad(o) : motiontest::flatQuadChunk(1.0f, {1, 1, 1, 1}));
+        b.raw(kFirstModel + o, motiontest::flatQuadChunk(1.0f, {1, 1, 1, 1}));
     for (int m = kFirstMotion; m <= kLastMotion; m++)
         b.raw(m, motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_X, 0, {{kStart, 0.0f}, {kEnd, 1.0f}}}}, kStart,
                                          kEnd));

@@ -25,7 +25,7 @@ protected:
         savedRate_ = pFrameRateMgr;
         rate_.frameScale = 1.0f;
         pFrameRateMgr = &rate_;
-        writeBank(false);
+        writeBank();
     }
     void TearDown() override
     {
@@ -38,9 +38,9 @@ protected:
         pFrameRateMgr = savedRate_;
         TeardownTest::TearDown();
     }
-    void writeBank(bool placed)
+    void writeBank()
     {
-        const std::vector<uint8_t> bytes = pg21bank::bank133(placed).build();
+        const std::vector<uint8_t> bytes = pg21bank::bank133().build();
         dir_.write(std::string(DataBankTypeTable[SLOT09_BANK].name) + ".bnk", bytes.data(), bytes.size());
     }
     void setScale(float s) { rate_.frameScale = s; }
