@@ -148,22 +148,29 @@ HyObject3D::~HyObject3D() {
     _freeNodeData();
 }
 
+namespace {
+
+// Frees a block the object owns, if it has one: the heap's free reports a
+// null pointer as an illegal free.
+template <typename T>
+void _freeOwned(T*& block) {
+    if (block != nullptr) {
+        HySystemHeapFree(block);
+        block = nullptr;
+    }
+}
+
+}  // namespace
+
 void HyObject3D::_freeNodeData() {
-    HySystemHeapFree(m_nodeMemory);
-    m_nodeMemory = nullptr;
-    HySystemHeapFree(m_postureA);
-    m_postureA = nullptr;
-    HySystemHeapFree(m_postureB);
-    m_postureB = nullptr;
-    HySystemHeapFree(m_nodeCalc);
-    m_nodeCalc = nullptr;
+    _freeOwned(m_nodeMemory);
+    _freeOwned(m_postureA);
+    _freeOwned(m_postureB);
+    _freeOwned(m_nodeCalc);
     m_ownPliable = nullptr;  // nothing here creates one
-    HySystemHeapFree(m_ownNodeList);
-    m_ownNodeList = nullptr;
-    HySystemHeapFree(m_ownShot);
-    m_ownShot = nullptr;
-    HySystemHeapFree(m_nodeFlagWork);
-    m_nodeFlagWork = nullptr;
+    _freeOwned(m_ownNodeList);
+    _freeOwned(m_ownShot);
+    _freeOwned(m_nodeFlagWork);
     m_draw.matrixShot = nullptr;
     m_draw.nodeList = nullptr;
     m_draw.pliable = nullptr;

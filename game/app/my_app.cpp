@@ -65,8 +65,8 @@ namespace {
 // The file-server devices of the data tree, in the order they are assigned
 // and unassigned.
 const char* const DEVICES[][2] = {
-    {"fsys+", "../fs"}, {"data+", "../fs/test/"}, {"afs+", "../fs/afs/"}, {"shader+", "../fs/shader/"},
-    {"bgm+", "../fs/bgm/"},
+    {"fsys+", APP_DATA_ROOT},           {"data+", APP_DATA_ROOT "/test/"},  {"afs+", APP_DATA_ROOT "/afs/"},
+    {"shader+", APP_DATA_ROOT "/shader/"}, {"bgm+", APP_DATA_ROOT "/bgm/"},
 };
 
 const tagFRAMERATE_CONFIG FRAMERATE_START = {0, 1, 5, 20, 5};

@@ -1,5 +1,8 @@
 #include "game/app/startup.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <cstring>
@@ -166,9 +169,23 @@ int SelectScreenRowFromDipsw(uint8_t dipswAtStart) {
     return row;
 }
 
+void AppReportDataRoot() {
+    char folder[PATH_MAX];
+    char tree[PATH_MAX];
+    if (getcwd(folder, sizeof(folder)) == nullptr) {
+        std::strcpy(folder, ".");
+    }
+    if (realpath(APP_DATA_ROOT, tree) == nullptr) {
+        IzErrorPrint("no data tree at %s/" APP_DATA_ROOT ": the game runs without its data.", folder);
+        return;
+    }
+    IzPrint("data root: %s (" APP_DATA_ROOT " of %s)\n", tree, folder);
+}
+
 void SetFlushToZero() { _mm_setcsr(_mm_getcsr() | 0x8000); }
 
 int TarqMain(int argc, char** argv) {
+    AppReportDataRoot();
     if (AppCall("SetFlushToZero")) {
         SetFlushToZero();
     }

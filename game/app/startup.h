@@ -46,6 +46,14 @@ int SetHySystemConfigure(HySystemConfigure* config, int width, int height);
 // returns it.
 int SelectScreenRowFromDipsw(uint8_t dipswAtStart);
 
+// The data tree, relative to the working folder: the file server's devices
+// and the shader sources lie below it.
+#define APP_DATA_ROOT "../fs"
+
+// Says on the log which folder the data tree is from the working folder; an
+// error line when there is none, since the game then runs without its data.
+void AppReportDataRoot();
+
 // Sets the flush-to-zero bit of the SSE control register: denormal results
 // become zero for the rest of the run.
 void SetFlushToZero();

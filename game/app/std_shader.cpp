@@ -312,7 +312,7 @@ int NNInitStandardShader() {
     HyNnSetBuildShaderSynchMode(1);
     HyNnSetUsePreCompiledShader(0);
     HyNnSetBuildShaderCgc(0);
-    HyNnSetCgcFileName("../fs/shader", "../fs/compiled", "nnstdshader", ".vert", ".frag");
+    HyNnSetCgcFileName(APP_DATA_ROOT "/shader", APP_DATA_ROOT "/compiled", "nnstdshader", ".vert", ".frag");
 
     StdShaderText vertex, fragment;
     const bool loaded = _readStdShaderPair(&vertex, &fragment, true);
@@ -463,7 +463,7 @@ int InitDivedarud() {
     if (gpDivedarudBuff) {
         return 1;
     }
-    nnuCustomShaderSetFilePath("../fs/shader/");
+    nnuCustomShaderSetFilePath(APP_DATA_ROOT "/shader/");
     gpDivedarudBuff = IzHeapAlloc(DIVEDARUD_BUFF_SIZE, HEAP_TAG);
     if (gpDivedarudBuff == nullptr) {
         IzErrorPrint("InitDivedarud: no memory for the scene kit's %u bytes.", DIVEDARUD_BUFF_SIZE);

@@ -46,4 +46,6 @@ std::string sourceDir() { return ARCADE_SOURCE_DIR; }
 
 std::string testDataDir() { return ARCADE_TEST_DATA_DIR; }
 
+std::string buildDir() { return ARCADE_BUILD_DIR; }
+
 }  // namespace testenv

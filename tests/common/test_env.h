@@ -30,10 +30,12 @@ bool readFile(const std::string& path, std::string* out);
 // The X display the test command provides ($DISPLAY); empty when none.
 std::string displayName();
 
-// The checkout's root folder and the tests' own folder. Kept out of the test
+// The checkout's root folder, the tests' own folder and the build folder. Kept out of the test
 // programs' compile lines so their objects do not depend on where the
 // checkout lies (a second clone then compiles from the cache).
 std::string sourceDir();
 std::string testDataDir();
+// The build folder the test programs belong to (its bin/ holds the game).
+std::string buildDir();
 
 }  // namespace testenv

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "graphics/hy_model.h"
 #include "graphics/hy_object3d.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/kf_varn/kf_vector.h"
+#include "system/iz_heapcore.h"
 #include "tests/graphics/hy_object_manager_fixture.h"
 #include "tests/graphics/nn_model_file.h"
 
@@ -229,6 +231,32 @@ TEST_F(Object3DTest, SetNodeHideOnABadNodeReportsCode108) {
     EXPECT_EQ(o->SetNodeHide(1, 0), 1);
     ASSERT_EQ(o->_calculateNodeMatrix(), 1);
     EXPECT_EQ(o->GetNodeMemory()->nodeFlags[1] & HY_OBJECT3D_NODE_HIDE, 0);
+}
+
+// Messages of the block heap while a test listens.
+std::vector<std::string>& heapMessages() {
+    static std::vector<std::string> said;
+    return said;
+}
+
+TEST_F(Object3DTest, DestroyingFreesOnlyTheBlocksTheObjectHolds) {
+    // Without a model, with a model never drawn, and with node data made.
+    HyObject3D* bare = new HyObject3D();
+    HyObject3D* undrawn = new HyObject3D(model_);
+    HyObject3D* drawn = new HyObject3D(model_, a_);
+    ASSERT_EQ(drawn->SetNodeHide(1, 1), 1);
+    ASSERT_EQ(drawn->_calculateNodeMatrix(), 1);
+    heapMessages().clear();
+    const IzHeapMessageFunc before =
+        _izHeapSetMessageChannel([](const char* fmt, uint32_t) { heapMessages().push_back(fmt); });
+    for (HyObject3D* o : {bare, undrawn, drawn}) {
+        o->Destroy();
+    }
+    _hyObjectManagerServer();
+    _izHeapSetMessageChannel(before);
+    // A free of null is an illegal free to the system's heap and a notice to
+    // a heap area: neither may be said.
+    EXPECT_TRUE(heapMessages().empty()) << heapMessages().size() << " messages, the first: " << heapMessages().front();
 }
 
 TEST(Object3DNodeCalculate, EachTypeGivesItsMatrix) {

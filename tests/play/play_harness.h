@@ -23,44 +23,17 @@
 #include "tests/common/test_env.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
+#include "tools/make_fs/photo.h"
 
 namespace playrun {
 
 namespace fs = std::filesystem;
 
-// The back buffer's pixels, RGB, bottom row first.
-inline std::vector<uint8_t> ReadBack(int w, int h) {
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-}
-
-// Writes the back buffer as a binary PPM (rows top first).
-inline void SaveFrame(const std::string& path, int w, int h) {
-    const std::vector<uint8_t> rgb = ReadBack(w, h);
-    std::ofstream f(path, std::ios::binary);
-    f << "P6\n" << w << " " << h << "\n255\n";
-    for (int y = h - 1; y >= 0; y--) {
-        f.write(reinterpret_cast<const char*>(rgb.data() + size_t(y) * w * 3), std::streamsize(w) * 3);
-    }
-}
+// Photographs of the back buffer, as the scripted plays take them.
+inline void SaveFrame(const std::string& path, int w, int h) { photo::Save(path, w, h); }
 
 // How many distinct colours the back buffer shows (a blank frame shows one).
-inline int ColourCount(int w, int h) {
-    const std::vector<uint8_t> rgb = ReadBack(w, h);
-    std::vector<bool> seen(1 << 15, false);
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const unsigned key = unsigned(rgb[i] >> 3) << 10 | unsigned(rgb[i + 1] >> 3) << 5 | unsigned(rgb[i + 2] >> 3);
-        if (!seen[key]) {
-            seen[key] = true;
-            n++;
-        }
-    }
-    return n;
-}
+inline int ColourCount(int w, int h) { return photo::ColourCount(photo::ReadBack(w, h)); }
 
 // The game's log: the start-up restarts the error system (which drops any
 // capture installed before it), so a run installs CollectLog once its

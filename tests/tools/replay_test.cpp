@@ -29,7 +29,8 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         "press subweapon 1\n"
         "aim 2 10 250\n"
         "wait state 7\n"
-        "+60 quit\n");
+        "+60 quit\n"
+        "+5 photo Route_select-2\n");
     ASSERT_TRUE(s.errors.empty()) << s.errors.front();
     struct Want {
         int delay;
@@ -47,6 +48,7 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         {0, Op::Aim, 1, 10, 250, 9},
         {0, Op::WaitState, 0, 7, 0, 10},
         {60, Op::Quit, 0, 0, 0, 11},
+        {5, Op::Photo, 0, 0, 0, 12},
     };
     ASSERT_EQ(s.steps.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); i++) {
@@ -58,17 +60,19 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         EXPECT_EQ(s.steps[i].b, want[i].b);
         EXPECT_EQ(s.steps[i].line, want[i].line);
     }
+    EXPECT_EQ(s.steps.back().name, "Route_select-2");
 }
 
 TEST(ReplayScript, EachBadLineIsReportedWithItsNumberAndLeftOut) {
-    const char* bad[] = {
+    const std::string bad[] = {
         "+x coin 1",        "+-3 coin 1",       "+5",           "wait mode nowhere", "wait mode title 0",
         "wait state -1",    "wait frames 3",    "coin 3",       "coin 1 0",          "coin 1 100",
         "press jump 1",     "press start 3",    "release start", "aim 1 256 0",      "aim 3 1 1",
-        "aim 1 -1 0",       "quit now",         "shoot 1 2 3",
+        "aim 1 -1 0",       "quit now",         "shoot 1 2 3",  "photo",             "photo a b",
+        "photo ../a",       "photo /tmp/a",     "photo a.ppm",  "photo " + std::string(65, 'a'),
     };
-    for (const char* line : bad) {
-        const replay::Script s = replay::ParseScript(std::string("coin 1\n") + line + "\nquit\n");
+    for (const std::string& line : bad) {
+        const replay::Script s = replay::ParseScript("coin 1\n" + line + "\nquit\n");
         ASSERT_EQ(s.errors.size(), 1u) << line;
         EXPECT_EQ(s.errors[0].rfind("line 2: ", 0), 0u) << s.errors[0];
         EXPECT_EQ(s.steps.size(), 2u) << line;
@@ -171,6 +175,23 @@ TEST_F(ReplayPlayerTest, StepsDueInOneFrameRunTogetherAndStatesAreWaitedFor) {
     EXPECT_TRUE(p.QuitRequested());
     p.Frame(at(MODE_GAME, 5));
     EXPECT_EQ(board_.Node(0).CoinCount(1), 0) << "nothing runs after quit";
+}
+
+TEST_F(ReplayPlayerTest, PhotographsAreAskedForInTheFrameTheirStepsRunAndTakenOnce) {
+    replay::Player p = make(
+        "wait mode title\n"
+        "photo first\n"
+        "photo second\n"
+        "+2 photo third\n");
+    p.Frame(at(MODE_ADVERTISE));
+    EXPECT_TRUE(p.TakePhotos().empty());
+    p.Frame(at(MODE_TITLE));
+    EXPECT_EQ(p.TakePhotos(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(p.TakePhotos().empty()) << "taken once";
+    p.Frame(at(MODE_TITLE));
+    EXPECT_TRUE(p.TakePhotos().empty());
+    p.Frame(at(MODE_TITLE));
+    EXPECT_EQ(p.TakePhotos(), std::vector<std::string>{"third"});
 }
 
 TEST_F(ReplayPlayerTest, AimPutsTheGunWhereTheGamesAdjustmentReadsTheWantedUnits) {

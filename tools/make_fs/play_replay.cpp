@@ -3,7 +3,8 @@
 // Starts as the game program does (system services, the simulated I/O
 // board, the game's start-up) and feeds the script's steps through the board
 // frame by frame; a "quit" step ends the game, otherwise it runs on after the
-// script for a person to watch.
+// script for a person to watch. Photographs the script asks for go to the
+// working folder.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "system/iz_error.h"
 #include "system/varn/iz_timer.h"
 #include "tools/make_fs/fs_manifest.h"
+#include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
 
@@ -42,6 +44,15 @@ public:
             if (player_.NextStep() != before) {
                 std::fprintf(stderr, "replay: frame %d, mode %s, %zu of the script's steps done\n", player_.Frames(),
                              replay::ModeName(view.mode), player_.NextStep());
+            }
+            for (const std::string& name : player_.TakePhotos()) {
+                const std::string file = name + ".ppm";
+                if (myapp && photo::Save(file, myapp->_width, myapp->_height)) {
+                    std::fprintf(stderr, "replay: frame %d, photograph %s\n", player_.Frames(), file.c_str());
+                } else {
+                    std::fprintf(stderr, "replay: frame %d, cannot write the photograph %s\n", player_.Frames(),
+                                 file.c_str());
+                }
             }
             if (player_.QuitRequested() && myapp) {
                 myapp->_bQuit = 1;

@@ -1,6 +1,7 @@
 #include "tools/make_fs/replay.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -140,6 +141,16 @@ Script ParseScript(const std::string& text) {
                 continue;
             }
             step.player = player - 1;
+        } else if (op == "photo" && args.size() == 1) {
+            step.op = Op::Photo;
+            step.name = args[0];
+            const bool plain = step.name.size() <= 64 && std::all_of(step.name.begin(), step.name.end(), [](char c) {
+                                   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+                               });
+            if (!plain) {
+                fail("photo wants a name of letters, digits, '-' and '_'");
+                continue;
+            }
         } else if (op == "quit" && args.empty()) {
             step.op = Op::Quit;
         } else {
@@ -218,6 +229,9 @@ void Player::run(const Step& step) {
         node.SetGun(step.player, rx, ry);
         break;
     }
+    case Op::Photo:
+        photos_.push_back(step.name);
+        break;
     case Op::Quit:
         quit_ = true;
         break;

@@ -12,6 +12,8 @@
 //     press <button> <player>     start, trigger, subweapon, offscreen, pedal, service
 //     release <button> <player>
 //     aim <player> <x> <y>        the gun at x, y in gun units (0 to 255 across the screen)
+//     photo <name>                a photograph of this frame, <name>.ppm in the working folder
+//                                 (letters, digits, '-' and '_')
 //     quit                        ends the play
 // Mode names: power-on, advertise, title, rating, rating-go, tutorial, demo,
 // ranking, game, warning, logo, io-error.
@@ -25,7 +27,7 @@ class VhJvsChain;
 
 namespace replay {
 
-enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, Quit };
+enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, Photo, Quit };
 
 struct Step {
     int delay = 0;  // frames after the previous step
@@ -34,6 +36,7 @@ struct Step {
     int a = 0;       // mode, state, coin count, button mask or gun x
     int b = 0;       // visit number, switch byte or gun y
     int line = 0;
+    std::string name;  // a photograph's name
 };
 
 struct Script {
@@ -66,6 +69,13 @@ public:
 
     bool Finished() const { return next_ >= script_.steps.size(); }
     bool QuitRequested() const { return quit_; }
+    // The names of the photographs the steps of the last frame asked for;
+    // the list is emptied.
+    std::vector<std::string> TakePhotos() {
+        std::vector<std::string> taken;
+        taken.swap(photos_);
+        return taken;
+    }
     size_t NextStep() const { return next_; }
     int Frames() const { return frame_; }
 
@@ -81,6 +91,7 @@ private:
     int lastMode_ = -1;
     std::vector<int> visits_ = std::vector<int>(16, 0);
     bool quit_ = false;
+    std::vector<std::string> photos_;
 };
 
 }  // namespace replay

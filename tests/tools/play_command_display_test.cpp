@@ -1,0 +1,128 @@
+// The play command itself (tools/play --replay) on the build these tests
+// belong to: it writes or keeps the checkout's data tree, runs the game
+// program from a folder whose "../fs" is that tree, and plays a short
+// script through the boot, the warning and the logo to the first advertise
+// screen. The run's log names the data root and holds no error line; a bank,
+// a shader, a movie or a sound archive that is not found fails the test.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_env.h"
+#include "tools/make_fs/photo.h"
+
+namespace {
+
+// A binary PPM as photo::Save writes it; false when it is not one.
+bool readPpm(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
+    std::ifstream f(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    if (!(f >> magic >> *w >> *h >> max) || magic != "P6" || max != 255 || *w <= 0 || *h <= 0) {
+        return false;
+    }
+    f.get();
+    rgb->resize(size_t(*w) * size_t(*h) * 3);
+    return bool(f.read(reinterpret_cast<char*>(rgb->data()), std::streamsize(rgb->size())));
+}
+
+std::string realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : "";
+}
+
+// The lines of the log at error level (an address field, then '/' or a tag)
+// that are no progress report. The engine prints some progress through the
+// error print: the file server's device assignments, the shader sources'
+// sizes, the mode controller's mode changes, the frame buffer's set-up, the
+// common textures' release and the sound channels' volumes. A shader size of
+// 0 is a shader that was not found.
+std::string errorLines(const std::string& log) {
+    static const std::regex errorLevel("^[0-9A-Fa-f]{8}(/|\\([^)]*\\)/)(.*)$");
+    static const std::regex progress[] = {
+        std::regex("(un)?assigned: [A-Z]+ as .*"),
+        std::regex("STDSHADER SIZE [1-9][0-9]*"),
+        std::regex("SHADER_SIZE \\S+\\.vert:0x0*[1-9a-f][0-9a-f]*  \\S+\\.frag:0x0*[1-9a-f][0-9a-f]*"),
+        std::regex("=== \\[[0-9]+\\]\\([0-9]+:[0-9]{2}:[0-9]{2}\\) ==="),
+        std::regex("Buffer::Create Texture"),
+        std::regex("bufferini [0-9]+, [0-9]+ : [0-9]+, [0-9]+ ?"),
+        std::regex("CommonTexDelete [0-9]+ [0-9]+"),
+        std::regex("[0-9]+: vol = [0-9]+"),
+    };
+    std::istringstream lines(log);
+    std::string errors;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, errorLevel)) {
+            continue;
+        }
+        const std::string message = m[2].str();
+        bool known = false;
+        for (const std::regex& r : progress) {
+            known = known || std::regex_match(message, r);
+        }
+        if (!known) {
+            errors += line + "\n";
+        }
+    }
+    return errors;
+}
+
+TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithACleanLog) {
+    ASSERT_FALSE(testenv::displayName().empty());
+    const std::string source = testenv::sourceDir();
+    const std::string build = testenv::buildDir();
+    const std::string run = build + "/play/run";
+    std::remove((run + "/advertise.ppm").c_str());
+    testenv::TempDir dir;
+    const std::string logFile = dir.file("play.log");
+    // The build is made: the command runs its programs without building. A
+    // run that never reaches the script's end (a game without its data
+    // waits on its first movie for ever) is ended by SIGINT after fifteen
+    // minutes, through the game's own shut-down.
+    const std::string command = "ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
+                                "/tools/play' --replay '" + source + "/tests/tools/first_advertise.replay' >'" +
+                                logFile + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::string log;
+    ASSERT_TRUE(testenv::readFile(logFile, &log));
+    const std::string tail = log.size() > 6000 ? log.substr(log.size() - 6000) : log;
+    ASSERT_TRUE(WIFEXITED(status)) << tail;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << tail;
+
+    // The game's first lines name the data root: the checkout's tree.
+    const std::string root = realPath(source + "/fs");
+    ASSERT_FALSE(root.empty());
+    EXPECT_NE(log.find("data root: " + root + " (../fs of " + realPath(run) + ")"), std::string::npos)
+        << log.substr(0, 2000);
+
+    // The script ran to its end: the photograph, then the quit.
+    EXPECT_NE(log.find("photograph advertise.ppm"), std::string::npos) << tail;
+    EXPECT_NE(log.find("4 of the script's steps done"), std::string::npos) << tail;
+
+    // Everything the boot and the attract screens read was found, and the
+    // shut-down freed nothing twice or null: no error line at all.
+    for (const char* missing : {"cannot read", "couldn't init databank", "cannot be loaded", "is failed",
+                                "no data tree", "Illegal free call"}) {
+        EXPECT_EQ(log.find(missing), std::string::npos) << missing;
+    }
+    EXPECT_EQ(errorLines(log), "");
+
+    // The photograph shows the screen's labelled placeholders, not black.
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(readPpm(run + "/advertise.ppm", &w, &h, &rgb));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_GE(photo::ColourCount(rgb), 3);
+}
+
+}  // namespace

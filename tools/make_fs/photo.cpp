@@ -1,0 +1,40 @@
+#include "tools/make_fs/photo.h"
+
+#include <GL/gl.h>
+
+#include <fstream>
+
+namespace photo {
+
+std::vector<uint8_t> ReadBack(int w, int h) {
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+bool Save(const std::string& path, int w, int h) {
+    const std::vector<uint8_t> rgb = ReadBack(w, h);
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << w << " " << h << "\n255\n";
+    for (int y = h - 1; y >= 0; y--) {
+        f.write(reinterpret_cast<const char*>(rgb.data() + size_t(y) * size_t(w) * 3), std::streamsize(w) * 3);
+    }
+    return bool(f.flush());
+}
+
+int ColourCount(const std::vector<uint8_t>& rgb) {
+    std::vector<bool> seen(1 << 15, false);
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const unsigned key = unsigned(rgb[i] >> 3) << 10 | unsigned(rgb[i + 1] >> 3) << 5 | unsigned(rgb[i + 2] >> 3);
+        if (!seen[key]) {
+            seen[key] = true;
+            n++;
+        }
+    }
+    return n;
+}
+
+}  // namespace photo

@@ -1,0 +1,22 @@
+// Photographs of the game's back buffer, as the scripted plays and the play
+// tests take them: binary PPM files, and a count of the colours shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace photo {
+
+// The back buffer's pixels, RGB, bottom row first.
+std::vector<uint8_t> ReadBack(int w, int h);
+
+// Writes the back buffer as a binary PPM (rows top first); false when the
+// file cannot be written.
+bool Save(const std::string& path, int w, int h);
+
+// How many distinct colours (5 bits a channel) RGB pixels show: a blank
+// frame shows one, a label on its ground at least three.
+int ColourCount(const std::vector<uint8_t>& rgb);
+
+}  // namespace photo
