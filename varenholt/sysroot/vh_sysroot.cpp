@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
 #include <net/if.h>
+#include <net/if_arp.h>
 #include <net/route.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -21,6 +24,8 @@ static std::map<std::string, VhNetInterface> s_nics;
 static std::vector<VhNetRequest> s_netLog;
 static std::map<unsigned long, int> s_netFail;
 static int s_nextSocket = 1;
+static std::map<int, std::vector<std::string>> s_pipes;
+static int s_nextPipe = 1;
 static time_t s_clockOffset;
 static bool s_clockHeld;
 static time_t s_clockHeldAt;
@@ -336,13 +341,82 @@ int vhNetIoctl(int handle, unsigned long request, void* argument)
     case SIOCGIFNETMASK: _vhNetSetAddress(&req->ifr_netmask, nic.mask); return 0;
     case SIOCSIFNETMASK: nic.mask = record.value; return 0;
     case SIOCSIFBRDADDR: nic.broadcast = record.value; return 0;
+    case SIOCGIFHWADDR:
+        memset(&req->ifr_hwaddr, 0, sizeof req->ifr_hwaddr);
+        req->ifr_hwaddr.sa_family = ARPHRD_ETHER;
+        memcpy(req->ifr_hwaddr.sa_data, nic.hardware, sizeof nic.hardware);
+        return 0;
+    case SIOCETHTOOL: {
+        struct ethtool_value* value = reinterpret_cast<struct ethtool_value*>(req->ifr_data);
+        if (!value || value->cmd != ETHTOOL_GLINK) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        value->data = nic.link ? 1 : 0;
+        return 0;
+    }
     default: errno = EINVAL; return -1;
     }
+}
+
+int vhSysPipeOpen(const char* const* argv)
+{
+    std::vector<std::string> args = _vhSysArgs(argv);
+    if (args.empty() || args[0].empty() || args[0].find('/') != std::string::npos) {
+        errno = ENOENT;
+        return -1;
+    }
+    _vhSysRecord(args);
+    if (access((vhSysRoot() + "/.tools/" + args[0]).c_str(), F_OK) != 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::lock_guard<std::mutex> hold(s_lock);
+    int handle = s_nextPipe++;
+    s_pipes[handle] = args;
+    return handle;
+}
+
+int vhSysPipeClose(int handle)
+{
+    std::vector<std::string> args;
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        auto it = s_pipes.find(handle);
+        if (it == s_pipes.end()) {
+            errno = EBADF;
+            return -1;
+        }
+        args = it->second;
+        s_pipes.erase(it);
+    }
+    FILE* f = fopen((vhSysRoot() + "/.tools/" + args[0] + ".status").c_str(), "r");
+    if (!f)
+        return 0;
+    int status = 0;
+    char line[512];
+    while (fgets(line, sizeof line, f)) {
+        char word[256];
+        int value;
+        if (sscanf(line, "%255s %d", word, &value) == 2 && (args.back() == word || strcmp(word, "*") == 0)) {
+            status = value;
+            break;
+        }
+    }
+    fclose(f);
+    return status;
+}
+
+int vhSysPipeCount()
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    return (int)s_pipes.size();
 }
 
 void vhSysReset()
 {
     std::lock_guard<std::mutex> hold(s_lock);
+    s_pipes.clear();
     s_processLog.clear();
     s_hook = nullptr;
     s_nics.clear();

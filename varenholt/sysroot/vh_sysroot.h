@@ -66,6 +66,8 @@ struct VhNetInterface {
     uint32_t address;   // network byte order
     uint32_t mask;
     uint32_t broadcast;
+    int link = 1;              // the cable's link state, as ETHTOOL_GLINK reports it
+    uint8_t hardware[6] = {};  // the MAC address SIOCGIFHWADDR reports
 };
 void vhNetSetInterface(const VhNetInterface& nic);
 // The interface as it stands; false when unknown.
@@ -92,9 +94,22 @@ int vhNetSocket();
 int vhNetClose(int handle);
 // The interface requests SIOCGIFFLAGS, SIOCSIFFLAGS, SIOCGIFADDR,
 // SIOCSIFADDR, SIOCGIFNETMASK, SIOCSIFNETMASK, SIOCSIFBRDADDR (struct ifreq)
-// and the route requests SIOCADDRT and SIOCDELRT (struct rtentry): 0, or -1
-// with errno (ENODEV for an unknown interface).
+// SIOCGIFHWADDR, SIOCETHTOOL with ETHTOOL_GLINK (struct ethtool_value behind
+// ifr_data) and the route requests SIOCADDRT and SIOCDELRT (struct rtentry):
+// 0, or -1 with errno (ENODEV for an unknown interface).
 int vhNetIoctl(int handle, unsigned long request, void* argument);
+
+// A tool started with its output on a read pipe (as popen does), from an
+// argument vector: recorded, and answered when the pipe is closed. A handle
+// above 0, or -1 with ENOENT when the fixture file ".tools/<name>" is not
+// there.
+int vhSysPipeOpen(const char* const* argv);
+// Closes the pipe, waiting for the tool: its exit status, given by the first
+// line "<word> <status>" of ".tools/<name>.status" whose word is the last
+// argument or "*" (0 without such a line); -1 for a handle not open.
+int vhSysPipeClose(int handle);
+// The pipes open now.
+int vhSysPipeCount();
 
 // Logs, interfaces, failures, hook and clock setting cleared; the root kept.
 void vhSysReset();
