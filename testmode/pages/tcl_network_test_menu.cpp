@@ -235,9 +235,9 @@ void TCL_NETWORK_TEST_MENU::_StepDhcp()
         else
             m_gateway = good ? 0 : htonl(1);
     }
-    m_step = 2;
     _SetProgress();
     _tclResult(m_loopback, R_CHECK);
+    m_step = 2;
     InitPing();
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <net/if.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ struct TestClock {
 };
 
 class NetworkPageTest : public testenv::PlatformTest {
-protected:
+public:
     void SetUp() override
     {
         testenv::PlatformTest::SetUp();
