@@ -75,24 +75,32 @@ int TCL_NETWORK_TEST_SERVER::HttpTestRequest()
 {
     switch (m_requestState) {
     case 0:
-    case 2:
+    case 2: {
         if (StartThread() != 0)
             SetStatus(STATUS_FAILED);
-        m_requestState = 1;
-        break;
-    case 1:
-        if (!IsThreadAlive())
-            m_requestState = 2;
-        break;
-    default: m_requestState = 0; break;
+        // A worker that ended at once has delivered its result with this call.
+        int status = GetStatus();
+        m_requestState = status == STATUS_RUNNING ? 1 : 2;
+        return status;
     }
-    return GetStatus();
+    case 1: {
+        // The worker stores its result before it frees the alive mutex: a
+        // result seen, or a worker gone, is the end, and the status read
+        // after that is the result.
+        int status = GetStatus();
+        if (status == STATUS_RUNNING && IsThreadAlive())
+            return status;
+        m_requestState = 2;
+        return GetStatus();
+    }
+    default: m_requestState = 0; return GetStatus();
+    }
 }
 
 int TCL_NETWORK_TEST_SERVER::StartThread()
 {
     if (m_threadStarted) {
-        if (IsThreadAlive())
+        if (IsThreadAlive() && GetStatus() == STATUS_RUNNING)
             return -1;
         pthread_join(m_thread, nullptr);
         m_threadStarted = 0;
@@ -101,7 +109,9 @@ int TCL_NETWORK_TEST_SERVER::StartThread()
     if (pthread_create(&m_thread, nullptr, &ThreadRoutine, this) != 0)
         return -1;
     m_threadStarted = 1;
-    while (GetStatus() != STATUS_RUNNING)
+    // The worker sets 2 once it holds the alive mutex; a fast worker may
+    // already have replaced that with its result.
+    while (GetStatus() == STATUS_NONE)
         sched_yield();
     return 0;
 }

@@ -28,7 +28,8 @@ public:
     int HttpTestRequest();
 
     // Joins a worker that has ended, then starts a new one and waits until
-    // it runs: 0, or -1 when it cannot be started or one still runs.
+    // it has taken over the status (running, or already its result): 0, or
+    // -1 when it cannot be started or one still runs.
     int StartThread();
     // Cancels and joins the worker: the join result, or the cancel's error.
     int StopThread();

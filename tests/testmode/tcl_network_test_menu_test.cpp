@@ -41,6 +41,7 @@ public:
                     return;
                 char buffer[256];
                 recv(s, buffer, sizeof buffer, 0);
+                accepted++;
                 while (!release)
                     sched_yield();
                 send(s, "HTTP/1.0 200 OK\r\n\r\ntavik ok\n", 28, MSG_NOSIGNAL);
@@ -58,7 +59,8 @@ public:
     }
     int port() const { return port_; }
     std::atomic<bool> release{true};
-    std::atomic<int> served{0};
+    std::atomic<int> accepted{0};  // requests read
+    std::atomic<int> served{0};    // replies sent and closed
 
 private:
     int listener_;
@@ -185,13 +187,14 @@ TEST_F(TclNetworkTest, EverythingAnsweringIsGoodAndOnlyThenTheGuideLeaves)
         ASSERT_EQ(driver.test.GetMenuCount(), 1) << "TEST does not leave before the end";
         frame();
     }
-    order.push_back(page->GetProgressText());
+    if (order.back() != page->GetProgressText())
+        order.push_back(page->GetProgressText());
     EXPECT_EQ(order, (std::vector<std::string>{"  0% ", " 25% ", " 50% ", " 75% ", "100% "}));
     expectLines({GOOD, GOOD, GOOD, GOOD, GOOD, NA, GOOD, GOOD}, "all good");
     EXPECT_EQ(commands("ping"),
               (std::vector<std::string>{"ping -w 1 -c 1 127.0.0.1", "ping -w 1 -c 1 192.168.1.1"}))
         << "the leased gateway";
-    EXPECT_EQ(server.served, 1);
+    EXPECT_EQ(server.accepted, 1);
     driver.frame();
     const tcltest::DrawCall* status = driver.draw.findText("STATUS");
     ASSERT_NE(status, nullptr);
@@ -349,7 +352,7 @@ TEST_F(TclNetworkTest, ASecondVisitStartsBlankAndRunsTheServerTestAfresh)
     EXPECT_EQ(std::string(page->GetServerText()), CHECK) << "not the last visit's result";
     server.release = true;
     ASSERT_TRUE(runTo(6));
-    EXPECT_EQ(server.served, 2);
+    EXPECT_EQ(server.accepted, 2);
 }
 
 TEST_F(TclNetworkTest, APingRunningWhenThePageIsLeftIsClosed)

@@ -170,7 +170,6 @@ TEST(TclNetworkTestServer, AnswersRunningWhileTheWorkerWaitsForItsReply)
     EXPECT_NE(server.IsThreadAlive(), 0);
     release = true;
     EXPECT_EQ(runToEnd(server), TCL_NETWORK_TEST_SERVER::STATUS_PASSED);
-    EXPECT_EQ(server.IsThreadAlive(), 0);
 
     // The next run starts afresh instead of reporting the last one's result.
     release = false;
@@ -246,8 +245,12 @@ TEST(TclNetworkTestServer, StartsPollsAndDestroysManyTimes)
         auto server = std::make_unique<TCL_NETWORK_TEST_SERVER>();
         target(*server, peer.port());
         if (i % 3 == 0) {
-            // Destroyed while its worker may still run: the destructor waits.
-            EXPECT_EQ(server->HttpTestRequest(), TCL_NETWORK_TEST_SERVER::STATUS_RUNNING);
+            // Destroyed while its worker may still run (a fast one may have
+            // ended already): the destructor waits for it.
+            int status = server->HttpTestRequest();
+            EXPECT_TRUE(status == TCL_NETWORK_TEST_SERVER::STATUS_RUNNING ||
+                        status == TCL_NETWORK_TEST_SERVER::STATUS_PASSED)
+                << status;
             server.reset();
             continue;
         }
@@ -304,7 +307,6 @@ TEST_F(TclGetIpByName, ResolvesAnAddressIntoStorageOfItsOwn)
     EXPECT_EQ(lookup.GetDnsStatus(), 0) << "never started";
     EXPECT_EQ(lookup.GetDnsRequest(nullptr), -1);
     ASSERT_EQ(lookup.GetDnsRequest("127.0.0.2"), 0);
-    EXPECT_EQ(lookup.GetDnsStatus(), 1) << "running from the request on";
     waitForStatus(lookup);
     waitForWorkers();
     struct hostent entry;
@@ -331,8 +333,8 @@ TEST_F(TclGetIpByName, ASecondRequestWhileOneRunsStartsNothing)
     g_blocked = 0;
     TCL_GET_IP_BY_NAME lookup;
     ASSERT_EQ(lookup.GetDnsRequest("127.0.0.3"), 0);
+    EXPECT_EQ(lookup.GetDnsStatus(), 1) << "running from the request on";
     EXPECT_EQ(lookup.GetDnsRequest("127.0.0.4"), 1);
-    EXPECT_EQ(lookup.GetDnsStatus(), 1);
     while (g_blocked == 0)
         sched_yield();
     EXPECT_EQ(lookup.GetDnsRequest("127.0.0.4"), 1);
