@@ -85,6 +85,22 @@ TEST_F(TclNetworkSetting, TheTypeStaysUnlessTestIsPressedOnTheToggle)
     }
 }
 
+TEST_F(TclNetworkSetting, OnlyWithTheBaseboardModuleDoesEnteringForgetAnEarlierChange)
+{
+    for (bool module : {true, false}) {
+        if (!module)
+            remove("/proc/modules");
+        makeData();
+        TCL_NETWORK_SETTING_MENU page;
+        enter(&page);
+        page.SetCursor(0);
+        driver.press(TCL_RAW_TEST);
+        EXPECT_TRUE(has(leave(), "save setting"));
+        enter(&page);
+        EXPECT_EQ(has(leave(), "save setting"), !module) << "the changed flag kept without the module";
+    }
+}
+
 TEST_F(TclNetworkSetting, ExtendedIsNeverShownAndDebugOnlyWithEth1)
 {
     makeData();
