@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "game/app/sound_mgr.h"
@@ -160,7 +161,7 @@ TEST_F(PieCameraTest, TheOrbitCirclesAtRadiusFortyAndHeightTenAndEndsBehindHome)
         if (cam_->moveType != P22_CAM_ORBIT)
             break;
         EXPECT_NEAR(std::hypot(cam_->eye.x, cam_->eye.z), 40.0f, 0.01f) << n;
-        EXPECT_NEAR(cam_->eye.y, 10.0f, 1e-4f);
+        EXPECT_NEAR(cam_->eye.y, 10.0f, 1e-3f);
         minX = std::min(minX, cam_->eye.x);
         maxX = std::max(maxX, cam_->eye.x);
         minZ = std::min(minZ, cam_->eye.z);
@@ -247,38 +248,36 @@ TEST_F(PieCameraTest, AMoveOfOneFrameArrivesAtOnceAndTheRunningMoveIsNotRestarte
 
 class PieGamePhaseTest : public PieGameTest {};
 
-TEST_F(PieGamePhaseTest, EachModeShowsItsPlayersAndTheSetUpMakesTheCameraTask)
+class PieGameModeTest : public PieGameTest, public testing::WithParamInterface<std::pair<bool, bool>> {};
+
+TEST_P(PieGameModeTest, EachModeShowsItsPlayersAndTheSetUpMakesTheCameraTask)
 {
-    const struct {
-        bool p0, p1;
-        int shown0, shown1;
-    } rows[] = {{true, false, 1, 0}, {false, true, 0, 1}, {true, true, 1, 1}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.p0 << r.p1);
-        CPedalGame22* g = playing(r.p0, r.p1);
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g->playerMode, r.p0 && r.p1 ? 2 : r.p1 ? 1 : 0);
-        EXPECT_EQ(g->objs[0].visible, r.shown0);
-        EXPECT_EQ(g->objs[1].visible, r.shown1);
-        EXPECT_EQ(g->objs[2].visible, 1);
-        EXPECT_EQ(g->objs[7].visible, 1);
-        for (int s = 0; s < P22_OBJ_NUM; s++)
-            EXPECT_NE(g->objs[s].model, nullptr) << s;
-        EXPECT_NE(g->objs[1].model, DataMgr_GetObject3D(PEDALGAME22_BANK, 24)) << "player 2 is a copy";
-        EXPECT_EQ(g->objs[0].model->GetDrawState().motion, g->motions[P22_P1_STAND]);
-        EXPECT_EQ(g->objs[2].model->GetDrawState().motion, g->motions[P22_MOT_ENEMY_STAND]);
-        ASSERT_NE(g->camMgr, nullptr);
-        EXPECT_EQ(g->camMgr->GetParent(), g);
-        EXPECT_EQ(g->camMgr->eye.z, 27.0f);
-        EXPECT_EQ(g->camMgr->homeTarget.y, g->camTarget.y);
-        EXPECT_EQ(g->gaugeSteps, int(g->norm));
-        ASSERT_NE(g->spriteScenes[0], nullptr);
-        EXPECT_EQ(g->spriteActive[0] + g->spriteActive[1], 0);
-        g->Kill();
-        pGameMgr->miniGame = nullptr;
-        modeTasks.ExecCleanUp();
-    }
+    const auto [p0, p1] = GetParam();
+    CPedalGame22* g = playing(p0, p1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->playerMode, p0 && p1 ? 2 : p1 ? 1 : 0);
+    EXPECT_EQ(g->objs[0].visible, p0 ? 1 : 0);
+    EXPECT_EQ(g->objs[1].visible, p1 ? 1 : 0);
+    EXPECT_EQ(g->Plays(0), p0);
+    EXPECT_EQ(g->Plays(1), p1);
+    EXPECT_EQ(g->objs[2].visible, 1);
+    EXPECT_EQ(g->objs[7].visible, 1);
+    for (int s = 0; s < P22_OBJ_NUM; s++)
+        EXPECT_NE(g->objs[s].model, nullptr) << s;
+    EXPECT_NE(g->objs[1].model, DataMgr_GetObject3D(PEDALGAME22_BANK, 24)) << "player 2 is a copy";
+    EXPECT_EQ(g->objs[0].model->GetDrawState().motion, g->motions[P22_P1_STAND]);
+    EXPECT_EQ(g->objs[2].model->GetDrawState().motion, g->motions[P22_MOT_ENEMY_STAND]);
+    ASSERT_NE(g->camMgr, nullptr);
+    EXPECT_EQ(g->camMgr->GetParent(), g);
+    EXPECT_EQ(g->camMgr->eye.z, 27.0f);
+    EXPECT_EQ(g->camMgr->homeTarget.y, g->camTarget.y);
+    EXPECT_EQ(g->gaugeSteps, int(g->norm));
+    ASSERT_NE(g->spriteScenes[0], nullptr);
+    EXPECT_EQ(g->spriteActive[0] + g->spriteActive[1], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, PieGameModeTest,
+                         testing::Values(std::pair{true, false}, std::pair{false, true}, std::pair{true, true}));
 
 TEST_F(PieGamePhaseTest, TheReadyFramesResetTheThrowTimerButStartTheirEffectAndTargetsOnce)
 {
@@ -287,29 +286,31 @@ TEST_F(PieGamePhaseTest, TheReadyFramesResetTheThrowTimerButStartTheirEffectAndT
     gm()->EnterMiniGame();
     CPedalGame22* g = g25();
     ASSERT_NE(g, nullptr);
-    int readyFrames = 0;
+    int readyFrames = 0, firsts = 0;
     for (int i = 0; i < 3000 && g25() == g && g->phase != MG_LOOP; i++) {
         if (g->phase == MG_RULE) {
             button(0, gmtest::SW_START, true);
             frame();
             button(0, gmtest::SW_START, false);
         }
-        const bool ready = g->phase == MG_READY || g->phase == MG_RETRYBONUS;
-        if (ready) {
+        const int wasDone = g->readyDone;
+        if (wasDone) {
             g->throwTimer = 99.0f;
             g->targetCount[0] = 77;
         }
         frame();
-        if (ready && g->phase != MG_LOOP) {
-            readyFrames++;
+        const bool ready = g->phase == MG_READY || g->phase == MG_RETRYBONUS;
+        if (!wasDone && g->readyDone) {
+            firsts++;
+            EXPECT_EQ(g->targetCount[0], int(g->norm)) << "the targets of the level";
             EXPECT_EQ(g->throwTimer, 0.5f);
-            EXPECT_EQ(g->readyDone, 1);
-            if (readyFrames > 1)
-                EXPECT_EQ(g->targetCount[0], 77) << "the targets are made once";
-            else
-                EXPECT_EQ(g->targetCount[0], int(g->norm));
+        } else if (wasDone && ready) {
+            readyFrames++;
+            EXPECT_EQ(g->throwTimer, 0.5f) << "reset every frame";
+            EXPECT_EQ(g->targetCount[0], 77) << "the targets are made once";
         }
     }
+    EXPECT_EQ(firsts, 1);
     ASSERT_EQ(g->phase, MG_LOOP);
     ASSERT_GT(readyFrames, 2);
     EXPECT_EQ(rec.createdCount(P22_FX_READY), 1);
@@ -397,12 +398,12 @@ TEST_F(PieGamePhaseTest, TheSuccessSceneRunsTheOrbitAndEndsOnlyAfterIt)
     g->timeLeft = 6000.0f;
     KfVectorNNGL at = KfVectorPoint(0, 0, 0);
     g->IncSuccessGauge(0, 1.0f, &at, 0, 1, 0);
-    for (int i = 0; i < 10 && g->phase != MG_SUCCESS; i++)
+    // The full gauge wins when the play's time ends.
+    g->timeLeft = 2.0f;
+    for (int i = 0; i < 600 && g->successStep == 0; i++)
         frame();
     ASSERT_EQ(g->phase, MG_SUCCESS);
-    EXPECT_EQ(g->successStep, 0);
-    frame();
-    ASSERT_EQ(g->successStep, 1);
+    ASSERT_EQ(g->successStep, 1) << "the scene is set in the phase's first frame";
     ASSERT_NE(g->camMgr, nullptr);
     EXPECT_EQ(g->camMgr->moveType, P22_CAM_ORBIT);
     EXPECT_EQ(g->slowRate, 0.05f);

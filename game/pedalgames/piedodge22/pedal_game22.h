@@ -1,7 +1,8 @@
-// Mini game 25: the pie-dodging game. The game object with the objects it
-// owns (model copies, 2-D elements, effect agents) and their teardown
-// through ClearData, which also undoes the game's changes to render layers
-// 5 and 15; and its camera task, a child task that goes with the game.
+// Mini game 25: the pie-dodging game. An enemy throws pies at one or two
+// players, who dodge with the pedal; dodges fill the gauge and move the
+// throw sequence on through three play phases. The game task with its
+// scene, play, success and failure scenes, drawing and teardown, and its
+// camera task, a child task that goes with the game.
 #pragma once
 
 #include <cstdint>
