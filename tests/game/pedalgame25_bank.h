@@ -15,6 +15,7 @@
 
 #include "tests/common/bank_builder.h"
 #include "tests/game/acr_play_fixture.h"
+#include "tests/game/effect_bank_fixture.h"
 #include "tests/game/bank_fixture.h"
 #include "tests/game/game_ui_bank.h"
 #include "tests/game/motion_bank_writer.h"
@@ -48,7 +49,7 @@ inline float motionEnd(int entry)
     case 81:  // jump
         return 30.0f;
     case 82:  // throw from the air
-        return 150.0f;
+        return 40.0f;
     case 83:  // landing
         return 60.0f;
     case 84:  // side enemies' throw
@@ -123,7 +124,7 @@ inline std::vector<uint8_t> bank138()
 {
     bankbuild::BankBuilder b;
     for (int e : {8, 9})
-        b.raw(e, acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(kPuffLife))));
+        b.raw(e, acrtest::Bytes(ackw::WriteABDA(effbank::trunksEffect(1, kPuffLife))));
     for (int e : {27, 28})
         b.raw(e, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
     for (int e = 60; e < kFirstObject; e++)
