@@ -3,7 +3,8 @@
 // and 28, one trunk that ends after kPuffLife frames), the other entries
 // below 38 placeholders (the effect plays go to the recording double), motions at the entries the game reads with known lengths, then
 // 3-D objects 0 to 25 as flat quads of distinct colours: the players
-// (objects 25 and 24) with node 1 two units to their right, the enemy
+// (objects 25 and 24, their quads 10 units up and facing away from their
+// root) with node 1 two units to their right, the enemy
 // (object 1) with its hand, node 46, at (3, 15, 2) and node 9 one unit in
 // front, the pie (object 4), the stage (13, a wall 150 units behind its
 // place), the second stage (14) and the shadow (23). Bank 323: the two sprites' crops (2, 3) and scenes (0, 1),
@@ -27,6 +28,7 @@ constexpr int kFirstObject = 90;
 constexpr int kObjects = 26;
 constexpr NNS_VEC3 kHand = {3.0f, 15.0f, 2.0f};
 constexpr float kPuffLife = 20.0f;
+constexpr float kPlayerLift = 10.0f;
 
 // Last frame of each motion entry the game reads; 0 for other entries.
 inline float motionEnd(int entry)
@@ -100,8 +102,16 @@ inline std::vector<uint8_t> model(int object)
 {
     const NNS_VEC3 one = {1, 1, 1};
     // The stage stands 150 units behind its place, a wall behind everyone.
-    const NNS_VEC3 root = object == 13 ? NNS_VEC3{0, 0, -150} : NNS_VEC3{0, 0, 0};
-    std::vector<hytest::NodeSpec> nodes = {{-1, root, {0, 0, 0}, one}};
+    // The players stand 10 units up, where the home camera sees them.
+    NNS_VEC3 root = {0, 0, 0};
+    if (object == 13)
+        root = {0, 0, -150};
+    else if (object == 24 || object == 25)
+        root = {0, kPlayerLift, 0};
+    // The players' quads face away from their root, so that the game's half
+    // turn shows them to the camera.
+    const NNS_ANGLE3 turn = object == 24 || object == 25 ? NNS_ANGLE3{0, 0x8000, 0} : NNS_ANGLE3{0, 0, 0};
+    std::vector<hytest::NodeSpec> nodes = {{-1, root, turn, one}};
     if (object == 1) {
         for (int n = 1; n <= 46; n++)
             nodes.push_back({0, n == 46 ? kHand : n == 9 ? NNS_VEC3{0, 0, 1} : NNS_VEC3{0, 0, 0}, {0, 0, 0}, one});
@@ -114,10 +124,11 @@ inline std::vector<uint8_t> model(int object)
     return banktest::izChunk("HMDL", f.build());
 }
 
-// The rest pose held over [0, end].
-inline std::vector<uint8_t> stillMotion(float end)
+// The rest pose held over [0, end] by a channel of `node` (the players'
+// motions keep off their root, which lifts and turns the quad).
+inline std::vector<uint8_t> stillMotion(float end, int node = 0)
 {
-    return motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_Y, 0, {{0.0f, 0.0f}, {end, 0.0f}}}}, 0.0f, end);
+    return motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_Y, node, {{0.0f, 0.0f}, {end, 0.0f}}}}, 0.0f, end);
 }
 
 inline std::vector<uint8_t> bank138()
@@ -129,7 +140,7 @@ inline std::vector<uint8_t> bank138()
         b.raw(e, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
     for (int e = 60; e < kFirstObject; e++)
         if (motionEnd(e) > 0.0f)
-            b.raw(e, stillMotion(motionEnd(e)));
+            b.raw(e, stillMotion(motionEnd(e), e >= 70 && e <= 75 ? 1 : 0));
     for (int o = 0; o < kObjects; o++)
         b.raw(kFirstObject + o, model(o));
     return b.build();

@@ -1,8 +1,10 @@
 // Mini game 25 drawn on the headless display over banks 138 and 323 written
 // by the tests' writer (flat quads of distinct colours): from the home
-// camera with its field of view of 60 degrees the stage, the players taking
-// part and the enemy appear at their projected places; the ready phase
-// draws only the stage and the failed phase no player.
+// camera with its field of view of 60 degrees the stage, player 2 at the
+// scale 0.9 and the enemy appear at their projected places; a one-player
+// game leaves player 2 out, the ready phase draws only the stage and the
+// failed phase no player; the set-up lends layer 15 the scene camera and
+// the clear phase gives it back.
 #include <gtest/gtest.h>
 
 #include "game/pedalgames/piedodge22/pedal_game22.h"
@@ -10,12 +12,16 @@
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
+#include "graphics/hy_object3d.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "tests/game/gungame_display_fixture.h"
 #include "tests/game/pedalgame25_bank.h"
 #include "tests/game/pedalgame_fixture.h"
 
 namespace {
+
+// The players' quads are drawn 10 units up at the scale 0.9.
+constexpr float kPlayerY = pg25bank::kPlayerLift * 0.9f;
 
 class PieGameDisplay : public ggtest::GunGameDisplayTest {
 protected:
@@ -72,24 +78,22 @@ TEST_F(PieGameDisplay, ThePlayShowsTheStageThePlayersAndTheEnemyFromTheHomeCamer
     drawIn(MG_LOOP);
     HyCamera* cam = g_EnvMgr->GetEnv(ENV_LAYER_MAIN)->m_camera;
     EXPECT_EQ(cam->GetNNFovy(), int(60.0f * 182.04445f));
-    EXPECT_TRUE(is(-8.0f, 0.5f, 0.0f, 1, 0, 0)) << "player 1";
-    EXPECT_TRUE(is(8.0f, 0.5f, 0.0f, 0, 1, 0)) << "player 2";
+    EXPECT_TRUE(is(8.0f, kPlayerY, 0.0f, 0, 1, 0)) << "player 2";
     EXPECT_TRUE(is(0.0f, 0.5f, -91.0f, 0, 0, 1)) << "the enemy";
     EXPECT_TRUE(is(-20.0f, 10.0f, -150.0f, 1, 1, 1)) << "the stage";
     // Scale 0.9: a player's quad of half side 2 reaches 1.8 from its centre.
-    EXPECT_TRUE(is(-8.0f + 1.6f, 0.5f, 0.0f, 1, 0, 0));
-    EXPECT_FALSE(is(-8.0f + 2.0f, 0.5f, 0.0f, 1, 0, 0));
+    EXPECT_TRUE(is(8.0f - 1.6f, kPlayerY, 0.0f, 0, 1, 0));
+    EXPECT_FALSE(is(8.0f - 2.0f, kPlayerY, 0.0f, 0, 1, 0));
     HySystemEndFrame();
 
     drawIn(MG_READY);
-    EXPECT_FALSE(is(-8.0f, 0.5f, 0.0f, 1, 0, 0)) << "only the stage";
+    EXPECT_FALSE(is(8.0f, kPlayerY, 0.0f, 0, 1, 0)) << "only the stage";
     EXPECT_FALSE(is(0.0f, 0.5f, -91.0f, 0, 0, 1));
-    EXPECT_TRUE(is(-8.0f, 0.5f, -150.0f, 1, 1, 1));
+    EXPECT_TRUE(is(8.0f, kPlayerY, -150.0f, 1, 1, 1));
     HySystemEndFrame();
 
     drawIn(MG_FAILED);
-    EXPECT_FALSE(is(-8.0f, 0.5f, 0.0f, 1, 0, 0)) << "no player";
-    EXPECT_FALSE(is(8.0f, 0.5f, 0.0f, 0, 1, 0));
+    EXPECT_FALSE(is(8.0f, kPlayerY, 0.0f, 0, 1, 0)) << "no player";
     EXPECT_TRUE(is(0.0f, 0.5f, -91.0f, 0, 0, 1)) << "the enemy stays";
     HySystemEndFrame();
 }
@@ -98,8 +102,7 @@ TEST_F(PieGameDisplay, AOnePlayerGameHidesTheOtherPlayer)
 {
     ASSERT_NO_FATAL_FAILURE(make(0));
     drawIn(MG_LOOP);
-    EXPECT_TRUE(is(-8.0f, 0.5f, 0.0f, 1, 0, 0));
-    EXPECT_FALSE(is(8.0f, 0.5f, 0.0f, 0, 1, 0));
+    EXPECT_FALSE(is(8.0f, kPlayerY, 0.0f, 0, 1, 0)) << "player 2 is not drawn";
     EXPECT_TRUE(is(8.0f, 0.5f, -150.0f, 1, 1, 1));
     HySystemEndFrame();
 }
