@@ -247,6 +247,12 @@ int PedalStartEffect(int id, int bank, int effect, int resource, int layer, floa
 int PedalCreateEffect(int id, int bank, int effect, int resource, int layer, float x, float y, float z,
                       int packageFlag)
 {
+    return PedalCreateEffectRot(id, bank, effect, resource, layer, x, y, z, 0, 0x8000, 0, packageFlag);
+}
+
+int PedalCreateEffectRot(int id, int bank, int effect, int resource, int layer, float x, float y, float z, int rx,
+                         int ry, int rz, int packageFlag)
+{
     SAcrPlayCreateParam p = {};
     p.id = id;
     p.kind = 0;
@@ -260,9 +266,9 @@ int PedalCreateEffect(int id, int bank, int effect, int resource, int layer, flo
     p.pos[0] = x;
     p.pos[1] = y;
     p.pos[2] = z;
-    p.rot[0] = 0;
-    p.rot[1] = 0x8000;
-    p.rot[2] = 0;
+    p.rot[0] = rx;
+    p.rot[1] = ry;
+    p.rot[2] = rz;
     p.halted = 0;
     const int made = g_calls.createEffect(&p);
     g_calls.buildShaders();

@@ -104,6 +104,9 @@ int PedalStartEffect(int id, int bank, int effect, int resource, int layer, floa
 // flag.
 int PedalCreateEffect(int id, int bank, int effect, int resource, int layer, float x, float y, float z,
                       int packageFlag = 0);
+// PedalCreateEffect with the player turned by (rx, ry, rz) instead.
+int PedalCreateEffectRot(int id, int bank, int effect, int resource, int layer, float x, float y, float z, int rx,
+                         int ry, int rz, int packageFlag = 0);
 // The same in layer 15, 180 units further along z (the front effects).
 int PedalStartEffectPre(int id, int bank, int effect, int resource, float x, float y, float z);
 
