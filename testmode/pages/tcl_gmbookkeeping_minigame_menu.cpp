@@ -123,10 +123,15 @@ TCL_LOCATOR TCL_GMBOOKKEEPING_MINIGAME_PAGE::OnRender(const TCL_LOCATOR& start)
     }
     // Rows are placed by their width with every counter 0, centred, so a
     // wider counter pushes only its own row to the right; the header ends
-    // where the rows end, over the values.
+    // where the rows end.
     const int width = (m_kind == KIND_COUNT ? 14 : 4) + kKinds[m_kind].width;
     const int column = (columns - width) / 2;
-    TclGameText(column + width, y++, _Visible(kKinds[m_kind].header), TCL_TEXT_ALIGN_RIGHT);
+    // The header's last letter stands over the rows' last digit.
+    const char* header = _Visible(kKinds[m_kind].header);
+    int trailing = 0;
+    for (size_t n = strlen(header); n > 0 && header[n - 1] == ' '; n--)
+        trailing++;
+    TclGameText(column + width + trailing, y++, header, TCL_TEXT_ALIGN_RIGHT);
     TCL_LOCATOR at(column, y);
     for (int i = 0; i < m_lineCount; i++)
         at = m_line[i].OnRender(at);

@@ -342,7 +342,7 @@ TEST_F(TclBookkeeping, MiniGamePagesFitTheScreenWithHeadersOverTheValues)
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->cell.y, first->cell.y - 1);
         const std::string trimmed = header->shown.substr(0, header->shown.find_last_not_of(' ') + 1);
-        EXPECT_EQ(header->cell.x + (int)trimmed.size(), first->cell.x + (int)first->shown.size() - (page % 4 == 3))
+        EXPECT_EQ(header->cell.x + (int)trimmed.size(), first->cell.x + (int)first->shown.size())
             << header->shown << " / " << first->shown;
         EXPECT_TRUE(hasText(page < 8 ? "SINGLE PLAYER" : "2PLAYERS"));
     }
