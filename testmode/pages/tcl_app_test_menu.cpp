@@ -9,6 +9,7 @@ TCL_APP_TEST_MENU::TCL_APP_TEST_MENU()
       m_monitorTestLink("MONITOR TEST                  ", &m_monitorTest),
       m_coinAssignmentsLink("COIN ASSIGNMENTS              ", &m_coinAssignments),
       m_clockSettingLink("CLOCK SETTING                 ", &m_clockSetting),
+      m_networkSettingLink("NETWORK SETTING               ", &m_networkSetting),
       m_inputTestLink("INPUT TEST                    ", &m_inputTest),
       m_outputTestLink("OUTPUT TEST                   ", &m_outputTest),
       m_gameAssignmentsLink("GAME ASSIGNMENTS              ", &m_gameAssignments),
@@ -29,7 +30,7 @@ TCL_LINK_ITEM* TCL_APP_TEST_MENU::GetLink(int k)
 {
     TCL_LINK_ITEM* const links[] = {
         &m_systemInformationLink, &m_storageInformationLink, &m_monitorTestLink,  &m_coinAssignmentsLink,
-        &m_clockSettingLink,      &m_inputTestLink,          &m_outputTestLink,   &m_gameAssignmentsLink,
+        &m_clockSettingLink,      &m_networkSettingLink,    &m_inputTestLink,          &m_outputTestLink,   &m_gameAssignmentsLink,
         &m_gunSettingLink,        &m_bookkeepingLink,        &m_backupClearLink,  &m_exitLink,
     };
     return k >= 0 && k < LINK_COUNT ? links[k] : nullptr;

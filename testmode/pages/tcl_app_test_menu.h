@@ -17,6 +17,7 @@
 #include "testmode/tcl/tcl_link_item.h"
 #include "testmode/tcl/tcl_menu.h"
 #include "testmode/tcl/tcl_monitor_test_menu.h"
+#include "testmode/pages/tcl_network_setting_menu.h"
 #include "testmode/tcl/tcl_title_item.h"
 
 class TCL_APP_TEST_MENU : public TCL_MENU {
@@ -31,7 +32,7 @@ public:
     TCL_LOCATOR OnRender(const TCL_LOCATOR& position) override;
 
     // The links, the exit link included.
-    enum { LINK_COUNT = 12 };
+    enum { LINK_COUNT = 13 };
     // Link k in screen order (the exit link last), or null.
     TCL_LINK_ITEM* GetLink(int k);
 
@@ -46,6 +47,8 @@ public:
     TCL_LINK_ITEM m_coinAssignmentsLink;
     TCL_CLOCK_SETTING_MENU m_clockSetting;
     TCL_LINK_ITEM m_clockSettingLink;
+    TCL_NETWORK_SETTING_MENU m_networkSetting;
+    TCL_LINK_ITEM m_networkSettingLink;
     TCL_INPUTTEST_MENU m_inputTest;
     TCL_LINK_ITEM m_inputTestLink;
     TCL_OUTPUTTEST_MENU m_outputTest;

@@ -10,6 +10,7 @@
 #include "testmode/pages/test_mode.h"
 #include "tests/testmode/tcl_pages_fixture.h"
 #include "toolkit/task/ml_task.h"
+#include "varenholt/sysroot/vh_sysroot.h"
 
 namespace {
 
@@ -17,6 +18,10 @@ using tcltest::TestmodeDrawDisplay;
 
 TEST_F(TestmodeDrawDisplay, TestTaskDrawsTheCursorMarkerBeforeTheLinkUnderIt)
 {
+    // The pages' system queries answer from a fixture folder.
+    testenv::TempDir sysroot;
+    vhSysReset();
+    vhSysSetRoot(sysroot.path().c_str());
     MlTaskSystem system;
     MlTask* mode = new MlTask(&system);
     CTestMode* task = nullptr;
@@ -40,6 +45,8 @@ TEST_F(TestmodeDrawDisplay, TestTaskDrawsTheCursorMarkerBeforeTheLinkUnderIt)
     EXPECT_EQ(whiteInCell(28, 4), 0);
     EXPECT_GT(whiteInCell(28, 5), 0) << "the marker moved with the cursor";
     EXPECT_GT(whiteInCell(29, 5), 0);
+    vhSysReset();
+    vhSysSetRoot(nullptr);
 }
 
 }  // namespace

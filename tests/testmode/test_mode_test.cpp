@@ -19,6 +19,7 @@
 #include "tests/testmode/tcl_pages_fixture.h"
 #include "tests/testmode/testmode_cabinet_fixture.h"
 #include "toolkit/task/ml_task.h"
+#include "varenholt/sysroot/vh_sysroot.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using tcltest::DrawCall;
 
 const char* const kCaptions[] = {
     "SYSTEM INFORMATION            ", "STORAGE INFORMATION           ", "MONITOR TEST                  ",
-    "COIN ASSIGNMENTS              ", "CLOCK SETTING                 ", "INPUT TEST                    ",
+    "COIN ASSIGNMENTS              ", "CLOCK SETTING                 ", "NETWORK SETTING               ", "INPUT TEST                    ",
     "OUTPUT TEST                   ", "GAME ASSIGNMENTS              ", "CONTROLLER CALIBRATION SETTING",
     "BOOKKEEPING                   ", "BACKUP DATA CLEAR             ", "EXIT                          ",
 };
@@ -51,6 +52,9 @@ protected:
         ConfigMgrSetTestModeFlagHook = JvsMgr_SetTestModeFlag;
         ConfigMgrSetNextModeHook = recordMode;
         modeRequests().clear();
+        // The pages' system queries answer from a fixture folder.
+        vhSysReset();
+        vhSysSetRoot(sysroot.path().c_str());
         system.reset(new MlTaskSystem);
         modeTask = new MlTask(system.get());
     }
@@ -60,6 +64,8 @@ protected:
         record.reset();
         ConfigMgrSetTestModeFlagHook = savedFlagHook;
         ConfigMgrSetNextModeHook = savedModeHook;
+        vhSysReset();
+        vhSysSetRoot(nullptr);
         TestmodeCabinet::TearDown();
     }
     // The task under the mode's task, drawing into a recording object.
@@ -123,6 +129,7 @@ protected:
     TCL_MENU* shownPage() const { return task->GetTest()->GetTopMenu(); }
     int testModeFlag() const { return IzArcadeServerGetSharedContext()->testMode; }
 
+    testenv::TempDir sysroot;
     std::unique_ptr<MlTaskSystem> system;
     MlTask* modeTask = nullptr;
     CTestMode* task = nullptr;
@@ -213,7 +220,7 @@ TEST_F(TestModeTask, EveryLinkOpensItsPageAndLeavingReturnsToTheTopMenu)
     taskFrame();
     TCL_APP_TEST_MENU& menu = *top();
     TCL_MENU* const pages[] = {&menu.m_systemInformation, &menu.m_storageInformation, &menu.m_monitorTest,
-                               &menu.m_coinAssignments,   &menu.m_clockSetting,       &menu.m_inputTest,
+                               &menu.m_coinAssignments,   &menu.m_clockSetting,       &menu.m_networkSetting,     &menu.m_inputTest,
                                &menu.m_outputTest,        &menu.m_gameAssignments,    &menu.m_gunSetting,
                                &menu.m_bookkeeping,       &menu.m_backupClear};
     static_assert(sizeof pages / sizeof pages[0] == TCL_APP_TEST_MENU::LINK_COUNT - 1, "a page per link");
@@ -224,7 +231,7 @@ TEST_F(TestModeTask, EveryLinkOpensItsPageAndLeavingReturnsToTheTopMenu)
         pressTestOnTask();
         taskFrame();
         ASSERT_GE(task->GetTest()->GetMenuCount(), 2);
-        EXPECT_TRUE(shownPage() == pages[k] || k == 2 || k == 9) << "the page itself, or its first sub-page";
+        EXPECT_TRUE(shownPage() == pages[k] || k == 2 || k == 10) << "the page itself, or its first sub-page";
         // Each page's last cursor item is its exit link, a page without one
         // closes on TEST, the input test on TEST with SERVICE.
         int presses = 0;
@@ -318,7 +325,7 @@ TEST_F(TestModeTask, AWholePassStoresACoinRateAGameAssignmentAndACalibration)
     EXPECT_EQ(coins, coinsBefore + 1);
 
     const uint8_t difficultyBefore = settings().difficulty;
-    open(7, &menu.m_gameAssignments);
+    open(8, &menu.m_gameAssignments);
     decide(&menu.m_gameAssignments, 0);  // difficulty + 1
     decide(&menu.m_gameAssignments, -1);
     taskFrames(2);
@@ -326,7 +333,7 @@ TEST_F(TestModeTask, AWholePassStoresACoinRateAGameAssignmentAndACalibration)
     const uint8_t difficulty = settings().difficulty;
     EXPECT_NE(difficulty, difficultyBefore);
 
-    open(8, &menu.m_gunSetting);
+    open(9, &menu.m_gunSetting);
     pressServiceOnTask();  // from the mark check to player 1's calibration
     pressTestOnTask();
     taskFrames(2);
