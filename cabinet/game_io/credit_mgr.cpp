@@ -105,7 +105,7 @@ CCreditMgr::CCreditMgr(MlTask* parent)
       spriteMode(CREDIT_SPR_NONE), cropsEntry(-1), cropsValue(0), graphic{}, popupLabel{}, sideDigit{},
       popupDigit{}, freePlay{}, commonCost(nullptr), commonStatus(nullptr), commonLabel(nullptr),
       commonDigit{}, sideStatus{}, sideLabel{}, sideDigitRef{}, popupRef{}, blinkClock(0.0f), blinkWrap(0),
-      costToggle{0, 0}, changed(0), changedPlayer(0), creditString{}, lampRequest{0, 0}
+      costToggle{0, 0}, changed(0), changedPlayer(0), creditString{}, lampRequest{0, 0}, continueFlag(0)
 {
 }
 

@@ -123,6 +123,7 @@ public:
     int32_t changedPlayer;
     char creditString[4][16];
     int32_t lampRequest[2];
+    int32_t continueFlag;  // a continue is on offer; cleared when the last boss is beaten
 
     // Which sprite of a graphic on a side (for tests and the drawer).
     CreditSprite* Gr(int graphic, int side) { return &this->graphic[graphic][side]; }

@@ -56,6 +56,7 @@ int amDipswExit()
         uint32_t value = vhInl_p(port);
         vhOutl_p((value & ~mask) | (amDipswContext.saved[i] & mask), port);
     }
+    amDipswContext.opened = 0;
     return 0;
 }
 

@@ -692,6 +692,9 @@ void GameUI_Step(CCsPlayer* sprite, const CellSprite::CScene* scene);
 void GameUI_Draw(CCsPlayer* sprite, const CellSprite::CScene* scene);
 // A sprite's switch to a bank: queued bank dropped, bank, loop, frame 0, evaluated.
 void GameUI_SetBank(CCsPlayer* sprite, int animBank, bool loop);
+// Every game star idle with its trunks deleted, the next slots 0, the three
+// star packages deleted and the stars hidden.
+void GameUI_TakeDownStars(CGameUI* ui);
 
 // Fills the start-up's creation of the task, the mode controller's reach of
 // it and the game manager's links to the black, dark, continue and

@@ -296,12 +296,10 @@ void CGameUI::UpdateContinue(signed char side, float left, float total)
             q->CalcScene(false);
         }
     }
-    // The side's end sound plays once even when both of its sprites end
-    // in the same call.
-    const bool played = _continueEnded(p, pScene);
-    if (played)
+    // Each sprite that ends plays the side's end sound.
+    if (_continueEnded(p, pScene))
         _continueEndSound(side);
-    if (q != nullptr && _continueEnded(q, qScene) && !played)
+    if (q != nullptr && _continueEnded(q, qScene))
         _continueEndSound(side);
 }
 

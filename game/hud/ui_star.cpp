@@ -130,9 +130,11 @@ void _drawTrunk(AckTrunk* trunk, const KfVectorNNGL& pos, int tilt, bool rotate)
     HyVuzuraraDraw(trunk);
 }
 
+}  // namespace
+
 // Every slot idle with its trunks deleted, the next slots and single-star
 // indices 0, the packages deleted and the stars hidden.
-void _takeDownStars(CGameUI* ui)
+void GameUI_TakeDownStars(CGameUI* ui)
 {
     for (int side = 0; side < GAMEUI_SIDE_NUM; side++) {
         for (int s = 0; s < GAMEUI_STAR_NUM; s++) {
@@ -147,8 +149,6 @@ void _takeDownStars(CGameUI* ui)
         GameUI_Free(p);
     ui->starShown = 0;
 }
-
-}  // namespace
 
 void GameUI_DrawEffectTrunk(AckTrunk* trunk, const KfVectorNNGL& pos) { _drawTrunk(trunk, pos, 0, false); }
 
@@ -210,7 +210,7 @@ void CGameUI::CreateGameStar()
 {
     if (_bankLoaded()) {
         heartTargetX[0] = heartTargetX[1] = 0;
-        _takeDownStars(this);
+        GameUI_TakeDownStars(this);
         for (int i = 0; i < 3; i++)
             starPackage[i] = AvpVizovezo_LoadFromBank(GAMEUI_BANK, kStarPackage[i][0], kStarPackage[i][1], 0);
     }
@@ -425,7 +425,7 @@ void CGameUI::_ClearStarLifeTime()
         addLifeRecord[side].screenPos.Init();
         addLifeRecord[side].spacePos.Init();
     }
-    _takeDownStars(this);
+    GameUI_TakeDownStars(this);
     addLifeShown = 0;
     DestroyLife();
     lifeShown = 0;

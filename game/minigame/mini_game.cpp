@@ -214,10 +214,7 @@ CMiniGame::~CMiniGame()
         CGameUI* ui = g_pGameUI;
         ui->DestroyTime();
         ui->DestroySuccessGauge();
-        // The interface's own take-down of the stars (it reloads their
-        // packages, which it frees itself); then they are hidden.
-        ui->CreateGameStar();
-        ui->starShown = 0;
+        GameUI_TakeDownStars(ui);
         for (int side = 0; side < GAMEUI_SIDE_NUM; side++) {
             ui->starNext[side] = 0;
             ui->Clear_target_value(side);

@@ -438,10 +438,12 @@ void CMiniGame::MG_LOOP_func()
 void CMiniGame::SuccessMain()
 {
     succeeded = 1;
-    // The credit manager keeps no continue flag of its own here: the beaten
-    // last boss only cuts a running continue offer short.
-    if (gameNo == MINIGAME_LAST_BOSS && subPhase == 4)
+    // The beaten last boss ends the continue offer.
+    if (gameNo == MINIGAME_LAST_BOSS && subPhase == 4) {
+        if (pCreditMgr)
+            pCreditMgr->continueFlag = 0;
         GmMgr_ForceContinueOver();
+    }
     if (playerMode == 2 && gameNo != MINIGAME_BONUS && pGameMgr) {
         const int s = int(share(gauge[0]) * 100.0f);
         int slot = gameNo;

@@ -201,7 +201,9 @@ void CAcrCoordinate::CharacterPlacement(const SAcrCharacter& chara, const KfMatr
     KfVectorNNGL root;
     KfGetMatrixTranslation(&root, &rootNode);
     KfVectorNNGL back = KfVectorPoint(-root.x, -root.y, -root.z);
-    if (followMode != ACR_FOLLOW_WITH_HEIGHT)
+    // Modes 0, 2, 3 and 4 keep the character's own height; every other
+    // mode takes the root node's height off as well.
+    if (followMode == 0 || (followMode >= 2 && followMode <= 4))
         back.y = 0.0f;
     KfUnitMatrix(out);
     KfTranslateMatrix(out, out, &chara.position);

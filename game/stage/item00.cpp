@@ -749,7 +749,7 @@ void CItemBoxInner::Calc_Bell(int first)
         }
         const int side = m_LastPlayer == 0 ? 0 : 1;
         ++m_Bell.rings[side];
-        if (m_Bell.rings[0] + m_Bell.rings[1] <= ITEM_BELL_RINGS - 1)
+        if (m_Bell.rings[0] + m_Bell.rings[1] <= ITEM_BELL_RINGS)
             sendMessage(m_LastPlayer, 1, 4, m_Bell.rings[side]);
         m_HitHold = 1;
         m_BellCount = ITEM_BELL_HOLD;

@@ -78,6 +78,15 @@ TEST_F(AmDipswTest, OpeningClaimsThreePortsAndClosingRestoresTheClaimedBits)
     EXPECT_EQ(vhPortGet(BASE1 + 0x00), 0x00000001u);
     EXPECT_EQ(vhPortGet(BASE1 + 0x30), 0xFFFFF063u);
     EXPECT_EQ(vhPortGet(BASE2 + 0x34), 0x00000000u);
+
+    // Closed: the pins are no longer read, lit or given back a second time.
+    vhPortSet(BASE1 + 0x30, 0x00000F9Cu);
+    uint8_t byte = 0x5A;
+    EXPECT_EQ(amDipswGetData(&byte), -1);
+    EXPECT_EQ(byte, 0x5A);
+    EXPECT_EQ(amDipswSetLed(3), -1);
+    EXPECT_EQ(amDipswExit(), -1);
+    EXPECT_EQ(vhPortGet(BASE1 + 0x30), 0x00000F9Cu) << "a second close changes nothing";
 }
 
 TEST_F(AmDipswTest, LedsAreActiveLow)

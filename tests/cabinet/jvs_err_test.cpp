@@ -94,6 +94,7 @@ TEST_F(JvsErrTest, BuildsTheSceneOnceTheBankIsLoadedAndPlaysTheChosenBankLooping
     EXPECT_EQ(screen->m_Player.GetScene(), screen->m_pScene);
     EXPECT_EQ(screen->m_Player.GetAnimBankNo(), 6);
     EXPECT_TRUE(screen->m_Player.IsLoop());
+    EXPECT_EQ(screen->m_Player.priority, 5000);
     EXPECT_FLOAT_EQ(screen->m_Player.GetFrame(), 1.0f);
     EXPECT_FLOAT_EQ(screen->m_Time, 1.0f);
     // Bank 6 lasts 16 frames; the screen loops it and keeps counting.

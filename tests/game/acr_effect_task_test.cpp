@@ -246,7 +246,7 @@ protected:
         float v[3] = {q[0] + 1.5f, q[1], q[2]};
         Rotate(1, 0x4000, v);
         v[0] -= 2.0f;
-        v[1] -= mode == 1 ? 9.0f : 0.0f;
+        v[1] -= mode == 0 || (mode >= 2 && mode <= 4) ? 0.0f : 9.0f;  // only 0, 2, 3 and 4 keep the height
         v[2] += 3.0f;
         Rotate(0, 0x1000, v);
         Rotate(1, 0x3000, v);
@@ -265,7 +265,7 @@ protected:
 TEST_F(AcrCoordinateTest, PlacementFollowsTheCharacterRootAndOffsetByFollowMode)
 {
     const float points[3][3] = {{0, 0, 0}, {1, 0, 0}, {0.5f, -1.0f, 2.0f}};
-    for (int mode : {0, 1, 2, 3, 4}) {
+    for (int mode : {0, 1, 2, 3, 4, 5, 7, -1}) {
         SCOPED_TRACE(mode);
         task_->followMode = mode;
         Frame();

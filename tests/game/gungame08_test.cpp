@@ -47,7 +47,8 @@ TEST_P(HeartSetupTest, InitGivesTheLevelsValuesAndMakesTheObjects)
     EXPECT_FLOAT_EQ(game->catchDistance, r.catchDist);
     EXPECT_FLOAT_EQ(game->enemyAnimRate, 1.0f);
     EXPECT_EQ(game->lanceCount, mode == 2 ? 3 : 2);
-    EXPECT_EQ(game->targetValue[0], mode == 2 ? r.two : r.one);
+    EXPECT_EQ(game->gaugeSteps, mode == 2 ? r.two : r.one) << "the hearts make the gauge's steps";
+    EXPECT_EQ(game->targetValue[0], 0) << "no heart counted before play";
     EXPECT_EQ(bool(game->rulePlayers[0]), r.p0);
     EXPECT_EQ(bool(game->rulePlayers[1]), r.p1);
     EXPECT_EQ(game->arrowSprite[0].scene != nullptr, r.p0) << "player 1's sprites only when player 1 plays";
@@ -276,5 +277,39 @@ TEST(HeartDirectionTest, FigureTurnIsQuantised)
     f.UpdateDirection(KfVectorPoint(0, 0, 0));
     EXPECT_EQ(f.direction, 0x3000) << "no offset keeps it";
 }
+
+// Two-player results: each player's hits paid as the game pays one, over a
+// saved retry bonus; the target value counts the bonus's whole steps plus
+// the hits, and the score weighs it and the best combo with the game's
+// two-player weights (40, 40).
+struct ResultRow {
+    int level;
+    float retry;
+    int hits[2], combo[2];
+    int score[2];
+};
+
+class HeartResultTest : public HeartGameTest, public ::testing::WithParamInterface<ResultRow> {};
+
+TEST_P(HeartResultTest, TwoPlayerScoresCountHeartsFromTheBonusSteps)
+{
+    const ResultRow r = GetParam();
+    gameLevel = r.level;
+    retryBonus = r.retry;
+    ASSERT_NO_FATAL_FAILURE(play(true, true));
+    CGunGame08* game = g();
+    EXPECT_EQ(game->gaugeSteps, game->targetTwo);
+    scoreHits(r.hits, r.combo, float(1.0 / (2.0 * double(game->targetTwo))));
+    EXPECT_EQ(game->score[0], r.score[0]);
+    EXPECT_EQ(game->score[1], r.score[1]);
+}
+
+// Level 0 pays 18 hearts a side, level 15 72; a bonus of 0.25 over 18 steps
+// is 4 steps, shown as 8 hearts.
+INSTANTIATE_TEST_SUITE_P(Hits, HeartResultTest,
+                         ::testing::Values(ResultRow{0, 0.0f, {0, 0}, {0, 0}, {0, 0}},
+                                           ResultRow{0, 0.0f, {5, 12}, {3, 7}, {320, 760}},
+                                           ResultRow{15, 0.0f, {40, 1}, {20, 1}, {2400, 80}},
+                                           ResultRow{0, 0.25f, {0, 2}, {0, 1}, {320, 440}}));
 
 }  // namespace

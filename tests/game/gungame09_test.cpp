@@ -370,5 +370,39 @@ TEST_F(Game09Test, ATriggerPullShowsTheShotCursorForFortyFrames)
     EXPECT_EQ(gm->shotFxTimer[0], 0) << "the idle cursor again";
 }
 
+// Two-player results: each player's hits paid as the game pays one, over a
+// saved retry bonus; the target value counts the bonus's whole steps plus
+// the hits, and the score weighs it and the best combo with the game's
+// two-player weights (100, 100).
+struct ResultRow {
+    int level;
+    float retry;
+    int hits[2], combo[2];
+    int score[2];
+};
+
+class Game09ResultTest : public Game09Test, public ::testing::WithParamInterface<ResultRow> {};
+
+TEST_P(Game09ResultTest, TwoPlayerScoresCountLeaderHitsFromTheBonusSteps)
+{
+    const ResultRow r = GetParam();
+    gameLevel = r.level;
+    retryBonus = r.retry;
+    ASSERT_NO_FATAL_FAILURE(play(true, true));
+    CGunGame09* game = g();
+    EXPECT_EQ(game->gaugeSteps, game->targetCount);
+    scoreHits(r.hits, r.combo, float(0.5 / double(game->targetCount) + 0.0001));
+    EXPECT_EQ(game->score[0], r.score[0]);
+    EXPECT_EQ(game->score[1], r.score[1]);
+}
+
+// Two players need 5 leaders at level 0 and 10 at level 14; a bonus of 0.25
+// over 5 steps is 1 step, shown as 2 hits.
+INSTANTIATE_TEST_SUITE_P(Hits, Game09ResultTest,
+                         ::testing::Values(ResultRow{0, 0.0f, {0, 0}, {0, 0}, {0, 0}},
+                                           ResultRow{0, 0.0f, {4, 1}, {4, 1}, {800, 200}},
+                                           ResultRow{14, 0.0f, {2, 9}, {1, 9}, {300, 1800}},
+                                           ResultRow{0, 0.25f, {1, 0}, {1, 0}, {400, 200}}));
+
 }  // namespace
 }  // namespace g09test

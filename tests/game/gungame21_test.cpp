@@ -420,4 +420,38 @@ TEST_F(GunGame21Test, AShortBankGivesNoMarkersOrPackagesAndTheGameStillRuns)
     EXPECT_GT(active, 0);
 }
 
+// Two-player results: each player's hits paid as the game pays one, over a
+// saved retry bonus; the target value counts the bonus's whole steps plus
+// the hits, and the score weighs it and the best combo with the game's
+// two-player weights (60, 60).
+struct ResultRow {
+    int level;
+    float retry;
+    int hits[2], combo[2];
+    int score[2];
+};
+
+class ZombieDoorResultTest : public ZombieDoorTest, public ::testing::WithParamInterface<ResultRow> {};
+
+TEST_P(ZombieDoorResultTest, TwoPlayerScoresCountGrabsFromTheBonusSteps)
+{
+    const ResultRow r = GetParam();
+    gameLevel = r.level;
+    retryBonus = r.retry;
+    ASSERT_NO_FATAL_FAILURE(play(true, true));
+    CGunGame21* game = g();
+    EXPECT_EQ(game->gaugeSteps, 2 * game->norm) << "the steps of the whole gauge, before the halving";
+    scoreHits(r.hits, r.combo, 0.5f / float(game->norm) + 0.0001f);
+    EXPECT_EQ(game->score[0], r.score[0]);
+    EXPECT_EQ(game->score[1], r.score[1]);
+}
+
+// Level 0 counts 20 grabs (10 a side), level 15 54 (27 a side); a bonus of
+// 0.25 over 20 steps is 5 steps, shown as 5 grabs.
+INSTANTIATE_TEST_SUITE_P(Hits, ZombieDoorResultTest,
+                         ::testing::Values(ResultRow{0, 0.0f, {0, 0}, {0, 0}, {0, 0}},
+                                           ResultRow{0, 0.0f, {3, 7}, {2, 7}, {300, 840}},
+                                           ResultRow{15, 0.0f, {20, 5}, {10, 5}, {1800, 600}},
+                                           ResultRow{0, 0.25f, {0, 1}, {0, 1}, {300, 420}}));
+
 }  // namespace

@@ -244,6 +244,8 @@ protected:
     void enterToLoop(int gameNo, bool p0 = true, bool p1 = false)
     {
         ASSERT_NO_FATAL_FAILURE(startPlay(p0, p1));
+        if (retryBonus >= 0.0f)
+            g_MiniGameTbl[gameNo].retryBonus = retryBonus;
         gm()->gameNo = gameNo;
         gm()->level = gameLevel;
         gm()->EnterMiniGame();
@@ -290,7 +292,23 @@ protected:
     AimState aims;
     std::vector<int> seen;  // phases of the frames run
     bool drawEachFrame = true;
-    int gameLevel = 0;  // the level the game manager gives the game
+    int gameLevel = 0;         // the level the game manager gives the game
+    float retryBonus = -1.0f;  // the saved retry bonus enterToLoop gives the game (< 0: the table's)
+
+    // Pays each player's hits through the gauge, `perHit` a hit, then scores
+    // the game with the players' best combos.
+    void scoreHits(const int hits[2], const int combo[2], float perHit)
+    {
+        CMiniGame* g = current();
+        for (int p = 0; p < 2; p++)
+            for (int h = 0; h < hits[p]; h++) {
+                KfVectorNNGL at = KfVectorPoint(0.0f, 0.0f, 0.0f);
+                g->IncSuccessGauge(static_cast<signed char>(p), perHit, &at, 0, 1, 0);
+            }
+        for (int p = 0; p < 2; p++)
+            g->maxCombo[p] = combo[p];
+        g->CalcMiniResult();
+    }
 
 private:
     CFrameRateMgr rate_;

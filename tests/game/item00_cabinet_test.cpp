@@ -225,7 +225,7 @@ TEST_F(ItemCabinetTest, AnEmptyBoxOpensWithoutItemAndOneBreakBranch)
     EXPECT_EQ(a->m_Inner->disabled, 1);
 }
 
-TEST_F(ItemCabinetTest, BellPaysEveryRingAndIsTakenAtTheTwentiethWithoutMessage)
+TEST_F(ItemCabinetTest, BellPaysEveryRingUpToTheTwentiethThatTakesIt)
 {
     CITEM00* a = make(0, ITEM_BELL);
     frame(2);
@@ -256,7 +256,8 @@ TEST_F(ItemCabinetTest, BellPaysEveryRingAndIsTakenAtTheTwentiethWithoutMessage)
     release(1);
     EXPECT_EQ(bell->GetState(), 6);
     EXPECT_EQ(bell->m_Bell.rings[1], 8);
-    EXPECT_EQ(player(1)->items[4], 7) << "the 20th ring takes the bell without a message";
+    EXPECT_EQ(player(1)->items[4], 8) << "the 20th ring pays too, then takes the bell";
+    EXPECT_EQ(score(1), 8 * ItemTable[4][0]);
     EXPECT_EQ(player(0)->items[4], 12);
     EXPECT_EQ(bell->m_Trunk[0]->IsBranchRunning(21), 1);
 }

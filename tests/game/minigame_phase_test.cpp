@@ -278,6 +278,26 @@ TEST_F(MiniGamePhaseTest, TwoPlayersStoreTheirSharesUnderTheGameOrTheLastBossPha
     }
 }
 
+TEST_F(MiniGamePhaseTest, OnlyTheBeatenLastBossClearsTheCreditContinueFlag)
+{
+    const struct {
+        int gameNo;
+        int8_t bossPhase;
+        int32_t flagAfter;
+    } rows[] = {{20, 0, 1}, {29, 0, 1}, {29, 2, 1}, {29, 4, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.gameNo << " phase " << int(r.bossPhase));
+        ASSERT_NO_FATAL_FAILURE(toLoop(r.gameNo, true, false, r.bossPhase));
+        credit->continueFlag = 1;
+        game()->gauge[0] = 0.5f;
+        game()->gauge[1] = 0.5f;
+        step();
+        EXPECT_EQ(game()->succeeded, 1);
+        EXPECT_EQ(credit->continueFlag, r.flagAfter);
+        again();
+    }
+}
+
 TEST_F(MiniGamePhaseTest, Game0BossHooksAndGame21SkipsTheResult)
 {
     ASSERT_NO_FATAL_FAILURE(toLoop(0));

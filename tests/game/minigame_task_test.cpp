@@ -131,6 +131,29 @@ TEST_F(MiniGameTaskTest, SoundSlotIsTheFirstFreeAndTheDestructorFreesOnlyIt)
     EXPECT_EQ(input->inputEnabled, 1) << "the destructor switches the game input on";
 }
 
+TEST_F(MiniGameTaskTest, TheDestructorFreesTheStarPackagesAndHidesTheStars)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlay());
+    {
+        TestGame g(root, 4, 0, 0);
+        for (CAvpVizovezo* p : ui->starPackage)
+            ASSERT_NE(p, nullptr) << "the game's stars are loaded";
+        KfVectorNNGL at = KfVectorPoint(0.0f, 0.0f, 0.0f);
+        ui->UpdateGameStarA(0, 0, &at, 1, 100, 1, 0);
+        ui->starNext[1] = 3;
+    }
+    for (CAvpVizovezo* p : ui->starPackage)
+        EXPECT_EQ(p, nullptr);
+    for (int side = 0; side < 2; side++) {
+        EXPECT_EQ(ui->starNext[side], 0) << side;
+        for (int s = 0; s < GAMEUI_STAR_NUM; s++) {
+            EXPECT_EQ(ui->starTrunk[side][s], nullptr) << side << " " << s;
+            EXPECT_EQ(ui->starTrunkSecond[side][s], nullptr) << side << " " << s;
+        }
+    }
+    EXPECT_EQ(ui->starShown, 0);
+}
+
 TEST_F(MiniGameTaskTest, WonGunGameWithRuleScreenRunsItsRoadFrameByFrame)
 {
     ui->CreateLoadingRule(20, 0, 0);

@@ -175,14 +175,16 @@ TEST_F(GameUITest, ContinueCountDownFramesFollowTheTimeLeft)
     EXPECT_TRUE(uitest::played().empty());
 }
 
-TEST_F(GameUITest, CountDownEndPlaysTheSidesSoundOnceThenLoopsBankTwo)
+TEST_F(GameUITest, CountDownEndPlaysTheSidesSoundPerSpriteThenLoopsBankTwo)
 {
+    // Sides 0 and 1 end both their sprites in the same call: each plays the
+    // side's sound.
     const struct {
         int side;
         std::vector<int> sounds;
     } cases[] = {
-        {0, {kContinueP1}},
-        {1, {kContinueP2}},
+        {0, {kContinueP1, kContinueP1}},
+        {1, {kContinueP2, kContinueP2}},
         {2, {kContinueP1, kContinueP2}},
     };
     for (const auto& c : cases) {

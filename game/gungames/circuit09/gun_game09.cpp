@@ -257,7 +257,7 @@ void CGunGame09::Main()
         case MG_INIT:
             initiate();
             InitCombo();
-            targetValue[0] = targetValue[1] = targetCount;
+            gaugeSteps = targetCount;
             break;
         case MG_READY:
             if (firstReady) {

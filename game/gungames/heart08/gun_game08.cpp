@@ -469,7 +469,7 @@ void CGunGame08::Main()
             InitCombo();
             InitCSE();
             SetLight();
-            targetValue[0] = targetValue[1] = playerSet == 2 ? targetTwo : targetOne;
+            gaugeSteps = playerSet == 2 ? targetTwo : targetOne;
             break;
         case MG_RETRYBONUS:
         case MG_READY:

@@ -296,7 +296,7 @@ void CGunGame21::Main()
         Init();
         Load();
         LightSet();
-        targetValue[0] = targetValue[1] = norm;
+        gaugeSteps = norm;
         break;
     case MG_RETRYBONUS:
     case MG_READY:
