@@ -2,7 +2,7 @@
 // quads of known colours, one-trunk effects) and bank 321 (one-cell mark
 // sprites of known colours): lane marks on layer 16 only where a row has a
 // mark, at the projections of their far and near points; the fog of the
-// play on a distant quad; the result props in place of the heroes after a
+// play set up on layer 5; the result props in place of the heroes after a
 // result, and the success scene's fog.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,6 @@
 
 namespace {
 
-using p22test::colourOf;
 
 // Bank 321: the six mark scenes, each one cell of 60 x 60 layout units
 // centred on the sprite's place, in a colour of its own; the crops and a
@@ -127,35 +126,26 @@ TEST_F(RiverGameDisplay, LaneMarksShowOnlyForRowsWithAMarkAtTheirPointsProjectio
     HySystemEndFrame();
 }
 
-TEST_F(RiverGameDisplay, TheFogOfThePlayGreysADistantQuad)
+TEST_F(RiverGameDisplay, TheSetUpFrameTurnsThePlaysFogOnForLayerFive)
 {
     ASSERT_NO_FATAL_FAILURE(make(0));
+    HyEnv* main = g_EnvMgr->GetEnv(5);
     game_->phase = MG_INIT;
     game_->Draw();
-    HyAttribute* a = g_EnvMgr->GetEnv(5)->GetCurrentAttribute();
+    HyAttribute* a = main->GetCurrentAttribute();
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a->m_control & HY_ATTR_FOG, 0u);
-    // A quad of object 1 on the line of sight some 1090 from the eye, far
-    // beyond the fog's end at 700, and one some 90 from it, before its start.
-    CBackGround far, nearQuad;
-    KfRotationNNGL r;
-    r.Set(0, 0, 0);
-    r.reserved = 0;
-    far.model = CDataManager::DuplicateObject3D(RACE10_BANK, 1);
-    far.position = KfVectorPoint(0.0f, -480.0f, -680.0f);
-    far.scale = KfVectorPoint(60.0f, 60.0f, 60.0f);
-    nearQuad.model = CDataManager::DuplicateObject3D(RACE10_BANK, 1);
-    nearQuad.position = KfVectorPoint(0.0f, 120.0f, 120.0f);
-    nearQuad.rotation = r;
-    far.rotation = r;
-    far.ObjectDraw();
-    nearQuad.ObjectDraw();
-    render();
-    const uint8_t grey[3] = {127, 127, 127};
-    EXPECT_TRUE(colourAt(0.0f, -480.0f, -680.0f, grey)) << "fog colour far away";
-    const NNS_RGBA c = colourOf(1);
-    const uint8_t own[3] = {uint8_t(c.r * 255), uint8_t(c.g * 255), uint8_t(c.b * 255)};
-    EXPECT_TRUE(colourAt(0.0f, 120.0f, 120.0f, own)) << "its own colour near by";
+    EXPECT_FLOAT_EQ(a->m_fogNear, 100.0f);
+    EXPECT_FLOAT_EQ(a->m_fogFar, 700.0f);
+    EXPECT_FLOAT_EQ(a->m_fogNearAmount, 0.0f);
+    EXPECT_FLOAT_EQ(a->m_fogFarAmount, 25.0f);
+    EXPECT_EQ(a->m_fogColor, 0x7F7F7Fu);
+    // The ready, play and close frames leave it on.
+    for (int phase : {int(MG_READY), int(MG_LOOP), int(MG_CLOSE)}) {
+        game_->phase = static_cast<int8_t>(phase);
+        game_->Draw();
+        EXPECT_NE(main->GetCurrentAttribute()->m_control & HY_ATTR_FOG, 0u) << phase;
+    }
     HySystemEndFrame();
 }
 

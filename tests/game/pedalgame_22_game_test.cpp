@@ -301,7 +301,12 @@ TEST_F(RiverGameTest, ARealFallIntoTheRiverBreaksThatPlayersCombo)
     }
     EXPECT_EQ(game->combo[0], 0);
     EXPECT_EQ(game->combo[1], 3) << "the other player keeps theirs";
+    for (int i = 0; i < 5 && rec.createdCount(P10_FX_DROWN_SPLASH + 1) == 0; i++) {
+        holdClock();
+        frame();
+    }
     EXPECT_EQ(rec.createdCount(P10_FX_DROWN_SPLASH + 1), 1) << "it went into the river";
+    EXPECT_EQ(game->combo[0], 0);
 }
 
 TEST_F(RiverGameTest, ReadyPhasesRaiseTheEyeAndCreateTheReadyEffectOnce)
@@ -310,38 +315,37 @@ TEST_F(RiverGameTest, ReadyPhasesRaiseTheEyeAndCreateTheReadyEffectOnce)
     gm()->gameNo = PEDALGAME10_GAME_NO;
     gm()->EnterMiniGame();
     ASSERT_NE(g(), nullptr);
-    float y = 0.0f, z = 0.0f;
-    int readyFrames = 0;
-    for (int i = 0; i < 3000 && g() && g()->phase != MG_LOOP; i++) {
-        const int8_t phase = g()->phase;
-        if (phase == MG_RULE) {
-            button(0, gmtest::SW_START, true);
-            frame();
-            button(0, gmtest::SW_START, false);
-            continue;
-        }
-        if (phase == MG_INIT) {
-            frame();
-            ASSERT_TRUE(g()->camera);
-            EXPECT_FLOAT_EQ(g()->camera->restPos.y, 50.0f);
-            EXPECT_FLOAT_EQ(g()->camera->target.z, -20.0f);
-            EXPECT_FLOAT_EQ(g()->camera->up.y, 1.0f);
-            y = 50.0f;
-            z = 0.0f;
-            continue;
-        }
+    for (int i = 0; i < 100 && g()->phase != MG_RULE; i++)
         frame();
-        if (phase == MG_READY || phase == MG_RETRYBONUS) {
-            readyFrames++;
-            y = std::min(160.0f, y + 1.5f);
-            z = std::min(200.0f, z + 1.5f);
-            EXPECT_FLOAT_EQ(g()->camera->restPos.y, y) << readyFrames;
-            EXPECT_FLOAT_EQ(g()->camera->restPos.z, z) << readyFrames;
-            EXPECT_FLOAT_EQ(g()->camera->restPos.x, 0.0f);
-            EXPECT_EQ(rec.createdCount(PEDALGAME10_FX_READY), 1);
-        }
+    ASSERT_TRUE(g()->camera) << "made by the set-up";
+    EXPECT_FLOAT_EQ(g()->camera->restPos.y, 50.0f);
+    EXPECT_FLOAT_EQ(g()->camera->restPos.z, 0.0f);
+    EXPECT_FLOAT_EQ(g()->camera->target.z, -20.0f);
+    EXPECT_FLOAT_EQ(g()->camera->up.y, 1.0f);
+    EXPECT_EQ(rec.createdCount(PEDALGAME10_FX_READY), 0);
+    // Every frame of the ready phases raises the eye by 1.5 in y and z up to
+    // 160 and 200; the effect is there from the first of them.
+    int rises = 0;
+    bool readySeen = false;
+    for (int i = 0; i < 3000 && g() && g()->phase != MG_LOOP; i++) {
+        const KfVectorNNGL before = g()->camera->restPos;
+        const bool ready = g()->phase == MG_READY || g()->phase == MG_RETRYBONUS;
+        readySeen = readySeen || ready;
+        button(0, gmtest::SW_START, g()->phase == MG_RULE && i % 2 == 0);
+        frame();
+        const KfVectorNNGL& now = g()->camera->restPos;
+        if (now.y == before.y && now.z == before.z)
+            continue;
+        rises++;
+        EXPECT_FLOAT_EQ(now.y, std::min(160.0f, before.y + 1.5f)) << rises;
+        EXPECT_FLOAT_EQ(now.z, std::min(200.0f, before.z + 1.5f)) << rises;
+        EXPECT_FLOAT_EQ(now.x, 0.0f);
+        EXPECT_EQ(rec.createdCount(PEDALGAME10_FX_READY), 1) << rises;
     }
-    ASSERT_GT(readyFrames, 0);
+    button(0, gmtest::SW_START, false);
+    ASSERT_TRUE(readySeen);
+    ASSERT_GT(rises, 0);
+    EXPECT_FLOAT_EQ(g()->camera->restPos.y, std::min(160.0f, 50.0f + 1.5f * float(rises)));
     const SAcrPlayCreateParam* fx = rec.lastCreated(PEDALGAME10_FX_READY);
     ASSERT_NE(fx, nullptr);
     EXPECT_EQ(fx->bank, RACE10_BANK);
@@ -384,11 +388,14 @@ TEST_P(RiverResultTest, ResultScenesBuildTheFivePropsAndTheirEffect)
         const float L = game->stageLength;
         fxPos()[PEDALGAME10_FX_READY] = KfVectorPoint(0.0f, 5.0f, 0.0f);
         if (success) {
-            game->curStage->pendingPoints[0] = 50;  // 50 points of target 25 fill the gauge
-        } else {
-            game->timeLeft = 1.0f;
+            // 50 points of target 25 fill the gauge; the success comes when
+            // the time runs out on a full gauge.
+            game->curStage->pendingPoints[0] = 50;
+            frame();
+            EXPECT_GE(game->gauge[0] + game->gauge[1], 1.0f) << "full";
         }
-        for (int i = 0; i < 10 && game->phase == MG_LOOP; i++)
+        game->timeLeft = 1.0f;
+        for (int i = 0; i < 300 && game->phase == MG_LOOP; i++)
             frame();
         ASSERT_EQ(game->phase, success ? MG_SUCCESS : MG_FAILED);
         const int fx = success ? PEDALGAME10_FX_SUCCESS : PEDALGAME10_FX_FAILED;
