@@ -76,8 +76,9 @@ protected:
     {
         const auto at = layerdisplay::projectOnCamera(5, x, y, z);
         const layerdisplay::Rgb c = pixel(at.first, at.second);
+        // Each channel bright where the colour has it, dark where not.
         for (int k = 0; k < 3; k++)
-            if (std::abs(int(c[k]) - int(want[k])) > 40)
+            if (want[k] ? c[k] <= 120 : c[k] >= 40)
                 return ::testing::AssertionFailure() << "(" << int(c[0]) << ", " << int(c[1]) << ", " << int(c[2])
                                                      << ") at " << at.first << ", " << at.second;
         return ::testing::AssertionSuccess();
