@@ -162,11 +162,15 @@ int defAmbient(int scene, float r, float g, float b)
 {
     return pLightMgr ? pLightMgr->SetGlobalAmbient(scene, r, g, b, 0.0f) : 0;
 }
+void defGetPos(int id, KfVectorNNGL* v)
+{
+    *v = pAcrPlayMgr ? pAcrPlayMgr->GetPos(id) : KfVectorPoint(0.0f, 0.0f, 0.0f);
+}
 
 const PedalGameCalls kDefaults = {
     defSeStart,       defSeStop,         AcrPlyMgr_CreateAcrPlay, AcrPlyMgr_IsAliveTheID, AcrPlyMgr_KillAcrPlayFromID,
     AcrPlyMgr_KillAcrPlayAll, defSetPos, defSetScl,               defSetRot,              defBuild,
-    defParallel,      defAmbient,
+    defParallel,      defAmbient,        defGetPos,
 };
 
 PedalGameCalls g_calls = kDefaults;
@@ -191,6 +195,7 @@ void PedalGame_SetCalls(const PedalGameCalls* calls)
     PedalPickCall(g_calls.buildShaders, calls->buildShaders, kDefaults.buildShaders);
     PedalPickCall(g_calls.setParallelLight, calls->setParallelLight, kDefaults.setParallelLight);
     PedalPickCall(g_calls.setGlobalAmbient, calls->setGlobalAmbient, kDefaults.setGlobalAmbient);
+    PedalPickCall(g_calls.getPos, calls->getPos, kDefaults.getPos);
 }
 
 void PedalSeStart(int slot, int id, float volume)
@@ -216,6 +221,12 @@ int PedalKillAllEffects()
 void PedalSetEffectPos(int id, const KfVectorNNGL& position)
 {
     g_calls.setPos(id, &position);
+}
+KfVectorNNGL PedalGetEffectPos(int id)
+{
+    KfVectorNNGL v;
+    g_calls.getPos(id, &v);
+    return v;
 }
 void PedalSetEffectScl(int id, const KfVectorNNGL& scale)
 {

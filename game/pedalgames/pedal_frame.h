@@ -79,6 +79,9 @@ struct PedalGameCalls {
     // 0 when there is no light manager.
     int (*setParallelLight)(int scene, int index, float r, float g, float b, KfVectorNNGL* direction);
     int (*setGlobalAmbient)(int scene, float r, float g, float b);
+    // The position of the first effect player with the id; (0, 0, 0, 1)
+    // when there is none.
+    void (*getPos)(int id, KfVectorNNGL* position);
 };
 void PedalGame_SetCalls(const PedalGameCalls* calls);
 
@@ -89,6 +92,7 @@ int PedalEffectAlive(int id);
 int PedalKillEffect(int id);
 int PedalKillAllEffects();
 void PedalSetEffectPos(int id, const KfVectorNNGL& position);
+KfVectorNNGL PedalGetEffectPos(int id);
 void PedalSetEffectScl(int id, const KfVectorNNGL& scale);
 void PedalSetEffectRot(int id, int x, int y, int z);
 void PedalSetParallelLight(int scene, int index, float r, float g, float b, float dx, float dy, float dz);

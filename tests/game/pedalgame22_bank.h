@@ -10,6 +10,7 @@
 #include "graphics/hy_object3d.h"
 #include "graphics/kf_varn/kf_vector.h"
 #include "tests/common/bank_builder.h"
+#include "tests/game/acr_play_fixture.h"
 #include "tests/game/motion_bank_writer.h"
 
 namespace p22test {
@@ -52,6 +53,24 @@ inline bankbuild::BankBuilder bank134()
     bankbuild::BankBuilder b;
     for (int o = 0; o <= 20; o++)
         b.raw(o, motiontest::flatQuadChunk(kQuadHalf, colourOf(o)));
+    for (const MotionSpan& m : kMotions)
+        b.raw(m.entry, motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_X, 0, {{m.start, 0.0f}, {m.end, 1.0f}}}},
+                                               m.start, m.end));
+    return b;
+}
+
+// The bank laid out as the game's: one-trunk effects at entries 2 to 12
+// with their resources 14 entries on (16 to 26), 3-D objects 0 to 18 at
+// entries 27 to 45 and the motions as above.
+inline bankbuild::BankBuilder bank134WithEffects()
+{
+    bankbuild::BankBuilder b;
+    for (int e = 2; e <= 12; e++) {
+        b.raw(e, acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(1000))));
+        b.raw(e + 14, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
+    }
+    for (int o = 0; o <= 18; o++)
+        b.raw(27 + o, motiontest::flatQuadChunk(kQuadHalf, colourOf(o)));
     for (const MotionSpan& m : kMotions)
         b.raw(m.entry, motiontest::motionChunk({{NNE_SMOTTYPE_TRANSLATION_X, 0, {{m.start, 0.0f}, {m.end, 1.0f}}}},
                                                m.start, m.end));

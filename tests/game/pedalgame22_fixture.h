@@ -24,7 +24,7 @@ protected:
         savedRate_ = pFrameRateMgr;
         rate_.frameScale = 1.0f;
         pFrameRateMgr = &rate_;
-        ASSERT_NO_FATAL_FAILURE(load(RACE10_BANK, bank134()));
+        ASSERT_NO_FATAL_FAILURE(load(RACE10_BANK, bank()));
         PedalGame10_InstallHooks();
         KfRandomSeed(22);
         KfRandomSeedI(22);
@@ -36,6 +36,8 @@ protected:
         TeardownTest::TearDown();
     }
     void setScale(float s) { rate_.frameScale = s; }
+    // The bank 134 the test loads.
+    virtual bankbuild::BankBuilder bank() const { return bank134(); }
 
     CFrameRateMgr rate_;
     CFrameRateMgr* savedRate_ = nullptr;

@@ -523,15 +523,18 @@ TEST_F(HeroTest, TheFirstMotionPlaysOnceAndThenTheHeroStands)
 class HeroPedalTest : public HeroTest {
 protected:
     // Game 22 entered through the game manager for the sides and run to its
-    // play phase, its heroes made for `mode`.
+    // play phase, the heroes of its set-up replaced by those of `mode`.
     CPedalGame10* playing(bool p0, bool p1, int mode)
     {
         toPlay(PEDALGAME10_GAME_NO, p0, p1);
         if (HasFatalFailure())
             return nullptr;
         g_ = dynamic_cast<CPedalGame10*>(mg());
-        if (g_)
+        if (g_) {
+            g_->tovin = SharedPointer<CTovin>();
+            g_->tovina = SharedPointer<CTovina>();
             g_->Player_init(static_cast<signed char>(mode));
+        }
         return g_;
     }
     // A frame of the cabinet's input with the game's pedal step where the

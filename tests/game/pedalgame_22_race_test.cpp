@@ -216,7 +216,7 @@ TEST_F(RaceTest, AGameThatNeverReachedItsSetUpDeletesNothingButKillsItsIds)
     EXPECT_EQ(g->phaseChangeStage[1], 5);
     EXPECT_EQ(g->phaseChanges, 0);
     EXPECT_EQ(g->startSePending + g->setupPending + g->newStageAllowed, 3);
-    EXPECT_EQ(g->newStageHearts, 0);
+    EXPECT_EQ(g->scrollSettled, 0);
     EXPECT_EQ(g->seSlot, 1) << "the base's slot only";
     EXPECT_EQ(pSoundMgr->seSlotInUse[2], 0);
     rec.live = {26010, 26046, 27000};

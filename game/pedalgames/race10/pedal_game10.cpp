@@ -17,7 +17,7 @@ const int32_t CPedalGame10::s_heartTarget[2][16] = {
 CPedalGame10::CPedalGame10(MlTask* parent, int gameNo, signed char playerMode, signed char level)
     : CPedalGameFrame(parent, gameNo, playerMode, level, 0), heartTarget(PEDALGAME10_DEFAULT_TARGET),
       stageChange{0, 0, 0, 0}, stageNo(0), stageLength(0.0f), playWord(0), phaseChanges(0),
-      phaseChangeStage{0, 0}, startSePending(0), setupPending(0), newStageAllowed(0), newStageHearts(0),
+      phaseChangeStage{0, 0}, startSePending(0), setupPending(0), newStageAllowed(0), scrollSettled(0),
       crops(nullptr), scenes{}, laneMarks{0, 0, 0, 0}, effectPackage{}, effectTrunk{}
 {
     ParamReset();
@@ -54,7 +54,7 @@ void CPedalGame10::ParamReset()
     startSePending = 1;
     setupPending = 1;
     newStageAllowed = 1;
-    newStageHearts = 0;
+    scrollSettled = 0;
     // Clear has freed these already; only the pointers are forgotten.
     crops = nullptr;
     for (auto& s : scenes)
@@ -69,9 +69,8 @@ void CPedalGame10::ParamReset()
         heartTarget = s_heartTarget[column][level];
 }
 
-void CPedalGame10::Clear()
+void PedalGame10_FogOff()
 {
-    // The fog that the play switched on goes off for what is queued next.
     if (g_EnvMgr) {
         if (HyEnv* env = g_EnvMgr->SetEnv(ENV_LAYER_MAIN)) {
             env->_stackAttribute();
@@ -79,6 +78,12 @@ void CPedalGame10::Clear()
                 a->_setControl(~static_cast<uint32_t>(HY_ATTR_FOG), 0);
         }
     }
+}
+
+void CPedalGame10::Clear()
+{
+    // The fog that the play switched on goes off for what is queued next.
+    PedalGame10_FogOff();
     for (int id = PEDALGAME10_FX_FIRST; id <= PEDALGAME10_FX_LAST; id++)
         PedalKillEffect(id);
     for (auto& s : scenes)
@@ -88,15 +93,6 @@ void CPedalGame10::Clear()
         PedalDelete(effectTrunk[i]);
         PedalDelete(effectPackage[i]);
     }
-}
-
-bool CPedalGame10::PhaseMain()
-{
-    if (phase == MG_CLEAR) {
-        Clear();
-        ParamReset();
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------
