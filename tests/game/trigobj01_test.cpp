@@ -309,7 +309,7 @@ class ContainerTest : public TrigTest {
 protected:
     CCONTAINER_ST2BRANCH* make(int state = CONTAINER_STATE_START)
     {
-        return create<CCONTAINER_ST2BRANCH>(record(ARTICLE_TYPE_CONTAINER_ST2BRANCH, 0, {}, 60, state));
+        return create<CCONTAINER_ST2BRANCH>(record(ARTICLE_TYPE_CONTAINER_ST2BRANCH, 0, KfVectorPoint(0, 0, 0), 60, state));
     }
     // One pull of player p at the lock.
     void shootLock(CCONTAINER_ST2BRANCH* c, int p = 0)

@@ -154,7 +154,7 @@ protected:
         arttest::log().clear();
     }
     // A recording article with the script id.
-    arttest::TestArticle* recorder(int id) { return create<arttest::TestArticle>(record(recorder_, 0, {}, id)); }
+    arttest::TestArticle* recorder(int id) { return create<arttest::TestArticle>(record(recorder_, 0, KfVectorPoint(0, 0, 0), id)); }
     // The trunk number a trunk was started with; -1 for none or not started.
     static int trunkNo(const AckTrunk* t) { return t != nullptr && t->status.dataInst != nullptr ? int(t->trunkNo) : -1; }
 
