@@ -26,6 +26,16 @@ static TCL_DRAW* _tclBeginPattern(TclPatternScreen* s)
     return draw;
 }
 
+// The four sides of the rectangle from (left, top) to (right, bottom),
+// drawn clockwise from the top-left corner.
+static void _tclOutline(TCL_DRAW* draw, int left, int top, int right, int bottom, unsigned int colour)
+{
+    draw->DrawLine(left, top, right, top, colour);
+    draw->DrawLine(right, top, right, bottom, colour);
+    draw->DrawLine(right, bottom, left, bottom, colour);
+    draw->DrawLine(left, bottom, left, top, colour);
+}
+
 // A pattern page holds a title and a guide and no cursor item.
 static void _tclAddPatternItems(TCL_MENU* page, TCL_ITEM* title, TCL_ITEM* guide)
 {
@@ -62,10 +72,7 @@ void TCL_GRADATION_TEST_MENU::GradationTest()
         return;
     const unsigned int white = TCL_PATTERN_WHITE;
     int w = s.w, h = s.h;
-    draw->DrawLine(0, 0, w - 1, 0, white);
-    draw->DrawLine(w - 1, 0, w - 1, h - 1, white);
-    draw->DrawLine(w - 1, h - 1, 0, h - 1, white);
-    draw->DrawLine(0, h - 1, 0, 0, white);
+    _tclOutline(draw, 0, 0, w - 1, h - 1, white);
 
     int step = w * 13 / s.wBase;
     int band = h * 80 / s.hBase;
@@ -73,10 +80,7 @@ void TCL_GRADATION_TEST_MENU::GradationTest()
     int x1 = w / 2 + 16 * step;
     int y0 = h / 2 - 2 * band;
     int y1 = h / 2 + 2 * band;
-    draw->DrawLine(x0 - 1, y0 - 1, x1, y0 - 1, white);
-    draw->DrawLine(x1, y0 - 1, x1, y1, white);
-    draw->DrawLine(x1, y1, x0 - 1, y1, white);
-    draw->DrawLine(x0 - 1, y1, x0 - 1, y0 - 1, white);
+    _tclOutline(draw, x0 - 1, y0 - 1, x1, y1, white);
 
     int charX = draw->GetCharaSizeX();
     int charY = draw->GetCharaSizeY();
