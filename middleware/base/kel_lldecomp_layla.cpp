@@ -1,5 +1,7 @@
 #include "middleware/base/kel_lldecomp_layla.h"
 
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -43,125 +45,237 @@ int32_t LLCPD3_GetOriginalDataSizeFromHeader(const void* file, uint32_t size, ui
 }
 
 // The bit reader: bytes are taken from the end of the stream downward and
-// their bits used most significant first. The low n bits of acc are unread;
-// once the stream is used up, zero bytes are appended and counted in pad, and
-// a token that reaches into them is corrupt.
-struct LlzBits {
+// their bits used most significant first, so a little-endian 32-bit load of
+// the four bytes below the read position holds the next bits from its top
+// bit down. The position is in, the first byte fully read, and used, the bits
+// of the byte below it already taken (0 to 7). Past the start of the stream
+// the bits read as zero, and a token that reaches into them is corrupt.
+struct LlzReader {
     const uint8_t* start;
     const uint8_t* in;
-    uint32_t acc;
-    uint32_t n;
-    uint32_t pad;
-
-    void fetch()
-    {
-        if (in > start)
-            acc = (acc << 8) | *--in;
-        else {
-            acc <<= 8;
-            pad += 8;
-        }
-        n += 8;
-    }
-    void refill()
-    {
-        while (n <= 24)
-            fetch();
-    }
-    bool take(uint32_t k, uint32_t* v)
-    {
-        n -= k;
-        *v = (acc >> n) & ((1u << k) - 1);
-        return n >= pad;
-    }
-    bool takeByte(uint32_t* v)
-    {
-        if (n < 8)
-            fetch();
-        return take(8, v);
-    }
+    uint32_t used;
 };
+
+static inline uint32_t _llzLoadLe32(const uint8_t* p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+// The next 32 - used bits (at least 25) at the top of the result.
+static inline uint32_t LlzReader_Peek(const LlzReader* r)
+{
+    if (r->in - r->start >= 4)
+        return _llzLoadLe32(r->in - 4) << r->used;
+    uint32_t w = 0;
+    for (int i = 1; i <= 4; i++)
+        w = w << 8 | (r->in - i >= r->start ? r->in[-i] : 0u);
+    return w << r->used;
+}
+
+// Whether k more bits (k <= 32) lie inside the stream.
+static inline bool LlzReader_Has(const LlzReader* r, uint32_t k)
+{
+    size_t bytes = (size_t)(r->in - r->start);
+    return bytes >= 5 || bytes * 8 - r->used >= k;
+}
+
+static inline void LlzReader_Skip(LlzReader* r, uint32_t k)
+{
+    r->used += k;
+    r->in -= r->used >> 3;
+    r->used &= 7;
+}
+
+// The lowest byte the reader has fetched so far by the measure of the in-place
+// check: bytes are fetched whole, enough to hold 25 unread bits when a token
+// starts and 8 when a long length byte is read. fetched is the count of
+// fetched bytes; the result never goes below the start.
+static inline const uint8_t* _llzFetchedTo(const LlzReader* r, const uint8_t* end, size_t fetched)
+{
+    size_t size = (size_t)(end - r->start);
+    return fetched >= size ? r->start : end - fetched;
+}
+
+// Bytes fetched when a token starts at the reader's position: 25 bits ahead,
+// rounded up to whole bytes (4 more than those fully read, as used < 8).
+static inline size_t _llzFetchedAtToken(const LlzReader* r, const uint8_t* end) { return (size_t)(end - r->in) + 4; }
+
+// Eight literals in a row from the reader's position (nine bytes of stream)
+// into out[0..7], the last one decoded first; false, with nothing written,
+// when one of the eight tokens is not a literal. Needs 16 readable bytes
+// below the position.
+static inline bool _llzEightLiterals(const LlzReader* r, uint8_t* out)
+{
+    // x: the 128 bits below the position, the next one at the top; shifted
+    // left by the bits already used.
+    const __m128i x = _mm_loadu_si128((const __m128i*)(r->in - 16));
+    const __m128i cnt = _mm_cvtsi32_si128((int)r->used);
+    const __m128i cntBack = _mm_cvtsi32_si128(64 - (int)r->used);
+    const __m128i y = _mm_or_si128(_mm_sll_epi64(x, cnt), _mm_srl_epi64(_mm_slli_si128(x, 8), cntBack));
+    // Literal j takes bits 126 - 9j down to 119 - 9j of y, its flag bit
+    // 127 - 9j: in 16-bit lane 7 - j made of bytes 14 - j and 15 - j, the
+    // value starts at bit 7 - j and the flag is bit 15 - j.
+    const __m128i lanes = _mm_unpacklo_epi8(_mm_srli_si128(y, 7), _mm_srli_si128(y, 8));
+    const __m128i flags = _mm_and_si128(lanes, _mm_setr_epi16(0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000,
+                                                              (short)0x8000));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(flags, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    // Lane L shifted left by 8 - L brings its value to the high byte; lane L
+    // is the byte at out[L].
+    const __m128i v = _mm_srli_epi16(_mm_mullo_epi16(lanes, _mm_setr_epi16(256, 128, 64, 32, 16, 8, 4, 2)), 8);
+    _mm_storel_epi64((__m128i*)out, _mm_packus_epi16(v, v));
+    return true;
+}
+
+static inline void _llzCopy4(uint8_t* d, const uint8_t* s)
+{
+    uint32_t v;
+    memcpy(&v, s, 4);
+    memcpy(d, &v, 4);
+}
+
+static inline void _llzCopy8(uint8_t* d, const uint8_t* s)
+{
+    _mm_storel_epi64((__m128i*)d, _mm_loadl_epi64((const __m128i*)s));
+}
+
+static inline void _llzCopy16(uint8_t* d, const uint8_t* s)
+{
+    _mm_storeu_si128((__m128i*)d, _mm_loadu_si128((const __m128i*)s));
+}
+
+typedef void (*LlzChunkCopy)(uint8_t* d, const uint8_t* s);
+
+// out[i] = out[i + dist] for i from len - 1 down to 0, in chunks of c bytes
+// (c <= dist, c <= len): each chunk reads only bytes already final. The last
+// chunk, at out, overlaps the one above it and writes the same values again.
+static inline void _llzCopyDown(uint8_t* out, uint32_t len, uint32_t dist, uint32_t c, LlzChunkCopy copy)
+{
+    uint8_t* p = out + len;
+    while (p - out >= (ptrdiff_t)c) {
+        p -= c;
+        copy(p, p + dist);
+    }
+    if (p != out)
+        copy(out, out + dist);
+}
+
+// The back reference: out[i] = out[i + dist] for i from len - 1 down to 0,
+// as one byte at a time would give, even where the two ranges overlap.
+static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
+{
+    if (dist < 16 && len >= 32) {
+        // A short period: copy one period's worth by bytes until the copied
+        // stretch plus the source period spans a multiple of dist of at
+        // least 16 bytes, then copy 16 bytes at a time from that far above.
+        const uint32_t period = (15 / dist + 1) * dist;
+        const uint32_t head = period - dist;
+        uint8_t* p = out + len;
+        for (uint32_t i = 0; i < head; i++) {
+            --p;
+            *p = p[dist];
+        }
+        _llzCopyDown(out, len - head, period, 16, _llzCopy16);
+        return;
+    }
+    if (dist >= 16 && len >= 16)
+        _llzCopyDown(out, len, dist, 16, _llzCopy16);
+    else if (dist >= 8 && len >= 8)
+        _llzCopyDown(out, len, dist, 8, _llzCopy8);
+    else if (dist >= 4 && len >= 4)
+        _llzCopyDown(out, len, dist, 4, _llzCopy4);
+    else
+        for (uint32_t i = len; i-- > 0;)
+            out[i] = out[i + dist];
+}
 
 uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength, void* out, uint32_t outLength)
 {
     if (outLength == 0 || stream == nullptr || out == nullptr)
         return 0;
-    LlzBits bits;
-    bits.start = static_cast<const uint8_t*>(stream);
-    bits.in = bits.start + streamLength;
-    bits.acc = 0;
-    bits.n = 0;
-    bits.pad = 0;
+    LlzReader r;
+    r.start = static_cast<const uint8_t*>(stream);
+    r.in = r.start + streamLength;
+    r.used = 0;
+    const uint8_t* const end = r.in;
     uint8_t* dst = static_cast<uint8_t*>(out);
-    // In place, the output must never overwrite bytes the reader has not taken.
-    const bool guard = (uintptr_t)dst >= (uintptr_t)bits.start;
+    // In place, the output must never overwrite bytes the reader has fetched
+    // not yet: a fetch takes whole bytes, enough for 25 unread bits at the
+    // start of a token.
+    const bool guard = (uintptr_t)dst >= (uintptr_t)r.start;
     uint32_t pos = outLength;
     while (pos > 0) {
-        bits.refill();
-        uint32_t flag, v;
-        if (!bits.take(1, &flag))
-            return 0;
-        if (flag == 0) {
-            if (!bits.take(8, &v))
+        const uint32_t w = LlzReader_Peek(&r);
+        if (!(w & 0x80000000u)) {
+            // Runs of literals go eight at a time while the stream and the
+            // output leave room for it.
+            while ((w & 0x80402000u) == 0 && pos >= 8 && r.in - r.start >= 16 &&
+                   (!guard || (uintptr_t)(dst + pos - 8) >= (uintptr_t)(r.in - 4)) &&
+                   _llzEightLiterals(&r, dst + pos - 8)) {
+                pos -= 8;
+                r.in -= 9;
+                if (pos == 0)
+                    return outLength;
+                if (LlzReader_Peek(&r) & 0x80402000u)
+                    break;
+            }
+            const uint32_t v = LlzReader_Peek(&r);
+            if (v & 0x80000000u)
+                continue;
+            if (!LlzReader_Has(&r, 9))
                 return 0;
-            if (guard && (uintptr_t)(dst + pos - 1) < (uintptr_t)bits.in)
+            if (guard && (uintptr_t)(dst + pos - 1) < (uintptr_t)_llzFetchedTo(&r, end, _llzFetchedAtToken(&r, end)))
                 return 0;
-            dst[--pos] = (uint8_t)v;
+            dst[--pos] = (uint8_t)(v >> 23);
+            LlzReader_Skip(&r, 9);
             continue;
         }
-        uint32_t d, len;
-        if (!bits.take(LLZ_DISTANCE_BITS, &d) || !bits.take(2, &v))
+        // Flag, 13-bit distance and the length codes: at most 24 bits.
+        size_t fetched = _llzFetchedAtToken(&r, end);
+        const uint32_t d = (w >> 18) & 0x1FFF;
+        uint32_t bits, len;
+        if ((w & 0x30000) != 0x30000) {
+            len = 3 + ((w >> 16) & 3);
+            bits = 16;
+        } else if ((w & 0xE000) != 0xE000) {
+            len = 6 + ((w >> 13) & 7);
+            bits = 19;
+        } else if ((w & 0x1F00) != 0x1F00) {
+            len = 13 + ((w >> 8) & 31);
+            bits = 24;
+        } else {
+            bits = 24;
+            len = 44;
+        }
+        if (!LlzReader_Has(&r, bits))
             return 0;
-        if (v < 3)
-            len = 3 + v;
-        else {
-            if (!bits.take(3, &v))
-                return 0;
-            if (v < 7)
-                len = 6 + v;
-            else {
-                if (!bits.take(5, &v))
+        LlzReader_Skip(&r, bits);
+        if (len == 44) {
+            // Length bytes until one below 255; each is fetched on its own.
+            for (;;) {
+                if (!LlzReader_Has(&r, 8))
                     return 0;
-                if (v < 31)
-                    len = 13 + v;
-                else {
-                    len = 44;
-                    for (;;) {
-                        if (!bits.takeByte(&v))
-                            return 0;
-                        len += v;
-                        if (len > pos)
-                            return 0;
-                        if (v != 255)
-                            break;
-                    }
-                }
+                const uint32_t v = LlzReader_Peek(&r) >> 24;
+                LlzReader_Skip(&r, 8);
+                const size_t whole = (size_t)(end - r.in) + (r.used ? 1 : 0);
+                if (whole > fetched)
+                    fetched = whole;
+                len += v;
+                if (len > pos)
+                    return 0;
+                if (v != 255)
+                    break;
             }
         }
-        if (len > pos || d + LLZ_MIN_DISTANCE > outLength - pos)
-            return 0;
-        if (guard && (uintptr_t)(dst + pos - len) < (uintptr_t)bits.in)
-            return 0;
         const uint32_t dist = d + LLZ_MIN_DISTANCE;
-        uint8_t* p = dst + pos;
+        if (len > pos || dist > outLength - pos)
+            return 0;
+        if (guard && (uintptr_t)(dst + pos - len) < (uintptr_t)_llzFetchedTo(&r, end, fetched))
+            return 0;
         pos -= len;
-        switch (len) {
-        case 7: --p; *p = p[dist]; [[fallthrough]];
-        case 6: --p; *p = p[dist]; [[fallthrough]];
-        case 5: --p; *p = p[dist]; [[fallthrough]];
-        case 4: --p; *p = p[dist]; [[fallthrough]];
-        case 3:
-            --p; *p = p[dist];
-            --p; *p = p[dist];
-            --p; *p = p[dist];
-            break;
-        default:
-            for (uint32_t i = 0; i < len; i++) {
-                --p;
-                *p = p[dist];
-            }
-            break;
-        }
+        _llzReference(dst + pos, len, dist);
     }
     return outLength;
 }

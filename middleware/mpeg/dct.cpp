@@ -121,8 +121,9 @@ void DCT_IsseTrans(const short* input, short* output, int count) {
     if (count == 0) {
         int x0 = input[0];
         int16_t v = (int16_t)(x0 >= 0 ? (x0 + 4) >> 3 : -((4 - x0) >> 3));
-        for (int i = 0; i < 64; i++)
-            output[i] = v;
+        const __m128i row = _mm_set1_epi16(v);
+        for (int r = 0; r < 8; r++)
+            _mm_storeu_si128((__m128i*)(output + 8 * r), row);
         return;
     }
     static const DctRowLanes lanes[4] = {

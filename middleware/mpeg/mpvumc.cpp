@@ -1,6 +1,8 @@
 // Motion compensation and frame buffers of the MPEG-1 video decoder.
 #include "middleware/mpeg/mpvumc.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 MPVMC_KERNEL mpvumc_oneref[8];
@@ -16,28 +18,36 @@ void MPVMC08_Init(MPV_MCREC* k)
 
 void MPVMC16_Init(MPV_MCREC* k) { MPVMC08_Init(k); }
 
-// 8 x 8 kernels: rows of 8 bytes into k->kdst.
+// 8 x 8 kernels: rows of 8 bytes into k->kdst. The half-sample averages
+// round up, which is what the packed unsigned average does.
+static inline __m128i _mpvmcLoad8(const uint8_t* p) { return _mm_loadl_epi64((const __m128i*)p); }
+
+static inline void _mpvmcStore8(uint8_t* p, __m128i v) { _mm_storel_epi64((__m128i*)p, v); }
+
+// (a + b + c + d + 2) >> 2 of 8 bytes each, through 16-bit lanes.
+static inline __m128i _mpvmcQuad8(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i s = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    s = _mm_add_epi16(s, _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+    s = _mm_srli_epi16(_mm_add_epi16(s, _mm_set1_epi16(2)), 2);
+    return _mm_packus_epi16(s, s);
+}
+
 void MPVMC08_OneRef1p_TuneAMmx(MPV_MCREC* k)
 {
     const uint8_t* s = k->ksrc0;
     for (int r = 0; r < 8; r++, s += k->kpitch)
-        memcpy(k->kdst + 8 * r, s, 8);
+        _mpvmcStore8(k->kdst + 8 * r, _mpvmcLoad8(s));
 }
 
-void MPVMC08_OneRef1p_TuneC(MPV_MCREC* k)
-{
-    const uint8_t* s = k->ksrc0;
-    for (int r = 0; r < 8; r++, s += k->kpitch)
-        for (int x = 0; x < 8; x++)
-            k->kdst[8 * r + x] = s[x];
-}
+void MPVMC08_OneRef1p_TuneC(MPV_MCREC* k) { MPVMC08_OneRef1p_TuneAMmx(k); }
 
 void MPVMC08_OneRefH2_TuneC(MPV_MCREC* k)
 {
     const uint8_t* s = k->ksrc0;
     for (int r = 0; r < 8; r++, s += k->kpitch)
-        for (int x = 0; x < 8; x++)
-            k->kdst[8 * r + x] = (uint8_t)((s[x] + s[x + 1] + 1) >> 1);
+        _mpvmcStore8(k->kdst + 8 * r, _mm_avg_epu8(_mpvmcLoad8(s), _mpvmcLoad8(s + 1)));
 }
 
 void MPVMC08_OneRefV2_TuneC(MPV_MCREC* k)
@@ -45,8 +55,7 @@ void MPVMC08_OneRefV2_TuneC(MPV_MCREC* k)
     const uint8_t* s0 = k->ksrc0;
     const uint8_t* s1 = k->ksrc1;
     for (int r = 0; r < 8; r++, s0 += k->kpitch, s1 += k->kpitch)
-        for (int x = 0; x < 8; x++)
-            k->kdst[8 * r + x] = (uint8_t)((s0[x] + s1[x] + 1) >> 1);
+        _mpvmcStore8(k->kdst + 8 * r, _mm_avg_epu8(_mpvmcLoad8(s0), _mpvmcLoad8(s1)));
 }
 
 void MPVMC08_OneRef4p_TuneC(MPV_MCREC* k)
@@ -54,28 +63,59 @@ void MPVMC08_OneRef4p_TuneC(MPV_MCREC* k)
     const uint8_t* s0 = k->ksrc0;
     const uint8_t* s1 = k->ksrc1;
     for (int r = 0; r < 8; r++, s0 += k->kpitch, s1 += k->kpitch)
-        for (int x = 0; x < 8; x++)
-            k->kdst[8 * r + x] = (uint8_t)((s0[x] + s0[x + 1] + s1[x] + s1[x + 1] + 2) >> 2);
+        _mpvmcStore8(k->kdst + 8 * r,
+                     _mpvmcQuad8(_mpvmcLoad8(s0), _mpvmcLoad8(s0 + 1), _mpvmcLoad8(s1), _mpvmcLoad8(s1 + 1)));
 }
 
-// 16 x 16 kernels: the four 8 x 8 quarters in turn (Y0, Y1, Y2, Y3), each 64
-// bytes on from the last.
-static void _mpvmc16Quarters(MPV_MCREC* k, MPVMC_KERNEL q)
+// 16 x 16 kernels: rows of 16 samples split into the four 8 x 8 quarters
+// (Y0, Y1, Y2, Y3), each 64 bytes on from the last.
+static inline __m128i _mpvmcLoad16(const uint8_t* p) { return _mm_loadu_si128((const __m128i*)p); }
+
+static inline void _mpvmcStore16(uint8_t* kdst, int r, __m128i v)
 {
-    MPV_MCREC sub = *k;
-    for (int i = 0; i < 4; i++) {
-        int ofs = (i >> 1) * 8 * k->kpitch + (i & 1) * 8;
-        sub.kdst = k->kdst + 64 * i;
-        sub.ksrc0 = k->ksrc0 + ofs;
-        sub.ksrc1 = k->ksrc1 + ofs;
-        q(&sub);
+    uint8_t* d = kdst + (r >> 3) * 128 + 8 * (r & 7);
+    _mm_storel_epi64((__m128i*)d, v);
+    _mm_storel_epi64((__m128i*)(d + 64), _mm_srli_si128(v, 8));
+}
+
+void MPVMC16_OneRef1p_TuneC(MPV_MCREC* k)
+{
+    const uint8_t* s = k->ksrc0;
+    for (int r = 0; r < 16; r++, s += k->kpitch)
+        _mpvmcStore16(k->kdst, r, _mpvmcLoad16(s));
+}
+
+void MPVMC16_OneRefH2_TuneC(MPV_MCREC* k)
+{
+    const uint8_t* s = k->ksrc0;
+    for (int r = 0; r < 16; r++, s += k->kpitch)
+        _mpvmcStore16(k->kdst, r, _mm_avg_epu8(_mpvmcLoad16(s), _mpvmcLoad16(s + 1)));
+}
+
+void MPVMC16_OneRefV2_TuneC(MPV_MCREC* k)
+{
+    const uint8_t* s0 = k->ksrc0;
+    const uint8_t* s1 = k->ksrc1;
+    for (int r = 0; r < 16; r++, s0 += k->kpitch, s1 += k->kpitch)
+        _mpvmcStore16(k->kdst, r, _mm_avg_epu8(_mpvmcLoad16(s0), _mpvmcLoad16(s1)));
+}
+
+void MPVMC16_OneRef4p_TuneC(MPV_MCREC* k)
+{
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    const uint8_t* s0 = k->ksrc0;
+    const uint8_t* s1 = k->ksrc1;
+    for (int r = 0; r < 16; r++, s0 += k->kpitch, s1 += k->kpitch) {
+        __m128i a = _mpvmcLoad16(s0), b = _mpvmcLoad16(s0 + 1), c = _mpvmcLoad16(s1), d = _mpvmcLoad16(s1 + 1);
+        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                   _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                   _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+        _mpvmcStore16(k->kdst, r, _mm_packus_epi16(lo, hi));
     }
 }
-
-void MPVMC16_OneRef1p_TuneC(MPV_MCREC* k) { _mpvmc16Quarters(k, MPVMC08_OneRef1p_TuneAMmx); }
-void MPVMC16_OneRefH2_TuneC(MPV_MCREC* k) { _mpvmc16Quarters(k, MPVMC08_OneRefH2_TuneC); }
-void MPVMC16_OneRefV2_TuneC(MPV_MCREC* k) { _mpvmc16Quarters(k, MPVMC08_OneRefV2_TuneC); }
-void MPVMC16_OneRef4p_TuneC(MPV_MCREC* k) { _mpvmc16Quarters(k, MPVMC08_OneRef4p_TuneC); }
 
 void MPVUMC_Init(void)
 {
@@ -160,13 +200,9 @@ static void _mpvumcSetDest(MPV_HANDLE* h, int mx, int my)
     h->mc.dest[5] = y + 8 * o.ypitch + 8;
 }
 
-// clip[v] for any sum: the table covers -384..639, beyond it the ends hold.
-static inline uint8_t _mpvumcClip(const uint8_t* clip, int v)
-{
-    if ((unsigned)(v + 384) >= 1024u)
-        v = v < 0 ? -384 : 639;
-    return clip[v];
-}
+// Row y of an 8 x 8 block of 16-bit samples, saturated to bytes: the
+// decoder's clip table holds exactly that saturation (0 below, 255 above).
+static inline __m128i _mpvumcRow16(const int16_t* r, int y) { return _mm_loadu_si128((const __m128i*)(r + 8 * y)); }
 
 void MPVUMC_Intra(MPV_HANDLE* h)
 {
@@ -174,9 +210,12 @@ void MPVUMC_Intra(MPV_HANDLE* h)
     for (int k = 0; k < 6; k++) {
         uint8_t* d = h->mc.dest[k];
         const int16_t* r = h->resid[k];
-        for (int y = 0; y < 8; y++, d += h->mc.stride[k])
-            for (int x = 0; x < 8; x++)
-                d[x] = _mpvumcClip(h->clip, r[8 * y + x]);
+        const int stride = h->mc.stride[k];
+        for (int y = 0; y < 8; y += 2, d += 2 * stride) {
+            __m128i v = _mm_packus_epi16(_mpvumcRow16(r, y), _mpvumcRow16(r, y + 1));
+            _mm_storel_epi64((__m128i*)d, v);
+            _mm_storel_epi64((__m128i*)(d + stride), _mm_srli_si128(v, 8));
+        }
     }
 }
 
@@ -223,22 +262,30 @@ static void _mpvumcPredict(MPV_HANDLE* h, const MPV_PLANESET& x, int vx, int vy,
 }
 
 // Stores the prediction (the average of both buffers when bi) plus the
-// residual of every coded block.
+// residual of every coded block, saturated to bytes.
 static void _mpvumcReconstruct(MPV_HANDLE* h, bool bi)
 {
+    const __m128i zero = _mm_setzero_si128();
     _mpvumcSetDest(h, h->mbcol, h->mbrow);
     for (int k = 0; k < 6; k++) {
         uint8_t* d = h->mc.dest[k];
+        const int stride = h->mc.stride[k];
         const uint8_t* p0 = h->pred[0][k];
         const uint8_t* p1 = h->pred[1][k];
         const int16_t* r = h->resid[k];
-        bool coded = MPVUMC_BlockCoded(h->cbp, k);
-        for (int y = 0; y < 8; y++, d += h->mc.stride[k])
-            for (int x = 0; x < 8; x++) {
-                int i = 8 * y + x;
-                int p = bi ? (p0[i] + p1[i] + 1) >> 1 : p0[i];
-                d[x] = coded ? _mpvumcClip(h->clip, p + r[i]) : (uint8_t)p;
+        const bool coded = MPVUMC_BlockCoded(h->cbp, k);
+        for (int y = 0; y < 8; y += 2, d += 2 * stride) {
+            __m128i p = _mm_loadu_si128((const __m128i*)(p0 + 8 * y));
+            if (bi)
+                p = _mm_avg_epu8(p, _mm_loadu_si128((const __m128i*)(p1 + 8 * y)));
+            if (coded) {
+                __m128i lo = _mm_adds_epi16(_mm_unpacklo_epi8(p, zero), _mpvumcRow16(r, y));
+                __m128i hi = _mm_adds_epi16(_mm_unpackhi_epi8(p, zero), _mpvumcRow16(r, y + 1));
+                p = _mm_packus_epi16(lo, hi);
             }
+            _mm_storel_epi64((__m128i*)d, p);
+            _mm_storel_epi64((__m128i*)(d + stride), _mm_srli_si128(p, 8));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,6 +58,80 @@ std::vector<uint8_t> randomBytes(size_t n, uint32_t seed)
         b = (uint8_t)(x >> 16);
     }
     return d;
+}
+
+// The decoder one bit field and one byte at a time, as the format reads:
+// the fast paths (eight literals at once, chunked reference copies, 32-bit
+// window loads) must give the same result, the same bytes written before a
+// failure and the same in-place refusals.
+uint32_t referenceDecode(const uint8_t* start, uint32_t streamLength, uint8_t* dst, uint32_t outLength)
+{
+    if (outLength == 0)
+        return 0;
+    const uint8_t* in = start + streamLength;
+    uint32_t acc = 0, n = 0, pad = 0;
+    auto fetch = [&] {
+        if (in > start)
+            acc = (acc << 8) | *--in;
+        else {
+            acc <<= 8;
+            pad += 8;
+        }
+        n += 8;
+    };
+    auto take = [&](uint32_t k, uint32_t* v) {
+        n -= k;
+        *v = (acc >> n) & ((1u << k) - 1);
+        return n >= pad;
+    };
+    const bool guard = (uintptr_t)dst >= (uintptr_t)start;
+    uint32_t pos = outLength;
+    while (pos > 0) {
+        while (n <= 24)
+            fetch();
+        uint32_t flag, v;
+        if (!take(1, &flag))
+            return 0;
+        if (flag == 0) {
+            if (!take(8, &v) || (guard && (uintptr_t)(dst + pos - 1) < (uintptr_t)in))
+                return 0;
+            dst[--pos] = (uint8_t)v;
+            continue;
+        }
+        uint32_t d, len;
+        if (!take(13, &d) || !take(2, &v))
+            return 0;
+        len = 3 + v;
+        if (v == 3) {
+            if (!take(3, &v))
+                return 0;
+            len = 6 + v;
+            if (v == 7) {
+                if (!take(5, &v))
+                    return 0;
+                len = 13 + v;
+                if (v == 31) {
+                    len = 44;
+                    do {
+                        if (n < 8)
+                            fetch();
+                        if (!take(8, &v))
+                            return 0;
+                        len += v;
+                        if (len > pos)
+                            return 0;
+                    } while (v == 255);
+                }
+            }
+        }
+        if (len > pos || d + 3 > outLength - pos || (guard && (uintptr_t)(dst + pos - len) < (uintptr_t)in))
+            return 0;
+        for (uint32_t i = 0; i < len; i++) {
+            --pos;
+            dst[pos] = dst[pos + d + 3];
+        }
+    }
+    return outLength;
 }
 
 // Memory between two inaccessible pages: a read or write outside the area
@@ -280,6 +355,88 @@ TEST_F(LlzTest, CorruptStreamsStopAtTheEdgesOfTheirAreas)
         Fenced out(length, round % 2 == 1);
         uint32_t n = LLCPD3_Decode(0, in.data(), (uint32_t)stream.size(), out.data(), length);
         EXPECT_TRUE(n == 0 || n == length) << round;
+    }
+}
+
+TEST_F(LlzTest, FastPathsMatchTheByteAtATimeDecoder)
+{
+    // Streams that mix literal runs of every length and phase with references
+    // of every distance below and above the chunk sizes and every length form.
+    uint32_t x = 5;
+    auto next = [&x](uint32_t m) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % m;
+    };
+    for (int round = 0; round < 60; round++) {
+        LlzBitWriter w;
+        uint32_t produced = 0;
+        for (int t = 0; t < 400; t++) {
+            if (produced < 40 || next(3) == 0) {
+                for (uint32_t k = next(round % 2 ? 40 : 12) + 1; k > 0; k--, produced++)
+                    w.literal((uint8_t)next(256));
+            } else {
+                uint32_t dist = 3 + (next(2) ? next(20) : next(std::min<uint32_t>(produced - 2, 8192)));
+                if (dist > produced)
+                    dist = produced;
+                uint32_t len = 3 + (next(4) ? next(40) : next(700));
+                w.reference(dist - 3, len);
+                produced += len;
+            }
+        }
+        std::vector<uint8_t> stream = w.stream();
+        std::vector<uint8_t> want(produced, 0xEE), got(produced, 0xEE);
+        ASSERT_EQ(referenceDecode(stream.data(), (uint32_t)stream.size(), want.data(), produced), produced);
+        ASSERT_EQ(LLCPD3_Decode(0, stream.data(), (uint32_t)stream.size(), got.data(), produced), produced) << round;
+        ASSERT_EQ(got, want) << round;
+        // Corrupted, cut short or given a longer output: the same result and
+        // the same bytes written before the stop.
+        for (int k = 0; k < 8; k++) {
+            std::vector<uint8_t> bad = stream;
+            if (k < 3)
+                bad.erase(bad.begin(), bad.begin() + 1 + next((uint32_t)bad.size() - 1));
+            else
+                bad[next((uint32_t)bad.size())] ^= (uint8_t)(1 + next(255));
+            const uint32_t length = produced + (k == 7 ? 1 + next(50) : 0);
+            std::vector<uint8_t> a(length, 0x5A), b(length, 0x5A);
+            uint32_t ra = referenceDecode(bad.data(), (uint32_t)bad.size(), a.data(), length);
+            uint32_t rb = LLCPD3_Decode(0, bad.data(), (uint32_t)bad.size(), b.data(), length);
+            ASSERT_EQ(rb, ra) << round << "/" << k;
+            ASSERT_EQ(b, a) << round << "/" << k;
+        }
+    }
+}
+
+TEST_F(LlzTest, InPlaceRefusalsMatchTheByteAtATimeDecoder)
+{
+    // The output placed at offsets at and above the stream's start, around
+    // where it would overwrite stream bytes not yet fetched: both decoders
+    // stop at the same token, having written the same bytes.
+    const std::vector<uint8_t> sources[] = {randomBytes(3000, 21), runs(6000, 22), textLike(6000, 23)};
+    for (const std::vector<uint8_t>& data : sources) {
+        std::vector<uint8_t> file = llzCompress(data);
+        std::vector<uint8_t> stream(file.begin() + 16, file.end() - 256);
+        const uint32_t outLength = (uint32_t)data.size() - 256;
+        // Offsets of the output's start from the stream's start.
+        std::vector<size_t> offsets;
+        const long edge = (long)stream.size() - (long)outLength;
+        for (long shift = -40; shift <= 40; shift++)
+            offsets.push_back((size_t)std::max(0L, edge + shift));
+        for (size_t off = 0; off < 80; off++)
+            offsets.push_back(off);
+        for (size_t off : offsets) {
+            std::vector<uint8_t> area[2];
+            uint32_t result[2];
+            for (int which = 0; which < 2; which++) {
+                area[which].assign(stream.size() + outLength + 64, 0xC3);
+                uint8_t* src = area[which].data();
+                memcpy(src, stream.data(), stream.size());
+                uint8_t* dst = src + off;
+                result[which] = which == 0 ? referenceDecode(src, (uint32_t)stream.size(), dst, outLength)
+                                           : LLCPD3_Decode(0, src, (uint32_t)stream.size(), dst, outLength);
+            }
+            ASSERT_EQ(result[1], result[0]) << off;
+            ASSERT_EQ(area[1], area[0]) << off;
+        }
     }
 }
 

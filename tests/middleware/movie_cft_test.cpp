@@ -196,6 +196,55 @@ TEST_F(MovieCft, RgbaAndAbgrAreByteReversedAndNegativePitchFlips) {
     EXPECT_TRUE(up.guardsIntact());
 }
 
+// A caller's table with terms that reach far past both clip ends and alpha
+// varying by luminance: the packed block path of every byte order (and the
+// per-pixel path of two channels sharing a byte) give each channel of each
+// pixel from the table sums through the clip, on a width with a partial block.
+TEST_F(MovieCft, CallerTablesInEveryByteOrderMatchThePerChannelSums) {
+    std::mt19937 rng(206);
+    CftCnvTbl t;
+    for (int i = 0; i < 256; i++) {
+        t.y[i] = (int32_t)(rng() % (1u << 30)) - (1 << 28);
+        t.cr_r[i] = (int32_t)(rng() % (1u << 30)) - (1 << 29);
+        t.cb_g[i] = (int32_t)(rng() % (1u << 29)) - (1 << 28);
+        t.cr_g[i] = (int32_t)(rng() % (1u << 29)) - (1 << 28);
+        t.cb_b[i] = (int32_t)(rng() % (1u << 30)) - (1 << 29);
+        t.alpha[i] = (uint8_t)rng();
+    }
+    CftTblPair pair = {&t, nullptr};
+    const uint8_t positions[][4] = {{3, 0, 1, 2}, {3, 2, 1, 0}, {0, 1, 2, 3}, {0, 3, 2, 1}, {1, 0, 3, 2}, {2, 2, 0, 1}};
+    Picture p(36, 6, 5);
+    for (auto* v : {&p.y, &p.cb, &p.cr})
+        for (auto& b : *v) b = (uint8_t)rng();
+    for (const auto& order : positions) {
+        Out out(36 * 4, 6);
+        CftSrcBuf s = p.src();
+        CftDstBuf d = out.dst(36, 6);
+        uint8_t pos[4] = {order[0], order[1], order[2], order[3]};
+        CFT_Ycc420plnTo8888ByCombi(&s, &d, &pair, pos);
+        for (int row = 0; row < 6; row++)
+            for (int x = 0; x < 36; x++) {
+                uint32_t px;
+                memcpy(&px, out.at(row, x), 4);
+                if (x >= 32) {
+                    ASSERT_EQ(px, 0xCDCDCDCDu) << "the partial block stays unwritten";
+                    continue;
+                }
+                const int yv = p.y[row * p.ypitch + x], c = (row / 2) * p.cpitch + x / 2;
+                const int32_t l = t.y[yv];
+                const uint32_t channels[4] = {t.alpha[yv], (uint32_t)clip((l + t.cr_r[p.cr[c]]) >> 20),
+                                              (uint32_t)clip((l - t.cr_g[p.cr[c]] - t.cb_g[p.cb[c]]) >> 20),
+                                              (uint32_t)clip((l + t.cb_b[p.cb[c]]) >> 20)};
+                uint32_t want = 0;
+                for (int k = 0; k < 4; k++)
+                    want |= channels[k] << (8 * order[k]);
+                ASSERT_EQ(px, want) << row << "," << x << " order " << (int)order[0] << (int)order[1]
+                                    << (int)order[2] << (int)order[3];
+            }
+        EXPECT_TRUE(out.guardsIntact());
+    }
+}
+
 TEST_F(MovieCft, AlphaCopyChangesOnlyByteThree) {
     Picture p(8, 2);
     for (size_t i = 0; i < p.y.size(); i++) p.y[i] = (uint8_t)(i * 9);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "middleware/mpeg/mpvumc.h"
@@ -193,6 +194,54 @@ INSTANTIATE_TEST_SUITE_P(Vectors, MpvUmcPredictTest,
                                            MvCase{-3, 5, 1, -2, 2, 1, 1, -1, 1, 1, 0},
                                            MvCase{1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0},
                                            MvCase{0, 3, 1, 0, 1, 0, 1, 0, 0, 0, 1}));
+
+// Every prediction kernel, packed, against the per-sample rounding it stands
+// for: sources at every byte alignment, odd pitches and samples near 255
+// where a byte-wide sum would carry.
+TEST(MpvUmcKernels, EveryKernelMatchesItsPerSampleRounding)
+{
+    std::vector<uint8_t> plane(64 * 64);
+    uint32_t x = 9;
+    for (auto& b : plane) {
+        x = x * 1103515245u + 12345u;
+        b = (uint8_t)((x >> 16) % 7 == 0 ? 255 - (x >> 24) % 3 : x >> 20);
+    }
+    MPVUMC_Init();
+    for (int fast = 0; fast < 2; fast++)
+        for (int kind = 0; kind < 4; kind++) {
+            const int hx = kind & 1, hy = kind >> 1;
+            for (int size : {8, 16})
+                for (int pitch : {17, 24, 64})
+                    for (int ofs = 0; ofs < 16; ofs++) {
+                        MPV_MCREC k{};
+                        alignas(16) uint8_t dst[4 * 64];
+                        memset(dst, 0xEE, sizeof(dst));
+                        k.kdst = dst;
+                        k.kpitch = pitch;
+                        k.ksrc0 = plane.data() + ofs;
+                        k.ksrc1 = k.ksrc0 + pitch + (hx & fast);
+                        (size == 8 ? mpvumc_oneref : mpvumc_oneref_y)[4 * fast + kind](&k);
+                        for (int r = 0; r < size; r++)
+                            for (int c = 0; c < size; c++) {
+                                const uint8_t* s0 = k.ksrc0 + r * pitch + c;
+                                const uint8_t* s1 = s0 + pitch;
+                                int want;
+                                if (hx && hy && fast)
+                                    want = (s0[0] + s1[1] + 1) >> 1;
+                                else if (fast && hy)
+                                    want = (s0[0] + s1[0] + 1) >> 1;
+                                else
+                                    want = half(s0, s1, hx, hy, false);
+                                // 16 x 16 predictions land in four 8 x 8 quarters.
+                                int at = size == 8 ? 8 * r + c : 64 * (2 * (r / 8) + c / 8) + 8 * (r % 8) + c % 8;
+                                ASSERT_EQ(dst[at], want) << size << " kind " << kind << " fast " << fast << " pitch "
+                                                         << pitch << " ofs " << ofs << " at " << r << "," << c;
+                            }
+                        for (int i = size * size; i < 256; i++)
+                            ASSERT_EQ(dst[i], 0xEE) << "an 8 x 8 kernel writes 64 bytes";
+                    }
+        }
+}
 
 TEST_F(MpvUmcTest, ResidualSumsAreClippedEvenBeyondTheTable)
 {
