@@ -102,33 +102,6 @@ static inline const uint8_t* _llzFetchedTo(const LlzReader* r, const uint8_t* en
 // rounded up to whole bytes (4 more than those fully read, as used < 8).
 static inline size_t _llzFetchedAtToken(const LlzReader* r, const uint8_t* end) { return (size_t)(end - r->in) + 4; }
 
-// Eight literals in a row from the reader's position (nine bytes of stream)
-// into out[0..7], the last one decoded first; false, with nothing written,
-// when one of the eight tokens is not a literal. Needs 16 readable bytes
-// below the position.
-static inline bool _llzEightLiterals(const LlzReader* r, uint8_t* out)
-{
-    // x: the 128 bits below the position, the next one at the top; shifted
-    // left by the bits already used.
-    const __m128i x = _mm_loadu_si128((const __m128i*)(r->in - 16));
-    const __m128i cnt = _mm_cvtsi32_si128((int)r->used);
-    const __m128i cntBack = _mm_cvtsi32_si128(64 - (int)r->used);
-    const __m128i y = _mm_or_si128(_mm_sll_epi64(x, cnt), _mm_srl_epi64(_mm_slli_si128(x, 8), cntBack));
-    // Literal j takes bits 126 - 9j down to 119 - 9j of y, its flag bit
-    // 127 - 9j: in 16-bit lane 7 - j made of bytes 14 - j and 15 - j, the
-    // value starts at bit 7 - j and the flag is bit 15 - j.
-    const __m128i lanes = _mm_unpacklo_epi8(_mm_srli_si128(y, 7), _mm_srli_si128(y, 8));
-    const __m128i flags = _mm_and_si128(lanes, _mm_setr_epi16(0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000,
-                                                              (short)0x8000));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(flags, _mm_setzero_si128())) != 0xFFFF)
-        return false;
-    // Lane L shifted left by 8 - L brings its value to the high byte; lane L
-    // is the byte at out[L].
-    const __m128i v = _mm_srli_epi16(_mm_mullo_epi16(lanes, _mm_setr_epi16(256, 128, 64, 32, 16, 8, 4, 2)), 8);
-    _mm_storel_epi64((__m128i*)out, _mm_packus_epi16(v, v));
-    return true;
-}
-
 static inline void _llzCopy4(uint8_t* d, const uint8_t* s)
 {
     uint32_t v;
@@ -166,18 +139,23 @@ static inline void _llzCopyDown(uint8_t* out, uint32_t len, uint32_t dist, uint3
 // as one byte at a time would give, even where the two ranges overlap.
 static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
 {
-    if (dist < 16 && len >= 32) {
-        // A short period: copy one period's worth by bytes until the copied
-        // stretch plus the source period spans a multiple of dist of at
-        // least 16 bytes, then copy 16 bytes at a time from that far above.
-        const uint32_t period = (15 / dist + 1) * dist;
-        const uint32_t head = period - dist;
+    if (dist < 16 && len >= 40) {
+        // A short period: single bytes until the copied stretch and the
+        // source period together span a multiple of dist of 8 bytes or more,
+        // 8 bytes at a time from that far above until they span one of 16 or
+        // more, then 16 at a time.
+        const uint32_t period8 = (7 / dist + 1) * dist, period16 = (15 / dist + 1) * dist;
         uint8_t* p = out + len;
-        for (uint32_t i = 0; i < head; i++) {
+        uint32_t done = 0;
+        for (; done < period8 - dist; done++) {
             --p;
             *p = p[dist];
         }
-        _llzCopyDown(out, len - head, period, 16, _llzCopy16);
+        for (; done < period16 - dist; done += 8) {
+            p -= 8;
+            _llzCopy8(p, p + period8);
+        }
+        _llzCopyDown(out, len - done, period16, 16, _llzCopy16);
         return;
     }
     if (dist >= 16 && len >= 16)
@@ -209,26 +187,44 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
     while (pos > 0) {
         const uint32_t w = LlzReader_Peek(&r);
         if (!(w & 0x80000000u)) {
-            // Runs of literals go eight at a time while the stream and the
-            // output leave room for it.
-            while ((w & 0x80402000u) == 0 && pos >= 8 && r.in - r.start >= 16 &&
-                   (!guard || (uintptr_t)(dst + pos - 8) >= (uintptr_t)(r.in - 4)) &&
-                   _llzEightLiterals(&r, dst + pos - 8)) {
-                pos -= 8;
-                r.in -= 9;
-                if (pos == 0)
-                    return outLength;
-                if (LlzReader_Peek(&r) & 0x80402000u)
+            // A run of literals: six at a time from a 64-bit window (54 bits
+            // of the 57 or more it holds) while all six flags are clear and
+            // the stream and the output leave room, then the rest of the run
+            // up to six, one at a time from the same window.
+            bool window = false;
+            while (r.in - r.start >= 8 && pos >= 6 &&
+                   (!guard || (uintptr_t)(dst + pos - 6) >= (uintptr_t)(r.in - 4))) {
+                const uint64_t x = ((uint64_t)_llzLoadLe32(r.in - 4) << 32 | _llzLoadLe32(r.in - 8)) << r.used;
+                uint8_t* o = dst + pos;
+                window = true;
+                if (x & 0x8040201008040000ull) {
+                    uint64_t y = x;
+                    uint32_t n = 0;
+                    while (n < 6 && !(y >> 63)) {
+                        *--o = (uint8_t)(y >> 55);
+                        y <<= 9;
+                        n++;
+                    }
+                    pos -= n;
+                    LlzReader_Skip(&r, 9 * n);
                     break;
+                }
+                o[-1] = (uint8_t)(x >> 55);
+                o[-2] = (uint8_t)(x >> 46);
+                o[-3] = (uint8_t)(x >> 37);
+                o[-4] = (uint8_t)(x >> 28);
+                o[-5] = (uint8_t)(x >> 19);
+                o[-6] = (uint8_t)(x >> 10);
+                pos -= 6;
+                LlzReader_Skip(&r, 54);
             }
-            const uint32_t v = LlzReader_Peek(&r);
-            if (v & 0x80000000u)
+            if (window)
                 continue;
             if (!LlzReader_Has(&r, 9))
                 return 0;
             if (guard && (uintptr_t)(dst + pos - 1) < (uintptr_t)_llzFetchedTo(&r, end, _llzFetchedAtToken(&r, end)))
                 return 0;
-            dst[--pos] = (uint8_t)(v >> 23);
+            dst[--pos] = (uint8_t)(w >> 23);
             LlzReader_Skip(&r, 9);
             continue;
         }

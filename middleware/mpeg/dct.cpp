@@ -117,7 +117,9 @@ static void _dctCols(__m128i* t) {
     t[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5);
 }
 
-void DCT_IsseTrans(const short* input, short* output, int count) {
+// skipZeroRows: rows of zeros are left zero without the row pass, which is
+// what the row pass gives them.
+static void _dctTransform(const short* input, short* output, int count, bool skipZeroRows) {
     if (count == 0) {
         int x0 = input[0];
         int16_t v = (int16_t)(x0 >= 0 ? (x0 + 4) >> 3 : -((4 - x0) >> 3));
@@ -129,9 +131,15 @@ void DCT_IsseTrans(const short* input, short* output, int count) {
     static const DctRowLanes lanes[4] = {
         _dctLanes(tab_i_04), _dctLanes(tab_i_17), _dctLanes(tab_i_26), _dctLanes(tab_i_35)};
     static const int row_lanes[8] = {0, 1, 2, 3, 0, 3, 2, 1};
+    // A row of zeros stays zeros through the row pass (the rounding term
+    // shifts out), and most rows of a coded block are zero.
+    const __m128i zero = _mm_setzero_si128();
     __m128i t[8];
-    for (int r = 0; r < 8; r++)
-        t[r] = _dctRow(_mm_loadu_si128((const __m128i*)(input + 8 * r)), lanes[row_lanes[r]]);
+    for (int r = 0; r < 8; r++) {
+        const __m128i x = _mm_loadu_si128((const __m128i*)(input + 8 * r));
+        t[r] = skipZeroRows && _mm_movemask_epi8(_mm_cmpeq_epi16(x, zero)) == 0xFFFF ? zero
+                                                                                     : _dctRow(x, lanes[row_lanes[r]]);
+    }
     _dctCols(t);
     for (int r = 0; r < 8; r++)
         _mm_storeu_si128((__m128i*)(output + 8 * r), t[r]);
@@ -147,9 +155,10 @@ void DCT_IsseInit(void) {
     sink = sink + tg_1_16 + tg_2_16 + tg_3_16 + cos_4_16;
 }
 
-void DCT_Isse2Trans(const short* input, short* output, int count) {
-    DCT_IsseTrans(input, output, count);
-}
+void DCT_IsseTrans(const short* input, short* output, int count) { _dctTransform(input, output, count, true); }
+
+// Every row through the row pass.
+void DCT_Isse2Trans(const short* input, short* output, int count) { _dctTransform(input, output, count, false); }
 
 void DCT_Isse2Init(void) {
     DCT_IsseInit();

@@ -8,7 +8,8 @@
 // output may be the same block.
 void DCT_IsseTrans(const short* input, short* output, int count);
 void DCT_IsseInit(void);
-// The 8-wide form: the same arithmetic and results; never installed because
+// The 8-wide form: the same arithmetic and results, every row through the row
+// pass (the form above leaves rows of zeros out); never installed because
 // UTY_SupportSse2 answers 0.
 void DCT_Isse2Trans(const short* input, short* output, int count);
 void DCT_Isse2Init(void);

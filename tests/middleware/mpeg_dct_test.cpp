@@ -65,14 +65,25 @@ TEST(MpegDct, TransformInPlaceEqualsSeparateOutput) {
 }
 
 TEST(MpegDct, WideFormGivesTheSameResults) {
-    Block in{};
-    for (int i = 0; i < 64; i++)
-        in.v[i] = (short)((i * 37) % 61 - 30);
-    Block a = transform(in, 64);
-    Block b;
+    // Dense blocks and blocks with rows of zeros, which the installed form
+    // leaves out of the row pass, including extreme values in the other rows.
     DCT_Isse2Init();
-    DCT_Isse2Trans(in.v, b.v, 64);
-    EXPECT_EQ(0, memcmp(a.v, b.v, sizeof a.v));
+    uint32_t x = 31;
+    for (int round = 0; round < 200; round++) {
+        Block in{};
+        for (int i = 0; i < 64; i++) {
+            x = x * 1103515245u + 12345u;
+            in.v[i] = round == 0 ? (short)((i * 37) % 61 - 30)
+                      : round % 7 == 0 ? (short)(x >> 16) : (short)((int)(x >> 20) % 512 - 256);
+        }
+        for (int r = 0; r < 8 && round > 0; r++)
+            if ((x >> (8 + r)) & 1 || r == round % 8)
+                memset(in.v + 8 * r, 0, 8 * sizeof(short));
+        Block a = transform(in, 64);
+        Block b;
+        DCT_Isse2Trans(in.v, b.v, 64);
+        ASSERT_EQ(0, memcmp(a.v, b.v, sizeof a.v)) << round;
+    }
 }
 
 TEST(MpegDct, ProcessorSupportAnswersAreFixed) {
