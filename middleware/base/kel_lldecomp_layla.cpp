@@ -88,20 +88,6 @@ static inline void LlzReader_Skip(LlzReader* r, uint32_t k)
     r->used &= 7;
 }
 
-// The lowest byte the reader has fetched so far by the measure of the in-place
-// check: bytes are fetched whole, enough to hold 25 unread bits when a token
-// starts and 8 when a long length byte is read. fetched is the count of
-// fetched bytes; the result never goes below the start.
-static inline const uint8_t* _llzFetchedTo(const LlzReader* r, const uint8_t* end, size_t fetched)
-{
-    size_t size = (size_t)(end - r->start);
-    return fetched >= size ? r->start : end - fetched;
-}
-
-// Bytes fetched when a token starts at the reader's position: 25 bits ahead,
-// rounded up to whole bytes (4 more than those fully read, as used < 8).
-static inline size_t _llzFetchedAtToken(const LlzReader* r, const uint8_t* end) { return (size_t)(end - r->in) + 4; }
-
 static inline void _llzCopy4(uint8_t* d, const uint8_t* s)
 {
     uint32_t v;
@@ -169,6 +155,95 @@ static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
             out[i] = out[i + dist];
 }
 
+// The decoder one field at a time through a 32-bit accumulator, for output
+// that overlaps the stream: bytes are fetched whole into acc (enough for 25
+// unread bits when a token starts, 8 when a long length byte is read), and the
+// output may overwrite fetched bytes but, in place, none not yet fetched.
+// Starts at the reader's position with pos bytes of output still to make.
+struct LlzBits {
+    const uint8_t* start;
+    const uint8_t* in;
+    uint32_t acc;
+    uint32_t n;
+    uint32_t pad;
+
+    void fetch()
+    {
+        if (in > start)
+            acc = (acc << 8) | *--in;
+        else {
+            acc <<= 8;
+            pad += 8;
+        }
+        n += 8;
+    }
+    bool take(uint32_t k, uint32_t* v)
+    {
+        n -= k;
+        *v = (acc >> n) & ((1u << k) - 1);
+        return n >= pad;
+    }
+};
+
+static uint32_t _llzDecodeFetched(const LlzReader* r, uint8_t* dst, uint32_t pos, uint32_t outLength)
+{
+    LlzBits bits;
+    bits.start = r->start;
+    bits.in = r->used ? r->in - 1 : r->in;
+    bits.acc = r->used ? *bits.in : 0;
+    bits.n = r->used ? 8 - r->used : 0;
+    bits.pad = 0;
+    const bool guard = (uintptr_t)dst >= (uintptr_t)bits.start;
+    while (pos > 0) {
+        while (bits.n <= 24)
+            bits.fetch();
+        uint32_t flag, v;
+        if (!bits.take(1, &flag))
+            return 0;
+        if (flag == 0) {
+            if (!bits.take(8, &v) || (guard && (uintptr_t)(dst + pos - 1) < (uintptr_t)bits.in))
+                return 0;
+            dst[--pos] = (uint8_t)v;
+            continue;
+        }
+        uint32_t d, len;
+        if (!bits.take(LLZ_DISTANCE_BITS, &d) || !bits.take(2, &v))
+            return 0;
+        len = 3 + v;
+        if (v == 3) {
+            if (!bits.take(3, &v))
+                return 0;
+            len = 6 + v;
+            if (v == 7) {
+                if (!bits.take(5, &v))
+                    return 0;
+                len = 13 + v;
+                if (v == 31) {
+                    len = 44;
+                    do {
+                        if (bits.n < 8)
+                            bits.fetch();
+                        if (!bits.take(8, &v))
+                            return 0;
+                        len += v;
+                        if (len > pos)
+                            return 0;
+                    } while (v == 255);
+                }
+            }
+        }
+        if (len > pos || d + LLZ_MIN_DISTANCE > outLength - pos ||
+            (guard && (uintptr_t)(dst + pos - len) < (uintptr_t)bits.in))
+            return 0;
+        const uint32_t dist = d + LLZ_MIN_DISTANCE;
+        for (uint32_t i = 0; i < len; i++) {
+            --pos;
+            dst[pos] = dst[pos + dist];
+        }
+    }
+    return outLength;
+}
+
 uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength, void* out, uint32_t outLength)
 {
     if (outLength == 0 || stream == nullptr || out == nullptr)
@@ -179,10 +254,12 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
     r.used = 0;
     const uint8_t* const end = r.in;
     uint8_t* dst = static_cast<uint8_t*>(out);
-    // In place, the output must never overwrite bytes the reader has fetched
-    // not yet: a fetch takes whole bytes, enough for 25 unread bits at the
-    // start of a token.
-    const bool guard = (uintptr_t)dst >= (uintptr_t)r.start;
+    // Output that overlaps the stream is written here only onto bytes already
+    // read whole (at or above r.in when its token starts), so every byte the
+    // reader loads is still the stream's; a token that would write lower goes,
+    // with the rest of the stream, to the accumulator decoder, which keeps the
+    // bytes it fetched and checks the in-place limit as the format defines it.
+    const bool overlap = (uintptr_t)dst < (uintptr_t)end && (uintptr_t)(dst + outLength) > (uintptr_t)r.start;
     uint32_t pos = outLength;
     while (pos > 0) {
         const uint32_t w = LlzReader_Peek(&r);
@@ -193,7 +270,7 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
             // up to six, one at a time from the same window.
             bool window = false;
             while (r.in - r.start >= 8 && pos >= 6 &&
-                   (!guard || (uintptr_t)(dst + pos - 6) >= (uintptr_t)(r.in - 4))) {
+                   (!overlap || (uintptr_t)(dst + pos - 6) >= (uintptr_t)r.in)) {
                 const uint64_t x = ((uint64_t)_llzLoadLe32(r.in - 4) << 32 | _llzLoadLe32(r.in - 8)) << r.used;
                 uint8_t* o = dst + pos;
                 window = true;
@@ -222,14 +299,14 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
                 continue;
             if (!LlzReader_Has(&r, 9))
                 return 0;
-            if (guard && (uintptr_t)(dst + pos - 1) < (uintptr_t)_llzFetchedTo(&r, end, _llzFetchedAtToken(&r, end)))
-                return 0;
+            if (overlap && (uintptr_t)(dst + pos - 1) < (uintptr_t)r.in)
+                return _llzDecodeFetched(&r, dst, pos, outLength);
             dst[--pos] = (uint8_t)(w >> 23);
             LlzReader_Skip(&r, 9);
             continue;
         }
         // Flag, 13-bit distance and the length codes: at most 24 bits.
-        size_t fetched = _llzFetchedAtToken(&r, end);
+        const LlzReader tokenStart = r;
         const uint32_t d = (w >> 18) & 0x1FFF;
         uint32_t bits, len;
         if ((w & 0x30000) != 0x30000) {
@@ -255,9 +332,6 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
                     return 0;
                 const uint32_t v = LlzReader_Peek(&r) >> 24;
                 LlzReader_Skip(&r, 8);
-                const size_t whole = (size_t)(end - r.in) + (r.used ? 1 : 0);
-                if (whole > fetched)
-                    fetched = whole;
                 len += v;
                 if (len > pos)
                     return 0;
@@ -268,8 +342,8 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
         const uint32_t dist = d + LLZ_MIN_DISTANCE;
         if (len > pos || dist > outLength - pos)
             return 0;
-        if (guard && (uintptr_t)(dst + pos - len) < (uintptr_t)_llzFetchedTo(&r, end, fetched))
-            return 0;
+        if (overlap && (uintptr_t)(dst + pos - len) < (uintptr_t)tokenStart.in)
+            return _llzDecodeFetched(&tokenStart, dst, pos, outLength);
         pos -= len;
         _llzReference(dst + pos, len, dist);
     }

@@ -84,105 +84,172 @@ void MPVBDEC_StartFrame(MPV_HANDLE* h)
     h->cdctab = h->idcprec ? mpvvlc2_c_dcsiz : mpvvlc_c_dcsiz;
 }
 
+// One run/level code other than the first of a non-intra block, from the
+// top bits of w: false for the end-of-block code.
+static bool _mpvabdecCode(const MPV_HANDLE* h, uint32_t w, int* run, int* level, int* len)
+{
+    if (w & 0x80000000u) {
+        if (!(w & 0x40000000u)) {
+            *len = 2;
+            return false;
+        }
+        *run = 0;
+        *level = w & 0x20000000u ? -1 : 1;
+        *len = 3;
+        return true;
+    }
+    uint32_t top = w >> 24;
+    uint32_t e;
+    int sign;
+    if (top >= 4) {
+        e = h->rl8[top];
+        *run = (int)(e & 0xFF);
+        if (*run == 0x40) {
+            *run = (int)(w >> 20) & 0x3F;
+            uint32_t lv = (w >> 12) & 0xFF;
+            if (lv == 0x00) {
+                *level = (int)(w >> 4) & 0xFF;
+                *len = 28;
+            } else if (lv == 0x80) {
+                *level = (int)((w >> 4) & 0xFF) - 256;
+                *len = 28;
+            } else {
+                *level = (int8_t)lv;
+                *len = 20;
+            }
+            return true;
+        }
+        *len = (int)(e >> 16) & 0xFF;
+        *level = (int)(e >> 8) & 0xFF;
+        sign = (int)(w >> (32 - *len)) & 1;
+    } else {
+        const uint16_t* tab;
+        int idx;
+        if (top >= 2) {
+            tab = h->rl4, idx = (w >> 22) & 7, *len = 11;
+        } else if (top == 1) {
+            tab = h->rl2, idx = (w >> 20) & 15, *len = 13;
+        } else if (w & 0x00800000u) {
+            tab = h->rl1, idx = (w >> 19) & 15, *len = 14;
+        } else if (w & 0x00400000u) {
+            tab = h->rl0a, idx = (w >> 18) & 15, *len = 15;
+        } else if (w & 0x00200000u) {
+            tab = h->rl0b, idx = (w >> 17) & 15, *len = 16;
+        } else {
+            // Eleven zeros: the twelfth bit is not tested.
+            tab = h->rl0c, idx = (w >> 16) & 15, *len = 17;
+        }
+        e = tab[idx];
+        *run = (int)(e & 0xFF);
+        *level = (int)(e >> 8);
+        sign = (int)(w >> (32 - *len)) & 1;
+    }
+    if (sign)
+        *level = -*level;
+    return true;
+}
+
+// The codes of up to MPVBDEC_FAST_BITS bits, by the top bits of the window:
+// an entry is 0 for a longer code (decoded by _mpvabdecCode), else the run
+// (0xFF for end of block) in bits 0-7, the length in bits 8-15 and the level
+// in bits 16-31. Built from the handle's tables by _mpvabdecCode itself, so
+// both give the same codes; rebuilt when a handle's tables differ.
+enum { MPVBDEC_FAST_BITS = 10, MPVBDEC_FAST_EOB = 0xFF };
+static struct {
+    const void* from[7];
+    int32_t code[1 << MPVBDEC_FAST_BITS];
+} mpvbdec_fast;
+
+static const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
+{
+    const void* from[7] = {h->rl8, h->rl4, h->rl2, h->rl1, h->rl0a, h->rl0b, h->rl0c};
+    if (memcmp(from, mpvbdec_fast.from, sizeof(from)) == 0)
+        return mpvbdec_fast.code;
+    const int shift = 32 - MPVBDEC_FAST_BITS;
+    for (uint32_t i = 0; i < (1u << MPVBDEC_FAST_BITS); i++) {
+        // The code is kept when it ends inside the index bits and the bits
+        // after it change nothing.
+        int run0 = 0, level0 = 0, len0 = 0, run1 = 0, level1 = 0, len1 = 0;
+        bool more0 = _mpvabdecCode(h, i << shift, &run0, &level0, &len0);
+        bool more1 = _mpvabdecCode(h, i << shift | ((1u << shift) - 1), &run1, &level1, &len1);
+        int32_t e = 0;
+        if (more0 == more1 && len0 == len1 && len0 <= MPVBDEC_FAST_BITS && (!more0 || (run0 == run1 && level0 == level1)))
+            e = (int32_t)((uint32_t)(more0 ? run0 : MPVBDEC_FAST_EOB) | (uint32_t)len0 << 8 |
+                          (uint32_t)(more0 ? level0 : 0) << 16);
+        mpvbdec_fast.code[i] = e;
+    }
+    memcpy(mpvbdec_fast.from, from, sizeof(from));
+    return mpvbdec_fast.code;
+}
+
 // Decodes run/level pairs until the end-of-block code, dequantising each into
 // ctx->dst. pos is the scan position of the last coefficient so far (0 after
 // an intra DC term, -1 before the first coefficient of a non-intra block).
+// ctx->run, level, sign and len are left with the last code's values.
 static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
 {
     MPV_BITRD* br = &h->br;
     const uint8_t* scan = h->scan;
-    int firstcode = ctx->nintra;
+    const uint8_t* matrix = ctx->matrix;
+    const int32_t* fast = _mpvabdecFastCodes(h);
+    const int nintra = ctx->nintra, qscale = ctx->qscale;
+    int16_t* dst = ctx->dst;
+    int first = ctx->first, last = ctx->last;
+    int run = 0, level = 0, len = 0;
+    bool any = false, firstcode = nintra;
     for (;;) {
         uint32_t w = MPVBS_Show(br);
-        int run, level, len;
-        if (w & 0x80000000u) {
-            if (firstcode) {
-                run = 0;
-                level = w & 0x40000000u ? -1 : 1;
-                len = 2;
-            } else if (!(w & 0x40000000u)) {
-                MPVBS_Skip(br, 2);
-                return;
-            } else {
-                run = 0;
-                level = w & 0x20000000u ? -1 : 1;
-                len = 3;
-            }
+        if (firstcode && (w & 0x80000000u)) {
+            // The first code of a non-intra block: 1s is run 0, level 1.
+            run = 0;
+            level = w & 0x40000000u ? -1 : 1;
+            len = 2;
         } else {
-            uint32_t top = w >> 24;
-            uint32_t e;
-            int sign;
-            if (top >= 4) {
-                e = h->rl8[top];
-                run = (int)(e & 0xFF);
-                if (run == 0x40) {
-                    run = (int)(w >> 20) & 0x3F;
-                    uint32_t lv = (w >> 12) & 0xFF;
-                    if (lv == 0x00) {
-                        level = (int)(w >> 4) & 0xFF;
-                        len = 28;
-                    } else if (lv == 0x80) {
-                        level = (int)((w >> 4) & 0xFF) - 256;
-                        len = 28;
-                    } else {
-                        level = (int8_t)lv;
-                        len = 20;
-                    }
-                    sign = 0;
-                } else {
-                    len = (int)(e >> 16) & 0xFF;
-                    level = (int)(e >> 8) & 0xFF;
-                    sign = (int)(w >> (32 - len)) & 1;
-                }
+            const int32_t e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
+            bool more;
+            int r, l, n;
+            if (e != 0) {
+                r = e & 0xFF;
+                n = (e >> 8) & 0xFF;
+                l = e >> 16;
+                more = r != MPVBDEC_FAST_EOB;
             } else {
-                const uint16_t* tab;
-                int idx;
-                if (top >= 2) {
-                    tab = h->rl4, idx = (w >> 22) & 7, len = 11;
-                } else if (top == 1) {
-                    tab = h->rl2, idx = (w >> 20) & 15, len = 13;
-                } else if (w & 0x00800000u) {
-                    tab = h->rl1, idx = (w >> 19) & 15, len = 14;
-                } else if (w & 0x00400000u) {
-                    tab = h->rl0a, idx = (w >> 18) & 15, len = 15;
-                } else if (w & 0x00200000u) {
-                    tab = h->rl0b, idx = (w >> 17) & 15, len = 16;
-                } else {
-                    // Eleven zeros: the twelfth bit is not tested.
-                    tab = h->rl0c, idx = (w >> 16) & 15, len = 17;
-                }
-                e = tab[idx];
-                run = (int)(e & 0xFF);
-                level = (int)(e >> 8);
-                sign = (int)(w >> (32 - len)) & 1;
+                more = _mpvabdecCode(h, w, &r, &l, &n);
             }
-            if (sign)
-                level = -level;
+            if (!more) {
+                MPVBS_Skip(br, n);
+                break;
+            }
+            run = r, level = l, len = n;
         }
         MPVBS_Skip(br, len);
-        firstcode = 0;
-        ctx->run = run;
-        ctx->level = level;
-        ctx->sign = level < 0;
-        ctx->len = len;
+        firstcode = false;
+        any = true;
 
         pos += run + 1;
         if (pos > 63) {
             // The run leaves the block: end it here and leave the rest of
             // the slice to the start-code recovery.
             h->acerr = 1;
-            return;
+            break;
         }
         int c = scan[pos];
         int a = level < 0 ? -level : level;
-        int m = ctx->nintra ? ((2 * a + 1) * ctx->qscale * ctx->matrix[c]) >> 4
-                            : (2 * a * ctx->qscale * ctx->matrix[c]) >> 4;
+        int m = nintra ? ((2 * a + 1) * qscale * matrix[c]) >> 4 : (2 * a * qscale * matrix[c]) >> 4;
         if (m > 0)
             m = (m - 1) | 1;
-        ctx->dst[c] = (int16_t)(level < 0 ? -m : m);
-        if (ctx->first < 0)
-            ctx->first = c;
-        ctx->last = c;
+        dst[c] = (int16_t)(level < 0 ? -m : m);
+        if (first < 0)
+            first = c;
+        last = c;
+    }
+    ctx->first = first;
+    ctx->last = last;
+    if (any) {
+        ctx->run = run;
+        ctx->level = level;
+        ctx->sign = level < 0;
+        ctx->len = len;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "middleware/mpeg/mpvumc.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <cstring>
 
@@ -23,6 +24,10 @@ void MPVMC16_Init(MPV_MCREC* k) { MPVMC08_Init(k); }
 static inline __m128i _mpvmcLoad8(const uint8_t* p) { return _mm_loadl_epi64((const __m128i*)p); }
 
 static inline void _mpvmcStore8(uint8_t* p, __m128i v) { _mm_storel_epi64((__m128i*)p, v); }
+
+// The high 8 bytes of v: a plain 8-byte store, where a byte shift of the
+// register costs far more under an emulator.
+static inline void _mpvmcStore8High(uint8_t* p, __m128i v) { _mm_storeh_pi((__m64*)p, _mm_castsi128_ps(v)); }
 
 // (a + b + c + d + 2) >> 2 of 8 bytes each, through 16-bit lanes.
 static inline __m128i _mpvmcQuad8(__m128i a, __m128i b, __m128i c, __m128i d)
@@ -75,7 +80,7 @@ static inline void _mpvmcStore16(uint8_t* kdst, int r, __m128i v)
 {
     uint8_t* d = kdst + (r >> 3) * 128 + 8 * (r & 7);
     _mm_storel_epi64((__m128i*)d, v);
-    _mm_storel_epi64((__m128i*)(d + 64), _mm_srli_si128(v, 8));
+    _mpvmcStore8High(d + 64, v);
 }
 
 void MPVMC16_OneRef1p_TuneC(MPV_MCREC* k)
@@ -214,7 +219,7 @@ void MPVUMC_Intra(MPV_HANDLE* h)
         for (int y = 0; y < 8; y += 2, d += 2 * stride) {
             __m128i v = _mm_packus_epi16(_mpvumcRow16(r, y), _mpvumcRow16(r, y + 1));
             _mm_storel_epi64((__m128i*)d, v);
-            _mm_storel_epi64((__m128i*)(d + stride), _mm_srli_si128(v, 8));
+            _mpvmcStore8High(d + stride, v);
         }
     }
 }
@@ -284,7 +289,7 @@ static void _mpvumcReconstruct(MPV_HANDLE* h, bool bi)
                 p = _mm_packus_epi16(lo, hi);
             }
             _mm_storel_epi64((__m128i*)d, p);
-            _mm_storel_epi64((__m128i*)(d + stride), _mm_srli_si128(p, 8));
+            _mpvmcStore8High(d + stride, p);
         }
     }
 }
@@ -344,10 +349,10 @@ void MPVUMC_PpicSkipped(MPV_HANDLE* h, int increment)
         size_t yo = (size_t)16 * h->mbrow * f.ypitch + 16 * h->mbcol;
         size_t co = (size_t)8 * h->mbrow * f.cpitch + 8 * h->mbcol;
         for (int r = 0; r < 16; r++)
-            memcpy(b.y + yo + (size_t)r * f.ypitch, f.y + yo + (size_t)r * f.ypitch, 16);
+            _mm_storeu_si128((__m128i*)(b.y + yo + (size_t)r * f.ypitch), _mpvmcLoad16(f.y + yo + (size_t)r * f.ypitch));
         for (int r = 0; r < 8; r++) {
-            memcpy(b.cb + co + (size_t)r * f.cpitch, f.cb + co + (size_t)r * f.cpitch, 8);
-            memcpy(b.cr + co + (size_t)r * f.cpitch, f.cr + co + (size_t)r * f.cpitch, 8);
+            _mpvmcStore8(b.cb + co + (size_t)r * f.cpitch, _mpvmcLoad8(f.cb + co + (size_t)r * f.cpitch));
+            _mpvmcStore8(b.cr + co + (size_t)r * f.cpitch, _mpvmcLoad8(f.cr + co + (size_t)r * f.cpitch));
         }
     });
 }
