@@ -39,39 +39,35 @@ static const int16_t round_inv_col = 16;
 static const int16_t round_inv_corr = 15;
 static const int16_t one_corr = 1;
 
-// Row r's table, rearranged for pairwise multiply-adds: the even part as
-// (T0,T1)(T2,T3)(T4,T5)(T6,T7) and (T8,T9)(T10,T11)(T12,T13)(T14,T15), the odd
-// part likewise from T16. Built from the tables above on first use.
+// Row r's table, rearranged for pairwise multiply-adds against (x0,x2) and
+// (x4,x6) repeated in every 32-bit lane: the even part's four sums are
+// (T0,T1)(T2,T3)(T8,T9)(T10,T11) on (x0,x2) plus (T4,T5)(T6,T7)(T12,T13)
+// (T14,T15) on (x4,x6), the odd part's likewise from T16 on (x1,x3) and
+// (x5,x7). Built from the tables above on first use.
 struct DctRowLanes {
-    __m128i even01, even23, odd01, odd23;
+    __m128i even02, even46, odd13, odd57;
 };
 
 static DctRowLanes _dctLanes(const int16_t* t) {
     DctRowLanes l;
-    l.even01 = _mm_setr_epi16(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]);
-    l.even23 = _mm_setr_epi16(t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15]);
-    l.odd01 = _mm_setr_epi16(t[16], t[17], t[18], t[19], t[20], t[21], t[22], t[23]);
-    l.odd23 = _mm_setr_epi16(t[24], t[25], t[26], t[27], t[28], t[29], t[30], t[31]);
+    l.even02 = _mm_setr_epi16(t[0], t[1], t[2], t[3], t[8], t[9], t[10], t[11]);
+    l.even46 = _mm_setr_epi16(t[4], t[5], t[6], t[7], t[12], t[13], t[14], t[15]);
+    l.odd13 = _mm_setr_epi16(t[16], t[17], t[18], t[19], t[24], t[25], t[26], t[27]);
+    l.odd57 = _mm_setr_epi16(t[20], t[21], t[22], t[23], t[28], t[29], t[30], t[31]);
     return l;
 }
 
-// The four 32-bit sums of a multiply-add against (P0,P1)(P2,P3)(P4,P5)(P6,P7)
-// folded to [P0+P4 sums, P2+P6 sums] for lanes 0 and 1.
-static inline __m128i _dctFold(__m128i products) {
-    return _mm_add_epi32(products, _mm_shuffle_epi32(products, _MM_SHUFFLE(1, 0, 3, 2)));
-}
-
 static inline __m128i _dctRow(__m128i x, const DctRowLanes& l) {
-    // (x0,x2)(x0,x2)(x4,x6)(x4,x6) and (x1,x3)(x1,x3)(x5,x7)(x5,x7)
+    // (x0,x2)(x0,x2)(x4,x6)(x4,x6) and (x1,x3)(x1,x3)(x5,x7)(x5,x7), then
+    // each pair in all four lanes.
     __m128i even = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 0, 2, 0)), _MM_SHUFFLE(2, 0, 2, 0));
     __m128i odd = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 3, 1)), _MM_SHUFFLE(3, 1, 3, 1));
-    __m128i a01 = _dctFold(_mm_madd_epi16(even, l.even01));
-    __m128i a23 = _dctFold(_mm_madd_epi16(even, l.even23));
-    __m128i b01 = _dctFold(_mm_madd_epi16(odd, l.odd01));
-    __m128i b23 = _dctFold(_mm_madd_epi16(odd, l.odd23));
-    // a = (a0, a1, a2, a3), b = (b0, b1, b2, b3)
-    __m128i a = _mm_add_epi32(_mm_unpacklo_epi64(a01, a23), _mm_set1_epi32(round_inv_row));
-    __m128i b = _mm_unpacklo_epi64(b01, b23);
+    // a = (a0, a1, a2, a3), b = (b0, b1, b2, b3): 32-bit sums of the pairs.
+    __m128i a = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 0, 0)), l.even02),
+                              _mm_madd_epi16(_mm_shuffle_epi32(even, _MM_SHUFFLE(2, 2, 2, 2)), l.even46));
+    __m128i b = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 0, 0)), l.odd13),
+                              _mm_madd_epi16(_mm_shuffle_epi32(odd, _MM_SHUFFLE(2, 2, 2, 2)), l.odd57));
+    a = _mm_add_epi32(a, _mm_set1_epi32(round_inv_row));
     __m128i lo = _mm_srai_epi32(_mm_add_epi32(a, b), 12);
     __m128i hi = _mm_shuffle_epi32(_mm_srai_epi32(_mm_sub_epi32(a, b), 12), _MM_SHUFFLE(0, 1, 2, 3));
     return _mm_packs_epi32(lo, hi);
@@ -135,12 +131,30 @@ static void _dctTransform(const short* input, short* output, int count, bool ski
     // shifts out), and most rows of a coded block are zero.
     const __m128i zero = _mm_setzero_si128();
     __m128i t[8];
+    int zeroRows = 0;  // bit r: row r is all zeros
     for (int r = 0; r < 8; r++) {
         const __m128i x = _mm_loadu_si128((const __m128i*)(input + 8 * r));
-        t[r] = skipZeroRows && _mm_movemask_epi8(_mm_cmpeq_epi16(x, zero)) == 0xFFFF ? zero
-                                                                                     : _dctRow(x, lanes[row_lanes[r]]);
+        if (skipZeroRows && _mm_movemask_epi8(_mm_cmpeq_epi16(x, zero)) == 0xFFFF) {
+            zeroRows |= 1 << r;
+            t[r] = zero;
+        } else {
+            t[r] = _dctRow(x, lanes[row_lanes[r]]);
+        }
     }
-    _dctCols(t);
+    if (skipZeroRows && zeroRows == 0xFE) {
+        // Only row 0 left: the column pass reduces to these sums (its odd
+        // part gives 1, 1, -1, 0 and the even part t0 + 16 or t0 + 15).
+        const __m128i a = _mm_adds_epi16(t[0], _mm_set1_epi16(round_inv_col));
+        const __m128i b = _mm_adds_epi16(t[0], _mm_set1_epi16(round_inv_corr));
+        const __m128i one = _mm_set1_epi16(one_corr);
+        t[0] = t[1] = _mm_srai_epi16(_mm_adds_epi16(a, one), 5);
+        t[2] = _mm_srai_epi16(_mm_subs_epi16(b, one), 5);
+        t[3] = t[4] = _mm_srai_epi16(b, 5);
+        t[5] = _mm_srai_epi16(_mm_adds_epi16(b, one), 5);
+        t[6] = t[7] = _mm_srai_epi16(_mm_subs_epi16(a, one), 5);
+    } else {
+        _dctCols(t);
+    }
     for (int r = 0; r < 8; r++)
         _mm_storeu_si128((__m128i*)(output + 8 * r), t[r]);
 }

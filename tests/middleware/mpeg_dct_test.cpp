@@ -76,8 +76,9 @@ TEST(MpegDct, WideFormGivesTheSameResults) {
             in.v[i] = round == 0 ? (short)((i * 37) % 61 - 30)
                       : round % 7 == 0 ? (short)(x >> 16) : (short)((int)(x >> 20) % 512 - 256);
         }
+        // Some rows of zeros, or (every fifth block) all but row 0.
         for (int r = 0; r < 8 && round > 0; r++)
-            if ((x >> (8 + r)) & 1 || r == round % 8)
+            if ((round % 5 == 1 && r > 0) || (round % 5 != 1 && (((x >> (8 + r)) & 1) || r == round % 8)))
                 memset(in.v + 8 * r, 0, 8 * sizeof(short));
         Block a = transform(in, 64);
         Block b;
