@@ -432,9 +432,11 @@ TEST_P(CreditPlayGunGamesTest, EachOfferedGunGameIsPlayedToItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
-                         ::testing::Values(GunGamesCase{"gun-games-a", {1, 2, 4}},
-                                           GunGamesCase{"gun-games-b", {5, 6, 7}},
-                                           GunGamesCase{"gun-games-c", {8, 9, 11}}),
+                         ::testing::Values(GunGamesCase{"gun-games-a", {1, 2}},
+                                           GunGamesCase{"gun-games-b", {4, 5}},
+                                           GunGamesCase{"gun-games-c", {6, 7}},
+                                           GunGamesCase{"gun-games-d", {8, 9}},
+                                           GunGamesCase{"gun-games-e", {11}}),
                          [](const ::testing::TestParamInfo<GunGamesCase>& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
