@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "graphics/hy_env.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "spangle/kernel/hy_spk_heap.h"
+#include "spangle/kernel/hy_spk_sortmanager.h"
 #include "spangle/kernel/hy_spk_spangle_server.h"
 
 namespace {
@@ -108,5 +111,61 @@ void BM_EnvRender4096(benchmark::State& state) { envFrames(state, false); }
 void BM_EnvRender4096GL(benchmark::State& state) { envFrames(state, true); }
 BENCHMARK(BM_EnvRender4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnvRender4096GL)->Unit(benchmark::kMicrosecond);
+
+// The sort manager's two orders of 4096 entries (scattered depths in four
+// groups, many depths shared), beside std::stable_sort of the same keys: the
+// entries by the opaque key, then pointers to them by the translucent key.
+// Each side starts every iteration from the same unsorted copy.
+std::vector<_t_spkSortManageBlock> sortInput() {
+    std::vector<_t_spkSortManageBlock> blocks(kEntries);
+    srand(7);
+    for (_t_spkSortManageBlock& b : blocks) {
+        b = {};
+        b.bias = 125 + rand() % 4;
+        const uint64_t v = SpkSpangleSortManager::_CalcDistanceCode(float(rand() % 10000) / 10.0f);
+        const uint64_t group = uint64_t(uint32_t(b.bias) & 0xFFFF) << 40;
+        b.opaqueKey = group + v;
+        b.translucentKey = group + (0xFFFFFFFFFFULL - v);
+    }
+    return blocks;
+}
+
+void BM_DepthSortOrders4096(benchmark::State& state) {
+    const std::vector<_t_spkSortManageBlock> input = sortInput();
+    std::vector<_t_spkSortManageBlock> frame(kEntries);
+    std::vector<_t_spkSortManageBlock*> opaque(kEntries), translucent(kEntries);
+    for (auto _ : state) {
+        std::memcpy(frame.data(), input.data(), kEntries * sizeof(_t_spkSortManageBlock));
+        SpkSpangleSortManager::_SortOrders(frame.data(), kEntries, opaque.data(), translucent.data());
+        benchmark::DoNotOptimize(translucent.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
+void BM_DepthSortStdStableSort4096(benchmark::State& state) {
+    const std::vector<_t_spkSortManageBlock> input = sortInput();
+    std::vector<_t_spkSortManageBlock> frame(kEntries);
+    std::vector<_t_spkSortManageBlock*> opaque(kEntries), translucent(kEntries);
+    for (auto _ : state) {
+        std::memcpy(frame.data(), input.data(), kEntries * sizeof(_t_spkSortManageBlock));
+        std::stable_sort(frame.begin(), frame.end(),
+                         [](const _t_spkSortManageBlock& a, const _t_spkSortManageBlock& b) {
+                             return a.opaqueKey < b.opaqueKey;
+                         });
+        for (int i = 0; i < kEntries; ++i) {
+            opaque[size_t(i)] = translucent[size_t(i)] = &frame[size_t(i)];
+        }
+        std::stable_sort(translucent.begin(), translucent.end(),
+                         [](const _t_spkSortManageBlock* a, const _t_spkSortManageBlock* b) {
+                             return a->translucentKey < b->translucentKey;
+                         });
+        benchmark::DoNotOptimize(translucent.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_DepthSortOrders4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DepthSortStdStableSort4096)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

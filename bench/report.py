@@ -197,6 +197,12 @@ def main():
         val("iz_heap_bench", "BM_HeapAreaGameFrame", mops),
         val("iz_heap_bench", "BM_SystemAllocatorGameFrame", mops), "M allocs/s", one)
 
+    # The depth sort's two orders against std::stable_sort of the same keys.
+    add("Depth sort: both orders of 4096 entries in 4 groups vs std::stable_sort of the same keys",
+        val("hy_env_sort_bench", "BM_DepthSortOrders4096", us_per_iter),
+        val("hy_env_sort_bench", "BM_DepthSortStdStableSort4096", us_per_iter), "us", one, inverse=True,
+        note="each iteration restores the unsorted entries first (both sides)")
+
     # Sound: real-time factors and the block budget.
     realtime = (1.0, None)
     for bench, label in (("BM_DecodeMono4", "KDX ADPCM decode, mono block decoder"),

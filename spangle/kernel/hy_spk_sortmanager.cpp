@@ -2,8 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <utility>
-
 #include "graphics/hy_env.h"
 #include "graphics/hy_pbuffer.h"
 #include "graphics/kf_varn/kf_context.h"
@@ -12,6 +10,7 @@
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/kernel/hy_spk_primitive.h"
+#include "spangle/kernel/hy_spk_stable_sort.h"
 #include "spangle/nn/varenholt/nnutil_varn.h"
 
 namespace {
@@ -21,40 +20,6 @@ SpkSortManagerParam _spk_sort_param = {};
 uint32_t _spk_sort_effect_state = 0;
 
 constexpr uint64_t CODE_MASK = 0xFFFFFFFFFFULL;
-
-uint64_t _keyOf(const _t_spkSortManageBlock& e, bool opaque) { return opaque ? e.opaqueKey : e.translucentKey; }
-uint64_t _keyOf(const _t_spkSortManageBlock* e, bool opaque) { return _keyOf(*e, opaque); }
-
-// Quicksort with the first element of each range as pivot. Elements equal to
-// the pivot are gathered beside it, so runs of equal keys (spangles at one
-// depth) cost one pass instead of one pass per element; the smaller side is
-// sorted by recursion to bound the stack.
-template <typename T>
-void _quickSort(T* a, int lo, int hi, bool opaque) {
-    while (lo < hi) {
-        const uint64_t pivot = _keyOf(a[lo], opaque);
-        int lt = lo;  // a[lo..lt) < pivot
-        int gt = hi;  // a(gt..hi] > pivot
-        int i = lo;
-        while (i <= gt) {
-            const uint64_t k = _keyOf(a[i], opaque);
-            if (k < pivot) {
-                std::swap(a[lt++], a[i++]);
-            } else if (k > pivot) {
-                std::swap(a[i], a[gt--]);
-            } else {
-                ++i;
-            }
-        }
-        if (lt - lo < hi - gt) {
-            _quickSort(a, lo, lt - 1, opaque);
-            lo = gt + 1;
-        } else {
-            _quickSort(a, gt + 1, hi, opaque);
-            hi = lt - 1;
-        }
-    }
-}
 
 // The effect drawing state: texture parameters restored and the environment's
 // shadow maps set up once per run of effect entries, then per entry the
@@ -196,16 +161,48 @@ void SpkSpangleSortManager::Sort(SpkCamera* camera) {
             _calcKeys(&copy, camera);
         }
     }
-    if (m_frameCount >= 2) {
-        _quickSort(m_frame, 0, m_frameCount - 1, true);
-    }
-    for (int i = 0; i < m_frameCount; ++i) {
-        m_opaqueOrder[i] = &m_frame[i];
-        m_translucentOrder[i] = &m_frame[i];
-    }
+    _SortOrders(m_frame, m_frameCount, m_opaqueOrder, m_translucentOrder);
     m_sortedCount = m_frameCount;
-    if (m_frameCount >= 2) {
-        _quickSort(m_translucentOrder, 0, m_frameCount - 1, false);
+}
+
+void SpkSpangleSortManager::_SortOrders(_t_spkSortManageBlock* frame, int count,
+                                        _t_spkSortManageBlock** opaqueOrder,
+                                        _t_spkSortManageBlock** translucentOrder) {
+    for (int i = 0; i < count; ++i) {
+        opaqueOrder[i] = &frame[i];
+    }
+    if (count >= 2) {
+        // The entries are ordered through pointers (the translucent order
+        // serves as scratch), then moved into that order cycle by cycle.
+        SpkStableSortItems(opaqueOrder, translucentOrder, count,
+                           [](const _t_spkSortManageBlock* e) { return e->opaqueKey; });
+        for (int i = 0; i < count; ++i) {
+            if (opaqueOrder[i] == &frame[i]) {
+                continue;
+            }
+            const _t_spkSortManageBlock held = frame[i];
+            int at = i;
+            for (;;) {
+                const int from = int(opaqueOrder[at] - frame);
+                opaqueOrder[at] = &frame[at];
+                if (from == i) {
+                    frame[at] = held;
+                    break;
+                }
+                frame[at] = frame[from];
+                at = from;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        translucentOrder[i] = &frame[i];
+    }
+    if (count >= 2) {
+        SpkStableSortItems(translucentOrder, opaqueOrder, count,
+                           [](const _t_spkSortManageBlock* e) { return e->translucentKey; });
+        for (int i = 0; i < count; ++i) {
+            opaqueOrder[i] = &frame[i];
+        }
     }
 }
 

@@ -72,6 +72,12 @@ public:
     float GetNextOpaqueDistance(unsigned);
     float GetNextTranslucentDistance(unsigned);
 
+    // Orders count entries in place by the opaque key and fills both orders
+    // (opaque: the entries as they now lie; translucent: by the translucent
+    // key). Both sorts are stable, so equal keys keep the attach order.
+    static void _SortOrders(_t_spkSortManageBlock* frame, int count, _t_spkSortManageBlock** opaqueOrder,
+                            _t_spkSortManageBlock** translucentOrder);
+
     // The 40-bit code that grows with the depth z in front of the camera.
     static uint64_t _CalcDistanceCode(float z);
 

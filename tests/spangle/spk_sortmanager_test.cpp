@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "spangle/kernel/hy_spk_camera.h"
 #include "spangle/kernel/hy_spk_sortmanager.h"
 #include "spangle/kernel/hy_spk_spangle_server.h"
+#include "spangle/kernel/hy_spk_stable_sort.h"
 #include "tests/spangle/kit_heap_fixture.h"
 
 namespace {
@@ -225,6 +228,65 @@ TEST_F(SortManagerTest, EqualDepthsAllDraw) {
     manager->Sort(camera);
     EXPECT_EQ(drawPass(true).size(), 1000u);
     EXPECT_EQ(drawPass(false).size(), 1000u);
+}
+
+// Keys from a small range give long runs of ties; every length around the
+// insertion runs and merge widths, in random, ascending and descending order.
+TEST(SpkStableSort, MatchesStdStableSortOnTies) {
+    struct Item {
+        unsigned key;
+        int index;
+    };
+    std::mt19937 rng(11);
+    for (int count : {0, 1, 2, 15, 16, 17, 31, 33, 100, 1000, 4097}) {
+        for (int shape = 0; shape < 3; ++shape) {
+            std::vector<Item> items(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const unsigned k = rng() % 7;
+                items[size_t(i)] = {shape == 0 ? k : shape == 1 ? unsigned(i / 5) : unsigned((count - i) / 5), i};
+            }
+            std::vector<Item> expected = items;
+            std::stable_sort(expected.begin(), expected.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+            std::vector<Item> scratch(items.size());
+            SpkStableSortItems(items.data(), scratch.data(), count, [](const Item& it) { return it.key; });
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(items[size_t(i)].index, expected[size_t(i)].index) << "count " << count << " shape " << shape << " at " << i;
+            }
+        }
+    }
+}
+
+// Entries at equal depths in one group keep their attach order in both orders,
+// as std::stable_sort of the keys gives them.
+TEST_F(SortManagerTest, EqualKeysKeepTheAttachOrderInBothPasses) {
+    std::deque<LogSpangle> many;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 600; ++i) {
+        many.emplace_back(i, float(int(rng() % 4)) * 10.0f + 1.0f, int(rng() % 2), SPK_SORT_BOTH_PASSES);
+        ASSERT_EQ(manager->AttachSpangle(&many.back(), 0, 0, 0), 1);
+    }
+    manager->Sort(camera);
+    auto orderBy = [&](bool opaque) {
+        std::vector<const LogSpangle*> order;
+        for (const LogSpangle& s : many) {
+            order.push_back(&s);
+        }
+        auto key = [&](const LogSpangle* s) {
+            const uint64_t v = SpkSpangleSortManager::_CalcDistanceCode(s->z);
+            return (uint64_t(uint32_t(s->sortBias) & 0xFFFF) << 40) + (opaque ? v : 0xFFFFFFFFFFULL - v);
+        };
+        std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return key(a) < key(b); });
+        std::vector<DrawCall> calls;
+        for (const LogSpangle* s : order) {
+            calls.push_back({s->id, opaque ? 1 : 2});
+        }
+        return calls;
+    };
+    EXPECT_EQ(drawPass(true), orderBy(true));
+    EXPECT_EQ(drawPass(false), orderBy(false));
+    for (int i = 0; i < manager->GetFrameCount(); ++i) {
+        EXPECT_EQ(manager->GetOpaqueOrder(i), manager->GetFrameEntry(i));
+    }
 }
 
 SpkSpangleBase* makeA() { return nullptr; }
