@@ -2,6 +2,15 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define IZ_HEAP_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define IZ_HEAP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define IZ_HEAP_POISON(p, n) ((void)(p), (void)(n))
+#define IZ_HEAP_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 #include "system/iz_error.h"
 #include "system/iz_memory.h"
 
@@ -543,16 +552,86 @@ int _izHeapGetBlockStatus(const void* data) {
     }
 }
 
+namespace {
+
+// System blocks of up to 2 KB come from segregated free lists, one per 32 bytes
+// of data size, kept per thread: a released block waits in its list for the
+// next request of its class instead of going back to the system allocator.
+// Every such block is taken from the system at its class's full size plus
+// room for any alignment step up to 32, so a waiting block serves every
+// request of its class with such a step.
+constexpr unsigned SYSTEM_CLASS_SHIFT = 5;
+constexpr unsigned SYSTEM_CLASS_COUNT = 64;                                     // data sizes up to 2048
+constexpr unsigned SYSTEM_CLASS_STEP_MAX = 32;
+constexpr unsigned SYSTEM_CLASS_DEPTH = 128;                                    // blocks kept per class
+constexpr unsigned SYSTEM_CLASS_ROOM = SYSTEM_CLASS_STEP_MAX + IZ_HEAP_HEADER_SIZE;  // beyond the data
+
+struct SystemFreeLists {
+    IzHeapBlock* head[SYSTEM_CLASS_COUNT];  // released headers ("FREE"), linked by their next link
+    uint16_t count[SYSTEM_CLASS_COUNT];
+    bool draining;  // the thread is ending: blocks go straight back to the system
+    bool armed;     // the thread's drain at exit is registered
+};
+
+thread_local SystemFreeLists _iz_system_lists = {};
+
+// Hands every waiting block back when its thread ends.
+struct SystemFreeListsDrain {
+    ~SystemFreeListsDrain() {
+        SystemFreeLists& lists = _iz_system_lists;
+        lists.draining = true;
+        for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
+            while (IzHeapBlock* block = lists.head[c]) {
+                lists.head[c] = block->next;
+                std::free(block->addrPrev);
+            }
+            lists.count[c] = 0;
+        }
+    }
+};
+
+void _izHeapSystemArmDrain() {
+    thread_local SystemFreeListsDrain drain;
+    (void)drain;
+}
+
+// The class of a data size, or SYSTEM_CLASS_COUNT for one too large.
+unsigned _izHeapSystemClass(unsigned size) {
+    return size == 0 ? 0 : (size - 1) >> SYSTEM_CLASS_SHIFT < SYSTEM_CLASS_COUNT ? (size - 1) >> SYSTEM_CLASS_SHIFT
+                                                                                  : SYSTEM_CLASS_COUNT;
+}
+
+unsigned _izHeapSystemClassBytes(unsigned c) { return ((c + 1) << SYSTEM_CLASS_SHIFT) + SYSTEM_CLASS_ROOM; }
+
+}  // namespace
+
 void* _izHeapSystemAlloc(unsigned size, unsigned alignment, uint32_t tag) {
     if (alignment == 0) {
         return nullptr;
     }
     const uint64_t step = _izHeapStep(alignment);
-    const uint64_t total = uint64_t(size) + step + IZ_HEAP_HEADER_SIZE;
-    if (total > 0xFFFFFFFFu) {
-        return nullptr;
+    const unsigned c = _izHeapSystemClass(size);
+    void* memory = nullptr;
+    if (c < SYSTEM_CLASS_COUNT) {
+        SystemFreeLists& lists = _iz_system_lists;
+        if (step <= SYSTEM_CLASS_STEP_MAX && lists.head[c]) {
+            IzHeapBlock* waiting = lists.head[c];
+            lists.head[c] = waiting->next;
+            lists.count[c]--;
+            memory = waiting->addrPrev;
+            IZ_HEAP_UNPOISON(memory, _izHeapSystemClassBytes(c));
+        } else {
+            const uint64_t total = uint64_t(size) + step + IZ_HEAP_HEADER_SIZE;
+            const uint64_t classBytes = _izHeapSystemClassBytes(c);
+            memory = std::malloc(size_t(total > classBytes ? total : classBytes));
+        }
+    } else {
+        const uint64_t total = uint64_t(size) + step + IZ_HEAP_HEADER_SIZE;
+        if (total > 0xFFFFFFFFu) {
+            return nullptr;
+        }
+        memory = std::malloc(size_t(total));
     }
-    void* memory = std::malloc(size_t(total));
     if (memory == nullptr) {
         return nullptr;
     }
@@ -577,10 +656,30 @@ void _izHeapSystemFree(void* data, uint32_t tag) {
         return;
     }
     IzHeapBlock* block = _izHeapHeaderOf(data);
-    if (!_izHeapDropReference(block)) {
-        block->magic = IZ_HEAP_SYSTEM_FREED;
-        std::free(block->addrPrev);
+    if (_izHeapDropReference(block)) {
+        return;
     }
+    block->magic = IZ_HEAP_SYSTEM_FREED;
+    void* memory = block->addrPrev;
+    const unsigned c = _izHeapSystemClass(block->size);
+    SystemFreeLists& lists = _iz_system_lists;
+    if (c < SYSTEM_CLASS_COUNT && lists.count[c] < SYSTEM_CLASS_DEPTH && !lists.draining) {
+        if (!lists.armed) {
+            lists.armed = true;
+            _izHeapSystemArmDrain();
+        }
+        block->next = lists.head[c];
+        lists.head[c] = block;
+        lists.count[c]++;
+        // The data and whatever lies around the header stay out of reach
+        // until the block is handed out again.
+        const uintptr_t start = uintptr_t(memory);
+        const uintptr_t end = start + _izHeapSystemClassBytes(c);
+        IZ_HEAP_POISON(memory, uintptr_t(block) - start);
+        IZ_HEAP_POISON(reinterpret_cast<void*>(_izHeapDataOf(block)), end - _izHeapDataOf(block));
+        return;
+    }
+    std::free(memory);
 }
 
 int _izHeapSystemGetCount() { return 0; }

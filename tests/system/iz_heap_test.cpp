@@ -679,6 +679,52 @@ TEST_F(HeapTest, SystemBlocksCarryTheSameHeader) {
     EXPECT_EQ(capture.text(), "izheap alloc fail @ 66\n");
 }
 
+// Released system blocks of up to 2 KB wait in a list per 32 bytes of size and
+// serve the next request of their class with a fresh header; other alignments
+// and larger sizes take memory of their own.
+TEST_F(HeapTest, ReleasedSystemBlocksServeTheNextRequestOfTheirClass) {
+    void* p = IzHeapAlloc(100, 0x11);
+    ASSERT_NE(p, nullptr);
+    IzHeapShare(p, TAG);
+    IzHeapFree(p, TAG);
+    void* other = IzHeapAlloc(100, 0x12);
+    EXPECT_NE(other, p) << "a block still shared is not handed out again";
+    IzHeapFree(p, TAG);
+    EXPECT_EQ(magicText(headerOf(p)->magic), "FREE");
+    EXPECT_EQ(IzHeapGetBlockType(p), 0);
+    IzPrintCapture capture;
+    IzHeapFree(p, 0x66);
+    EXPECT_EQ(capture.text(), "00000000/Illegal free call @ 66.\n") << "a second free is still caught";
+
+    void* wide = IzHeapAlign(100, 64, 0x13);
+    EXPECT_NE(wide, p);
+    EXPECT_EQ(addr(wide) % 64, 0u);
+    void* q = IzHeapAlloc(120, 0x14);  // 97 to 128 bytes: the same class
+    EXPECT_EQ(q, p);
+    EXPECT_EQ(magicText(headerOf(q)->magic), "!USE");
+    EXPECT_EQ(IzHeapGetBlockSize(q, TAG), 120u);
+    EXPECT_EQ(IzHeapGetAllocAddress(q, TAG), 0x14u);
+    EXPECT_EQ(IzHeapGetReferenceCount(q, TAG), 0u);
+    EXPECT_EQ(headerOf(q)->area, nullptr);
+    EXPECT_EQ(headerOf(q)->reserved, 0u);
+
+    IzHeapSetFillPattern(0xA5, 0);
+    IzHeapSetFillMode(IZ_HEAP_FILL_ON_ALLOC);
+    IzHeapFree(q, TAG);
+    auto* filled = static_cast<uint8_t*>(IzHeapAlloc(128, 0x15));
+    EXPECT_EQ(filled, q);
+    EXPECT_EQ(std::count(filled, filled + 128, 0xA5), 128) << "the whole block is filled again";
+    IzHeapFree(filled, TAG);
+
+    void* big = IzHeapAlloc(3000, 0x16);
+    IzHeapFree(big, TAG);
+    void* small = IzHeapAlloc(129, 0x17);
+    EXPECT_NE(small, p) << "the next class up has its own list";
+    for (void* b : {other, wide, small}) {
+        IzHeapFree(b, TAG);
+    }
+}
+
 TEST_F(HeapTest, GlobalFillsCoverTheWholeBlock) {
     struct Case {
         uint8_t pattern, mask, expected;
