@@ -519,10 +519,20 @@ TEST_F(HeapTest, RandomOperationsKeepTheAreaSound) {
         const unsigned op = rng() % 100;
         if (op < 45) {
             const unsigned want = rng() % 4 == 0 ? rng() % 2000 : rng() % 200;
+            // The block a walk of the size-ordered free list picks.
+            uintptr_t fitEnd = 0;
+            for (IzHeapBlock* b = areaOf(memory)->freeHead; b; b = b->next) {
+                if (b->size >= want) {
+                    fitEnd = addr(dataOf(b)) + b->size;
+                    break;
+                }
+            }
             void* p = _izHeapAlloc(memory, want, TAG);
+            ASSERT_EQ(p == nullptr, fitEnd == 0) << "step " << step;
             if (p == nullptr) {
                 failedAllocs++;
             } else {
+                ASSERT_EQ(addr(p) + _izHeapGetBlockSize(p, TAG), fitEnd) << "carved from the first block that fits";
                 ASSERT_EQ(shadow.live.count(p), 0u);
                 ASSERT_EQ(addr(p) % 16, 0u);
                 const unsigned got = _izHeapGetBlockSize(p, TAG);
