@@ -1,6 +1,7 @@
 #include "system/iz_heapcore.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -51,7 +52,10 @@ uintptr_t _izHeapStep(unsigned alignment) {
     return alignment % 2 == 0 ? uintptr_t(alignment) * 2 : uintptr_t(alignment) * 4;
 }
 
-uintptr_t _izHeapAlignDown(uintptr_t value, uintptr_t step) { return value - value % step; }
+// A power-of-two step (the usual case) rounds by a mask instead of a division.
+uintptr_t _izHeapAlignDown(uintptr_t value, uintptr_t step) {
+    return (step & (step - 1)) == 0 ? value & ~(step - 1) : value - value % step;
+}
 
 uintptr_t _izHeapDataOf(const IzHeapBlock* block) { return uintptr_t(block) + IZ_HEAP_HEADER_SIZE; }
 
@@ -126,14 +130,44 @@ void _izHeapUsedListPush(IzHeapArea* area, IzHeapBlock* block) {
     area->usedHead = block;
 }
 
+// The free list's last (largest) block, kept in the 4 bytes between the area
+// header and the first block's header: a block at least as large as every
+// other free block (the area's remainder, put back after each block carved
+// from it) goes to the end without a walk over all the smaller ones.
+constexpr uintptr_t FREE_TAIL_OFFSET = sizeof(IzHeapArea);
+static_assert(FREE_TAIL_OFFSET + 4 <= IZ_HEAP_FIRST_DATA_OFFSET - IZ_HEAP_HEADER_SIZE,
+              "the free list's tail fits before the first block's header");
+
+IzHeapBlock* _izHeapFreeTail(const IzHeapArea* area) {
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(area) + FREE_TAIL_OFFSET, 4);
+    return reinterpret_cast<IzHeapBlock*>(uintptr_t(word));
+}
+
+void _izHeapSetFreeTail(IzHeapArea* area, IzHeapBlock* block) {
+    const uint32_t word = uint32_t(uintptr_t(block));
+    std::memcpy(reinterpret_cast<uint8_t*>(area) + FREE_TAIL_OFFSET, &word, 4);
+}
+
+void _izHeapFreeListRemove(IzHeapArea* area, IzHeapBlock* block) {
+    if (block->next == nullptr) {
+        _izHeapSetFreeTail(area, block->prev);
+    }
+    _izHeapListRemove(&area->freeHead, block);
+}
+
 // Inserts before the first block whose size is at least the block's own, so
 // that among equal sizes the latest comes first.
 void _izHeapFreeListInsert(IzHeapArea* area, IzHeapBlock* block) {
-    IzHeapBlock* before = nullptr;
-    IzHeapBlock* at = area->freeHead;
-    while (at && at->size < block->size) {
-        before = at;
-        at = at->next;
+    IzHeapBlock* before = _izHeapFreeTail(area);
+    IzHeapBlock* at = nullptr;
+    if (before && before->size >= block->size) {
+        before = nullptr;
+        at = area->freeHead;
+        while (at && at->size < block->size) {
+            before = at;
+            at = at->next;
+        }
     }
     block->prev = before;
     block->next = at;
@@ -144,6 +178,8 @@ void _izHeapFreeListInsert(IzHeapArea* area, IzHeapBlock* block) {
     }
     if (at) {
         at->prev = block;
+    } else {
+        _izHeapSetFreeTail(area, block);
     }
 }
 
@@ -163,14 +199,14 @@ void _izHeapRelease(IzHeapArea* area, IzHeapBlock* block) {
     _izHeapListRemove(&area->usedHead, block);
     IzHeapBlock* next = block->addrNext;
     if (next && next->magic == IZ_HEAP_BLOCK_FREE) {
-        _izHeapListRemove(&area->freeHead, next);
+        _izHeapFreeListRemove(area, next);
         _izHeapAbsorb(block, next);
         area->freeCount--;
         area->blockCount--;
     }
     IzHeapBlock* prev = block->addrPrev;
     if (prev && prev->magic == IZ_HEAP_BLOCK_FREE) {
-        _izHeapListRemove(&area->freeHead, prev);
+        _izHeapFreeListRemove(area, prev);
         _izHeapAbsorb(prev, block);
         area->blockCount--;
         area->freeCount--;
@@ -230,7 +266,7 @@ IzHeapBlock* _izHeapMoveBlock(IzHeapArea* area, IzHeapBlock* used, IzHeapBlock* 
     left->size = uint32_t(destHeader - _izHeapDataOf(left));
     left->addrPrev = usedPrev;
     left->addrNext = moved;
-    _izHeapListRemove(&area->freeHead, left);
+    _izHeapFreeListRemove(area, left);
     _izHeapMarkUsed(left, tag, 0);
     _izHeapUsedListPush(area, left);
     area->freeCount--;
@@ -285,6 +321,7 @@ int _izHeapInit(void* area, unsigned size, unsigned alignment, uint32_t tag) {
     a->freeCount = 1;
     a->createTag = tag;
     a->nextId = 16;
+    _izHeapSetFreeTail(a, block);
     return 1;
 }
 
@@ -293,14 +330,16 @@ void* _izHeapAlloc(void* area, unsigned size, uint32_t tag) {
     if (a == nullptr) {
         return nullptr;
     }
-    IzHeapBlock* block = a->freeHead;
-    while (block && block->size < size) {
-        block = block->next;
-    }
-    if (block == nullptr) {
+    // Nothing fits when the largest free block is too small.
+    IzHeapBlock* block = _izHeapFreeTail(a);
+    if (block == nullptr || block->size < size) {
         return nullptr;
     }
-    _izHeapListRemove(&a->freeHead, block);
+    block = a->freeHead;
+    while (block->size < size) {
+        block = block->next;
+    }
+    _izHeapFreeListRemove(a, block);
 
     const uintptr_t end = _izHeapDataEnd(block);
     const uintptr_t data = _izHeapAlignDown(end - size, _izHeapStep(a->align));
