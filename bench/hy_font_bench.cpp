@@ -64,13 +64,13 @@ void unicodePair(std::vector<uint8_t>& glyphs, std::vector<uint8_t>& table) {
     std::memcpy(table.data() + 24 + 4 * starts.size(), entries.data(), 4 * entries.size());
 }
 
-// One frame of text: 2,000 characters, every other one ASCII and the rest
-// from 96 cached glyphs, registered, recorded into batches, the cache
+// One frame of text: 2,000 characters, runs of `run` ASCII characters
+// alternating with runs from 96 cached glyphs, registered, recorded into batches, the cache
 // re-sent, the environment rendered and the frame ended. Without a GL context
 // the GL calls are no-ops and the figure is the engine's own cost; with one
 // (a pixel buffer of the display), the GL calls and the driver's drawing,
 // finished each frame, are included.
-void fontFrames(benchmark::State& state, bool withGl) {
+void fontFrames(benchmark::State& state, bool withGl, int run) {
     std::unique_ptr<benchdisplay::GlContext> gl;
     if (withGl) {
         gl = std::make_unique<benchdisplay::GlContext>(640, 480);
@@ -120,7 +120,7 @@ void fontFrames(benchmark::State& state, bool withGl) {
             font->StartDraw();
             for (int i = 0; i < kChars; ++i) {
                 const float x = float((i % 50) * 12), y = float((i / 50) * 11);
-                if (i % 2 == 0) {
+                if ((i / run) % 2 == 0) {
                     font->AsciiSetTextureVertexS(uint8_t(33 + i % 90), x, y, -1.0f, 0xFFFFFFFFu, 1.0f, 0.5f);
                 } else {
                     font->UcodeSetTextureVertexS(uint16_t(0x4E00 + (i / 2) % kGlyphs), 0, kW, x, y, -1.0f,
@@ -162,9 +162,16 @@ void fontFrames(benchmark::State& state, bool withGl) {
     _spkHeapSystemFinish();
     std::free(buffer);
 }
-void BM_FontFrame2000(benchmark::State& state) { fontFrames(state, false); }
-void BM_FontFrame2000GL(benchmark::State& state) { fontFrames(state, true); }
+// Every other character from the other texture: each character is a batch
+// of its own.
+void BM_FontFrame2000(benchmark::State& state) { fontFrames(state, false, 1); }
+void BM_FontFrame2000GL(benchmark::State& state) { fontFrames(state, true, 1); }
+// Words of 8 characters from one texture, as text mostly is.
+void BM_FontFrame2000Words(benchmark::State& state) { fontFrames(state, false, 8); }
+void BM_FontFrame2000WordsGL(benchmark::State& state) { fontFrames(state, true, 8); }
 BENCHMARK(BM_FontFrame2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FontFrame2000GL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FontFrame2000Words)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FontFrame2000WordsGL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

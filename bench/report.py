@@ -226,8 +226,10 @@ def main():
     frame_rows = (
         ("hy_object3d_bench", "BM_Object3DFrameMotion200", "Model drawing: 200 objects posed by motion", gl, True),
         ("hy_object3d_bench", "BM_Object3DFrameNodeMatrices200", "Model drawing: 200 objects, node matrices", gl, True),
-        ("hy_font_bench", "BM_FontFrame2000", "Font: 2000 characters (no GL context: GL calls are no-ops)", one, False),
-        ("hy_font_bench", "BM_FontFrame2000GL", "Font: 2000 characters", gl, True),
+        ("hy_font_bench", "BM_FontFrame2000", "Font: 2000 characters, the texture changing at every one (no GL context: GL calls are no-ops)", one, False),
+        ("hy_font_bench", "BM_FontFrame2000GL", "Font: 2000 characters, the texture changing at every one", gl, True),
+        ("hy_font_bench", "BM_FontFrame2000Words", "Font: 2000 characters in words of 8 from one texture (no GL context: GL calls are no-ops)", one, False),
+        ("hy_font_bench", "BM_FontFrame2000WordsGL", "Font: 2000 characters in words of 8 from one texture", gl, True),
         ("hy_env_sort_bench", "BM_EnvRender4096", "Depth sort: 4096 entries (no GL context)", one, False),
         ("hy_env_sort_bench", "BM_EnvRender4096GL", "Depth sort: 4096 entries", gl, True),
         ("acm_particle_bench", "BM_HeavyEffectFrame", "Effect: heavy particle branch, 300 leaves with two emitters each (to the draw queue)", one, False),

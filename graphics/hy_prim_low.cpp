@@ -153,40 +153,56 @@ void _draw3DStrips(const HyPrimitiveEntryUnit* unit, unsigned stride, int groups
     }
 }
 
-// Kinds 3 and 4: quads (vertices 0, 1, 3, 2) in one batch, or one strip per primitive.
+// Kinds 3 and 4: quads (vertices 0, 1, 3, 2) in one batch, or one strip per
+// primitive, over the units first to last (a run of units of one state).
 template <typename Vertex, bool Textured>
-void _draw2D(const HyPrimitiveEntryUnit* unit, int groups) {
+void _draw2D(const HyPrimitiveEntryUnit* first, const HyPrimitiveEntryUnit* last) {
     static constexpr int quadOrder[4] = {0, 1, 3, 2};
-    const Vertex* v = static_cast<const Vertex*>(unit->vertices);
-    const int n = unit->perPrimitive;
+    const int n = first->perPrimitive;
     const bool quads = n == 4;
     if (quads) {
         glBegin(GL_QUADS);
     }
-    for (int g = 0; g < groups; ++g) {
-        const Vertex* prim = v + size_t(g) * n;
-        const float z = prim[0].pos.z;
-        if (!quads) {
-            glBegin(GL_TRIANGLE_STRIP);
-        }
-        if (!Textured) {
-            _colorUb(prim[0].color);
-        }
-        for (int i = 0; i < n; ++i) {
-            const Vertex& p = prim[quads ? quadOrder[i] : i];
-            if constexpr (Textured) {
-                _colorUb(p.color);
-                glTexCoord2f(p.u, p.v);
+    for (const HyPrimitiveEntryUnit* unit = first;; unit = unit->next) {
+        const Vertex* v = static_cast<const Vertex*>(unit->vertices);
+        const int groups = unit->count / n;
+        for (int g = 0; g < groups; ++g) {
+            const Vertex* prim = v + size_t(g) * n;
+            const float z = prim[0].pos.z;
+            if (!quads) {
+                glBegin(GL_TRIANGLE_STRIP);
             }
-            _nnPut2DVertex(p.pos.x, p.pos.y, z);
+            if (!Textured) {
+                _colorUb(prim[0].color);
+            }
+            for (int i = 0; i < n; ++i) {
+                const Vertex& p = prim[quads ? quadOrder[i] : i];
+                if constexpr (Textured) {
+                    _colorUb(p.color);
+                    glTexCoord2f(p.u, p.v);
+                }
+                _nnPut2DVertex(p.pos.x, p.pos.y, z);
+            }
+            if (!quads) {
+                glEnd();
+            }
         }
-        if (!quads) {
-            glEnd();
+        if (unit == last) {
+            break;
         }
     }
     if (quads) {
         glEnd();
     }
+}
+
+// Whether unit b draws in the same quad batch as unit a: both 2-D quads of
+// one state with vertices (a font run adds one unit per character).
+bool _sameQuadBatch(const HyPrimitiveEntryUnit* a, const HyPrimitiveEntryUnit* b) {
+    const int kind = a->state.kind;
+    return (kind == HY_PRIM_2D_TEXTURE || kind == HY_PRIM_2D_POLYGON) && a->perPrimitive == 4 &&
+           b->perPrimitive == 4 && b->vertices != nullptr && b->count >= 4 &&
+           std::memcmp(&a->state, &b->state, sizeof(a->state)) == 0;
 }
 
 void _resetForCubeMap() {
@@ -233,6 +249,10 @@ constexpr CrossCorner kCross[6][4] = {
     {{0.5f, 0.666f, 1, -1, 1}, {0.25f, 0.666f, -1, -1, 1}, {0.25f, 0.333f, -1, 1, 1}, {0.5f, 0.333f, 1, 1, 1}},
     {{1.0f, 0.666f, -1, -1, -1}, {0.75f, 0.666f, 1, -1, -1}, {0.75f, 0.333f, 1, 1, -1}, {1.0f, 0.333f, -1, 1, -1}},
 };
+
+// Draws the units unit to last (a run of 2-D quad units of one state, or unit
+// alone) with one set-up and one batch.
+void _drawPrimitiveUnits(HyPrimitiveEntryUnit* unit, HyPrimitiveEntryUnit* last, KfMatrixNNGL* drawMatrix);
 
 }  // namespace
 
@@ -442,7 +462,14 @@ int _hyDrawPrimitive(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
             unit->state.texture->_setup(1);
         }
         previous = unit->state.texture;
-        _drawPrimitiveUnit(unit, entry->GetDrawMatrix());
+        HyPrimitiveEntryUnit* last = unit;
+        if (unit->vertices != nullptr && unit->count >= unit->perPrimitive) {
+            while (last->next && _sameQuadBatch(unit, last->next)) {
+                last = last->next;
+            }
+        }
+        _drawPrimitiveUnits(unit, last, entry->GetDrawMatrix());
+        unit = last;
     }
     return 1;
 }
@@ -486,6 +513,12 @@ void _setCubeMapPrimitive(NNS_PRIM3D_PCT* vertices, int count) {
 }
 
 void _drawPrimitiveUnit(HyPrimitiveEntryUnit* unit, KfMatrixNNGL* drawMatrix) {
+    _drawPrimitiveUnits(unit, unit, drawMatrix);
+}
+
+namespace {
+
+void _drawPrimitiveUnits(HyPrimitiveEntryUnit* unit, HyPrimitiveEntryUnit* last, KfMatrixNNGL* drawMatrix) {
     if (unit->vertices == nullptr || unit->count <= 0 || unit->perPrimitive < 1) {
         return;
     }
@@ -541,7 +574,7 @@ void _drawPrimitiveUnit(HyPrimitiveEntryUnit* unit, KfMatrixNNGL* drawMatrix) {
         _setupPrimitiveTextureParameter(unit);
         nnBeginDrawPrimitive2D(NNE_PRIM2D_PCT, 1);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, nngColorWhite);
-        _draw2D<NNS_PRIM3D_PCT, true>(unit, groups);
+        _draw2D<NNS_PRIM3D_PCT, true>(unit, last);
         nnEndDrawPrimitive2D();
         break;
     case HY_PRIM_2D_POLYGON:
@@ -549,7 +582,7 @@ void _drawPrimitiveUnit(HyPrimitiveEntryUnit* unit, KfMatrixNNGL* drawMatrix) {
         nnBeginDrawPrimitive2D(NNE_PRIM2D_PC, 1);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, nngColorWhite);
         glShadeModel(GL_FLAT);
-        _draw2D<NNS_PRIM3D_PC, false>(unit, groups);
+        _draw2D<NNS_PRIM3D_PC, false>(unit, last);
         nnEndDrawPrimitive2D();
         break;
     case HY_PRIM_3D_LINE: {
@@ -645,3 +678,5 @@ void _drawPrimitiveUnit(HyPrimitiveEntryUnit* unit, KfMatrixNNGL* drawMatrix) {
         break;
     }
 }
+
+}  // namespace

@@ -146,6 +146,49 @@ TEST_F(HyPrimLowTest, SixVerticesWithFourPerPrimitiveDrawOneQuad) {
     expectColour(at(48, 48), 0, 0, 0, "left-over vertices");
 }
 
+// Quad units of one state are drawn as one batch: overlapping translucent
+// quads come out exactly as the same quads recorded each in a batch of its own.
+TEST_F(HyPrimLowTest, QuadUnitsOfOneStateDrawAsTheyWouldOneBatchEach) {
+    const std::vector<std::vector<KfPolygonVertex>> quads = {
+        rect(4, 4, 40, 40, 0x80FF0000u), rect(16, 16, 52, 52, 0x8000FF00u), rect(28, 8, 60, 44, 0x800000FFu),
+        rect(10, 30, 50, 60, 0x80FFFF00u)};
+    auto image = [&]() {
+        render();
+        std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4);
+        glFinish();
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        endFrame();
+        return pixels;
+    };
+    const KfMatrixNNGL m = identity();
+    ASSERT_EQ(HyPrimitiveBegin(), 1);
+    HyPrimitiveEntryWork* w = _hyPrimitiveGetCurrentWork();
+    ASSERT_EQ(HyPrimitiveSetType(4, 1), 1);
+    for (size_t i = 0; i < quads.size(); ++i) {
+        if (i == 2) {
+            ASSERT_EQ(HyPrimitiveSetTextureMultiNum(0), 1);  // another state: a second run starts here
+        }
+        ASSERT_EQ(HyPrimitiveSetPolygonVertex(quads[i].data(), 4, 4, &m), 1);
+    }
+    ASSERT_EQ(HyPrimitiveEnd(), 1);
+    int units = 0;
+    for (const HyPrimitiveEntryUnit* u = w->first; u; u = u->next) {
+        ++units;
+    }
+    EXPECT_EQ(units, 4);
+    const std::vector<uint8_t> batched = image();
+    for (const auto& q : quads) {
+        record(4, q, 4, 1);
+    }
+    const std::vector<uint8_t> apart = image();
+    EXPECT_TRUE(batched == apart) << "the batched quads differ from the quads drawn one batch each";
+    size_t lit = 0;
+    for (size_t i = 0; i < batched.size(); i += 4) {
+        lit += (batched[i] | batched[i + 1] | batched[i + 2]) != 0;
+    }
+    EXPECT_GT(lit, size_t(kSize) * kSize / 2) << "the quads were drawn";
+}
+
 TEST_F(HyPrimLowTest, HalfTransparentRedBlendsInEveryPolygonKind) {
     struct Case {
         int kind;
