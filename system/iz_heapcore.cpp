@@ -602,7 +602,7 @@ namespace {
 constexpr unsigned SYSTEM_CLASS_SHIFT = 5;
 constexpr unsigned SYSTEM_CLASS_COUNT = 64;                                     // data sizes up to 2048
 constexpr unsigned SYSTEM_CLASS_STEP_MAX = 32;
-constexpr unsigned SYSTEM_CLASS_DEPTH = 128;                                    // blocks kept per class
+constexpr unsigned SYSTEM_CLASS_KEPT_BYTES = 32768;  // kept per class: at most 2 MB per thread
 constexpr unsigned SYSTEM_CLASS_ROOM = SYSTEM_CLASS_STEP_MAX + IZ_HEAP_HEADER_SIZE;  // beyond the data
 
 struct SystemFreeLists {
@@ -702,7 +702,8 @@ void _izHeapSystemFree(void* data, uint32_t tag) {
     void* memory = block->addrPrev;
     const unsigned c = _izHeapSystemClass(block->size);
     SystemFreeLists& lists = _iz_system_lists;
-    if (c < SYSTEM_CLASS_COUNT && lists.count[c] < SYSTEM_CLASS_DEPTH && !lists.draining) {
+    if (c < SYSTEM_CLASS_COUNT && (lists.count[c] + 1u) * _izHeapSystemClassBytes(c) <= SYSTEM_CLASS_KEPT_BYTES &&
+        !lists.draining) {
         if (!lists.armed) {
             lists.armed = true;
             _izHeapSystemArmDrain();
