@@ -65,9 +65,13 @@ struct Plan {
     // for each visit of the route map; empty leaves the route as it is.
     std::vector<int> offers;
     bool perfect = false;
+    bool verdictShots = false;  // photographs each game's result too
     float timeLimit = 240.0f;  // every game's time limit, 1/60 s
     int endState = GM_STAGESTART;
     int endVisit = 1;  // the run ends endDelay frames after this entry into endState
+    // Above 0: the run ends endDelay frames after the state that follows
+    // this many games' verdicts instead.
+    int endAfterGames = 0;
     int endDelay = 60;
     int limit = 12000;  // frames
 };
@@ -84,6 +88,8 @@ constexpr Shot kShots[] = {
     {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 150, "results"},
     {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
 };
+// A game's result: this many frames after its verdict.
+constexpr int kVerdictShot = 40;
 
 bool inGame(int state) { return state == GM_MINIGAME || state == GM_BOSS || state == GM_BONUSGAME; }
 
@@ -148,7 +154,11 @@ private:
     // the state's own step runs in the next frame.
     void enter(CGameMgr& gm) {
         states.push_back({gm.state, frames, gm.gameNo, gm.stage});
-        if (gm.state == plan_.endState && ++endVisits_ == plan_.endVisit) {
+        if (gm.state == plan_.endState && ++endVisits_ == plan_.endVisit && plan_.endAfterGames == 0) {
+            endFrame_ = frames;
+        }
+        const bool leftGame = states.size() >= 2 && inGame(states[states.size() - 2].state) && !inGame(gm.state);
+        if (leftGame && plan_.endAfterGames > 0 && int(played.size()) == plan_.endAfterGames && endFrame_ < 0) {
             endFrame_ = frames;
         }
         if (gm.state == GM_STAGESTARTINIT && !stageSet_) {
@@ -173,6 +183,7 @@ private:
         if (inGame(gm.state)) {
             played.push_back({gm.gameNo, gm.state});
             loopFrames_ = 0;
+            verdictFrames_ = 0;
         }
     }
 
@@ -192,6 +203,9 @@ private:
         }
         p.succeeded |= mg.succeeded;
         p.failed |= mg.failed;
+        if (p.succeeded || p.failed) {
+            verdictFrames_++;
+        }
         p.gameNo = gm.gameNo;
     }
 
@@ -206,6 +220,14 @@ private:
             }
             const bool due = inGame(v.state) ? mg && mg->phase == MG_LOOP && loopFrames_ + ahead == s.after
                                              : frames + ahead - v.frame == s.after;
+            const bool verdict = inGame(v.state) && plan_.verdictShots && verdictFrames_ > 0 &&
+                                 verdictFrames_ + ahead == kVerdictShot;
+            if (verdict) {
+                const std::string label = "result-" + std::to_string(pGameMgr->gameNo);
+                if (!shotColours.count(label)) {
+                    return label;
+                }
+            }
             if (!due) {
                 continue;
             }
@@ -239,6 +261,7 @@ private:
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
     int loopFrames_ = 0;
+    int verdictFrames_ = 0;  // frames since the game's verdict
 };
 
 std::string stateList(const std::vector<StateVisit>& states) {
@@ -438,6 +461,54 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
                                            GunGamesCase{"gun-games-d", {8, 9}},
                                            GunGamesCase{"gun-games-e", {11}}),
                          [](const ::testing::TestParamInfo<GunGamesCase>& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+// Each pedal mini game offered on the route map in turn and played by
+// pedal presses alone to its verdict, photographed in play and at its
+// result; a stage boss ends its run. Game 24 stands in the table as no
+// game and draws nothing of its own, so it is not offered.
+struct PedalGamesCase {
+    const char* name;
+    std::vector<int> games;
+};
+
+class CreditPlayPedalGamesTest : public ::testing::TestWithParam<PedalGamesCase> {};
+
+TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
+    const PedalGamesCase& c = GetParam();
+    Plan plan;
+    plan.name = c.name;
+    plan.script = "pedal_games.replay";
+    plan.offers = c.games;
+    plan.verdictShots = true;
+    plan.timeLimit = 600.0f;
+    plan.endAfterGames = int(c.games.size());
+    plan.endDelay = 10;
+    const Outcome out = RunPlan(plan);
+    std::vector<std::string> labels;
+    for (int g : c.games) {
+        labels.push_back((g == 19 || g == 20 ? "boss-" : g == MINIGAME_BONUS ? "bonus-" : "minigame-") +
+                         std::to_string(g));
+        labels.push_back("result-" + std::to_string(g));
+    }
+    ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO}, labels);
+    ASSERT_EQ(out.played.size(), c.games.size()) << out.seen;
+    for (size_t i = 0; i < c.games.size(); i++) {
+        EXPECT_EQ(out.played[i].gameNo, c.games[i]);
+        EXPECT_EQ(out.played[i].state, MiniGame_NextState(c.games[i]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
+                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13, 15, 16}},
+                                           PedalGamesCase{"pedal-games-b", {17, 18, 22}},
+                                           PedalGamesCase{"pedal-games-c", {23, 25, 21}},
+                                           PedalGamesCase{"pedal-games-d", {19}},
+                                           PedalGamesCase{"pedal-games-e", {20}}),
+                         [](const ::testing::TestParamInfo<PedalGamesCase>& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
