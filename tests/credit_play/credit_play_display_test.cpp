@@ -171,6 +171,13 @@ private:
             g_SelectTbl[0][0][1].gameNo = game;
             // A failed game costs a life; the offers go on regardless.
             gm.life[0] = std::max(gm.life[0], 2);
+            offeredBoss_ = g_MiniGameTbl[game].kind == MINIGAME_KIND_BOSS;
+        }
+        // A stage boss on the route cannot be aimed at: the map takes it
+        // when its clock runs out, which the run cuts to a second.
+        if (gm.state == GM_SELECT && offeredBoss_) {
+            gm.timer = std::min(gm.timer, 60.0f);
+            offeredBoss_ = false;
         }
         // A perfect player's score takes a place in the ranking, so that
         // the name entry asks for a name.
@@ -262,6 +269,7 @@ private:
     size_t nextOffer_ = 0;
     int loopFrames_ = 0;
     int verdictFrames_ = 0;  // frames since the game's verdict
+    bool offeredBoss_ = false;
 };
 
 std::string stateList(const std::vector<StateVisit>& states) {
@@ -484,7 +492,6 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
     plan.script = "pedal_games.replay";
     plan.offers = c.games;
     plan.verdictShots = true;
-    plan.timeLimit = 600.0f;
     plan.endAfterGames = int(c.games.size());
     plan.endDelay = 10;
     const Outcome out = RunPlan(plan);
@@ -495,6 +502,13 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
         labels.push_back("result-" + std::to_string(g));
     }
     ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO}, labels);
+    // Every game's placeholder figures show, in play and at the result (a
+    // black frame has one colour).
+    for (const std::string& label : labels) {
+        if (out.shots.count(label)) {
+            EXPECT_GE(out.shots.at(label), 3) << label << ": " << out.shotList;
+        }
+    }
     ASSERT_EQ(out.played.size(), c.games.size()) << out.seen;
     for (size_t i = 0; i < c.games.size(); i++) {
         EXPECT_EQ(out.played[i].gameNo, c.games[i]);
@@ -503,11 +517,13 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
-                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13, 15, 16}},
-                                           PedalGamesCase{"pedal-games-b", {17, 18, 22}},
-                                           PedalGamesCase{"pedal-games-c", {23, 25, 21}},
-                                           PedalGamesCase{"pedal-games-d", {19}},
-                                           PedalGamesCase{"pedal-games-e", {20}}),
+                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13, 15}},
+                                           PedalGamesCase{"pedal-games-b", {16, 17}},
+                                           PedalGamesCase{"pedal-games-c", {18, 22}},
+                                           PedalGamesCase{"pedal-games-d", {23, 25}},
+                                           PedalGamesCase{"pedal-games-e", {21}},
+                                           PedalGamesCase{"pedal-games-f", {19}},
+                                           PedalGamesCase{"pedal-games-g", {20}}),
                          [](const ::testing::TestParamInfo<PedalGamesCase>& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
