@@ -61,8 +61,9 @@ struct Plan {
     const char* name = "";
     const char* script = "";  // under tests/credit_play/
     int startStage = 0;  // the stage the credit begins at
-    // Games offered in turn on the route map's first step (both rows), one
-    // for each visit of the route map; empty leaves the route as it is.
+    // Games offered in turn on the route map's current step (both rows of
+    // its first or second step), one for each visit of the route map; empty
+    // leaves the route as it is.
     std::vector<int> offers;
     bool perfect = false;
     bool verdictShots = false;  // photographs each game's result too
@@ -167,8 +168,10 @@ private:
         }
         if (gm.state == GM_SELECTINIT && nextOffer_ < plan_.offers.size()) {
             const int game = plan_.offers[nextOffer_++];
-            g_SelectTbl[0][0][0].gameNo = game;
-            g_SelectTbl[0][0][1].gameNo = game;
+            // On the step the route has reached: a game won moves it on.
+            SELECT_TBL* rows = g_SelectTbl[0][std::clamp(gm.clearCount, 0, 1)];
+            rows[0].gameNo = game;
+            rows[1].gameNo = game;
             // A failed game costs a life; the offers go on regardless.
             gm.life[0] = std::max(gm.life[0], 2);
             offeredBoss_ = g_MiniGameTbl[game].kind == MINIGAME_KIND_BOSS;
@@ -325,14 +328,14 @@ Outcome RunPlan(const Plan& plan) {
     EXPECT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/tests/credit_play/" + plan.script, &text));
     replay::Script script = replay::ParseScript(text);
     EXPECT_TRUE(script.errors.empty()) << script.errors.front();
-    SELECT_TBL route[2] = {g_SelectTbl[0][0][0], g_SelectTbl[0][0][1]};
+    SELECT_TBL route[SELECT_STEP_NUM][SELECT_ROW_NUM];
+    std::memcpy(route, g_SelectTbl[0], sizeof(route));
     TimeLimits limits(plan.timeLimit);
     VhJvsChain board(1);
     replay::Player player(std::move(script), board);
     CreditRun run(player, plan, shots);
     out.result = playrun::RunGame(root.path(), board, run);
-    g_SelectTbl[0][0][0] = route[0];
-    g_SelectTbl[0][0][1] = route[1];
+    std::memcpy(g_SelectTbl[0], route, sizeof(route));
     out.log = playrun::GameLog();
     std::ofstream(shots + "/log.txt") << out.log;
     out.seen = stateList(run.states);
