@@ -132,7 +132,8 @@ private:
         if (state >= 0 && (states.empty() || states.back().state != state)) {
             enter(*gm);
         }
-        if (gm && inGame(state) && mg) {
+        // Games after the run's end are not its games.
+        if (gm && inGame(state) && mg && endFrame_ < 0) {
             follow(*gm, *mg);
         }
         if (!states.empty() && myapp) {
@@ -190,7 +191,7 @@ private:
         if (gm.state == GM_NAMEENTRY) {
             nameEntryPlace = gm.rankPos;
         }
-        if (inGame(gm.state)) {
+        if (inGame(gm.state) && endFrame_ < 0) {
             played.push_back({gm.gameNo, gm.state});
             loopFrames_ = 0;
             verdictFrames_ = 0;
