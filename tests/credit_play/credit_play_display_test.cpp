@@ -61,13 +61,18 @@ struct Plan {
     const char* name = "";
     const char* script = "";  // under tests/credit_play/
     int startStage = 0;  // the stage the credit begins at
-    // Games offered in turn on the route map's first step (both rows), one
-    // for each visit of the route map; empty leaves the route as it is.
+    // Games offered in turn on the route map's current step (both rows of
+    // its first or second step), one for each visit of the route map; empty
+    // leaves the route as it is.
     std::vector<int> offers;
     bool perfect = false;
+    bool verdictShots = false;  // photographs each game's result too
     float timeLimit = 240.0f;  // every game's time limit, 1/60 s
     int endState = GM_STAGESTART;
     int endVisit = 1;  // the run ends endDelay frames after this entry into endState
+    // Above 0: the run ends endDelay frames after the state that follows
+    // this many games' verdicts instead.
+    int endAfterGames = 0;
     int endDelay = 60;
     int limit = 12000;  // frames
 };
@@ -84,6 +89,8 @@ constexpr Shot kShots[] = {
     {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 150, "results"},
     {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
 };
+// A game's result: this many frames after its verdict.
+constexpr int kVerdictShot = 40;
 
 bool inGame(int state) { return state == GM_MINIGAME || state == GM_BOSS || state == GM_BONUSGAME; }
 
@@ -125,7 +132,8 @@ private:
         if (state >= 0 && (states.empty() || states.back().state != state)) {
             enter(*gm);
         }
-        if (gm && inGame(state) && mg) {
+        // Games after the run's end are not its games.
+        if (gm && inGame(state) && mg && endFrame_ < 0) {
             follow(*gm, *mg);
         }
         if (!states.empty() && myapp) {
@@ -148,7 +156,11 @@ private:
     // the state's own step runs in the next frame.
     void enter(CGameMgr& gm) {
         states.push_back({gm.state, frames, gm.gameNo, gm.stage});
-        if (gm.state == plan_.endState && ++endVisits_ == plan_.endVisit) {
+        if (gm.state == plan_.endState && ++endVisits_ == plan_.endVisit && plan_.endAfterGames == 0) {
+            endFrame_ = frames;
+        }
+        const bool leftGame = states.size() >= 2 && inGame(states[states.size() - 2].state) && !inGame(gm.state);
+        if (leftGame && plan_.endAfterGames > 0 && int(played.size()) == plan_.endAfterGames && endFrame_ < 0) {
             endFrame_ = frames;
         }
         if (gm.state == GM_STAGESTARTINIT && !stageSet_) {
@@ -157,10 +169,19 @@ private:
         }
         if (gm.state == GM_SELECTINIT && nextOffer_ < plan_.offers.size()) {
             const int game = plan_.offers[nextOffer_++];
-            g_SelectTbl[0][0][0].gameNo = game;
-            g_SelectTbl[0][0][1].gameNo = game;
+            // On the step the route has reached: a game won moves it on.
+            SELECT_TBL* rows = g_SelectTbl[0][std::clamp(gm.clearCount, 0, 1)];
+            rows[0].gameNo = game;
+            rows[1].gameNo = game;
             // A failed game costs a life; the offers go on regardless.
             gm.life[0] = std::max(gm.life[0], 2);
+            offeredBoss_ = g_MiniGameTbl[game].kind == MINIGAME_KIND_BOSS;
+        }
+        // A stage boss on the route cannot be aimed at: the map takes it
+        // when its clock runs out, which the run cuts to a second.
+        if (gm.state == GM_SELECT && offeredBoss_) {
+            gm.timer = std::min(gm.timer, 60.0f);
+            offeredBoss_ = false;
         }
         // A perfect player's score takes a place in the ranking, so that
         // the name entry asks for a name.
@@ -170,9 +191,10 @@ private:
         if (gm.state == GM_NAMEENTRY) {
             nameEntryPlace = gm.rankPos;
         }
-        if (inGame(gm.state)) {
+        if (inGame(gm.state) && endFrame_ < 0) {
             played.push_back({gm.gameNo, gm.state});
             loopFrames_ = 0;
+            verdictFrames_ = 0;
         }
     }
 
@@ -192,6 +214,9 @@ private:
         }
         p.succeeded |= mg.succeeded;
         p.failed |= mg.failed;
+        if (p.succeeded || p.failed) {
+            verdictFrames_++;
+        }
         p.gameNo = gm.gameNo;
     }
 
@@ -206,6 +231,14 @@ private:
             }
             const bool due = inGame(v.state) ? mg && mg->phase == MG_LOOP && loopFrames_ + ahead == s.after
                                              : frames + ahead - v.frame == s.after;
+            const bool verdict = inGame(v.state) && plan_.verdictShots && verdictFrames_ > 0 &&
+                                 verdictFrames_ + ahead == kVerdictShot;
+            if (verdict) {
+                const std::string label = "result-" + std::to_string(pGameMgr->gameNo);
+                if (!shotColours.count(label)) {
+                    return label;
+                }
+            }
             if (!due) {
                 continue;
             }
@@ -239,6 +272,8 @@ private:
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
     int loopFrames_ = 0;
+    int verdictFrames_ = 0;  // frames since the game's verdict
+    bool offeredBoss_ = false;
 };
 
 std::string stateList(const std::vector<StateVisit>& states) {
@@ -294,14 +329,14 @@ Outcome RunPlan(const Plan& plan) {
     EXPECT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/tests/credit_play/" + plan.script, &text));
     replay::Script script = replay::ParseScript(text);
     EXPECT_TRUE(script.errors.empty()) << script.errors.front();
-    SELECT_TBL route[2] = {g_SelectTbl[0][0][0], g_SelectTbl[0][0][1]};
+    SELECT_TBL route[SELECT_STEP_NUM][SELECT_ROW_NUM];
+    std::memcpy(route, g_SelectTbl[0], sizeof(route));
     TimeLimits limits(plan.timeLimit);
     VhJvsChain board(1);
     replay::Player player(std::move(script), board);
     CreditRun run(player, plan, shots);
     out.result = playrun::RunGame(root.path(), board, run);
-    g_SelectTbl[0][0][0] = route[0];
-    g_SelectTbl[0][0][1] = route[1];
+    std::memcpy(g_SelectTbl[0], route, sizeof(route));
     out.log = playrun::GameLog();
     std::ofstream(shots + "/log.txt") << out.log;
     out.seen = stateList(run.states);
@@ -389,6 +424,19 @@ TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
     EXPECT_EQ(out.states.back().stage, 1) << "the run ends at stage 2's start";
 }
 
+// CREDIT_PLAY_GAMES=<n>[,<n>...] plays those games (four at most) instead,
+// for a developer who wants to watch one game on the generated tree.
+void GamesFromEnvironment(std::vector<int>* games) {
+    if (const char* only = std::getenv("CREDIT_PLAY_GAMES")) {
+        games->clear();
+        std::stringstream list(only);
+        for (std::string item; std::getline(list, item, ',');) {
+            games->push_back(std::atoi(item.c_str()));
+        }
+        games->resize(std::min<size_t>(games->size(), 4));
+    }
+}
+
 // Each gun mini game once, offered on the route map in turn; nobody hits
 // anything, so each ends when its clock runs out and the route map comes
 // back with the next one.
@@ -401,16 +449,7 @@ class CreditPlayGunGamesTest : public ::testing::TestWithParam<GunGamesCase> {};
 
 TEST_P(CreditPlayGunGamesTest, EachOfferedGunGameIsPlayedToItsEnd) {
     GunGamesCase c = GetParam();
-    // CREDIT_PLAY_GAMES=<n>[,<n>...] plays those games instead, for a
-    // developer who wants to watch one game on the generated tree.
-    if (const char* only = std::getenv("CREDIT_PLAY_GAMES")) {
-        c.games.clear();
-        std::stringstream list(only);
-        for (std::string item; std::getline(list, item, ',');) {
-            c.games.push_back(std::atoi(item.c_str()));
-        }
-        c.games.resize(std::min<size_t>(c.games.size(), 4));
-    }
+    GamesFromEnvironment(&c.games);
     Plan plan;
     plan.name = c.name;
     plan.script = "gun_games.replay";
@@ -438,6 +477,62 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
                                            GunGamesCase{"gun-games-d", {8, 9}},
                                            GunGamesCase{"gun-games-e", {11}}),
                          [](const ::testing::TestParamInfo<GunGamesCase>& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+// Each pedal mini game offered on the route map in turn and played by
+// pedal presses alone to its verdict, photographed in play and at its
+// result; a stage boss ends its run. Game 24 stands in the table as no
+// game and draws nothing of its own, so it is not offered. The runs below
+// are those seen to pass; the car race (16) and the stage-3 boss (19) end
+// on a black result photograph on the placeholder tree, and games 17, 18,
+// 20, 22, 23 and 25 have not yet been seen through a whole run, so they
+// are played only on request (CREDIT_PLAY_GAMES with one of these runs).
+struct PedalGamesCase {
+    const char* name;
+    std::vector<int> games;
+};
+
+class CreditPlayPedalGamesTest : public ::testing::TestWithParam<PedalGamesCase> {};
+
+TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
+    PedalGamesCase c = GetParam();
+    GamesFromEnvironment(&c.games);
+    Plan plan;
+    plan.name = c.name;
+    plan.script = "pedal_games.replay";
+    plan.offers = c.games;
+    plan.verdictShots = true;
+    plan.endAfterGames = int(c.games.size());
+    plan.endDelay = 10;
+    const Outcome out = RunPlan(plan);
+    std::vector<std::string> labels;
+    for (int g : c.games) {
+        labels.push_back((g == 19 || g == 20 ? "boss-" : g == MINIGAME_BONUS ? "bonus-" : "minigame-") +
+                         std::to_string(g));
+        labels.push_back("result-" + std::to_string(g));
+    }
+    ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO}, labels);
+    // Every game's placeholder figures show in play, as they do at its result
+    // (judged above; a black frame has one colour).
+    for (const std::string& label : labels) {
+        if (out.shots.count(label) && label.rfind("result-", 0) != 0) {
+            EXPECT_GE(out.shots.at(label), 3) << label << ": " << out.shotList;
+        }
+    }
+    ASSERT_EQ(out.played.size(), c.games.size()) << out.seen;
+    for (size_t i = 0; i < c.games.size(); i++) {
+        EXPECT_EQ(out.played[i].gameNo, c.games[i]);
+        EXPECT_EQ(out.played[i].state, MiniGame_NextState(c.games[i]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
+                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13, 15}},
+                                           PedalGamesCase{"pedal-games-b", {21}}),
+                         [](const ::testing::TestParamInfo<PedalGamesCase>& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;

@@ -119,7 +119,7 @@ TEST(FsManifest, EveryConstantLookUpOfTheGameIsInTheManifest) {
 
 // The banks a credit play asks for through tables rather than constant
 // look-ups: stage 1's banks and movies, and for the stage-1 boss, every built
-// gun game and the last boss, their banks, sound packs and introduction
+// gun and pedal game and the last boss, their banks, sound packs and introduction
 // banks; the introductions' sprites are where the introduction code looks.
 TEST(FsManifest, ACreditPlaysTableBanksAndMoviesAreInTheManifest) {
     const makefs::Manifest m = projectManifest();
@@ -127,7 +127,8 @@ TEST(FsManifest, ACreditPlaysTableBanksAndMoviesAreInTheManifest) {
     for (const GameBankListEntry& e : g_Stage1BankList) {
         banks.insert(e.bank);
     }
-    for (int game : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 26, 27, 28, 29}) {
+    for (int game : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                     28, 29}) {
         for (const MINIGAME_BANK_LIST* list : {&s_BankListTbl_All[game], &s_SEBankListTbl_All[game]}) {
             ASSERT_GT(list->num, 0) << "game " << game;
             banks.insert(list->banks, list->banks + list->num);
@@ -142,7 +143,7 @@ TEST(FsManifest, ACreditPlaysTableBanksAndMoviesAreInTheManifest) {
         EXPECT_EQ(m.banks.count(b), 1u) << "bank " << b << " " << DataBankTypeTable[b].name;
     }
     // Sound packs keep their pack in the first chunk.
-    for (int game : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 29}) {
+    for (int game : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 29}) {
         const int pack = s_SEBankListTbl_All[game].banks[0];
         const auto bank = m.banks.find(pack);
         ASSERT_NE(bank, m.banks.end());
@@ -158,7 +159,7 @@ TEST(FsManifest, ACreditPlaysTableBanksAndMoviesAreInTheManifest) {
         }
         return b->second.entries.at(entry).kind;
     };
-    for (int game : {1, 2, 4, 5, 6, 7, 8, 9, 11}) {
+    for (int game : {1, 2, 4, 5, 6, 7, 8, 9, 11, 13, 15, 16, 17, 18, 19, 20, 22, 25}) {
         const int rule = g_MiniGameTblInit[game].ruleBank;
         SCOPED_TRACE(rule);
         EXPECT_EQ(kindOf(rule, 0), "HCSA");
@@ -171,8 +172,8 @@ TEST(FsManifest, ACreditPlaysTableBanksAndMoviesAreInTheManifest) {
         EXPECT_EQ(kindOf(rule, 4), "HTEX");
         EXPECT_EQ(kindOf(rule, 5), "HTEX");
     }
-    // Stage 1's movie and its boss's, and the ending's.
-    for (int movie : {79, 80, 87, 88}) {
+    // Stage 1's movie and its boss's, the stage-2 and stage-3 bosses' and the ending's.
+    for (int movie : {79, 80, 82, 84, 87, 88}) {
         EXPECT_TRUE(std::any_of(m.movies.begin(), m.movies.end(),
                                 [&](const makefs::MovieRow& r) { return r.file == SfdNameTbl[movie]; }))
             << SfdNameTbl[movie];
@@ -246,6 +247,17 @@ TEST(FsManifest, ConstantsResolveFromTheFileBeforeOtherFiles) {
     ASSERT_EQ(scan.lookups.size(), 1u);
     EXPECT_EQ(scan.lookups[0].bank, 111);
     EXPECT_EQ(scan.lookups[0].entry, 4);
+    // A short name for another constant takes its value; the pedal games'
+    // fetches are look-ups too.
+    const makefs::ScanResult alias = makefs::ScanSource(
+        "b.cpp", "constexpr int B = MY_BANK;\nvoid f() { PedalDuplicateObject3D(B, 3); PedalGetData(B, kEntry); }\n",
+        {{"MY_BANK", {125}}, {"kEntry", {7}}});
+    ASSERT_EQ(alias.lookups.size(), 2u);
+    EXPECT_EQ(alias.lookups[0].bank, 125);
+    EXPECT_EQ(alias.lookups[0].entry, 3);
+    EXPECT_EQ(alias.lookups[0].kinds, std::set<std::string>{"object"});
+    EXPECT_EQ(alias.lookups[1].bank, 125);
+    EXPECT_EQ(alias.lookups[1].entry, 7);
     // A name with two values elsewhere is not guessed.
     const makefs::ScanResult ambiguous =
         makefs::ScanSource("a.cpp", "void f() { CsNewScene(111, kEntry); }\n", {{"kEntry", {4, 5}}});

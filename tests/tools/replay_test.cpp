@@ -30,7 +30,8 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         "aim 2 10 250\n"
         "wait state 7\n"
         "+60 quit\n"
-        "+5 photo Route_select-2\n");
+        "+5 photo Route_select-2\n"
+        "pedal 2 4 120\n");
     ASSERT_TRUE(s.errors.empty()) << s.errors.front();
     struct Want {
         int delay;
@@ -49,6 +50,7 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         {0, Op::WaitState, 0, 7, 0, 10},
         {60, Op::Quit, 0, 0, 0, 11},
         {5, Op::Photo, 0, 0, 0, 12},
+        {0, Op::Pedal, 1, 4, 120, 13},
     };
     ASSERT_EQ(s.steps.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); i++) {
@@ -60,7 +62,7 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         EXPECT_EQ(s.steps[i].b, want[i].b);
         EXPECT_EQ(s.steps[i].line, want[i].line);
     }
-    EXPECT_EQ(s.steps.back().name, "Route_select-2");
+    EXPECT_EQ(s.steps[10].name, "Route_select-2");
 }
 
 TEST(ReplayScript, EachBadLineIsReportedWithItsNumberAndLeftOut) {
@@ -70,6 +72,7 @@ TEST(ReplayScript, EachBadLineIsReportedWithItsNumberAndLeftOut) {
         "press jump 1",     "press start 3",    "release start", "aim 1 256 0",      "aim 3 1 1",
         "aim 1 -1 0",       "quit now",         "shoot 1 2 3",  "photo",             "photo a b",
         "photo ../a",       "photo /tmp/a",     "photo a.ppm",  "photo " + std::string(65, 'a'),
+        "pedal 1 4",        "pedal 3 4 60",     "pedal 1 31 60", "pedal 1 -1 60",    "pedal 1 4 0",
     };
     for (const std::string& line : bad) {
         const replay::Script s = replay::ParseScript("coin 1\n" + line + "\nquit\n");
@@ -192,6 +195,28 @@ TEST_F(ReplayPlayerTest, PhotographsAreAskedForInTheFrameTheirStepsRunAndTakenOn
     EXPECT_TRUE(p.TakePhotos().empty());
     p.Frame(at(MODE_TITLE));
     EXPECT_EQ(p.TakePhotos(), std::vector<std::string>{"third"});
+}
+
+// Player 2 pedals 4 times a second for 60 frames (8 frames down, 7 up)
+// while a later step still runs; player 1's rhythm of 30 is cut short by
+// a step of 0 presses.
+TEST_F(ReplayPlayerTest, PedalRhythmsPressAndReleaseBesideTheFollowingSteps) {
+    replay::Player p = make(
+        "pedal 2 4 60\n"
+        "+20 coin 1\n"
+        "pedal 1 30 100\n"
+        "+5 pedal 1 0 1\n");
+    std::string p1, p2;
+    for (int i = 0; i < 70; i++) {
+        p.Frame(at(MODE_GAME, 9));
+        const uint8_t sw = board_.Node(0).Switch(0, 0);
+        p1 += sw & 0x08 ? '#' : '.';
+        p2 += sw & 0x04 ? '#' : '.';
+    }
+    EXPECT_EQ(p2, "########.......########.......########.......########......." + std::string(10, '.'));
+    EXPECT_EQ(p1, std::string(20, '.') + "#.#.#." + std::string(44, '.'));
+    EXPECT_EQ(board_.Node(0).CoinCount(1), 1) << "the coin step ran during the rhythm";
+    EXPECT_TRUE(p.Finished());
 }
 
 TEST_F(ReplayPlayerTest, AimPutsTheGunWhereTheGamesAdjustmentReadsTheWantedUnits) {

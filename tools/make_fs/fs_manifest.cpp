@@ -129,6 +129,10 @@ const std::vector<LookupCall>& lookupCalls() {
         {"DataMgr_GetKind", 0, {{1, {}}}},
         {"DataMgr_GetObject3D", 0, {{1, {"object"}}}},
         {"DuplicateObject3D", 0, {{1, {"object"}}}},
+        // The pedal games' checked fetches (pedal_frame.h).
+        {"PedalGetObject3D", 0, {{1, {"object"}}}},
+        {"PedalDuplicateObject3D", 0, {{1, {"object"}}}},
+        {"PedalGetData", 0, {{1, {}}}},
         // Kind-checked look-ups: the entry must be written with a kind the getter accepts.
         {"DataMgr_GetMotion", 0, {{1, {"HMOT", "HMAT"}}}},
         {"DataMgr_GetCameraMotion", 0, {{1, {"HCAM"}}}},
@@ -334,7 +338,16 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
                       const std::map<std::string, std::set<long>>& constants) {
     ScanResult result;
     const std::string text = stripComments(rawText);
-    const std::map<std::string, std::set<long>> own = CollectConstants(rawText);
+    std::map<std::string, std::set<long>> own = CollectConstants(rawText);
+    // A file's short name for another constant ("constexpr int B =
+    // PEDALGAME01_BANK;") takes that constant's value.
+    static const std::regex alias(R"(\b([A-Z][A-Z0-9_]*|k[A-Z][A-Za-z0-9_]*)\s*=\s*([A-Za-z_]\w*)\s*;)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), alias); it != std::sregex_iterator(); ++it) {
+        long v = 0;
+        if (!own.count((*it)[1]) && resolve((*it)[2], own, constants, &v)) {
+            own[(*it)[1]].insert(v);
+        }
+    }
     for (const LookupCall& call : lookupCalls()) {
         const std::string name = call.name;
         for (size_t pos = text.find(name); pos != std::string::npos; pos = text.find(name, pos + 1)) {

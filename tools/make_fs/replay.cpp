@@ -141,6 +141,14 @@ Script ParseScript(const std::string& text) {
                 continue;
             }
             step.player = player - 1;
+        } else if (op == "pedal" && args.size() == 3) {
+            step.op = Op::Pedal;
+            if (!number(args[0], &player) || player < 1 || player > 2 || !number(args[1], &step.a) ||
+                !number(args[2], &step.b) || step.a < 0 || step.a > 30 || step.b < 1) {
+                fail("pedal wants player 1 or 2, 0 to 30 presses a second and a count of frames");
+                continue;
+            }
+            step.player = player - 1;
         } else if (op == "photo" && args.size() == 1) {
             step.op = Op::Photo;
             step.name = args[0];
@@ -229,6 +237,13 @@ void Player::run(const Step& step) {
         node.SetGun(step.player, rx, ry);
         break;
     }
+    case Op::Pedal: {
+        Rhythm& r = rhythm_[step.player];
+        r.rate = step.a;
+        r.start = frame_;
+        r.frames = step.b;
+        break;
+    }
     case Op::Photo:
         photos_.push_back(step.name);
         break;
@@ -237,6 +252,20 @@ void Player::run(const Step& step) {
         break;
     default:
         break;
+    }
+}
+
+// Down for the first half of each beat of 60 / rate frames, up for the
+// rest; up again once the rhythm's frames are over.
+void Player::pedalRhythm() {
+    for (int p = 0; p < 2; p++) {
+        Rhythm& r = rhythm_[p];
+        const int elapsed = frame_ - r.start;
+        const bool down = r.rate > 0 && elapsed < r.frames && elapsed * r.rate % 60 < 30;
+        if (down != r.down) {
+            board_.Node(0).SetButton(0, 0, uint8_t(kPedalMask[p]), down);
+            r.down = down;
+        }
     }
 }
 
@@ -251,6 +280,7 @@ void Player::Frame(const GameView& view) {
         lastStepFrame_ = frame_;
         next_++;
     }
+    pedalRhythm();
 }
 
 }  // namespace replay

@@ -12,6 +12,11 @@
 //     press <button> <player>     start, trigger, subweapon, offscreen, pedal, service
 //     release <button> <player>
 //     aim <player> <x> <y>        the gun at x, y in gun units (0 to 255 across the screen)
+//     pedal <player> <presses> <frames>
+//                                 the player's pedal pressed <presses> times a second (1 to
+//                                 30, 60 frames a second, held for half of each beat) over
+//                                 the next <frames> frames, while the steps after it run;
+//                                 0 presses (or a new pedal step for the player) ends it
 //     photo <name>                a photograph of this frame, <name>.ppm in the working folder
 //                                 (letters, digits, '-' and '_')
 //     quit                        ends the play
@@ -27,14 +32,14 @@ class VhJvsChain;
 
 namespace replay {
 
-enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, Photo, Quit };
+enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, Pedal, Photo, Quit };
 
 struct Step {
     int delay = 0;  // frames after the previous step
     Op op = Op::Quit;
     int player = 0;  // 0 or 1 (slot for coins)
-    int a = 0;       // mode, state, coin count, button mask or gun x
-    int b = 0;       // visit number, switch byte or gun y
+    int a = 0;       // mode, state, coin count, button mask, gun x or presses a second
+    int b = 0;       // visit number, switch byte, gun y or frames
     int line = 0;
     std::string name;  // a photograph's name
 };
@@ -92,6 +97,14 @@ private:
     std::vector<int> visits_ = std::vector<int>(16, 0);
     bool quit_ = false;
     std::vector<std::string> photos_;
+    // Each player's pedal rhythm: presses a second (0: none), first frame
+    // and frame count, and whether the rhythm holds the pedal down now.
+    struct Rhythm {
+        int rate = 0, start = 0, frames = 0;
+        bool down = false;
+    };
+    Rhythm rhythm_[2];
+    void pedalRhythm();
 };
 
 }  // namespace replay
