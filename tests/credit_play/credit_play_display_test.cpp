@@ -6,11 +6,13 @@
 // (credit-play-screens/<run>/) and checks that every step was reached, that
 // no bank failed to load, no movie was missing and no state stalled.
 //
-// A replay cannot aim at placeholder targets, so a run may play as a
+// Stage 1 is won by aimed trigger pulls alone: the script's gun follows the
+// nearest live target the game shows, and the run only watches the game's
+// state (targets hit and downed, gauges, scores). Other runs may play as a
 // perfect player: while a game is in play the run fills player 1's success
-// gauge and the game judges the rest itself. Every game's time limit is cut
-// to a few seconds so that a run stays within the emulator's budget. The
-// gun games that stage 1's route does not offer are reached by offering
+// gauge and the game judges the rest itself, with every game's time limit
+// cut to a few seconds so that a run stays within the emulator's budget.
+// The gun games that stage 1's route does not offer are reached by offering
 // them on the route's first step, and the last stage by starting the credit
 // there.
 #include <gtest/gtest.h>
@@ -31,9 +33,13 @@
 #include "game/app/mini_game_tbl.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
+#include "game/gungames/apple04/gun_game05.h"
+#include "game/gungames/game00/gun_game01.h"
+#include "game/gungames/sumo02/gun_game03.h"
 #include "game/minigame/mini_game.h"
 #include "tests/common/raster_cut.h"
 #include "tests/play/play_harness.h"
+#include "tools/make_fs/game_targets.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
 
@@ -55,17 +61,29 @@ struct Played {
     bool looped = false;  // its play phase was reached
     int succeeded = 0;
     int failed = 0;
+    // Read from the game's own state: shots that hit a target, targets
+    // downed (teeth knocked out, apples collected, the wrestler knocked
+    // down), player 1's best gauge and combo and the game's result score.
+    int hits = 0;
+    int downed = 0;
+    float gauge = 0.0f;
+    int maxCombo = 0;
+    int score = 0;
+    int targetsSeen = 0;  // frames in play with a target on the screen
 };
 
 struct Plan {
     const char* name = "";
-    const char* script = "";  // under tests/credit_play/
+    const char* script = "";  // under the source folder
     int startStage = 0;  // the stage the credit begins at
     // Games offered in turn on the route map's first step (both rows), one
     // for each visit of the route map; empty leaves the route as it is.
     std::vector<int> offers;
     bool perfect = false;
-    float timeLimit = 240.0f;  // every game's time limit, 1/60 s
+    // Games whose gauge the run fills although the run is not perfect: the
+    // games aimed trigger pulls cannot win.
+    std::vector<int> written;
+    float timeLimit = 240.0f;  // every game's time limit, 1/60 s (at most the table's)
     int endState = GM_STAGESTART;
     int endVisit = 1;  // the run ends endDelay frames after this entry into endState
     int endDelay = 60;
@@ -108,6 +126,7 @@ public:
     std::map<std::string, int> shotColours;  // label -> colours of its photograph
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
+    int stageScore = 0;  // player 1's score of the first stage
     int endFrame_ = -1;  // frame the end visit began, -1 never
 
 private:
@@ -128,6 +147,9 @@ private:
         if (gm && inGame(state) && mg) {
             follow(*gm, *mg);
         }
+        if (gm) {
+            stageScore = gm->stageScore[0][0];
+        }
         if (!states.empty() && myapp) {
             photograph(mg);
         } else {
@@ -136,6 +158,7 @@ private:
         replay::GameView view;
         view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
         view.state = state;
+        view.nearestTarget = replay::NearestGameTarget;
         player_.Frame(view);
         const bool done = (endFrame_ >= 0 && frames >= endFrame_ + plan_.endDelay) || player_.QuitRequested() ||
                           frames >= plan_.limit;
@@ -173,6 +196,7 @@ private:
         if (inGame(gm.state)) {
             played.push_back({gm.gameNo, gm.state});
             loopFrames_ = 0;
+            appleStates_.clear();
         }
     }
 
@@ -184,15 +208,45 @@ private:
         if (mg.phase == MG_LOOP) {
             p.looped = true;
             loopFrames_++;
+            p.targetsSeen += replay::GameTargets().empty() ? 0 : 1;
             // After the play's photograph: a boss ends the frame its gauge
             // is full.
-            if (plan_.perfect && loopFrames_ > 20) {
+            const bool written = std::count(plan_.written.begin(), plan_.written.end(), gm.gameNo) > 0;
+            if ((plan_.perfect || written) && loopFrames_ > 20) {
                 mg.gauge[0] = 1.0f;
             }
         }
         p.succeeded |= mg.succeeded;
         p.failed |= mg.failed;
         p.gameNo = gm.gameNo;
+        p.gauge = std::max(p.gauge, mg.gauge[0]);
+        p.maxCombo = std::max(p.maxCombo, mg.maxCombo[0]);
+        p.score = std::max(p.score, mg.score[0]);
+        countHits(mg, &p);
+    }
+
+    // Hits and downed targets by the game's own counts.
+    void countHits(CMiniGame& mg, Played* p) {
+        if (auto* boss = dynamic_cast<CGunGame01*>(&mg)) {
+            // Each tooth hit is knocked out of the marked set.
+            p->hits = std::max(p->hits, int(boss->hitCount));
+            p->downed = p->hits;
+        } else if (auto* sumo = dynamic_cast<CGunGame03*>(&mg)) {
+            if (const CSumo* w = sumo->Wrestler().Get()) {
+                p->hits = std::max(p->hits, int(w->hitCount));
+                p->downed |= w->state == SUMO_FAIL ? 1 : 0;
+            }
+        } else if (auto* tree = dynamic_cast<CGunGame05*>(&mg); tree && tree->apples) {
+            // Apples shot from the tree fall; those the catchers collect
+            // count as downed.
+            appleStates_.resize(size_t(tree->appleCount), APPLE_HIDDEN);
+            for (int i = 0; i < tree->appleCount; i++) {
+                const int was = appleStates_[size_t(i)], now = tree->apples[i].state;
+                p->hits += was == APPLE_HANGING && now == APPLE_FALLING && tree->apples[i].fuseTimer < 0.0f ? 1 : 0;
+                p->downed += was != APPLE_COLLECTED && now == APPLE_COLLECTED ? 1 : 0;
+                appleStates_[size_t(i)] = now;
+            }
+        }
     }
 
     // The label of the photograph due `ahead` frames after this one's end
@@ -239,6 +293,7 @@ private:
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
     int loopFrames_ = 0;
+    std::vector<int> appleStates_;
 };
 
 std::string stateList(const std::vector<StateVisit>& states) {
@@ -262,6 +317,7 @@ struct Outcome {
     std::vector<Played> played;
     std::map<std::string, int> shots;
     int nameEntryPlace = -2;
+    int stageScore = 0;
     int endFrame = -1;
 };
 
@@ -291,7 +347,7 @@ Outcome RunPlan(const Plan& plan) {
     const std::string shots = fs::absolute("credit-play-screens/" + std::string(plan.name)).string();
     fs::create_directories(shots);
     std::string text;
-    EXPECT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/tests/credit_play/" + plan.script, &text));
+    EXPECT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/" + plan.script, &text));
     replay::Script script = replay::ParseScript(text);
     EXPECT_TRUE(script.errors.empty()) << script.errors.front();
     SELECT_TBL route[2] = {g_SelectTbl[0][0][0], g_SelectTbl[0][0][1]};
@@ -310,7 +366,10 @@ Outcome RunPlan(const Plan& plan) {
     }
     std::string games;
     for (const Played& p : run.played) {
-        games += std::to_string(p.gameNo) + (p.succeeded ? "+" : p.failed ? "-" : "?") + " ";
+        games += std::to_string(p.gameNo) + (p.succeeded ? "+" : p.failed ? "-" : "?") + " (hits " +
+                 std::to_string(p.hits) + ", downed " + std::to_string(p.downed) + ", gauge " +
+                 std::to_string(p.gauge) + ", combo " + std::to_string(p.maxCombo) + ", score " +
+                 std::to_string(p.score) + ", target frames " + std::to_string(p.targetsSeen) + ") ";
     }
     std::printf("%s: frames %d\ngame states %s\ngames %s\nshots %s\n", plan.name, run.frames, out.seen.c_str(),
                 games.c_str(), out.shotList.c_str());
@@ -318,6 +377,7 @@ Outcome RunPlan(const Plan& plan) {
     out.played = run.played;
     out.shots = run.shotColours;
     out.nameEntryPlace = run.nameEntryPlace;
+    out.stageScore = run.stageScore;
     out.endFrame = run.endFrame_;
     return out;
 }
@@ -359,33 +419,41 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
 }
 
 // Coin, START, stage 1's movie and event script, two route selections with
-// their games won, the stage boss beaten, the stage results and the start
-// of stage 2.
-TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
+// their games, the stage boss, the stage results and the start of stage 2,
+// won by the script's aimed trigger pulls alone: the run writes none of the
+// game's state and plays each game to the table's time limit.
+TEST(CreditPlayTest, Stage1WonByAimedShotsFromTheCoinToTheResults) {
     Plan plan;
     plan.name = "stage1";
-    plan.script = "stage1.replay";
-    plan.perfect = true;
+    plan.script = "fs-src/replay/stage1.replay";
+    plan.timeLimit = 1.0e9f;
     plan.endState = GM_MOVIE;
     plan.endVisit = 2;
+    plan.limit = 16000;
     const Outcome out = RunPlan(plan);
     ExpectCleanRun(out,
                    {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT},
                    {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"});
-    // Two of stage 1's games, then its boss, each won.
+    // Stage 1's two gun games (the apple tree, the wrestler), then its boss.
     ASSERT_EQ(out.played.size(), 3u) << out.seen;
-    for (int i = 0; i < 2; i++) {
-        EXPECT_TRUE(out.played[i].gameNo == 4 || out.played[i].gameNo == 15 || out.played[i].gameNo == 2 ||
-                    out.played[i].gameNo == 13)
-            << out.played[i].gameNo;
-        EXPECT_EQ(out.played[i].state, GM_MINIGAME);
-        EXPECT_TRUE(out.shots.count("minigame-" + std::to_string(out.played[i].gameNo))) << out.shotList;
-    }
-    EXPECT_EQ(out.played[2].gameNo, 0);
-    EXPECT_EQ(out.played[2].state, GM_BOSS);
-    for (const Played& p : out.played) {
+    const int order[3] = {GUN05_GAME_NO, GUN03_GAME_NO, GUNGAME01_NO};
+    for (size_t i = 0; i < 3; i++) {
+        const Played& p = out.played[i];
+        EXPECT_EQ(p.gameNo, order[i]);
+        EXPECT_EQ(p.state, i < 2 ? GM_MINIGAME : GM_BOSS);
+        EXPECT_TRUE(out.shots.count((i < 2 ? "minigame-" : "boss-") + std::to_string(p.gameNo))) << out.shotList;
+        // The gun found targets on the screen, its shots hit them and
+        // downed them, the gauge and the combo rose with the hits, and the
+        // game's result score came from them; the game was won.
+        EXPECT_GT(p.targetsSeen, 0) << "game " << p.gameNo;
+        EXPECT_GT(p.hits, 0) << "game " << p.gameNo;
+        EXPECT_GT(p.downed, 0) << "game " << p.gameNo;
+        EXPECT_GT(p.maxCombo, 0) << "game " << p.gameNo;
+        EXPECT_GT(p.gauge, 0.0f) << "game " << p.gameNo;
+        EXPECT_GT(p.score, 0) << "game " << p.gameNo;
         EXPECT_TRUE(p.succeeded) << "game " << p.gameNo;
     }
+    EXPECT_GT(out.stageScore, 0);
     EXPECT_EQ(out.states.back().stage, 1) << "the run ends at stage 2's start";
 }
 
@@ -413,7 +481,7 @@ TEST_P(CreditPlayGunGamesTest, EachOfferedGunGameIsPlayedToItsEnd) {
     }
     Plan plan;
     plan.name = c.name;
-    plan.script = "gun_games.replay";
+    plan.script = "tests/credit_play/gun_games.replay";
     plan.offers = c.games;
     plan.endState = GM_SELECTINIT;
     plan.endVisit = int(c.games.size()) + 1;
@@ -448,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
 TEST(CreditPlayTest, TheLastStageThroughTheLastBossToTheNameEntry) {
     Plan plan;
     plan.name = "last-stage";
-    plan.script = "last_boss.replay";
+    plan.script = "tests/credit_play/last_boss.replay";
     plan.startStage = GM_STAGE_NUM - 1;
     plan.perfect = true;
     plan.endState = GM_NAMEENTRY;

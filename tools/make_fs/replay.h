@@ -12,6 +12,11 @@
 //     press <button> <player>     start, trigger, subweapon, offscreen, pedal, service
 //     release <button> <player>
 //     aim <player> <x> <y>        the gun at x, y in gun units (0 to 255 across the screen)
+//     aim <player> target         the gun follows the nearest live target the game shows, frame
+//                                 by frame, until the player's next aim step
+//     pull <player> <count> [<every>]
+//                                 the trigger pulled count times, one pull every <every> frames
+//                                 (default 8), beside the steps that follow; 0 stops the pulls
 //     photo <name>                a photograph of this frame, <name>.ppm in the working folder
 //                                 (letters, digits, '-' and '_')
 //     quit                        ends the play
@@ -27,14 +32,14 @@ class VhJvsChain;
 
 namespace replay {
 
-enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, Photo, Quit };
+enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, AimTarget, Pull, Photo, Quit };
 
 struct Step {
     int delay = 0;  // frames after the previous step
     Op op = Op::Quit;
     int player = 0;  // 0 or 1 (slot for coins)
-    int a = 0;       // mode, state, coin count, button mask or gun x
-    int b = 0;       // visit number, switch byte or gun y
+    int a = 0;       // mode, state, coin count, button mask, gun x or pull count
+    int b = 0;       // visit number, switch byte, gun y or frames between pulls
     int line = 0;
     std::string name;  // a photograph's name
 };
@@ -54,6 +59,9 @@ const char* ModeName(int mode);
 struct GameView {
     int mode = -1;   // the mode controller's current mode, -1 before it exists
     int state = -1;  // the game manager's state, -1 without a game manager
+    // The gun position (gun units) of the nearest live target on the screen;
+    // false when the game shows none. Null: the view has no targets.
+    bool (*nearestTarget)(int* x, int* y) = nullptr;
 };
 
 // Raw analog values that the game's gun adjustment reads as the gun unit
@@ -82,6 +90,9 @@ public:
 private:
     bool ready(const Step& step, const GameView& view);
     void run(const Step& step);
+    void aim(int player, int x, int y);
+    void follow(int player, const GameView& view);
+    void pull(int player);
 
     Script script_;
     VhJvsChain& board_;
@@ -90,6 +101,10 @@ private:
     int lastStepFrame_ = 0;
     int lastMode_ = -1;
     std::vector<int> visits_ = std::vector<int>(16, 0);
+    bool tracking_[2] = {false, false};  // the gun follows the nearest target
+    int pullsLeft_[2] = {0, 0};
+    int pullEvery_[2] = {8, 8};
+    int pullClock_[2] = {0, 0};
     bool quit_ = false;
     std::vector<std::string> photos_;
 };
