@@ -6,9 +6,9 @@
 // (credit-play-screens/<run>/) and checks that every step was reached, that
 // no bank failed to load, no movie was missing and no state stalled.
 //
-// Stage 1 is won by aimed trigger pulls alone: the script's gun follows the
+// Stage 1 can be played by aimed trigger pulls: the script's gun follows the
 // nearest live target the game shows, and the run only watches the game's
-// state (targets hit and downed, gauges, scores). Other runs may play as a
+// state (targets hit and downed, gauges, scores). Runs may also play as a
 // perfect player: while a game is in play the run fills player 1's success
 // gauge and the game judges the rest itself, with every game's time limit
 // cut to a few seconds so that a run stays within the emulator's budget.
