@@ -6,11 +6,13 @@
 // (credit-play-screens/<run>/) and checks that every step was reached, that
 // no bank failed to load, no movie was missing and no state stalled.
 //
-// A replay cannot aim at placeholder targets, so a run may play as a
+// Stage 1 can be played by aimed trigger pulls: the script's gun follows the
+// nearest live target the game shows, and the run only watches the game's
+// state (targets hit and downed, gauges, scores). Runs may also play as a
 // perfect player: while a game is in play the run fills player 1's success
-// gauge and the game judges the rest itself. Every game's time limit is cut
-// to a few seconds so that a run stays within the emulator's budget. The
-// gun games that stage 1's route does not offer are reached by offering
+// gauge and the game judges the rest itself, with every game's time limit
+// cut to a few seconds so that a run stays within the emulator's budget.
+// The gun games that stage 1's route does not offer are reached by offering
 // them on the route's first step, and the last stage by starting the credit
 // there.
 #include <gtest/gtest.h>
@@ -31,9 +33,13 @@
 #include "game/app/mini_game_tbl.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
+#include "game/gungames/apple04/gun_game05.h"
+#include "game/gungames/game00/gun_game01.h"
+#include "game/gungames/sumo02/gun_game03.h"
 #include "game/minigame/mini_game.h"
 #include "tests/common/raster_cut.h"
 #include "tests/play/play_harness.h"
+#include "tools/make_fs/game_targets.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
 
@@ -55,11 +61,20 @@ struct Played {
     bool looped = false;  // its play phase was reached
     int succeeded = 0;
     int failed = 0;
+    // Read from the game's own state: shots that hit a target, targets
+    // downed (teeth knocked out, apples collected, the wrestler knocked
+    // down), player 1's best gauge and combo and the game's result score.
+    int hits = 0;
+    int downed = 0;
+    float gauge = 0.0f;
+    int maxCombo = 0;
+    int score = 0;
+    int targetsSeen = 0;  // frames in play with a target on the screen
 };
 
 struct Plan {
     const char* name = "";
-    const char* script = "";  // under tests/credit_play/
+    const char* script = "";  // under the source folder
     int startStage = 0;  // the stage the credit begins at
     // Games offered in turn on the route map's current step (both rows of
     // its first or second step), one for each visit of the route map; empty
@@ -67,7 +82,12 @@ struct Plan {
     std::vector<int> offers;
     bool perfect = false;
     bool verdictShots = false;  // photographs each game's result too
-    float timeLimit = 240.0f;  // every game's time limit, 1/60 s
+    // Games whose gauge the run fills although the run is not perfect (the
+    // games aimed trigger pulls cannot win), once the shots have had
+    // writtenAfter frames of the play.
+    std::vector<int> written;
+    int writtenAfter = 300;
+    float timeLimit = 240.0f;  // every game's time limit, 1/60 s (at most the table's)
     int endState = GM_STAGESTART;
     int endVisit = 1;  // the run ends endDelay frames after this entry into endState
     // Above 0: the run ends endDelay frames after the state that follows
@@ -115,6 +135,7 @@ public:
     std::map<std::string, int> shotColours;  // label -> colours of its photograph
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
+    int stageScore = 0;  // player 1's score of the first stage
     int endFrame_ = -1;  // frame the end visit began, -1 never
 
 private:
@@ -124,10 +145,13 @@ private:
         const int state = gm ? gm->state : -1;
         CMiniGame* mg = gm ? gm->miniGame : nullptr;
         if (frames % 200 == 0) {
-            std::fprintf(stderr, "%s: frame %d, mode %s, state %d, stage %d, game %d, phase %d.%d, time %.0f\n",
+            std::fprintf(stderr,
+                         "%s: frame %d, mode %s, state %d, stage %d, game %d, phase %d.%d, time %.0f, gauge %.2f, "
+                         "combo %d, hits %d, targets %zu\n",
                          plan_.name, frames, replay::ModeName(ModeCtrl ? ModeCtrl->m_CurrentMode : -1), state,
                          gm ? gm->stage : -1, gm ? gm->gameNo : -1, mg ? mg->phase : -1, mg ? mg->subPhase : -1,
-                         mg ? mg->timeLeft : 0.0f);
+                         mg ? mg->timeLeft : 0.0f, mg ? mg->gauge[0] : 0.0f, mg ? mg->maxCombo[0] : 0,
+                         played.empty() ? 0 : played.back().hits, replay::GameTargets().size());
         }
         if (state >= 0 && (states.empty() || states.back().state != state)) {
             enter(*gm);
@@ -135,6 +159,9 @@ private:
         // Games after the run's end are not its games.
         if (gm && inGame(state) && mg && endFrame_ < 0) {
             follow(*gm, *mg);
+        }
+        if (gm) {
+            stageScore = gm->stageScore[0][0];
         }
         if (!states.empty() && myapp) {
             photograph(mg);
@@ -144,6 +171,7 @@ private:
         replay::GameView view;
         view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
         view.state = state;
+        view.nearestTarget = replay::NearestGameTarget;
         player_.Frame(view);
         const bool done = (endFrame_ >= 0 && frames >= endFrame_ + plan_.endDelay) || player_.QuitRequested() ||
                           frames >= plan_.limit;
@@ -195,6 +223,7 @@ private:
             played.push_back({gm.gameNo, gm.state});
             loopFrames_ = 0;
             verdictFrames_ = 0;
+            appleStates_.clear();
         }
     }
 
@@ -206,9 +235,11 @@ private:
         if (mg.phase == MG_LOOP) {
             p.looped = true;
             loopFrames_++;
+            p.targetsSeen += replay::GameTargets().empty() ? 0 : 1;
             // After the play's photograph: a boss ends the frame its gauge
             // is full.
-            if (plan_.perfect && loopFrames_ > 20) {
+            const bool written = std::count(plan_.written.begin(), plan_.written.end(), gm.gameNo) > 0;
+            if ((plan_.perfect && loopFrames_ > 20) || (written && loopFrames_ > plan_.writtenAfter)) {
                 mg.gauge[0] = 1.0f;
             }
         }
@@ -218,6 +249,34 @@ private:
             verdictFrames_++;
         }
         p.gameNo = gm.gameNo;
+        p.gauge = std::max(p.gauge, mg.gauge[0]);
+        p.maxCombo = std::max(p.maxCombo, mg.maxCombo[0]);
+        p.score = std::max(p.score, mg.score[0]);
+        countHits(mg, &p);
+    }
+
+    // Hits and downed targets by the game's own counts.
+    void countHits(CMiniGame& mg, Played* p) {
+        if (auto* boss = dynamic_cast<CGunGame01*>(&mg)) {
+            // Each tooth hit is knocked out of the marked set.
+            p->hits = std::max(p->hits, int(boss->hitCount));
+            p->downed = p->hits;
+        } else if (auto* sumo = dynamic_cast<CGunGame03*>(&mg)) {
+            if (const CSumo* w = sumo->Wrestler().Get()) {
+                p->hits = std::max(p->hits, int(w->hitCount));
+                p->downed |= w->state == SUMO_FAIL ? 1 : 0;
+            }
+        } else if (auto* tree = dynamic_cast<CGunGame05*>(&mg); tree && tree->apples) {
+            // Apples shot from the tree fall; those the catchers collect
+            // count as downed.
+            appleStates_.resize(size_t(tree->appleCount), APPLE_HIDDEN);
+            for (int i = 0; i < tree->appleCount; i++) {
+                const int was = appleStates_[size_t(i)], now = tree->apples[i].state;
+                p->hits += was == APPLE_HANGING && now == APPLE_FALLING && tree->apples[i].fuseTimer < 0.0f ? 1 : 0;
+                p->downed += was != APPLE_COLLECTED && now == APPLE_COLLECTED ? 1 : 0;
+                appleStates_[size_t(i)] = now;
+            }
+        }
     }
 
     // The label of the photograph due `ahead` frames after this one's end
@@ -274,6 +333,7 @@ private:
     int loopFrames_ = 0;
     int verdictFrames_ = 0;  // frames since the game's verdict
     bool offeredBoss_ = false;
+    std::vector<int> appleStates_;
 };
 
 std::string stateList(const std::vector<StateVisit>& states) {
@@ -297,6 +357,7 @@ struct Outcome {
     std::vector<Played> played;
     std::map<std::string, int> shots;
     int nameEntryPlace = -2;
+    int stageScore = 0;
     int endFrame = -1;
 };
 
@@ -326,7 +387,7 @@ Outcome RunPlan(const Plan& plan) {
     const std::string shots = fs::absolute("credit-play-screens/" + std::string(plan.name)).string();
     fs::create_directories(shots);
     std::string text;
-    EXPECT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/tests/credit_play/" + plan.script, &text));
+    EXPECT_TRUE(makefs::ReadFile(testenv::sourceDir() + "/" + plan.script, &text));
     replay::Script script = replay::ParseScript(text);
     EXPECT_TRUE(script.errors.empty()) << script.errors.front();
     SELECT_TBL route[SELECT_STEP_NUM][SELECT_ROW_NUM];
@@ -345,7 +406,10 @@ Outcome RunPlan(const Plan& plan) {
     }
     std::string games;
     for (const Played& p : run.played) {
-        games += std::to_string(p.gameNo) + (p.succeeded ? "+" : p.failed ? "-" : "?") + " ";
+        games += std::to_string(p.gameNo) + (p.succeeded ? "+" : p.failed ? "-" : "?") + " (hits " +
+                 std::to_string(p.hits) + ", downed " + std::to_string(p.downed) + ", gauge " +
+                 std::to_string(p.gauge) + ", combo " + std::to_string(p.maxCombo) + ", score " +
+                 std::to_string(p.score) + ", target frames " + std::to_string(p.targetsSeen) + ") ";
     }
     std::printf("%s: frames %d\ngame states %s\ngames %s\nshots %s\n", plan.name, run.frames, out.seen.c_str(),
                 games.c_str(), out.shotList.c_str());
@@ -353,6 +417,7 @@ Outcome RunPlan(const Plan& plan) {
     out.played = run.played;
     out.shots = run.shotColours;
     out.nameEntryPlace = run.nameEntryPlace;
+    out.stageScore = run.stageScore;
     out.endFrame = run.endFrame_;
     return out;
 }
@@ -395,11 +460,11 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
 
 // Coin, START, stage 1's movie and event script, two route selections with
 // their games won, the stage boss beaten, the stage results and the start
-// of stage 2.
+// of stage 2, as a perfect player.
 TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
     Plan plan;
-    plan.name = "stage1";
-    plan.script = "stage1.replay";
+    plan.name = "stage1-perfect";
+    plan.script = "tests/credit_play/stage1.replay";
     plan.perfect = true;
     plan.endState = GM_MOVIE;
     plan.endVisit = 2;
@@ -437,6 +502,56 @@ void GamesFromEnvironment(std::vector<int>* games) {
     }
 }
 
+// Coin, START, stage 1's movie and event script, two route selections with
+// their games, the stage boss, the stage results and the start of stage 2,
+// won by the script's aimed trigger pulls: the run plays each game to the
+// table's time limit and writes none of the game's state, but for one game.
+// The apple tree (game 4) counts an apple only when a walking catcher's
+// basket is under it as it falls: the gun that shoots the nearest apple
+// cannot time that, so the run fills that game's gauge after its shots.
+//
+// Disabled until the wrestler (game 2) takes the aimed shots: on the
+// placeholder tree the gun follows his projected hit spheres but no shot
+// registers a hit, and the run has not yet been seen to reach the boss.
+TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
+    Plan plan;
+    plan.name = "stage1";
+    plan.script = "fs-src/replay/stage1.replay";
+    plan.timeLimit = 1.0e9f;
+    plan.written = {GUN05_GAME_NO};
+    plan.endState = GM_MOVIE;
+    plan.endVisit = 2;
+    plan.limit = 16000;
+    const Outcome out = RunPlan(plan);
+    ExpectCleanRun(out,
+                   {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT},
+                   {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"});
+    // Stage 1's two gun games (the apple tree, the wrestler), then its boss.
+    ASSERT_EQ(out.played.size(), 3u) << out.seen;
+    const int order[3] = {GUN05_GAME_NO, GUN03_GAME_NO, GUNGAME01_NO};
+    for (size_t i = 0; i < 3; i++) {
+        const Played& p = out.played[i];
+        EXPECT_EQ(p.gameNo, order[i]);
+        EXPECT_EQ(p.state, i < 2 ? GM_MINIGAME : GM_BOSS);
+        EXPECT_TRUE(out.shots.count((i < 2 ? "minigame-" : "boss-") + std::to_string(p.gameNo))) << out.shotList;
+        // The gun found targets on the screen, its shots hit them and
+        // downed them, the gauge and the combo rose with the hits, and the
+        // game's result score came from them; the game was won.
+        EXPECT_GT(p.targetsSeen, 0) << "game " << p.gameNo;
+        EXPECT_GT(p.hits, 0) << "game " << p.gameNo;
+        EXPECT_TRUE(p.succeeded) << "game " << p.gameNo;
+        if (p.gameNo == GUN05_GAME_NO) {
+            continue;  // its gauge, combo and score are the written state's
+        }
+        EXPECT_GT(p.downed, 0) << "game " << p.gameNo;
+        EXPECT_GT(p.maxCombo, 0) << "game " << p.gameNo;
+        EXPECT_GT(p.gauge, 0.0f) << "game " << p.gameNo;
+        EXPECT_GT(p.score, 0) << "game " << p.gameNo;
+    }
+    EXPECT_GT(out.stageScore, 0);
+    EXPECT_EQ(out.states.back().stage, 1) << "the run ends at stage 2's start";
+}
+
 // Each gun mini game once, offered on the route map in turn; nobody hits
 // anything, so each ends when its clock runs out and the route map comes
 // back with the next one.
@@ -452,7 +567,7 @@ TEST_P(CreditPlayGunGamesTest, EachOfferedGunGameIsPlayedToItsEnd) {
     GamesFromEnvironment(&c.games);
     Plan plan;
     plan.name = c.name;
-    plan.script = "gun_games.replay";
+    plan.script = "tests/credit_play/gun_games.replay";
     plan.offers = c.games;
     plan.endState = GM_SELECTINIT;
     plan.endVisit = int(c.games.size()) + 1;
@@ -502,7 +617,7 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
     GamesFromEnvironment(&c.games);
     Plan plan;
     plan.name = c.name;
-    plan.script = "pedal_games.replay";
+    plan.script = "tests/credit_play/pedal_games.replay";
     plan.offers = c.games;
     plan.verdictShots = true;
     plan.endAfterGames = int(c.games.size());
@@ -530,8 +645,9 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
-                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13, 15}},
-                                           PedalGamesCase{"pedal-games-b", {21}}),
+                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13}},
+                                           PedalGamesCase{"pedal-games-b", {15}},
+                                           PedalGamesCase{"pedal-games-c", {21}}),
                          [](const ::testing::TestParamInfo<PedalGamesCase>& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
@@ -543,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
 TEST(CreditPlayTest, TheLastStageThroughTheLastBossToTheNameEntry) {
     Plan plan;
     plan.name = "last-stage";
-    plan.script = "last_boss.replay";
+    plan.script = "tests/credit_play/last_boss.replay";
     plan.startStage = GM_STAGE_NUM - 1;
     plan.perfect = true;
     plan.endState = GM_NAMEENTRY;

@@ -31,7 +31,10 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         "wait state 7\n"
         "+60 quit\n"
         "+5 photo Route_select-2\n"
-        "pedal 2 4 120\n");
+        "pedal 2 4 120\n"
+        "aim 1 target\n"
+        "pull 2 30\n"
+        "+1 pull 1 0 4\n");
     ASSERT_TRUE(s.errors.empty()) << s.errors.front();
     struct Want {
         int delay;
@@ -51,6 +54,9 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         {60, Op::Quit, 0, 0, 0, 11},
         {5, Op::Photo, 0, 0, 0, 12},
         {0, Op::Pedal, 1, 4, 120, 13},
+        {0, Op::AimTarget, 0, 0, 0, 14},
+        {0, Op::Pull, 1, 30, 8, 15},
+        {1, Op::Pull, 0, 0, 4, 16},
     };
     ASSERT_EQ(s.steps.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); i++) {
@@ -73,6 +79,8 @@ TEST(ReplayScript, EachBadLineIsReportedWithItsNumberAndLeftOut) {
         "aim 1 -1 0",       "quit now",         "shoot 1 2 3",  "photo",             "photo a b",
         "photo ../a",       "photo /tmp/a",     "photo a.ppm",  "photo " + std::string(65, 'a'),
         "pedal 1 4",        "pedal 3 4 60",     "pedal 1 31 60", "pedal 1 -1 60",    "pedal 1 4 0",
+        "aim 3 target",     "aim 1 targets",    "aim 1 target 2", "pull 1",          "pull 3 5",
+        "pull 1 -1",        "pull 1 5 1",       "pull 1 5 8 8",
     };
     for (const std::string& line : bad) {
         const replay::Script s = replay::ParseScript("coin 1\n" + line + "\nquit\n");
@@ -92,7 +100,8 @@ TEST(ReplayScript, ModeNamesGoBothWays) {
 }
 
 TEST(ReplayScript, TheProjectsScriptsParse) {
-    for (const char* file : {"/tests/play/coin_and_start.replay", "/fs-src/replay/stage1_route.replay"}) {
+    for (const char* file : {"/tests/play/coin_and_start.replay", "/fs-src/replay/stage1_route.replay",
+                             "/fs-src/replay/stage1.replay"}) {
         std::string text;
         ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + file, &text)) << file;
         const replay::Script s = replay::ParseScript(text);
@@ -217,6 +226,72 @@ TEST_F(ReplayPlayerTest, PedalRhythmsPressAndReleaseBesideTheFollowingSteps) {
     EXPECT_EQ(p1, std::string(20, '.') + "#.#.#." + std::string(44, '.'));
     EXPECT_EQ(board_.Node(0).CoinCount(1), 1) << "the coin step ran during the rhythm";
     EXPECT_TRUE(p.Finished());
+}
+
+// The view's targets: a gun position the test moves, or none.
+int g_targetX = -1, g_targetY = -1;
+bool fakeTarget(int* x, int* y) {
+    if (g_targetX < 0) {
+        return false;
+    }
+    *x = g_targetX;
+    *y = g_targetY;
+    return true;
+}
+
+TEST_F(ReplayPlayerTest, ATrackingGunFollowsTheNearestTargetUntilTheNextAimAndStaysWhenThereIsNone) {
+    replay::Player p = make(
+        "aim 1 target\n"
+        "+4 aim 1 200 200\n");
+    auto raw = [](int x, int y) {
+        unsigned short rx = 0, ry = 0;
+        replay::GunRawFor(0, x, y, &rx, &ry);
+        return std::pair<int, int>(rx, ry);
+    };
+    auto gun = [&] { return std::pair<int, int>(board_.Node(0).Analog(0), board_.Node(0).Analog(1)); };
+    replay::GameView v = at(MODE_GAME, 9);
+    v.nearestTarget = fakeTarget;
+    g_targetX = 40, g_targetY = 60;
+    p.Frame(v);
+    EXPECT_EQ(gun(), raw(40, 60)) << "from the step's own frame";
+    g_targetX = 100, g_targetY = 120;
+    p.Frame(v);
+    EXPECT_EQ(gun(), raw(100, 120));
+    g_targetX = 30, g_targetY = 220;
+    p.Frame(v);
+    EXPECT_EQ(gun(), raw(30, 220)) << "moved with the target";
+    g_targetX = -1;
+    p.Frame(v);
+    EXPECT_EQ(gun(), raw(30, 220)) << "no target: the gun stays";
+    g_targetX = 10, g_targetY = 10;
+    p.Frame(v);
+    EXPECT_EQ(gun(), raw(200, 200)) << "a plain aim ends the tracking";
+    p.Frame(v);
+    EXPECT_EQ(gun(), raw(200, 200));
+}
+
+TEST_F(ReplayPlayerTest, PullsRunBesideTheStepsForTheirCountAndAStopReleasesTheTrigger) {
+    replay::Player p = make(
+        "pull 2 3 4\n"
+        "wait state 9\n"
+        "pull 1 5\n"
+        "+2 pull 1 0\n");
+    // Player 2: pressed on frames 1, 5, 9, released two frames after each.
+    std::string seen;
+    for (int f = 0; f < 14; f++) {
+        p.Frame(at(MODE_GAME, 7));
+        seen += board_.Node(0).Switch(1, 0) & VH_JVS_TRIGGER ? 'X' : '.';
+    }
+    EXPECT_EQ(seen, "XX..XX..XX....");
+    p.Frame(at(MODE_GAME, 9));
+    p.Frame(at(MODE_GAME, 9));
+    EXPECT_EQ(board_.Node(0).Switch(0, 0) & VH_JVS_TRIGGER, VH_JVS_TRIGGER);
+    p.Frame(at(MODE_GAME, 9));
+    EXPECT_EQ(board_.Node(0).Switch(0, 0) & VH_JVS_TRIGGER, 0) << "the stop releases a held trigger";
+    for (int f = 0; f < 20; f++) {
+        p.Frame(at(MODE_GAME, 9));
+        EXPECT_EQ(board_.Node(0).Switch(0, 0) & VH_JVS_TRIGGER, 0) << f;
+    }
 }
 
 TEST_F(ReplayPlayerTest, AimPutsTheGunWhereTheGamesAdjustmentReadsTheWantedUnits) {

@@ -115,12 +115,22 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
     if (row.kind == "HMDL") {
         // A jointed figure: a chain of `nodes` nodes one unit apart, node 0
         // drawing an opaque quad of half side `size` (object kind 1: a kind-0
-        // object is skipped by every draw pass).
+        // object is skipped by every draw pass). A property at<n>=x,y,z[,t]
+        // hangs node n from node 0 at (x, y, z) instead, turned by t (16-bit
+        // turn units) about y: the joints the game reads places from.
         const int nodes = intProp(row, "nodes", 1);
         const NNS_VEC3 one = {1, 1, 1};
         std::vector<hytest::NodeSpec> nodeSpecs;
         for (int i = 0; i < nodes; i++) {
             nodeSpecs.push_back({i - 1, {0.0f, i == 0 ? 0.0f : 1.0f, 0.0f}, {0, 0, 0}, one});
+            auto at = row.props.find("at" + std::to_string(i));
+            if (i > 0 && at != row.props.end()) {
+                float v[4] = {0, 0, 0, 0};
+                std::sscanf(at->second.c_str(), "%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3]);
+                nodeSpecs.back().parent = 0;
+                nodeSpecs.back().t = {v[0], v[1], v[2]};
+                nodeSpecs.back().r = {0, int32_t(v[3]), 0};
+            }
         }
         hytest::ModelFile f;
         const uint32_t c = f.beginChunk("NLOB");

@@ -18,6 +18,7 @@
 #include "system/iz_error.h"
 #include "system/varn/iz_timer.h"
 #include "tools/make_fs/fs_manifest.h"
+#include "tools/make_fs/game_targets.h"
 #include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
@@ -33,6 +34,7 @@ public:
             replay::GameView view;
             view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
             view.state = pGameMgr ? pGameMgr->state : -1;
+            view.nearestTarget = replay::NearestGameTarget;
             // The game manager's state changes go to the log, so a person
             // (or a script's author) sees how far the play has come.
             if (view.state != lastState_) {

@@ -149,6 +149,22 @@ Script ParseScript(const std::string& text) {
                 continue;
             }
             step.player = player - 1;
+        } else if (op == "aim" && args.size() == 2 && args[1] == "target") {
+            step.op = Op::AimTarget;
+            if (!number(args[0], &player) || player < 1 || player > 2) {
+                fail("aim wants player 1 or 2");
+                continue;
+            }
+            step.player = player - 1;
+        } else if (op == "pull" && (args.size() == 2 || args.size() == 3)) {
+            step.op = Op::Pull;
+            step.b = 8;
+            if (!number(args[0], &player) || player < 1 || player > 2 || !number(args[1], &step.a) || step.a < 0 ||
+                (args.size() == 3 && (!number(args[2], &step.b) || step.b < 2))) {
+                fail("pull wants player 1 or 2, a count and at least 2 frames between pulls");
+                continue;
+            }
+            step.player = player - 1;
         } else if (op == "photo" && args.size() == 1) {
             step.op = Op::Photo;
             step.name = args[0];
@@ -231,12 +247,19 @@ void Player::run(const Step& step) {
     case Op::Release:
         node.SetButton(step.player, step.b, uint8_t(step.a), step.op == Op::Press);
         break;
-    case Op::Aim: {
-        unsigned short rx = 0, ry = 0;
-        GunRawFor(step.player, step.a, step.b, &rx, &ry);
-        node.SetGun(step.player, rx, ry);
+    case Op::Aim:
+        tracking_[step.player] = false;
+        aim(step.player, step.a, step.b);
         break;
-    }
+    case Op::AimTarget:
+        tracking_[step.player] = true;
+        break;
+    case Op::Pull:
+        pullsLeft_[step.player] = step.a;
+        pullEvery_[step.player] = step.b;
+        pullClock_[step.player] = 0;
+        node.SetButton(step.player, 0, VH_JVS_TRIGGER, false);
+        break;
     case Op::Pedal: {
         Rhythm& r = rhythm_[step.player];
         r.rate = step.a;
@@ -269,6 +292,36 @@ void Player::pedalRhythm() {
     }
 }
 
+void Player::aim(int player, int x, int y) {
+    unsigned short rx = 0, ry = 0;
+    GunRawFor(player, x, y, &rx, &ry);
+    board_.Node(0).SetGun(player, rx, ry);
+}
+
+// A tracking gun moves to the nearest target the game shows; with none it
+// stays where it is.
+void Player::follow(int player, const GameView& view) {
+    int x = 0, y = 0;
+    if (tracking_[player] && view.nearestTarget && view.nearestTarget(&x, &y)) {
+        aim(player, x, y);
+    }
+}
+
+// A pull holds the trigger for half the frames between pulls.
+void Player::pull(int player) {
+    if (pullsLeft_[player] <= 0) {
+        return;
+    }
+    VhJvsNode& node = board_.Node(0);
+    const int t = pullClock_[player]++ % pullEvery_[player];
+    if (t == 0) {
+        node.SetButton(player, 0, VH_JVS_TRIGGER, true);
+    } else if (t == pullEvery_[player] / 2) {
+        node.SetButton(player, 0, VH_JVS_TRIGGER, false);
+        pullsLeft_[player]--;
+    }
+}
+
 void Player::Frame(const GameView& view) {
     frame_++;
     if (view.mode >= 0 && view.mode < int(visits_.size()) && view.mode != lastMode_) {
@@ -281,6 +334,10 @@ void Player::Frame(const GameView& view) {
         next_++;
     }
     pedalRhythm();
+    for (int p = 0; p < 2; p++) {
+        follow(p, view);
+        pull(p);
+    }
 }
 
 }  // namespace replay

@@ -17,6 +17,11 @@
 //                                 30, 60 frames a second, held for half of each beat) over
 //                                 the next <frames> frames, while the steps after it run;
 //                                 0 presses (or a new pedal step for the player) ends it
+//     aim <player> target         the gun follows the nearest live target the game shows, frame
+//                                 by frame, until the player's next aim step
+//     pull <player> <count> [<every>]
+//                                 the trigger pulled count times, one pull every <every> frames
+//                                 (default 8), beside the steps that follow; 0 stops the pulls
 //     photo <name>                a photograph of this frame, <name>.ppm in the working folder
 //                                 (letters, digits, '-' and '_')
 //     quit                        ends the play
@@ -32,14 +37,14 @@ class VhJvsChain;
 
 namespace replay {
 
-enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, Pedal, Photo, Quit };
+enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, AimTarget, Pull, Pedal, Photo, Quit };
 
 struct Step {
     int delay = 0;  // frames after the previous step
     Op op = Op::Quit;
     int player = 0;  // 0 or 1 (slot for coins)
-    int a = 0;       // mode, state, coin count, button mask, gun x or presses a second
-    int b = 0;       // visit number, switch byte, gun y or frames
+    int a = 0;       // mode, state, coin count, button mask, gun x, pull count or presses a second
+    int b = 0;       // visit number, switch byte, gun y, frames between pulls or frames
     int line = 0;
     std::string name;  // a photograph's name
 };
@@ -59,6 +64,9 @@ const char* ModeName(int mode);
 struct GameView {
     int mode = -1;   // the mode controller's current mode, -1 before it exists
     int state = -1;  // the game manager's state, -1 without a game manager
+    // The gun position (gun units) of the nearest live target on the screen;
+    // false when the game shows none. Null: the view has no targets.
+    bool (*nearestTarget)(int* x, int* y) = nullptr;
 };
 
 // Raw analog values that the game's gun adjustment reads as the gun unit
@@ -87,6 +95,9 @@ public:
 private:
     bool ready(const Step& step, const GameView& view);
     void run(const Step& step);
+    void aim(int player, int x, int y);
+    void follow(int player, const GameView& view);
+    void pull(int player);
 
     Script script_;
     VhJvsChain& board_;
@@ -95,6 +106,10 @@ private:
     int lastStepFrame_ = 0;
     int lastMode_ = -1;
     std::vector<int> visits_ = std::vector<int>(16, 0);
+    bool tracking_[2] = {false, false};  // the gun follows the nearest target
+    int pullsLeft_[2] = {0, 0};
+    int pullEvery_[2] = {8, 8};
+    int pullClock_[2] = {0, 0};
     bool quit_ = false;
     std::vector<std::string> photos_;
     // Each player's pedal rhythm: presses a second (0: none), first frame

@@ -51,6 +51,7 @@ public:
     uint16_t CoinCount(int slot) const;
     // 16-bit analog channel, as the node reports it (a gun's X or Y).
     void SetAnalog(int channel, uint16_t value);
+    uint16_t Analog(int channel) const { return channel >= 0 && channel < 8 ? analog_[channel] : 0; }
     void SetRotary(int channel, uint16_t value);
     void SetKeyCode(uint8_t value) { keyCode_ = value; }
 
