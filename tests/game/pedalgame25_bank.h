@@ -2,7 +2,7 @@
 // Bank 138: the enemy's puff packages (effects 8 and 9 with resources 27
 // and 28, one trunk that ends after kPuffLife frames), the other entries
 // below 38 placeholders (the effect plays go to the recording double), motions at the entries the game reads with known lengths, then
-// 3-D objects 0 to 25 as flat quads of distinct colours: the players
+// 3-D objects 0 to 25 as flat depth-tested quads of distinct colours: the players
 // (objects 25 and 24, their quads 10 units up and facing away from their
 // root) with node 1 two units to their right, the enemy
 // (object 1) with its hand, node 46, at (3, 15, 2) and node 9 one unit in
@@ -101,13 +101,14 @@ inline float halfOf(int object)
 inline std::vector<uint8_t> model(int object)
 {
     const NNS_VEC3 one = {1, 1, 1};
-    // The stage stands 150 units behind its place, a wall behind everyone.
-    // The players stand 10 units up, where the home camera sees them.
+    // The players stand 10 units up, where the home camera sees them: their
+    // motions pose the root. The stage has no motion and is drawn in its
+    // initial pose, so its wall 150 units behind its place is in its
+    // vertices.
     NNS_VEC3 root = {0, 0, 0};
-    if (object == 13)
-        root = {0, 0, -150};
-    else if (object == 24 || object == 25)
+    if (object == 24 || object == 25)
         root = {0, kPlayerLift, 0};
+    const float quadZ = object == 13 ? -150.0f : 0.0f;
     // The players' quads face away from their root, so that the game's half
     // turn shows them to the camera.
     const NNS_ANGLE3 turn = object == 24 || object == 25 ? NNS_ANGLE3{0, 0x8000, 0} : NNS_ANGLE3{0, 0, 0};
@@ -120,7 +121,12 @@ inline std::vector<uint8_t> model(int object)
     }
     hytest::ModelFile f;
     const uint32_t chunk = f.beginChunk("NLOB");
-    f.setRecord(chunk, hytest::addObject(f, nodes, 1, true, halfOf(object), colourOf(object)));
+    // Depth-tested like the game's opaque materials: the opaque pass draws
+    // near to far, and the stage's entry sorts with the players (its wall is
+    // offset inside the model), so without the test it would paint over
+    // whoever it follows.
+    f.setRecord(chunk,
+                hytest::addObject(f, nodes, 1, true, halfOf(object), colourOf(object), -1, false, -1, true, quadZ));
     return banktest::izChunk("HMDL", f.build());
 }
 

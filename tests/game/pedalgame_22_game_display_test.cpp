@@ -2,11 +2,14 @@
 // quads of known colours, one-trunk effects) and bank 321 (one-cell mark
 // sprites of known colours): lane marks on layer 16 only where a row has a
 // mark, at the projections of their far and near points; the fog of the
-// play set up on layer 5; the result props in place of the heroes after a
-// result, and the success scene's fog.
+// play set up on layer 5 and seen on a distant quad; each hero's head
+// effect queued always and its foot effect only while it stands; the result
+// props in place of the heroes after a result, and the success scene's fog.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <set>
 
 #include "game/app/data_mgr.h"
 #include "game/minigame/mini_game.h"
@@ -17,6 +20,7 @@
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_object3d.h"
+#include "graphics/varn/hy_system_varn.h"
 // Before the display fixture, whose X headers define names the game code uses.
 #include "tests/game/game_ui_bank.h"
 #include "tests/game/pedalgame22_bank.h"
@@ -59,8 +63,10 @@ class RiverGameDisplay : public pedaldisplay::PedalDisplayTest<CPedalGame10> {
 protected:
     void make(signed char mode)
     {
-        ASSERT_NO_FATAL_FAILURE(loadBank(RACE10_BANK, p22test::bank134WithEffects().build()));
-        ASSERT_NO_FATAL_FAILURE(loadBank(PEDALGAME10_UI_BANK, bank321()));
+        if (!DataMgr_IsLoadDataBank(RACE10_BANK)) {
+            ASSERT_NO_FATAL_FAILURE(loadBank(RACE10_BANK, p22test::bank134WithEffects().build()));
+            ASSERT_NO_FATAL_FAILURE(loadBank(PEDALGAME10_UI_BANK, bank321()));
+        }
         game_ = new CPedalGame10(root_, PEDALGAME10_GAME_NO, mode, 0);
         game_->camera = new CCameraCtrl();
         game_->camera->restPos = KfVectorPoint(0.0f, 160.0f, 200.0f);
@@ -148,6 +154,115 @@ TEST_F(RiverGameDisplay, TheSetUpFrameTurnsThePlaysFogOnForLayerFive)
         EXPECT_NE(main->GetCurrentAttribute()->m_control & HY_ATTR_FOG, 0u) << phase;
     }
     HySystemEndFrame();
+}
+
+// 3-D object 10 of the test bank, a colour far from the fog's grey.
+constexpr int kFogProbeObject = 10;
+
+TEST_F(RiverGameDisplay, TheSetUpFramesFogShowsItsColourOnADistantQuad)
+{
+    ASSERT_NO_FATAL_FAILURE(make(0));
+    HyObject3D* quad = DataMgr_GetObject3D(RACE10_BANK, kFogProbeObject);
+    ASSERT_NE(quad, nullptr);
+    // A point on the line of sight from the eye (0, 160, 200) to the target
+    // (0, 0, -20), 900 units away: beyond the fog's far distance 700.
+    const KfVectorNNGL eye = KfVectorPoint(0.0f, 160.0f, 200.0f);
+    const float len = std::sqrt(160.0f * 160.0f + 220.0f * 220.0f);
+    auto along = [&](float d) {
+        return KfVectorPoint(eye.x, eye.y - 160.0f * d / len, eye.z - 220.0f * d / len);
+    };
+    const KfVectorNNGL farAt = along(900.0f);
+    auto queueQuad = [&] {
+        ASSERT_NE(g_EnvMgr->SetEnv(ENV_LAYER_MAIN), nullptr);
+        KfRotationNNGL none;
+        none.Init();
+        const KfVectorNNGL big = KfVectorPoint(20.0f, 20.0f, 20.0f);
+        quad->Draw(&farAt, &none, &big);
+    };
+    auto near = [](const layerdisplay::Rgb& c, int r, int g, int b) {
+        return std::abs(c[0] - r) <= 24 && std::abs(c[1] - g) <= 24 && std::abs(c[2] - b) <= 24;
+    };
+    auto seen = [&](const KfVectorNNGL& at) {
+        const auto px = layerdisplay::projectOnCamera(5, at.x, at.y, at.z);
+        return pixel(px.first, px.second);
+    };
+    const NNS_RGBA want = p22test::colourOf(kFogProbeObject);
+    const int own[3] = {int(std::lround(want.r * 255.0f)), int(std::lround(want.g * 255.0f)),
+                        int(std::lround(want.b * 255.0f))};
+
+    // Before the set-up frame: the quad in its own colour.
+    game_->phase = MG_READY;
+    ASSERT_NO_FATAL_FAILURE(queueQuad());
+    render();
+    layerdisplay::Rgb c = seen(farAt);
+    EXPECT_TRUE(near(c, own[0], own[1], own[2])) << int(c[0]) << " " << int(c[1]) << " " << int(c[2]);
+    HySystemEndFrame();
+
+    // The set-up frame's draw turns the fog on for what layer 5 queues next.
+    game_->phase = MG_INIT;
+    game_->Draw();
+    ASSERT_NO_FATAL_FAILURE(queueQuad());
+    render();
+    c = seen(farAt);
+    EXPECT_TRUE(near(c, 127, 127, 127)) << "the fog colour far away: " << int(c[0]) << " " << int(c[1]) << " "
+                                        << int(c[2]);
+    HySystemEndFrame();
+}
+
+// The trunks of the hero effects layer 5 queued since `from`.
+std::set<AckTrunk*> queuedTrunks(int from)
+{
+    std::set<AckTrunk*> out;
+    HyEnv* env = g_EnvMgr->GetEnv(ENV_LAYER_MAIN);
+    for (int i = from; i < env->GetEntryCount(); i++) {
+        HySpkEnvEntry* e = env->GetEntry(i);
+        if (e->kind == HY_ENV_ENTRY_EFFECT && e->data)
+            out.insert(*static_cast<AckTrunk**>(e->data));
+    }
+    return out;
+}
+
+TEST_F(RiverGameDisplay, EachHerosHeadEffectIsDrawnAndItsFootEffectOnlyWhileItStands)
+{
+    struct Case {
+        int action;
+        bool foot;
+    };
+    const Case cases[] = {{P10_ACT_FIRST, true}, {P10_ACT_STAND, true}, {P10_ACT_JUMP, false},
+                          {P10_ACT_WALK, false}, {P10_ACT_DROWN, false}};
+    for (const signed char mode : {2, 0}) {
+        SCOPED_TRACE(int(mode));
+        ASSERT_NO_FATAL_FAILURE(make(mode));
+        AckTrunk* const* t = game_->effectTrunk;
+        for (int i = 0; i < PEDALGAME10_EFFECT_NUM; i++)
+            ASSERT_NE(t[i], nullptr) << i;
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.action);
+            game_->tovin->action = k.action;
+            if (game_->tovina)
+                game_->tovina->action = k.action;
+            std::set<AckTrunk*> want = {t[P10_FX_HEAD0]};
+            if (k.foot)
+                want.insert(t[P10_FX_FOOT0]);
+            if (mode == 2) {
+                want.insert(t[P10_FX_HEAD1]);
+                if (k.foot)
+                    want.insert(t[P10_FX_FOOT1]);
+            }
+            const int from = entries(ENV_LAYER_MAIN);
+            game_->phase = MG_LOOP;
+            game_->Draw();
+            EXPECT_EQ(queuedTrunks(from), want);
+            // The close without a result draws the play without effects.
+            const int close = entries(ENV_LAYER_MAIN);
+            game_->phase = MG_CLOSE;
+            game_->Draw();
+            EXPECT_TRUE(queuedTrunks(close).empty());
+            HySystemEndFrame();
+        }
+        delete game_;
+        game_ = nullptr;
+    }
 }
 
 TEST_F(RiverGameDisplay, AfterAResultTheCloseDrawsThePropsNeverTheHeroes)

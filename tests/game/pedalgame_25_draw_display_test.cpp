@@ -1,9 +1,9 @@
 // Mini game 25 drawn on the headless display over banks 138 and 323 written
 // by the tests' writer (flat quads of distinct colours): from the home
-// camera with its field of view of 60 degrees the stage, player 2 at the
-// scale 0.9 and the enemy appear at their projected places; a one-player
-// game leaves player 2 out, the ready phase draws only the stage and the
-// failed phase no player; the set-up lends layer 15 the scene camera and
+// camera with its field of view of 60 degrees the stage, both players at
+// the scale 0.9 and the enemy appear at their projected places; a
+// one-player game leaves the other player out, the ready phase draws only
+// the stage and the failed phase no player; the set-up lends layer 15 the scene camera and
 // the clear phase gives it back.
 #include <gtest/gtest.h>
 
@@ -40,8 +40,10 @@ protected:
     }
     void make(int mode)
     {
-        ASSERT_NO_FATAL_FAILURE(loadBytes(PEDALGAME22_BANK, pg25bank::bank138()));
-        ASSERT_NO_FATAL_FAILURE(loadBytes(PEDALGAME22_UI_BANK, pg25bank::bank323(true)));
+        if (!DataMgr_IsLoadDataBank(PEDALGAME22_BANK)) {
+            ASSERT_NO_FATAL_FAILURE(loadBytes(PEDALGAME22_BANK, pg25bank::bank138()));
+            ASSERT_NO_FATAL_FAILURE(loadBytes(PEDALGAME22_UI_BANK, pg25bank::bank323(true)));
+        }
         game_ = new CPedalGame22(root_, PEDALGAME22_GAME_NO, int8_t(mode), 0);
         game_->phase = MG_INIT;
         game_->SetupScene();
@@ -78,33 +80,50 @@ TEST_F(PieGameDisplay, ThePlayShowsTheStageThePlayersAndTheEnemyFromTheHomeCamer
     drawIn(MG_LOOP);
     HyCamera* cam = g_EnvMgr->GetEnv(ENV_LAYER_MAIN)->m_camera;
     EXPECT_EQ(cam->GetNNFovy(), int(60.0f * 182.04445f));
+    EXPECT_TRUE(is(-8.0f, kPlayerY, 0.0f, 1, 0, 0)) << "player 1";
     EXPECT_TRUE(is(8.0f, kPlayerY, 0.0f, 0, 1, 0)) << "player 2";
     EXPECT_TRUE(is(0.0f, 0.5f, -91.0f, 0, 0, 1)) << "the enemy";
     EXPECT_TRUE(is(-20.0f, 10.0f, -150.0f, 1, 1, 1)) << "the stage";
     // Scale 0.9: a player's quad of half side 2 reaches 1.8 from its centre.
-    EXPECT_TRUE(is(8.0f - 1.6f, kPlayerY, 0.0f, 0, 1, 0));
-    EXPECT_FALSE(is(8.0f - 2.0f, kPlayerY, 0.0f, 0, 1, 0));
+    for (const float side : {-1.0f, 1.0f}) {
+        const float x = 8.0f * side;
+        const int r = side < 0.0f, g = side > 0.0f;
+        EXPECT_TRUE(is(x - 1.6f, kPlayerY, 0.0f, r, g, 0)) << x;
+        EXPECT_TRUE(is(x + 1.6f, kPlayerY, 0.0f, r, g, 0)) << x;
+        EXPECT_FALSE(is(x - 2.0f, kPlayerY, 0.0f, r, g, 0)) << x;
+        EXPECT_FALSE(is(x + 2.0f, kPlayerY, 0.0f, r, g, 0)) << x;
+    }
     HySystemEndFrame();
 
     drawIn(MG_READY);
-    EXPECT_FALSE(is(8.0f, kPlayerY, 0.0f, 0, 1, 0)) << "only the stage";
+    EXPECT_FALSE(is(-8.0f, kPlayerY, 0.0f, 1, 0, 0)) << "only the stage";
+    EXPECT_FALSE(is(8.0f, kPlayerY, 0.0f, 0, 1, 0));
     EXPECT_FALSE(is(0.0f, 0.5f, -91.0f, 0, 0, 1));
+    EXPECT_TRUE(is(-8.0f, kPlayerY, -150.0f, 1, 1, 1));
     EXPECT_TRUE(is(8.0f, kPlayerY, -150.0f, 1, 1, 1));
     HySystemEndFrame();
 
     drawIn(MG_FAILED);
+    EXPECT_FALSE(is(-8.0f, kPlayerY, 0.0f, 1, 0, 0)) << "no player";
     EXPECT_FALSE(is(8.0f, kPlayerY, 0.0f, 0, 1, 0)) << "no player";
     EXPECT_TRUE(is(0.0f, 0.5f, -91.0f, 0, 0, 1)) << "the enemy stays";
     HySystemEndFrame();
 }
 
-TEST_F(PieGameDisplay, AOnePlayerGameHidesTheOtherPlayer)
+// Mode 0 draws player 1 alone, mode 1 player 2 alone.
+TEST_F(PieGameDisplay, AOnePlayerGameShowsOnlyItsPlayer)
 {
-    ASSERT_NO_FATAL_FAILURE(make(0));
-    drawIn(MG_LOOP);
-    EXPECT_FALSE(is(8.0f, kPlayerY, 0.0f, 0, 1, 0)) << "player 2 is not drawn";
-    EXPECT_TRUE(is(8.0f, 0.5f, -150.0f, 1, 1, 1));
-    HySystemEndFrame();
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(make(mode));
+        drawIn(MG_LOOP);
+        EXPECT_EQ(is(-8.0f, kPlayerY, 0.0f, 1, 0, 0), mode == 0) << "player 1";
+        EXPECT_EQ(is(8.0f, kPlayerY, 0.0f, 0, 1, 0), mode == 1) << "player 2";
+        EXPECT_TRUE(is(mode == 0 ? 8.0f : -8.0f, kPlayerY, 0.0f, 1, 1, 1)) << "the stage where the other stands";
+        HySystemEndFrame();
+        delete game_;
+        game_ = nullptr;
+    }
 }
 
 TEST_F(PieGameDisplay, TheSetUpLendsLayerFifteenTheSceneCameraAndTheClearPhaseGivesItBack)

@@ -246,7 +246,28 @@ TEST_F(PieCameraTest, AMoveOfOneFrameArrivesAtOnceAndTheRunningMoveIsNotRestarte
 // ---------------------------------------------------------------------------
 // The game task through the game manager.
 
-class PieGamePhaseTest : public PieGameTest {};
+class PieGamePhaseTest : public PieGameTest {
+protected:
+    // A one-player game won on time, in the first frame of its success
+    // scene (the scene set, the orbit running).
+    CPedalGame22* intoSuccessScene()
+    {
+        CPedalGame22* g = playing(true, false);
+        if (!g)
+            return nullptr;
+        g->timeLeft = 6000.0f;
+        KfVectorNNGL at = KfVectorPoint(0, 0, 0);
+        g->IncSuccessGauge(0, 1.0f, &at, 0, 1, 0);
+        // The full gauge wins when the play's time ends.
+        g->timeLeft = 2.0f;
+        for (int i = 0; i < 600 && g->successStep == 0; i++)
+            frame();
+        EXPECT_EQ(g->phase, MG_SUCCESS);
+        EXPECT_EQ(g->successStep, 1) << "the scene is set in the phase's first frame";
+        EXPECT_NE(g->camMgr, nullptr);
+        return g->successStep == 1 && g->camMgr ? g : nullptr;
+    }
+};
 
 class PieGameModeTest : public PieGameTest, public testing::WithParamInterface<std::pair<bool, bool>> {};
 
@@ -393,18 +414,8 @@ TEST_F(PieGamePhaseTest, TheFailedPhaseHidesEveryoneAndPlaysItsSoundsAtTheirFram
 
 TEST_F(PieGamePhaseTest, TheSuccessSceneRunsTheOrbitAndEndsOnlyAfterIt)
 {
-    CPedalGame22* g = playing(true, false);
+    CPedalGame22* g = intoSuccessScene();
     ASSERT_NE(g, nullptr);
-    g->timeLeft = 6000.0f;
-    KfVectorNNGL at = KfVectorPoint(0, 0, 0);
-    g->IncSuccessGauge(0, 1.0f, &at, 0, 1, 0);
-    // The full gauge wins when the play's time ends.
-    g->timeLeft = 2.0f;
-    for (int i = 0; i < 600 && g->successStep == 0; i++)
-        frame();
-    ASSERT_EQ(g->phase, MG_SUCCESS);
-    ASSERT_EQ(g->successStep, 1) << "the scene is set in the phase's first frame";
-    ASSERT_NE(g->camMgr, nullptr);
     EXPECT_EQ(g->camMgr->moveType, P22_CAM_ORBIT);
     EXPECT_EQ(g->slowRate, 0.05f);
     EXPECT_EQ(g->objs[5].visible, 1);
@@ -439,6 +450,59 @@ TEST_F(PieGamePhaseTest, TheSuccessSceneRunsTheOrbitAndEndsOnlyAfterIt)
     EXPECT_GE(n, 241) << "more than 240 frames";
     EXPECT_EQ(g->SuccessLoop(), 1);
 }
+
+// The scene waits for both: 240 frames of its own and the orbit's end. An
+// orbit put back to its start at frame 200 keeps it going past 240 frames;
+// an orbit ended at frame 10 leaves the 240 frames to decide.
+// (SuccessLoop returns 1 once the scene is over.)
+struct SuccessEndCase {
+    int at;
+    bool restartOrbit;
+};
+class PieSuccessEndTest : public PieGamePhaseTest, public testing::WithParamInterface<SuccessEndCase> {};
+
+TEST_P(PieSuccessEndTest, TheSuccessSceneEndsOnlyAfterBothItsTimeAndTheOrbit)
+{
+    const SuccessEndCase c = GetParam();
+    CPedalGame22* g = intoSuccessScene();
+    ASSERT_NE(g, nullptr);
+    int n = 1, orbitEnded = -1;
+    while (g->successStep == 1 && n < 1000) {
+        if (n == c.at) {
+            if (c.restartOrbit)
+                g->camMgr->orbitAngle = 0;
+            else
+                g->camMgr->SetMoveType(P22_CAM_IDLE);
+        }
+        const float before = g->flightTime;
+        // The scene's own step and the camera task's, as a frame runs them;
+        // the base's phase timing is left out.
+        g->SuccessLoop();
+        g->camMgr->Main();
+        n++;
+        if (orbitEnded < 0 && g->camMgr->moveType == P22_CAM_IDLE)
+            orbitEnded = n;
+        if (g->successStep == 2) {
+            EXPECT_GT(g->flightTime, 240.0f);
+            // The game's step runs before its camera task's: it sees the
+            // orbit's end a frame later.
+            EXPECT_GT(n, orbitEnded);
+            if (c.restartOrbit)
+                EXPECT_EQ(n, orbitEnded + 1) << "ends with the orbit";
+            else
+                EXPECT_LE(before, 240.0f) << "ends with its time";
+        }
+    }
+    EXPECT_EQ(g->successStep, 2);
+    EXPECT_EQ(g->SuccessLoop(), 1);
+    if (c.restartOrbit)
+        EXPECT_GT(n, 400) << "the restarted orbit ran its full circle";
+    else
+        EXPECT_LT(n, 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(OrbitLongerOrShorter, PieSuccessEndTest,
+                         testing::Values(SuccessEndCase{200, true}, SuccessEndCase{10, false}));
 
 TEST_F(PieGamePhaseTest, TheClearPhaseForgetsTheModelsAndAgentsAndTheSecondSetUpMakesOneCameraTask)
 {

@@ -89,10 +89,16 @@ struct NodeSpec {
 // in the given colour (morphTargetFile writes morph targets for that quad).
 // With a texture index (GL material only) the quad also carries u and v from
 // 0 to 1 and its material maps that entry of the texture list over it,
-// texels replacing the colour.
+// texels replacing the colour. With depthTest the GL material also carries
+// the logic record of an opaque game material (depth test on, GL_LEQUAL);
+// without it the material switches the depth test off, and what is drawn
+// later covers the quad whatever its depth. quadZ moves the quad's vertices
+// along z: a model drawn without a motion is drawn in its initial pose,
+// whose vertices are already in model space, so node translations do not
+// move it.
 inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint32_t type, bool quad = false,
                           float h = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}, int palette = -1,
-                          bool stdShader = false, int texture = -1) {
+                          bool stdShader = false, int texture = -1, bool depthTest = false, float quadZ = 0.0f) {
     nntest::ImageWriter& w = f.w;
     std::vector<NNS_NODE> nodes(specs.size());
     for (size_t i = 0; i < specs.size(); i++) {
@@ -158,6 +164,12 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
         desc.texdesc_count = texture >= 0 ? 1 : 0;
         descAt = w.add(desc);
         w.link(descAt + offsetof(NNS_MATERIAL_GLDESC, color), colourAt);
+        if (depthTest) {
+            NNS_MATERIAL_LOGIC logic = {};
+            logic.flag = 0x10;
+            logic.depth_func = 0x0203;  // GL_LEQUAL
+            w.link(descAt + offsetof(NNS_MATERIAL_GLDESC, logic), w.add(logic));
+        }
         if (texture >= 0) {
             w.link(descAt + offsetof(NNS_MATERIAL_GLDESC, texdesc), texAt);
         }
@@ -172,7 +184,7 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
     list.type = NNE_VTXTYPE_POSITION;
     list.vertex_count = 4;
     if (texture < 0) {
-        const float pos[12] = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
+        const float pos[12] = {-h, -h, quadZ, h, -h, quadZ, h, h, quadZ, -h, h, quadZ};
         posAt = w.addArray(pos, 12);
         NNS_VTXARRAY_GL_DESC arr = {NNE_VTXTYPE_POSITION, 3, 0x1406, 12, nullptr};
         arrAt = w.add(arr);
@@ -181,7 +193,7 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
         list.data_size = 48;
     } else {
         // Interleaved: x, y, z, u, v per vertex.
-        const float vtx[20] = {-h, -h, 0, 0, 0, h, -h, 0, 1, 0, h, h, 0, 1, 1, -h, h, 0, 0, 1};
+        const float vtx[20] = {-h, -h, quadZ, 0, 0, h, -h, quadZ, 1, 0, h, h, quadZ, 1, 1, -h, h, quadZ, 0, 1};
         posAt = w.addArray(vtx, 20);
         const NNS_VTXARRAY_GL_DESC arrs[2] = {{NNE_VTXTYPE_POSITION, 3, 0x1406, 20, nullptr},
                                               {NNE_VTXTYPE_TEXCOORD0, 2, 0x1406, 20, nullptr}};
