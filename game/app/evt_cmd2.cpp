@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/app_server.h"
 #include "game/app/check_point.h"
 #include "game/app/config_mgr.h"
@@ -11,6 +10,7 @@
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/hud/telop_mgr.h"
+#include "game/io/credit_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/colli_file.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/app/app_server.h"
 #include "game/app/evt_cmd1.h"
 #include "game/app/frame_rate_mgr.h"

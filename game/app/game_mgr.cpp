@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
-#include "cabinet/game_io/jvs_mode.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/platform/am_credit.h"
 #include "game/app/check_point.h"
 #include "game/app/data_bank_table.h"
@@ -22,6 +17,11 @@
 #include "game/app/sound_mgr.h"
 #include "game/hud/subtitle_mgr.h"
 #include "game/hud/telop_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
+#include "game/io/jvs_mode.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/game_select.h"
 #include "game/app/job_que.h"
 #include "game/app/mini_game_tbl.h"
+#include "game/io/credit_mgr.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/mini_game_tbl.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "graphics/kf_varn/kf_math.h"
 
 #define NO_ROW {-1, 0, {-1, -1, -1, -1}, {-1, -1}, {-1, -1}}

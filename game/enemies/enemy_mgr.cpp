@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/evt_cmd2.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/mode_ctrl.h"

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
@@ -12,6 +10,8 @@
 #include "game/app/pause_mgr.h"
 #include "game/app/shader_flag_tbl.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/players/player.h"

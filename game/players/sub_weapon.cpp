@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player.h"

@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/jvs_mode.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/platform/am_osinfo.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_mgr.h"
@@ -14,6 +10,10 @@
 #include "game/app/jvs_flags.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/jvs_mode.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "graphics/kf_varn/kf_matrix.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/varn/iz_arcade_server.h"

@@ -2,7 +2,7 @@
 
 #include "game/app/evt_cmd2.h"
 #include "game/app/mode_ctrl.h"
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/screens/advertise.h"
 #include "game/screens/demo.h"
 #include "game/screens/name_entry.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_game_host.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sfd_mgr.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_game_host.h"
 #include "game/screens/demo.h"
 #include "game/screens/ranking.h"
 #include "game/screens/screens_install.h"

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"

@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/app_clock.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
@@ -22,6 +19,9 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/sfd_mgr.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mgr.h"
 #include "game/screens/advertise.h"
 #include "game/screens/demo.h"
 #include "game/screens/ranking.h"

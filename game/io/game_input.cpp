@@ -1,16 +1,16 @@
-#include "cabinet/game_io/game_input.h"
+#include "game/io/game_input.h"
 
 #include <cmath>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/input/iz_mouse.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/startup.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"

@@ -1,10 +1,7 @@
-#include "cabinet/game_io/credit_mgr.h"
+#include "game/io/credit_mgr.h"
 
 #include <cstring>
 
-#include "cabinet/game_io/game_input.h"
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
 #include "cabinet/platform/am_credit.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_mgr.h"
@@ -15,6 +12,9 @@
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/hud/credit_sprite.h"
+#include "game/io/game_input.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mgr.h"
 
 CCreditMgr* pCreditMgr = nullptr;
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/pause_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "graphics/kf_varn/kf_math.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 #include "tests/system/iz_print_capture.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
 #include "cabinet/input/iz_pad.h"
 #include "game/app/pause_mgr.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "system/iz_error.h"
 
