@@ -28,6 +28,7 @@
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
 #include "game/render/blur_mgr.h"
+#include "game/render/env_mgr.h"
 #include "game/render/fog_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/render/reflect_mgr.h"
@@ -72,11 +73,7 @@ void shown(int element, int on)
         L().setShown(element, on);
 }
 
-void blackBackground()
-{
-    if (L().blackBackground)
-        L().blackBackground();
-}
+void blackBackground() { gamelink::blackBackground(); }
 
 void panelMode(int mode)
 {
@@ -381,8 +378,8 @@ int CGameMgr::RunState()
 int CGameMgr::GM_INIT_func()
 {
     blackBackground();
-    if (L().setRenderEnv)
-        L().setRenderEnv(5);
+    if (g_EnvMgr)
+        g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
     eventRow = eventTable = stage = 0;
     if (L().createLife)
         L().createLife();

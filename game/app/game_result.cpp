@@ -55,11 +55,7 @@ void shown(int element, int on)
         L().setShown(element, on);
 }
 
-void blackBackground()
-{
-    if (L().blackBackground)
-        L().blackBackground();
-}
+void blackBackground() { gamelink::blackBackground(); }
 
 bool modeHasP0(int mode) { return mode == 0 || mode == 2; }
 bool modeHasP1(int mode) { return mode == 1 || mode == 2; }

@@ -286,8 +286,7 @@ void CGameMgr::LeaveSelectBank()
 int CGameMgr::GM_SELECTINIT_func()
 {
     if (step == 0) {
-        if (L().blackBackground)
-            L().blackBackground();
+        gamelink::blackBackground();
         if (L().killEffectPlayers)
             L().killEffectPlayers();
         LoadSelectBank();
@@ -403,8 +402,7 @@ int CGameMgr::GM_SELECTDEMO_func()
 
 int CGameMgr::GM_SELECT_func()
 {
-    if (L().blackBackground)
-        L().blackBackground();
+    gamelink::blackBackground();
     if (!(L().checkLoadingEnd ? L().checkLoadingEnd(1) : 1))
         return 0;
     // The approaching-enemy marker.

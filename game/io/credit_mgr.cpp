@@ -660,16 +660,6 @@ void CreditMgr_ExecServer()
 // ---------------------------------------------------------------------------
 // Start-up wiring
 
-static void _gunReadMouse(GunMgrMouse* out)
-{
-    out->x = g_Mouse.position.x;
-    out->y = g_Mouse.position.y;
-    out->held = g_Mouse.held;
-    out->pressed = g_Mouse.pressed;
-}
-
-static IzPad* _gunPad(int port) { return port == 0 || port == 1 ? g_pPads[port] : nullptr; }
-
 void GameIo_InstallHooks()
 {
     g_AppHooks.padInit = PadInit;
@@ -679,9 +669,4 @@ void GameIo_InstallHooks()
     g_AppHooks.newGameInput = GameInput_NewTask;
     g_AppHooks.creditExecServer = CreditMgr_ExecServer;
     g_ModeCtrlHooks.setCreditStartAccept = CreditMgr_SetStartAccept;
-    // The gun manager reads the mouse record and the pads; links installed
-    // by someone else are left alone.
-    static const GunMgrGameLinks links = {nullptr, nullptr, nullptr, _gunReadMouse, _gunPad};
-    if (!GunMgrGame)
-        GunMgrGame = &links;
 }

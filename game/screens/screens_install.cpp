@@ -30,12 +30,5 @@ void Screens_InstallHooks()
     links.resultSetPlayerRank = &Result_SetPlayerRank;
     EvtCmd2Links_Install(&links);
 
-    // The gun manager's demonstration playback reads the screen's counter;
-    // the links others installed are kept.
-    static GunMgrGameLinks gun;
-    gun = GunMgrGame ? *GunMgrGame : GunMgrGameLinks{};
-    gun.demoScreenCounter = &Demo_ScreenCounter;
-    GunMgrGame = &gun;
-
     NameEntry_InstallHooks();
 }

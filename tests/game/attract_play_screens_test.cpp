@@ -367,10 +367,10 @@ TEST_F(DemoTest, ABrokenSoundListLeavesTheDemonstrationWithoutRecords)
 TEST_F(DemoTest, TheGunManagersPlaybackReadsTheScreensCounter)
 {
     const GunMgrGameLinks* saved = GunMgrGame;
-    GunMgrGame = nullptr;
+    GunMgrGame = &GunMgrGameReal;
     g_ModeCtrlHooks = {};
     Screens_InstallHooks();
-    ASSERT_NE(GunMgrGame, nullptr);
+    ASSERT_EQ(GunMgrGame->demoScreenCounter, &Demo_ScreenCounter);
     ModeCtrl_InstallHost();
     const uint8_t aim[2][2] = {{11, 22}, {77, 88}};
     demorecbuf[0] = {aim[0], nullptr, nullptr, nullptr, nullptr, nullptr, 1};

@@ -134,7 +134,7 @@ protected:
         EvtLinks_Install(nullptr);
         pSoundMgr = nullptr;
         pConfigMgr = nullptr;
-        ConfigMgrPlayerStats = nullptr;
+        ConfigMgrPlayerStats = &ConfigMgrPlayerStatsReal;
     }
     // Runs the script (ended by END) for one frame.
     void RunOnce(EvtScript& s)

@@ -293,7 +293,7 @@ protected:
         delete mode;
         EXPECT_EQ(pGameMgr, nullptr);
         ModeCtrl = nullptr;
-        InputGame = nullptr;
+        InputGame = &InputGameBase;
         g_ModeCtrlHooks.newGameMgr = nullptr;
         DataBankEntryInfo[CREDIT_BANK] = savedDisplayBank_;
         g_pJobMgr->ReqFreeAllDataBank();

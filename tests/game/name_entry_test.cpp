@@ -112,7 +112,7 @@ protected:
         }
         delete uiRoot_;
         GameLinks_Install(&savedLinks_);
-        ScreenLinksGet() = {};
+        ScreenLinks_Reset();
         g_CPauseMgr.Init();
         IzArcadeServerGetSharedContext()->sysStatic.region = 0;
         GameMgrTest::TearDown();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/app/evt_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/mode_ctrl.h"
@@ -77,7 +78,7 @@ struct World {
         PlayerMgrGame = &links;
     }
     ~World() {
-        PlayerMgrGame = nullptr;
+        PlayerMgrGame = &PlayerMgrGameBase;
         self() = nullptr;
     }
     struct Message {
@@ -159,7 +160,7 @@ protected:
         delete modeCtrl_;
         g_CPauseMgr.Init();
         pFrameRateMgr = nullptr;
-        PlayerGame = nullptr;
+        PlayerGame = &PlayerGameReal;
         camtest::CamTest::TearDown();
     }
 
@@ -399,7 +400,7 @@ TEST_F(PlayerMgrTest, SendMessageReachesPlayerZeroFirstThenPlayerOneAndIgnoresOt
     static CPlayerMgr* mgr;
     seen.clear();
     mgr = mgr_;
-    PlayerGameLinks links = {};
+    PlayerGameLinks links = PlayerGameReal;
     links.eventRow = [] {
         seen.push_back({mgr->players[0]->score[0], mgr->players[1]->score[0]});
         return 0;
@@ -451,7 +452,7 @@ TEST_F(PlayerMgrTest, TheInstalledInputLinkSendsTheCreditManagersMessagesToThePl
 // ---------------------------------------------------------------------------
 // Catches
 
-// The subtitle queue the players' lines go into.
+// The subtitle queue the players' lines go into: the line said last.
 struct LineQueue {
     static LineQueue*& self() {
         static LineQueue* p = nullptr;
@@ -459,21 +460,25 @@ struct LineQueue {
     }
     LineQueue() {
         self() = this;
-        links.subTitleEntry = [](int i) { return &self()->entries[i]; };
+        links.subTitleBusy = [] { return self()->text >= 0 ? 1 : 0; };
+        links.writeSubTitle = [](int, int line, float, float, int) {
+            self()->text = line;
+            return 1;
+        };
         PlayerGame = &links;
     }
     ~LineQueue() {
-        PlayerGame = nullptr;
+        PlayerGame = &PlayerGameReal;
         self() = nullptr;
     }
     // The text of the line said since the last call (-1: none), queue emptied.
     int take() {
-        const int text = entries[0].inUse ? entries[0].text : -1;
-        for (PlayerSubTitleEntry& e : entries) e = {};
-        return text;
+        const int said = text;
+        text = -1;
+        return said;
     }
-    PlayerGameLinks links = {};
-    PlayerSubTitleEntry entries[PLAYER_SUBTITLE_QUEUE] = {};
+    PlayerGameLinks links = PlayerGameReal;
+    int text = -1;
 };
 
 TEST_F(PlayerMgrTest, TheGrabLineIsSaidByThePlayerInPlayOrARandomOneOfBoth) {
@@ -486,7 +491,6 @@ TEST_F(PlayerMgrTest, TheGrabLineIsSaidByThePlayerInPlayOrARandomOneOfBoth) {
         const int text = lines.take();
         EXPECT_GE(text, 25);
         EXPECT_LE(text, 27);
-        EXPECT_EQ(lines.entries[0].inUse, 0);
     }
     // A boss catch: line type 4 + the game manager's eventRow (type 6 says 78).
     CGameMgr* game = new CGameMgr(root_);
@@ -843,6 +847,42 @@ TEST_F(PlayerMgrTest, SwingsThatEmptyTheScriptedGaugeEscapeAndReport291) {
     EXPECT_EQ(world_.streams, (std::vector<std::pair<int, int>>{{1, 0}}));
     EXPECT_EQ(cw()->shakeOn, 0);
     EXPECT_TRUE(world_.pushDownEnds.empty()) << "not an enemy push-down";
+}
+
+// The players' manager starts out reporting through the event interpreter:
+// a scripted push-down that reports writes 291 (escaped) or 292 (not
+// escaped) into variable 1 of the stage script's run context.
+TEST_F(PlayerMgrTest, APushDownThatReportsWritesItsResultIntoTheScriptsVariableOne) {
+    ASSERT_EQ(PlayerMgrGameBase.reportToScript, &EvtMgr_ReportToScript);
+    PlayerMgrLinks links = *PlayerMgrGame;
+    links.reportToScript = PlayerMgrGameBase.reportToScript;
+    PlayerMgrGame = &links;
+    CEvtMgr* evt = new_EvtMgr(root_);
+    ASSERT_EQ(pEvtMgr, evt);
+    struct Case {
+        int end;
+        bool escape;
+        int reported;
+    };
+    for (const Case& c : {Case{PLMGR_CATCH_END_REPORT, true, 291}, Case{PLMGR_CATCH_END_BOTH, true, 291},
+                          Case{PLMGR_CATCH_END_REPORT, false, 292}, Case{PLMGR_CATCH_END_BOTH, false, 292}}) {
+        SCOPED_TRACE(c.end);
+        SCOPED_TRACE(c.escape);
+        play(0, 3, 5000);
+        evt->run->vars[1] = 0;
+        ASSERT_EQ(mgr_->StartScriptPushDown(c.escape ? 600.0f : 100.0f, c.end), 1);
+        frame();
+        if (c.escape) {
+            mgr_->InputSwing(0, 100.0f);
+        }
+        for (int n = 0; mgr_->pushDown && n < 600; n++) {
+            frame();
+        }
+        ASSERT_EQ(mgr_->pushDown, 0);
+        EXPECT_EQ(evt->run->vars[1], c.reported);
+    }
+    delete evt;
+    EXPECT_EQ(pEvtMgr, nullptr);
 }
 
 TEST_F(PlayerMgrTest, SwingsDoNothingOnceTheScriptedTimeIsUp) {

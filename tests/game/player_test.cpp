@@ -805,7 +805,7 @@ protected:
     }
     void TearDown() override
     {
-        PlayerMgrGame = nullptr;
+        PlayerMgrGame = &PlayerMgrGameBase;
         delete host.root;
         host.root = nullptr;
         delete gunRoot;
@@ -879,7 +879,7 @@ TEST_F(PlayerInputTest, AThrowWithoutGraceStopsShotsAndProbes)
     mgr->throwGrace = 1;
     mgr->throwGraceLeft = 10.0f;
     EXPECT_EQ(frame(), (std::vector<int>{ATKTYPE_LINE, ATKTYPE_FICTITIOUS}));
-    PlayerMgrGame = nullptr;
+    PlayerMgrGame = &PlayerMgrGameBase;
 }
 
 TEST_F(PlayerInputTest, ChargingHoldsFireAndStartHoldsTheSkipCountdown)

@@ -88,7 +88,7 @@ protected:
         HySystemEndFrame();
         ModeCtrl = nullptr;
         EvtCmd2Links_Install(&savedEvtLinks_);
-        ScreenLinksGet() = {};
+        ScreenLinks_Reset();
         Advertise_Finish_flag = 0;
         pFrameRateMgr = nullptr;
         if (banks_) {

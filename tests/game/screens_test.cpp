@@ -303,11 +303,7 @@ TEST_F(ScreensTest, InstallFillsOnlyItsOwnEntries)
     auto se = [](int, float) {};
     before.sePlay = se;
     EvtCmd2Links_Install(&before);
-    const GunMgrGameLinks* gun = GunMgrGame;
     Screens_InstallHooks();
-    ASSERT_NE(GunMgrGame, nullptr);
-    EXPECT_EQ(GunMgrGame->demoScreenCounter, &Demo_ScreenCounter);
-    GunMgrGame = gun;
     EXPECT_EQ(g_ModeCtrlHooks.newLogoScreen, &new_LogoScreen);
     EXPECT_EQ(g_ModeCtrlHooks.newRatingScreen, &new_RatingScreen);
     EXPECT_EQ(g_ModeCtrlHooks.newWarnDisp, &new_WarnDisp);

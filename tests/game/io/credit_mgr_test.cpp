@@ -67,7 +67,7 @@ struct World {
     ~World()
     {
         CreditMgr_SetCalls(nullptr);
-        InputGame = nullptr;
+        InputGame = &InputGameBase;
         self() = nullptr;
     }
     static World*& self()

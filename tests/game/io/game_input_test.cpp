@@ -46,7 +46,7 @@ struct GameDouble {
     }
     ~GameDouble()
     {
-        InputGame = nullptr;
+        InputGame = &InputGameBase;
         self() = nullptr;
     }
     static GameDouble*& self()

@@ -40,8 +40,16 @@ public:
     }
     ~GameLinksDouble()
     {
-        GunMgrGame = nullptr;
+        GunMgrGame = &GunMgrGameReal;
         current() = nullptr;
+    }
+
+    // A set whose every member is absent: the gun manager as without the
+    // rest of the game.
+    static const GunMgrGameLinks* none()
+    {
+        static const GunMgrGameLinks empty = {};
+        return &empty;
     }
 
     int demoCounter = -1;  // -1: no demonstration screen
