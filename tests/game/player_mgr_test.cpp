@@ -70,6 +70,10 @@ struct World {
             return reinterpret_cast<CAvpVizovezo*>(&self()->package);
         };
         links.deleteEffectPackage = [](CAvpVizovezo* package) { self()->deletedPackages.push_back(package); };
+        // The stand-in package holds no effect data: the players start no trunks.
+        playerLinks = PlayerGameReal;
+        playerLinks.effectPackage = [](AckDataInst**, AckMomServer**, AckLightServer**) { return 0; };
+        PlayerGame = &playerLinks;
         links.sePlay = [](int id, float volume) {
             EXPECT_EQ(volume, 1.0f);
             self()->sounds.push_back(id);
@@ -78,6 +82,7 @@ struct World {
         PlayerMgrGame = &links;
     }
     ~World() {
+        PlayerGame = &PlayerGameReal;
         PlayerMgrGame = &PlayerMgrGameBase;
         self() = nullptr;
     }
@@ -97,6 +102,7 @@ struct World {
     }
 
     PlayerMgrLinks links = {};
+    PlayerGameLinks playerLinks = {};
     float gaugeRate = 1.0f, inputRate = 1.0f;
     int catchEnd = 0, pushers = 0, attackers = 0, throwLock = 0, throwing = 0, bossCancel = 0;
     int releaseCatched = 0, toAttack = 0;
@@ -400,7 +406,7 @@ TEST_F(PlayerMgrTest, SendMessageReachesPlayerZeroFirstThenPlayerOneAndIgnoresOt
     static CPlayerMgr* mgr;
     seen.clear();
     mgr = mgr_;
-    PlayerGameLinks links = PlayerGameReal;
+    PlayerGameLinks links = *PlayerGame;
     links.eventRow = [] {
         seen.push_back({mgr->players[0]->score[0], mgr->players[1]->score[0]});
         return 0;
@@ -468,7 +474,7 @@ struct LineQueue {
         PlayerGame = &links;
     }
     ~LineQueue() {
-        PlayerGame = &PlayerGameReal;
+        PlayerGame = saved;
         self() = nullptr;
     }
     // The text of the line said since the last call (-1: none), queue emptied.
@@ -477,7 +483,8 @@ struct LineQueue {
         text = -1;
         return said;
     }
-    PlayerGameLinks links = PlayerGameReal;
+    const PlayerGameLinks* saved = PlayerGame;
+    PlayerGameLinks links = *PlayerGame;
     int text = -1;
 };
 
@@ -857,7 +864,11 @@ TEST_F(PlayerMgrTest, APushDownThatReportsWritesItsResultIntoTheScriptsVariableO
     PlayerMgrLinks links = *PlayerMgrGame;
     links.reportToScript = PlayerMgrGameBase.reportToScript;
     PlayerMgrGame = &links;
-    CEvtMgr* evt = new_EvtMgr(root_);
+    // The interpreter under a tree of its own that no frame steps: only its
+    // run context is read.
+    MlTaskSystem scriptTasks;
+    MlTask* scriptRoot = new MlTask(&scriptTasks);
+    CEvtMgr* evt = new_EvtMgr(scriptRoot);
     ASSERT_EQ(pEvtMgr, evt);
     struct Case {
         int end;
@@ -881,7 +892,7 @@ TEST_F(PlayerMgrTest, APushDownThatReportsWritesItsResultIntoTheScriptsVariableO
         ASSERT_EQ(mgr_->pushDown, 0);
         EXPECT_EQ(evt->run->vars[1], c.reported);
     }
-    delete evt;
+    delete scriptRoot;
     EXPECT_EQ(pEvtMgr, nullptr);
 }
 
