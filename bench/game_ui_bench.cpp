@@ -32,7 +32,7 @@
 #include "bench/bench_display.h"
 #include "bench/effect_bench_parts.h"
 #include "bench/game_layers.h"
-#include "cabinet/game_io/credit_mgr.h"
+#include "game/io/credit_mgr.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"

@@ -9,12 +9,25 @@
 #include "game/app/data_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
+#include "game/players/player.h"
+#include "game/players/player_mgr.h"
 #include "system/varn/iz_arcade_server.h"
 
 CConfigMgr* pConfigMgr = nullptr;
 ConfigMgrSetTestModeFlagFunc ConfigMgrSetTestModeFlagHook = nullptr;
 ConfigMgrSetNextModeFunc ConfigMgrSetNextModeHook = nullptr;
-const ConfigPlayerStatsSource* ConfigMgrPlayerStats = nullptr;
+// The players who took part (-1 without a player manager) and their
+// per-stage parameters (0 without one).
+static int _statsPlayerMode() { return pPlayerMgr ? pPlayerMgr->GetUntilPlayer() : -1; }
+
+static int _statsParam(int player, int kind, int stage, int sub)
+{
+    CPlayer* p = pPlayerMgr && (player == 0 || player == 1) ? pPlayerMgr->players[player] : nullptr;
+    return p ? p->GetPlayerParam(kind, stage, sub) : 0;
+}
+
+const ConfigPlayerStatsSource ConfigMgrPlayerStatsReal = {_statsPlayerMode, _statsParam};
+const ConfigPlayerStatsSource* ConfigMgrPlayerStats = &ConfigMgrPlayerStatsReal;
 
 // ---------------------------------------------------------------------------
 // Defaults.

@@ -393,12 +393,14 @@ extern ConfigMgrSetTestModeFlagFunc ConfigMgrSetTestModeFlagHook;
 typedef void (*ConfigMgrSetNextModeFunc)(int mode);
 extern ConfigMgrSetNextModeFunc ConfigMgrSetNextModeHook;
 
-// The players' statistics read by CalcPlayerRankingInfo: whether a player
-// manager exists, which players play (0 or 1 alone, 2 both) and a player's
-// per-stage parameter (CPlayer::GetPlayerParam). Without a source the
-// summary is made as without a player manager.
+// The players' statistics read by CalcPlayerRankingInfo: which players took
+// part (0 or 1 alone, 2 both, -1 without a player manager) and a player's
+// per-stage parameter (CPlayer::GetPlayerParam). `ConfigMgrPlayerStats`
+// holds `ConfigMgrPlayerStatsReal`, the player manager's, from the start; a
+// test that points it at its own puts it back.
 struct ConfigPlayerStatsSource {
     int (*playerMode)();
     int (*getParam)(int player, int kind, int stage, int sub);
 };
+extern const ConfigPlayerStatsSource ConfigMgrPlayerStatsReal;
 extern const ConfigPlayerStatsSource* ConfigMgrPlayerStats;

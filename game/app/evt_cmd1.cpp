@@ -88,14 +88,6 @@ void readPlane(const int32_t* cmd, float point[4], float normal[4])
     point[3] = normal[3] = 0.0f;
 }
 
-ReflectPlane reflectPlane(const float point[4], const float normal[4])
-{
-    ReflectPlane plane;
-    plane.point = KfVectorPoint(point[0], point[1], point[2]);
-    plane.normal = KfVectorDirection(normal[0], normal[1], normal[2]);
-    return plane;
-}
-
 // The stall rule of the enemy waits 264, 265 and 267.
 void stallRule(SEvtContext* ctx, bool killAt1200)
 {
@@ -303,9 +295,7 @@ int waitKind(CEvtMgr* mgr, SEvtContext* ctx, const int32_t* cmd)
     case 277:
         if (skip)
             return EVT_NEXT;
-        if (L().movieIsPlay)
-            return L().movieIsPlay(EvtArgIOr(cmd, 1, 0)) ? EVT_WAIT : EVT_NEXT;
-        return pSfdMgr && pSfdMgr->IsPlay(EvtArgIOr(cmd, 1, 0)) ? EVT_WAIT : EVT_NEXT;
+        return (L().movieIsPlay ? L().movieIsPlay : EvtReal_MovieIsPlay)(EvtArgIOr(cmd, 1, 0)) ? EVT_WAIT : EVT_NEXT;
     default:
         // An unknown kind waits for ever.
         return EVT_WAIT;
@@ -470,10 +460,7 @@ void EvtStageClear(CEvtMgr* mgr, SEvtContext* ctx, bool whole)
     gamelink::streamStop(2);
     if (pPlayerMgr)
         pPlayerMgr->ReleaseStageSpriteData();
-    if (L().fogOff)
-        L().fogOff();
-    else if (pFogMgr)
-        pFogMgr->FogOff();
+    (L().fogOff ? L().fogOff : EvtReal_FogOff)();
     KfColorNNGL back;
     back.r = back.g = back.b = 0.0f;
     back.a = 0.1f;
@@ -652,12 +639,7 @@ static int EvtCmd_REFLECTSTART(CEvtMgr* mgr, SEvtContext*, const int32_t* cmd)
     readPlane(cmd, point, normal);
     const int a6 = EvtArgIOr(cmd, 6, 0), a7 = EvtArgIOr(cmd, 7, 0), a8 = EvtArgIOr(cmd, 8, 0);
     const int a9 = EvtArgIOr(cmd, 9, 0), a10 = EvtArgc(cmd) >= 11 ? EvtArgI(cmd, 10) : 15;
-    if (L().reflectStart) {
-        L().reflectStart(point, normal, a6, a7, a8, a9, a10);
-    } else if (pReflectMgr) {
-        ReflectPlane plane = reflectPlane(point, normal);
-        pReflectMgr->StartReflect(&plane, a6, a7, a8, a9, a10);
-    }
+    (L().reflectStart ? L().reflectStart : EvtReal_ReflectStart)(point, normal, a6, a7, a8, a9, a10);
     return EVT_NEXT;
 }
 
@@ -675,12 +657,7 @@ static int EvtCmd_REFLECTCHANGE(CEvtMgr* mgr, SEvtContext*, const int32_t* cmd)
         return EVT_WAIT;
     float point[4], normal[4];
     readPlane(cmd, point, normal);
-    if (L().reflectChange) {
-        L().reflectChange(point, normal, EvtArgIOr(cmd, 6, 0));
-    } else if (pReflectMgr) {
-        ReflectPlane plane = reflectPlane(point, normal);
-        pReflectMgr->ChangeReflectParam(&plane, EvtArgIOr(cmd, 6, 0));
-    }
+    (L().reflectChange ? L().reflectChange : EvtReal_ReflectChange)(point, normal, EvtArgIOr(cmd, 6, 0));
     return EVT_NEXT;
 }
 
@@ -690,10 +667,7 @@ static int EvtCmd_REFLECTSWITCH(CEvtMgr*, SEvtContext*, const int32_t* cmd)
     if (!reflectSlotOk(slot) || !EvtReflectSlotActive(slot))
         return EVT_NEXT;
     const int on = EvtFlag(EvtArgIOr(cmd, 1, EVT_TRUE)) ? 1 : 0;
-    if (L().reflectSwitch)
-        L().reflectSwitch(slot, on);
-    else if (pReflectMgr)
-        pReflectMgr->work[slot].follow = on;
+    (L().reflectSwitch ? L().reflectSwitch : EvtReal_ReflectSwitch)(slot, on);
     return EVT_NEXT;
 }
 
@@ -823,19 +797,13 @@ static int EvtCmd_FOGSET(CEvtMgr*, SEvtContext*, const int32_t* cmd)
     const float r = EvtArgFOr(cmd, 0, 0.0f), g = EvtArgFOr(cmd, 1, 0.0f), b = EvtArgFOr(cmd, 2, 0.0f);
     const float nearZ = EvtArgFOr(cmd, 3, 0.0f), farZ = EvtArgFOr(cmd, 4, 0.0f);
     const int fade = EvtFlag(EvtArgIOr(cmd, 5, EVT_TRUE)) ? 1 : 0;
-    if (L().fogSet)
-        L().fogSet(r, g, b, nearZ, farZ, fade, 30.0f);
-    else if (pFogMgr)
-        pFogMgr->FogSet(r, g, b, nearZ, farZ, unsigned(fade), 30.0f);
+    (L().fogSet ? L().fogSet : EvtReal_FogSet)(r, g, b, nearZ, farZ, fade, 30.0f);
     return EVT_NEXT;
 }
 
 static int EvtCmd_FOGOFF(CEvtMgr*, SEvtContext*, const int32_t*)
 {
-    if (L().fogOff)
-        L().fogOff();
-    else if (pFogMgr)
-        pFogMgr->FogOff();
+    (L().fogOff ? L().fogOff : EvtReal_FogOff)();
     return EVT_NEXT;
 }
 

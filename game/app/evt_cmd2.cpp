@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/app_server.h"
 #include "game/app/check_point.h"
 #include "game/app/config_mgr.h"
@@ -11,6 +10,7 @@
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/hud/telop_mgr.h"
+#include "game/io/credit_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/colli_file.h"
@@ -26,7 +26,34 @@
 
 namespace {
 
-EvtCmd2Links s_links2 = {};
+// The second half's own calls; the other managers add theirs at start-up.
+void _realSeStart(int slot, int id, float volume)
+{
+    if (pSoundMgr)
+        pSoundMgr->SeStart(slot, id, volume);
+}
+
+void _realStreamStart(int channel, int id)
+{
+    if (pSoundMgr)
+        pSoundMgr->StreamStart(channel, id);
+}
+
+EvtCmd2Links _ownLinks2()
+{
+    EvtCmd2Links l = {};
+    l.telopCreate = TelopMgr_CreateTelop;
+    l.sePlay = SoundMgr_SePlay;
+    l.seStart = _realSeStart;
+    l.seStop = SoundMgr_SeStop;
+    l.streamStart = _realStreamStart;
+    l.streamStop = SoundMgr_StreamStop;
+    return l;
+}
+
+const EvtCmd2Links kOwnLinks2 = _ownLinks2();
+
+EvtCmd2Links s_links2 = kOwnLinks2;
 
 template <typename F, typename... A>
 void call(F f, A... a)
@@ -37,26 +64,17 @@ void call(F f, A... a)
 
 void sePlay(int id, float volume)
 {
-    if (s_links2.sePlay)
-        s_links2.sePlay(id, volume);
-    else
-        SoundMgr_SePlay(id, volume);
+    (s_links2.sePlay ? s_links2.sePlay : kOwnLinks2.sePlay)(id, volume);
 }
 
 void seStart(int slot, int id, float volume)
 {
-    if (s_links2.seStart)
-        s_links2.seStart(slot, id, volume);
-    else if (pSoundMgr)
-        pSoundMgr->SeStart(slot, id, volume);
+    (s_links2.seStart ? s_links2.seStart : kOwnLinks2.seStart)(slot, id, volume);
 }
 
 void seStop(int slot)
 {
-    if (s_links2.seStop)
-        s_links2.seStop(slot);
-    else
-        SoundMgr_SeStop(slot);
+    (s_links2.seStop ? s_links2.seStop : kOwnLinks2.seStop)(slot);
 }
 
 // Movie slots the pause request exists for.
@@ -69,7 +87,7 @@ float argFOr(const int32_t* cmd, int i, float fallback) { return EvtArgFOr(cmd, 
 
 EvtCmd2Links& EvtCmd2LinksGet() { return s_links2; }
 
-void EvtCmd2Links_Install(const EvtCmd2Links* links) { s_links2 = links ? *links : EvtCmd2Links{}; }
+void EvtCmd2Links_Install(const EvtCmd2Links* links) { s_links2 = links ? *links : kOwnLinks2; }
 
 // ---------------------------------------------------------------------------
 // Enemies and boss
@@ -332,10 +350,7 @@ int EvtCmd_TELOPCREATE(CEvtMgr*, SEvtContext*, const int32_t* cmd)
     p.textureEntry = EvtArgIOr(cmd, 4, 0);
     // The wide layouts (aspect classes 2 and 4) take their own animation bank.
     p.animBank = (aspect == 2 || aspect == 4) ? EvtArgIOr(cmd, 5, 0) : EvtArgIOr(cmd, 6, 0);
-    if (s_links2.telopCreate)
-        s_links2.telopCreate(&p);
-    else
-        TelopMgr_CreateTelop(&p);
+    (s_links2.telopCreate ? s_links2.telopCreate : TelopMgr_CreateTelop)(&p);
     return EVT_NEXT;
 }
 
@@ -362,20 +377,14 @@ int EvtCmd_SOUNDREQUEST(CEvtMgr* mgr, SEvtContext*, const int32_t* cmd)
 int EvtCmd_BGMREQUEST(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
     const int channel = EvtArgIOr(cmd, 1, 0), id = EvtArgIOr(cmd, 0, 0);
-    if (s_links2.streamStart)
-        s_links2.streamStart(channel, id);
-    else if (pSoundMgr)
-        pSoundMgr->StreamStart(channel, id);
+    (s_links2.streamStart ? s_links2.streamStart : kOwnLinks2.streamStart)(channel, id);
     return EVT_NEXT;
 }
 
 int EvtCmd_BGMSTOP(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
     const int channel = EvtArgIOr(cmd, 0, 0);
-    if (s_links2.streamStop)
-        s_links2.streamStop(channel);
-    else
-        SoundMgr_StreamStop(channel);
+    (s_links2.streamStop ? s_links2.streamStop : kOwnLinks2.streamStop)(channel);
     return EVT_NEXT;
 }
 

@@ -69,10 +69,12 @@ enum : int32_t {
     EVT_ARTICLE_FULL_ARGS = 18,  // ARTICLECREATE's full argument count
 };
 
-// The managers of later subsystems that commands 76 to 138 address, and the
-// sound and movie calls the tests watch. Manager entries are null until the
-// manager lands (the command then only advances); a null sound entry falls
-// back to the sound manager.
+// The managers of other subsystems that commands 76 to 138 address, and the
+// sound and movie calls the tests watch. The set starts with the telop
+// manager's creation and the sound manager's calls; the other managers add theirs in the program's
+// start-up, which leaves none empty. In a test's own set a null manager
+// entry makes the command only advance and a null sound entry falls back on
+// the sound manager.
 struct EvtCmd2Links {
     // Enemies and boss.
     int (*enemyCreateZako)(SEnemyZakoCreateParam* param);
@@ -114,7 +116,7 @@ struct EvtCmd2Links {
     // Results and the attract screen.
     void (*resultSetPlayerRank)();
     void (*advertiseShowSerialID)();
-    // Sound (null: the sound manager).
+    // Sound: the sound manager's (in a test's own set null falls back on it).
     void (*sePlay)(int id, float volume);
     void (*seStart)(int slot, int id, float volume);
     void (*seStop)(int slot);

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/app/app_server.h"
 #include "game/app/evt_cmd1.h"
 #include "game/app/frame_rate_mgr.h"
@@ -13,6 +13,7 @@
 #include "game/app/job_que.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
+#include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/app/startup.h"
 #include "game/hud/subtitle_mgr.h"
@@ -24,10 +25,12 @@
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
 #include "game/render/blur_mgr.h"
+#include "game/render/fog_mgr.h"
 #include "game/render/env_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/render/shadow_mgr.h"
 #include "graphics/hy_prim_low.h"
+#include "graphics/kf_varn/kf_vector.h"
 #include "graphics/varn/hy_system_varn.h"
 
 CEvtMgr* pEvtMgr = nullptr;
@@ -37,7 +40,26 @@ int32_t g_iEndingPattern = 0;
 
 namespace {
 
-EvtLinks s_links = {};
+EvtLinks _ownLinks()
+{
+    EvtLinks l = {};
+    l.fogSet = EvtReal_FogSet;
+    l.fogOff = EvtReal_FogOff;
+    l.reflectIsReflect = EvtReal_ReflectIsReflect;
+    l.reflectSlotActive = EvtReal_ReflectSlotActive;
+    l.reflectStopSlot = EvtReal_ReflectStopSlot;
+    l.reflectStart = EvtReal_ReflectStart;
+    l.reflectChange = EvtReal_ReflectChange;
+    l.reflectSwitch = EvtReal_ReflectSwitch;
+    l.crossFadePass = EvtReal_CrossFadePass;
+    l.blurOff = EvtReal_BlurOff;
+    l.movieIsPlay = EvtReal_MovieIsPlay;
+    return l;
+}
+
+const EvtLinks kOwnLinks = _ownLinks();
+
+EvtLinks s_links = kOwnLinks;
 
 // Commands one run may step through before it gives up for the frame: a
 // loop without a wait (or a fast-forward through one) would otherwise never
@@ -68,35 +90,96 @@ void call(F f)
         f();
 }
 
-// The cross-fade overlay: through the link, else on the cross-fade manager
-// when one exists (the level is left alone when switching it off).
-void crossFadePass(int on, float level)
+void crossFadePass(int on, float level) { (s_links.crossFadePass ? s_links.crossFadePass : EvtReal_CrossFadePass)(on, level); }
+
+void blurOff() { (s_links.blurOff ? s_links.blurOff : EvtReal_BlurOff)(); }
+
+}  // namespace
+
+EvtLinks& EvtLinksGet() { return s_links; }
+
+void EvtLinks_Install(const EvtLinks* links) { s_links = links ? *links : kOwnLinks; }
+
+// The cross-fade overlay on the cross-fade manager (the level is left alone
+// when switching it off).
+void EvtReal_CrossFadePass(int on, float level)
 {
-    if (s_links.crossFadePass) {
-        s_links.crossFadePass(on, level);
-    } else if (pCrossFadeMgr) {
+    if (pCrossFadeMgr) {
         pCrossFadeMgr->on = on;
         if (on)
             pCrossFadeMgr->level = level;
     }
 }
 
-// The motion-blur trail off at once: through the link, else on the blur manager.
-void blurOff()
+// The motion-blur trail off at once.
+void EvtReal_BlurOff()
 {
-    if (s_links.blurOff) {
-        s_links.blurOff();
-    } else if (pBlurMgr) {
+    if (pBlurMgr) {
         pBlurMgr->level = 0.0f;
         pBlurMgr->targetLevel = 0.0f;
     }
 }
 
-}  // namespace
+void EvtReal_FogSet(float r, float g, float b, float nearZ, float farZ, int on, float frames)
+{
+    if (pFogMgr)
+        pFogMgr->FogSet(r, g, b, nearZ, farZ, unsigned(on), frames);
+}
 
-EvtLinks& EvtLinksGet() { return s_links; }
+void EvtReal_FogOff()
+{
+    if (pFogMgr)
+        pFogMgr->FogOff();
+}
 
-void EvtLinks_Install(const EvtLinks* links) { s_links = links ? *links : EvtLinks{}; }
+int EvtReal_ReflectIsReflect() { return pReflectMgr && pReflectMgr->IsReflect(0, nullptr, nullptr, nullptr) ? 1 : 0; }
+
+int EvtReal_ReflectSlotActive(int slot)
+{
+    return pReflectMgr && slot >= 0 && slot < REFLECT_PLANE_NUM && pReflectMgr->work[slot].active ? 1 : 0;
+}
+
+void EvtReal_ReflectStopSlot(int slot)
+{
+    if (!EvtReal_ReflectSlotActive(slot))
+        return;
+    CReflectMgr::REFLECT_WORK& w = pReflectMgr->work[slot];
+    w.active = 0;
+    EnvMgr_ClearRenderTex(w.layer);
+    LightMgr_ResetEnvLight(w.layer);
+}
+
+static ReflectPlane _reflectPlane(const float* point, const float* normal)
+{
+    ReflectPlane plane;
+    plane.point = KfVectorPoint(point[0], point[1], point[2]);
+    plane.normal = KfVectorDirection(normal[0], normal[1], normal[2]);
+    return plane;
+}
+
+void EvtReal_ReflectStart(const float* point, const float* normal, int a, int b, int c, int d, int e)
+{
+    if (pReflectMgr) {
+        ReflectPlane plane = _reflectPlane(point, normal);
+        pReflectMgr->StartReflect(&plane, a, b, c, d, e);
+    }
+}
+
+void EvtReal_ReflectChange(const float* point, const float* normal, int a)
+{
+    if (pReflectMgr) {
+        ReflectPlane plane = _reflectPlane(point, normal);
+        pReflectMgr->ChangeReflectParam(&plane, a);
+    }
+}
+
+void EvtReal_ReflectSwitch(int slot, int on)
+{
+    if (pReflectMgr && slot >= 0 && slot < REFLECT_PLANE_NUM)
+        pReflectMgr->work[slot].follow = on;
+}
+
+int EvtReal_MovieIsPlay(int slot) { return pSfdMgr && pSfdMgr->IsPlay(slot) ? 1 : 0; }
 
 // ---------------------------------------------------------------------------
 // Context
@@ -235,29 +318,14 @@ int CEvtMgr::ClearEventTableScene(int flags)
 
 int EvtReflectSlotActive(int slot)
 {
-    if (s_links.reflectSlotActive)
-        return s_links.reflectSlotActive(slot);
-    return pReflectMgr && slot >= 0 && slot < REFLECT_PLANE_NUM && pReflectMgr->work[slot].active ? 1 : 0;
+    return (s_links.reflectSlotActive ? s_links.reflectSlotActive : EvtReal_ReflectSlotActive)(slot);
 }
 
-void EvtReflectStopSlot(int slot)
-{
-    if (s_links.reflectStopSlot) {
-        s_links.reflectStopSlot(slot);
-        return;
-    }
-    if (!EvtReflectSlotActive(slot) || !pReflectMgr)
-        return;
-    CReflectMgr::REFLECT_WORK& w = pReflectMgr->work[slot];
-    w.active = 0;
-    EnvMgr_ClearRenderTex(w.layer);
-    LightMgr_ResetEnvLight(w.layer);
-}
+void EvtReflectStopSlot(int slot) { (s_links.reflectStopSlot ? s_links.reflectStopSlot : EvtReal_ReflectStopSlot)(slot); }
 
 void CEvtMgr::StartCrossFade()
 {
-    const bool reflecting = s_links.reflectIsReflect ? s_links.reflectIsReflect() != 0
-                                                     : pReflectMgr && pReflectMgr->IsReflect(0, nullptr, nullptr, nullptr);
+    const bool reflecting = (s_links.reflectIsReflect ? s_links.reflectIsReflect : EvtReal_ReflectIsReflect)() != 0;
     if (reflecting && EvtReflectSlotActive(0))
         EvtReflectStopSlot(0);
     crossFadePass(1, 1.0f);

@@ -213,9 +213,13 @@ inline int32_t EvtFloatBits(float f)
     return w;
 }
 
-// --- Managers of other subsystems that are not built yet. Each entry is
-// null until its manager lands; a null entry makes the call do nothing (and
-// a query answer its "no manager" value). Shared by both command halves.
+// --- What the interpreter asks of the managers of other subsystems, shared
+// by both command halves. The set starts with the interpreter's own calls to
+// the fog, reflection, cross-fade, blur and movie managers (EvtReal_*); the
+// enemy, boss, background, stage-object and effect-play managers add theirs
+// at start-up. In a test's own set a null fog, reflection, pass or movie
+// entry falls back on the real call, any other null entry does nothing (a
+// query answers its "no manager" value).
 struct EvtLinks {
     // Enemies and boss.
     void (*enemyKillZakoAll)();
@@ -288,9 +292,24 @@ struct EvtLinks {
     int (*movieIsPlay)(int slot);
 };
 
-// The installed links (never null; all entries null until installed).
+// The installed links; null installs the interpreter's own set.
 EvtLinks& EvtLinksGet();
 void EvtLinks_Install(const EvtLinks* links);
+
+// The interpreter's own calls: the fog manager's FogSet and FogOff, the
+// reflection manager's planes and slots, the cross-fade overlay, the blur
+// trail and the movie manager's IsPlay; each does nothing without its manager.
+void EvtReal_FogSet(float r, float g, float b, float nearZ, float farZ, int on, float frames);
+void EvtReal_FogOff();
+int EvtReal_ReflectIsReflect();
+int EvtReal_ReflectSlotActive(int slot);
+void EvtReal_ReflectStopSlot(int slot);
+void EvtReal_ReflectStart(const float* point, const float* normal, int a, int b, int c, int d, int e);
+void EvtReal_ReflectChange(const float* point, const float* normal, int a);
+void EvtReal_ReflectSwitch(int slot, int on);
+void EvtReal_CrossFadePass(int on, float level);
+void EvtReal_BlurOff();
+int EvtReal_MovieIsPlay(int slot);
 
 // Reflection slots through the links when installed, else through the
 // reflection manager: whether a slot is active, and stopping one (inactive,

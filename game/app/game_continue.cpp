@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "game/players/continue_se.h"
 
 namespace {

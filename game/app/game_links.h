@@ -4,11 +4,11 @@
 // scene-manager sets and rank thresholds, and a few outside calls the tests
 // watch (sounds, movies, lamps, the clock and the random seed).
 //
-// The HUD and later-subsystem members are null until their owner installs
-// them; a null member means "absent": an operation does nothing, a check of
-// an animation's end answers "ended" so that the play never waits on a part
-// that does not exist. The outside calls have defaults over the game's own
-// managers; a null member there restores the default.
+// The set starts with the outside calls over the game's own managers; the
+// HUD and the other subsystems add their members at start-up, and the game's
+// start-up leaves none empty. In a test's own set a null HUD member means
+// "absent" (an operation does nothing, a check of an animation's end answers
+// "ended") and a null outside call runs the game's own.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,6 @@ enum GameUiShown {
 };
 
 struct GameMgrLinks {
-    // --- Scene: the black background and the current render environment.
-    void (*blackBackground)();
-    void (*setRenderEnv)(int layer);
-
     // --- HUD (CGameUI)
     void (*setShown)(int element, int on);
     // The aim cursor vector of a player: (x, y, 0, 1); (0, 0, 0, 0) hides it.
@@ -157,10 +153,6 @@ struct GameMgrLinks {
     CMiniGame* (*newMiniGame)(MlTask* parent, int gameNo, signed char playerMode, signed char level);
     void (*st1BossCreateMgr)(MlTask* parent);
     void (*miniGameCreateMgr)(MlTask* parent);
-    // The clean-up of the scene after a boss game (shadows, post effects,
-    // and on stage 0 the effect players, enemy, boss, camera, background,
-    // reflection and the scene camera's up vector).
-    void (*miniGameSceneClear)(int stage);
     // The managers of GameInitMgr that belong to other subsystems, created
     // under parent in their place of the order.
     void (*newGameInitPart)(MlTask* parent, int part);
@@ -204,13 +196,15 @@ enum GameInitPart {
 enum : int32_t { RESULT_RANK_WORDS = 12, RESULT_RANK_GROUP = 6 };
 extern int32_t g_ResultRankTbl[31][RESULT_RANK_WORDS];
 
-// The installed links (never null: an empty set until something is installed).
+// The installed links.
 const GameMgrLinks& GameLinks();
-// Installs a set (copied); null installs the empty set.
+// Installs a set (copied); null puts back the set the game starts with.
 void GameLinks_Install(const GameMgrLinks* links);
 
 // Calls through the links with the defaults applied.
 namespace gamelink {
+// The screen's clear colour black, so no scene's fog colour stays behind.
+void blackBackground();
 void seStart(int slot, int id, float volume);
 void seStop(int slot);
 void streamStart(int channel, int id);

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
-#include "cabinet/game_io/jvs_mode.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/platform/am_credit.h"
 #include "game/app/check_point.h"
 #include "game/app/data_bank_table.h"
@@ -22,12 +17,18 @@
 #include "game/app/sound_mgr.h"
 #include "game/hud/subtitle_mgr.h"
 #include "game/hud/telop_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
+#include "game/io/jvs_mode.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
 #include "game/render/blur_mgr.h"
+#include "game/render/env_mgr.h"
 #include "game/render/fog_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/render/reflect_mgr.h"
@@ -72,11 +73,7 @@ void shown(int element, int on)
         L().setShown(element, on);
 }
 
-void blackBackground()
-{
-    if (L().blackBackground)
-        L().blackBackground();
-}
+void blackBackground() { gamelink::blackBackground(); }
 
 void panelMode(int mode)
 {
@@ -381,8 +378,8 @@ int CGameMgr::RunState()
 int CGameMgr::GM_INIT_func()
 {
     blackBackground();
-    if (L().setRenderEnv)
-        L().setRenderEnv(5);
+    if (g_EnvMgr)
+        g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
     eventRow = eventTable = stage = 0;
     if (L().createLife)
         L().createLife();

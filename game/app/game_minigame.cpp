@@ -3,13 +3,25 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/game_select.h"
 #include "game/app/job_que.h"
 #include "game/app/mini_game_tbl.h"
+#include "game/app/evt_mgr.h"
+#include "game/enemies/boss_mgr.h"
+#include "game/enemies/enemy_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/players/camera/cam_ctrl_mgr.h"
+#include "game/render/acr_play_mgr.h"
+#include "game/render/env_mgr.h"
+#include "game/render/glare_mgr.h"
+#include "game/render/peffect_mgr.h"
+#include "game/render/shadow_mgr.h"
+#include "game/stage/bg_mgr.h"
+#include "graphics/hy_camera.h"
+#include "graphics/hy_env.h"
 
 namespace {
 
@@ -96,10 +108,36 @@ void CGameMgr::DeleteMiniGame()
     miniGame = nullptr;
 }
 
+// The scene after a boss game goes back to what the stage expects: no
+// shadow maps or screen passes, and after the stage-1 boss no effects,
+// enemy, boss, camera work, background or reflection of the fight.
 void CGameMgr::MiniGameClear()
 {
-    if (L().miniGameSceneClear)
-        L().miniGameSceneClear(stage);
+    if (pShadowMgr) {
+        pShadowMgr->Disable(0);
+        pShadowMgr->Disable(1);
+    }
+    if (pPEffectMgr) {
+        pPEffectMgr->on = 0;
+        pPEffectMgr->effect = 0;
+    }
+    if (pGlareMgr)
+        pGlareMgr->on = 0;
+    if (stage == 0) {
+        AcrPlyMgr_KillAcrPlayAll();
+        if (pEnemyMgr && pEnemyMgr->m_pEnemy[0])
+            pEnemyMgr->m_pEnemy[0]->Vanish();
+        if (pBossMgr)
+            pBossMgr->KillStage();
+        if (pCamCtrlMgr)
+            pCamCtrlMgr->SetCamCtrlMode(0, 0, 0.0f);
+        if (pBgMgr)
+            pBgMgr->SetBgClear();
+        EvtReflectStopSlot(0);
+        HyEnv* main = g_EnvMgr ? g_EnvMgr->GetEnv(ENV_LAYER_MAIN) : nullptr;
+        if (main && main->m_camera)
+            main->m_camera->SetUpVector(0.0f, 1.0f, 0.0f);
+    }
     DeleteMiniGame();
 }
 

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/game_select.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 
 const float s_ResultLightningTbl_1[GM_RESULT_LIGHTNING_1_NUM] = {0,   8,   16,  111, 121, 131, 147,
                                                                  157, 167, 175, 340, 348, 356, 364};
@@ -55,11 +55,7 @@ void shown(int element, int on)
         L().setShown(element, on);
 }
 
-void blackBackground()
-{
-    if (L().blackBackground)
-        L().blackBackground();
-}
+void blackBackground() { gamelink::blackBackground(); }
 
 bool modeHasP0(int mode) { return mode == 0 || mode == 2; }
 bool modeHasP1(int mode) { return mode == 1 || mode == 2; }

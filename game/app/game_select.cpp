@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/mini_game_tbl.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "graphics/kf_varn/kf_math.h"
 
 #define NO_ROW {-1, 0, {-1, -1, -1, -1}, {-1, -1}, {-1, -1}}
@@ -286,8 +286,7 @@ void CGameMgr::LeaveSelectBank()
 int CGameMgr::GM_SELECTINIT_func()
 {
     if (step == 0) {
-        if (L().blackBackground)
-            L().blackBackground();
+        gamelink::blackBackground();
         if (L().killEffectPlayers)
             L().killEffectPlayers();
         LoadSelectBank();
@@ -403,8 +402,7 @@ int CGameMgr::GM_SELECTDEMO_func()
 
 int CGameMgr::GM_SELECT_func()
 {
-    if (L().blackBackground)
-        L().blackBackground();
+    gamelink::blackBackground();
     if (!(L().checkLoadingEnd ? L().checkLoadingEnd(1) : 1))
         return 0;
     // The approaching-enemy marker.

@@ -3,12 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/jvs_mode.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "game/app/app_call.h"
 #include "game/app/app_clock.h"
 #include "game/app/app_garbage.h"
@@ -18,6 +12,12 @@
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/app/startup.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/jvs_mode.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_dprint.h"

@@ -114,8 +114,9 @@ void ModeCtrl_InstallHost();
 // The current mode, or -1 without a controller.
 int ModeCtrl_GetCurrentMode();
 
-// The calls of subsystems that come later; each stays null, and its call
-// site does nothing, until its subsystem installs it.
+// The calls of other subsystems, each installed by its subsystem in the
+// program's start-up (the render layers' when the graphics start), which
+// leaves none empty; in a test's own set a null entry's call does nothing.
 struct ModeCtrlHooks {
     // The mode screens (created as children of parent); null when absent.
     MlTask* (*newAdvertise)(MlTask* parent);

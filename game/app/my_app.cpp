@@ -7,10 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/input/iz_pad.h"
 #include "game/app/afs_mgr.h"
 #include "game/app/app_call.h"
@@ -27,6 +23,10 @@
 #include "game/app/sound_mgr.h"
 #include "game/app/startup.h"
 #include "game/app/std_shader.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/render/env_mgr.h"
 #include "graphics/hy_dprint.h"

@@ -76,10 +76,10 @@ int TaskExit();
 // the shut-down runs as usual.
 void AppFinishApplication(int signal);
 
-// The calls of other subsystems (effect players, glare and
-// post effects, the game interface; pads, credits and game input, which the
-// cabinet's game I/O installs at start-up). Each stays null, and its call
-// site does nothing, until its subsystem installs it.
+// The calls of other subsystems (effect players, glare and post effects, the
+// game interface; pads, credits and game input from the game's I/O), each
+// installed by its subsystem in the program's start-up (TarqMain), which
+// leaves none empty; in a test's own set a null entry's call does nothing.
 struct AppSubsystemHooks {
     // Game input (pads).
     void (*padInit)();

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/jvs_mgr.h"
 #include "game/app/app_call.h"
 #include "game/app/config_mgr.h"
 #include "game/app/game_mgr.h"

@@ -229,16 +229,9 @@ void _linkMessage(int message, int* value) {
         s->SetBossStageParam(message, value);
     }
 }
-int _linkFinished() {
-    CBossStageBase* s = BossMgr_GetStage();
-    return s && s->m_bFinished ? 1 : 0;
-}
 int _linkCanCatchCancel() {
     CBossStageBase* s = BossMgr_GetStage();
     return s && s->CanBossCatchCancel() ? 1 : 0;
-}
-CAvpVizovezo* _linkPackage(int n) {
-    return pBossMgr && n >= 0 && n < BOSS_MGR_PACKAGE_NUM ? pBossMgr->m_pVizovezo[n] : nullptr;
 }
 
 void (*s_otherInitPart)(MlTask* parent, int part) = nullptr;
@@ -251,6 +244,15 @@ void _linkInitPart(MlTask* parent, int part) {
 }
 
 }  // namespace
+
+int BossMgr_EndAllEffects() {
+    CBossStageBase* s = BossMgr_GetStage();
+    return s && s->m_bFinished ? 1 : 0;
+}
+
+CAvpVizovezo* BossMgr_Package(int n) {
+    return pBossMgr && n >= 0 && n < BOSS_MGR_PACKAGE_NUM ? pBossMgr->m_pVizovezo[n] : nullptr;
+}
 
 void BossMgr_InstallHooks() {
     EvtLinks evt = EvtLinksGet();
@@ -269,14 +271,6 @@ void BossMgr_InstallHooks() {
         game.newGameInitPart = _linkInitPart;
     }
     GameLinks_Install(&game);
-
-    BgMgrLinks bg = BgMgrLinksGet();
-    bg.bossVizovezo = _linkPackage;
-    BgMgrLinks_Install(&bg);
-
-    AcrTaskLinks acr = AcrTaskLinksGet();
-    acr.bossEndAllEffects = _linkFinished;
-    AcrTaskLinks_Install(&acr);
 
     static PlayerMgrLinks players;
     if (PlayerMgrGame != &players) {

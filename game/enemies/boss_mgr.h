@@ -140,6 +140,11 @@ void BossMgr_StartBossStage(int stage);
 void BossMgr_InitVizovezo();
 // The running script, or null (also without the manager).
 CBossStageBase* BossMgr_GetStage();
+// 1 while the running boss-stage script has raised its flag that ends every
+// boss effect; 0 without a script.
+int BossMgr_EndAllEffects();
+// The manager's effect package in slot n, or null.
+CAvpVizovezo* BossMgr_Package(int n);
 
 // Creates the stage-1 boss fight's scene managers under parent in their
 // order, with the glare and post-effect managers refreshed in between.

@@ -95,9 +95,10 @@ extern const SEnemyDataRow g_DatafromID[1];
 // display-object indices (-1 none).
 extern const int32_t g_ModelfromID[ENEMY_MODEL_ROWS][ENEMY_MODEL_COLUMNS];
 
-// What an enemy asks of the enemy manager. Every member is null while no
-// manager exists; a null member means "no manager": no record is cleared,
-// the shutter-move flag is absent and the texture bias is not switched.
+// What an enemy asks of the enemy manager, installed by the manager's module
+// in the program's start-up. In a test's own set a null member means "no
+// manager": no record is cleared, the shutter-move flag is absent and the
+// texture bias is not switched.
 struct EnemyMgrLinks {
     // Clears the manager's grab record when it names the enemy.
     void (*releaseGrab)(CEnemyBase* enemy);

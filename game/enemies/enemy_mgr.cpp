@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/evt_cmd2.h"
@@ -29,7 +29,19 @@ CEnemyMgr* pEnemyMgr = nullptr;
 namespace {
 
 EnemyBossFactory s_bossFactory = nullptr;
-EnemyMgrIoLinks s_io = {};
+void _realSeStart(int slot, int id, float volume) {
+    if (pSoundMgr) {
+        pSoundMgr->SeStart(slot, id, volume);
+    }
+}
+
+int _realLoadPackage(CAvpVizovezo* package, IzChunk* data, IzChunk* resources) {
+    return package->Load(data, resources);
+}
+
+// The sound manager's calls and the package's own load; tests put in theirs.
+const EnemyMgrIoLinks kRealIo = {_realSeStart, SoundMgr_SeStop, SoundMgr_SePlay, _realLoadPackage};
+EnemyMgrIoLinks s_io = kRealIo;
 
 // The push-down record the manager writes into the player manager when its
 // enemies push the players down.
@@ -62,21 +74,9 @@ bool _camPresent(const CEnemyBase* e) {
     return !e->m_bBeforeShutter || (e->m_bShutterCamCount && e->m_iMode != ENEMY_MODE_END);
 }
 
-void _seStart(int slot, int id, float volume) {
-    if (s_io.seStart) {
-        s_io.seStart(slot, id, volume);
-    } else if (pSoundMgr) {
-        pSoundMgr->SeStart(slot, id, volume);
-    }
-}
+void _seStart(int slot, int id, float volume) { (s_io.seStart ? s_io.seStart : kRealIo.seStart)(slot, id, volume); }
 
-void _seStop(int slot) {
-    if (s_io.seStop) {
-        s_io.seStop(slot);
-    } else {
-        SoundMgr_SeStop(slot);
-    }
-}
+void _seStop(int slot) { (s_io.seStop ? s_io.seStop : kRealIo.seStop)(slot); }
 
 IzChunk* _bankChunk(int bank, int index) {
     HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetData(bank, index));
@@ -125,7 +125,7 @@ uint32_t EnemyMgr_RandomDraw() {
 
 void EnemyMgr_SetBossFactory(EnemyBossFactory factory) { s_bossFactory = factory; }
 
-void EnemyMgrIoLinks_Install(const EnemyMgrIoLinks* links) { s_io = links ? *links : EnemyMgrIoLinks{}; }
+void EnemyMgrIoLinks_Install(const EnemyMgrIoLinks* links) { s_io = links ? *links : kRealIo; }
 
 const EnemyMgrIoLinks& EnemyMgrIoLinksGet() { return s_io; }
 
@@ -629,11 +629,7 @@ CAvpVizovezo* EnemyMgr_LoadPackage(int bank, int entry1, int entry2) {
     CAvpVizovezo* package = new CAvpVizovezo();
     IzChunk* data = _bankChunk(bank, entry1);
     IzChunk* resources = _bankChunk(bank, entry2);
-    if (s_io.loadPackage) {
-        s_io.loadPackage(package, data, resources);
-    } else {
-        package->Load(data, resources);
-    }
+    (s_io.loadPackage ? s_io.loadPackage : kRealIo.loadPackage)(package, data, resources);
     HyNnSetShaderFlagTable(GetDefaultDrawObjShaderFlagTbl());
     return package;
 }
@@ -1112,6 +1108,20 @@ int _linkCountPushAttackers() {
     const int n = EnemyMgr_GetNumPushDownAttack();
     return n < 0 ? 0 : n;
 }
+// The manager's throw flag holds a throw until the thrower lets go.
+int _linkThrowLock() { return pEnemyMgr && pEnemyMgr->m_bThrow ? 1 : 0; }
+// The enemies (and the boss) in state 10, throwing the player.
+int _linkCountThrowing() {
+    if (pEnemyMgr == nullptr) {
+        return 0;
+    }
+    int n = 0;
+    for (CEnemyBase* e : pEnemyMgr->m_pEnemy) {
+        n += e != nullptr && e->m_iState == 10 ? 1 : 0;
+    }
+    n += pEnemyMgr->m_pBoss != nullptr && pEnemyMgr->m_pBoss->m_iState == 10 ? 1 : 0;
+    return n;
+}
 
 void _linkReleaseGrab(CEnemyBase* e) {
     if (pEnemyMgr && pEnemyMgr->m_pGrabEnemy == e) {
@@ -1189,6 +1199,8 @@ void EnemyMgr_InstallHooks() {
     players.countPushers = _linkCountPushers;
     players.countPushAttackers = _linkCountPushAttackers;
     players.pushDownToAttack = _linkPushDownToAttack;
+    players.throwLock = _linkThrowLock;
+    players.countThrowing = _linkCountThrowing;
     PlayerMgrGame = &players;
 
     EnemyMgrLinks base = EnemyMgrLinksGet();

@@ -388,10 +388,7 @@ CEnemyBase* St1BossAI_Create(MlTask* parent, SEnemyCreateParam* param, CEnemyBas
     return new CST1BOSSAI(parent, param, slot);
 }
 
-namespace {
-
-// A thrown sub-weapon asks the boss while the boss stage runs its steps 5 to 34.
-int _bossEatsSubweapon(float gunX, int thrower) {
+int St1BossAI_EatsSubweapon(float gunX, int thrower) {
     const CBossStageBase* s = BossMgr_GetStage();
     CST1BOSSAI* boss = CST1BOSSAI::ms_pCST1BOSSAI;
     if (s == nullptr || boss == nullptr || s->m_iStep < 5 || s->m_iStep > 34) {
@@ -400,7 +397,7 @@ int _bossEatsSubweapon(float gunX, int thrower) {
     return boss->IsEatSubweapon(gunX, thrower, 0);
 }
 
-int _bossNodePos(int node, KfVectorNNGL* out) {
+int St1BossAI_NodePos(int node, KfVectorNNGL* out) {
     CST1BOSSAI* boss = CST1BOSSAI::ms_pCST1BOSSAI;
     if (boss == nullptr || out == nullptr) {
         return 0;
@@ -409,17 +406,4 @@ int _bossNodePos(int node, KfVectorNNGL* out) {
     return 1;
 }
 
-}  // namespace
-
-void St1BossAI_InstallHooks() {
-    EnemyMgr_SetBossFactory(St1BossAI_Create);
-    static SubWeaponGameLinks links;
-    SubWeaponGameLinks current = {};
-    if (SubWeaponGame) {
-        current = *SubWeaponGame;
-    }
-    current.bossEatsSubweapon = _bossEatsSubweapon;
-    current.bossNodePos = _bossNodePos;
-    links = current;
-    SubWeaponGame = &links;
-}
+void St1BossAI_InstallHooks() { EnemyMgr_SetBossFactory(St1BossAI_Create); }

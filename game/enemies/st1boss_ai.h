@@ -222,3 +222,8 @@ CEnemyBase* St1BossAI_Create(MlTask* parent, SEnemyCreateParam* param, CEnemyBas
 // Makes EnemyMgr_CreateBoss build the stage-1 boss and gives the thrown
 // sub-weapons the boss's answer and its node positions.
 void St1BossAI_InstallHooks();
+// A thrown sub-weapon's question to the boss: yes while the boss stage runs
+// its steps 5 to 34 and the boss eats it (IsEatSubweapon(gunX, thrower, 0)).
+int St1BossAI_EatsSubweapon(float gunX, int thrower);
+// The boss's node position; 0 without the boss.
+int St1BossAI_NodePos(int node, KfVectorNNGL* out);

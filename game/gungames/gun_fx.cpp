@@ -1,8 +1,8 @@
 #include "game/gungames/gun_fx.h"
 
-#include "cabinet/game_io/game_input.h"
 #include "game/hud/cs_player.h"
 #include "game/hud/ui_star.h"
+#include "game/io/game_input.h"
 #include "game/render/acr_play_mgr.h"
 #include "graphics/hy_nn_shader_manager.h"
 #include "system/iz_collision.h"

@@ -1,8 +1,8 @@
 #include "game/hud/credit_sprite.h"
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/data_mgr.h"
 #include "game/hud/cs_player.h"
+#include "game/io/credit_mgr.h"
 #include "graphics/kf_varn/kf_matrix.h"
 
 namespace {

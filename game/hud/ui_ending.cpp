@@ -5,13 +5,13 @@
 // manager's and the input layer's links to these and the stage elements.
 #include <cstdint>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_mgr.h"
 #include "game/app/game_links.h"
 #include "game/app/game_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_stage_result.h"
+#include "game/io/game_input.h"
 #include "graphics/hy_object3d.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The interface elements that frame the play: the black pictures around the
 // stage movies and attract screens, the dark overlay, the continue prompt
 // with its per-player count-down, and game over.
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/data_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Life icons in the lower corners and the heart that flies from the point
 // of an awarded life to the icon, which then shows the new count.
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_star.h"
+#include "game/io/credit_mgr.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/stage/trunk.h"
 

@@ -2,11 +2,11 @@
 // over everything at each player's aim, the muzzle flash played along the
 // aim ray when a player fires in a mini game, and the equipment sign that
 // shows which device of the cabinet (gun, pedal or both) a player must use.
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/render/acr_effect_task.h"
 #include "game/render/acr_play_mgr.h"
 #include "game/render/avp_vizovezo.h"

@@ -3,8 +3,6 @@
 // finish, and the destruction; with the outlets the phases play through.
 #include "game/minigame/mini_game.h"
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "cabinet/platform/am_credit.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
@@ -16,6 +14,8 @@
 #include "game/app/sound_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_star.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/render/acr_play_mgr.h"
 #include "game/render/env_mgr.h"

@@ -1,8 +1,6 @@
 // The phases of a mini game from loading to the clear: each runs once per
 // frame from CMiniGame::Main and moves on only by writing nextPhase, which
 // the game manager hands over before the next frame.
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
@@ -13,6 +11,8 @@
 #include "game/app/sound_mgr.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_star.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/render/env_mgr.h"

@@ -1,8 +1,8 @@
 // The sample shooting game.
 #include "game/minigame/sample.h"
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/render/env_mgr.h"
 #include "game/render/light_mgr.h"

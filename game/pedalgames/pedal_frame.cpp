@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/render/acr_play_mgr.h"
 #include "game/render/light_mgr.h"
 #include "graphics/hy_nn_shader_manager.h"

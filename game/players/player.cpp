@@ -3,22 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
 #include "game/app/config_mgr.h"
+#include "game/app/evt_mgr.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/game_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/hud/subtitle_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
+#include "game/render/acr_effect_task.h"
+#include "game/render/avp_vizovezo.h"
+#include "game/render/env_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_screen.h"
+#include "graphics/hy_vuzurara.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "game/app/startup.h"
 #include "model/Math/Math/nnmath.h"
@@ -26,7 +33,35 @@
 #include "system/varn/iz_arcade_server.h"
 #include "utility/vuzurara/ack_trunk.h"
 
-const PlayerGameLinks* PlayerGame = nullptr;
+namespace {
+
+int _gameEventRow() { return pGameMgr ? pGameMgr->eventRow : 0; }
+
+void _eventSkip()
+{
+    if (pEvtMgr)
+        pEvtMgr->EventSkip();
+}
+
+// The player manager's package holds the players' effect data.
+int _playersPackage(AckDataInst** data, AckMomServer** mom, AckLightServer** light)
+{
+    const CAvpVizovezo* p = pPlayerMgr ? pPlayerMgr->effectPackage : nullptr;
+    if (p == nullptr || p->dataInst == nullptr)
+        return 0;
+    *data = p->dataInst;
+    *mom = p->momServer;
+    *light = p->lightServer;
+    return 1;
+}
+
+int _subTitleBusy() { return pSubTitleMgr == nullptr || pSubTitleMgr->textBuf[0].use; }
+
+}  // namespace
+
+const PlayerGameLinks PlayerGameReal = {_gameEventRow, _eventSkip, _playersPackage, _subTitleBusy,
+                                        STMgr_WriteSubTitle};
+const PlayerGameLinks* PlayerGame = &PlayerGameReal;
 
 const int32_t ItemTable[PLAYER_ITEMS][2] = {{200, 0}, {400, 0}, {600, 0}, {800, 0}, {100, 0},
                                             {1000, 0}, {2000, 0}, {3000, 0}, {0, 0}};
@@ -107,7 +142,7 @@ AckTrunk* Player_StartEffect(unsigned list)
     AckDataInst* data = nullptr;
     AckMomServer* mom = nullptr;
     AckLightServer* light = nullptr;
-    if (!PlayerGame || !PlayerGame->effectPackage || !PlayerGame->effectPackage(&data, &mom, &light) || !data)
+    if (!PlayerGame->effectPackage(&data, &mom, &light) || !data)
         return nullptr;
     AckTrunk* trunk = new AckTrunk(1.0f);
     if (!trunk->Start(data, list, nullptr, mom, light)) {
@@ -217,7 +252,7 @@ void CPlayer::_clearThrow()
 
 int CPlayer::ScoreSlot() const
 {
-    const int row = PlayerGame && PlayerGame->eventRow ? PlayerGame->eventRow() : 0;
+    const int row = PlayerGame->eventRow();
     // A row outside the slot table would index past the statistics.
     return row >= 0 && row < PLAYER_SLOTS ? row : 0;
 }
@@ -591,8 +626,8 @@ void CPlayer::AcrMain()
 {
     const float dt = FrameRateMgr_GetScale();
     if (muzzle) {
-        if (PlayerGame && PlayerGame->placeEffect)
-            PlayerGame->placeEffect(16, &muzzleMatrix);
+        AcrSetLayerUnit(PLAYER_MUZZLE_LAYER);
+        AcrSetTrunkMatrix(muzzle, &muzzleMatrix);
         muzzle->ServerExec(dt);
         if (muzzle->IsEnd())
             _deleteTrunk(muzzle);
@@ -612,9 +647,22 @@ void CPlayer::AcrMain()
             t.y += 2.0f * viewDir.y;
         }
         KfTranslateMatrix(&m, &m, &t);
-        if (PlayerGame && PlayerGame->placeEffect)
-            PlayerGame->placeEffect(5, &m);
+        AcrSetLayerUnit(PLAYER_SIGHT_LAYER);
+        AcrSetTrunkMatrix(sight, &m);
         sight->ServerExec(dt);
+    }
+}
+
+// The trunks stepped by AcrMain are queued in their layers' effect draws.
+void CPlayer::Draw()
+{
+    if (muzzle && g_EnvMgr && g_EnvMgr->IsEnableRender(PLAYER_MUZZLE_LAYER) && AcrSetLayerUnit(PLAYER_MUZZLE_LAYER)) {
+        AcrSelectEffectLight();
+        HyVuzuraraDraw(muzzle);
+    }
+    if (sight && g_EnvMgr && g_EnvMgr->IsEnableRender(PLAYER_SIGHT_LAYER) && AcrSetLayerUnit(PLAYER_SIGHT_LAYER)) {
+        AcrSelectEffectLight();
+        HyVuzuraraDraw(sight);
     }
 }
 
@@ -660,8 +708,7 @@ void CPlayer::Post()
     }
     if (state == PLSTATE_HOLD && pPlayerMgr && pPlayerMgr->holdSkippable && skipCountdown <= 0) {
         skipCountdown = 3;
-        if (PlayerGame && PlayerGame->eventSkip)
-            PlayerGame->eventSkip();
+        PlayerGame->eventSkip();
     }
     const CGunMgr::INPUT_SET* gun = _gun(index);
     if (skipCountdown > 0 && !(gun && gun->start))
@@ -843,35 +890,14 @@ int CPlayer::_pickLine(int group, int n)
 
 void CPlayer::_sayLine(int text, int styleFlag, int delay)
 {
-    if (!PlayerGame || !PlayerGame->subTitleEntry)
-        return;
-    for (int i = 0; i < PLAYER_SUBTITLE_QUEUE; i++) {
-        PlayerSubTitleEntry* e = PlayerGame->subTitleEntry(i);
-        if (!e)
-            return;
-        if (e->inUse)
-            continue;
-        e->inUse = 1;
-        e->styleFlag = styleFlag;
-        e->text = text;
-        e->time = LINE_TIME;
-        e->delay = delay;
-        e->voice = 0;
-        e->styleValue = PlayerGame->subTitleStyle ? PlayerGame->subTitleStyle(styleFlag) : 0;
-        if (i == 0 && delay == 0 && PlayerGame->subTitleSetText)
-            PlayerGame->subTitleSetText(0);
-        return;
-    }
+    PlayerGame->writeSubTitle(styleFlag, text, LINE_TIME, float(delay), 0);
 }
 
 void CPlayer::TalkPlayer(int type)
 {
     if (!CheckPlayerGameMode(0) || type < 0 || type > 10)
         return;
-    if (!PlayerGame || !PlayerGame->subTitleEntry)
-        return;
-    const PlayerSubTitleEntry* first = PlayerGame->subTitleEntry(0);
-    if (!first || first->inUse)
+    if (PlayerGame->subTitleBusy())
         return;
     const bool p0 = index == 0;
     // Groups of several lines: first text for each player and the count.

@@ -45,42 +45,33 @@ enum : int32_t {
 extern const int32_t ItemTable[PLAYER_ITEMS][2];
 extern const int32_t HeadshotScoreTable[PLAYER_HIT_ROWS];
 
-// One entry of the subtitle manager's 10-entry queue as the players fill it.
-struct PlayerSubTitleEntry {
-    int32_t inUse;
-    int32_t styleFlag;
-    int32_t text;
-    float time;
-    int32_t delay;
-    int32_t voice;
-    int32_t styleValue;
-};
-
 enum { PLAYER_SUBTITLE_QUEUE = 10 };
 
-// What the players use of the game manager, the event interpreter, the
-// players' effect package and the subtitle manager, which are built
-// elsewhere. Any member may be null and then answers as its comment says.
+// The render layers of the muzzle flash and of the sight.
+enum { PLAYER_MUZZLE_LAYER = 16, PLAYER_SIGHT_LAYER = 5 };
+
+// What the players reach of the game manager, the event interpreter, the
+// players' effect package and the subtitle manager. `PlayerGame` holds
+// `PlayerGameReal`, the real calls, from the start; a test that points it at
+// its own set puts it back afterwards.
 struct PlayerGameLinks {
-    // The game manager's eventRow, the score slot. Null: no game manager (0).
+    // The game manager's eventRow, the score slot (0 without a game manager).
     int (*eventRow)();
-    // The event interpreter's skip-ahead. Null: nothing.
+    // The event interpreter's skip-ahead, CEvtMgr::EventSkip (nothing
+    // without the interpreter).
     void (*eventSkip)();
     // The players' effect package: 1 with its effect data and its momentum
     // and light servers, 0 when there is no package or it holds no data.
-    // Null: no package.
     int (*effectPackage)(AckDataInst** data, AckMomServer** mom, AckLightServer** light);
-    // Entry i (0-9) of the subtitle manager's queue; null when there is no
-    // manager. Null: no manager.
-    PlayerSubTitleEntry* (*subTitleEntry)(int i);
-    // The manager's style value for style flag 0 or 1. Null: 0.
-    int32_t (*subTitleStyle)(int flag);
-    // Shows queue entry i at once (CSubTitleMgr::SetText). Null: nothing.
-    void (*subTitleSetText)(int i);
-    // Makes render layer `layer` current with m as the matrix that the next
-    // effect step places its trunk by. Null: nothing.
-    void (*placeEffect)(int layer, const KfMatrixNNGL* m);
+    // Nonzero while the first entry of the subtitle manager's queue is busy,
+    // and when there is no manager.
+    int (*subTitleBusy)();
+    // STMgr_WriteSubTitle: the line into the first free entry of the queue
+    // (window 1 or 0), shown at once when it is the first entry and has no
+    // delay; 0 when the queue is full or there is no manager.
+    int (*writeSubTitle)(int window, int line, float time, float delay, int voice);
 };
+extern const PlayerGameLinks PlayerGameReal;
 extern const PlayerGameLinks* PlayerGame;
 
 // A trunk started on momentum list `list` of the players' effect package;
@@ -100,7 +91,8 @@ public:
 
     void Pre() override;
     void Main() override;
-    void Draw() override {}
+    // Queues the muzzle flash (layer 16) and the sight (layer 5) for drawing.
+    void Draw() override;
     void Post() override;
     // Deletes the effect trunks and marks the task killed.
     void Kill() override;

@@ -2,16 +2,18 @@
 
 #include <cmath>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
+#include "game/app/difficulty.h"
+#include "game/app/evt_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/shader_flag_tbl.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/players/player.h"
@@ -23,7 +25,53 @@
 #include "system/iz_base.h"
 
 CPlayerMgr* pPlayerMgr = nullptr;
-const PlayerMgrLinks* PlayerMgrGame = nullptr;
+namespace {
+
+void _realLightOff(int scene, int light) {
+    if (pLightMgr) {
+        pLightMgr->SetLightOff(scene, light);
+    }
+}
+
+void _realSetBlur(float target, float speed) {
+    if (pBlurMgr) {
+        pBlurMgr->targetLevel = target;
+        pBlurMgr->speed = speed;
+    }
+}
+
+void _realStreamStart(int channel, int id) {
+    if (pSoundMgr) {
+        pSoundMgr->StreamStart(channel, id);
+    }
+}
+
+}  // namespace
+
+// The calls this module makes itself; the enemy manager, the boss manager,
+// the stage objects and the effect packages add theirs at start-up.
+const PlayerMgrLinks PlayerMgrGameBase = {
+    Difficulty_GetGachaGaugeRate,
+    Difficulty_GetGachaInputRate,
+    EvtMgr_ReportToScript,
+    nullptr,  // isCatchEnd
+    nullptr,  // pushDownEnd
+    nullptr,  // releaseCatched
+    nullptr,  // countPushers
+    nullptr,  // countPushAttackers
+    nullptr,  // throwLock
+    nullptr,  // countThrowing
+    nullptr,  // pushDownToAttack
+    nullptr,  // bossCanCatchCancel
+    nullptr,  // messageArticle
+    _realLightOff,
+    _realSetBlur,
+    nullptr,  // loadEffectPackage
+    nullptr,  // deleteEffectPackage
+    SoundMgr_SePlay,
+    _realStreamStart,
+};
+const PlayerMgrLinks* PlayerMgrGame = &PlayerMgrGameBase;
 
 const int32_t PDS_E_Table[PLMGR_DAMAGE_KINDS][2] = {
     {0, -1}, {0, -1},  {0, -1},  {0, -1},  {0, -1}, {0, -1}, {0, -1}, {0, -1}, {0, -1}, {0, -1},

@@ -43,9 +43,13 @@ enum : int32_t {
 // by the manager.
 extern const int32_t PDS_E_Table[PLMGR_DAMAGE_KINDS][2];
 
-// What the manager uses of the difficulty lookups, the stage script, the enemies and boss, the stage objects, the render passes
-// and the sound manager, which are built elsewhere. Any member may be null
-// and then answers as its comment says (mostly: as without that manager).
+// What the manager uses of the difficulty lookups, the stage script, the
+// enemies and boss, the stage objects, the render passes and the sound
+// manager. `PlayerMgrGame` starts as `PlayerMgrGameBase`, this module's own
+// calls; the enemy and boss managers, the stage objects and the effect
+// packages add theirs in the program's start-up, which leaves none empty. In
+// a test's own set a null member answers as its comment says (mostly: as
+// without that manager).
 struct PlayerMgrLinks {
     // The escape gauge's factor and a swing's weight. Null: the difficulty
     // lookups Difficulty_GetGachaGaugeRate and Difficulty_GetGachaInputRate.
@@ -93,6 +97,7 @@ struct PlayerMgrLinks {
     // A stream on a stream channel. Null: the sound manager's StreamStart.
     void (*streamStart)(int channel, int id);
 };
+extern const PlayerMgrLinks PlayerMgrGameBase;
 extern const PlayerMgrLinks* PlayerMgrGame;
 
 class CPlayerMgr : public MlTask {

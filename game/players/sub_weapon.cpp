@@ -3,16 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/enemies/st1boss_ai.h"
+#include "game/io/gun_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
+#include "game/render/acr_effect_task.h"
+#include "game/render/env_mgr.h"
+#include "game/render/light_mgr.h"
+#include "graphics/hy_attribute.h"
 #include "graphics/hy_camera.h"
+#include "graphics/hy_env.h"
+#include "graphics/hy_object3d.h"
+#include "graphics/hy_vuzurara.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "model/Math/Math/nnmath.h"
 #include "utility/vuzurara/ack_trunk.h"
@@ -24,9 +32,20 @@ const SwHit SwHitTable[SW_MATERIALS] = {
     {1.85f, 0.65f, 0},
 };
 
-const SubWeaponGameLinks* SubWeaponGame = nullptr;
+const SubWeaponGameLinks SubWeaponGameReal = {St1BossAI_EatsSubweapon, St1BossAI_NodePos};
+const SubWeaponGameLinks* SubWeaponGame = &SubWeaponGameReal;
 CSubWeaponMgr* pSubWeaponMgr = nullptr;
 int32_t CSubWeapon::s_iID = 0;
+
+namespace {
+
+void _lightScene(int scene)
+{
+    if (pLightMgr)
+        pLightMgr->SetLightScene(scene);
+}
+
+}  // namespace
 
 namespace {
 
@@ -198,7 +217,7 @@ CSubWeapon::CSubWeapon(MlTask* parent, CSubWeapon** s, int who, const KfVectorNN
     explosionRadius = 0.0f;
 
     const float gunX = pGunMgr && (who == 0 || who == 1) ? float(pGunMgr->input[who].x) / 255.0f : 0.0f;
-    if (SubWeaponGame && SubWeaponGame->bossEatsSubweapon && SubWeaponGame->bossEatsSubweapon(gunX, who)) {
+    if (SubWeaponGame->bossEatsSubweapon(gunX, who)) {
         phase = 2;
         disabled = 1;
         catchStart = *start;
@@ -317,8 +336,7 @@ void CSubWeapon::Main()
         }
     } else if (phase == 2) {
         KfVectorNNGL node = KfVectorPoint(0, 0, 0);
-        if (SubWeaponGame && SubWeaponGame->bossNodePos)
-            SubWeaponGame->bossNodePos(SW_BOSS_MOUTH_NODE, &node);
+        SubWeaponGame->bossNodePos(SW_BOSS_MOUTH_NODE, &node);
         if (catchDelay > 0.0f) {
             catchDelay = std::max(0.0f, catchDelay - dt);
             const float t = catchDelay / CATCH_DELAY;
@@ -339,12 +357,11 @@ void CSubWeapon::Main()
     if (!effect)
         effect = Player_StartEffect(10);
     if (effectOn && effect) {
-        if (PlayerGame && PlayerGame->placeEffect) {
-            KfMatrixNNGL m;
-            KfUnitMatrix(&m);
-            KfSetMatrixTranslation(&m, &pos);
-            PlayerGame->placeEffect(5, &m);
-        }
+        KfMatrixNNGL m;
+        KfUnitMatrix(&m);
+        KfSetMatrixTranslation(&m, &pos);
+        AcrSetLayerUnit(SW_LAYER);
+        AcrSetTrunkMatrix(effect, &m);
         effect->ServerExec(dt);
     }
     segment.first = pos;
@@ -517,21 +534,41 @@ void CSubWeapon::Post()
 
 void CSubWeapon::Draw()
 {
+    HyEnv* env = g_EnvMgr ? g_EnvMgr->SetEnv(SW_LAYER) : nullptr;
+    if (env == nullptr)
+        return;
     if ((phase == 0 || phase == 2) && model) {
         KfUnitMatrix(&placement);
         KfSetMatrixTranslation(&placement, &pos);
         KfRotateTargetMatrixXYZ(&placement, rotation[0], rotation[1], rotation[2]);
-        if (SubWeaponGame && SubWeaponGame->drawObject)
-            SubWeaponGame->drawObject(5, 1, model, &placement, 1.0f);
+        env->SetCurrentMatrix(&placement);
+        _lightScene(SW_LIGHT_SCENE_MODEL);
+        model->Draw();
     }
-    if (shadowOn && shadowModel && SubWeaponGame && SubWeaponGame->drawObject) {
+    if (shadowOn && shadowModel) {
+        // The shadow blends by its strength; the layer's attributes are put
+        // back for the draws that follow.
+        env->PushAttribute();
+        if (HyAttribute* a = env->GetCurrentAttribute()) {
+            a->m_control |= HY_ATTR_BLEND | HY_ATTR_ALPHA;
+            a->m_alpha = shadowStrength;
+        }
         KfMatrixNNGL m;
         KfUnitMatrix(&m);
         KfSetMatrixTranslation(&m, &shadowPos);
         m.m[0] *= 0.2f * shadowStrength;
         m.m[10] *= 0.2f * shadowStrength;
-        SubWeaponGame->drawObject(5, 1, shadowModel, &m, shadowStrength);
+        env->SetCurrentMatrix(&m);
+        _lightScene(SW_LIGHT_SCENE_MODEL);
+        shadowModel->Draw();
+        env->PopAttribute();
     }
-    if (effectOn && effect && SubWeaponGame && SubWeaponGame->drawTrunk)
-        SubWeaponGame->drawTrunk(effect);
+    if (effectOn && effect) {
+        KfMatrixNNGL unit;
+        KfUnitMatrix(&unit);
+        env->SetCurrentMatrix(&unit);
+        _lightScene(SW_LIGHT_SCENE_EFFECT);
+        _lightScene(ACR_TASK_LIGHT_SCENE);
+        HyVuzuraraDraw(effect);
+    }
 }

@@ -22,6 +22,11 @@ enum {
     SW_MATERIALS = 16,
     SW_MODEL_BANK = 62,
     SW_BOSS_MOUTH_NODE = 116,
+    // The render layer of the sub-weapons, and the light scenes of the model
+    // and shadow and of the explosion (then the effects' scene 4).
+    SW_LAYER = 5,
+    SW_LIGHT_SCENE_MODEL = 1,
+    SW_LIGHT_SCENE_EFFECT = 3,
 };
 
 // Per background material: reflection factor, damping and sound effect (-1 silent).
@@ -32,22 +37,17 @@ struct SwHit {
 };
 extern const SwHit SwHitTable[SW_MATERIALS];
 
-// What a sub-weapon uses of the stage-1 boss and of the drawing passes,
-// which are built elsewhere. Any member may be null and answers as its
-// comment says.
+// What a sub-weapon asks of the stage-1 boss. `SubWeaponGame` holds
+// `SubWeaponGameReal`, the boss's own answers, from the start; a test that
+// points it at its own set puts it back afterwards.
 struct SubWeaponGameLinks {
     // The boss manager's boss-stage object exists in state 5 to 34 and
-    // CST1BOSSAI::IsEatSubweapon(gunX, thrower, 0) answers yes. Null: no catch.
+    // CST1BOSSAI::IsEatSubweapon(gunX, thrower, 0) answers yes.
     int (*bossEatsSubweapon)(float gunX, int thrower);
-    // The stage-1 boss's node position; 0 without the boss. Null: 0.
+    // The stage-1 boss's node position; 0 without the boss.
     int (*bossNodePos)(int node, KfVectorNNGL* out);
-    // Draws obj in render layer `layer` under light scene `lightScene` by m
-    // with alpha (1.0 opaque, below it blended). Null: nothing is drawn.
-    void (*drawObject)(int layer, int lightScene, HyObject3D* obj, const KfMatrixNNGL* m, float alpha);
-    // Draws an effect trunk in render layer 5 under light scenes 3 and 4.
-    // Null: nothing is drawn.
-    void (*drawTrunk)(AckTrunk* trunk);
 };
+extern const SubWeaponGameLinks SubWeaponGameReal;
 extern const SubWeaponGameLinks* SubWeaponGame;
 
 class CSubWeaponMgr : public MlTask {

@@ -4,6 +4,7 @@
 
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/pause_mgr.h"
+#include "game/enemies/boss_mgr.h"
 #include "game/enemies/enemy_base.h"
 #include "game/render/env_mgr.h"
 #include "game/render/light_mgr.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-AcrTaskLinks s_links = {};
+const AcrTaskLinks kRealLinks = {BossMgr_EndAllEffects};
+AcrTaskLinks s_links = kRealLinks;
 
 bool _paused() { return g_CPauseMgr.paused != 0; }
 
@@ -29,7 +31,7 @@ bool _paused() { return g_CPauseMgr.paused != 0; }
 
 const AcrTaskLinks& AcrTaskLinksGet() { return s_links; }
 
-void AcrTaskLinks_Install(const AcrTaskLinks* links) { s_links = links != nullptr ? *links : AcrTaskLinks{}; }
+void AcrTaskLinks_Install(const AcrTaskLinks* links) { s_links = links != nullptr ? *links : kRealLinks; }
 
 HyEnv* AcrSetLayerUnit(int n)
 {

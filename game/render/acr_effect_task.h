@@ -34,15 +34,16 @@ enum : int32_t {
 // Life time the boss's effect tasks give themselves, in frames.
 inline constexpr float ACR_TASK_BOSS_LIFE = 300.0f;
 
-// What the effect tasks ask of the boss manager, which is built elsewhere.
+// What the effect tasks ask of the boss manager: BossMgr_EndAllEffects,
+// replaceable by a test (a test's null entry answers 0, no boss manager).
 struct AcrTaskLinks {
     // Nonzero when the boss manager exists and its flag that ends every boss
-    // effect is set. Null: 0 (no boss manager).
+    // effect is set.
     int (*bossEndAllEffects)();
 };
-// The installed links (never null; the empty set until installed).
+// The installed links.
 const AcrTaskLinks& AcrTaskLinksGet();
-// Installs a set (copied); null installs the empty set.
+// Installs a set (copied); null puts back the boss manager's own.
 void AcrTaskLinks_Install(const AcrTaskLinks* links);
 
 // Makes render layer n current (and its scene-kit environment the kit's)

@@ -358,7 +358,6 @@ CAvpVizovezo* AvpVizovezo_LoadFromBank(int bank, int packageEntry, int resourceE
 namespace {
 
 PlayerMgrLinks s_playerMgrLinks;
-PlayerGameLinks s_playerLinks;
 
 // The player manager's package only holds data: the players start its trunks.
 CAvpVizovezo* _linkLoadPackage(IzChunk* data, IzChunk* resources) {
@@ -373,17 +372,6 @@ CAvpVizovezo* _linkLoadPackage(IzChunk* data, IzChunk* resources) {
 
 void _linkDeletePackage(CAvpVizovezo* package) { delete package; }
 
-int _linkPlayersPackage(AckDataInst** data, AckMomServer** mom, AckLightServer** light) {
-    const CAvpVizovezo* p = pPlayerMgr ? pPlayerMgr->effectPackage : nullptr;
-    if (p == nullptr || p->dataInst == nullptr) {
-        return 0;
-    }
-    *data = p->dataInst;
-    *mom = p->momServer;
-    *light = p->lightServer;
-    return 1;
-}
-
 }  // namespace
 
 void AvpVizovezo_InstallHooks() {
@@ -393,10 +381,4 @@ void AvpVizovezo_InstallHooks() {
     s_playerMgrLinks.loadEffectPackage = _linkLoadPackage;
     s_playerMgrLinks.deleteEffectPackage = _linkDeletePackage;
     PlayerMgrGame = &s_playerMgrLinks;
-
-    if (PlayerGame && PlayerGame != &s_playerLinks) {
-        s_playerLinks = *PlayerGame;
-    }
-    s_playerLinks.effectPackage = _linkPlayersPackage;
-    PlayerGame = &s_playerLinks;
 }

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_links.h"
 #include "game/app/job_que.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/screens/screen_common.h"
 
 const int32_t g_iNameEntry_Alphabet_Data[NAMEENTRY_BUTTONS] = {0,  1,  2,  3,  4,  6,  7,  8,  14, 15,

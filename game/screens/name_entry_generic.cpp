@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/screens/result.h"
 #include "graphics/kf_varn/kf_matrix.h"
 

@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/jvs_mode.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/platform/am_osinfo.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_mgr.h"
@@ -14,6 +10,10 @@
 #include "game/app/jvs_flags.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/jvs_mode.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "graphics/kf_varn/kf_matrix.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/varn/iz_arcade_server.h"
@@ -28,7 +28,23 @@ const int32_t drawstring_table_VGA[SCREEN_ID_CHARSET_NUM] = {37, 38, 39, 40, 41,
 
 namespace {
 
-ScreenLinks s_links = {};
+void _realStreamStart(int channel, int id)
+{
+    if (pSoundMgr)
+        pSoundMgr->StreamStart(channel, id);
+}
+
+void _realSeStart(int slot, int id, float volume)
+{
+    if (pSoundMgr)
+        pSoundMgr->SeStart(slot, id, volume);
+}
+
+// The game itself watches no board-ID character.
+void _noIdWatch(int, float, float) {}
+
+const ScreenLinks kRealLinks = {_realStreamStart, SoundMgr_SePlay, _noIdWatch, _realSeStart, SoundMgr_StreamStop};
+ScreenLinks s_links = kRealLinks;
 
 // Board-ID line origins and advance: large layout, other layouts.
 struct IdLayout {
@@ -43,37 +59,21 @@ constexpr IdLayout kIdVga = {157.0f, {360.0f, 390.0f}, 13.0f};
 
 ScreenLinks& ScreenLinksGet() { return s_links; }
 
+void ScreenLinks_Reset() { s_links = kRealLinks; }
+
 void Screen_StreamStart(int channel, int id)
 {
-    if (s_links.streamStart)
-        s_links.streamStart(channel, id);
-    else if (pSoundMgr)
-        pSoundMgr->StreamStart(channel, id);
+    (s_links.streamStart ? s_links.streamStart : kRealLinks.streamStart)(channel, id);
 }
 
-void Screen_SePlay(int id, float volume)
-{
-    if (s_links.sePlay)
-        s_links.sePlay(id, volume);
-    else
-        SoundMgr_SePlay(id, volume);
-}
+void Screen_SePlay(int id, float volume) { (s_links.sePlay ? s_links.sePlay : kRealLinks.sePlay)(id, volume); }
 
 void Screen_SeStart(int slot, int id, float volume)
 {
-    if (s_links.seStart)
-        s_links.seStart(slot, id, volume);
-    else if (pSoundMgr)
-        pSoundMgr->SeStart(slot, id, volume);
+    (s_links.seStart ? s_links.seStart : kRealLinks.seStart)(slot, id, volume);
 }
 
-void Screen_StreamStop(int channel)
-{
-    if (s_links.streamStop)
-        s_links.streamStop(channel);
-    else
-        SoundMgr_StreamStop(channel);
-}
+void Screen_StreamStop(int channel) { (s_links.streamStop ? s_links.streamStop : kRealLinks.streamStop)(channel); }
 
 void Screen_SetAttractLamps()
 {

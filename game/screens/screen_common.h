@@ -68,8 +68,8 @@ void Screen_FormatIdLines(char lines[2][SCREEN_ID_LINE_SIZE]);
 void Screen_DrawIdLines(CCsPlayer* idSprite, const char lines[2][SCREEN_ID_LINE_SIZE], float* idTimer,
                         const int32_t* largeTable, const int32_t* vgaTable);
 
-// Sounds and marker files of the screens; tests may replace them (null
-// restores the sound manager and the boot-marker stand-in).
+// Sounds of the screens: the sound manager's calls, which tests may replace
+// (a test's null entry uses the sound manager).
 struct ScreenLinks {
     void (*streamStart)(int channel, int id);
     void (*sePlay)(int id, float volume);
@@ -79,6 +79,8 @@ struct ScreenLinks {
     void (*streamStop)(int channel);
 };
 ScreenLinks& ScreenLinksGet();
+// Puts back the sound manager's calls.
+void ScreenLinks_Reset();
 void Screen_StreamStart(int channel, int id);
 void Screen_SePlay(int id, float volume);
 // The sound effect in a slot, or in the first free slot for slot -1.

@@ -2,7 +2,7 @@
 
 #include "game/app/evt_cmd2.h"
 #include "game/app/mode_ctrl.h"
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/screens/advertise.h"
 #include "game/screens/demo.h"
 #include "game/screens/name_entry.h"
@@ -29,13 +29,6 @@ void Screens_InstallHooks()
     links.advertiseShowSerialID = &Advertise_ShowSerialID;
     links.resultSetPlayerRank = &Result_SetPlayerRank;
     EvtCmd2Links_Install(&links);
-
-    // The gun manager's demonstration playback reads the screen's counter;
-    // the links others installed are kept.
-    static GunMgrGameLinks gun;
-    gun = GunMgrGame ? *GunMgrGame : GunMgrGameLinks{};
-    gun.demoScreenCounter = &Demo_ScreenCounter;
-    GunMgrGame = &gun;
 
     NameEntry_InstallHooks();
 }

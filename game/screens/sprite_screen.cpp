@@ -1,9 +1,9 @@
 #include "game/screens/sprite_screen.h"
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/credit_mgr.h"
 #include "varenholt/bootmark/vh_bootmark.h"
 
 RatingEntries Rating_Entries(int language)

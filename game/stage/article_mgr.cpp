@@ -23,7 +23,10 @@ namespace {
 constexpr uint32_t HEAP_TAG = 0;
 
 ArticleCreateFunc s_typeTable[ARTICLE_TYPE_NUM] = {};
-ArticleMgrLinks s_links = {};
+int _packageLoad(CAvpVizovezo* package, IzChunk* data, IzChunk* resources) { return package->Load(data, resources); }
+
+const ArticleMgrLinks kRealLinks = {_packageLoad};
+ArticleMgrLinks s_links = kRealLinks;
 
 // The chunk a data-bank entry holds, or null when the entry is missing or is
 // not a plain data container.
@@ -45,10 +48,7 @@ void loadPackage(CAvpVizovezo* package, int bank, int entry1, int entry2)
     if (data == nullptr || resources == nullptr)
         return;
     HyNnSetShaderFlagTable(ShaderFlagTblList[ARTICLE_VODOZUVI_SHADER_FLAG_TABLE]);
-    if (s_links.loadPackage != nullptr)
-        s_links.loadPackage(package, data, resources);
-    else
-        package->Load(data, resources);
+    (s_links.loadPackage != nullptr ? s_links.loadPackage : _packageLoad)(package, data, resources);
     HyNnSetShaderFlagTable(GetDefaultDrawObjShaderFlagTbl());
 }
 
@@ -61,7 +61,9 @@ CAvpVizovezo* newPackage()
 
 }  // namespace
 
-void ArticleMgrLinks_Install(const ArticleMgrLinks* links) { s_links = links ? *links : ArticleMgrLinks{}; }
+void ArticleMgrLinks_Install(const ArticleMgrLinks* links) { s_links = links ? *links : kRealLinks; }
+
+const ArticleMgrLinks& ArticleMgrLinksGet() { return s_links; }
 
 ArticleCreateFunc ArticleMgr_RegisterType(int type, ArticleCreateFunc func)
 {

@@ -74,13 +74,15 @@ void ArticleMgr_StartCrossFade();
 void ArticleMgr_FinishCrossFade();
 CMountObj* ArticleMgr_GetMountObject(int id);
 
-// Stand-in of the effect-package load (null: CAvpVizovezo::Load), so that a
-// test can see the state the load runs in.
+// The effect-package load (CAvpVizovezo::Load), replaceable so that a test
+// can see the state the load runs in (a test's null entry loads as well).
 struct ArticleMgrLinks {
     int (*loadPackage)(CAvpVizovezo* package, IzChunk* data, IzChunk* resources);
 };
-// Copies the table in; null clears every entry.
+// Copies the table in; null puts back the package's own load.
 void ArticleMgrLinks_Install(const ArticleMgrLinks* links);
+// The installed links.
+const ArticleMgrLinks& ArticleMgrLinksGet();
 
 // Fills the event script's stage-object links (commands 85 to 93, the
 // destroy-all and cross-fade entries), the player manager's article message

@@ -7,6 +7,7 @@
 #include "game/app/evt_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_links.h"
+#include "game/enemies/boss_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/shader_flag_tbl.h"
@@ -33,7 +34,8 @@ CBgKeyList AddBgList;
 
 namespace {
 
-BgMgrLinks s_links = {};
+const BgMgrLinks kRealLinks = {BossMgr_Package};
+BgMgrLinks s_links = kRealLinks;
 
 bool paused() { return g_CPauseMgr.GetLevel() > 0; }
 
@@ -485,7 +487,7 @@ int BgMgr_FinishCrossFade()
 
 BgMgrLinks& BgMgrLinksGet() { return s_links; }
 
-void BgMgrLinks_Install(const BgMgrLinks* links) { s_links = links != nullptr ? *links : BgMgrLinks{}; }
+void BgMgrLinks_Install(const BgMgrLinks* links) { s_links = links != nullptr ? *links : kRealLinks; }
 
 // ---------------------------------------------------------------------------
 // Links of the event script, the mode controller and the game manager

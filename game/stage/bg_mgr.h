@@ -167,14 +167,14 @@ int BgMgr_StartCrossFade();
 // Frees every marked record; 1.
 int BgMgr_FinishCrossFade();
 
-// What the background manager reads of managers that may not exist yet;
-// every entry is null until its owner installs it.
+// What the background manager reads of the boss manager: BossMgr_Package,
+// replaceable by a test (a test's null entry finds no package).
 struct BgMgrLinks {
     // The boss manager's effect package in slot n, or null.
     CAvpVizovezo* (*bossVizovezo)(int n);
 };
 BgMgrLinks& BgMgrLinksGet();
-// Installs a set (copied); null installs the empty set.
+// Installs a set (copied); null puts back the boss manager's own.
 void BgMgrLinks_Install(const BgMgrLinks* links);
 
 // Fills the event script's background entries (commands 10 to 18 and the

@@ -26,7 +26,14 @@
 
 namespace {
 
-BranchLinks s_links = {};
+void _realSeStart(int slot, int id, float volume)
+{
+    if (pSoundMgr != nullptr)
+        pSoundMgr->SeStart(slot, id, volume);
+}
+
+const BranchLinks kRealLinks = {_realSeStart, SoundMgr_SeStop, SoundMgr_SePlay};
+BranchLinks s_links = kRealLinks;
 
 const int kSceneEntry[BRANCH_SPRITE_NUM] = {45, 48, 49, 46, 47};
 
@@ -34,27 +41,12 @@ bool paused() { return g_CPauseMgr.GetLevel() > 0; }
 
 void seStart(int slot, int id, float volume)
 {
-    if (s_links.seStart != nullptr)
-        s_links.seStart(slot, id, volume);
-    else if (pSoundMgr != nullptr)
-        pSoundMgr->SeStart(slot, id, volume);
+    (s_links.seStart != nullptr ? s_links.seStart : kRealLinks.seStart)(slot, id, volume);
 }
 
-void seStop(int slot)
-{
-    if (s_links.seStop != nullptr)
-        s_links.seStop(slot);
-    else
-        SoundMgr_SeStop(slot);
-}
+void seStop(int slot) { (s_links.seStop != nullptr ? s_links.seStop : kRealLinks.seStop)(slot); }
 
-void sePlay(int id, float volume)
-{
-    if (s_links.sePlay != nullptr)
-        s_links.sePlay(id, volume);
-    else
-        SoundMgr_SePlay(id, volume);
-}
+void sePlay(int id, float volume) { (s_links.sePlay != nullptr ? s_links.sePlay : kRealLinks.sePlay)(id, volume); }
 
 HyEnv* layer(int n) { return g_EnvMgr != nullptr ? g_EnvMgr->GetEnv(n) : nullptr; }
 
@@ -518,6 +510,8 @@ void CBRANCH00::Post()
     }
 }
 
-void BranchLinks_Install(const BranchLinks* links) { s_links = links != nullptr ? *links : BranchLinks{}; }
+void BranchLinks_Install(const BranchLinks* links) { s_links = links != nullptr ? *links : kRealLinks; }
+
+const BranchLinks& BranchLinksGet() { return s_links; }
 
 void Branch_InstallHooks() { ArticleMgr_RegisterType(ARTICLE_TYPE_BRANCH00, ArticleCreateOf<CBRANCH00>); }

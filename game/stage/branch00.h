@@ -126,14 +126,17 @@ private:
     void _setBranchKey(int key);
 };
 
-// Where the branch's sounds go: null entries use the sound manager.
+// Where the branch's sounds go: the sound manager's calls, replaceable by a
+// test (a test's null entry uses the sound manager).
 struct BranchLinks {
     void (*seStart)(int slot, int id, float volume);
     void (*seStop)(int slot);
     void (*sePlay)(int id, float volume);
 };
-// Copies the table in; null clears every entry.
+// Copies the table in; null puts back the sound manager's calls.
 void BranchLinks_Install(const BranchLinks* links);
+// The installed links.
+const BranchLinks& BranchLinksGet();
 
 // Enters CBRANCH00 as type code 18 of the article manager's type table.
 void Branch_InstallHooks();

@@ -103,6 +103,8 @@ void Crane_SetSoundLinks(const CraneSoundLinks* links)
         s_Sound.streamStart = links->streamStart;
 }
 
+const CraneSoundLinks& Crane_GetSoundLinks() { return s_Sound; }
+
 // ---------------------------------------------------------------------------
 // The point-mass solver
 

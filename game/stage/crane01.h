@@ -186,6 +186,8 @@ struct CraneSoundLinks {
 };
 // Copies the table in; null puts back the sound manager's outlets.
 void Crane_SetSoundLinks(const CraneSoundLinks* links);
+// The outlets in use.
+const CraneSoundLinks& Crane_GetSoundLinks();
 
 // Enters the crane (27), escalator (30), elevator (28) and lift (25) in the
 // article type table, leaving the other codes as they are.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/config_mgr.h"
+#include "game/io/jvs_mgr.h"
 #include "testmode/tcl/tcl_item.h"
 #include "testmode/tcl/tcl_menu.h"
 #include "testmode/tcl/tcl_test.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "system/varn/iz_arcade_server.h"
 #include "system/iz_error.h"
 #include "testmode/pages/tcl_game_page.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/config_mgr.h"
+#include "game/io/jvs_mgr.h"
 #include "testmode/pages/tcl_app_test_menu.h"
 #include "testmode/pages/tcl_game_page.h"
 #include "testmode/pages/testmode_draw.h"

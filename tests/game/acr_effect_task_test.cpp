@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/enemies/boss_mgr.h"
 #include "graphics/hy_model.h"
 #include "spangle/nn/hy_spk_spangle_object.h"
 #include "tests/game/acr_effect_task_fixture.h"
@@ -161,7 +162,7 @@ TEST_F(AcrTaskTest, TheBossManagersEndOfAllEffectsKillsOnlyWhenItIsPresentAndSet
     auto* standard = new TestStandard(root_, forever);
     auto* chara = new TestCharacter(root_);
     auto* coordinate = new TestCoordinate(chara, forever, nullptr);
-    EXPECT_EQ(AcrTaskLinksGet().bossEndAllEffects, nullptr);
+    EXPECT_EQ(AcrTaskLinksGet().bossEndAllEffects, &BossMgr_EndAllEffects);
     for (int f = 0; f < 3; f++)
         Phases();
     EXPECT_FALSE(standard->IsKilled()) << "no boss manager: no kill";

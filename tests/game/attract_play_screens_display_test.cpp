@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/app/app_call.h"
 #include "game/app/data_mgr.h"
 #include "game/app/evt_cmd2.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_game_host.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sfd_mgr.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_game_host.h"
 #include "game/screens/demo.h"
 #include "game/screens/ranking.h"
 #include "game/screens/screens_install.h"
@@ -367,10 +367,10 @@ TEST_F(DemoTest, ABrokenSoundListLeavesTheDemonstrationWithoutRecords)
 TEST_F(DemoTest, TheGunManagersPlaybackReadsTheScreensCounter)
 {
     const GunMgrGameLinks* saved = GunMgrGame;
-    GunMgrGame = nullptr;
+    GunMgrGame = &GunMgrGameReal;
     g_ModeCtrlHooks = {};
     Screens_InstallHooks();
-    ASSERT_NE(GunMgrGame, nullptr);
+    ASSERT_EQ(GunMgrGame->demoScreenCounter, &Demo_ScreenCounter);
     ModeCtrl_InstallHost();
     const uint8_t aim[2][2] = {{11, 22}, {77, 88}};
     demorecbuf[0] = {aim[0], nullptr, nullptr, nullptr, nullptr, nullptr, 1};

@@ -407,25 +407,17 @@ TEST_F(AvpVizovezoTest, The257thVirtualResourceStaysUnattached) {
 
 int sePlays = 0;
 void countSePlay(int, float) { sePlays++; }
-int eventRow() { return 5; }
 
 TEST_F(AvpVizovezoTest, InstallHooksFillsThePackageEntriesAndKeepsTheOthers) {
     const PlayerMgrLinks* savedMgr = PlayerMgrGame;
-    const PlayerGameLinks* savedPlayer = PlayerGame;
     PlayerMgrLinks mgr{};
     mgr.sePlay = countSePlay;
-    PlayerGameLinks player{};
-    player.eventRow = eventRow;
     PlayerMgrGame = &mgr;
-    PlayerGame = &player;
     AvpVizovezo_InstallHooks();
     ASSERT_NE(PlayerMgrGame, nullptr);
-    ASSERT_NE(PlayerGame, nullptr);
     EXPECT_EQ(PlayerMgrGame->sePlay, countSePlay);
-    EXPECT_EQ(PlayerGame->eventRow, eventRow);
     ASSERT_NE(PlayerMgrGame->loadEffectPackage, nullptr);
     ASSERT_NE(PlayerMgrGame->deleteEffectPackage, nullptr);
-    ASSERT_NE(PlayerGame->effectPackage, nullptr);
     // Installing again keeps what is there.
     AvpVizovezo_InstallHooks();
     EXPECT_EQ(PlayerMgrGame->sePlay, countSePlay);
@@ -452,7 +444,6 @@ TEST_F(AvpVizovezoTest, InstallHooksFillsThePackageEntriesAndKeepsTheOthers) {
     EXPECT_EQ(data, nullptr);
 
     PlayerMgrGame = savedMgr;
-    PlayerGame = savedPlayer;
 }
 
 }  // namespace

@@ -19,9 +19,9 @@
 #include "game/enemies/boss_mgr.h"
 #include "game/render/acr_effect_task.h"
 #include "game/stage/bg_mgr.h"
-#include "tests/cabinet/gun_fixture.h"
 #include "tests/common/bank_builder.h"
 #include "tests/game/enemy_mgr_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 
 namespace bosstest {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tests/cabinet/gun_fixture.h"
 #include "tests/game/branch00_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 
 namespace branchtest {
 namespace {

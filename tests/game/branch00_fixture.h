@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/config_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/stage/branch00.h"
-#include "tests/cabinet/gun_fixture.h"
 #include "tests/common/bank_builder.h"
 #include "tests/game/article_fixture.h"
 #include "tests/game/enemy_mgr_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 
 namespace branchtest {
 

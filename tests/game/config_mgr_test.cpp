@@ -76,7 +76,7 @@ protected:
         pConfigMgr = nullptr;
         ConfigMgrSetTestModeFlagHook = nullptr;
         ConfigMgrSetNextModeHook = nullptr;
-        ConfigMgrPlayerStats = nullptr;
+        ConfigMgrPlayerStats = &ConfigMgrPlayerStatsReal;
     }
     void TearDown() override
     {
@@ -86,7 +86,7 @@ protected:
             quiet([] { IzArcadeServerFinish(); });
         ConfigMgrSetTestModeFlagHook = nullptr;
         ConfigMgrSetNextModeHook = nullptr;
-        ConfigMgrPlayerStats = nullptr;
+        ConfigMgrPlayerStats = &ConfigMgrPlayerStatsReal;
         AppClockSetSource(nullptr, nullptr);
         bHaveJvs = 0;
         bEnableJvs = 0;
@@ -1228,7 +1228,7 @@ TEST_F(ConfigMgrTest, RankingSummaryGrades)
     }
     // Without a player manager: nothing counted, full rank points, and no
     // player is valid.
-    ConfigMgrPlayerStats = nullptr;
+    ConfigMgrPlayerStats = &ConfigMgrPlayerStatsReal;
     TPLRANKPLAYERINFO info;
     EXPECT_EQ(CalcPlayerRankingInfo(&info, 0), 0);
     EXPECT_EQ(info.valid, 0);

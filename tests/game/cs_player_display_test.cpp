@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/hud/credit_sprite.h"
 #include "game/hud/cs_player.h"
 #include "game/hud/subtitle_mgr.h"
 #include "game/hud/telop_mgr.h"
+#include "game/io/credit_mgr.h"
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_prim_low.h"

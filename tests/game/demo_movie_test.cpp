@@ -44,7 +44,7 @@ protected:
     {
         if (ready()) {
             DataBankEntryInfo[demoSEBank[0]] = savedBank_;
-            ScreenLinksGet() = {};
+            ScreenLinks_Reset();
             idle_.KillAllTask();
             idle_.ExecCleanUp();
             ModeCtrl = nullptr;

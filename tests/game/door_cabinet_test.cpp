@@ -10,8 +10,8 @@
 #include <cmath>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/evt_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
@@ -19,8 +19,8 @@
 #include "graphics/hy_camera.h"
 #include "graphics/hy_screen.h"
 #include "model/System/nnsystem.h"
-#include "tests/cabinet/gun_fixture.h"
-#include "tests/cabinet/jvs_host_double.h"
+#include "tests/game/io/gun_fixture.h"
+#include "tests/game/io/jvs_host_double.h"
 #include "tests/game/motdoor_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // reported once, the points).
 #include <gtest/gtest.h>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/evt_mgr.h"
 #include "game/enemies/enemy_hit.h"
+#include "game/io/gun_mgr.h"
 #include "game/render/blood_effect.h"
 #include "tests/game/enemy_mgr_fixture.h"
 

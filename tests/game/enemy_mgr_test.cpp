@@ -3,7 +3,7 @@
 // effect packages and the destructor.
 #include <gtest/gtest.h>
 
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/app/shader_flag_tbl.h"
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"

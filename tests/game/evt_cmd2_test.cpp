@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/app_server.h"
 #include "game/app/check_point.h"
 #include "game/app/config_mgr.h"
@@ -14,6 +13,7 @@
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/credit_mgr.h"
 #include "game/players/sub_weapon.h"
 #include "game/render/shadow_mgr.h"
 #include "graphics/kf_varn/kf_math.h"
@@ -134,7 +134,7 @@ protected:
         EvtLinks_Install(nullptr);
         pSoundMgr = nullptr;
         pConfigMgr = nullptr;
-        ConfigMgrPlayerStats = nullptr;
+        ConfigMgrPlayerStats = &ConfigMgrPlayerStatsReal;
     }
     // Runs the script (ended by END) for one frame.
     void RunOnce(EvtScript& s)

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/app_server.h"
 #include "game/app/evt_cmd1.h"
 #include "game/app/job_que.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/hud/subtitle_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "tests/game/evt_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "cabinet/game_io/panel_mgr.h"
 #include "game/app/game_continue.h"
 #include "game/app/mini_game_tbl.h"
+#include "game/io/panel_mgr.h"
 #include "tests/game/game_mgr_fixture.h"
 
 namespace {

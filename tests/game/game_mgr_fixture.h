@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
-#include "cabinet/game_io/gun_mgr.h"
 #include "cabinet/platform/am_credit.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
@@ -24,11 +21,14 @@
 #include "game/app/game_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/mode_ctrl.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
+#include "game/io/gun_mgr.h"
 #include "graphics/hy_objmanager.h"
 #include "system/iz_fileserver.h"
 #include "system/iz_heap.h"
-#include "tests/cabinet/gun_fixture.h"
 #include "tests/game/bank_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 
 namespace gmtest {
 
@@ -293,7 +293,7 @@ protected:
         delete mode;
         EXPECT_EQ(pGameMgr, nullptr);
         ModeCtrl = nullptr;
-        InputGame = nullptr;
+        InputGame = &InputGameBase;
         g_ModeCtrlHooks.newGameMgr = nullptr;
         DataBankEntryInfo[CREDIT_BANK] = savedDisplayBank_;
         g_pJobMgr->ReqFreeAllDataBank();

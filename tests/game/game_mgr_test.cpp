@@ -12,7 +12,7 @@
 #include "game/app/evt_mgr.h"
 #include "game/app/game_select.h"
 #include "game/app/mini_game_tbl.h"
-#include "cabinet/game_io/panel_mgr.h"
+#include "game/io/panel_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"

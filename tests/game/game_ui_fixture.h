@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/app/data_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
 #include "tests/common/bank_builder.h"
 #include "tests/game/bank_fixture.h"
 #include "tests/game/game_ui_bank.h"

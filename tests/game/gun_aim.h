@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "cabinet/game_io/game_input.h"
+#include "game/io/game_input.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"

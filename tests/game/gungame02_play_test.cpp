@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "cabinet/game_io/credit_mgr.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
 #include "tests/game/gungame02_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/startup.h"
+#include "game/io/game_input.h"
 #include "game/players/camera/cam_photo.h"
 #include "tests/game/gungame10_fixture.h"
 

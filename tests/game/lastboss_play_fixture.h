@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/game_links.h"
 #include "game/app/game_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/lastboss/last_boss.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/game_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/sample.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "game/app/app_clock.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"

@@ -42,7 +42,7 @@ protected:
         ModeCtrl = nullptr;
         pFrameRateMgr = nullptr;
         pConfigMgr = nullptr;
-        ScreenLinksGet() = {};
+        ScreenLinks_Reset();
         BankTest::TearDown();
     }
 

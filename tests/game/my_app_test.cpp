@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/app_clock.h"
 #include "game/app/app_server.h"
 #include "game/app/job_que.h"
@@ -17,6 +16,7 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/app/startup.h"
+#include "game/io/jvs_mgr.h"
 #include "tests/game/app_call_log.h"
 #include "tests/system/iz_print_capture.h"
 #include "toolkit/task/ml_task.h"

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/game_mgr.h"
 #include "game/app/pause_mgr.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/screens/name_entry.h"
 #include "game/screens/screen_common.h"
 #include "system/varn/iz_arcade_server.h"
@@ -112,7 +112,7 @@ protected:
         }
         delete uiRoot_;
         GameLinks_Install(&savedLinks_);
-        ScreenLinksGet() = {};
+        ScreenLinks_Reset();
         g_CPauseMgr.Init();
         IzArcadeServerGetSharedContext()->sysStatic.region = 0;
         GameMgrTest::TearDown();

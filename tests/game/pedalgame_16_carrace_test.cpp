@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/io/game_input.h"
 #include "game/pedalgames/carrace04/pedal_game04.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "graphics/hy_objmanager.h"

@@ -17,13 +17,13 @@
 #include <tuple>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/hud/subtitle_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
 #include "game/screens/pl_ranking.h"
-#include "tests/cabinet/gun_fixture.h"
 #include "tests/game/game_ui_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 #include "tests/game/mode_screen_fixture.h"
 
 namespace {

@@ -9,6 +9,17 @@
 #include "game/players/player.h"
 #include "game/players/sub_weapon.h"
 
+// One entry of the subtitle queue as the double keeps it.
+struct PlayerSubTitleEntry {
+    int32_t inUse;
+    int32_t styleFlag;
+    int32_t text;
+    float time;
+    float delay;
+    int32_t voice;
+    int32_t styleValue;
+};
+
 namespace pltest {
 
 class LinksDouble {
@@ -16,22 +27,26 @@ public:
     LinksDouble()
     {
         current() = this;
-        player_ = {&rowLink, &skipLink, nullptr, &entryLink, &styleLink, &showLink, nullptr};
-        weapon_ = {&eatLink, &nodeLink, nullptr, nullptr};
+        player_ = PlayerGameReal;
+        player_.eventRow = &rowLink;
+        player_.eventSkip = &skipLink;
+        player_.subTitleBusy = &busyLink;
+        player_.writeSubTitle = &writeLink;
+        weapon_ = {&eatLink, &nodeLink};
         PlayerGame = &player_;
         SubWeaponGame = &weapon_;
         clearQueue();
     }
     ~LinksDouble()
     {
-        PlayerGame = nullptr;
-        SubWeaponGame = nullptr;
+        PlayerGame = &PlayerGameReal;
+        SubWeaponGame = &SubWeaponGameReal;
         current() = nullptr;
     }
     void clearQueue()
     {
         for (PlayerSubTitleEntry& e : queue)
-            e = PlayerSubTitleEntry{0, -1, -1, 0.0f, -1, -1, -1};
+            e = PlayerSubTitleEntry{0, -1, -1, 0.0f, -1.0f, -1, -1};
         shown.clear();
     }
 
@@ -55,12 +70,26 @@ private:
     }
     static int rowLink() { return current()->row; }
     static void skipLink() { current()->skips++; }
-    static PlayerSubTitleEntry* entryLink(int i)
+    static int busyLink() { return current()->noManager || current()->queue[0].inUse; }
+    // The subtitle manager's protocol: the first free entry takes the line
+    // with the manager's style value of its window, and the first entry
+    // without delay is shown at once.
+    static int writeLink(int window, int line, float time, float delay, int voice)
     {
-        return current()->noManager || i < 0 || i >= PLAYER_SUBTITLE_QUEUE ? nullptr : &current()->queue[i];
+        LinksDouble* d = current();
+        if (d->noManager)
+            return 0;
+        for (int i = 0; i < PLAYER_SUBTITLE_QUEUE; i++) {
+            PlayerSubTitleEntry& e = d->queue[i];
+            if (e.inUse)
+                continue;
+            e = PlayerSubTitleEntry{1, window, line, time, delay, voice, d->style[window ? 1 : 0]};
+            if (i == 0 && delay == 0.0f)
+                d->shown.push_back(i);
+            return 1;
+        }
+        return 0;
     }
-    static int32_t styleLink(int flag) { return current()->style[flag ? 1 : 0]; }
-    static void showLink(int i) { current()->shown.push_back(i); }
     static int eatLink(float gunX, int)
     {
         current()->eatGunX.push_back(gunX);

@@ -13,12 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
+#include "game/app/evt_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
@@ -69,6 +70,10 @@ struct World {
             return reinterpret_cast<CAvpVizovezo*>(&self()->package);
         };
         links.deleteEffectPackage = [](CAvpVizovezo* package) { self()->deletedPackages.push_back(package); };
+        // The stand-in package holds no effect data: the players start no trunks.
+        playerLinks = PlayerGameReal;
+        playerLinks.effectPackage = [](AckDataInst**, AckMomServer**, AckLightServer**) { return 0; };
+        PlayerGame = &playerLinks;
         links.sePlay = [](int id, float volume) {
             EXPECT_EQ(volume, 1.0f);
             self()->sounds.push_back(id);
@@ -77,7 +82,8 @@ struct World {
         PlayerMgrGame = &links;
     }
     ~World() {
-        PlayerMgrGame = nullptr;
+        PlayerGame = &PlayerGameReal;
+        PlayerMgrGame = &PlayerMgrGameBase;
         self() = nullptr;
     }
     struct Message {
@@ -96,6 +102,7 @@ struct World {
     }
 
     PlayerMgrLinks links = {};
+    PlayerGameLinks playerLinks = {};
     float gaugeRate = 1.0f, inputRate = 1.0f;
     int catchEnd = 0, pushers = 0, attackers = 0, throwLock = 0, throwing = 0, bossCancel = 0;
     int releaseCatched = 0, toAttack = 0;
@@ -159,7 +166,7 @@ protected:
         delete modeCtrl_;
         g_CPauseMgr.Init();
         pFrameRateMgr = nullptr;
-        PlayerGame = nullptr;
+        PlayerGame = &PlayerGameReal;
         camtest::CamTest::TearDown();
     }
 
@@ -399,7 +406,7 @@ TEST_F(PlayerMgrTest, SendMessageReachesPlayerZeroFirstThenPlayerOneAndIgnoresOt
     static CPlayerMgr* mgr;
     seen.clear();
     mgr = mgr_;
-    PlayerGameLinks links = {};
+    PlayerGameLinks links = *PlayerGame;
     links.eventRow = [] {
         seen.push_back({mgr->players[0]->score[0], mgr->players[1]->score[0]});
         return 0;
@@ -451,7 +458,7 @@ TEST_F(PlayerMgrTest, TheInstalledInputLinkSendsTheCreditManagersMessagesToThePl
 // ---------------------------------------------------------------------------
 // Catches
 
-// The subtitle queue the players' lines go into.
+// The subtitle queue the players' lines go into: the line said last.
 struct LineQueue {
     static LineQueue*& self() {
         static LineQueue* p = nullptr;
@@ -459,21 +466,26 @@ struct LineQueue {
     }
     LineQueue() {
         self() = this;
-        links.subTitleEntry = [](int i) { return &self()->entries[i]; };
+        links.subTitleBusy = [] { return self()->text >= 0 ? 1 : 0; };
+        links.writeSubTitle = [](int, int line, float, float, int) {
+            self()->text = line;
+            return 1;
+        };
         PlayerGame = &links;
     }
     ~LineQueue() {
-        PlayerGame = nullptr;
+        PlayerGame = saved;
         self() = nullptr;
     }
     // The text of the line said since the last call (-1: none), queue emptied.
     int take() {
-        const int text = entries[0].inUse ? entries[0].text : -1;
-        for (PlayerSubTitleEntry& e : entries) e = {};
-        return text;
+        const int said = text;
+        text = -1;
+        return said;
     }
-    PlayerGameLinks links = {};
-    PlayerSubTitleEntry entries[PLAYER_SUBTITLE_QUEUE] = {};
+    const PlayerGameLinks* saved = PlayerGame;
+    PlayerGameLinks links = *PlayerGame;
+    int text = -1;
 };
 
 TEST_F(PlayerMgrTest, TheGrabLineIsSaidByThePlayerInPlayOrARandomOneOfBoth) {
@@ -486,7 +498,6 @@ TEST_F(PlayerMgrTest, TheGrabLineIsSaidByThePlayerInPlayOrARandomOneOfBoth) {
         const int text = lines.take();
         EXPECT_GE(text, 25);
         EXPECT_LE(text, 27);
-        EXPECT_EQ(lines.entries[0].inUse, 0);
     }
     // A boss catch: line type 4 + the game manager's eventRow (type 6 says 78).
     CGameMgr* game = new CGameMgr(root_);
@@ -843,6 +854,46 @@ TEST_F(PlayerMgrTest, SwingsThatEmptyTheScriptedGaugeEscapeAndReport291) {
     EXPECT_EQ(world_.streams, (std::vector<std::pair<int, int>>{{1, 0}}));
     EXPECT_EQ(cw()->shakeOn, 0);
     EXPECT_TRUE(world_.pushDownEnds.empty()) << "not an enemy push-down";
+}
+
+// The players' manager starts out reporting through the event interpreter:
+// a scripted push-down that reports writes 291 (escaped) or 292 (not
+// escaped) into variable 1 of the stage script's run context.
+TEST_F(PlayerMgrTest, APushDownThatReportsWritesItsResultIntoTheScriptsVariableOne) {
+    ASSERT_EQ(PlayerMgrGameBase.reportToScript, &EvtMgr_ReportToScript);
+    PlayerMgrLinks links = *PlayerMgrGame;
+    links.reportToScript = PlayerMgrGameBase.reportToScript;
+    PlayerMgrGame = &links;
+    // The interpreter under a tree of its own that no frame steps: only its
+    // run context is read.
+    MlTaskSystem scriptTasks;
+    MlTask* scriptRoot = new MlTask(&scriptTasks);
+    CEvtMgr* evt = new_EvtMgr(scriptRoot);
+    ASSERT_EQ(pEvtMgr, evt);
+    struct Case {
+        int end;
+        bool escape;
+        int reported;
+    };
+    for (const Case& c : {Case{PLMGR_CATCH_END_REPORT, true, 291}, Case{PLMGR_CATCH_END_BOTH, true, 291},
+                          Case{PLMGR_CATCH_END_REPORT, false, 292}, Case{PLMGR_CATCH_END_BOTH, false, 292}}) {
+        SCOPED_TRACE(c.end);
+        SCOPED_TRACE(c.escape);
+        play(0, 3, 5000);
+        evt->run->vars[1] = 0;
+        ASSERT_EQ(mgr_->StartScriptPushDown(c.escape ? 600.0f : 100.0f, c.end), 1);
+        frame();
+        if (c.escape) {
+            mgr_->InputSwing(0, 100.0f);
+        }
+        for (int n = 0; mgr_->pushDown && n < 600; n++) {
+            frame();
+        }
+        ASSERT_EQ(mgr_->pushDown, 0);
+        EXPECT_EQ(evt->run->vars[1], c.reported);
+    }
+    delete scriptRoot;
+    EXPECT_EQ(pEvtMgr, nullptr);
 }
 
 TEST_F(PlayerMgrTest, SwingsDoNothingOnceTheScriptedTimeIsUp) {

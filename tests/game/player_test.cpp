@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player.h"
@@ -15,9 +15,9 @@
 #include "graphics/hy_screen.h"
 #include "model/System/nnsystem.h"
 #include "system/varn/iz_arcade_server.h"
-#include "tests/cabinet/gun_fixture.h"
-#include "tests/cabinet/jvs_host_double.h"
 #include "tests/game/cam_fixture.h"
+#include "tests/game/io/gun_fixture.h"
+#include "tests/game/io/jvs_host_double.h"
 #include "tests/game/player_fixture.h"
 
 namespace {
@@ -805,7 +805,7 @@ protected:
     }
     void TearDown() override
     {
-        PlayerMgrGame = nullptr;
+        PlayerMgrGame = &PlayerMgrGameBase;
         delete host.root;
         host.root = nullptr;
         delete gunRoot;
@@ -879,7 +879,7 @@ TEST_F(PlayerInputTest, AThrowWithoutGraceStopsShotsAndProbes)
     mgr->throwGrace = 1;
     mgr->throwGraceLeft = 10.0f;
     EXPECT_EQ(frame(), (std::vector<int>{ATKTYPE_LINE, ATKTYPE_FICTITIOUS}));
-    PlayerMgrGame = nullptr;
+    PlayerMgrGame = &PlayerMgrGameBase;
 }
 
 TEST_F(PlayerInputTest, ChargingHoldsFireAndStartHoldsTheSkipCountdown)

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/jvs_mode.h"
 #include "cabinet/platform/am_credit.h"
 #include "cabinet/platform/am_jvs.h"
 #include "game/app/app_clock.h"
@@ -19,6 +17,8 @@
 #include "game/app/jvs_flags.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/jvs_mode.h"
 #include "system/varn/iz_arcade_server.h"
 #include "tests/common/platform_fixture.h"
 #include "tests/common/test_env.h"

@@ -27,8 +27,8 @@
 #include "game/screens/title.h"
 #include "system/iz_fileserver.h"
 #include "system/varn/iz_arcade_server.h"
-#include "tests/cabinet/gun_fixture.h"
 #include "tests/game/game_ui_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 #include "tests/game/layer_display_fixture.h"
 #include "tests/game/screen_banks.h"
 #include "varenholt/bootmark/vh_bootmark.h"
@@ -88,7 +88,7 @@ protected:
         HySystemEndFrame();
         ModeCtrl = nullptr;
         EvtCmd2Links_Install(&savedEvtLinks_);
-        ScreenLinksGet() = {};
+        ScreenLinks_Reset();
         Advertise_Finish_flag = 0;
         pFrameRateMgr = nullptr;
         if (banks_) {

@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/app_clock.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
@@ -22,6 +19,9 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/sfd_mgr.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mgr.h"
 #include "game/screens/advertise.h"
 #include "game/screens/demo.h"
 #include "game/screens/ranking.h"
@@ -303,11 +303,7 @@ TEST_F(ScreensTest, InstallFillsOnlyItsOwnEntries)
     auto se = [](int, float) {};
     before.sePlay = se;
     EvtCmd2Links_Install(&before);
-    const GunMgrGameLinks* gun = GunMgrGame;
     Screens_InstallHooks();
-    ASSERT_NE(GunMgrGame, nullptr);
-    EXPECT_EQ(GunMgrGame->demoScreenCounter, &Demo_ScreenCounter);
-    GunMgrGame = gun;
     EXPECT_EQ(g_ModeCtrlHooks.newLogoScreen, &new_LogoScreen);
     EXPECT_EQ(g_ModeCtrlHooks.newRatingScreen, &new_RatingScreen);
     EXPECT_EQ(g_ModeCtrlHooks.newWarnDisp, &new_WarnDisp);

@@ -339,19 +339,13 @@ TEST(St1BossAcr, BloodTurnsToItsDirection) {
     }
 }
 
-void drawNothing(int, int, HyObject3D*, const KfMatrixNNGL*, float) {}
-
-TEST_F(St1BossTest, InstallFillsTheBossFactoryAndTheSubWeaponsQuestion) {
+TEST_F(St1BossTest, InstallFillsTheBossFactoryAndTheSubWeaponsAskTheBoss) {
     EnemyMgr_SetBossFactory(nullptr);
-    SubWeaponGameLinks others = {};
-    others.drawObject = drawNothing;
-    SubWeaponGame = &others;
     EXPECT_EQ(createByCommand(), 0);
     St1BossAI_InstallHooks();
-    ASSERT_NE(SubWeaponGame, nullptr);
-    EXPECT_EQ(SubWeaponGame->drawObject, &drawNothing) << "the others' entries stay";
-    ASSERT_NE(SubWeaponGame->bossEatsSubweapon, nullptr);
-    ASSERT_NE(SubWeaponGame->bossNodePos, nullptr);
+    ASSERT_EQ(SubWeaponGame, &SubWeaponGameReal);
+    EXPECT_EQ(SubWeaponGame->bossEatsSubweapon, &St1BossAI_EatsSubweapon);
+    EXPECT_EQ(SubWeaponGame->bossNodePos, &St1BossAI_NodePos);
     KfVectorNNGL node;
     EXPECT_EQ(SubWeaponGame->bossNodePos(116, &node), 0) << "no boss";
     EXPECT_EQ(SubWeaponGame->bossEatsSubweapon(0.5f, 0), 0);

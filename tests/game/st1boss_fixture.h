@@ -16,7 +16,7 @@
 #include "game/enemies/st1boss_ai.h"
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/sub_weapon.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 #include "tests/game/st1boss_stage_fixture.h"
 
 namespace st1aitest {

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_game_host.h"
 #include "cabinet/platform/am_credit.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/mode_ctrl.h"
 #include "game/enemies/st1boss_acr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_game_host.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 #include "tests/game/st1boss_model_fixture.h"
 
 namespace st1aitest {

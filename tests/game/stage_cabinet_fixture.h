@@ -9,20 +9,20 @@
 
 #include <gtest/gtest.h>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/evt_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/pause_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/branch00.h"
-#include "tests/cabinet/gun_fixture.h"
-#include "tests/cabinet/jvs_host_double.h"
 #include "tests/game/article_fixture.h"
 #include "tests/game/effect_bank_fixture.h"
+#include "tests/game/io/gun_fixture.h"
+#include "tests/game/io/jvs_host_double.h"
 #include "tests/game/player_fixture.h"
 
 namespace stagecab {

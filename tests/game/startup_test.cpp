@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/config_mgr.h"
 #include "game/app/jvs_flags.h"
 #include "game/app/my_app.h"
 #include "game/app/startup.h"
 #include "game/app/tarqgl.h"
+#include "game/io/jvs_mgr.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/varn/iz_arcade_server.h"
 #include "tests/common/test_env.h"

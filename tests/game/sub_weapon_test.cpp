@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
@@ -12,9 +12,9 @@
 #include "game/players/player_mgr.h"
 #include "game/players/sub_weapon.h"
 #include "graphics/hy_camera.h"
-#include "tests/cabinet/jvs_host_double.h"
 #include "tests/game/bg_mesh_writer.h"
 #include "tests/game/cam_fixture.h"
+#include "tests/game/io/jvs_host_double.h"
 #include "tests/game/player_fixture.h"
 
 namespace {

@@ -5,15 +5,15 @@
 
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/game_links.h"
 #include "game/app/game_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_stage_result.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "tests/game/game_ui_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
+#include "game/io/credit_mgr.h"
 #include "graphics/hy_vuzurara.h"
 #include "tests/game/game_ui_display_fixture.h"
 #include "tests/game/ui_shoot_point_fixture.h"

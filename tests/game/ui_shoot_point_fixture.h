@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/game_links.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/std_shader.h"
+#include "game/io/game_input.h"
 #include "game/render/acr_play_mgr.h"
 #include "game/render/avp_vizovezo.h"
 #include "spangle/kernel/hy_spk_essence.h"

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "cabinet/game_io/game_input.h"
+#include "game/io/game_input.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_screen.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 #include "tests/game/ui_shoot_point_fixture.h"
 
 namespace shoottest {

@@ -31,7 +31,7 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/app/startup.h"
-#include "cabinet/game_io/jvs_mode.h"
+#include "game/io/jvs_mode.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_timer.h"

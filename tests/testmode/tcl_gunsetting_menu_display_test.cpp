@@ -5,7 +5,7 @@
 
 #include "graphics/kf_varn/kf_print.h"
 #include "testmode/pages/tcl_gunsetting_menu.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 
 namespace {
 

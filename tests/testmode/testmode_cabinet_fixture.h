@@ -15,7 +15,7 @@
 #include "game/app/config_mgr.h"
 #include "testmode/pages/tcl_game_page.h"
 #include "testmode/tcl/tcl_data.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 #include "tests/testmode/tcl_fixture.h"
 #include "varenholt/portio/vh_portio.h"
 

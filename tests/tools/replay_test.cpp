@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/mode_ctrl.h"
+#include "game/io/gun_mgr.h"
 #include "tests/common/test_env.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/replay.h"

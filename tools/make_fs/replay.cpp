@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "varenholt/jvs/vh_jvs.h"
 
 namespace replay {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/gungames/apple04/gun_game05_local.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/render/env_mgr.h"

@@ -2,10 +2,10 @@
 // regrowth with golden apples and bombs, the refill of a half and the shots.
 #include <cmath>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/gungames/apple04/gun_game05.h"
 #include "game/gungames/apple04/gun_game05_local.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "graphics/hy_model.h"
 #include "graphics/hy_object3d.h"

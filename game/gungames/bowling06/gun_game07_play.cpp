@@ -3,11 +3,11 @@
 // the big one at the lane end.
 #include <cmath>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/gungames/bowling06/gun_game07.h"
 #include "game/gungames/gun_fx.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/render/env_mgr.h"
 #include "graphics/hy_attribute.h"

@@ -3,11 +3,11 @@
 // aim and trigger test and the judging of a shot.
 #include "game/gungames/circuit09/gun_game09.h"
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/gungames/gun_fx.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_star.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/avp_vizovezo.h"

@@ -2,9 +2,9 @@
 // markers in layer 5, the signs, gauge and aim frames in layer 16, the
 // effects in layers 15, 17 and 19, the per-frame update and post step of
 // the effect trunks, and the aim frames of each player.
-#include "cabinet/game_io/game_input.h"
 #include "game/gungames/circuit09/gun_game09.h"
 #include "game/hud/ui_star.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/env_mgr.h"

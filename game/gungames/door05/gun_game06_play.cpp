@@ -2,11 +2,11 @@
 // targets, hammering) and its drawing.
 #include <cmath>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/gungames/door05/gun_game06.h"
 #include "game/gungames/door05/gun_game06_local.h"
 #include "game/gungames/gun_fx.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/render/env_mgr.h"
 #include "graphics/hy_attribute.h"

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/evt_mgr.h"
 #include "game/enemies/boss_mgr.h"
@@ -12,6 +11,7 @@
 #include "game/enemies/st1boss_ai.h"
 #include "game/gungames/gun01_flag.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/render/acr_play_mgr.h"

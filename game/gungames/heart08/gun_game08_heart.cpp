@@ -3,12 +3,12 @@
 // to enemies, lances, daggers and figures.
 #include <cmath>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/startup.h"
 #include "game/gungames/gun_fx.h"
 #include "game/gungames/heart08/gun_game08.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/stage/trunk.h"

@@ -3,13 +3,13 @@
 // photo effect.
 #include <cmath>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/startup.h"
 #include "game/gungames/gun_fx.h"
 #include "game/gungames/photo10/gun_game10.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/camera/cam_photo.h"

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/gungames/stage01/gun_game02.h"
 #include "game/gungames/stage01/gun_game02_local.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/render/env_mgr.h"
 #include "graphics/hy_env.h"

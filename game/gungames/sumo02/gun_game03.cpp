@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/gungames/sumo02/sumo_local.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/fog_mgr.h"

@@ -2,9 +2,9 @@
 // stepping and the state functions.
 #include "game/gungames/sumo02/sumo.h"
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/gungames/sumo02/sumo_local.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/camera/camera_ctrl.h"
 #include "game/render/acr_play_mgr.h"

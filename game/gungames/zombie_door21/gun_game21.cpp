@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/gungames/gun_fx.h"
 #include "game/gungames/zombie_door21/gun_game21_local.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/render/avp_vizovezo.h"

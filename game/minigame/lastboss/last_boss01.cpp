@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/hud/game_ui.h"
+#include "game/io/game_input.h"
 #include "game/minigame/lastboss/lb1_common.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/render/light_mgr.h"

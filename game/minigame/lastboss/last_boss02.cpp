@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/lastboss/lb1_common.h"
 #include "game/minigame/mini_game_local.h"
 #include "game/players/camera/camera_ctrl.h"

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/data_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/lastboss/lb1_common.h"
 #include "game/minigame/lastboss/lb3_balls.h"
 #include "game/minigame/lastboss/lb3_common.h"

@@ -1,8 +1,8 @@
 // The players' side of the last boss's third phase: roles, shield, shots,
 // the second gun, and the controller's shot tests and hits on the players.
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/minigame/lastboss/last_boss03.h"
 #include "game/minigame/lastboss/lb1_common.h"
 #include "game/minigame/lastboss/lb3_common.h"

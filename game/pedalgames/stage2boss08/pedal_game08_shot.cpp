@@ -3,9 +3,9 @@
 // turning, damage, break-up and fall.
 #include <cmath>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/pedalgames/stage2boss08/pedal_game08.h"
 #include "graphics/hy_model.h"
 #include "graphics/hy_object3d.h"

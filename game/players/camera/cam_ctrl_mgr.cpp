@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "game/app/data_mgr.h"
+#include "game/app/evt_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/pause_mgr.h"
 #include "game/enemies/enemy_query.h"
 #include "game/players/bg_colli_mgr.h"
 #include "game/players/bg_colli_sub.h"
 #include "game/players/camera/cam_mgr.h"
+#include "game/players/player.h"
 #include "game/players/player_mgr.h"
 #include "game/render/acm_cam_motion_set.h"
 #include "graphics/hy_camera.h"
@@ -133,7 +135,9 @@ float CamCtrlMgr_GetCamMotionFrame() {
 
 void CCamCtrlMgr::Main() {
     camCut = 0;
-    if (g_CPauseMgr.paused) {
+    // The camera holds while the game is paused and while the stage script
+    // is stopped.
+    if (g_CPauseMgr.paused || (pEvtMgr && pEvtMgr->run && pEvtMgr->run->state == 1)) {
         return;
     }
     // The camera motion set raises the flag in the frame it switches to
@@ -148,6 +152,15 @@ void CCamCtrlMgr::Main() {
         MainProc();
         currentWork = &work[0];
         currentCamera = mainCamera;
+    }
+    // Every aim ray is rebuilt through the camera of this frame.
+    if (pPlayerMgr) {
+        for (CPlayer* p : pPlayerMgr->players) {
+            if (p) {
+                p->GetTarget(5, 5, &p->cameraPos, &p->aimDir, &p->mirrorDir, &p->doubleDir, &p->viewDir);
+                p->aimRefreshed = 1;
+            }
+        }
     }
 }
 

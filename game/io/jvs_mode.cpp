@@ -1,12 +1,12 @@
-#include "cabinet/game_io/jvs_mode.h"
+#include "game/io/jvs_mode.h"
 
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
 
 int JvsMode_RegionColumn()
 {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/jvs_mode.h"
 #include "game/app/config_mgr.h"
-#include "tests/cabinet/jvs_host_double.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/jvs_mode.h"
 #include "tests/game/bank_fixture.h"
+#include "tests/game/io/jvs_host_double.h"
 #include "tests/spangle/cs_block_writer.h"
 
 namespace {

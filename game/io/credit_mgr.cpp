@@ -1,10 +1,7 @@
-#include "cabinet/game_io/credit_mgr.h"
+#include "game/io/credit_mgr.h"
 
 #include <cstring>
 
-#include "cabinet/game_io/game_input.h"
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
 #include "cabinet/platform/am_credit.h"
 #include "game/app/config_mgr.h"
 #include "game/app/data_mgr.h"
@@ -15,6 +12,9 @@
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/hud/credit_sprite.h"
+#include "game/io/game_input.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mgr.h"
 
 CCreditMgr* pCreditMgr = nullptr;
 
@@ -660,16 +660,6 @@ void CreditMgr_ExecServer()
 // ---------------------------------------------------------------------------
 // Start-up wiring
 
-static void _gunReadMouse(GunMgrMouse* out)
-{
-    out->x = g_Mouse.position.x;
-    out->y = g_Mouse.position.y;
-    out->held = g_Mouse.held;
-    out->pressed = g_Mouse.pressed;
-}
-
-static IzPad* _gunPad(int port) { return port == 0 || port == 1 ? g_pPads[port] : nullptr; }
-
 void GameIo_InstallHooks()
 {
     g_AppHooks.padInit = PadInit;
@@ -679,9 +669,4 @@ void GameIo_InstallHooks()
     g_AppHooks.newGameInput = GameInput_NewTask;
     g_AppHooks.creditExecServer = CreditMgr_ExecServer;
     g_ModeCtrlHooks.setCreditStartAccept = CreditMgr_SetStartAccept;
-    // The gun manager reads the mouse record and the pads; links installed
-    // by someone else are left alone.
-    static const GunMgrGameLinks links = {nullptr, nullptr, nullptr, _gunReadMouse, _gunPad};
-    if (!GunMgrGame)
-        GunMgrGame = &links;
 }

@@ -38,10 +38,10 @@ struct GunMgrMouse {
     uint8_t pressed;  // the same bits, pressed this frame
 };
 
-// What the gun manager and the developer tasks read of parts of the game
-// that sit above the cabinet's I/O or are built elsewhere. The game installs
-// one set at start-up, tests install their own; any member may be null and
-// then answers as its comment says.
+// What the gun manager and the developer tasks read of the rest of the game.
+// `GunMgrGame` holds `GunMgrGameReal`, the real calls, from the start; a test
+// that points it at its own set puts it back afterwards. In a test's own set
+// a null member answers as its comment says.
 struct GunMgrGameLinks {
     // The demonstration screen's counter (s_demoCnt) while that screen
     // exists, else -1. Null: no screen.
@@ -57,6 +57,7 @@ struct GunMgrGameLinks {
     // The game input's pad client of a port (g_pPads), or null. Null: none.
     IzPad* (*pad)(int port);
 };
+extern const GunMgrGameLinks GunMgrGameReal;
 extern const GunMgrGameLinks* GunMgrGame;
 
 // One row of recorded demonstration input. The arrays hold `frames` frames;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/jvs_game_host.h"
+#include "game/io/jvs_game_host.h"
 #include "toolkit/task/ml_task.h"
 
 namespace testenv {

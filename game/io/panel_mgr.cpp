@@ -1,7 +1,7 @@
-#include "cabinet/game_io/panel_mgr.h"
+#include "game/io/panel_mgr.h"
 
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
 
 int32_t CPanelMgr::m_Mode = 0;
 float CPanelMgr::m_Counter = 0.0f;

@@ -7,17 +7,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/input/iz_mouse.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "graphics/hy_screen.h"
 #include "model/System/nnsystem.h"
-#include "tests/cabinet/gun_fixture.h"
 #include "tests/game/cam_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ struct GameDouble {
     }
     ~GameDouble()
     {
-        InputGame = nullptr;
+        InputGame = &InputGameBase;
         self() = nullptr;
     }
     static GameDouble*& self()

@@ -1,4 +1,4 @@
-#include "cabinet/game_io/jvs_game_host.h"
+#include "game/io/jvs_game_host.h"
 
 static IJvsGameHost* s_host = nullptr;
 

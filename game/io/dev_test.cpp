@@ -1,9 +1,9 @@
-#include "cabinet/game_io/dev_test.h"
+#include "game/io/dev_test.h"
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mode.h"
 #include "cabinet/input/iz_pad.h"
 #include "game/app/mode_ctrl.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mode.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/kf_varn/kf_math.h"

@@ -1,22 +1,23 @@
-#include "cabinet/game_io/game_input.h"
+#include "game/io/game_input.h"
 
 #include <cmath>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/input/iz_mouse.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/startup.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_screen.h"
 #include "graphics/kf_varn/kf_matrix.h"
+#include "game/render/env_mgr.h"
 #include "model/Math/Math/nnmath.h"
 #include "model/System/nnsystem.h"
 
@@ -26,7 +27,23 @@ CInputMgr g_InputMgr;
 CMouseMgr g_Mouse = {};
 IzPad* g_pPads[2] = {nullptr, nullptr};
 int32_t g_iPadsRecleateDelay = -1;
-const InputGameLinks* InputGame = nullptr;
+namespace {
+
+HyEnv* _layer(int n) { return g_EnvMgr ? g_EnvMgr->GetEnv(n) : nullptr; }
+int _enableRender(int n) { return g_EnvMgr ? g_EnvMgr->IsEnableRender(n) : 0; }
+
+InputGameLinks _base()
+{
+    InputGameLinks l = {};
+    l.getLayer = _layer;
+    l.isEnableRender = _enableRender;
+    return l;
+}
+
+}  // namespace
+
+const InputGameLinks InputGameBase = _base();
+const InputGameLinks* InputGame = &InputGameBase;
 
 // Any of A or C; B; L; R; the four directions, each also from the high word.
 const IzPadVkConfig Pad_VK_Config[] = {

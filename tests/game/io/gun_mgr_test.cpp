@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/gun_mgr.h"
 #include "game/app/pause_mgr.h"
+#include "game/io/gun_mgr.h"
 #include "graphics/kf_varn/kf_math.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 #include "tests/system/iz_print_capture.h"
 
 namespace {
@@ -352,7 +352,7 @@ TEST_F(GunMgrTest, MouseSourceMapsPositionAndButtonsAsMaskBits)
         EXPECT_EQ(readingOf(gun->input[0]), recording[f].expect) << "frame " << f;
     }
     links.mouse = {320, 240, 1, 0};
-    GunMgrGame = nullptr;
+    GunMgrGame = GameLinksDouble::none();
     frame();
     EXPECT_EQ(readingOf(gun->input[0]), (Reading{0, 0, 0, 0, 0, 0, 0, 1.0f, 0})) << "without the mouse record";
 }
@@ -548,7 +548,7 @@ TEST_P(GunDemoRows, TheModeChoosesTheRecordingRow)
     links.demoCounter = c.demoCounter;
     links.gameEvent = c.gameEvent;
     if (!c.linked)
-        GunMgrGame = nullptr;
+        GunMgrGame = GameLinksDouble::none();
     gun->demoRequest = 1;
     frame();
     EXPECT_EQ(gun->input[0].x, c.row < 0 ? 128 : 200 + c.row);

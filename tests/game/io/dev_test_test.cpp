@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/dev_test.h"
 #include "game/app/mode_ctrl.h"
+#include "game/io/dev_test.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_print.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "model/Print/nnprint.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "tests/game/io/gun_fixture.h"
 
 namespace {
 

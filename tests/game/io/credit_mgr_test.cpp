@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/credit_mgr.h"
-#include "cabinet/game_io/game_input.h"
 #include "cabinet/platform/am_credit.h"
 #include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/mode_ctrl.h"
-#include "tests/cabinet/gun_fixture.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
+#include "tests/game/io/gun_fixture.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ struct World {
     ~World()
     {
         CreditMgr_SetCalls(nullptr);
-        InputGame = nullptr;
+        InputGame = &InputGameBase;
         self() = nullptr;
     }
     static World*& self()

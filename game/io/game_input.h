@@ -210,6 +210,10 @@ struct GameContinueState {
     float countdown[2];
 };
 
+// What the game's input reads of the game manager, the players, the HUD and
+// the render layers. `InputGame` starts as `InputGameBase`, the render
+// layers' calls; the game manager, the players and the HUD add theirs in the
+// program's start-up, which leaves none empty.
 struct InputGameLinks {
     // A game manager exists (pGameMgr). Null: none, and every game-manager
     // member below is ignored.
@@ -237,6 +241,9 @@ struct InputGameLinks {
     // CEnvMgr::IsEnableRender; null: not enabled.
     int (*isEnableRender)(int layer);
 };
+// The render layers' calls; the game manager, the players and the HUD add
+// theirs at start-up.
+extern const InputGameLinks InputGameBase;
 extern const InputGameLinks* InputGame;
 
 // Helpers over the links.

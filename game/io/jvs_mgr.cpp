@@ -1,4 +1,4 @@
-#include "cabinet/game_io/jvs_mgr.h"
+#include "game/io/jvs_mgr.h"
 
 #include <climits>
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
-#include "tests/cabinet/jvs_host_double.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
+#include "tests/game/io/jvs_host_double.h"
 
 namespace {
 

@@ -14,16 +14,16 @@
 #include <cstdio>
 #include <memory>
 
-#include "cabinet/game_io/gun_mgr.h"
-#include "cabinet/game_io/jvs_mgr.h"
 #include "cabinet/input/iz_pad.h"
 #include "cabinet/platform/am_jvs.h"
 #include "game/app/config_mgr.h"
 #include "game/app/jvs_flags.h"
+#include "game/io/gun_mgr.h"
+#include "game/io/jvs_mgr.h"
 #include "system/varn/iz_arcade_server.h"
-#include "tests/cabinet/jvs_host_double.h"
 #include "tests/common/platform_fixture.h"
 #include "tests/common/test_env.h"
+#include "tests/game/io/jvs_host_double.h"
 #include "varenholt/jvs/vh_jvs.h"
 
 namespace guntest {
@@ -40,8 +40,16 @@ public:
     }
     ~GameLinksDouble()
     {
-        GunMgrGame = nullptr;
+        GunMgrGame = &GunMgrGameReal;
         current() = nullptr;
+    }
+
+    // A set whose every member is absent: the gun manager as without the
+    // rest of the game.
+    static const GunMgrGameLinks* none()
+    {
+        static const GunMgrGameLinks empty = {};
+        return &empty;
     }
 
     int demoCounter = -1;  // -1: no demonstration screen

@@ -1,7 +1,7 @@
-#include "cabinet/game_io/pedal_lamp_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
 
 int32_t CPedalLampMgr::m_Mode = 0;
 float CPedalLampMgr::m_Counter = 0.0f;

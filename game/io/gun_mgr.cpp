@@ -1,18 +1,45 @@
-#include "cabinet/game_io/gun_mgr.h"
+#include "game/io/gun_mgr.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
 #include "cabinet/input/iz_pad.h"
+#include "game/app/game_mgr.h"
 #include "game/app/pause_mgr.h"
+#include "game/io/game_input.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
+#include "game/render/env_mgr.h"
+#include "game/screens/demo.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "system/iz_error.h"
 
 CGunMgr* pGunMgr = nullptr;
-const GunMgrGameLinks* GunMgrGame = nullptr;
+namespace {
+
+int _gameEventActive() { return pGameMgr && (pGameMgr->eventRow != 0 || pGameMgr->eventTable != 0) ? 1 : 0; }
+
+void _restoreRenderLayer()
+{
+    if (g_EnvMgr)
+        g_EnvMgr->SetEnv(g_EnvMgr->m_nCurrentEnv);
+}
+
+void _readMouse(GunMgrMouse* out)
+{
+    out->x = g_Mouse.position.x;
+    out->y = g_Mouse.position.y;
+    out->held = g_Mouse.held;
+    out->pressed = g_Mouse.pressed;
+}
+
+IzPad* _pad(int port) { return port == 0 || port == 1 ? g_pPads[port] : nullptr; }
+
+}  // namespace
+
+const GunMgrGameLinks GunMgrGameReal = {Demo_ScreenCounter, _gameEventActive, _restoreRenderLayer, _readMouse, _pad};
+const GunMgrGameLinks* GunMgrGame = &GunMgrGameReal;
 DemoRecRow demorecbuf[GUN_DEMO_ROWS] = {};
 uint64_t _zelk_random_seed = 0;
 uint64_t _zelk_random_seed_int = 0;

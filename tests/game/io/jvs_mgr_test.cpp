@@ -10,19 +10,19 @@
 #include <memory>
 #include <vector>
 
-#include "cabinet/game_io/jvs_game_host.h"
-#include "cabinet/game_io/jvs_mgr.h"
-#include "cabinet/game_io/jvs_mode.h"
-#include "cabinet/game_io/panel_mgr.h"
-#include "cabinet/game_io/pedal_lamp_mgr.h"
 #include "cabinet/platform/am_credit.h"
 #include "cabinet/platform/am_jvs.h"
 #include "game/app/config_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
+#include "game/io/jvs_game_host.h"
+#include "game/io/jvs_mgr.h"
+#include "game/io/jvs_mode.h"
+#include "game/io/panel_mgr.h"
+#include "game/io/pedal_lamp_mgr.h"
 #include "system/varn/iz_arcade_server.h"
-#include "tests/cabinet/jvs_host_double.h"
 #include "tests/common/platform_fixture.h"
+#include "tests/game/io/jvs_host_double.h"
 #include "varenholt/jvs/vh_jvs.h"
 
 namespace {
