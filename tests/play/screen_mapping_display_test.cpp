@@ -8,6 +8,8 @@
 // 1024 x 600 one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,6 +98,15 @@ int readView(GameUIMiniGameView* out)
 {
     *out = s_view;
     return 1;
+}
+
+// A case's name as a test name.
+std::string caseName(const char* name)
+{
+    std::string n;
+    for (const char* c = name; *c != '\0'; c++)
+        n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return n;
 }
 
 // A quad's bounds on its layer's screen.
@@ -238,6 +249,26 @@ protected:
         }
     }
 
+    // Runs `frames` frames of the tasks (the data manager's jobs done
+    // before each), checks what the last one drew and ends the tasks.
+    void expectOnScreenAfter(MlTaskSystem& tasks, int frames)
+    {
+        for (int f = 0; f <= frames; f++) {
+            dropRecorded();
+            g_pJobMgr->Flush();
+            tasks.ExecPre();
+            tasks.ExecMain();
+            tasks.ExecDraw();
+            tasks.ExecPost();
+            tasks.ExecCleanUp();
+        }
+        expectOnScreen(recorded());
+        dropRecorded();
+        tasks.KillAllTask();
+        tasks.ExecCleanUp();
+        g_pJobMgr->Flush();
+    }
+
     CFrameRateMgr rate_{};
     bool started_ = false;
     static testenv::TempDir* tree_;
@@ -378,18 +409,7 @@ TEST_P(InterfaceMappingTest, EveryQuadLiesOnTheScreenForEitherPlayerAndSize)
             MlTaskSystem tasks;
             CGameUI* ui = new_GameUI(new MlTask(&tasks));
             e.show(*ui, *gm, player);
-            for (int f = 0; f <= e.frames; f++) {
-                dropRecorded();
-                tasks.ExecPre();
-                tasks.ExecMain();
-                tasks.ExecDraw();
-                tasks.ExecPost();
-                tasks.ExecCleanUp();
-            }
-            expectOnScreen(recorded());
-            dropRecorded();
-            tasks.KillAllTask();
-            tasks.ExecCleanUp();
+            expectOnScreenAfter(tasks, e.frames);
             idle.KillAllTask();
             idle.ExecCleanUp();
             pGameMgr = nullptr;
@@ -399,12 +419,7 @@ TEST_P(InterfaceMappingTest, EveryQuadLiesOnTheScreenForEitherPlayerAndSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, InterfaceMappingTest, testing::ValuesIn(kElements),
-                         [](const testing::TestParamInfo<Element>& info) {
-                             std::string n;
-                             for (const char* c = info.param.name; *c != '\0'; c++)
-                                 n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return n;
-                         });
+                         [](const testing::TestParamInfo<Element>& info) { return caseName(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Out-of-game screens
@@ -445,30 +460,12 @@ TEST_P(ScreenTest, EveryQuadLiesOnTheScreenForEitherSize)
         MlTaskSystem tasks;
         s.make(new MlTask(&tasks));
         g_pJobMgr->SetSignal(0, 1);
-        for (int f = 0; f <= s.frames; f++) {
-            dropRecorded();
-            g_pJobMgr->Flush();
-            tasks.ExecPre();
-            tasks.ExecMain();
-            tasks.ExecDraw();
-            tasks.ExecPost();
-            tasks.ExecCleanUp();
-        }
-        expectOnScreen(recorded());
-        dropRecorded();
-        tasks.KillAllTask();
-        tasks.ExecCleanUp();
-        g_pJobMgr->Flush();
+        expectOnScreenAfter(tasks, s.frames);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest, testing::ValuesIn(kScreens),
-                         [](const testing::TestParamInfo<Screen>& info) {
-                             std::string n;
-                             for (const char* c = info.param.name; *c != '\0'; c++)
-                                 n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return n;
-                         });
+                         [](const testing::TestParamInfo<Screen>& info) { return caseName(info.param.name); });
 
 // The mapping itself: the layout's corners reach the screen's corners at
 // each size, and the guns' full scale reaches the layout's far corner.
