@@ -39,8 +39,7 @@ bool _screenX(const KfVectorNNGL* point, float* fraction)
     KfVectorNNGL out;
     if (!GameUI_ProjectToLayout(point, &out))
         return false;
-    float y = 0.0f;
-    CsLayoutToScreen(out.x, out.y, 1.0f, 1.0f, fraction, &y);
+    *fraction = out.x / CS_LAYOUT_WIDTH;
     return true;
 }
 bool _aimX(int player, float* fraction)

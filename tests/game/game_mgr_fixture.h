@@ -17,7 +17,6 @@
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
-#include "game/hud/cs_player.h"
 #include "game/app/game_links.h"
 #include "game/app/game_mgr.h"
 #include "game/app/job_que.h"
@@ -380,9 +379,7 @@ protected:
                 unsigned char bx = 0, by = 0;
                 GetAdjstGunPos(&bx, &by, uint16_t(vertical ? a.centerX : mid), uint16_t(vertical ? mid : a.centerY),
                                &a, 0);
-                float lx = 0.0f, ly = 0.0f;
-                CsGunToLayout(float(bx), float(by), &lx, &ly);
-                const float px = vertical ? ly : lx;
+                const float px = vertical ? float(by) * 768.0f / 256.0f : float(bx) * 1360.0f / 256.0f;
                 if (px < wanted)
                     lo = mid + 1;
                 else

@@ -40,8 +40,10 @@ void DrawSprite(CCsPlayer* p, const KfMatrixNNGL& m)
 {
     if (!p || !p->scene)
         return;
-    KfMatrixNNGL placed = m;
-    p->_DrawProcess(0, &placed);
+    KfMatrixNNGL layout;
+    CsLayoutMatrix(&layout, 0.0f, 0.0f);
+    nnMultiplyMatrix(&layout, &layout, &m);
+    p->_DrawProcess(0, &layout);
 }
 
 void RestartAt0(CCsPlayer* p)

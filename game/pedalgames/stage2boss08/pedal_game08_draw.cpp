@@ -32,7 +32,8 @@ bool ToInterface(const KfVectorNNGL& world, float* x, float* y)
     const float w = env->m_screen->GetWidth(), h = env->m_screen->GetHeight();
     if (w <= 0.0f || h <= 0.0f)
         return false;
-    CsScreenToLayout(sx, sy, w, h, x, y);
+    *x = sx * CS_LAYOUT_WIDTH / w;
+    *y = sy * CS_LAYOUT_HEIGHT / h;
     return true;
 }
 
