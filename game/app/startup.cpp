@@ -71,6 +71,7 @@
 #include "graphics/varn/hy_system_varn.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_arcade_server.h"
+#include "testmode/pages/test_mode.h"
 #include "varenholt/bootmark/vh_bootmark.h"
 // Last: the X11 headers it pulls in define macros (DestroyAll, ...) that
 // clash with names of the game's own headers.
@@ -92,6 +93,7 @@ const int32_t MonitorSettingRowTbl[MONITOR_SETTING_NUM] = {1, 4, 10, 13, 6, 8, 1
 
 int32_t eCurrentResolution = SCREEN_RESOLUTION_DEFAULT;
 uint32_t GameScreenWidth = 850;
+int32_t g_BootTestMode = 0;
 
 namespace {
 
@@ -183,6 +185,16 @@ void AppReportDataRoot() {
 }
 
 void SetFlushToZero() { _mm_setcsr(_mm_getcsr() | 0x8000); }
+
+int AppStartBootTestMode(MlTask* parent) {
+    if (!g_BootTestMode || parent == nullptr) {
+        return 0;
+    }
+    g_BootTestMode = 0;
+    // The task tree owns it from here.
+    new CTestMode(parent);
+    return 1;
+}
 
 int TarqMain(int argc, char** argv) {
     AppReportDataRoot();
@@ -283,6 +295,13 @@ int TarqMain(int argc, char** argv) {
     const SCREEN_SIZE& row = GetCurrentScreenSize();
     if (AppCall("ConfigMgr_Init")) {
         ConfigMgr_Init(row.windowWidth, row.windowHeight);
+    }
+    // The run before left the marker for the boot program: this run shows
+    // the operator test mode once the power-on is done.
+    g_BootTestMode = 0;
+    if (AppCall("take " BOOT_MARKER_TEST) && vhBootMarkerTake(BOOT_MARKER_TEST)) {
+        g_BootTestMode = 1;
+        IzPrint("boot: " BOOT_MARKER_TEST " was left: the operator test mode opens after the power-on\n");
     }
 
     char title[sizeof(WINDOW_TITLE)];

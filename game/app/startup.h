@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct HySystemConfigure;
+class MlTask;
 
 enum : int32_t {
     SCREEN_SIZE_ROWS = 26,
@@ -64,3 +65,13 @@ int TarqMain(int argc, char** argv);
 
 // The marker the boot program reads to show its operator test mode.
 #define BOOT_MARKER_TEST "/tmp/tarqboot/test"
+
+// The boot program's part on this platform: a program that starts with the
+// marker in place (left by the run before it, which TEST ended) takes it
+// away, and its power-on mode opens the operator test mode instead of the
+// attract cycle. 1 from that start-up until the test task is made.
+extern int32_t g_BootTestMode;
+// At the end of the power-on mode: with g_BootTestMode set, makes the game's
+// test task a child of parent (the power-on task, so that the mode change
+// that leaves the test mode removes it with its mode) and returns 1; else 0.
+int AppStartBootTestMode(MlTask* parent);

@@ -5,6 +5,7 @@
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
+#include "game/app/startup.h"
 #include "game/io/jvs_game_host.h"
 #include "game/io/jvs_mgr.h"
 
@@ -29,7 +30,9 @@ void CJvsCon::Main()
     // Once finished the mode change is under way; the start-up is not stepped again.
     if (host && m_Step >= 0) {
         m_Step = host->PowerOnInitExec(m_Step);
-        if (m_Step < 0)
+        // A start that the boot program's marker sent to the operator test
+        // mode stays in this mode with the test task below this one.
+        if (m_Step < 0 && !AppStartBootTestMode(this))
             host->SetNextMode(host->GetTableNextMode(host->GetCurrentMode(), JvsMode_RegionColumn()));
     }
     m_Frame++;

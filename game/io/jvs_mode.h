@@ -1,6 +1,8 @@
 // The two modes of the mode controller that belong to the cabinet's I/O:
 // the power-on mode (mode 0), which steps the start-up sequence once per
-// frame and then hands over to the region's first attract mode, and the I/O
+// frame and then hands over to the region's first attract mode (or, on a
+// start the boot program's marker sent to the operator test mode, keeps the
+// test task below it until the operator leaves), and the I/O
 // error screen (mode 11), which shows the I/O check's failure until the
 // cabinet is restarted.
 #pragma once

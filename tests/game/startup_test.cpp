@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -165,8 +166,10 @@ protected:
     apptest::CallLog log;
 };
 
-const std::vector<std::string> kStartUp = {"SetFlushToZero",   "tarqglInitProcAddress", "JvsMgr_Init",
-                                           "JvsMgr_PowOnInit", "ConfigMgr_Init",        "VadevApplicationBase::Create"};
+const std::vector<std::string> kStartUp = {"SetFlushToZero",        "tarqglInitProcAddress",
+                                           "JvsMgr_Init",           "JvsMgr_PowOnInit",
+                                           "ConfigMgr_Init",        "take /tmp/tarqboot/test",
+                                           "VadevApplicationBase::Create"};
 const std::vector<std::string> kShutDown = {"delete MyApp", "delete CConfigMgr", "IzArcadeServerFinish",
                                             "delete CJvsMgr", "touch /tmp/tarqboot/test"};
 
@@ -213,6 +216,40 @@ TEST_F(TarqMainTest, StartsInOrderRunsTheLoopAndShutsDownInReverseLeavingTheMark
     EXPECT_EQ(pConfigMgr, nullptr);
     EXPECT_EQ(pJvsMgr, nullptr);
     EXPECT_TRUE(markerWritten()) << "written below the simulated root";
+}
+
+// The marker a run leaves sends the next start to the operator test mode:
+// start-up takes it away (so only that start goes there) and leaves it again
+// at its own end.
+TEST_F(TarqMainTest, AMarkerLeftByTheRunBeforeIsTakenAndAsksForTheTestMode) {
+    for (bool left : {true, false}) {
+        SCOPED_TRACE(left);
+        std::filesystem::remove(root + "/tmp/tarqboot/test");
+        if (left) {
+            std::filesystem::create_directories(root + "/tmp/tarqboot");
+            std::ofstream(root + "/tmp/tarqboot/test").put('\n');
+        }
+        g_BootTestMode = left ? 0 : 1;  // a request from an earlier start does not carry over
+        log.calls.clear();
+        log.results["VadevApplicationBase::Create"] = 1;
+        log.results["VadevApplicationBase::Run"] = 0;
+        log.run = {"take /tmp/tarqboot/test", "touch /tmp/tarqboot/test"};
+        int requestInLoop = -1;
+        bool markerInLoop = true;
+        log.onCall = [&](const std::string& name) {
+            if (name == "VadevApplicationBase::Run") {
+                requestInLoop = g_BootTestMode;
+                markerInLoop = markerWritten();
+            }
+        };
+        testing::internal::CaptureStdout();
+        TarqMain(0, nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(requestInLoop, left ? 1 : 0);
+        EXPECT_FALSE(markerInLoop) << "taken at start-up";
+        EXPECT_TRUE(markerWritten()) << "left again at the end";
+        g_BootTestMode = 0;
+    }
 }
 
 TEST_F(TarqMainTest, AWindowThatCannotBeMadeSkipsTheLoopButNotTheShutDown) {

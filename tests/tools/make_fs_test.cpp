@@ -89,7 +89,7 @@ TEST(FsManifest, TheProjectManifestParsesAndNamesOnlyTableBanks) {
 // the sprite helpers is in the manifest with a kind the caller accepts.
 TEST(FsManifest, EveryConstantLookUpOfTheGameIsInTheManifest) {
     const makefs::Manifest m = projectManifest();
-    const makefs::ScanResult scan = makefs::ScanTree(testenv::sourceDir(), {"game", "cabinet"});
+    const makefs::ScanResult scan = makefs::ScanTree(testenv::sourceDir(), makefs::kDataReaderFolders);
     // The scan sees the screens' own look-ups (a scan that finds nothing
     // would pass the check vacuously).
     bool logoScene = false;

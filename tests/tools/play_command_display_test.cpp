@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 
 #include <cstdint>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,19 +19,6 @@
 #include "tools/make_fs/photo.h"
 
 namespace {
-
-// A binary PPM as photo::Save writes it; false when it is not one.
-bool readPpm(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
-    std::ifstream f(path, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    if (!(f >> magic >> *w >> *h >> max) || magic != "P6" || max != 255 || *w <= 0 || *h <= 0) {
-        return false;
-    }
-    f.get();
-    rgb->resize(size_t(*w) * size_t(*h) * 3);
-    return bool(f.read(reinterpret_cast<char*>(rgb->data()), std::streamsize(rgb->size())));
-}
 
 std::string realPath(const std::string& path) {
     char resolved[PATH_MAX];
@@ -119,7 +105,7 @@ TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithAClea
     // The photograph shows the screen's labelled placeholders, not black.
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
-    ASSERT_TRUE(readPpm(run + "/advertise.ppm", &w, &h, &rgb));
+    ASSERT_TRUE(photo::Load(run + "/advertise.ppm", &w, &h, &rgb));
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
     EXPECT_GE(photo::ColourCount(rgb), 3);

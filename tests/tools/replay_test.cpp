@@ -71,6 +71,40 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
     EXPECT_EQ(s.steps[10].name, "Route_select-2");
 }
 
+// A tap is a press and a release, 4 frames apart and 4 frames before the
+// next press; the TEST switch sits on the system byte and names no player.
+TEST(ReplayScript, TapsBecomePressesAndReleasesAndTestIsTheSystemSwitch) {
+    const replay::Script s = replay::ParseScript(
+        "+7 tap service 2 2\n"
+        "wait test\n"
+        "press test\n"
+        "+3 release test\n"
+        "tap test\n");
+    ASSERT_TRUE(s.errors.empty()) << s.errors.front();
+    struct Want {
+        int delay;
+        Op op;
+        int player, a, b, line;
+    };
+    const Want want[] = {
+        {7, Op::Press, 1, VH_JVS_SERVICE, 0, 1},  {4, Op::Release, 1, VH_JVS_SERVICE, 0, 1},
+        {4, Op::Press, 1, VH_JVS_SERVICE, 0, 1},  {4, Op::Release, 1, VH_JVS_SERVICE, 0, 1},
+        {0, Op::WaitTest, 0, 0, 0, 2},           {0, Op::Press, 0, VH_JVS_TEST, -1, 3},
+        {3, Op::Release, 0, VH_JVS_TEST, -1, 4}, {0, Op::Press, 0, VH_JVS_TEST, -1, 5},
+        {4, Op::Release, 0, VH_JVS_TEST, -1, 5},
+    };
+    ASSERT_EQ(s.steps.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.steps[i].delay, want[i].delay);
+        EXPECT_EQ(s.steps[i].op, want[i].op);
+        EXPECT_EQ(s.steps[i].player, want[i].player);
+        EXPECT_EQ(s.steps[i].a, want[i].a);
+        EXPECT_EQ(s.steps[i].b, want[i].b);
+        EXPECT_EQ(s.steps[i].line, want[i].line);
+    }
+}
+
 TEST(ReplayScript, EachBadLineIsReportedWithItsNumberAndLeftOut) {
     const std::string bad[] = {
         "+x coin 1",        "+-3 coin 1",       "+5",           "wait mode nowhere", "wait mode title 0",
@@ -80,7 +114,9 @@ TEST(ReplayScript, EachBadLineIsReportedWithItsNumberAndLeftOut) {
         "photo ../a",       "photo /tmp/a",     "photo a.ppm",  "photo " + std::string(65, 'a'),
         "pedal 1 4",        "pedal 3 4 60",     "pedal 1 31 60", "pedal 1 -1 60",    "pedal 1 4 0",
         "aim 3 target",     "aim 1 targets",    "aim 1 target 2", "pull 1",          "pull 3 5",
-        "pull 1 -1",        "pull 1 5 1",       "pull 1 5 8 8",
+        "pull 1 -1",        "pull 1 5 1",       "pull 1 5 8 8",   "press test 1",    "tap test 1 2",
+        "tap service 1 0",  "tap service 1 100", "tap service",   "tap jump 1",      "wait test now",
+        "tap test x",
     };
     for (const std::string& line : bad) {
         const replay::Script s = replay::ParseScript("coin 1\n" + line + "\nquit\n");
@@ -101,7 +137,7 @@ TEST(ReplayScript, ModeNamesGoBothWays) {
 
 TEST(ReplayScript, TheProjectsScriptsParse) {
     for (const char* file : {"/tests/play/coin_and_start.replay", "/fs-src/replay/stage1_route.replay",
-                             "/fs-src/replay/stage1.replay"}) {
+                             "/fs-src/replay/stage1.replay", "/fs-src/replay/testmode.replay"}) {
         std::string text;
         ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + file, &text)) << file;
         const replay::Script s = replay::ParseScript(text);
@@ -187,6 +223,38 @@ TEST_F(ReplayPlayerTest, StepsDueInOneFrameRunTogetherAndStatesAreWaitedFor) {
     EXPECT_TRUE(p.QuitRequested());
     p.Frame(at(MODE_GAME, 5));
     EXPECT_EQ(board_.Node(0).CoinCount(1), 0) << "nothing runs after quit";
+}
+
+// The operator test mode: TEST held and let go on the system byte, a wait
+// for the test mode, and a later start of the game that goes on from the
+// step the earlier one reached.
+TEST_F(ReplayPlayerTest, TestSwitchWaitsForTheTestModeAndALaterStartGoesOnFromItsStep) {
+    const std::string text =
+        "press test\n"
+        "+2 release test\n"
+        "wait test\n"
+        "press service 1\n";
+    replay::Player first = make(text);
+    first.Frame(at(MODE_WARNING));
+    EXPECT_EQ(board_.Node(0).SystemSwitches(), VH_JVS_TEST);
+    EXPECT_EQ(board_.Node(0).Switch(0, 0), 0) << "no player's byte";
+    first.Frame(at(MODE_WARNING));
+    first.Frame(at(MODE_WARNING));
+    EXPECT_EQ(board_.Node(0).SystemSwitches(), 0);
+    EXPECT_EQ(first.NextStep(), 2u);
+
+    VhJvsChain next(1);
+    replay::Player later(replay::ParseScript(text), next, first.NextStep());
+    replay::GameView view = at(MODE_POWER_ON);
+    for (int i = 0; i < 5; i++) {
+        later.Frame(view);
+    }
+    EXPECT_EQ(later.NextStep(), 2u) << "waits while the test mode does not run";
+    view.testMode = true;
+    later.Frame(view);
+    EXPECT_EQ(next.Node(0).Switch(0, 0), VH_JVS_SERVICE);
+    EXPECT_EQ(next.Node(0).SystemSwitches(), 0) << "the steps before its first are not run again";
+    EXPECT_TRUE(later.Finished());
 }
 
 TEST_F(ReplayPlayerTest, PhotographsAreAskedForInTheFrameTheirStepsRunAndTakenOnce) {

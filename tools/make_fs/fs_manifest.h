@@ -90,6 +90,9 @@ ScanResult ScanSource(const std::string& path, const std::string& text,
 std::map<std::string, std::set<long>> CollectConstants(const std::string& text);
 // Scans every .cpp and .h under the given folders of the source root.
 ScanResult ScanTree(const std::string& root, const std::vector<std::string>& folders);
+// The folders of the source root whose code reads the data tree: the game,
+// the cabinet's services and the operator test mode.
+inline const std::vector<std::string> kDataReaderFolders = {"game", "cabinet", "testmode"};
 
 // One line per look-up that the manifest does not satisfy: the bank or
 // entry is missing, or its kind is not one the caller accepts, or the

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (check) {
-        const makefs::ScanResult scan = makefs::ScanTree(argv[2], {"game", "cabinet"});
+        const makefs::ScanResult scan = makefs::ScanTree(argv[2], makefs::kDataReaderFolders);
         const std::vector<std::string> problems = makefs::CheckLookups(manifest, scan.lookups);
         for (const std::string& p : problems) {
             std::printf("%s\n", p.c_str());

@@ -24,6 +24,18 @@ bool Save(const std::string& path, int w, int h) {
     return bool(f.flush());
 }
 
+bool Load(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
+    std::ifstream f(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    if (!(f >> magic >> *w >> *h >> max) || magic != "P6" || max != 255 || *w <= 0 || *h <= 0) {
+        return false;
+    }
+    f.get();
+    rgb->resize(size_t(*w) * size_t(*h) * 3);
+    return bool(f.read(reinterpret_cast<char*>(rgb->data()), std::streamsize(rgb->size())));
+}
+
 int ColourCount(const std::vector<uint8_t>& rgb) {
     std::vector<bool> seen(1 << 15, false);
     int n = 0;

@@ -15,6 +15,10 @@ std::vector<uint8_t> ReadBack(int w, int h);
 // file cannot be written.
 bool Save(const std::string& path, int w, int h);
 
+// Reads a binary PPM as Save writes it: its size and RGB pixels, rows top
+// first; false when the file is not one.
+bool Load(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb);
+
 // How many distinct colours (5 bits a channel) RGB pixels show: a blank
 // frame shows one, a label on its ground at least three.
 int ColourCount(const std::vector<uint8_t>& rgb);

@@ -5,7 +5,17 @@
 // frame by frame; a "quit" step ends the game, otherwise it runs on after the
 // script for a person to watch. Photographs the script asks for go to the
 // working folder.
+//
+// It also stands in for the cabinet's boot program: each start of the game
+// runs in a process of its own, and when the game ends with steps of the
+// script still to come (TEST ends it), the game is started again on the same
+// state folder and the script goes on from there.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,6 +24,7 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/app/startup.h"
+#include "game/io/jvs_mgr.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_timer.h"
@@ -34,12 +45,18 @@ public:
             replay::GameView view;
             view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
             view.state = pGameMgr ? pGameMgr->state : -1;
+            const ARCADE_CONTEXT* context = pJvsMgr ? pJvsMgr->GetArcadeContext(0) : nullptr;
+            view.testMode = context && context->testMode;
             view.nearestTarget = replay::NearestGameTarget;
             // The game manager's state changes go to the log, so a person
             // (or a script's author) sees how far the play has come.
             if (view.state != lastState_) {
                 std::fprintf(stderr, "replay: frame %d, game state %d\n", player_.Frames(), view.state);
                 lastState_ = view.state;
+            }
+            // A line now and then, so that a slow stretch shows how far it is.
+            if (player_.Frames() % 300 == 0) {
+                std::fprintf(stderr, "replay: frame %d, mode %s\n", player_.Frames(), replay::ModeName(view.mode));
             }
             const size_t before = player_.NextStep();
             player_.Frame(view);
@@ -68,6 +85,40 @@ private:
     int lastState_ = -1;
 };
 
+// What one start of the game tells the boot program's side when it ends.
+struct Progress {
+    size_t next = 0;  // the script's next step
+    int quit = 0;     // a quit step ended it
+};
+
+// One start of the game, in the child process: the script from step first.
+int RunGame(const replay::Script& script, size_t first, int report, int argc, char** argv) {
+    KfInitNotify();
+    _izErrorSystemInit();
+    IzTimerSystemInitialize(nullptr);
+    IzTimerInitialize(nullptr);
+    IzTimerClear();
+    VhJvsChain ioBoard(1);
+    ioBoard.Install();
+
+    replay::Player player(script, ioBoard, first);
+    ReplayDriver driver(player);
+    AppCallSetRecorder(&driver);
+    const int result = TarqMain(argc, argv);
+    AppCallSetRecorder(nullptr);
+
+    IzTimerSystemFinish();
+    _izErrorSystemFinish();
+    Progress progress;
+    progress.next = player.NextStep();
+    progress.quit = player.QuitRequested() ? 1 : 0;
+    if (write(report, &progress, sizeof(progress)) != ssize_t(sizeof(progress))) {
+        std::fprintf(stderr, "play_replay: cannot report the start's progress\n");
+    }
+    close(report);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,31 +131,51 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "play_replay: cannot read %s\n", argv[1]);
         return 1;
     }
-    replay::Script script = replay::ParseScript(text);
+    const replay::Script script = replay::ParseScript(text);
     for (const std::string& e : script.errors) {
         std::fprintf(stderr, "%s: %s\n", argv[1], e.c_str());
     }
     if (!script.errors.empty()) {
         return 1;
     }
-
-    KfInitNotify();
-    _izErrorSystemInit();
-    IzTimerSystemInitialize(nullptr);
-    IzTimerInitialize(nullptr);
-    IzTimerClear();
-    VhJvsChain ioBoard(1);
-    ioBoard.Install();
-
-    replay::Player player(std::move(script), ioBoard);
-    ReplayDriver driver(player);
-    AppCallSetRecorder(&driver);
     // The game sees its own name and the arguments after the script.
     argv[1] = argv[0];
-    const int result = TarqMain(argc - 1, argv + 1);
-    AppCallSetRecorder(nullptr);
 
-    IzTimerSystemFinish();
-    _izErrorSystemFinish();
-    return result;
+    size_t first = 0;
+    for (int start = 1;; start++) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            std::perror("play_replay: pipe");
+            return 1;
+        }
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child < 0) {
+            std::perror("play_replay: fork");
+            return 1;
+        }
+        if (child == 0) {
+            close(pipeEnds[0]);
+            std::exit(RunGame(script, first, pipeEnds[1], argc - 1, argv + 1));
+        }
+        close(pipeEnds[1]);
+        Progress progress;
+        const bool reported = read(pipeEnds[0], &progress, sizeof(progress)) == ssize_t(sizeof(progress));
+        close(pipeEnds[0]);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        // Started again only when the game ended by itself, on its way
+        // through the script: not after a quit step, after the script's
+        // end, a start that took no step, or a fault.
+        if (!reported || progress.quit || progress.next >= script.steps.size() || progress.next == first) {
+            return result;
+        }
+        std::fprintf(stderr,
+                     "replay: start %d of the game ended with %zu of the script's %zu steps done; the game starts "
+                     "again on the same state folder\n",
+                     start, progress.next, script.steps.size());
+        first = progress.next;
+    }
 }

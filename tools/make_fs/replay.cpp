@@ -44,6 +44,10 @@ const Button kButtons[] = {
 
 // Player 1's pedal is bit 0x08 of player 1's byte, player 2's bit 0x04.
 constexpr int kPedalMask[2] = {0x08, 0x04};
+// The byte index that names the node's system byte (TEST) in a step.
+constexpr int kSystemByte = -1;
+// A tap holds the button this many frames and leaves it up as long.
+constexpr int kTapFrames = 4;
 
 }  // namespace
 
@@ -116,23 +120,50 @@ Script ParseScript(const std::string& text) {
                 continue;
             }
             step.player = player - 1;
-        } else if ((op == "press" || op == "release") && args.size() == 2) {
-            step.op = op == "press" ? Op::Press : Op::Release;
+        } else if ((op == "press" || op == "release" || op == "tap") && !args.empty()) {
+            // The cabinet's TEST switch belongs to no player; every other
+            // button names one. A tap may add a count.
+            const bool test = args[0] == "test";
+            const size_t fixed = test ? 1 : 2;
+            int count = 1;
             const Button* button = nullptr;
             for (const Button& b : kButtons) {
                 if (args[0] == b.name) {
                     button = &b;
                 }
             }
-            if (button == nullptr || !number(args[1], &player) || player < 1 || player > 2) {
-                fail("press and release want a button (start, trigger, subweapon, offscreen, pedal, service) "
-                     "and player 1 or 2");
+            const bool counted = op == "tap" && args.size() == fixed + 1;
+            if ((button == nullptr && !test) || (args.size() != fixed && !counted) ||
+                (!test && (!number(args[1], &player) || player < 1 || player > 2)) ||
+                (counted && (!number(args.back(), &count) || count < 1 || count > 99))) {
+                fail(op + " wants a button (start, trigger, subweapon, offscreen, pedal, service) and player 1 "
+                          "or 2, or test" + (op == "tap" ? ", and may add a count of 1 to 99" : ""));
                 continue;
             }
-            const bool pedal = button->mask == 0;
-            step.player = pedal ? 0 : player - 1;
-            step.a = pedal ? kPedalMask[player - 1] : button->mask;
-            step.b = button->byteIndex;
+            step.op = op == "release" ? Op::Release : Op::Press;
+            if (test) {
+                step.a = VH_JVS_TEST;
+                step.b = kSystemByte;
+            } else {
+                const bool pedal = button->mask == 0;
+                step.player = pedal ? 0 : player - 1;
+                step.a = pedal ? kPedalMask[player - 1] : button->mask;
+                step.b = button->byteIndex;
+            }
+            if (op == "tap") {
+                // Down and up for kTapFrames frames each, count times.
+                for (int n = 0; n < count; n++) {
+                    Step down = step, up = step;
+                    down.delay = n == 0 ? step.delay : kTapFrames;
+                    up.op = Op::Release;
+                    up.delay = kTapFrames;
+                    script.steps.push_back(down);
+                    script.steps.push_back(up);
+                }
+                continue;
+            }
+        } else if (op == "wait" && args.size() == 1 && args[0] == "test") {
+            step.op = Op::WaitTest;
         } else if (op == "aim" && args.size() == 3) {
             step.op = Op::Aim;
             if (!number(args[0], &player) || player < 1 || player > 2 || !number(args[1], &step.a) ||
@@ -232,6 +263,8 @@ bool Player::ready(const Step& step, const GameView& view) {
         return view.mode == step.a && visits_[size_t(step.a)] >= step.b;
     case Op::WaitState:
         return view.state == step.a;
+    case Op::WaitTest:
+        return view.testMode;
     default:
         return true;
     }
@@ -245,7 +278,11 @@ void Player::run(const Step& step) {
         break;
     case Op::Press:
     case Op::Release:
-        node.SetButton(step.player, step.b, uint8_t(step.a), step.op == Op::Press);
+        if (step.b == kSystemByte) {
+            node.SetSystemSwitches(step.op == Op::Press ? uint8_t(step.a) : 0);
+        } else {
+            node.SetButton(step.player, step.b, uint8_t(step.a), step.op == Op::Press);
+        }
         break;
     case Op::Aim:
         tracking_[step.player] = false;

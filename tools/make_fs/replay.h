@@ -8,9 +8,14 @@
 // and <step> is one of
 //     wait mode <name> [<n>]      until the mode is entered the n-th time (default 1)
 //     wait state <number>         until the game manager is in that state
+//     wait test                   until the operator test mode runs
 //     coin <slot> [<count>]       coins into slot 1 or 2
 //     press <button> <player>     start, trigger, subweapon, offscreen, pedal, service
 //     release <button> <player>
+//     press test, release test    the cabinet's TEST switch
+//     tap <button> <player> [<count>], tap test [<count>]
+//                                 pressed and released count times (default 1), 4 frames
+//                                 down and 4 up
 //     aim <player> <x> <y>        the gun at x, y in gun units (0 to 255 across the screen)
 //     pedal <player> <presses> <frames>
 //                                 the player's pedal pressed <presses> times a second (1 to
@@ -27,6 +32,11 @@
 //     quit                        ends the play
 // Mode names: power-on, advertise, title, rating, rating-go, tutorial, demo,
 // ranking, game, warning, logo, io-error.
+//
+// TEST in any mode after the power-on ends the program (the game's own
+// answer to the switch); the steps after it run in the program's next start
+// on the same state folder, which the player of the script makes (see
+// play_replay), and waits count the modes of that start afresh.
 #pragma once
 
 #include <string>
@@ -37,14 +47,14 @@ class VhJvsChain;
 
 namespace replay {
 
-enum class Op { WaitMode, WaitState, Coin, Press, Release, Aim, AimTarget, Pull, Pedal, Photo, Quit };
+enum class Op { WaitMode, WaitState, WaitTest, Coin, Press, Release, Aim, AimTarget, Pull, Pedal, Photo, Quit };
 
 struct Step {
     int delay = 0;  // frames after the previous step
     Op op = Op::Quit;
     int player = 0;  // 0 or 1 (slot for coins)
     int a = 0;       // mode, state, coin count, button mask, gun x, pull count or presses a second
-    int b = 0;       // visit number, switch byte, gun y, frames between pulls or frames
+    int b = 0;       // visit number, switch byte (-1 the system byte), gun y, frames between pulls or frames
     int line = 0;
     std::string name;  // a photograph's name
 };
@@ -64,6 +74,7 @@ const char* ModeName(int mode);
 struct GameView {
     int mode = -1;   // the mode controller's current mode, -1 before it exists
     int state = -1;  // the game manager's state, -1 without a game manager
+    bool testMode = false;  // the operator test mode runs
     // The gun position (gun units) of the nearest live target on the screen;
     // false when the game shows none. Null: the view has no targets.
     bool (*nearestTarget)(int* x, int* y) = nullptr;
@@ -75,7 +86,10 @@ bool GunRawFor(int player, int x, int y, unsigned short* rawX, unsigned short* r
 
 class Player {
 public:
-    Player(Script script, VhJvsChain& board) : script_(std::move(script)), board_(board) {}
+    // From the script's first step, or from step `first` in a later start
+    // of the program.
+    Player(Script script, VhJvsChain& board, size_t first = 0)
+        : script_(std::move(script)), board_(board), next_(first) {}
 
     // One frame: notes the mode entered, then runs every step that is due.
     void Frame(const GameView& view);

@@ -43,3 +43,11 @@ int vhBootMarkerExists(const char* path) {
     struct stat64 st;
     return vhSysStat(path, &st) == 0 ? 1 : 0;
 }
+
+int vhBootMarkerTake(const char* path) {
+    if (!vhBootMarkerExists(path)) {
+        return 0;
+    }
+    vhSysUnlink(path);
+    return 1;
+}

@@ -9,3 +9,6 @@
 int vhBootMarkerTouch(const char* path);
 // 1 when the marker exists below the root.
 int vhBootMarkerExists(const char* path);
+// Takes the marker as the boot program does when it acts on it: 1 when it
+// was there (it is removed), else 0.
+int vhBootMarkerTake(const char* path);

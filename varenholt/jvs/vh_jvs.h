@@ -44,6 +44,7 @@ public:
     // Inputs. Switch bytes per player (byte 0: bit 7 START, bit 6 SERVICE);
     // the system byte (bit 7 TEST).
     void SetSystemSwitches(uint8_t value) { system_ = value; }
+    uint8_t SystemSwitches() const { return system_; }
     void SetSwitch(int player, int byteIndex, uint8_t value);
     uint8_t Switch(int player, int byteIndex) const;
     // A coin slot's 14-bit count and its two condition bits (0 normal).

@@ -15,12 +15,14 @@
 #include "game/app/config_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
+#include "game/app/startup.h"
 #include "game/io/jvs_game_host.h"
 #include "game/io/jvs_mgr.h"
 #include "game/io/jvs_mode.h"
 #include "game/io/panel_mgr.h"
 #include "game/io/pedal_lamp_mgr.h"
 #include "system/varn/iz_arcade_server.h"
+#include "testmode/pages/test_mode.h"
 #include "tests/common/platform_fixture.h"
 #include "tests/game/io/jvs_host_double.h"
 #include "varenholt/jvs/vh_jvs.h"
@@ -475,6 +477,30 @@ TEST_F(JvsConTest, RegionByteSelectsTheColumnOfTheModeTable)
         con->Main();
         delete con;
         EXPECT_EQ(host->nextModes, (std::vector<int>{row.next})) << int(row.region) << " jvs " << row.haveJvs;
+    }
+}
+
+// A start that took the boot program's marker: the finished power-on makes
+// the test task below the power-on task in place of the mode change, once.
+TEST_F(JvsConTest, BootTestRequestOpensTheTestTaskBelowThePowerOnTaskInsteadOfTheNextMode)
+{
+    for (int requested : {1, 0}) {
+        SCOPED_TRACE(requested);
+        g_BootTestMode = requested;
+        host->nextModes.clear();
+        CJvsCon* con = new CJvsCon(host->root);
+        host->script = {-1};
+        testing::internal::CaptureStdout();
+        con->Main();
+        testing::internal::GetCapturedStdout();
+        CTestMode* test = dynamic_cast<CTestMode*>(con->GetFirstChild());
+        EXPECT_EQ(test != nullptr, requested == 1);
+        EXPECT_EQ(host->nextModes, requested ? std::vector<int>{} : std::vector<int>{9});
+        EXPECT_EQ(g_BootTestMode, 0) << "taken";
+        testing::internal::CaptureStdout();
+        delete con;  // with its test task
+        testing::internal::GetCapturedStdout();
+        JvsMgr_SetTestModeFlag(0);
     }
 }
 
