@@ -144,7 +144,7 @@ TEST(OperatorTestMode, EveryPageOpensAndTheChangedDifficultyIsKeptOverARestart) 
     }
     for (auto a = photos.begin(); a != photos.end(); ++a) {
         for (auto b = std::next(a); b != photos.end(); ++b) {
-            EXPECT_NE(a->second.rgb, b->second.rgb) << a->first << " and " << b->first << " are the same picture";
+            EXPECT_TRUE(a->second.rgb != b->second.rgb) << a->first << " and " << b->first << " are the same picture";
         }
     }
 
