@@ -59,17 +59,16 @@ struct Scene {
     const char* name;
     const char* script;  // a replay script under the source folder, or the script's text itself
     int startStage;      // the stage the credit begins at
-    int offer;           // the game offered on the route map's first step, -1 none
-    int mode;            // measured while the mode controller is in this mode ...
-    int state;           // ... or the game manager in this state with its game in play
+    int offer;           // the game offered on the route map's first step, measured while in play; -1 none
+    int mode;            // or measured while the mode controller is in this mode
 };
 
 // The title screen comes with the first coin and waits for START.
-constexpr Scene kTitle = {"title", "wait mode advertise\n+10 coin 1\n", 0, -1, MODE_TITLE, -1};
-constexpr Scene kStage1Boss = {"stage1-boss", "tests/credit_play/gun_games.replay", 0, 0, -1, GM_BOSS};
-constexpr Scene kGunGame = {"gun-game-4", "tests/credit_play/gun_games.replay", 0, 4, -1, GM_MINIGAME};
-constexpr Scene kLastBoss = {"last-boss", "tests/credit_play/gun_games.replay", GM_STAGE_NUM - 1,
-                             MINIGAME_LAST_BOSS, -1, GM_BOSS};
+constexpr Scene kTitle = {"title", "wait mode advertise\n+10 coin 1\n", 0, -1, MODE_TITLE};
+constexpr Scene kStage1Boss = {"stage1-boss", "tests/credit_play/gun_games.replay", 0, 0, -1};
+constexpr Scene kGunGame = {"gun-game-4", "tests/credit_play/gun_games.replay", 0, 4, -1};
+constexpr Scene kLastBoss = {"last-boss", "tests/credit_play/gun_games.replay", GM_STAGE_NUM - 1, MINIGAME_LAST_BOSS,
+                             -1};
 
 enum Part { kLogic, kSubmit, kFinish, kIdle, kPartCount };
 
@@ -137,8 +136,10 @@ private:
         if (scene_.mode >= 0) {
             return ModeCtrl && ModeCtrl->m_CurrentMode == scene_.mode;
         }
+        // A boss offered on the route map plays in the mini-game state.
         const CGameMgr* gm = pGameMgr;
-        return gm && gm->state == scene_.state && gm->miniGame && gm->miniGame->phase == MG_LOOP;
+        return gm && (gm->state == GM_MINIGAME || gm->state == GM_BOSS) && gm->gameNo == scene_.offer &&
+               gm->miniGame && gm->miniGame->phase == MG_LOOP;
     }
 
     void steer(CGameMgr& gm) {
