@@ -152,7 +152,7 @@ private:
             gm.stage = scene_.startStage;
         }
         if (gm.state == GM_SELECTINIT && scene_.offer >= 0 && !offered_) {
-            SELECT_TBL* rows = g_SelectTbl[0][std::clamp(gm.clearCount, 0, 1)];
+            SELECT_TBL* rows = g_SelectTbl[std::clamp(gm.stage, 0, SELECT_STAGE_NUM - 1)][std::clamp(gm.clearCount, 0, 1)];
             rows[0].gameNo = scene_.offer;
             rows[1].gameNo = scene_.offer;
             offered_ = true;
@@ -248,15 +248,15 @@ void runScene(benchmark::State& state, const Scene& scene) {
         state.SkipWithError(script.errors.front().c_str());
         return;
     }
-    SELECT_TBL route[SELECT_STEP_NUM][SELECT_ROW_NUM];
-    std::memcpy(route, g_SelectTbl[0], sizeof(route));
+    static SELECT_TBL routes[SELECT_STAGE_NUM][SELECT_STEP_NUM][SELECT_ROW_NUM];
+    std::memcpy(routes, g_SelectTbl, sizeof(routes));
     VhJvsChain board(1);
     replay::Player player(std::move(script), board);
     SceneRun run(scene, player);
     const char* profile = std::getenv("ARCADE_BENCH_PROFILE");
     run.profile_ = profile != nullptr && *profile != '\0';
     const int result = playrun::RunGame(root, board, run);
-    std::memcpy(g_SelectTbl[0], route, sizeof(route));
+    std::memcpy(g_SelectTbl, routes, sizeof(routes));
     rastercut::Set(false);
     std::fprintf(stderr, "%s: result %d, %d frames, measured %zu from frame %d; game states %s\n", scene.name, result,
                  run.frames, run.samples.size(), run.firstMeasured, run.states.c_str());
