@@ -268,6 +268,29 @@ def main():
         add(label + ": CPU time per frame vs 16.7 ms budget", val(prog, bench, ms_per_iter),
             (FRAME_MS, None), "ms", cond, inverse=True, note=note)
 
+    # Whole game frames in four scenes, against the frame budget; the logic
+    # and draw submission scaled by the emulator factor show what they would
+    # cost natively (the GL driver's finishing is Mesa's, not ours).
+    factor = (emu[0] / nat[0] if emu[0] and nat[0] else None) if emulated else 1.0
+    for bench, label in (("BM_GameFrameTitle", "title screen of the attract loop"),
+                         ("BM_GameFrameStage1Boss", "stage 1's boss in play with its enemies"),
+                         ("BM_GameFrameGunGame", "gun mini game 4 in play"),
+                         ("BM_GameFrameLastBoss", "the last boss in play")):
+        b, err = r.get("game_frame_bench", bench)
+        note = ""
+        if b is not None:
+            own = b["logic_ms"] + b["submit_ms"]
+            note = ("logic %.2f ms, engine and GL calls %.2f ms, GL driver finishing %.2f ms; %d frames from "
+                    "frame %d of the run" % (b["logic_ms"], b["submit_ms"], b["finish_ms"], b["frames"],
+                                              b["reached_at_frame"]))
+            if factor:
+                native = own * factor
+                note += ("; logic and submission natively about %.2f ms (x emulator factor %.2f), %.0f%% of the "
+                         "budget" % (native, factor, 100 * native / FRAME_MS))
+        add("Game frame, %s: game thread CPU time per frame vs 16.7 ms budget" % label,
+            (b["frame_ms"], None) if b is not None else (None, err), (FRAME_MS, None), "ms", gl, inverse=True,
+            note=note)
+
     # The player manager's own cost: the same 128 effects with and without it.
     add("Effect players: 128 managed players vs the same trunks driven directly",
         val("acr_play_bench", "BM_AcrPlayers128", ms_per_iter),
@@ -294,7 +317,8 @@ def main():
                "kelsr_render_bench", "psm_chain_bench", "hy_object3d_bench", "hy_font_bench", "hy_env_sort_bench",
                "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench",
                "screen_pass_bench", "boss_cloth_bench", "enemy_mgr_bench", "game_ui_bench",
-               "lastboss3_bench", "gungame02_bench", "gungame08_bench", "spider_mgr_bench"}
+               "lastboss3_bench", "gungame02_bench", "gungame08_bench", "spider_mgr_bench",
+               "game_frame_bench"}
     for fname in sorted(os.listdir(args.results)):
         if not fname.endswith(".json") or fname == "libmpeg2_native.json":
             continue

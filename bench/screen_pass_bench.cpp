@@ -17,6 +17,7 @@
 
 #include "bench/bench_display.h"
 #include "bench/game_layers.h"
+#include "bench/pc_sampler.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/startup.h"
 #include "game/players/camera/cam_mgr.h"
@@ -115,6 +116,12 @@ void runFrames(benchmark::State& state, bool passes) {
     glFinish();
     HySystemEndFrame();
     benchdisplay::FrameSplit split;
+    // ARCADE_BENCH_PROFILE=<file>: a sampling profile of the timed loop
+    // (bench/profile.py names its functions).
+    const char* profile = std::getenv("ARCADE_BENCH_PROFILE");
+    if (profile && *profile) {
+        pcsampler::start();
+    }
     for (auto _ : state) {
         state.PauseTiming();
         layers.record(passes);
@@ -128,6 +135,10 @@ void runFrames(benchmark::State& state, bool passes) {
         state.PauseTiming();
         HySystemEndFrame();
         state.ResumeTiming();
+    }
+    if (profile && *profile) {
+        pcsampler::stop();
+        pcsampler::write(std::string(profile) + (passes ? ".passes" : ".paste"));
     }
     split.report(state);
     state.counters["passes"] = passes ? 7 : 0;
