@@ -1279,3 +1279,59 @@ TEST_F(PlayerMgrTest, NothingMovesWhileThePauseHoldsTheGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's frame step rebuilds both players' aim rays through the pose
+// it has just set, and holds (camera and aim alike) while the stage
+// script's interpreter is stopped.
+TEST_F(PlayerMgrTest, TheCameraStepRebuildsTheAimThroughItsNewPoseUnlessTheScriptIsStopped) {
+    MlTaskSystem scriptTasks;
+    MlTask* scriptRoot = new MlTask(&scriptTasks);
+    CEvtMgr* evt = new_EvtMgr(scriptRoot);
+    ASSERT_EQ(pEvtMgr, evt);
+    // The fixed pose the camera holds: at (10, 2, 3) looking along -x.
+    KfVectorNNGL p = v3(10, 2, 3), t = v3(-40, 2, 3), u = v3(0, 1, 0);
+    ASSERT_EQ(cam_->SetFixPosition(&p, &t, &u), 1);
+    struct Case {
+        int scriptState;
+        bool steps;
+    };
+    for (const Case& c : {Case{1, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.scriptState);
+        evt->run->state = c.scriptState;
+        // Somebody moved the camera since: the step puts it back.
+        cam_->currentCamera->SetPosition(0.0f, 0.0f, 0.0f);
+        cam_->currentCamera->SetTarget(0.0f, 0.0f, -50.0f);
+        for (int i = 0; i < PLMGR_PLAYER_NUM; i++) {
+            pl(i)->aimRefreshed = 0;
+            pl(i)->cameraPos = v3(-1, -1, -1);
+        }
+        cam_->Main();
+        KfVectorNNGL at;
+        ASSERT_EQ(cam_->GetCamPosition(&at), 1);
+        if (!c.steps) {
+            expectVecNear(at, 0, 0, 0);
+        } else {
+            expectVecNear(at, 10, 2, 3);
+        }
+        for (int i = 0; i < PLMGR_PLAYER_NUM; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(pl(i)->aimRefreshed, c.steps ? 1 : 0);
+            if (!c.steps) {
+                expectVecNear(pl(i)->cameraPos, -1, -1, -1);
+                continue;
+            }
+            // The ray through the camera as it now stands.
+            KfVectorNNGL from, aim;
+            ASSERT_EQ(pl(i)->GetTarget(5, 5, &from, &aim, nullptr, nullptr, nullptr), 1);
+            expectVecNear(pl(i)->cameraPos, 10, 2, 3);
+            expectVecNear(pl(i)->aimDir, aim.x, aim.y, aim.z);
+            EXPECT_LT(pl(i)->aimDir.x, 0.0f) << "the ray looks along -x";
+        }
+    }
+    delete scriptRoot;
+    EXPECT_EQ(pEvtMgr, nullptr);
+}
+
+}  // namespace
