@@ -9,13 +9,13 @@
 #include "game/app/data_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/jvs_flags.h"
+#include "game/app/mode_ctrl.h"
+#include "game/io/jvs_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
 #include "system/varn/iz_arcade_server.h"
 
 CConfigMgr* pConfigMgr = nullptr;
-ConfigMgrSetTestModeFlagFunc ConfigMgrSetTestModeFlagHook = nullptr;
-ConfigMgrSetNextModeFunc ConfigMgrSetNextModeHook = nullptr;
 // The players who took part (-1 without a player manager) and their
 // per-stage parameters (0 without one).
 static int _statsPlayerMode() { return pPlayerMgr ? pPlayerMgr->GetUntilPlayer() : -1; }
@@ -483,16 +483,15 @@ void CConfigMgr::ClearUserBackupData()
 void CConfigMgr::ExitTestMode()
 {
     ClearPlayState();
-    if (ConfigMgrSetTestModeFlagHook)
-        ConfigMgrSetTestModeFlagHook(0);
+    JvsMgr_SetTestModeFlag(0);
     // The clock resumes only when it was frozen; the test task calls this on
     // every frame until the mode change removes it.
     if (testStart) {
         clockBase += NowMilli() - testStart;
         testStart = testFrozen = 0;
     }
-    if (ConfigMgrSetNextModeHook)
-        ConfigMgrSetNextModeHook(1);
+    if (ModeCtrl)
+        ModeCtrl->SetNextMode(MODE_ADVERTISE);
     if (!g_pJobMgr)
         return;
     for (int bank = 0; bank < DATA_BANK_NUM; bank++)

@@ -382,17 +382,6 @@ void ConfigMgr_ExitTestMode();
 int CalcPlayerRankingInfo(TPLRANKPLAYERINFO* info, int player);
 
 // ---------------------------------------------------------------------------
-// Hooks to managers built elsewhere; each may be null (the step is skipped).
-
-// Leaving the test mode clears the JVS manager's test-mode flag
-// (CJvsMgr::SetTestModeFlag(0)).
-typedef void (*ConfigMgrSetTestModeFlagFunc)(int flag);
-extern ConfigMgrSetTestModeFlagFunc ConfigMgrSetTestModeFlagHook;
-// Leaving the test mode asks the mode controller for the advertise mode
-// (CModeCtrl::SetNextMode(1)).
-typedef void (*ConfigMgrSetNextModeFunc)(int mode);
-extern ConfigMgrSetNextModeFunc ConfigMgrSetNextModeHook;
-
 // The players' statistics read by CalcPlayerRankingInfo: which players took
 // part (0 or 1 alone, 2 both, -1 without a player manager) and a player's
 // per-stage parameter (CPlayer::GetPlayerParam). `ConfigMgrPlayerStats`

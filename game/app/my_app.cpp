@@ -23,12 +23,18 @@
 #include "game/app/sound_mgr.h"
 #include "game/app/startup.h"
 #include "game/app/std_shader.h"
+#include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
+#include "game/io/game_input.h"
 #include "game/io/gun_mgr.h"
 #include "game/io/jvs_mgr.h"
 #include "game/io/panel_mgr.h"
 #include "game/io/pedal_lamp_mgr.h"
 #include "game/players/camera/cam_mgr.h"
+#include "game/render/acr_play_mgr.h"
 #include "game/render/env_mgr.h"
+#include "game/render/glare_mgr.h"
+#include "game/render/peffect_mgr.h"
 #include "graphics/hy_dprint.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_nn_class_wrapper.h"
@@ -52,7 +58,6 @@ MyApp* myapp = nullptr;
 MlTaskSystem* g_TaskSystem = nullptr;
 IzTimerCount g_PowerOnTimer = 0;
 int32_t AppPowerOnInitExecParam[5] = {};
-AppSubsystemHooks g_AppHooks = {};
 
 // Initialisation records handed to the engine.
 static uint8_t g_izThreadBuf[256];
@@ -87,8 +92,8 @@ void _serviceConfig() {
 }
 
 void _serviceCredit() {
-    if (AppCall("CreditMgr_ExecServer") && g_AppHooks.creditExecServer) {
-        g_AppHooks.creditExecServer();
+    if (AppCall("CreditMgr_ExecServer")) {
+        CreditMgr_ExecServer();
     }
 }
 
@@ -98,8 +103,9 @@ void _serviceSound() {
     }
 }
 
-MlTask* _newPermanent(const char* name, MlTask* (*factory)(MlTask*), MlTask* parent) {
-    if (AppCall(name) && factory) {
+template <typename Task>
+MlTask* _newPermanent(const char* name, Task* (*factory)(MlTask*), MlTask* parent) {
+    if (AppCall(name)) {
         return factory(parent);
     }
     return nullptr;
@@ -310,8 +316,8 @@ int AppInit() {
             IzFileServerAssign(device[0], 1, device[1], 1);
         }
     }
-    if (AppCall("PadInit") && g_AppHooks.padInit) {
-        g_AppHooks.padInit();
+    if (AppCall("PadInit")) {
+        PadInit();
     }
     if (AppCall("AfsMgr_Init")) {
         AfsMgr_Init();
@@ -364,13 +370,13 @@ void NewMainMode(MlTaskSystem* system) {
     ctrl->Init(MainModeInitFuncTbl, 0);
     ModeCtrl_InstallHost();
 
-    _newPermanent("new_CreditMgr", g_AppHooks.newCreditMgr, ctrl);
+    _newPermanent("new_CreditMgr", CreditMgr_NewTask, ctrl);
     if (AppCall("new_GunMgr")) {
         new_GunMgr(ctrl);
     }
-    _newPermanent("new_GameUI", g_AppHooks.newGameUI, ctrl);
-    _newPermanent("new_GameInput", g_AppHooks.newGameInput, ctrl);
-    _newPermanent("new_AcrPlayMgr", g_AppHooks.newAcrPlayMgr, ctrl);
+    _newPermanent("new_GameUI", new_GameUI, ctrl);
+    _newPermanent("new_GameInput", GameInput_NewTask, ctrl);
+    _newPermanent("new_AcrPlayMgr", new_AcrPlayMgr, ctrl);
     if (AppCall("new_SfdMgr")) {
         new_SfdMgr(ctrl);
     }
@@ -408,8 +414,8 @@ void InitPowerOnTimer() {
 // One frame.
 
 void AppMain() {
-    if (AppCall("PadUpdate") && g_AppHooks.padUpdate) {
-        g_AppHooks.padUpdate();
+    if (AppCall("PadUpdate")) {
+        PadUpdate();
     }
     if (AppCall("CPauseMgr::Main")) {
         g_CPauseMgr.Main();
@@ -545,8 +551,8 @@ int AppPowerOnInitExec(int step) {
             }
             progress = int(status.fraction * 100.0f);
         } else {
-            _newPermanent("new_GlareMgr", g_AppHooks.newGlareMgr, ModeCtrl);
-            _newPermanent("new_PEffectMgr", g_AppHooks.newPEffectMgr, ModeCtrl);
+            _newPermanent("new_GlareMgr", new_GlareMgr, ModeCtrl);
+            _newPermanent("new_PEffectMgr", new_PEffectMgr, ModeCtrl);
             if (AppCall("HyNnSetTexMapDefaultTriLinear")) {
                 HyNnSetTexMapDefaultTriLinear(0);
             }
@@ -642,8 +648,8 @@ int AppExit() {
             IzFileServerUnassign(device[0]);
         }
     }
-    if (AppCall("PadExit") && g_AppHooks.padExit) {
-        g_AppHooks.padExit();
+    if (AppCall("PadExit")) {
+        PadExit();
     }
     for (int slot = 0; slot < APP_SERVICE_NUM; slot++) {
         AppSetPeriodicService(slot, nullptr);

@@ -76,24 +76,3 @@ int TaskExit();
 // the shut-down runs as usual.
 void AppFinishApplication(int signal);
 
-// The calls of other subsystems (effect players, glare and post effects, the
-// game interface; pads, credits and game input from the game's I/O), each
-// installed by its subsystem in the program's start-up (TarqMain), which
-// leaves none empty; in a test's own set a null entry's call does nothing.
-struct AppSubsystemHooks {
-    // Game input (pads).
-    void (*padInit)();
-    void (*padUpdate)();
-    void (*padExit)();
-    // Permanent managers created under the mode controller.
-    MlTask* (*newCreditMgr)(MlTask* parent);
-    MlTask* (*newGameUI)(MlTask* parent);
-    MlTask* (*newGameInput)(MlTask* parent);
-    MlTask* (*newAcrPlayMgr)(MlTask* parent);
-    // Made when the power-on shader build is done.
-    MlTask* (*newGlareMgr)(MlTask* parent);
-    MlTask* (*newPEffectMgr)(MlTask* parent);
-    // The credit service among the periodic services.
-    void (*creditExecServer)();
-};
-extern AppSubsystemHooks g_AppHooks;

@@ -108,13 +108,6 @@ void _lowerGameScreenWidth() {
     }
 }
 
-// Leaving the operator test mode asks the mode controller for a mode.
-void _requestModeForSettings(int mode) {
-    if (ModeCtrl != nullptr) {
-        ModeCtrl->SetNextMode(mode);
-    }
-}
-
 }  // namespace
 
 const SCREEN_SIZE& GetCurrentScreenSize() {
@@ -277,10 +270,6 @@ int TarqMain(int argc, char** argv) {
     LastBoss03_InstallHooks();
     // The 2-D layout size of the camera photos is the interface's.
     CamLayer_SetSpriteResolutionFunc(GetSpriteResolution);
-    // The settings store reaches the JVS manager and the mode controller
-    // when the operator leaves the test mode.
-    ConfigMgrSetTestModeFlagHook = JvsMgr_SetTestModeFlag;
-    ConfigMgrSetNextModeHook = _requestModeForSettings;
     if (AppCall("JvsMgr_Init")) {
         JvsMgr_Init();
     }

@@ -289,7 +289,6 @@ CGameUI* new_GameUI(MlTask* parent)
 
 namespace {
 
-MlTask* _appNewGameUI(MlTask* parent) { return new_GameUI(parent); }
 MlTask* _modeGetGameUI() { return g_pGameUI; }
 
 // The game manager's display flags: life, loading, black (its first part),
@@ -406,7 +405,6 @@ void _destroyDark()
 
 void GameUI_InstallHooks()
 {
-    g_AppHooks.newGameUI = _appNewGameUI;
     g_ModeCtrlHooks.getGameUI = _modeGetGameUI;
 
     GameMgrLinks game = GameLinks();

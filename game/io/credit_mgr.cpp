@@ -662,11 +662,5 @@ void CreditMgr_ExecServer()
 
 void GameIo_InstallHooks()
 {
-    g_AppHooks.padInit = PadInit;
-    g_AppHooks.padUpdate = PadUpdate;
-    g_AppHooks.padExit = PadExit;
-    g_AppHooks.newCreditMgr = CreditMgr_NewTask;
-    g_AppHooks.newGameInput = GameInput_NewTask;
-    g_AppHooks.creditExecServer = CreditMgr_ExecServer;
     g_ModeCtrlHooks.setCreditStartAccept = CreditMgr_SetStartAccept;
 }

@@ -592,7 +592,6 @@ void AcrPlyMgr_MessageCallback(unsigned, float, int kind, int value)
 
 namespace {
 
-MlTask* _appNewMgr(MlTask* parent) { return new_AcrPlayMgr(parent); }
 MlTask* _modeGetMgr() { return pAcrPlayMgr; }
 int _evtCreate(const int32_t* record)
 {
@@ -609,7 +608,6 @@ void _gameKill(int id) { AcrPlyMgr_KillAcrPlayFromID(id); }
 
 void AcrPlyMgr_InstallHooks()
 {
-    g_AppHooks.newAcrPlayMgr = _appNewMgr;
     g_ModeCtrlHooks.getAcrPlayMgr = _modeGetMgr;
 
     EvtLinks evt = EvtLinksGet();

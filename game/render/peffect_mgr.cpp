@@ -263,8 +263,6 @@ void ScreenEffects_Off() {
 
 namespace {
 
-MlTask* _hookNewGlare(MlTask* parent) { return new_GlareMgr(parent); }
-MlTask* _hookNewPEffect(MlTask* parent) { return new_PEffectMgr(parent); }
 
 GlareParam _glareParam(const EvtGlareParam* p) { return {p->spread, p->strength, p->threshold}; }
 
@@ -333,8 +331,6 @@ void _linkInitPart(MlTask* parent, int part) {
 }  // namespace
 
 void ScreenEffects_InstallHooks() {
-    g_AppHooks.newGlareMgr = _hookNewGlare;
-    g_AppHooks.newPEffectMgr = _hookNewPEffect;
 
     EvtCmd2Links cmd = EvtCmd2LinksGet();
     cmd.glareOn = _linkGlareOn;

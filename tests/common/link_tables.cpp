@@ -65,7 +65,6 @@ Scan scanAll() {
     s.table("EvtLinks", &EvtLinksGet());
     s.table("EvtCmd2Links", &EvtCmd2LinksGet());
     s.table("ModeCtrlHooks", &g_ModeCtrlHooks);
-    s.table("AppSubsystemHooks", &g_AppHooks);
     s.table("AcrTaskLinks", &AcrTaskLinksGet());
     s.table("EnemyMgrLinks", &EnemyMgrLinksGet());
     s.table("EnemyMgrIoLinks", &EnemyMgrIoLinksGet());
@@ -80,8 +79,6 @@ Scan scanAll() {
     s.table("GunMgrGameLinks", GunMgrGame);
     s.table("InputGameLinks", InputGame);
     s.table("ConfigPlayerStatsSource", ConfigMgrPlayerStats);
-    s.table("ConfigMgrSetTestModeFlagHook", &ConfigMgrSetTestModeFlagHook);
-    s.table("ConfigMgrSetNextModeHook", &ConfigMgrSetNextModeHook);
     return s;
 }
 

@@ -480,7 +480,6 @@ TEST_F(AcrMessageTest, KindsTenAndTwentyPlayTheirTablesRows)
 
 TEST_F(AcrPlayTest, InstallFillsTheWaitingEntriesAndKeepsTheOthers)
 {
-    const AppSubsystemHooks savedApp = g_AppHooks;
     const ModeCtrlHooks savedMode = g_ModeCtrlHooks;
     const EvtLinks savedEvt = EvtLinksGet();
     const GameMgrLinks savedGame = GameLinks();
@@ -495,7 +494,6 @@ TEST_F(AcrPlayTest, InstallFillsTheWaitingEntriesAndKeepsTheOthers)
     AcrPlyMgr_InstallHooks();
     EXPECT_NE(EvtLinksGet().fogOff, nullptr) << "another subsystem's entry stays";
     EXPECT_NE(GameLinks().clearSound, nullptr);
-    ASSERT_NE(g_AppHooks.newAcrPlayMgr, nullptr);
     ASSERT_NE(g_ModeCtrlHooks.getAcrPlayMgr, nullptr);
     EXPECT_EQ(g_ModeCtrlHooks.getAcrPlayMgr(), mgr_);
 
@@ -531,11 +529,10 @@ TEST_F(AcrPlayTest, InstallFillsTheWaitingEntriesAndKeepsTheOthers)
     system_.KillAllTask();
     system_.ExecCleanUp();
     root_ = new MlTask(&system_);
-    MlTask* made = g_AppHooks.newAcrPlayMgr(root_);
+    MlTask* made = new_AcrPlayMgr(root_);
     EXPECT_EQ(made, pAcrPlayMgr);
     EXPECT_EQ(made->GetParent(), root_);
 
-    g_AppHooks = savedApp;
     g_ModeCtrlHooks = savedMode;
     EvtLinks_Install(&savedEvt);
     GameLinks_Install(&savedGame);

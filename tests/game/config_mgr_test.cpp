@@ -22,6 +22,7 @@
 #include "game/app/app_clock.h"
 #include "game/app/config_mgr.h"
 #include "game/app/jvs_flags.h"
+#include "game/app/mode_ctrl.h"
 #include "game/app/data_mgr.h"
 #include "system/varn/iz_arcade_server.h"
 #include "tests/common/killed_write.h"
@@ -74,8 +75,6 @@ protected:
         bEnableJvs = 0;
         delete pConfigMgr;
         pConfigMgr = nullptr;
-        ConfigMgrSetTestModeFlagHook = nullptr;
-        ConfigMgrSetNextModeHook = nullptr;
         ConfigMgrPlayerStats = &ConfigMgrPlayerStatsReal;
     }
     void TearDown() override
@@ -84,8 +83,6 @@ protected:
         pConfigMgr = nullptr;
         if (serverRunning)
             quiet([] { IzArcadeServerFinish(); });
-        ConfigMgrSetTestModeFlagHook = nullptr;
-        ConfigMgrSetNextModeHook = nullptr;
         ConfigMgrPlayerStats = &ConfigMgrPlayerStatsReal;
         AppClockSetSource(nullptr, nullptr);
         bHaveJvs = 0;
@@ -1056,7 +1053,12 @@ TEST_F(ConfigMgrTest, InsertionStoresExactlyTheRecordAndSurvivesARestart)
 // ---------------------------------------------------------------------------
 // Operator test mode.
 
-int g_flagCalls, g_flagValue, g_modeCalls, g_modeValue;
+// A mode controller that notes the modes asked of it.
+struct RecordingModeCtrl : CModeCtrl {
+    explicit RecordingModeCtrl(MlTaskSystem* system) : CModeCtrl(system) {}
+    void SetNextMode(int mode) override { requests.push_back(mode); }
+    std::vector<int> requests;
+};
 
 TEST_F(ConfigMgrTest, TestModeFreezesAndResumesTheOperatingClock)
 {
@@ -1085,21 +1087,13 @@ TEST_F(ConfigMgrTest, TestModeFreezesAndResumesTheOperatingClock)
     m.ExecServer();
     EXPECT_EQ(m.bookkeeping->operatingTime[0], 0u);
 
-    g_flagCalls = g_modeCalls = 0;
-    g_flagValue = g_modeValue = -5;
-    ConfigMgrSetTestModeFlagHook = [](int flag) {
-        g_flagCalls++;
-        g_flagValue = flag;
-    };
-    ConfigMgrSetNextModeHook = [](int mode) {
-        g_modeCalls++;
-        g_modeValue = mode;
-    };
+    MlTaskSystem modeTasks;
+    RecordingModeCtrl* modes = new RecordingModeCtrl(&modeTasks);
+    ModeCtrl = modes;
     ConfigMgr_ExitTestMode();
-    EXPECT_EQ(g_flagCalls, 1);
-    EXPECT_EQ(g_flagValue, 0);
-    EXPECT_EQ(g_modeCalls, 1);
-    EXPECT_EQ(g_modeValue, 1);
+    EXPECT_EQ(modes->requests, std::vector<int>{MODE_ADVERTISE});
+    delete modes;
+    EXPECT_EQ(ModeCtrl, nullptr);
     EXPECT_EQ(m.playFlags[0][CONFIG_PLAY_PLAYED], 0);
     EXPECT_EQ(m.testStart, 0u);
 

@@ -126,7 +126,6 @@ TEST_F(GameUITest, TheTaskEndingWithElementsUpClearsThePointer)
 
 TEST_F(GameUITest, InstallFillsItsEntriesAndKeepsTheOthers)
 {
-    const AppSubsystemHooks savedApp = g_AppHooks;
     const ModeCtrlHooks savedMode = g_ModeCtrlHooks;
     const GameMgrLinks savedGame = GameLinks();
 
@@ -135,16 +134,12 @@ TEST_F(GameUITest, InstallFillsItsEntriesAndKeepsTheOthers)
     others.createLife = otherCreateLife;
     others.createLoading = nullptr;
     GameLinks_Install(&others);
-    auto otherAcr = +[](MlTask*) -> MlTask* { return nullptr; };
-    g_AppHooks.newAcrPlayMgr = otherAcr;
 
     GameUI_InstallHooks();
     const GameMgrLinks& game = GameLinks();
     EXPECT_EQ(game.createLife, otherCreateLife) << "another subsystem's entry stays";
-    EXPECT_EQ(g_AppHooks.newAcrPlayMgr, otherAcr);
     ASSERT_NE(g_ModeCtrlHooks.getGameUI, nullptr);
     EXPECT_EQ(g_ModeCtrlHooks.getGameUI(), ui_);
-    ASSERT_NE(g_AppHooks.newGameUI, nullptr);
 
     // The game manager's calls reach the elements.
     ASSERT_NE(game.createBlack, nullptr);
@@ -202,11 +197,10 @@ TEST_F(GameUITest, InstallFillsItsEntriesAndKeepsTheOthers)
     }
 
     // The start-up's creation makes the new task the one everybody reaches.
-    MlTask* second = g_AppHooks.newGameUI(root_);
+    MlTask* second = new_GameUI(root_);
     EXPECT_EQ(second, g_pGameUI);
     EXPECT_NE(second, ui_);
 
-    g_AppHooks = savedApp;
     g_ModeCtrlHooks = savedMode;
     GameLinks_Install(&savedGame);
 }

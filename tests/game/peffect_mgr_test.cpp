@@ -220,13 +220,11 @@ class ScreenEffectLinksTest : public screeneffect::ScreenEffectTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ScreenEffectTest::SetUp());
-        savedApp_ = g_AppHooks;
         savedCmd_ = EvtCmd2LinksGet();
         savedEvt_ = EvtLinksGet();
         savedGame_ = GameLinks();
     }
     void TearDown() override {
-        g_AppHooks = savedApp_;
         EvtCmd2Links_Install(&savedCmd_);
         EvtLinks_Install(&savedEvt_);
         GameLinks_Install(&savedGame_);
@@ -237,22 +235,18 @@ protected:
     // Other subsystems' entries, installed before ours.
     static int otherTelopCreate(STelopCreateParam*) { return 7; }
     static void otherFogOff() {}
-    static MlTask* otherGameUI(MlTask*) { return nullptr; }
     static std::vector<int>& parts() {
         static std::vector<int> p;
         return p;
     }
     static void otherInitPart(MlTask*, int part) { parts().push_back(part); }
 
-    AppSubsystemHooks savedApp_{};
     EvtCmd2Links savedCmd_{};
     EvtLinks savedEvt_{};
     GameMgrLinks savedGame_{};
 };
 
 TEST_F(ScreenEffectLinksTest, InstallFillsOurEntriesAndKeepsEveryOtherOne) {
-    g_AppHooks = {};
-    g_AppHooks.newGameUI = otherGameUI;
     EvtCmd2Links cmd{};
     cmd.telopCreate = otherTelopCreate;
     EvtCmd2Links_Install(&cmd);
@@ -265,9 +259,6 @@ TEST_F(ScreenEffectLinksTest, InstallFillsOurEntriesAndKeepsEveryOtherOne) {
 
     ScreenEffects_InstallHooks();
     ScreenEffects_InstallHooks();  // twice: still one link in the chain
-    EXPECT_EQ(g_AppHooks.newGameUI, otherGameUI);
-    EXPECT_NE(g_AppHooks.newGlareMgr, nullptr);
-    EXPECT_NE(g_AppHooks.newPEffectMgr, nullptr);
     const EvtCmd2Links& c = EvtCmd2LinksGet();
     EXPECT_EQ(c.telopCreate, otherTelopCreate);
     for (bool set : {c.glareOn != nullptr, c.glareGetParam != nullptr, c.glareSetParam != nullptr,
@@ -280,9 +271,9 @@ TEST_F(ScreenEffectLinksTest, InstallFillsOurEntriesAndKeepsEveryOtherOne) {
     ASSERT_NE(GameLinks().newGameInitPart, nullptr);
     EXPECT_NE(GameLinks().newGameInitPart, otherInitPart);
 
-    // Power-on makes both managers through the hooks.
-    EXPECT_NE(g_AppHooks.newGlareMgr(root_), nullptr);
-    EXPECT_NE(g_AppHooks.newPEffectMgr(root_), nullptr);
+    // Power-on makes both managers.
+    EXPECT_NE(new_GlareMgr(root_), nullptr);
+    EXPECT_NE(new_PEffectMgr(root_), nullptr);
     ASSERT_NE(pGlareMgr, nullptr);
     ASSERT_NE(pPEffectMgr, nullptr);
 

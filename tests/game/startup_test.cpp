@@ -199,11 +199,6 @@ TEST_F(TarqMainTest, StartsInOrderRunsTheLoopAndShutsDownInReverseLeavingTheMark
         EXPECT_EQ(eCurrentResolution, 1) << "no arcade record reads as monitor setting 0";
         EXPECT_EQ(GameScreenWidth, 640u);
         EXPECT_FALSE(markerWritten());
-        // Leaving the operator test mode reaches the JVS manager and the
-        // mode controller through the settings store's hooks.
-        EXPECT_EQ(ConfigMgrSetTestModeFlagHook, &JvsMgr_SetTestModeFlag);
-        ASSERT_NE(ConfigMgrSetNextModeHook, nullptr);
-        ConfigMgrSetNextModeHook(1);  // no controller yet: nothing to ask
     };
     EXPECT_EQ(TarqMain(0, nullptr), 7) << "main returns the loop's result";
     EXPECT_TRUE(sawApp);

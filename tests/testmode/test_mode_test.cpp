@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cabinet/platform/am_backup.h"
+#include "game/app/mode_ctrl.h"
 #include "system/varn/iz_arcade_server.h"
 #include "testmode/pages/tcl_app_test_menu.h"
 #include "testmode/pages/test_mode.h"
@@ -38,7 +39,12 @@ std::vector<int>& modeRequests()
     static std::vector<int> requests;
     return requests;
 }
-void recordMode(int mode) { modeRequests().push_back(mode); }
+
+// The mode controller as the test mode asks it for a mode on leaving.
+struct RecordingModeCtrl : CModeCtrl {
+    explicit RecordingModeCtrl(MlTaskSystem* system) : CModeCtrl(system) {}
+    void SetNextMode(int mode) override { modeRequests().push_back(mode); }
+};
 
 class TestModeTask : public tcltest::TestmodeCabinet {
 protected:
@@ -47,10 +53,8 @@ protected:
         TestmodeCabinet::SetUp();
         if (HasFatalFailure())
             return;
-        savedFlagHook = ConfigMgrSetTestModeFlagHook;
-        savedModeHook = ConfigMgrSetNextModeHook;
-        ConfigMgrSetTestModeFlagHook = JvsMgr_SetTestModeFlag;
-        ConfigMgrSetNextModeHook = recordMode;
+        modeCtrl = new RecordingModeCtrl(&modeTasks);
+        ModeCtrl = modeCtrl;
         modeRequests().clear();
         // The pages' system queries answer from a fixture folder.
         vhSysReset();
@@ -62,8 +66,7 @@ protected:
     {
         system.reset();
         record.reset();
-        ConfigMgrSetTestModeFlagHook = savedFlagHook;
-        ConfigMgrSetNextModeHook = savedModeHook;
+        delete modeCtrl;
         vhSysReset();
         vhSysSetRoot(nullptr);
         TestmodeCabinet::TearDown();
@@ -138,8 +141,8 @@ protected:
     bool changeModes = true;
 
 private:
-    ConfigMgrSetTestModeFlagFunc savedFlagHook = nullptr;
-    ConfigMgrSetNextModeFunc savedModeHook = nullptr;
+    MlTaskSystem modeTasks;
+    RecordingModeCtrl* modeCtrl = nullptr;
 };
 
 TEST_F(TestModeTask, TopMenuShowsTitleLinksAndGuide)

@@ -153,13 +153,10 @@ TEST_F(JvsMgrTest, LeavingTheSettingsTestModeClearsTheTestModeWord)
 {
     enableCabinet();
     ctx().testMode = 1;
-    ConfigMgrSetTestModeFlagFunc savedHook = ConfigMgrSetTestModeFlagHook;
     CJobManager* savedJobs = g_pJobMgr;
     g_pJobMgr = nullptr;
-    ConfigMgrSetTestModeFlagHook = JvsMgr_SetTestModeFlag;
     CConfigMgr settings;
     settings.ExitTestMode();
-    ConfigMgrSetTestModeFlagHook = savedHook;
     g_pJobMgr = savedJobs;
     EXPECT_EQ(ctx().testMode, 0);
 }
