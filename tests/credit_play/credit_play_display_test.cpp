@@ -439,15 +439,14 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
         EXPECT_LT(out.states[i + 1].frame - out.states[i].frame, 3000)
             << "state " << out.states[i].state << ": " << out.seen;
     }
-    // Movies, route maps and the ending show their labelled placeholders (a
-    // blank frame has one colour). Games in play, the stage results and the
-    // name entry are photographed for a person to look at: several games'
-    // figures and those screens' elements do not show on the placeholder
-    // tree (some frames are black), so their pictures are not judged here.
+    // Movies, route maps, the ending, the stage results and the name entry
+    // show their labelled placeholders (a blank frame has one colour). Games
+    // in play are photographed for a person to look at: several games'
+    // figures do not show on the placeholder tree (some frames are black),
+    // so their pictures are not judged here.
     for (const std::string& label : labels) {
         ASSERT_EQ(out.shots.count(label), 1u) << label << ": " << out.shotList;
-        const bool judged = label.rfind("minigame-", 0) != 0 && label.rfind("boss-", 0) != 0 &&
-                            label != "name-entry" && label != "results";
+        const bool judged = label.rfind("minigame-", 0) != 0 && label.rfind("boss-", 0) != 0;
         if (judged) {
             EXPECT_GE(out.shots.at(label), 3) << label << ": " << out.shotList;
         }

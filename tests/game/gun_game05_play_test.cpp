@@ -135,8 +135,8 @@ protected:
         ASSERT_EQ(g4()->phase, MG_LOOP);
         calls.clear();
     }
-    // Aim at the screen place (the cabinet's gun steps are 1360 / 256 wide
-    // and 3 high), then a trigger press and its release.
+    // Aim at the screen place (the cabinet's gun steps are 1360 / 255 wide
+    // and 768 / 255 high), then a trigger press and its release.
     void shoot(int player, float x, float y)
     {
         aim(player, x, y);

@@ -30,8 +30,8 @@ const float MARKTABLE_TWO_PLAYERS[16] = {0.007f,  0.0065f, 0.0065f, 0.0065f, 0.0
 
 namespace {
 
-const float kLayoutW = 1360.0f;
-const float kLayoutH = 768.0f;
+const float kLayoutW = CS_LAYOUT_WIDTH;
+const float kLayoutH = CS_LAYOUT_HEIGHT;
 // Frames of the freeze after the shutter, and of the other player's wait.
 const float kFreezeFrames = 30.0f;
 const float kCatchDistance = 250.0f;
@@ -159,8 +159,7 @@ void CPlyerManager::CursorProjection()
             continue;
         KfVectorNNGL v = finderPos[p];
         source->GetPosition(static_cast<signed char>(p), &v);
-        finderPos[p].x = v.x / float(row.gameWidth) * kLayoutW;
-        finderPos[p].y = v.y / float(row.gameHeight) * kLayoutH;
+        CsScreenToLayout(v.x, v.y, float(row.gameWidth), float(row.gameHeight), &finderPos[p].x, &finderPos[p].y);
     }
     CheckPointPos(&finderPos[0]);
     CheckPointPos(&finderPos[1]);
