@@ -345,12 +345,15 @@ void CInputMouse::GetPosition(signed char player, KfVectorNNGL* out)
 {
     if (!out)
         return;
+    // Screen pixels, given in the interface layout as every source's are.
     if (player == 0) {
-        out->x = g_Mouse.position.x;
-        out->y = g_Mouse.position.y;
+        const SCREEN_SIZE& row = GetCurrentScreenSize();
+        CsScreenToLayout(g_Mouse.position.x, g_Mouse.position.y, float(row.gameWidth), float(row.gameHeight), &out->x,
+                         &out->y);
     } else if (pGunMgr) {
-        out->x = float(pGunMgr->cursorX);
-        out->y = float(pGunMgr->cursorY);
+        unsigned w = 0, h = 0;
+        GunMgr_GetScreenSize(&w, &h);
+        CsScreenToLayout(float(pGunMgr->cursorX), float(pGunMgr->cursorY), float(w), float(h), &out->x, &out->y);
     }
 }
 

@@ -152,14 +152,16 @@ void CPlyerManager::CheckPointPos(KfVectorNNGL* pos)
 
 void CPlyerManager::CursorProjection()
 {
+    // The sources give their positions in the interface layout, the
+    // finders' own frame.
     CInputBase* source = Source();
-    const SCREEN_SIZE& row = GetCurrentScreenSize();
     for (int p = 0; p < 2; p++) {
-        if (!active[p] || finderState[p] == 1 || !source || row.gameWidth == 0 || row.gameHeight == 0)
+        if (!active[p] || finderState[p] == 1 || !source)
             continue;
         KfVectorNNGL v = finderPos[p];
         source->GetPosition(static_cast<signed char>(p), &v);
-        CsScreenToLayout(v.x, v.y, float(row.gameWidth), float(row.gameHeight), &finderPos[p].x, &finderPos[p].y);
+        finderPos[p].x = v.x;
+        finderPos[p].y = v.y;
     }
     CheckPointPos(&finderPos[0]);
     CheckPointPos(&finderPos[1]);

@@ -9,6 +9,8 @@
 
 #include "cabinet/input/iz_mouse.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/startup.h"
+#include "game/hud/cs_player.h"
 #include "game/io/credit_mgr.h"
 #include "game/io/game_input.h"
 #include "game/io/panel_mgr.h"
@@ -365,7 +367,13 @@ TEST_F(DevInputTest, MouseRecordTakesOnScreenPositionsAndRebuildsItsButtons)
     KfVectorNNGL v;
     v.Init();
     g_InputMgr.mouse->GetPosition(0, &v);
-    EXPECT_EQ(v.y, 200.0f);
+    // The source gives the kept place in the interface layout.
+    const SCREEN_SIZE& row = GetCurrentScreenSize();
+    float lx = 0.0f, ly = 0.0f;
+    CsScreenToLayout(100.0f, 200.0f, float(row.gameWidth), float(row.gameHeight), &lx, &ly);
+    EXPECT_FLOAT_EQ(v.x, lx);
+    EXPECT_FLOAT_EQ(v.y, ly);
+    EXPECT_GT(v.y, 200.0f) << "the layout is taller than the screen";
     g_Mouse.Exit();
 }
 
