@@ -41,6 +41,7 @@
 #include "graphics/varn/hy_system_varn.h"
 #include "model/DrawPrim/nndrawprimitive.h"
 #include "system/iz_fileserver.h"
+#include "tests/common/screen_quads.h"
 #include "tests/common/test_env.h"
 #include "tests/game/layer_display_fixture.h"
 #include "tools/make_fs/fs_manifest.h"
@@ -109,12 +110,7 @@ std::string caseName(const char* name)
     return n;
 }
 
-// A quad's bounds on its layer's screen.
-struct Quad {
-    int layer;
-    float left, top, right, bottom;
-    float width, height;  // of the layer's screen
-};
+using screenquads::Quad;
 
 class ScreenMappingTest : public layerdisplay::LayerDisplayTest {
 protected:
@@ -193,60 +189,14 @@ protected:
         _hySystemReleaseAllVtxPool();
     }
 
-    // The screen-mode quads recorded into layers 16 to 23 since the last drop.
-    static std::vector<Quad> recorded()
-    {
-        std::vector<Quad> out;
-        for (int n = 16; n <= 23; n++) {
-            HyEnv* env = g_EnvMgr->GetEnv(n);
-            if (env == nullptr)
-                continue;
-            float w = 0.0f, h = 0.0f;
-            CsScreenSize(env, &w, &h);
-            for (int i = 0; i < env->GetEntryCount(); i++) {
-                HySpkEnvEntry* e = env->GetEntry(i);
-                if (e->drawFunc != &_hyDrawPrimitive || e->data == nullptr)
-                    continue;
-                const auto* work = static_cast<const HyPrimitiveEntryWork*>(e->data);
-                for (const HyPrimitiveEntryUnit* u = work->first; u != nullptr; u = u->next) {
-                    if (u->vertices == nullptr || u->count <= 0)
-                        continue;
-                    const int kind = u->state.kind;
-                    if (kind != HY_PRIM_2D_TEXTURE && kind != HY_PRIM_2D_POLYGON)
-                        continue;
-                    const size_t stride = kind == HY_PRIM_2D_TEXTURE ? sizeof(NNS_PRIM3D_PCT) : sizeof(NNS_PRIM3D_PC);
-                    const auto* bytes = static_cast<const uint8_t*>(u->vertices);
-                    const int per = u->perPrimitive > 0 ? u->perPrimitive : 4;
-                    for (int g = 0; g + per <= u->count; g += per) {
-                        Quad q{n, 1e9f, 1e9f, -1e9f, -1e9f, w, h};
-                        for (int k = 0; k < per; k++) {
-                            const auto* v = reinterpret_cast<const NNS_PRIM3D_PC*>(bytes + stride * size_t(g + k));
-                            q.left = std::min(q.left, v->pos.x);
-                            q.right = std::max(q.right, v->pos.x);
-                            q.top = std::min(q.top, v->pos.y);
-                            q.bottom = std::max(q.bottom, v->pos.y);
-                        }
-                        out.push_back(q);
-                    }
-                }
-            }
-        }
-        return out;
-    }
+    static std::vector<Quad> recorded() { return screenquads::Recorded(); }
 
     // Every quad inside its screen; at least one quad.
     static void expectOnScreen(const std::vector<Quad>& quads)
     {
         EXPECT_FALSE(quads.empty()) << "nothing drawn";
-        for (const Quad& q : quads) {
-            std::ostringstream where;
-            where << "layer " << q.layer << ": (" << q.left << ", " << q.top << ") - (" << q.right << ", "
-                  << q.bottom << ") on " << q.width << " x " << q.height;
-            EXPECT_GE(q.left, 0.0f) << where.str();
-            EXPECT_GE(q.top, 0.0f) << where.str();
-            EXPECT_LE(q.right, q.width) << where.str();
-            EXPECT_LE(q.bottom, q.height) << where.str();
-        }
+        for (const Quad& q : quads)
+            EXPECT_TRUE(q.inside()) << q.where();
     }
 
     // Runs `frames` frames of the tasks (the data manager's jobs done
