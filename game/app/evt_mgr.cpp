@@ -16,6 +16,7 @@
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/app/startup.h"
+#include "game/hud/cs_player.h"
 #include "game/hud/subtitle_mgr.h"
 #include "game/render/env_mgr.h"
 #include "game/render/light_mgr.h"
@@ -562,9 +563,9 @@ void CEvtMgr::Draw()
         return;
     if (!g_EnvMgr || !g_EnvMgr->IsEnableRender(EVT_FADE_LAYER))
         return;
-    g_EnvMgr->SetEnv(EVT_FADE_LAYER);
-    const SCREEN_SIZE& screen = GetCurrentScreenSize();
-    const float w = float(screen.gameWidth), h = float(screen.gameHeight);
+    // The whole screen of the layer, whatever its size.
+    float w = 0.0f, h = 0.0f;
+    CsScreenSize(g_EnvMgr->SetEnv(EVT_FADE_LAYER), &w, &h);
     const uint32_t color = FadeColor();
     const KfPolygonVertex v[4] = {
         {0.0f, 0.0f, -1.51f, color}, {w, 0.0f, -1.51f, color}, {0.0f, h, -1.51f, color}, {w, h, -1.51f, color}};

@@ -39,7 +39,8 @@ bool _screenX(const KfVectorNNGL* point, float* fraction)
     KfVectorNNGL out;
     if (!GameUI_ProjectToLayout(point, &out))
         return false;
-    *fraction = out.x / CS_LAYOUT_WIDTH;
+    float y = 0.0f;
+    CsLayoutToScreen(out.x, out.y, 1.0f, 1.0f, fraction, &y);
     return true;
 }
 bool _aimX(int player, float* fraction)

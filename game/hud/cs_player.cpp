@@ -12,6 +12,7 @@
 #include "graphics/hy_attribute.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_prim_low.h"
+#include "graphics/hy_screen.h"
 #include "graphics/hy_texture.h"
 #include "graphics/kf_varn/kf_matrix.h"
 #include "graphics/kf_varn/kf_vector.h"
@@ -153,6 +154,10 @@ int CCsPlayer::_DrawProcess(unsigned mode, KfMatrixNNGL* matrix)
         a->m_depthWriteOff[1] = first;
     }
     const float depth = SCREEN_DEPTH_BASE - float(priority) * SCREEN_DEPTH_PER_PRIORITY;
+    float screenW = 0.0f, screenH = 0.0f;
+    if (screen) {
+        CsScreenSize(env, &screenW, &screenH);
+    }
     if (screen) {
         KfMatrixNNGL place;
         CsTranslation(&place, 0.0f, 0.0f, depth);
@@ -203,6 +208,9 @@ int CCsPlayer::_DrawProcess(unsigned mode, KfMatrixNNGL* matrix)
                 if (!screen) {
                     z = out.z;
                 }
+            }
+            if (screen) {
+                CsLayoutToScreen(x, y, screenW, screenH, &x, &y, CsCurrentFrame());
             }
             v[k].x = x;
             v[k].y = y;
@@ -303,19 +311,54 @@ void CsTranslation(KfMatrixNNGL* out, float x, float y, float z)
     KfSetMatrixTranslation(out, &t);
 }
 
-void CsLayoutMatrix(KfMatrixNNGL* out, float tx, float ty)
+namespace {
+
+CsLayoutFrame s_frame = CS_FRAME_INTERFACE;
+
+}  // namespace
+
+void CsScreenSize(const HyEnv* env, float* width, float* height)
 {
-    const float sx = float(SPRITE_SCREEN_WIDTH) / CS_LAYOUT_WIDTH;
-    const float sy = float(SPRITE_SCREEN_HEIGHT) / CS_LAYOUT_HEIGHT;
-    CsTranslation(out, tx * sx, ty * sy, 0.0f);
-    out->m[0] = sx;
-    out->m[5] = sy;
+    if (env == nullptr)
+        env = _hy_env_current;
+    if (env != nullptr && env->m_screen != nullptr) {
+        *width = env->m_screen->GetWidth();
+        *height = env->m_screen->GetHeight();
+        return;
+    }
+    unsigned w = SPRITE_SCREEN_WIDTH, h = SPRITE_SCREEN_HEIGHT;
+    GetSpriteResolution(&w, &h);
+    *width = float(w);
+    *height = float(h);
 }
+
+void CsLayoutToScreen(float x, float y, float width, float height, float* sx, float* sy, const CsLayoutFrame& frame)
+{
+    *sx = x * width / frame.width;
+    *sy = y * height / frame.height;
+}
+
+void CsScreenToLayout(float sx, float sy, float width, float height, float* x, float* y, const CsLayoutFrame& frame)
+{
+    *x = width != 0.0f ? sx * frame.width / width : 0.0f;
+    *y = height != 0.0f ? sy * frame.height / height : 0.0f;
+}
+
+void CsGunToLayout(float gx, float gy, float* x, float* y, const CsLayoutFrame& frame)
+{
+    CsScreenToLayout(gx, gy, CS_GUN_FULL_SCALE, CS_GUN_FULL_SCALE, x, y, frame);
+}
+
+const CsLayoutFrame& CsCurrentFrame() { return s_frame; }
+
+CsFrameScope::CsFrameScope(const CsLayoutFrame& frame) : saved_(s_frame) { s_frame = frame; }
+
+CsFrameScope::~CsFrameScope() { s_frame = saved_; }
 
 int CsDrawLayout(CCsPlayer* sprite, float tx, float ty)
 {
     KfMatrixNNGL m;
-    CsLayoutMatrix(&m, tx, ty);
+    CsTranslation(&m, tx, ty, 0.0f);
     return CsDraw(sprite, &m);
 }
 

@@ -12,6 +12,7 @@
 #include "spangle/cellsprite/cs_data.h"
 #include "spangle/cellsprite/cs_player.h"
 
+class HyEnv;
 class HyTexture;
 class HyTextureSurface;
 struct KfMatrixNNGL;
@@ -62,7 +63,8 @@ public:
     // Advances by step x the frame-time scale whatever the sign; never takes the queued bank.
     void FrameSkip(float step);
     // Draws the draw queue into the current render environment: mode 0 on
-    // the screen (positions in the screen's rectangle, depth by priority),
+    // the screen (positions in the current layout frame, brought onto the
+    // screen's rectangle by CsLayoutToScreen; depth by priority),
     // any other mode in 3-D through the matrix (may be null). Does not test
     // `visible`. What HyPrimitiveEnd returns (0 without an environment).
     int _DrawProcess(unsigned mode, KfMatrixNNGL* matrix);
@@ -105,18 +107,58 @@ int CsIsEnd(CCsPlayer* sprite);
 // Screen-mode draw into the current layer when visible; 0 otherwise.
 int CsDraw(CCsPlayer* sprite, KfMatrixNNGL* matrix);
 
-// The interface layout (1360 x 768, origin top left, y down) reaches the
-// 640 x 480 screen rectangle of render layers 16 to 21 by one scale, applied
-// as the draw matrix: layout point (x, y) lands at (x x 640 / 1360,
-// y x 480 / 768). The matrix places a sprite whose cells are in layout units
-// at the layout translation (tx, ty).
 // A translation matrix by (x, y, z).
 void CsTranslation(KfMatrixNNGL* out, float x, float y, float z);
 
-inline constexpr float CS_LAYOUT_WIDTH = 1360.0f;
-inline constexpr float CS_LAYOUT_HEIGHT = 768.0f;
-void CsLayoutMatrix(KfMatrixNNGL* out, float tx, float ty);
-// Draws a layout-unit sprite at a layout translation (when visible).
+// Layout frames and the one mapping onto the screen.
+// Every 2-D element gives its positions (cell corners, translations, aim
+// points) in a layout frame, origin top left, y down: the interface frame
+// (1360 x 768) for the in-game interface, the telops, the mini games' 2-D
+// parts and the credit display; the screens that pick a layout set by the
+// screen aspect class read their large set in 1280 x 768 and their small set
+// in 640 x 480. The screen-mode draw takes the frame onto the rectangle of
+// the screen that the current render layer draws on (its screen's width and
+// height; the sprite resolution for a layer without a screen), one scale per
+// axis, whatever size the video mode gives that rectangle. The guns' 0 to
+// 255 span the same whole screen on both axes, as the 3-D aim does.
+struct CsLayoutFrame {
+    float width;
+    float height;
+};
+inline constexpr CsLayoutFrame CS_FRAME_INTERFACE = {1360.0f, 768.0f};
+inline constexpr CsLayoutFrame CS_FRAME_LARGE = {1280.0f, 768.0f};
+inline constexpr CsLayoutFrame CS_FRAME_SMALL = {640.0f, 480.0f};
+inline constexpr float CS_LAYOUT_WIDTH = CS_FRAME_INTERFACE.width;
+inline constexpr float CS_LAYOUT_HEIGHT = CS_FRAME_INTERFACE.height;
+inline constexpr float CS_GUN_FULL_SCALE = 255.0f;
+
+// The size of the 2-D screen that env draws on (see above); null env: the current one.
+void CsScreenSize(const HyEnv* env, float* width, float* height);
+// A frame point on a width x height screen, and a screen point in the frame
+// (0 for a side of size 0).
+void CsLayoutToScreen(float x, float y, float width, float height, float* sx, float* sy,
+                      const CsLayoutFrame& frame = CS_FRAME_INTERFACE);
+void CsScreenToLayout(float sx, float sy, float width, float height, float* x, float* y,
+                      const CsLayoutFrame& frame = CS_FRAME_INTERFACE);
+// A gun position (0 to CS_GUN_FULL_SCALE across the screen) in the frame.
+void CsGunToLayout(float gx, float gy, float* x, float* y, const CsLayoutFrame& frame = CS_FRAME_INTERFACE);
+// The frame that screen-mode draws read positions in: the interface frame,
+// or that of the innermost CsFrameScope alive.
+const CsLayoutFrame& CsCurrentFrame();
+class CsFrameScope {
+public:
+    explicit CsFrameScope(const CsLayoutFrame& frame);
+    ~CsFrameScope();
+    CsFrameScope(const CsFrameScope&) = delete;
+    CsFrameScope& operator=(const CsFrameScope&) = delete;
+
+private:
+    CsLayoutFrame saved_;
+};
+// The frame of a screen's layout set: large or small.
+inline const CsLayoutFrame& CsSetFrame(bool large) { return large ? CS_FRAME_LARGE : CS_FRAME_SMALL; }
+
+// Draws a sprite translated by (tx, ty) of the frame (when visible).
 int CsDrawLayout(CCsPlayer* sprite, float tx, float ty);
 
 // Makes render layer n current for drawing: through the render layers when

@@ -252,9 +252,7 @@ void drawAt(CCsPlayer* sprite, const CellSprite::CScene* scene, float x, float y
         return;
     if (s_drawWatch != nullptr)
         s_drawWatch(sprite, x, y);
-    KfMatrixNNGL m;
-    CsTranslation(&m, x, y, 0.0f);
-    CsDraw(sprite, &m);
+    CsDrawLayout(sprite, x, y);
 }
 
 }  // namespace

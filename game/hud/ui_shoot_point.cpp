@@ -166,17 +166,15 @@ void CGameUI::_MainShootPoints()
         GameUI_Step(&shootPoint[1], shootPointScene[1]);
 }
 
-// The marker at its layout position, enlarged by half; the layout scale
-// takes the layout to the screen rectangle.
+// The marker at its layout position, enlarged by half.
 void CGameUI::_DrawShootPoint(int side)
 {
     if (shootPointScene[side] == nullptr || shootPoint[side].texCrops == nullptr)
         return;
     KfMatrixNNGL m;
-    CsLayoutMatrix(&m, shootPointPos[side].x, shootPointPos[side].y);
-    m.m[14] = shootPointPos[side].z;
-    m.m[0] *= SHOOT_POINT_SCALE;
-    m.m[5] *= SHOOT_POINT_SCALE;
+    CsTranslation(&m, shootPointPos[side].x, shootPointPos[side].y, shootPointPos[side].z);
+    m.m[0] = SHOOT_POINT_SCALE;
+    m.m[5] = SHOOT_POINT_SCALE;
     CsDraw(&shootPoint[side], &m);
 }
 

@@ -171,8 +171,8 @@ void GameUI_LayoutToSpace(float lx, float ly, KfVectorNNGL* out)
     const float th = KfTan(h);
     if (th == 0.0f || f == 0.0f)
         return;
-    const float px = lx / 1360.0f * W;
-    const float py = H * (ly / 768.0f);
+    float px = 0.0f, py = 0.0f;
+    CsLayoutToScreen(lx, ly, W, H, &px, &py);
     float dx = px - cx, dy = cy - py, dz = -H / (th * f * 2.0f);
     const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (len > 0.0f) {
@@ -196,9 +196,7 @@ bool GameUI_ProjectToLayout(const KfVectorNNGL* position, KfVectorNNGL* out)
     GetCameraMatrix(&m);
     KfVectorNNGL p;
     camera->CalculateProjection(&m, position, &p, screen);
-    const float w = screen->GetWidth(), h = screen->GetHeight();
-    out->x = w != 0.0f ? p.x * 1360.0f / w : 0.0f;
-    out->y = h != 0.0f ? p.y * 768.0f / h : 0.0f;
+    CsScreenToLayout(p.x, p.y, screen->GetWidth(), screen->GetHeight(), &out->x, &out->y);
     out->z = p.z;
     out->w = position->w;
     return true;

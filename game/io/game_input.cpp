@@ -6,6 +6,7 @@
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/startup.h"
+#include "game/hud/cs_player.h"
 #include "game/io/credit_mgr.h"
 #include "game/io/gun_mgr.h"
 #include "game/io/jvs_mgr.h"
@@ -52,8 +53,6 @@ const IzPadVkConfig Pad_VK_Config[] = {
     {0x4, 0x4, 1u << 30, 0}, {0x8, 0x8, 1u << 31, 0}, {0, 0, 0, 0},
 };
 
-// The JVS source's positions lie in a 1360 x 768 frame.
-enum { JVS_FRAME_WIDTH = 1360, JVS_FRAME_HEIGHT = 768 };
 enum { BONUS_GAME_STATE = 13, LAST_BOSS_GAME = 29, LAST_BOSS_BOTH_RULES_PHASE = 4 };
 constexpr float LAMP_HOLD_FRAMES = 20.0f;
 constexpr float IDP_BLINK_FRAMES = 600.0f;
@@ -301,8 +300,7 @@ void CInputJvs::GetPosition(signed char player, KfVectorNNGL* out)
     const CmwInputInfo* r = _record(player);
     if (!r || !out)
         return;
-    out->x = std::floor(r->smooth[int(player)][0]) * float(JVS_FRAME_WIDTH) * (1.0f / 256.0f);
-    out->y = std::floor(r->smooth[int(player)][1]) * float(JVS_FRAME_HEIGHT) * (1.0f / 256.0f);
+    CsGunToLayout(std::floor(r->smooth[int(player)][0]), std::floor(r->smooth[int(player)][1]), &out->x, &out->y);
 }
 
 // edge: 0 pressed, 1 held, 2 released.
@@ -347,12 +345,15 @@ void CInputMouse::GetPosition(signed char player, KfVectorNNGL* out)
 {
     if (!out)
         return;
+    // Screen pixels, given in the interface layout as every source's are.
     if (player == 0) {
-        out->x = g_Mouse.position.x;
-        out->y = g_Mouse.position.y;
+        const SCREEN_SIZE& row = GetCurrentScreenSize();
+        CsScreenToLayout(g_Mouse.position.x, g_Mouse.position.y, float(row.gameWidth), float(row.gameHeight), &out->x,
+                         &out->y);
     } else if (pGunMgr) {
-        out->x = float(pGunMgr->cursorX);
-        out->y = float(pGunMgr->cursorY);
+        unsigned w = 0, h = 0;
+        GunMgr_GetScreenSize(&w, &h);
+        CsScreenToLayout(float(pGunMgr->cursorX), float(pGunMgr->cursorY), float(w), float(h), &out->x, &out->y);
     }
 }
 
@@ -431,11 +432,13 @@ void Input_GetTargetPos(signed char player, float* x, float* y)
     KfVectorNNGL v;
     if (!_sourcePosition(player, &v))
         return;
-    const SCREEN_SIZE& row = GetCurrentScreenSize();
+    // The position is in the interface layout: the fractions are of that frame.
+    float fx = 0.0f, fy = 0.0f;
+    CsLayoutToScreen(v.x, v.y, 1.0f, 1.0f, &fx, &fy);
     if (x)
-        *x = v.x / float(row.gameWidth);
+        *x = fx;
     if (y)
-        *y = v.y / float(row.gameHeight);
+        *y = fy;
 }
 
 int Input_GetTarget(signed char player, int layer, int camera, KfVectorNNGL* cameraPosition,

@@ -160,7 +160,7 @@ int Input_PedalPressSub(signed char player);
 int Input_PedalRelease(signed char player, signed char);
 // The source's position truncated to integers.
 void Input_GetTargetPos(signed char player, int* x, int* y);
-// The source's position as fractions of the current screen-size row's game size.
+// The source's position as fractions of the whole screen (of the layout frame).
 void Input_GetTargetPos(signed char player, float* x, float* y);
 // The aim ray through a camera: layer 0 to 24 (negative: the current drawing
 // environment), camera 0 (the layer's own) or 1 to 17 of the camera set.

@@ -508,6 +508,7 @@ void CGameOver::Draw()
 {
     if (!IsReady())
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     if (Hud_SetLayer(5)) {
         if (pLightMgr)
             pLightMgr->SetLightScene(4);

@@ -178,8 +178,7 @@ void CNameEntryPlayer::CursorMain()
     uint32_t offScreen = 0;
     if (pGunMgr) {
         const CGunMgr::INPUT_SET& in = pGunMgr->input[player & 1];
-        x = float(in.x) / 255.0f * (large ? 1280.0f : 640.0f);
-        y = float(in.y) / 255.0f * (large ? 768.0f : 480.0f);
+        CsGunToLayout(float(in.x), float(in.y), &x, &y, CsSetFrame(large));
         offScreen = in.offScreen ? 1 : 0;
     }
     sampleX[sampleIndex] = x;
@@ -350,6 +349,7 @@ void CNameEntryPlayer::Draw()
 {
     if (!IsReady())
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(16);
     KfMatrixNNGL m;
     if (aimValid && cursorShown) {
@@ -515,6 +515,7 @@ void CNameEntryScreen::Draw()
 {
     if (!IsReady())
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(16);
     CsDraw(&title, nullptr);
     CsDraw(&timer, nullptr);

@@ -168,6 +168,7 @@ void CPlRankingTtlRank::Draw()
 {
     if (!IsReady())
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(16);
     KfMatrixNNGL m;
     CsTranslation(&m, player == 1 ? SCORE_METER_PLAYER2_X[_large() ? 0 : 1] : 0.0f, 0.0f, 0.0f);
@@ -226,6 +227,7 @@ void CPlRankingPlayer::Draw()
 {
     if (!IsReady())
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(16);
     panel.CalcScene(false);
     CsDraw(&panel, nullptr);
@@ -487,6 +489,7 @@ void CPlRankingScreen::Draw()
 {
     if (!IsReady())
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(16);
     CsDraw(&frameSprite, nullptr);
     CsDraw(&bannerSprite, nullptr);

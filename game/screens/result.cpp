@@ -210,6 +210,7 @@ void CScoreMeter::Draw()
 {
     if (!IsReady() || startDelay > 0.0f)
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(16);
     const int l = large ? 0 : 1;
     const float x = player == 1 ? SCORE_METER_PLAYER2_X[l] : 0.0f;
@@ -376,6 +377,7 @@ void CResultPlayer::Draw()
 {
     if (!IsReady())
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(16);
     panel.CalcScene(false);
     CsDraw(&panel, nullptr);
@@ -464,6 +466,7 @@ void CResultScreen::Draw()
 {
     if (!IsReady())
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(16);
     CsDraw(&frameSprite, nullptr);
     CsDraw(&bannerSprite, nullptr);

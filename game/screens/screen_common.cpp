@@ -178,6 +178,7 @@ void Screen_DrawIdLines(CCsPlayer* idSprite, const char lines[2][SCREEN_ID_LINE_
 {
     if (!(*idTimer > 0.0f))
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(21);
     *idTimer -= FrameRateMgr_GetScale();
     idSprite->NextFrameSkip(1.0f);

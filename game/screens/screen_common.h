@@ -42,6 +42,8 @@ int Screen_BankLoaded(int bank);
 // The settings' screen aspect class; -1 without the settings.
 int Screen_AspectClass();
 inline bool Screen_LargeLayout(int aspectClass) { return aspectClass == 2 || aspectClass == 4; }
+// The layout frame of the set the current aspect class picks.
+inline const CsLayoutFrame& Screen_LayoutFrame() { return CsSetFrame(Screen_LargeLayout(Screen_AspectClass())); }
 void Screen_SetBackColor(float r, float g, float b, float a);
 int Screen_GetLanguage();
 int Screen_GetTitleLanguage();

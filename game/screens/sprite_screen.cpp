@@ -115,6 +115,7 @@ void CWarnDisp::Draw()
 {
     if (!IsReady())
         return;
+    const CsFrameScope frame(Screen_LayoutFrame());
     Hud_SetLayer(16);
     CsDraw(&warnSprite, nullptr);
 }

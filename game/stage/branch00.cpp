@@ -9,7 +9,6 @@
 #include "game/app/pause_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/hud/subtitle_mgr.h"
-#include "game/players/camera/cam_layer.h"
 #include "game/players/player_mgr.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/render/env_mgr.h"
@@ -283,9 +282,10 @@ void CBRANCH00::SetParam(int kind, void* data)
 
 int CBRANCH00::GetSelectSide(float x, float y)
 {
-    unsigned w = 0, h = 0;
-    CamLayer_GetScreenSize(&w, &h);
-    const float px = x * float(w), py = y * float(h);
+    // The panels' cells lie in the interface layout: the screen fractions
+    // are taken into that frame.
+    float px = 0.0f, py = 0.0f;
+    CsScreenToLayout(x, y, 1.0f, 1.0f, &px, &py);
     if (inside(m_Sprite[BRANCH_SPRITE_PANEL0].GetDrawQueue(BRANCH_PANEL_CELL), px, py))
         return 0;
     if (inside(m_Sprite[BRANCH_SPRITE_PANEL1].GetDrawQueue(BRANCH_PANEL_CELL), px, py))

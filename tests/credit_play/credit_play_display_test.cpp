@@ -36,8 +36,11 @@
 #include "game/gungames/apple04/gun_game05.h"
 #include "game/gungames/game00/gun_game01.h"
 #include "game/gungames/sumo02/gun_game03.h"
+#include "game/hud/game_ui.h"
+#include "game/io/credit_mgr.h"
 #include "game/minigame/mini_game.h"
 #include "tests/common/raster_cut.h"
+#include "tests/common/screen_quads.h"
 #include "tests/play/play_harness.h"
 #include "tools/make_fs/game_targets.h"
 #include "tools/make_fs/replay.h"
@@ -98,7 +101,8 @@ struct Plan {
 };
 
 // Photographs by game-manager state, this many frames into the state's
-// visit (mini games and bosses: into their play phase).
+// visit (mini games and bosses: into their play phase; the stage results
+// once their board is up).
 struct Shot {
     int state;
     int after;
@@ -106,13 +110,54 @@ struct Shot {
 };
 constexpr Shot kShots[] = {
     {GM_MOVIE, 30, "stage"},           {GM_SELECT, 30, "route-selection"}, {GM_MINIGAME, 15, "minigame"},
-    {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 150, "results"},
+    {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 420, "results"},
     {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
 };
 // A game's result: this many frames after its verdict.
 constexpr int kVerdictShot = 40;
 
 bool inGame(int state) { return state == GM_MINIGAME || state == GM_BOSS || state == GM_BONUSGAME; }
+
+bool inGameLabel(const std::string& label) {
+    return label.rfind("minigame-", 0) == 0 || label.rfind("boss-", 0) == 0 || label.rfind("bonus-", 0) == 0;
+}
+
+// What a photographed frame drew on the 2-D layers that a person would see
+// as wrong: quads off the window and, in a game in play, the interface's
+// gauge, time, lives and score not drawn for a playing player. Empty: none.
+std::string ScreenProblems(const std::vector<screenquads::Quad>& quads, bool inPlay) {
+    std::string problems;
+    for (const screenquads::Quad& q : quads) {
+        if (!q.inside()) {
+            problems += "off the window: " + q.where() + "; ";
+        }
+    }
+    if (!inPlay || g_pGameUI == nullptr || pCreditMgr == nullptr) {
+        return problems;
+    }
+    const CGameUI& ui = *g_pGameUI;
+    for (int p = 0; p < 2; p++) {
+        if (!pCreditMgr->inPlay[p]) {
+            continue;
+        }
+        // The gauge is the one element every game in play shows; the time,
+        // lives and score come and go with the game (the bosses and the
+        // first gun games of the runs leave some of them out).
+        const struct {
+            const char* name;
+            const CCsTextureCrops* crops;
+        } parts[] = {{"gauge", ui.gaugeCrops}};
+        for (const auto& part : parts) {
+            const bool drawn = std::any_of(quads.begin(), quads.end(), [&](const screenquads::Quad& q) {
+                return screenquads::DrawsFrom(q, part.crops);
+            });
+            if (!drawn) {
+                problems += "player " + std::to_string(p + 1) + "'s " + part.name + " not drawn; ";
+            }
+        }
+    }
+    return problems;
+}
 
 class CreditRun : public AppCallRecorder {
 public:
@@ -124,6 +169,13 @@ public:
             IzErrorSetOutputMode(IZ_ERROR_OUTPUT_CALLBACK);
             IzErrorSetOutputCallback(playrun::CollectLog);
         }
+        // The layers still hold the frame's draws until the frame ends.
+        if (std::strcmp(name, "HySystemEndFrame") == 0 && !states.empty() && pGameMgr) {
+            quadsFor_ = dueShot(pGameMgr->miniGame, 1);
+            if (!quadsFor_.empty()) {
+                quads_ = screenquads::Recorded();
+            }
+        }
         if (std::strcmp(name, "glXSwapBuffers") == 0) {
             endFrame();
         }
@@ -133,6 +185,7 @@ public:
     std::vector<StateVisit> states;
     std::vector<Played> played;
     std::map<std::string, int> shotColours;  // label -> colours of its photograph
+    std::map<std::string, std::string> shotProblems;  // label -> ScreenProblems of its frame
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
     int stageScore = 0;  // player 1's score of the first stage
@@ -318,6 +371,8 @@ private:
         if (!label.empty()) {
             playrun::SaveFrame(shots_ + "/" + label + ".ppm", myapp->_width, myapp->_height);
             shotColours[label] = playrun::ColourCount(myapp->_width, myapp->_height);
+            shotProblems[label] = label == quadsFor_ ? ScreenProblems(quads_, inGameLabel(label))
+                                                     : "the frame's draws were not read";
         }
         // Only the frames photographed (and the one before each, for screens
         // that build on the previous frame) are rasterised.
@@ -334,6 +389,8 @@ private:
     int verdictFrames_ = 0;  // frames since the game's verdict
     bool offeredBoss_ = false;
     std::vector<int> appleStates_;
+    std::string quadsFor_;  // the photograph this frame's quads are for
+    std::vector<screenquads::Quad> quads_;
 };
 
 std::string stateList(const std::vector<StateVisit>& states) {
@@ -356,6 +413,7 @@ struct Outcome {
     std::vector<StateVisit> states;
     std::vector<Played> played;
     std::map<std::string, int> shots;
+    std::map<std::string, std::string> shotProblems;
     int nameEntryPlace = -2;
     int stageScore = 0;
     int endFrame = -1;
@@ -416,6 +474,7 @@ Outcome RunPlan(const Plan& plan) {
     out.states = run.states;
     out.played = run.played;
     out.shots = run.shotColours;
+    out.shotProblems = run.shotProblems;
     out.nameEntryPlace = run.nameEntryPlace;
     out.stageScore = run.stageScore;
     out.endFrame = run.endFrame_;
@@ -439,18 +498,22 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
         EXPECT_LT(out.states[i + 1].frame - out.states[i].frame, 3000)
             << "state " << out.states[i].state << ": " << out.seen;
     }
-    // Movies, route maps and the ending show their labelled placeholders (a
-    // blank frame has one colour). Games in play, the stage results and the
-    // name entry are photographed for a person to look at: several games'
-    // figures and those screens' elements do not show on the placeholder
-    // tree (some frames are black), so their pictures are not judged here.
+    // Movies, route maps, the ending, the stage results and the name entry
+    // show their labelled placeholders (a blank frame has one colour); the
+    // stage results' board and the name entry's many elements show more
+    // than a handful. Games in play are photographed for a person to look
+    // at: several games' figures do not show on the placeholder tree (some
+    // frames are black), so their colours are not judged here, but every
+    // photograph's 2-D quads lie in the window and in play the interface
+    // shows each playing player's gauge.
     for (const std::string& label : labels) {
         ASSERT_EQ(out.shots.count(label), 1u) << label << ": " << out.shotList;
-        const bool judged = label.rfind("minigame-", 0) != 0 && label.rfind("boss-", 0) != 0 &&
-                            label != "name-entry" && label != "results";
+        const bool judged = label.rfind("minigame-", 0) != 0 && label.rfind("boss-", 0) != 0;
         if (judged) {
-            EXPECT_GE(out.shots.at(label), 3) << label << ": " << out.shotList;
+            const int least = label == "results" || label == "name-entry" ? 6 : 3;
+            EXPECT_GE(out.shots.at(label), least) << label << ": " << out.shotList;
         }
+        EXPECT_EQ(out.shotProblems.count(label) ? out.shotProblems.at(label) : "", "") << label;
     }
     for (const Played& p : out.played) {
         EXPECT_TRUE(p.looped) << "game " << p.gameNo << " never came to its play: " << out.seen;

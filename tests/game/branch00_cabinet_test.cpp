@@ -40,6 +40,12 @@ protected:
     }
     // Raw aim of gun p at the screen pixel (x, y) of 640 x 480.
     void rawAt(int p, float x, float y, uint16_t* rx, uint16_t* ry) { cabinet_.RawAt(gun_, p, x, y, rx, ry); }
+    // Where the mapping shows the centre of side s's panel (a layout
+    // rectangle) on the 640 x 480 screen.
+    void panelOnScreen(int s, float* x, float* y)
+    {
+        CsLayoutToScreen(panel(s).cx(), panel(s).cy(), 640.0f, 480.0f, x, y);
+    }
 
     CabinetGuns cabinet_;
     bool started_ = false;
@@ -51,8 +57,11 @@ TEST_F(BranchCabinetTest, SelectionFrameByFrameFromTheCabinetsGuns)
     toCountdown();
     uint16_t panelX[2][2], panelY[2][2];  // [player][side]
     for (int p = 0; p < 2; p++)
-        for (int s = 0; s < 2; s++)
-            rawAt(p, panel(s).cx(), panel(s).cy(), &panelX[p][s], &panelY[p][s]);
+        for (int s = 0; s < 2; s++) {
+            float x = 0.0f, y = 0.0f;
+            panelOnScreen(s, &x, &y);
+            rawAt(p, x, y, &panelX[p][s], &panelY[p][s]);
+        }
     struct Step {
         int aim0, aim1;  // -2 off the screen, else the panel
         bool pull0, pull1;
@@ -82,8 +91,9 @@ TEST_F(BranchCabinetTest, SelectionFrameByFrameFromTheCabinetsGuns)
             players_->players[p]->shotThisFrame = on && !held[p] ? 1 : 0;
             held[p] = on;
             if (aim >= 0) {
-                const Rect r = panel(aim);
-                EXPECT_NEAR(gun_->input[p].x, r.cx() / 640.0f * 255.0f, 1.0f) << p;
+                float x = 0.0f, y = 0.0f;
+                panelOnScreen(aim, &x, &y);
+                EXPECT_NEAR(gun_->input[p].x, x / 640.0f * 255.0f, 1.0f) << p;
                 EXPECT_EQ(gun_->input[p].offScreen, 0) << p;
             } else {
                 EXPECT_NE(gun_->input[p].offScreen, 0) << p;

@@ -23,6 +23,7 @@
 #include "tests/game/colour_effect_display.h"
 #include "tests/game/effect_bank_fixture.h"
 #include "tests/game/layer_display_fixture.h"
+#include "tests/game/layout_point.h"
 
 namespace {
 
@@ -214,9 +215,14 @@ protected:
     {
         const CellSprite::TDRAWQUEUE* q = branch_->m_Sprite[BRANCH_SPRITE_PANEL0 + s].GetDrawQueue(BRANCH_PANEL_CELL);
         EXPECT_NE(q, nullptr);
-        return q == nullptr ? layerdisplay::Rgb{} : screen(q->corner[0].x + 3, q->corner[0].y + 3);
+        return q == nullptr ? layerdisplay::Rgb{} : screen(q->corner[0].x + 6, q->corner[0].y + 6);
     }
-    layerdisplay::Rgb screen(float x, float y) { return pixel(int(x), layerdisplay::kLayerHeight - 1 - int(y)); }
+    // The pixel where the sprites' layer shows the layout point (x, y).
+    layerdisplay::Rgb screen(float x, float y)
+    {
+        const auto at = layerdisplay::LayoutPoint(BRANCH_SPRITE_LAYER, x, y);
+        return pixel(at.first, at.second);
+    }
 
     fxcolour::EffectServers servers_;
 };

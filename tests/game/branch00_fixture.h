@@ -151,8 +151,11 @@ protected:
     // Player p's gun on the screen pixel (x, y) of 640 x 480, fired or not.
     void aimAt(int p, float x, float y, bool shot = false)
     {
-        gun_->input[p].x = uint8_t(std::lround(x / 640.0f * 255.0f));
-        gun_->input[p].y = uint8_t(std::lround(y / 480.0f * 255.0f));
+        // (x, y) in the interface layout, which the gun's 0 to 255 span.
+        float fx = 0.0f, fy = 0.0f;
+        CsLayoutToScreen(x, y, 1.0f, 1.0f, &fx, &fy);
+        gun_->input[p].x = uint8_t(std::lround(fx * CS_GUN_FULL_SCALE));
+        gun_->input[p].y = uint8_t(std::lround(fy * CS_GUN_FULL_SCALE));
         gun_->input[p].offScreen = 0;
         players_->players[p]->shotThisFrame = shot ? 1 : 0;
     }

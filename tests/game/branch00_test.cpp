@@ -167,7 +167,6 @@ TEST_F(BranchTest, PanelHitTestIsStrictlyInsideDrawQueueEntryTwo)
     const Rect r0 = panel(0), r1 = panel(1);
     ASSERT_LT(r0.x0, r0.x1);
     ASSERT_LT(r0.x1, r1.x0) << "the panels do not overlap";
-    const float w = 640.0f, h = 480.0f;
     struct Case {
         float x, y;
         int side;
@@ -178,8 +177,12 @@ TEST_F(BranchTest, PanelHitTestIsStrictlyInsideDrawQueueEntryTwo)
         {r0.cx(), r0.y1 - 0.5f, 0},      {r1.x1 - 0.5f, r1.y0 + 0.5f, 1},
         {(r0.x1 + r1.x0) / 2, r0.cy(), -1}, {r0.cx(), 5.0f, -1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(branch_->GetSelectSide(c.x / w, c.y / h), c.side) << c.x << ", " << c.y;
+    // The cases are layout points; the side is asked at their screen fractions.
+    for (const Case& c : cases) {
+        float fx = 0.0f, fy = 0.0f;
+        CsLayoutToScreen(c.x, c.y, 1.0f, 1.0f, &fx, &fy);
+        EXPECT_EQ(branch_->GetSelectSide(fx, fy), c.side) << c.x << ", " << c.y;
+    }
 }
 
 TEST_F(BranchTest, SelectionFollowsTheAimAndOnlyAShotAtTheChosenSideDecides)

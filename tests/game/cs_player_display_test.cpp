@@ -96,6 +96,10 @@ protected:
         return static_cast<const NNS_PRIM3D_PCT*>(u->vertices);
     }
 
+    // The player's own cases read positions in the screen's pixels: the
+    // frame is the screen itself (the interface frame's scaling has its
+    // own case).
+    const CsFrameScope pixels_{CsLayoutFrame{float(kW), float(kH)}};
     screentest::ScreenRig rig_;
     HyEnv* env_ = nullptr;
     HyTexture* texture_ = nullptr;
@@ -133,6 +137,23 @@ TEST_F(CsPlayerDisplayTest, CellsAppearAtTheirCornersWithTheirTexelsAndCornerCol
     }
     expectColour(at(350, 250), 0, 0, 255, "white texels times blue corners");
     expectColour(at(250, 250), 0, 0, 0, "between the cells");
+}
+
+// In the interface frame the screen-mode draw scales the layout onto the
+// screen: the layout square (680, 384)-(780, 484) lands at x 320..367,
+// y 240..302 of the 640 x 480 screen.
+TEST_F(CsPlayerDisplayTest, TheInterfaceFrameIsScaledOntoTheScreen) {
+    const CsFrameScope layout(CS_FRAME_INTERFACE);
+    CCsPlayer* p = sprite({cell(680, 384, 1)});
+    ASSERT_EQ(p->_DrawProcess(0, nullptr), 1);
+    const NNS_PRIM3D_PCT* v = vertices(firstUnit());
+    EXPECT_FLOAT_EQ(v[0].pos.x, 680.0f * kW / 1360.0f);
+    EXPECT_FLOAT_EQ(v[0].pos.y, 384.0f * kH / 768.0f);
+    EXPECT_FLOAT_EQ(v[3].pos.x, 780.0f * kW / 1360.0f);
+    EXPECT_FLOAT_EQ(v[3].pos.y, 484.0f * kH / 768.0f);
+    render();
+    expectColour(at(340, 270), 255, 0, 0, "the cell right below the screen's middle");
+    expectColour(at(400, 270), 0, 0, 0, "not beyond its scaled corner");
 }
 
 TEST_F(CsPlayerDisplayTest, AlphaMultiplierHalvesTheCellOverTheBackground) {
@@ -365,7 +386,10 @@ TEST_F(CsPlayerDisplayTest, AfterStartCrossFadeOnlyTheNewTelopIsDrawn) {
     ASSERT_EQ(TelopMgr_CreateTelop(&param), 1);
     system.ExecMain();
     const int entries = env_->GetEntryCount();
-    system.ExecDraw();
+    {
+        const CsFrameScope layout(CS_FRAME_INTERFACE);
+        system.ExecDraw();
+    }
     EXPECT_EQ(env_->GetEntryCount(), entries + 1) << "only the telop made after the start draws";
     render();
     // The cell's layout square (100, 100)-(200, 200) lands at x 47..94, y 62..125.

@@ -153,16 +153,50 @@ TEST(CsPlayerTest, SpriteResolutionIs640By480ForEveryAspectClass)
     pConfigMgr = saved;
 }
 
-TEST(CsPlayerTest, LayoutMatrixScalesTheLayoutOntoTheSpriteScreen)
+// The one mapping: the interface frame's corners, the sets' frames and the
+// guns' full scale all reach the far corner of whatever screen size.
+TEST(CsPlayerTest, TheLayoutFramesAndTheGunsMapOntoTheWholeScreen)
 {
-    KfMatrixNNGL m;
-    CsLayoutMatrix(&m, 680.0f, 384.0f);
-    KfVectorNNGL in, out;
-    in.Set(1360.0f, 768.0f, 0.0f);
-    in.w = 1.0f;
-    KfCalcPoint(&out, &m, &in);
-    EXPECT_FLOAT_EQ(out.x, 640.0f + 320.0f);
-    EXPECT_FLOAT_EQ(out.y, 480.0f + 240.0f);
+    struct Case {
+        CsLayoutFrame frame;
+        float width, height;
+    } cases[] = {{CS_FRAME_INTERFACE, 640, 480}, {CS_FRAME_INTERFACE, 1024, 600}, {CS_FRAME_SMALL, 640, 480},
+                 {CS_FRAME_LARGE, 800, 600}};
+    for (const Case& c : cases) {
+        float x = 0.0f, y = 0.0f;
+        CsLayoutToScreen(c.frame.width, c.frame.height, c.width, c.height, &x, &y, c.frame);
+        EXPECT_FLOAT_EQ(x, c.width);
+        EXPECT_FLOAT_EQ(y, c.height);
+        CsLayoutToScreen(c.frame.width * 0.5f, c.frame.height * 0.25f, c.width, c.height, &x, &y, c.frame);
+        EXPECT_FLOAT_EQ(x, c.width * 0.5f);
+        EXPECT_FLOAT_EQ(y, c.height * 0.25f);
+        float lx = 0.0f, ly = 0.0f;
+        CsScreenToLayout(x, y, c.width, c.height, &lx, &ly, c.frame);
+        EXPECT_FLOAT_EQ(lx, c.frame.width * 0.5f);
+        EXPECT_FLOAT_EQ(ly, c.frame.height * 0.25f);
+        CsGunToLayout(CS_GUN_FULL_SCALE, 0.0f, &lx, &ly, c.frame);
+        EXPECT_FLOAT_EQ(lx, c.frame.width);
+        EXPECT_FLOAT_EQ(ly, 0.0f);
+    }
+    float lx = 1.0f, ly = 1.0f;
+    CsScreenToLayout(10.0f, 10.0f, 0.0f, 0.0f, &lx, &ly);
+    EXPECT_EQ(lx, 0.0f) << "a screen without size";
+    EXPECT_EQ(ly, 0.0f);
+}
+
+TEST(CsPlayerTest, AFrameScopeHoldsForItsLifeAndNests)
+{
+    EXPECT_EQ(CsCurrentFrame().width, CS_LAYOUT_WIDTH);
+    {
+        const CsFrameScope small(CS_FRAME_SMALL);
+        EXPECT_EQ(CsCurrentFrame().width, 640.0f);
+        {
+            const CsFrameScope large(CS_FRAME_LARGE);
+            EXPECT_EQ(CsCurrentFrame().width, 1280.0f);
+        }
+        EXPECT_EQ(CsCurrentFrame().height, 480.0f);
+    }
+    EXPECT_EQ(CsCurrentFrame().height, CS_LAYOUT_HEIGHT);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "game/app/config_mgr.h"
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
+#include "game/hud/cs_player.h"
 #include "game/app/game_links.h"
 #include "game/app/game_mgr.h"
 #include "game/app/job_que.h"
@@ -379,7 +380,9 @@ protected:
                 unsigned char bx = 0, by = 0;
                 GetAdjstGunPos(&bx, &by, uint16_t(vertical ? a.centerX : mid), uint16_t(vertical ? mid : a.centerY),
                                &a, 0);
-                const float px = vertical ? float(by) * 768.0f / 256.0f : float(bx) * 1360.0f / 256.0f;
+                float lx = 0.0f, ly = 0.0f;
+                CsGunToLayout(float(bx), float(by), &lx, &ly);
+                const float px = vertical ? ly : lx;
                 if (px < wanted)
                     lo = mid + 1;
                 else

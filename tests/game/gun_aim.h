@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "game/hud/cs_player.h"
 #include "game/io/game_input.h"
 #include "game/players/camera/cam_mgr.h"
 #include "graphics/hy_camera.h"
@@ -89,7 +90,9 @@ protected:
                     }
         }
         ASSERT_LT(best, within * 0.5f) << "the point is in view";
-        this->aim(player, float(bx) * 1360.0f / 256.0f, float(by) * 3.0f);
+        float lx = 0.0f, ly = 0.0f;
+        CsGunToLayout(float(bx), float(by), &lx, &ly);
+        this->aim(player, lx, ly);
         ASSERT_LE(missBy(player, this->input->info.smooth[player][0], this->input->info.smooth[player][1], point),
                   within);
     }

@@ -135,8 +135,8 @@ protected:
         ASSERT_EQ(g4()->phase, MG_LOOP);
         calls.clear();
     }
-    // Aim at the screen place (the cabinet's gun steps are 1360 / 256 wide
-    // and 3 high), then a trigger press and its release.
+    // Aim at the screen place (the cabinet's gun steps are 1360 / 255 wide
+    // and 768 / 255 high), then a trigger press and its release.
     void shoot(int player, float x, float y)
     {
         aim(player, x, y);
@@ -232,17 +232,23 @@ TEST_F(Gun05PlayTest, ShotsAtScreenPlacesHitTheLowestNumberedAppleOfTheirHalf)
     EXPECT_FLOAT_EQ(player(13109)->position.z, anchor(6).z + 3.0f) << "the flash at the anchor, 3 nearer";
     EXPECT_FLOAT_EQ(player(13109)->position.x, anchor(6).x);
 
-    // The camera over apple 15 (right half): x exactly 680 tests the left
-    // half only and misses inside the crown; one gun step right hits it.
+    // The camera over apple 15 (right half, at the screen's middle): the
+    // gun step just left of the middle tests the left half only and misses
+    // inside the crown; the next step right hits it.
     look(anchor(15).x);
     const KfVectorNNGL s15 = screenOf(anchor(15));
     ASSERT_FLOAT_EQ(s15.x, 680.0f);
+    float leftOfMiddle = 0.0f, rightOfMiddle = 0.0f, unused = 0.0f;
+    CsGunToLayout(127.0f, 0.0f, &leftOfMiddle, &unused);
+    CsGunToLayout(128.0f, 0.0f, &rightOfMiddle, &unused);
+    ASSERT_LT(leftOfMiddle, 680.0f);
+    ASSERT_GT(rightOfMiddle, 680.0f);
     calls.clear();
-    shoot(0, 680.0f, s15.y);
+    shoot(0, leftOfMiddle, s15.y);
     EXPECT_EQ(g->apples[15].state, APPLE_HANGING);
     EXPECT_TRUE(calls.played(403224)) << "a miss inside the crown";
     EXPECT_FALSE(calls.played(403239));
-    shoot(0, 681.0f, s15.y);
+    shoot(0, rightOfMiddle, s15.y);
     EXPECT_EQ(g->apples[15].state, APPLE_FALLING);
     EXPECT_EQ(live(13207 + 15), 1);
     EXPECT_EQ(live(13109), 1) << "the flash killed before it starts again";

@@ -17,6 +17,7 @@
 #include "tests/game/game_ui_bank.h"
 #include "tests/game/gungame10_fixture.h"
 #include "tests/game/gungame_display_fixture.h"
+#include "tests/game/layout_point.h"
 
 namespace {
 
@@ -91,9 +92,12 @@ protected:
     {
         return std::abs(c[0] - r) < 60 && std::abs(c[1] - g) < 60 && std::abs(c[2] - b) < 60;
     }
-    // The pixel of layer 16's point (x, y): the fixture's layer 16 shows
-    // its points one to one, read back with the rows counted upwards.
-    layerdisplay::Rgb hud(int x, int y) { return pixel(x, layerdisplay::kLayerHeight - y); }
+    // The pixel where layer 16 shows the layout point (x, y).
+    layerdisplay::Rgb hud(float x, float y)
+    {
+        const auto at = layerdisplay::LayoutPoint(16, x, y);
+        return pixel(at.first, at.second);
+    }
 
     CGunGame10* game_ = nullptr;
 };

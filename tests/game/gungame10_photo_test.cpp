@@ -59,9 +59,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(play(p0, p1));
         script({});
         // The gun at the middle of the screen.
-        const SCREEN_SIZE& row = GetCurrentScreenSize();
         for (int p = 0; p < 2; p++)
-            aim(p, float(row.gameWidth) * 0.5f, float(row.gameHeight) * 0.5f);
+            aim(p, CS_LAYOUT_WIDTH * 0.5f, CS_LAYOUT_HEIGHT * 0.5f);
         step();
     }
     void trigger(int p, bool on) { button(p, gmtest::SW_TRIGGER, on); }

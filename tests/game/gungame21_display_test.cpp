@@ -15,6 +15,7 @@
 #include "graphics/varn/hy_system_varn.h"
 #include "tests/game/gungame21_fixture.h"
 #include "tests/game/gungame_display_fixture.h"
+#include "tests/game/layout_point.h"
 
 namespace {
 
@@ -185,8 +186,8 @@ TEST_F(Gun21DisplayTest, PlaceholdersMakeLayerFiveCurrentAndDrawNothing)
 
 TEST_F(Gun21DisplayTest, DoorOnesMarkerShowsAtItsPlaceOnlyWhileTheDoorIsClosed)
 {
-    // A marker whose cell lies 40 left of its origin shows door 1's marker
-    // (placed at (670, 0)) at the screen's right edge.
+    // A marker whose cell lies 40 left of its origin and 20 below it shows
+    // door 1's marker (placed at (670, 0)) where its cell's middle lands.
     bankbuild::BankBuilder b;
     b.scene(0, bankbuild::cellScene({{-40.0f, 20.0f, 16, 16, 1}}, {60}, 1));
     b.crops(1, {uitest::pictureCrops()});
@@ -196,7 +197,6 @@ TEST_F(Gun21DisplayTest, DoorOnesMarkerShowsAtItsPlaceOnlyWhileTheDoorIsClosed)
     game_->phase = game_->nextPhase = MG_INIT;
     game_->Main();
     ASSERT_NE(game_->markerScenes[1], nullptr);
-    const int x = 634, y = layerdisplay::kLayerHeight - 28;  // GL rows count upwards
     for (bool closed : {true, false}) {
         SCOPED_TRACE(closed);
         for (int i = 0; i < 5; i++)
@@ -205,7 +205,8 @@ TEST_F(Gun21DisplayTest, DoorOnesMarkerShowsAtItsPlaceOnlyWhileTheDoorIsClosed)
         game_->phase = MG_LOOP;
         game_->Draw();
         render();
-        const auto c = pixel(x, y);
+        const auto at = layerdisplay::LayoutPoint(16, 670.0f - 40.0f + 8.0f, 20.0f + 8.0f);
+        const auto c = pixel(at.first, at.second);
         if (closed) {
             EXPECT_GT(c[0], 200);
             EXPECT_GT(c[1], 200);

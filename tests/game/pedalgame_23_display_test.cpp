@@ -20,6 +20,7 @@
 // Before the display fixture, whose X headers define names the game code uses.
 #include "tests/game/pedalgame23_bank.h"
 #include "tests/game/pedal_display_fixture.h"
+#include "tests/game/layout_point.h"
 
 namespace {
 
@@ -75,9 +76,12 @@ protected:
         const float* f = reinterpret_cast<const float*>(m);
         return std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
     }
-    // The screen pixel (GL coordinates) of a point of the 640 x 480 screen
-    // given from its top left.
-    layerdisplay::Rgb screen(int x, int y) { return pixel(x, 479 - y); }
+    // The pixel where the gauges' layer 16 shows the layout point (x, y).
+    layerdisplay::Rgb screen(float x, float y)
+    {
+        const auto at = layerdisplay::LayoutPoint(16, x, y);
+        return pixel(at.first, at.second);
+    }
 };
 
 TEST_F(PedalGame23Display, NothingOfTheGameIsDrawnBeforeReady)

@@ -1,7 +1,8 @@
 // The gauge, the combo and the target-value counter on the render layers:
 // the gauge's bars, marks and plates in layer 16 in side order, the retry
-// bonus in layer 20, the combo sides at (300, 300) and (1025, 300) in layer
-// 18 and a hidden counter drawing nothing.
+// bonus in layer 20, the combo sides at their layout places (300, 300) and
+// (1025, 300) brought onto the 640 x 480 screen in layer 18, and a hidden
+// counter drawing nothing.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,6 +23,18 @@ struct Placed {
     int picture;
     float x, y;
 };
+
+// Where a layout point lands on the layers' 640 x 480 screen; it must lie on it.
+Placed onScreen(float x, float y)
+{
+    Placed p{0, 0.0f, 0.0f};
+    CsLayoutToScreen(x, y, 640.0f, 480.0f, &p.x, &p.y);
+    EXPECT_GE(p.x, 0.0f);
+    EXPECT_LT(p.x, 640.0f);
+    EXPECT_GE(p.y, 0.0f);
+    EXPECT_LT(p.y, 480.0f);
+    return p;
+}
 
 class GaugeDisplayTest : public GameUIDisplayTest {
 protected:
@@ -66,7 +79,7 @@ protected:
     }
 };
 
-TEST_F(GaugeDisplayTest, ComboSidesAreDrawnAt300And1025)
+TEST_F(GaugeDisplayTest, ComboSidesLandOnTheScreenAtTheirLayoutPlaces)
 {
     ui_->CreateCombo(0, 7);
     const std::vector<Placed> left = placed(18);
@@ -76,11 +89,11 @@ TEST_F(GaugeDisplayTest, ComboSidesAreDrawnAt300And1025)
     const std::vector<Placed> right = placed(18);
     ASSERT_EQ(right.size(), 3u) << "label and two slots";
     // A cell's first vertex sits at its place in the scene (20, 20) moved by
-    // the side's translation.
-    EXPECT_FLOAT_EQ(left[0].x, 300.0f + kCellX);
-    EXPECT_FLOAT_EQ(left[0].y, 300.0f + kCellY);
-    EXPECT_FLOAT_EQ(right[0].x, 1025.0f + kCellX);
-    EXPECT_FLOAT_EQ(right[0].y, 300.0f + kCellY);
+    // the side's translation, on the screen.
+    EXPECT_FLOAT_EQ(left[0].x, onScreen(300.0f + kCellX, 0.0f).x);
+    EXPECT_FLOAT_EQ(left[0].y, onScreen(0.0f, 300.0f + kCellY).y);
+    EXPECT_FLOAT_EQ(right[0].x, onScreen(1025.0f + kCellX, 0.0f).x);
+    EXPECT_FLOAT_EQ(right[0].y, onScreen(0.0f, 300.0f + kCellY).y);
     ui_->CreateCombo(0, 7);
     const std::vector<Placed> both = placed(18);
     ASSERT_EQ(both.size(), 5u);
@@ -102,9 +115,9 @@ TEST_F(GaugeDisplayTest, GaugeDrawsItsSidesInLayer16AndTheRetryBonusInLayer20)
     // Heart, then per side (right first): steady bar, play mark, plate.
     ASSERT_EQ(steady.size(), 7u);
     EXPECT_EQ(steady[0].picture, queuedPicture(&ui_->gaugeHeart, 0));
-    EXPECT_FLOAT_EQ(steady[0].x, 680.0f + kCellX) << "the heart at its position";
-    EXPECT_FLOAT_EQ(steady[0].y, 135.0f + kCellY);
-    EXPECT_FLOAT_EQ(steady[1].x, kCellX) << "the bars through the unit matrix";
+    EXPECT_FLOAT_EQ(steady[0].x, onScreen(680.0f + kCellX, 0.0f).x) << "the heart at its position";
+    EXPECT_FLOAT_EQ(steady[0].y, onScreen(0.0f, 135.0f + kCellY).y);
+    EXPECT_FLOAT_EQ(steady[1].x, onScreen(kCellX, 0.0f).x) << "the bars at the layout origin";
     EXPECT_EQ(steady[1].picture, queuedPicture(&ui_->gaugeBarSteady[1], 0));
     EXPECT_EQ(steady[2].picture, queuedPicture(&ui_->gaugePlayMark[1], 0));
     EXPECT_EQ(steady[3].picture, gaugetest::PIC_PLATE_PLAYING);
@@ -114,10 +127,11 @@ TEST_F(GaugeDisplayTest, GaugeDrawsItsSidesInLayer16AndTheRetryBonusInLayer20)
     const std::vector<Placed> retry = placed(20);
     ASSERT_EQ(retry.size(), 3u) << "both marks and the panel";
     EXPECT_EQ(retry[2].picture, queuedPicture(&ui_->retryBonusPanel, 0));
-    EXPECT_FLOAT_EQ(retry[0].x, float(ui_->heartTargetX[0]) + kCellX) << "each mark at its side's x";
-    EXPECT_FLOAT_EQ(retry[0].y, 12.0f + kCellY);
-    EXPECT_FLOAT_EQ(retry[1].x, float(ui_->heartTargetX[1]) + kCellX);
-    EXPECT_FLOAT_EQ(retry[2].x, kCellX);
+    EXPECT_FLOAT_EQ(retry[0].x, onScreen(float(ui_->heartTargetX[0]) + kCellX, 0.0f).x)
+        << "each mark at its side's x";
+    EXPECT_FLOAT_EQ(retry[0].y, onScreen(0.0f, 12.0f + kCellY).y);
+    EXPECT_FLOAT_EQ(retry[1].x, onScreen(float(ui_->heartTargetX[1]) + kCellX, 0.0f).x);
+    EXPECT_FLOAT_EQ(retry[2].x, onScreen(kCellX, 0.0f).x);
     gaugetest::miniGame().playerMode = 1;
     EXPECT_EQ(placed(20).size(), 2u) << "the right mark and the panel";
     ui_->gaugeShown = 0;

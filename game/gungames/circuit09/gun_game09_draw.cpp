@@ -40,10 +40,8 @@ void DrawSprite(CCsPlayer* p, const KfMatrixNNGL& m)
 {
     if (!p || !p->scene)
         return;
-    KfMatrixNNGL layout;
-    CsLayoutMatrix(&layout, 0.0f, 0.0f);
-    nnMultiplyMatrix(&layout, &layout, &m);
-    p->_DrawProcess(0, &layout);
+    KfMatrixNNGL placed = m;
+    p->_DrawProcess(0, &placed);
 }
 
 void RestartAt0(CCsPlayer* p)

@@ -179,10 +179,9 @@ void CGunGame08::UpdateSignAndArrow()
         if (f && Dist(g, f->position) < 20.0f) {
             float x = 0.0f, y = 0.0f;
             Input_GetTargetPos(static_cast<signed char>(p), &x, &y);
-            const SCREEN_SIZE& scr = screenSizeTbl[eCurrentResolution];
-            const float w = scr.gameWidth ? float(scr.gameWidth) : 640.0f;
-            const float h = scr.gameHeight ? float(scr.gameHeight) : 480.0f;
-            signSprite[p].signPosition = KfVectorPoint(x / w * CS_LAYOUT_WIDTH, y / h * CS_LAYOUT_HEIGHT, 0.0f);
+            float lx = 0.0f, ly = 0.0f;
+            CsScreenToLayout(x, y, 1.0f, 1.0f, &lx, &ly);
+            signSprite[p].signPosition = KfVectorPoint(lx, ly, 0.0f);
             if (signSprite[p].scene) {
                 signSprite[p].player.SetAnimBankNo(1);
                 signSprite[p].player.SetFrame(0.0f);

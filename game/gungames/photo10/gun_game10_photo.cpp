@@ -30,8 +30,8 @@ const float MARKTABLE_TWO_PLAYERS[16] = {0.007f,  0.0065f, 0.0065f, 0.0065f, 0.0
 
 namespace {
 
-const float kLayoutW = 1360.0f;
-const float kLayoutH = 768.0f;
+const float kLayoutW = CS_LAYOUT_WIDTH;
+const float kLayoutH = CS_LAYOUT_HEIGHT;
 // Frames of the freeze after the shutter, and of the other player's wait.
 const float kFreezeFrames = 30.0f;
 const float kCatchDistance = 250.0f;
@@ -152,15 +152,16 @@ void CPlyerManager::CheckPointPos(KfVectorNNGL* pos)
 
 void CPlyerManager::CursorProjection()
 {
+    // The sources give their positions in the interface layout, the
+    // finders' own frame.
     CInputBase* source = Source();
-    const SCREEN_SIZE& row = GetCurrentScreenSize();
     for (int p = 0; p < 2; p++) {
-        if (!active[p] || finderState[p] == 1 || !source || row.gameWidth == 0 || row.gameHeight == 0)
+        if (!active[p] || finderState[p] == 1 || !source)
             continue;
         KfVectorNNGL v = finderPos[p];
         source->GetPosition(static_cast<signed char>(p), &v);
-        finderPos[p].x = v.x / float(row.gameWidth) * kLayoutW;
-        finderPos[p].y = v.y / float(row.gameHeight) * kLayoutH;
+        finderPos[p].x = v.x;
+        finderPos[p].y = v.y;
     }
     CheckPointPos(&finderPos[0]);
     CheckPointPos(&finderPos[1]);

@@ -8,6 +8,7 @@
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_object3d.h"
+#include "graphics/hy_screen.h"
 #include "graphics/hy_vuzurara.h"
 #include "graphics/kf_varn/kf_matrix.h"
 #include "utility/vuzurara/ack_trunk.h"
@@ -20,7 +21,7 @@ const KfVectorNNGL kUnit = KfVectorPoint(1.0f, 1.0f, 1.0f);
 HyEnv* setEnv(int n) { return g_EnvMgr != nullptr ? g_EnvMgr->SetEnv(n) : nullptr; }
 
 // Where a world point lies on layer 16's screen as layer 5's camera sees
-// it; (300, 200) when it cannot be projected.
+// it, in the interface layout; (300, 200) when it cannot be projected.
 void screenPoint(const KfVectorNNGL& p, float* x, float* y)
 {
     *x = 300.0f;
@@ -31,7 +32,9 @@ void screenPoint(const KfVectorNNGL& p, float* x, float* y)
         return;
     KfMatrixNNGL view;
     scene->m_camera->GetMatrix(&view);
-    scene->m_camera->CalculateProjection(&view, &p, x, y, screen->m_screen);
+    float sx = 0.0f, sy = 0.0f;
+    scene->m_camera->CalculateProjection(&view, &p, &sx, &sy, screen->m_screen);
+    CsScreenToLayout(sx, sy, screen->m_screen->GetWidth(), screen->m_screen->GetHeight(), x, y);
 }
 
 void trunkDraw(AckTrunk* t)

@@ -75,8 +75,7 @@ bool toLayout(const KfVectorNNGL& world, float* x, float* y)
     float px = 0.0f, py = 0.0f;
     if (!camera->CalculateProjection(&unit, &world, &px, &py, screen))
         return false;
-    *x = px * CS_LAYOUT_WIDTH / w;
-    *y = py * CS_LAYOUT_HEIGHT / h;
+    CsScreenToLayout(px, py, w, h, x, y);
     return true;
 }
 

@@ -32,8 +32,7 @@ bool ToInterface(const KfVectorNNGL& world, float* x, float* y)
     const float w = env->m_screen->GetWidth(), h = env->m_screen->GetHeight();
     if (w <= 0.0f || h <= 0.0f)
         return false;
-    *x = sx * CS_LAYOUT_WIDTH / w;
-    *y = sy * CS_LAYOUT_HEIGHT / h;
+    CsScreenToLayout(sx, sy, w, h, x, y);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "game/app/frame_rate_mgr.h"
+#include "game/hud/cs_player.h"
 #include "game/players/camera/cam_layer.h"
 #include "model/DrawPrim/nndrawprimitive.h"
 #include "model/Math/Math/nnmath.h"
@@ -84,10 +85,17 @@ void CamPhoto_CalcQuad(const CCamPhoto* photo, CamPhotoQuad* out) {
 }
 
 void CamPhoto_LayoutToScreen(float x, float y, float* sx, float* sy) {
-    unsigned w, h;
-    CamLayer_GetScreenSize(&w, &h);
-    *sx = x * float(w) / float(CAMPHOTO_LAYOUT_WIDTH);
-    *sy = y * float(h) / float(CAMPHOTO_LAYOUT_HEIGHT);
+    // The screen being rendered; outside a render, the camera layer's.
+    float w = nngScreen.width, h = nngScreen.height;
+    if (w <= 0.0f || h <= 0.0f) {
+        unsigned cw, ch;
+        CamLayer_GetScreenSize(&cw, &ch);
+        w = float(cw);
+        h = float(ch);
+    }
+    static_assert(CAMPHOTO_LAYOUT_WIDTH == int(CS_LAYOUT_WIDTH) && CAMPHOTO_LAYOUT_HEIGHT == int(CS_LAYOUT_HEIGHT),
+                  "the capture is in the interface frame");
+    CsLayoutToScreen(x, y, w, h, sx, sy);
 }
 
 void CCamPhoto::RenderTexture() {

@@ -9,6 +9,8 @@
 
 #include "cabinet/input/iz_mouse.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/startup.h"
+#include "game/hud/cs_player.h"
 #include "game/io/credit_mgr.h"
 #include "game/io/game_input.h"
 #include "game/io/panel_mgr.h"
@@ -229,18 +231,20 @@ TEST_F(GameInputTest, TriggerAndPedalPressesReachTheBookkeepingCounters)
     EXPECT_EQ(config->bookkeeping->player[0].triggerPresses, 2u);
 }
 
-TEST_F(GameInputTest, CentredGunAnswersTheJvsFrameAndItsFractionsOfTheScreenRow)
+// The gun's 0 to 255 span the layout frame, so a centred gun (128) stands at
+// the layout's and the screen's middle, its fractions a half.
+TEST_F(GameInputTest, CentredGunAnswersTheLayoutFrameAndItsFractionsOfTheScreen)
 {
     for (int k = 0; k < 4; k++)
         frame();
     int x = 0, y = 0;
     Input_GetTargetPos(0, &x, &y);
-    EXPECT_EQ(x, 680);
-    EXPECT_EQ(y, 384);
+    EXPECT_EQ(x, int(128.0f * 1360.0f / 255.0f));
+    EXPECT_EQ(y, int(128.0f * 768.0f / 255.0f));
     float fx = 0.0f, fy = 0.0f;
     Input_GetTargetPos(1, &fx, &fy);
-    EXPECT_FLOAT_EQ(fx, 1.0625f);
-    EXPECT_FLOAT_EQ(fy, 0.8f);
+    EXPECT_FLOAT_EQ(fx, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(fy, 128.0f / 255.0f);
     // The JVS source answers nothing for another player.
     KfVectorNNGL v;
     v.Set(-1.0f, -1.0f, -1.0f);
@@ -363,7 +367,13 @@ TEST_F(DevInputTest, MouseRecordTakesOnScreenPositionsAndRebuildsItsButtons)
     KfVectorNNGL v;
     v.Init();
     g_InputMgr.mouse->GetPosition(0, &v);
-    EXPECT_EQ(v.y, 200.0f);
+    // The source gives the kept place in the interface layout.
+    const SCREEN_SIZE& row = GetCurrentScreenSize();
+    float lx = 0.0f, ly = 0.0f;
+    CsScreenToLayout(100.0f, 200.0f, float(row.gameWidth), float(row.gameHeight), &lx, &ly);
+    EXPECT_FLOAT_EQ(v.x, lx);
+    EXPECT_FLOAT_EQ(v.y, ly);
+    EXPECT_GT(v.y, 200.0f) << "the layout is taller than the screen";
     g_Mouse.Exit();
 }
 
@@ -527,7 +537,8 @@ protected:
             up[c] = view.m[c * 4 + 1];
             forward[c] = -view.m[c * 4 + 2];
         }
-        g_CamMgr->GetScreen(CAM)->SetCenter(680.0f, 384.0f);
+        // The view's centre where a gun at (128, 128) points on the 640 x 480 screen.
+        g_CamMgr->GetScreen(CAM)->SetCenter(128.0f / 255.0f * 640.0f, 128.0f / 255.0f * 480.0f);
     }
     void TearDown() override
     {
@@ -574,16 +585,18 @@ TEST_F(AimRayTest, CentreGivesTheViewAxisAndCornersTheFrustumCornersInViewAndWor
         float gx, gy;        // smoothed gun position
         float cx, cy;        // screen centre
     } rows[] = {
-        {128, 128, 680, 384},  // the gun's centre on the screen's centre: the view axis
-        {0, 0, 320, 240},      // top-left corner of a centred 640 x 480 view
-        {0, 160, 320, 240},    // bottom-left corner
-        {255, 0, 680, 384},
+        {51, 102, 128, 192},         // the view's centre where the gun points: the view axis
+        {0, 0, 320, 240},            // top-left corner of a centred 640 x 480 view
+        {0, 255, 320, 240},          // bottom-left corner
+        {255, 0, 320, 240},          // top-right corner
+        {64, 200, 100, 50},          // a view centred elsewhere
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "gun " << r.gx << "," << r.gy);
         g_CamMgr->GetScreen(CAM)->SetCenter(r.cx, r.cy);
         gun(r.gx, r.gy);
-        const float sx = std::floor(r.gx) * 1360.0f / 256.0f, sy = std::floor(r.gy) * 3.0f;
+        // The gun's 0 to 255 span the 640 x 480 screen.
+        const float sx = std::floor(r.gx) / 255.0f * 640.0f, sy = std::floor(r.gy) / 255.0f * 480.0f;
         const KfVectorNNGL want = expectedView(sx, sy, r.cx, r.cy);
         KfVectorNNGL view, world, pos;
         ASSERT_EQ(Input_GetTarget(0, LAYER, CAM, &pos, &world, nullptr, nullptr, &view), 1);

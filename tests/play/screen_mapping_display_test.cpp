@@ -1,0 +1,450 @@
+// Every 2-D element on the screen, whatever its size: the in-game interface's
+// elements and the out-of-game screens drawn over a probe data tree, the
+// project manifest's banks with every scene a small cell at the layout
+// origin, so that what lands where is the elements' own placing and the one
+// mapping onto the screen. Each drawn quad (the vertices the draws submit to
+// the render layers, read before any rendering) must lie inside the screen
+// of its layer, for player 1 and player 2, on the 640 x 480 screen and on a
+// 1024 x 600 one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/io/credit_mgr.h"
+#include "game/app/data_mgr.h"
+#include "game/app/frame_rate_mgr.h"
+#include "game/app/game_mgr.h"
+#include "game/app/game_select.h"
+#include "game/app/job_que.h"
+#include "game/app/mini_game_tbl.h"
+#include "game/hud/game_ui.h"
+#include "game/hud/ui_gauge.h"
+#include "game/players/camera/cam_layer.h"
+#include "game/players/camera/cam_mgr.h"
+#include "game/app/config_mgr.h"
+#include "game/screens/coming_soon.h"
+#include "game/screens/name_entry.h"
+#include "game/screens/sprite_screen.h"
+#include "game/screens/title.h"
+#include "game/screens/tutorial.h"
+#include "graphics/hy_env.h"
+#include "graphics/hy_prim_low.h"
+#include "graphics/hy_screen.h"
+#include "graphics/varn/hy_system_varn.h"
+#include "model/DrawPrim/nndrawprimitive.h"
+#include "system/iz_fileserver.h"
+#include "tests/common/screen_quads.h"
+#include "tests/common/test_env.h"
+#include "tests/game/layer_display_fixture.h"
+#include "tools/make_fs/fs_manifest.h"
+#include "tools/make_fs/fs_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The probe cell: small, near the layout origin, so that a quad lands where
+// the element places its sprite.
+constexpr int kProbeAt = 16, kProbeSide = 8, kProbeBanks = 64;
+
+// The banks the elements and screens below read.
+const std::vector<int> kBanks = {GAMEUI_BANK, GAMEUI_BANK_GAMEOVER, 113, 114, BANK_MINISELECT, 161, 164, 231};
+
+// The project manifest's banks (no media), each scene row a probe cell with
+// enough animation banks for every element.
+std::string writeProbeTree(const std::string& root)
+{
+    std::string text;
+    if (!makefs::ReadFile(testenv::sourceDir() + "/fs-src/manifest.txt", &text))
+        return "cannot read the manifest";
+    makefs::Manifest m = makefs::ParseManifest(text);
+    if (!m.errors.empty())
+        return m.errors.front();
+    m.movies.clear();
+    m.archives.clear();
+    m.soundLists.clear();
+    for (auto& [bank, rows] : m.banks)
+        for (auto& [entry, row] : rows.entries)
+            if (row.kind == "HCSA") {
+                row.props["x"] = row.props["y"] = std::to_string(kProbeAt);
+                row.props["w"] = row.props["h"] = std::to_string(kProbeSide);
+                row.props["frames"] = "60";
+                row.props["banks"] = std::to_string(kProbeBanks);
+            }
+    const makefs::TreeReport report = makefs::WriteTree(m, root + "/fs");
+    return report.errors.empty() ? "" : report.errors.front();
+}
+
+struct ScreenSize {
+    unsigned width, height;
+};
+ScreenSize s_spriteSize{640, 480};
+int probeResolution(unsigned* w, unsigned* h)
+{
+    *w = s_spriteSize.width;
+    *h = s_spriteSize.height;
+    return 1;
+}
+
+GameUIMiniGameView s_view{};
+int readView(GameUIMiniGameView* out)
+{
+    *out = s_view;
+    return 1;
+}
+
+// A case's name as a test name.
+std::string caseName(const char* name)
+{
+    std::string n;
+    for (const char* c = name; *c != '\0'; c++)
+        n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return n;
+}
+
+using screenquads::Quad;
+
+class ScreenMappingTest : public layerdisplay::LayerDisplayTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        tree_ = new testenv::TempDir();
+        treeProblem_ = writeProbeTree(tree_->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete tree_;
+        tree_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        LayerDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(treeProblem_, "");
+        IzFileServerInitLibrary();
+        ASSERT_EQ(IzFileServerInit(), 1);
+        ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (tree_->path() + "/fs/test/").c_str(), 0), 1);
+        JobMgr_Init();
+        DataMgr_Init();
+        DataMgr_SetLanguage(0);
+        started_ = true;
+        for (int bank : kBanks)
+            load(bank);
+        rate_.frameScale = 1.0f;
+        pFrameRateMgr = &rate_;
+        GameUI_SetMiniGameSource(&readView);
+        CamLayer_SetSpriteResolutionFunc(&probeResolution);
+    }
+    void TearDown() override
+    {
+        CamLayer_SetSpriteResolutionFunc(nullptr);
+        s_spriteSize = {640, 480};
+        GameUI_SetMiniGameSource(nullptr);
+        pFrameRateMgr = nullptr;
+        if (started_) {
+            g_pJobMgr->ReqFreeAllDataBank();
+            g_pJobMgr->Flush();
+            DataMgr_Finish();
+            JobMgr_Finish();
+            IzFileServerFinish();
+        }
+        LayerDisplayTest::TearDown();
+    }
+
+    void load(int bank)
+    {
+        if (DataMgr_IsLoadDataBank(bank))
+            return;
+        g_pJobMgr->ReqEntryDataBank(bank, 0, 0);
+        g_pJobMgr->Flush();
+        EXPECT_TRUE(DataMgr_IsLoadDataBank(bank)) << "bank " << bank;
+    }
+
+    // The 2-D layers' screens take the size, as the camera manager gives
+    // them the sprite resolution at start-up.
+    void useScreen(ScreenSize s)
+    {
+        s_spriteSize = s;
+        g_CamMgr->InitAllCamera();
+    }
+
+    // Empties every layer, the frame's entry work and its vertex pool, as a
+    // rendered frame leaves them.
+    static void dropRecorded()
+    {
+        for (int n = 0; n < ENV_LAYER_NUM; n++)
+            if (HyEnv* env = g_EnvMgr->GetEnv(n))
+                env->_cleanupEntry();
+        _hySystemReleaseAllEntry();
+        _hySystemReleaseAllVtxPool();
+    }
+
+    static std::vector<Quad> recorded() { return screenquads::Recorded(); }
+
+    // Every quad inside its screen; at least one quad.
+    static void expectOnScreen(const std::vector<Quad>& quads)
+    {
+        EXPECT_FALSE(quads.empty()) << "nothing drawn";
+        for (const Quad& q : quads)
+            EXPECT_TRUE(q.inside()) << q.where();
+    }
+
+    // Runs `frames` frames of the tasks (the data manager's jobs done
+    // before each), checks what the last one drew and ends the tasks.
+    void expectOnScreenAfter(MlTaskSystem& tasks, int frames)
+    {
+        for (int f = 0; f <= frames; f++) {
+            dropRecorded();
+            g_pJobMgr->Flush();
+            tasks.ExecPre();
+            tasks.ExecMain();
+            tasks.ExecDraw();
+            tasks.ExecPost();
+            tasks.ExecCleanUp();
+        }
+        expectOnScreen(recorded());
+        dropRecorded();
+        tasks.KillAllTask();
+        tasks.ExecCleanUp();
+        g_pJobMgr->Flush();
+    }
+
+    CFrameRateMgr rate_{};
+    bool started_ = false;
+    static testenv::TempDir* tree_;
+    static std::string treeProblem_;
+};
+
+testenv::TempDir* ScreenMappingTest::tree_ = nullptr;
+std::string ScreenMappingTest::treeProblem_;
+
+const ScreenSize kSizes[] = {{640, 480}, {1024, 600}};
+
+// ---------------------------------------------------------------------------
+// The in-game interface
+
+// One element shown for a player (0 or 1) by the interface task, which then
+// runs `frames` frames before the frame whose draws are read.
+struct Element {
+    const char* name;
+    std::function<void(CGameUI&, CGameMgr&, int player)> show;
+    int frames = 2;
+};
+
+const Element kElements[] = {
+    {"black", [](CGameUI& ui, CGameMgr&, int) { ui.CreateBlack(2); }},
+    {"dark", [](CGameUI& ui, CGameMgr&, int) { ui.CreateDark(1); }},
+    {"continue count-down", [](CGameUI& ui, CGameMgr& gm, int p) {
+         gm.continueMusic = 1;
+         ui.CreateContinue(-1, 0, 0);
+         ui.CreateContinue(static_cast<signed char>(p), 0, 0);
+     }},
+    {"continue prompt", [](CGameUI& ui, CGameMgr& gm, int p) {
+         gm.continueMusic = 0;
+         ui.CreateContinue(-1, 0, 0);
+         ui.CreateContinue(static_cast<signed char>(p), 0, 0);
+     }},
+    {"continue shared", [](CGameUI& ui, CGameMgr&, int) { ui.CreateContinue(-1, 1, 1); }},
+    {"game over", [](CGameUI& ui, CGameMgr&, int) { ui.CreateGameOver(0); }},
+    {"mini-game result",
+     [](CGameUI& ui, CGameMgr&, int p) {
+         ui.Create_mini_result(static_cast<signed char>(p), 5);
+         ui.Create_mini_result_goodjob(static_cast<signed char>(p));
+     }},
+    {"two players' mini-game result",
+     [](CGameUI& ui, CGameMgr&, int p) {
+         ui.Create_mini_result(2, 5);
+         ui.Create_mini_result_goodjob(static_cast<signed char>(p));
+     }},
+    {"success gauge and retry bonus",
+     [](CGameUI& ui, CGameMgr&, int p) {
+         s_view = GameUIMiniGameView{static_cast<int8_t>(p), {0.5f, 0.5f}, {0, 0}};
+         ui.CreateSuccessGauge(p);
+         ui.InitSuccessGauge(p);
+         ui.gaugeShown = 1;
+         ui.retryBonusMode = 1;
+     }},
+    {"two players' success gauge",
+     [](CGameUI& ui, CGameMgr&, int) {
+         s_view = GameUIMiniGameView{2, {1.0f, 1.0f}, {1, 1}};
+         ui.CreateSuccessGauge(2);
+         ui.InitSuccessGauge(2);
+         ui.gaugeShown = 1;
+         ui.retryBonusMode = 1;
+     }},
+    {"combo", [](CGameUI& ui, CGameMgr&, int p) { ui.CreateCombo(static_cast<signed char>(p), 123); }},
+    {"target value", [](CGameUI& ui, CGameMgr&, int p) { ui.Create_target_value(static_cast<signed char>(p), 35, 0); },
+     40},
+    {"shoot points",
+     [](CGameUI& ui, CGameMgr&, int p) {
+         pCreditMgr->inPlay[p] = 1;
+         ui.CreateShootPoint(1);
+         ui.enable_shoot_point(p);
+         ui.SetShootPointPos(p, p == 0 ? 200.0f : 1160.0f, 600.0f, 0.0f, 1.0f);
+     }},
+    {"life", [](CGameUI& ui, CGameMgr& gm, int p) {
+         gm.life[p] = 3;
+         ui.CreateLife();
+         ui.lifeShown = 1;
+     }},
+    {"time", [](CGameUI& ui, CGameMgr&, int p) {
+         ui.CreateTime(static_cast<signed char>(p), 3000.0f);
+         ui.timeShown = 1;
+     }},
+    {"time bonus", [](CGameUI& ui, CGameMgr&, int p) { ui.CreateTimeBonus(static_cast<signed char>(p), 30); }},
+    {"count-down", [](CGameUI& ui, CGameMgr&, int) { ui.CreateCountDown(); }},
+    {"coming soon", [](CGameUI& ui, CGameMgr&, int) { ui.CreateComingSoon(); }},
+    {"newcomer", [](CGameUI& ui, CGameMgr&, int p) { ui.CreateNewComer(static_cast<signed char>(p)); }},
+    {"advertise", [](CGameUI& ui, CGameMgr&, int p) { ui.CreateAdvertiseAnimation(unsigned(p)); }},
+    {"hint", [](CGameUI& ui, CGameMgr&, int) { ui.CreateHint(); }},
+    {"final score", [](CGameUI& ui, CGameMgr&, int p) {
+         ui.CreateFinalScoreBG();
+         ui.CreateFinalScore(static_cast<signed char>(p));
+     }},
+    {"stage results", [](CGameUI& ui, CGameMgr&, int p) {
+         signed char winner = -1;
+         ui.CreateStageResultCSE(static_cast<signed char>(p), 1, 2, winner);
+     }},
+    {"route map, stage 1", [](CGameUI& ui, CGameMgr& gm, int p) {
+         gm.stage = 0;
+         gm.clearCount = p;
+         ui.CreateSelect();
+         ui.CreateSelectHint();
+     }},
+    {"route map, stage 2", [](CGameUI& ui, CGameMgr& gm, int p) {
+         gm.stage = 1;
+         gm.clearCount = p;
+         ui.CreateSelect();
+     }},
+    {"route map, stage 3", [](CGameUI& ui, CGameMgr& gm, int p) {
+         gm.stage = 2;
+         gm.clearCount = p;
+         ui.CreateSelect();
+     }},
+    {"route map, stage 4", [](CGameUI& ui, CGameMgr& gm, int p) {
+         gm.stage = 3;
+         gm.clearCount = p;
+         ui.CreateSelect();
+     }},
+};
+
+class InterfaceMappingTest : public ScreenMappingTest, public testing::WithParamInterface<Element> {};
+
+TEST_P(InterfaceMappingTest, EveryQuadLiesOnTheScreenForEitherPlayerAndSize)
+{
+    const Element& e = GetParam();
+    for (const ScreenSize size : kSizes) {
+        useScreen(size);
+        for (int player = 0; player < 2; player++) {
+            SCOPED_TRACE(testing::Message() << e.name << ", player " << player + 1 << ", " << size.width << " x "
+                                            << size.height);
+            for (int stage = 0; stage < GM_STAGE_NUM && stage < 4; stage++)
+                load(BANK_SELECT_ST01 + stage);
+            MlTaskSystem idle;
+            MlTask* idleRoot = new MlTask(&idle);
+            pCreditMgr = new CCreditMgr(idleRoot);
+            CGameMgr* gm = new CGameMgr(idleRoot);
+            gm->stage = 0;
+            gm->life[0] = gm->life[1] = 3;
+            MlTaskSystem tasks;
+            CGameUI* ui = new_GameUI(new MlTask(&tasks));
+            e.show(*ui, *gm, player);
+            expectOnScreenAfter(tasks, e.frames);
+            idle.KillAllTask();
+            idle.ExecCleanUp();
+            pGameMgr = nullptr;
+            pCreditMgr = nullptr;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, InterfaceMappingTest, testing::ValuesIn(kElements),
+                         [](const testing::TestParamInfo<Element>& info) { return caseName(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Out-of-game screens
+
+tagRANKDATA s_solo{};
+tagRANKDATA_BOTH s_pair{};
+
+// A screen and the banks the mode controller has loaded for it.
+struct Screen {
+    const char* name;
+    std::function<MlTask*(MlTask* root)> make;
+    std::vector<int> banks = {};
+    int frames = 30;
+};
+
+const Screen kScreens[] = {
+    {"logo", [](MlTask* r) -> MlTask* { return new CLogoScreen(r); }},
+    {"rating", [](MlTask* r) -> MlTask* { return new CRatingScreen(r); }},
+    {"warning", [](MlTask* r) -> MlTask* { return new CWarnDisp(r); }, {SCREEN_BANK_LOGO}},
+    {"title", [](MlTask* r) -> MlTask* { return new CTitle(r); }, {SCREEN_BANK_TITLE, SCREEN_BANK_SE_TITLE}},
+    {"tutorial", [](MlTask* r) -> MlTask* { return new CTutorial(r); }},
+    {"coming soon", [](MlTask* r) -> MlTask* { return new CComingSoon(r); }, {SOON_BANK}},
+    {"name entry, player 1", [](MlTask* r) -> MlTask* { return new CMarzoNameEntryScreen(r, 0, 0, &s_solo); }},
+    {"name entry, player 2", [](MlTask* r) -> MlTask* { return new CMarzoNameEntryScreen(r, 1, 0, &s_solo); }},
+    {"name entry, both players", [](MlTask* r) -> MlTask* { return new CMarzoNameEntryScreen(r, 2, 0, &s_pair); }},
+};
+
+class ScreenTest : public ScreenMappingTest, public testing::WithParamInterface<Screen> {};
+
+TEST_P(ScreenTest, EveryQuadLiesOnTheScreenForEitherSize)
+{
+    const Screen& s = GetParam();
+    for (const ScreenSize size : kSizes) {
+        SCOPED_TRACE(testing::Message() << s.name << ", " << size.width << " x " << size.height);
+        useScreen(size);
+        for (int bank : s.banks)
+            load(bank);
+        MlTaskSystem tasks;
+        s.make(new MlTask(&tasks));
+        g_pJobMgr->SetSignal(0, 1);
+        expectOnScreenAfter(tasks, s.frames);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest, testing::ValuesIn(kScreens),
+                         [](const testing::TestParamInfo<Screen>& info) { return caseName(info.param.name); });
+
+// The mapping itself: the layout's corners reach the screen's corners at
+// each size, and the guns' full scale reaches the layout's far corner.
+TEST_F(ScreenMappingTest, TheLayoutCornersAndTheGunsFullScaleReachTheScreenCorners)
+{
+    for (const ScreenSize size : kSizes) {
+        useScreen(size);
+        HyEnv* env = g_EnvMgr->SetEnv(16);
+        ASSERT_NE(env, nullptr);
+        float w = 0.0f, h = 0.0f;
+        CsScreenSize(nullptr, &w, &h);
+        EXPECT_EQ(w, float(size.width));
+        EXPECT_EQ(h, float(size.height));
+        float x = 0.0f, y = 0.0f;
+        CsLayoutToScreen(CS_LAYOUT_WIDTH, CS_LAYOUT_HEIGHT, w, h, &x, &y);
+        EXPECT_FLOAT_EQ(x, w);
+        EXPECT_FLOAT_EQ(y, h);
+        float lx = 0.0f, ly = 0.0f;
+        CsGunToLayout(CS_GUN_FULL_SCALE, CS_GUN_FULL_SCALE, &lx, &ly);
+        EXPECT_FLOAT_EQ(lx, CS_LAYOUT_WIDTH);
+        EXPECT_FLOAT_EQ(ly, CS_LAYOUT_HEIGHT);
+        {
+            const CsFrameScope small(CS_FRAME_SMALL);
+            CsLayoutToScreen(640.0f, 480.0f, w, h, &x, &y, CsCurrentFrame());
+            EXPECT_FLOAT_EQ(x, w);
+            EXPECT_FLOAT_EQ(y, h);
+        }
+        EXPECT_EQ(CsCurrentFrame().width, CS_LAYOUT_WIDTH) << "the scope put the interface frame back";
+    }
+}
+
+}  // namespace
