@@ -533,10 +533,11 @@ void GamesFromEnvironment(std::vector<int>* games) {
 // the gauge in the game's time, so the run fills that game's gauge after
 // its shots.
 //
-// Disabled until it is seen through a whole run: the wrestler (game 2) now
+// Disabled until it is seen through a whole run: the wrestler (game 2)
 // takes the aimed shots (the gun is put where the game's aim ray passes
-// through his spheres), and the stage-1 boss's camera motions are on the
-// tree, but the boss fight has not yet been seen to take an aimed hit.
+// through his spheres) and, with its camera motions on the tree, the
+// stage-1 boss has been beaten by them when offered alone, but the stage's
+// run from the coin has not yet been seen to pass.
 TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
     Plan plan;
     plan.name = "stage1";
