@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/app_clock.h"
 #include "game/app/game_mgr.h"
 #include "game/app/game_select.h"
 #include "game/app/mini_game_tbl.h"
@@ -98,6 +99,10 @@ struct Plan {
     int endAfterGames = 0;
     int endDelay = 60;
     int limit = 12000;  // frames
+    // Frame pacing on a clock that the frame's own wait advances, so that
+    // every frame is one 60 Hz frame of game time whatever the machine's
+    // load: aimed shots get the play time the game gives them.
+    bool steadyFrames = false;
 };
 
 // Photographs by game-manager state, this many frames into the state's
@@ -316,8 +321,9 @@ private:
             p->downed = p->hits;
         } else if (auto* sumo = dynamic_cast<CGunGame03*>(&mg)) {
             if (const CSumo* w = sumo->Wrestler().Get()) {
+                // Pushed out of the ring, he is beaten (state 17).
                 p->hits = std::max(p->hits, int(w->hitCount));
-                p->downed |= w->state == SUMO_FAIL ? 1 : 0;
+                p->downed |= w->state == SUMO_WIN ? 1 : 0;
             }
         } else if (auto* tree = dynamic_cast<CGunGame05*>(&mg); tree && tree->apples) {
             // Apples shot from the tree fall; those the catchers collect
@@ -419,6 +425,15 @@ struct Outcome {
     int endFrame = -1;
 };
 
+// The frame pacing's clock for steady frames: each reading advances it by a
+// fifteenth of a 60 Hz frame, so that a frame's wait ends after its fifteenth
+// reading.
+IzTimerCount s_steadyMicro = 0;
+IzTimerCount steadyClock() {
+    s_steadyMicro += 1111;
+    return IzTimerSystemMicroToCount(s_steadyMicro);
+}
+
 // The mini-game rows as the plan wants them for one run, put back after.
 class TimeLimits {
 public:
@@ -454,7 +469,12 @@ Outcome RunPlan(const Plan& plan) {
     VhJvsChain board(1);
     replay::Player player(std::move(script), board);
     CreditRun run(player, plan, shots);
+    if (plan.steadyFrames) {
+        s_steadyMicro = 0;
+        AppClockSetSource(nullptr, steadyClock);
+    }
     out.result = playrun::RunGame(root.path(), board, run);
+    AppClockSetSource(nullptr, nullptr);
     std::memcpy(g_SelectTbl[0], route, sizeof(route));
     out.log = playrun::GameLog();
     std::ofstream(shots + "/log.txt") << out.log;
@@ -568,20 +588,26 @@ void GamesFromEnvironment(std::vector<int>* games) {
 // Coin, START, stage 1's movie and event script, two route selections with
 // their games, the stage boss, the stage results and the start of stage 2,
 // won by the script's aimed trigger pulls: the run plays each game to the
-// table's time limit and writes none of the game's state, but for one game.
-// The apple tree (game 4) counts an apple only when a walking catcher's
-// basket is under it as it falls: the gun that shoots the nearest apple
-// cannot time that, so the run fills that game's gauge after its shots.
+// table's time limit, one 60 Hz frame of game time a frame, and writes none
+// of the game's state, but for one game. The apple tree (game 4) counts an
+// apple only when a catcher takes it into his basket: the gun shoots the
+// apples hanging over a catcher, and they are counted as they land, but the
+// few that hang within the catchers' short walk grow back too slowly for
+// the gauge in the game's time, so the run fills that game's gauge after
+// its shots.
 //
-// Disabled until the wrestler (game 2) takes the aimed shots: on the
-// placeholder tree the gun follows his projected hit spheres but no shot
-// registers a hit, and the run has not yet been seen to reach the boss.
+// Disabled until it is seen through a whole run: the wrestler (game 2)
+// takes the aimed shots (the gun is put where the game's aim ray passes
+// through his spheres) and, with its camera motions on the tree, the
+// stage-1 boss has been beaten by them when offered alone, but the stage's
+// run from the coin has not yet been seen to pass.
 TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
     Plan plan;
     plan.name = "stage1";
     plan.script = "fs-src/replay/stage1.replay";
     plan.timeLimit = 1.0e9f;
     plan.written = {GUN05_GAME_NO};
+    plan.steadyFrames = true;
     plan.endState = GM_MOVIE;
     plan.endVisit = 2;
     plan.limit = 16000;
@@ -603,10 +629,10 @@ TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
         EXPECT_GT(p.targetsSeen, 0) << "game " << p.gameNo;
         EXPECT_GT(p.hits, 0) << "game " << p.gameNo;
         EXPECT_TRUE(p.succeeded) << "game " << p.gameNo;
+        EXPECT_GT(p.downed, 0) << "game " << p.gameNo;
         if (p.gameNo == GUN05_GAME_NO) {
             continue;  // its gauge, combo and score are the written state's
         }
-        EXPECT_GT(p.downed, 0) << "game " << p.gameNo;
         EXPECT_GT(p.maxCombo, 0) << "game " << p.gameNo;
         EXPECT_GT(p.gauge, 0.0f) << "game " << p.gameNo;
         EXPECT_GT(p.score, 0) << "game " << p.gameNo;
