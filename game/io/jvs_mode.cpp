@@ -86,14 +86,8 @@ void CJvsErr::Pre()
     m_pScene = CsNewScene(JVS_ERR_BANK, JVS_ERR_ENTRY_SCENE);
     m_pCrops = CsNewCrops(JVS_ERR_BANK, JVS_ERR_ENTRY_CROPS, JVS_ERR_ENTRY_TEXLIST);
     m_pTexList = DataMgr_GetData(JVS_ERR_BANK, JVS_ERR_ENTRY_TEXLIST);
-    m_Player.SetTexCrops(m_pCrops);
-    m_Player.texCrops = m_pCrops;
-    m_Player.SetScene(m_pScene);
-    m_Player.scene = m_pScene;
-    m_Player.SetLoop(true);
-    m_Player.SetSpeed(1.0f);
+    m_Player.Initialize(m_pCrops, m_pScene, 1, 1.0f, JVS_ERR_PRIORITY);
     m_Player.SetFrame(0.0f);
-    m_Player.InitializeScene();
     m_Player.SetAnimBankNo(ChooseAnimBank(g_JvsErrNo, pConfigMgr ? pConfigMgr->aspectClass : -1));
     m_Player.CalcScene(false);
     m_Ready = 1;

@@ -85,6 +85,7 @@ TEST_F(JvsErrTest, BuildsTheSceneOnceTheBankIsLoadedAndPlaysTheChosenBankLooping
     g_JvsErrNo = 1;  // aspect class unknown without a settings manager: bank 6
     CJvsErr* screen = enter();
     ASSERT_NE(screen, nullptr);
+    screen->m_Player.priority = 0;  // the set-up gives the priority, whatever the player held
     host->frame();
     ASSERT_EQ(screen->m_Ready, 1);
     ASSERT_NE(screen->m_pScene, nullptr);
