@@ -40,6 +40,7 @@
 #include "tests/common/raster_cut.h"
 #include "tests/play/play_harness.h"
 #include "tools/make_fs/game_targets.h"
+#include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
 
@@ -133,6 +134,7 @@ public:
     std::vector<StateVisit> states;
     std::vector<Played> played;
     std::map<std::string, int> shotColours;  // label -> colours of its photograph
+    std::map<std::string, double> shotLit;   // label -> share of its pixels not black
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
     int stageScore = 0;  // player 1's score of the first stage
@@ -317,7 +319,9 @@ private:
         const std::string label = dueShot(mg, 0);
         if (!label.empty()) {
             playrun::SaveFrame(shots_ + "/" + label + ".ppm", myapp->_width, myapp->_height);
-            shotColours[label] = playrun::ColourCount(myapp->_width, myapp->_height);
+            const std::vector<uint8_t> rgb = photo::ReadBack(myapp->_width, myapp->_height);
+            shotColours[label] = photo::ColourCount(rgb);
+            shotLit[label] = photo::LitShare(rgb);
         }
         // Only the frames photographed (and the one before each, for screens
         // that build on the previous frame) are rasterised.
@@ -356,6 +360,7 @@ struct Outcome {
     std::vector<StateVisit> states;
     std::vector<Played> played;
     std::map<std::string, int> shots;
+    std::map<std::string, double> lit;
     int nameEntryPlace = -2;
     int stageScore = 0;
     int endFrame = -1;
@@ -402,7 +407,8 @@ Outcome RunPlan(const Plan& plan) {
     std::ofstream(shots + "/log.txt") << out.log;
     out.seen = stateList(run.states);
     for (const auto& [label, colours] : run.shotColours) {
-        out.shotList += label + " " + std::to_string(colours) + "; ";
+        out.shotList += label + " " + std::to_string(colours) + " (lit " +
+                        std::to_string(int(run.shotLit[label] * 100.0 + 0.5)) + "%); ";
     }
     std::string games;
     for (const Played& p : run.played) {
@@ -416,6 +422,7 @@ Outcome RunPlan(const Plan& plan) {
     out.states = run.states;
     out.played = run.played;
     out.shots = run.shotColours;
+    out.lit = run.shotLit;
     out.nameEntryPlace = run.nameEntryPlace;
     out.stageScore = run.stageScore;
     out.endFrame = run.endFrame_;
@@ -597,14 +604,11 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
                              return n;
                          });
 
-// Each pedal mini game offered on the route map in turn and played by
-// pedal presses alone to its verdict, photographed in play and at its
-// result; a stage boss ends its run. Game 24 stands in the table as no
-// game and draws nothing of its own, so it is not offered. The runs below
-// are those seen to pass; the car race (16) and the stage-3 boss (19) end
-// on a black result photograph on the placeholder tree, and games 17, 18,
-// 20, 22, 23 and 25 have not yet been seen through a whole run, so they
-// are played only on request (CREDIT_PLAY_GAMES with one of these runs).
+// Each pedal mini game offered on the route map and played by pedal presses
+// alone to its verdict (the stage-2 boss, shot rather than pedalled, with a
+// few trigger pulls besides), photographed in play and at its result; one
+// game a run, so that each run is a shard of its own. Game 24 stands in the
+// table as no game and draws nothing of its own, so it is not offered.
 struct PedalGamesCase {
     const char* name;
     std::vector<int> games;
@@ -630,11 +634,13 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
         labels.push_back("result-" + std::to_string(g));
     }
     ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO}, labels);
-    // Every game's placeholder figures show in play, as they do at its result
-    // (judged above; a black frame has one colour).
+    // Every game's placeholder figures show in play and at its result: more
+    // than a label's few colours, over a part of the screen that a speck on a
+    // black frame does not reach.
     for (const std::string& label : labels) {
-        if (out.shots.count(label) && label.rfind("result-", 0) != 0) {
-            EXPECT_GE(out.shots.at(label), 3) << label << ": " << out.shotList;
+        if (out.shots.count(label)) {
+            EXPECT_GE(out.shots.at(label), 4) << label << ": " << out.shotList;
+            EXPECT_GE(out.lit.at(label), 0.02) << label << ": " << out.shotList;
         }
     }
     ASSERT_EQ(out.played.size(), c.games.size()) << out.seen;
@@ -647,7 +653,15 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
 INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
                          ::testing::Values(PedalGamesCase{"pedal-games-a", {13}},
                                            PedalGamesCase{"pedal-games-b", {15}},
-                                           PedalGamesCase{"pedal-games-c", {21}}),
+                                           PedalGamesCase{"pedal-games-c", {21}},
+                                           PedalGamesCase{"pedal-games-d", {16}},
+                                           PedalGamesCase{"pedal-games-e", {17}},
+                                           PedalGamesCase{"pedal-games-f", {18}},
+                                           PedalGamesCase{"pedal-games-g", {19}},
+                                           PedalGamesCase{"pedal-games-h", {20}},
+                                           PedalGamesCase{"pedal-games-i", {22}},
+                                           PedalGamesCase{"pedal-games-j", {23}},
+                                           PedalGamesCase{"pedal-games-k", {25}}),
                          [](const ::testing::TestParamInfo<PedalGamesCase>& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
