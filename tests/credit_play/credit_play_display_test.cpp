@@ -621,7 +621,7 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
     GamesFromEnvironment(&c.games);
     Plan plan;
     plan.name = c.name;
-    plan.script = "tests/credit_play/pedal_games.replay";
+    plan.script = "fs-src/replay/pedal_games.replay";
     plan.offers = c.games;
     plan.verdictShots = true;
     plan.endAfterGames = int(c.games.size());
