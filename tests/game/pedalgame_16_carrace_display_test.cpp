@@ -166,6 +166,33 @@ TEST_F(PedalGame16Display, TheCloseShowsTheSuccessSceneOnlyForASuccessFlagOfExac
     }
 }
 
+// The end scenes look down -z at the origin; on every frame of them the
+// layer camera's up vector stands across that line of sight (the play's
+// (0, 0, -1) along it would leave the view matrix without a vertical).
+TEST_F(PedalGame16Display, TheEndScenesKeepAnUpVectorAcrossTheirLineOfSight)
+{
+    ASSERT_NO_FATAL_FAILURE(make(0));
+    HyCamera* cam = CameraCtrl_GetLayerCamera();
+    ASSERT_NE(cam, nullptr);
+    for (int phase : {int(MG_FAILED), int(MG_SUCCESS)}) {
+        // As the play leaves them.
+        game_->cameraUp = KfVectorPoint(0.0f, 0.0f, -1.0f);
+        game_->successScene = game_->failureScene = 1;
+        game_->phase = static_cast<int8_t>(phase);
+        for (int f = 0; f < 3; f++) {
+            game_->Draw();
+            HySystemEndFrame();
+            const KfVectorNNGL* eye = cam->GetPosition();
+            const KfVectorNNGL* target = cam->GetTarget();
+            const KfVectorNNGL* up = cam->GetUpVector();
+            ASSERT_TRUE(eye && target && up);
+            EXPECT_FLOAT_EQ(eye->z - target->z, 1.0f) << phase << " frame " << f;
+            // Across: the up vector's part off the z axis.
+            EXPECT_GT(up->x * up->x + up->y * up->y, 0.5f) << phase << " frame " << f;
+        }
+    }
+}
+
 TEST_F(PedalGame16Display, ClearGivesTheCameraItsFieldOfViewAndSavedPlanesBackAndMayRunTwice)
 {
     ASSERT_NO_FATAL_FAILURE(make(2));

@@ -6,6 +6,7 @@
 // list, morph targets and node motions.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,10 +96,12 @@ struct NodeSpec {
 // later covers the quad whatever its depth. quadZ moves the quad's vertices
 // along z: a model drawn without a motion is drawn in its initial pose,
 // whose vertices are already in model space, so node translations do not
-// move it.
+// move it. A flat quad (untextured) lies in the x-z plane instead, facing +y,
+// at height quadZ: ground seen from above.
 inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint32_t type, bool quad = false,
                           float h = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}, int palette = -1,
-                          bool stdShader = false, int texture = -1, bool depthTest = false, float quadZ = 0.0f) {
+                          bool stdShader = false, int texture = -1, bool depthTest = false, float quadZ = 0.0f,
+                          bool flat = false) {
     nntest::ImageWriter& w = f.w;
     std::vector<NNS_NODE> nodes(specs.size());
     for (size_t i = 0; i < specs.size(); i++) {
@@ -124,7 +127,9 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
     object.node_count = int32_t(nodes.size());
     object.matrix_count = palette >= 0 ? palette : int32_t(nodes.size());
     object.type = type;
-    object.radius = 2.0f;
+    // The bounding sphere holds the quad's corners, so a large quad is not
+    // clipped away while part of it shows.
+    object.radius = quad ? std::max(2.0f, 1.5f * h) : 2.0f;
     uint32_t at = 0;
     uint32_t nodesAt = w.addArray(nodes.data(), nodes.size());
     if (!quad) {
@@ -184,8 +189,9 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
     list.type = NNE_VTXTYPE_POSITION;
     list.vertex_count = 4;
     if (texture < 0) {
-        const float pos[12] = {-h, -h, quadZ, h, -h, quadZ, h, h, quadZ, -h, h, quadZ};
-        posAt = w.addArray(pos, 12);
+        const float upright[12] = {-h, -h, quadZ, h, -h, quadZ, h, h, quadZ, -h, h, quadZ};
+        const float ground[12] = {-h, quadZ, h, h, quadZ, h, h, quadZ, -h, -h, quadZ, -h};
+        posAt = w.addArray(flat ? ground : upright, 12);
         NNS_VTXARRAY_GL_DESC arr = {NNE_VTXTYPE_POSITION, 3, 0x1406, 12, nullptr};
         arrAt = w.add(arr);
         w.link(arrAt + offsetof(NNS_VTXARRAY_GL_DESC, pointer), posAt);

@@ -19,6 +19,7 @@
 #include "tests/common/test_env.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
+#include "tools/make_fs/photo.h"
 
 namespace {
 
@@ -343,6 +344,25 @@ TEST(FsTree, AnUnwritableFolderIsReported) {
     EXPECT_EQ(r.banks, 0);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_NE(r.errors[0].find("cannot create"), std::string::npos);
+}
+
+// A photograph's lit share: pixels with any channel at 8 or more count, the
+// darkest greys below that do not.
+TEST(Photo, LitShareCountsThePixelsThatAreNotBlack) {
+    struct Case {
+        std::vector<uint8_t> rgb;
+        double share;
+    };
+    const Case cases[] = {
+        {{}, 0.0},
+        {{0, 0, 0, 7, 7, 7}, 0.0},
+        {{0, 0, 8, 0, 0, 0}, 0.5},
+        {{200, 0, 0, 0, 9, 0, 0, 0, 0, 1, 2, 3}, 0.5},
+        {{255, 255, 255, 10, 0, 0, 0, 0, 200}, 1.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(photo::LitShare(c.rgb), c.share) << c.rgb.size() / 3 << " pixels";
+    }
 }
 
 }  // namespace

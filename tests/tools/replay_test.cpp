@@ -137,7 +137,8 @@ TEST(ReplayScript, ModeNamesGoBothWays) {
 
 TEST(ReplayScript, TheProjectsScriptsParse) {
     for (const char* file : {"/tests/play/coin_and_start.replay", "/fs-src/replay/stage1_route.replay",
-                             "/fs-src/replay/stage1.replay", "/fs-src/replay/testmode.replay"}) {
+                             "/fs-src/replay/stage1.replay", "/fs-src/replay/testmode.replay",
+                             "/fs-src/replay/pedal_games.replay"}) {
         std::string text;
         ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + file, &text)) << file;
         const replay::Script s = replay::ParseScript(text);

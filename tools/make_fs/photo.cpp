@@ -49,4 +49,16 @@ int ColourCount(const std::vector<uint8_t>& rgb) {
     return n;
 }
 
+double LitShare(const std::vector<uint8_t>& rgb) {
+    const size_t pixels = rgb.size() / 3;
+    if (pixels == 0) {
+        return 0.0;
+    }
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels * 3; i += 3) {
+        lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) >= 8 ? 1 : 0;
+    }
+    return double(lit) / double(pixels);
+}
+
 }  // namespace photo

@@ -23,4 +23,8 @@ bool Load(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb);
 // frame shows one, a label on its ground at least three.
 int ColourCount(const std::vector<uint8_t>& rgb);
 
+// The share (0 to 1) of RGB pixels that are not black (some channel at 8 or
+// more): a dark screen with a speck on it shows nearly none.
+double LitShare(const std::vector<uint8_t>& rgb);
+
 }  // namespace photo

@@ -248,12 +248,17 @@ void CPedalGame04::Draw()
         cam->SetUpVector(&cameraUp);
     }
 
+    // The end scenes are seen from above the origin, looking down -z: the
+    // play's up vector (0, 0, -1) would lie along that line of sight and
+    // leave the view without a vertical, so the end view stands upright.
     auto endView = [&]() {
         cameraTarget = vec(0.0f, 0.0f, 0.0f);
         cameraEye = vec(0.0f, 0.0f, 1.0f);
+        cameraUp = vec(0.0f, 1.0f, 0.0f);
         if (cam) {
             cam->SetTarget(&cameraTarget);
             cam->SetPosition(&cameraEye);
+            cam->SetUpVector(&cameraUp);
         }
     };
 
