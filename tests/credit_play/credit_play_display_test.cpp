@@ -377,8 +377,8 @@ private:
     void photograph(const CMiniGame* mg) {
         const std::string label = dueShot(mg, 0);
         if (!label.empty()) {
-            playrun::SaveFrame(shots_ + "/" + label + ".ppm", myapp->_width, myapp->_height);
             const std::vector<uint8_t> rgb = photo::ReadBack(myapp->_width, myapp->_height);
+            photo::Save(shots_ + "/" + label + ".ppm", myapp->_width, myapp->_height, rgb);
             shotColours[label] = photo::ColourCount(rgb);
             shotLit[label] = photo::LitShare(rgb);
             shotProblems[label] = label == quadsFor_ ? ScreenProblems(quads_, inGameLabel(label))
@@ -648,6 +648,14 @@ TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
     EXPECT_EQ(out.states.back().stage, 1) << "the run ends at stage 2's start";
 }
 
+// A run's name as a test name: "gun-games-a" gives "gun_games_a".
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string n = info.param.name;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+}
+
 // Each gun mini game once, offered on the route map in turn; nobody hits
 // anything, so each ends when its clock runs out and the route map comes
 // back with the next one.
@@ -687,11 +695,7 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
                                            GunGamesCase{"gun-games-c", {6, 7}},
                                            GunGamesCase{"gun-games-d", {8, 9}},
                                            GunGamesCase{"gun-games-e", {11}}),
-                         [](const ::testing::TestParamInfo<GunGamesCase>& info) {
-                             std::string n = info.param.name;
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
+                         CaseName<GunGamesCase>);
 
 // Each pedal mini game offered on the route map and played by pedal presses
 // alone to its verdict (the stage-2 boss, shot rather than pedalled, with a
@@ -753,11 +757,7 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
                          ::testing::Values(PedalGamesCase{"pedal-games-a", {13}, false},
                                            PedalGamesCase{"pedal-games-b", {15}, false},
                                            PedalGamesCase{"pedal-games-c", {21}}),
-                         [](const ::testing::TestParamInfo<PedalGamesCase>& info) {
-                             std::string n = info.param.name;
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
+                         CaseName<PedalGamesCase>);
 
 // The last stage from its start: two games won, the last boss beaten phase
 // by phase, the ending, the final score and the name entry.

@@ -14,8 +14,9 @@ std::vector<uint8_t> ReadBack(int w, int h) {
     return rgb;
 }
 
-bool Save(const std::string& path, int w, int h) {
-    const std::vector<uint8_t> rgb = ReadBack(w, h);
+bool Save(const std::string& path, int w, int h) { return Save(path, w, h, ReadBack(w, h)); }
+
+bool Save(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
     std::ofstream f(path, std::ios::binary);
     f << "P6\n" << w << " " << h << "\n255\n";
     for (int y = h - 1; y >= 0; y--) {

@@ -14,6 +14,8 @@ std::vector<uint8_t> ReadBack(int w, int h);
 // Writes the back buffer as a binary PPM (rows top first); false when the
 // file cannot be written.
 bool Save(const std::string& path, int w, int h);
+// The same for pixels already read back (ReadBack's order, rows bottom first).
+bool Save(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb);
 
 // Reads a binary PPM as Save writes it: its size and RGB pixels, rows top
 // first; false when the file is not one.
