@@ -34,9 +34,11 @@ class Results:
             try:
                 with open(path) as f:
                     data = json.load(f)
-                # Names carry "/min_time:..." or "/real_time" when the program
-                # sets them per benchmark; rows name the benchmark without.
-                self.files[name] = {re.sub(r"/(min_time:[0-9.]+|real_time)", "", b["name"]): b
+                # Names carry "/min_time:...", "/iterations:N", "/real_time" or
+                # "/manual_time" when the program sets them per benchmark; rows
+                # name the benchmark without.
+                self.files[name] = {re.sub(r"/(min_time:[0-9.]+|iterations:[0-9]+|real_time|manual_time)", "",
+                                           b["name"]): b
                                     for b in data.get("benchmarks", [])}
             except (OSError, ValueError) as e:
                 self.files[name] = {}
