@@ -511,7 +511,8 @@ Outcome RunPlan(const Plan& plan) {
 // What every run must show: a clean exit, every bank and movie found, the
 // play's states in order up to the end state, no state held longer than
 // the slowest step needs, and photographs that show something.
-void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std::vector<std::string>& labels) {
+void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std::vector<std::string>& labels,
+                    int longestStep = 3000) {
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.log.find("couldn't init databank"), std::string::npos);
     EXPECT_EQ(out.log.find("cannot be loaded"), std::string::npos) << "a movie is missing";
@@ -520,9 +521,10 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
     }
     EXPECT_GE(out.endFrame, 0) << "the run never reached its end: " << out.seen;
     // The slowest step is a route map left to its own timer (about 1500
-    // frames); a stalled state runs on to the run's frame limit.
+    // frames) unless a run plays its games to their full time; a stalled
+    // state runs on to the run's frame limit.
     for (size_t i = 0; i + 1 < out.states.size(); i++) {
-        EXPECT_LT(out.states[i + 1].frame - out.states[i].frame, 3000)
+        EXPECT_LT(out.states[i + 1].frame - out.states[i].frame, longestStep)
             << "state " << out.states[i].state << ": " << out.seen;
     }
     // Movies, route maps, the ending, the stage results and the name entry
@@ -603,11 +605,9 @@ void GamesFromEnvironment(std::vector<int>* games) {
 // the gauge in the game's time, so the run fills that game's gauge after
 // its shots.
 //
-// Disabled until it is seen through a whole run: the wrestler (game 2)
-// takes the aimed shots (the gun is put where the game's aim ray passes
-// through his spheres) and, with its camera motions on the tree, the
-// stage-1 boss has been beaten by them when offered alone, but the stage's
-// run from the coin has not yet been seen to pass.
+// Run on request only (--gtest_also_run_disabled_tests): it plays every
+// game to its full time and took 44 minutes under the emulator at load
+// averages of 11 to 17, far more than a CI shard may take.
 TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
     Plan plan;
     plan.name = "stage1";
@@ -619,9 +619,12 @@ TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
     plan.endVisit = 2;
     plan.limit = 16000;
     const Outcome out = RunPlan(plan);
+    // Each game runs its full time here, and the apple tree's catches add to
+    // its clock (1800 frames grew to about 2100 in a run): with its rules and
+    // result scene it held its state for 3747 frames.
     ExpectCleanRun(out,
                    {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT},
-                   {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"});
+                   {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"}, 4500);
     // Stage 1's two gun games (the apple tree, the wrestler), then its boss.
     ASSERT_EQ(out.played.size(), 3u) << out.seen;
     const int order[3] = {GUN05_GAME_NO, GUN03_GAME_NO, GUNGAME01_NO};
