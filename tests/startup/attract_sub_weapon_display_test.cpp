@@ -178,8 +178,7 @@ private:
         model = project(sw->pos, w, h);
         shadow = project(sw->shadowPos, w, h);
         auto read = [&](const std::vector<uint8_t>& pixels, int x, int y) {
-            const size_t at = size_t(h - 1 - y) * size_t(w) + size_t(x);  // rows bottom first
-            return uint32_t(pixels[3 * at]) << 16 | uint32_t(pixels[3 * at + 1]) << 8 | pixels[3 * at + 2];
+            return photo::PixelAt(pixels, w, h, x, y);
         };
         for (Pixel* p : {&model, &shadow}) {
             for (int y = p->y - kNear; y <= p->y + kNear && p->shown == 0; y++) {
