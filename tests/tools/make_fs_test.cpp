@@ -361,7 +361,8 @@ TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
                             "62 5 ABRS colours=00FFFF,GG0000"}) {
         SCOPED_TRACE(bad);
         testenv::TempDir dir;
-        const makefs::TreeReport r = makefs::WriteTree(makefs::ParseManifest(std::string("bank 62\n") + bad), dir.path());
+        const makefs::TreeReport r =
+            makefs::WriteTree(makefs::ParseManifest(std::string("bank 62\n") + bad), dir.path());
         ASSERT_EQ(r.errors.size(), 1u);
         EXPECT_NE(r.errors[0].find("bank 62 entry"), std::string::npos) << r.errors[0];
     }
