@@ -15,6 +15,11 @@
 // The gun games that stage 1's route does not offer are reached by offering
 // them on the route's first step, and the last stage by starting the credit
 // there.
+//
+// The perfect stage-1 run also follows player 1's sight and muzzle flash
+// through the boss fight into the layers' effect draws and photographs the
+// flash at the gun's aim, reads the scene the fight's end leaves, and reads
+// the corners of the screens that follow games left in fog.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,12 +45,23 @@
 #include "game/hud/game_ui.h"
 #include "game/io/credit_mgr.h"
 #include "game/minigame/mini_game.h"
+#include "game/players/camera/cam_ctrl_mgr.h"
+#include "game/players/player.h"
+#include "game/players/player_mgr.h"
+#include "game/render/env_mgr.h"
+#include "game/render/glare_mgr.h"
+#include "game/render/peffect_mgr.h"
+#include "game/render/shadow_mgr.h"
+#include "graphics/hy_camera.h"
+#include "graphics/hy_env.h"
+#include "graphics/varn/hy_system_varn.h"
 #include "tests/common/raster_cut.h"
 #include "tests/common/screen_quads.h"
 #include "tests/play/play_harness.h"
 #include "tools/make_fs/game_targets.h"
 #include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
+#include "utility/vuzurara/ack_trunk.h"
 #include "varenholt/jvs/vh_jvs.h"
 
 namespace {
@@ -77,6 +93,30 @@ struct Played {
     int targetsSeen = 0;  // frames in play with a target on the screen
 };
 
+// The scene as the game manager leaves it in the frame a boss fight ends,
+// read after the frame's main phase, while the fight's managers (killed
+// with the game manager's children) still exist.
+struct AfterBoss {
+    bool seen = false;
+    int shadows = -1;  // shadow maps still enabled (-1: no shadow manager)
+    int glare = -1;    // the glare pass's enable word (-1: no manager)
+    int postOn = -1, postEffect = -1;  // the post-effect manager's two enable words
+    int cameraMode = -1;  // the camera control's mode (-1: none left)
+    KfVectorNNGL up = {};  // the up vector of render layer 5's camera
+};
+
+// Player 1's sight and muzzle flash as the frames of a fight showed them:
+// frames each trunk was placed and queued in its layer's effect draws, and
+// the pixel the last shot aimed at in the frame photographed for the flash.
+struct PlayerEffects {
+    int sightFrames = 0;
+    int flashFrames = 0;
+    int flashX = -1, flashY = -1;  // screen pixel of the aim, rows from the top
+    uint32_t flashPixel = 0;   // RGB at the aim in the flash's photograph
+    uint32_t centrePixel = 0;  // RGB at the screen's centre in that photograph
+    bool photographed = false;
+};
+
 struct Plan {
     const char* name = "";
     const char* script = "";  // under the source folder
@@ -87,6 +127,10 @@ struct Plan {
     std::vector<int> offers;
     bool perfect = false;
     bool verdictShots = false;  // photographs each game's result too
+    // The placeholder games draw with a black clear colour: the run leaves
+    // a fog colour behind as each game ends, as a foggy game does, for the
+    // screens that follow to clear.
+    bool fogAfterGames = false;
     // Games whose gauge the run fills although the run is not perfect (the
     // games aimed trigger pulls cannot win), once the shots have had
     // writtenAfter frames of the play.
@@ -121,6 +165,8 @@ constexpr Shot kShots[] = {
 };
 // A game's result: this many frames after its verdict.
 constexpr int kVerdictShot = 40;
+// The screen's four corner pixels, RGB each, by photograph label.
+using Corners = std::vector<uint32_t>;
 
 bool inGame(int state) { return state == GM_MINIGAME || state == GM_BOSS || state == GM_BONUSGAME; }
 
@@ -175,7 +221,17 @@ public:
             IzErrorSetOutputMode(IZ_ERROR_OUTPUT_CALLBACK);
             IzErrorSetOutputCallback(playrun::CollectLog);
         }
+        // The boss game cleared in this frame's main phase: the game is gone
+        // or the state has moved on.
+        if (std::strcmp(name, "MlTaskSystem::ExecPost") == 0 && pGameMgr && !states.empty() &&
+            states.back().state == GM_BOSS && (pGameMgr->state != GM_BOSS || pGameMgr->miniGame == nullptr) &&
+            !afterBoss.seen) {
+            noteAfterBoss();
+        }
         // The layers still hold the frame's draws until the frame ends.
+        if (std::strcmp(name, "HySystemEndFrame") == 0) {
+            noteEffects();
+        }
         if (std::strcmp(name, "HySystemEndFrame") == 0 && !states.empty() && pGameMgr) {
             quadsFor_ = dueShot(pGameMgr->miniGame, 1);
             if (!quadsFor_.empty()) {
@@ -193,6 +249,9 @@ public:
     std::map<std::string, int> shotColours;  // label -> colours of its photograph
     std::map<std::string, std::string> shotProblems;  // label -> ScreenProblems of its frame
     std::map<std::string, double> shotLit;   // label -> share of its pixels not black
+    std::map<std::string, Corners> shotCorners;
+    AfterBoss afterBoss;
+    PlayerEffects effects;
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
     int stageScore = 0;  // player 1's score of the first stage
@@ -248,6 +307,14 @@ private:
             endFrame_ = frames;
         }
         const bool leftGame = states.size() >= 2 && inGame(states[states.size() - 2].state) && !inGame(gm.state);
+        if (leftGame && plan_.fogAfterGames) {
+            KfColorNNGL fog;
+            fog.r = 0.6f;
+            fog.g = 0.7f;
+            fog.b = 0.8f;
+            fog.a = 1.0f;
+            HySystemSetBackColor(&fog);
+        }
         if (leftGame && plan_.endAfterGames > 0 && int(played.size()) == plan_.endAfterGames && endFrame_ < 0) {
             endFrame_ = frames;
         }
@@ -315,6 +382,82 @@ private:
         countHits(mg, &p);
     }
 
+    // Whether the layer's effect draws of this frame hold the trunk.
+    static bool queued(int layer, const AckTrunk* trunk) {
+        HyEnv* env = g_EnvMgr ? g_EnvMgr->GetEnv(layer) : nullptr;
+        for (int i = 0; env && i < env->GetEntryCount(); i++) {
+            const HySpkEnvEntry* e = env->GetEntry(i);
+            if (e->kind == HY_ENV_ENTRY_EFFECT && e->data && *static_cast<AckTrunk* const*>(e->data) == trunk) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Player 1's trunks as this frame left them in the layers (still held
+    // until the frame ends): the sight in layer 5, the muzzle flash in layer
+    // 16 at the place its shot gave it.
+    void noteEffects() {
+        const CPlayer* pl = pPlayerMgr ? pPlayerMgr->players[0] : nullptr;
+        const AckTrunk* flash = nullptr;
+        if (pl && pl->sight && queued(PLAYER_SIGHT_LAYER, pl->sight)) {
+            effects.sightFrames++;
+        }
+        if (pl && pl->muzzle && queued(PLAYER_MUZZLE_LAYER, pl->muzzle)) {
+            const float* at = pl->muzzle->status.matrix.m;
+            const float* aimed = pl->muzzleMatrix.m;
+            if (at[12] == aimed[12] && at[13] == aimed[13] && at[14] == aimed[14]) {
+                effects.flashFrames++;
+                flash = pl->muzzle;
+            }
+        }
+        flashHeld_ = flash != nullptr && flash == lastFlash_;
+        lastFlash_ = flash;
+    }
+
+    // The flash's photograph, in the first frame whose flash was already
+    // shown in the frame before (so that this frame is rasterised): the
+    // pixels at the gun's aim and at the screen's centre.
+    void photographFlash() {
+        const CPlayer* pl = pPlayerMgr ? pPlayerMgr->players[0] : nullptr;
+        if (effects.photographed || !flashHeld_ || pl == nullptr) {
+            return;
+        }
+        effects.photographed = true;
+        const int w = myapp->_width, h = myapp->_height;
+        const std::vector<uint8_t> rgb = photo::ReadBack(w, h);
+        photo::Save(shots_ + "/flash.ppm", w, h, rgb);
+        float x = 0, y = 0;
+        const_cast<CPlayer*>(pl)->GetPlayerShot2DPosition(&x, &y, nullptr, nullptr);
+        effects.flashX = std::clamp(int(x * float(w)), 0, w - 1);
+        effects.flashY = std::clamp(int(y * float(h)), 0, h - 1);
+        effects.flashPixel = photo::PixelAt(rgb, w, h, effects.flashX, effects.flashY);
+        effects.centrePixel = photo::PixelAt(rgb, w, h, w / 2, h / 2);
+    }
+
+    // What MiniGameClear left: no shadow map or screen pass on, the camera
+    // work stopped and layer 5's camera upright again.
+    void noteAfterBoss() {
+        afterBoss.seen = true;
+        if (pShadowMgr) {
+            afterBoss.shadows = pShadowMgr->work[0].enabled + pShadowMgr->work[1].enabled;
+        }
+        if (pGlareMgr) {
+            afterBoss.glare = pGlareMgr->on;
+        }
+        if (pPEffectMgr) {
+            afterBoss.postOn = pPEffectMgr->on;
+            afterBoss.postEffect = pPEffectMgr->effect;
+        }
+        if (pCamCtrlMgr) {
+            afterBoss.cameraMode = pCamCtrlMgr->currentWork->mode;
+        }
+        HyEnv* main = g_EnvMgr ? g_EnvMgr->GetEnv(ENV_LAYER_MAIN) : nullptr;
+        if (main && main->m_camera) {
+            afterBoss.up = *main->m_camera->GetUpVector();
+        }
+    }
+
     // Hits and downed targets by the game's own counts.
     void countHits(CMiniGame& mg, Played* p) {
         if (auto* boss = dynamic_cast<CGunGame01*>(&mg)) {
@@ -363,7 +506,10 @@ private:
                 continue;
             }
             std::string label = s.label;
-            if (inGame(v.state) || v.state == GM_MOVIE || v.state == GM_SELECT) {
+            // A route map after a game: the selection the game's scene leaves to.
+            if (v.state == GM_SELECT && !played.empty()) {
+                label = "selection-after-" + std::to_string(played.back().gameNo);
+            } else if (inGame(v.state) || v.state == GM_MOVIE || v.state == GM_SELECT) {
                 label += "-" + std::to_string(v.state == GM_MOVIE || v.state == GM_SELECT ? v.stage + 1
                                                                                            : pGameMgr->gameNo);
             }
@@ -381,12 +527,21 @@ private:
             photo::Save(shots_ + "/" + label + ".ppm", myapp->_width, myapp->_height, rgb);
             shotColours[label] = photo::ColourCount(rgb);
             shotLit[label] = photo::LitShare(rgb);
+            const int w = myapp->_width, h = myapp->_height;
+            Corners& corners = shotCorners[label];
+            for (const int y : {0, h - 1}) {
+                for (const int x : {0, w - 1}) {
+                    corners.push_back(photo::PixelAt(rgb, w, h, x, y));
+                }
+            }
             shotProblems[label] = label == quadsFor_ ? ScreenProblems(quads_, inGameLabel(label))
                                                      : "the frame's draws were not read";
         }
+        photographFlash();
         // Only the frames photographed (and the one before each, for screens
-        // that build on the previous frame) are rasterised.
-        rastercut::Set(dueShot(mg, 1).empty() && dueShot(mg, 2).empty());
+        // that build on the previous frame) are rasterised, and the frame
+        // after one that showed the flash until it is photographed.
+        rastercut::Set(dueShot(mg, 1).empty() && dueShot(mg, 2).empty() && !(lastFlash_ && !effects.photographed));
     }
 
     replay::Player& player_;
@@ -399,6 +554,8 @@ private:
     int verdictFrames_ = 0;  // frames since the game's verdict
     bool offeredBoss_ = false;
     std::vector<int> appleStates_;
+    const AckTrunk* lastFlash_ = nullptr;  // the flash queued in the last frame
+    bool flashHeld_ = false;  // this frame queued the flash of the frame before
     std::string quadsFor_;  // the photograph this frame's quads are for
     std::vector<screenquads::Quad> quads_;
 };
@@ -425,6 +582,9 @@ struct Outcome {
     std::map<std::string, int> shots;
     std::map<std::string, std::string> shotProblems;
     std::map<std::string, double> lit;
+    std::map<std::string, Corners> corners;
+    AfterBoss afterBoss;
+    PlayerEffects effects;
     int nameEntryPlace = -2;
     int stageScore = 0;
     int endFrame = -1;
@@ -502,6 +662,9 @@ Outcome RunPlan(const Plan& plan) {
     out.shots = run.shotColours;
     out.shotProblems = run.shotProblems;
     out.lit = run.shotLit;
+    out.corners = run.shotCorners;
+    out.afterBoss = run.afterBoss;
+    out.effects = run.effects;
     out.nameEntryPlace = run.nameEntryPlace;
     out.stageScore = run.stageScore;
     out.endFrame = run.endFrame_;
@@ -558,6 +721,7 @@ TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
     plan.name = "stage1-perfect";
     plan.script = "tests/credit_play/stage1.replay";
     plan.perfect = true;
+    plan.fogAfterGames = true;
     plan.endState = GM_MOVIE;
     plan.endVisit = 2;
     const Outcome out = RunPlan(plan);
@@ -579,6 +743,46 @@ TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
         EXPECT_TRUE(p.succeeded) << "game " << p.gameNo;
     }
     EXPECT_EQ(out.states.back().stage, 1) << "the run ends at stage 2's start";
+
+    // In the fight player 1's sight stood in layer 5 and the muzzle flash of
+    // the script's shots in layer 16, each placed by the player's effect
+    // step and queued for its layer's effect draws; the flash shows the
+    // players' package's cyan at the gun's aim, away from the screen's
+    // centre where the sight stands.
+    const PlayerEffects& e = out.effects;
+    std::printf("sight frames %d, flash frames %d, flash at %d,%d: %06X, centre %06X\n", e.sightFrames,
+                e.flashFrames, e.flashX, e.flashY, e.flashPixel, e.centrePixel);
+    EXPECT_GT(e.sightFrames, 0);
+    EXPECT_GT(e.flashFrames, 0);
+    ASSERT_TRUE(e.photographed) << "no frame showed the flash twice";
+    EXPECT_GT(std::abs(e.flashX - 320) + std::abs(e.flashY - 240), 60) << "the script aims away from the centre";
+    const int r = int(e.flashPixel >> 16), g = int(e.flashPixel >> 8 & 0xFF), b = int(e.flashPixel & 0xFF);
+    EXPECT_TRUE(r < 64 && g > 192 && b > 192) << std::hex << e.flashPixel;
+
+    // The fight's end puts the scene back for the stage: no shadow map or
+    // screen pass stays on, the camera work stops and render layer 5's
+    // camera stands upright.
+    const AfterBoss& after = out.afterBoss;
+    std::printf("after the boss: shadows %d, glare %d, post effect %d/%d, camera mode %d, up %g %g %g\n",
+                after.shadows, after.glare, after.postOn, after.postEffect, after.cameraMode, after.up.x, after.up.y,
+                after.up.z);
+    ASSERT_TRUE(after.seen) << out.seen;
+    EXPECT_EQ(after.shadows, 0);
+    EXPECT_EQ(after.glare, 0);
+    EXPECT_EQ(after.postOn, 0);
+    EXPECT_EQ(after.postEffect, 0);
+    EXPECT_EQ(after.cameraMode, 0);
+    EXPECT_EQ(after.up.x, 0.0f);
+    EXPECT_EQ(after.up.y, 1.0f);
+    EXPECT_EQ(after.up.z, 0.0f);
+    // The screens after a foggy scene clear to black: the results after
+    // the boss, the route map after the first game.
+    const Corners black(4, 0u);
+    ASSERT_EQ(out.corners.count("results"), 1u) << out.shotList;
+    EXPECT_EQ(out.corners.at("results"), black);
+    const std::string selection = "selection-after-" + std::to_string(out.played[0].gameNo);
+    ASSERT_EQ(out.corners.count(selection), 1u) << out.shotList;
+    EXPECT_EQ(out.corners.at(selection), black);
 }
 
 // CREDIT_PLAY_GAMES=<n>[,<n>...] plays those games (four at most) instead,

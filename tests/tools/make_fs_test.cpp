@@ -20,6 +20,8 @@
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
 #include "tools/make_fs/photo.h"
+#include "utility/vuzurara/ack_data_format.h"
+#include "utility/vuzurara/ack_data_inst.h"
 
 namespace {
 
@@ -290,6 +292,80 @@ TEST(FsTree, ABankHoldsEveryNamedEntryOfItsKindAndFillsTheGaps) {
         EXPECT_EQ(std::memcmp(c, tags[e], 4), 0);
     }
     EXPECT_EQ(entryChunk(bytes, 10), nullptr) << "nothing past the highest named entry";
+}
+
+// A copy of a bank's entry in word-aligned storage, as the game keeps it.
+std::vector<uint32_t> entryCopy(std::vector<uint8_t>& bank, int entry) {
+    const IzChunk* c = entryChunk(bank, entry);
+    if (c == nullptr) {
+        return {};
+    }
+    std::vector<uint32_t> words((c->headerSize + c->dataSize + 3) / 4);
+    std::memcpy(words.data(), c, c->headerSize + c->dataSize);
+    return words;
+}
+
+TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
+    const makefs::Manifest m = makefs::ParseManifest(
+        "bank 62\n62 2 ABDA quads=3:6:1:5,1:-1 size=2\n62 5 ABRS colours=00FFFF,FF00FF\n");
+    ASSERT_TRUE(m.errors.empty());
+    std::vector<uint8_t> bytes = makefs::BuildBank(62, m.banks.at(62));
+
+    std::vector<uint32_t> data = entryCopy(bytes, 2);
+    ASSERT_FALSE(data.empty());
+    auto* header = reinterpret_cast<_acdHeader*>(AckSolveChunkABDA(reinterpret_cast<SpChunk*>(data.data())));
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(AckGetTrunkNum(header), 4u) << "up to the highest trunk named";
+    EXPECT_EQ(AckGetTrunkData(header, 0), nullptr);
+    EXPECT_EQ(AckGetTrunkData(header, 2), nullptr);
+    // trunk, life, slot, half side
+    const struct {
+        unsigned trunk;
+        float life;
+        int32_t slot;
+        float size;
+    } quads[] = {{3, 6.0f, 1, 5.0f}, {1, -1.0f, 0, 2.0f}};
+    for (const auto& q : quads) {
+        SCOPED_TRACE(q.trunk);
+        const _acdTrunkControl* t = AckGetTrunkData(header, q.trunk);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->branchCount, 1u);
+        EXPECT_EQ(t->branches[0]->flags & 1u, 1u) << "the branch starts with its trunk";
+        ASSERT_EQ(t->branches[0]->leafControlCount, 1u);
+        const _acdLeafControl* leaf = t->branches[0]->leafControls[0];
+        EXPECT_EQ(leaf->resourceKind, 8u) << "a primitive quad";
+        EXPECT_EQ(leaf->lifeMin, q.life);
+        EXPECT_EQ(leaf->halfWidth, q.size);
+        EXPECT_EQ(leaf->halfHeight, q.size);
+        ASSERT_EQ(leaf->resources.countA, 1u);
+        EXPECT_EQ(*leaf->resources.listA[0], q.slot);
+    }
+
+    std::vector<uint32_t> package = entryCopy(bytes, 5);
+    ASSERT_FALSE(package.empty());
+    _abrHeader* resources = AckSolveChunkABRS(reinterpret_cast<SpChunk*>(package.data()));
+    ASSERT_NE(resources, nullptr);
+    ASSERT_EQ(AckGetResourceNum(resources), 2u);
+    const uint32_t colours[] = {0xFF00FFFFu, 0xFFFF00FFu};
+    for (unsigned i = 0; i < 2; i++) {
+        const uint8_t* texture = reinterpret_cast<const uint8_t*>(AckGetResourceData(resources, i));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(std::memcmp(texture, "DDS ", 4), 0);
+        uint32_t texel = 0;
+        std::memcpy(&texel, texture + 16 + 128, 4);  // after the chunk header and the DDS header
+        EXPECT_EQ(texel, colours[i]) << i;
+    }
+
+    // Rows that do not read are reported by the tree writer.
+    for (const char* bad : {"62 2 ABDA quads=x:6", "62 2 ABDA quads=1:6:-1", "62 5 ABRS colours=12345",
+                            "62 5 ABRS colours=00FFFF,GG0000"}) {
+        SCOPED_TRACE(bad);
+        testenv::TempDir dir;
+        const makefs::TreeReport r =
+            makefs::WriteTree(makefs::ParseManifest(std::string("bank 62\n") + bad), dir.path());
+        ASSERT_EQ(r.errors.size(), 1u);
+        EXPECT_NE(r.errors[0].find("bank 62 entry"), std::string::npos) << r.errors[0];
+    }
 }
 
 TEST(FsTree, LabelsDifferByBankAndEntry) {

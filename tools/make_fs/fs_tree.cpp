@@ -2,15 +2,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "game/app/data_bank_table.h"
 #include "model/Camera/nncamera.h"
 #include "model/Node/nnmotion.h"
+#include "spangle/kernel/hy_spk_primitive.h"
 #include "tests/common/bank_builder.h"
 #include "tests/graphics/nn_chunk_image.h"
 #include "tests/graphics/nn_model_file.h"
+#include "tests/utility/vuzurara/ack_data_writer.h"
 #include "tools/make_fs/fs_media.h"
 
 namespace makefs {
@@ -68,6 +71,95 @@ std::vector<int32_t> listProp(const EntryRow& row, const char* key) {
         start = comma + 1;
     }
     return out;
+}
+
+// A whole effect chunk as the writer lays it out.
+std::vector<uint8_t> effectChunk(const ackw::Image& image) {
+    std::vector<uint8_t> bytes(image.bytes);
+    std::memcpy(bytes.data(), image.words.data(), image.bytes);
+    return bytes;
+}
+
+// Effect data of textured quads: each item trunk:life[:slot[:size]] of the
+// "quads" property makes that trunk one branch, started with it, of one
+// square quad of half side `size` (default the "size" property, else 1)
+// in the x-y plane of the trunk's place, textured from resource slot
+// `slot` (default 0), living `life` frames (-1 for ever; the trunk ends
+// with it). Trunks not named are empty slots. False for an item that does
+// not read.
+bool quadEffect(const EntryRow& row, ackw::Effect* effect) {
+    const float defaultSize = float(intProp(row, "size", 1));
+    auto it = row.props.find("quads");
+    if (it == row.props.end()) {
+        return true;
+    }
+    std::string list = it->second;
+    size_t start = 0;
+    while (start < list.size()) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? list.size() : comma + 1;
+        int trunk = -1, slot = 0;
+        float life = 0, size = defaultSize;
+        if (std::sscanf(item.c_str(), "%d:%f:%d:%f", &trunk, &life, &slot, &size) < 2 || trunk < 0 || trunk > 255 ||
+            slot < 0 || size <= 0) {
+            return false;
+        }
+        ackw::Leaf quad;
+        quad.resourceKind = 8;
+        quad.drawType = SPK_PRIM_BLEND_ALPHA;
+        quad.lifeMin = life;
+        quad.halfWidth = size;
+        quad.halfHeight = size;
+        quad.screenRadius = size;
+        quad.lists[0] = {slot};
+        quad.momLists = {ackw::MomList{}};
+        ackw::Branch branch;
+        branch.flags = 0x1;
+        branch.leaves = {quad};
+        if (effect->trunks.size() <= size_t(trunk)) {
+            ackw::Trunk empty;
+            empty.present = false;
+            effect->trunks.resize(size_t(trunk) + 1, empty);
+        }
+        effect->trunks[size_t(trunk)] = ackw::Trunk{};
+        effect->trunks[size_t(trunk)].branches = {branch};
+    }
+    return true;
+}
+
+// A resource package of one-colour textures, one per colour of the
+// "colours" property (RRGGBB, opaque), in slot order; one white texture
+// without it. False for a colour that does not read.
+bool colourPackage(const EntryRow& row, ackw::Package* package) {
+    std::vector<uint32_t> colours;
+    auto it = row.props.find("colours");
+    const std::string list = it == row.props.end() ? "FFFFFF" : it->second;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        char* end = nullptr;
+        const unsigned long rgb = std::strtoul(item.c_str(), &end, 16);
+        if (item.size() != 6 || *end != '\0') {
+            return false;
+        }
+        colours.push_back(0xFF000000u | uint32_t(rgb));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    for (uint32_t argb : colours) {
+        std::vector<uint8_t> dds = bankbuild::ddsTexture(4, 4, std::vector<uint32_t>(16, argb));
+        dds.resize((dds.size() + 3) & ~size_t(3), 0);
+        ackw::Resource texture;
+        texture.magic = "DDS ";
+        texture.payload.resize(dds.size() / 4);
+        std::memcpy(texture.payload.data(), dds.data(), dds.size());
+        package->resources.push_back(texture);
+    }
+    return true;
 }
 
 std::string labelOf(int bank, int entry) {
@@ -173,6 +265,14 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         hytest::ChunkImage image = hytest::makeChunkImage({cam, mot});
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image.bytes());
         return bankbuild::chunk("HCAM", std::vector<uint8_t>(bytes, bytes + image.size));
+    }
+    if (row.kind == "ABDA") {
+        ackw::Effect effect;
+        return quadEffect(row, &effect) ? effectChunk(ackw::WriteABDA(effect)) : std::vector<uint8_t>{};
+    }
+    if (row.kind == "ABRS") {
+        ackw::Package package;
+        return colourPackage(row, &package) ? effectChunk(ackw::WriteABRS(package)) : std::vector<uint8_t>{};
     }
     if (row.kind == "HSND") {
         // A cue sheet with one tone per cue id the code plays from the pack.

@@ -37,6 +37,11 @@ bool Load(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
     return bool(f.read(reinterpret_cast<char*>(rgb->data()), std::streamsize(rgb->size())));
 }
 
+uint32_t PixelAt(const std::vector<uint8_t>& rgb, int w, int h, int x, int y) {
+    const size_t at = 3 * (size_t(h - 1 - y) * size_t(w) + size_t(x));
+    return uint32_t(rgb[at]) << 16 | uint32_t(rgb[at + 1]) << 8 | rgb[at + 2];
+}
+
 int ColourCount(const std::vector<uint8_t>& rgb) {
     std::vector<bool> seen(1 << 15, false);
     int n = 0;

@@ -21,6 +21,10 @@ bool Save(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb
 // first; false when the file is not one.
 bool Load(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb);
 
+// Pixel (x, y) of pixels read back (ReadBack's order) as 0xRRGGBB, with
+// rows counted from the top as on the screen.
+uint32_t PixelAt(const std::vector<uint8_t>& rgb, int w, int h, int x, int y);
+
 // How many distinct colours (5 bits a channel) RGB pixels show: a blank
 // frame shows one, a label on its ground at least three.
 int ColourCount(const std::vector<uint8_t>& rgb);

@@ -1,17 +1,20 @@
 // Test-side writer of effect data: lays out "ABDA" effect data and "ABRS"
 // resource packages byte by byte as the engine stores them, offsets from the
 // chunk's first byte, with the POF0 list made by the kit's list builder.
-// Needs a kit heap (the list builder allocates from it). Header only, so
-// that the plain and the display test programs both take it.
+// The list builder allocates from the kit's heap; without a started kit (the
+// data tree writer) a heap of its own is lent for each build. Header only,
+// so that the test programs and the data tree writer all take it.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "spangle/kernel/hy_spk_chunk.h"
+#include "spangle/kernel/hy_spk_heap.h"
 #include "tests/common/guard_pages.h"
 
 namespace ackw {
@@ -190,6 +193,31 @@ inline uint32_t Bits(float f) {
     return v;
 }
 
+// The kit's heap while one is set; otherwise a heap of its own, set for the
+// list builder's lifetime and taken away again.
+class ListHeap {
+public:
+    ListHeap() {
+        if (_spkHeapGetGlobal() == nullptr) {
+            block_.assign(kBytes / 4, 0);
+            heap_ = std::make_unique<SpkHeap>(block_.data(), kBytes, 32);
+            _spkHeapSetGlobal(heap_.get());
+        }
+    }
+    ~ListHeap() {
+        if (heap_) {
+            _spkHeapSetGlobal(nullptr);
+        }
+    }
+    ListHeap(const ListHeap&) = delete;
+    ListHeap& operator=(const ListHeap&) = delete;
+
+private:
+    static constexpr unsigned kBytes = 1u << 20;
+    std::vector<uint32_t> block_;
+    std::unique_ptr<SpkHeap> heap_;
+};
+
 // Bytes laid out from offset 0, with the offsets of every pointer field.
 class Layout {
 public:
@@ -222,6 +250,7 @@ public:
         const uint32_t room = 4 + 4 * uint32_t(refs_.size()) + 4;
         image->words.assign((listAt + room) / 4, 0);
         std::memcpy(image->words.data(), bytes_.data(), bytes_.size());
+        const ListHeap heap;
         SpChunkAddress builder(image->chunk());
         for (uint32_t at : refs_) {
             if (!builder.AttachOffsetAddress(reinterpret_cast<unsigned*>(image->at(at)))) {
