@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -14,6 +16,21 @@
 
 #include "system/iz_error.h"
 #include "system/iz_memory.h"
+
+// No packed registers for pairs of 32-bit fields: under an emulator their
+// instructions cost more than two plain stores.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-tree-slp-vectorize")
+#endif
+
+// The free list's helpers sit on every allocation and release: calls cost more
+// than their bodies there.
+#define IZ_HEAP_INLINE inline __attribute__((always_inline))
+// Allocation and release lie apart from the rest of the program, each within
+// one memory page (each is under 1 KB): an emulator that translates code page
+// by page links jumps within a page directly but looks up every jump into
+// another page.
+#define IZ_HEAP_HOT __attribute__((hot, aligned(1024)))
 
 namespace {
 
@@ -108,7 +125,7 @@ BlockKind _izHeapKindOf(const void* data) {
     return b->magic == IZ_HEAP_BLOCK_USED ? KIND_USED : KIND_FREE;
 }
 
-void _izHeapListRemove(IzHeapBlock** head, IzHeapBlock* block) {
+IZ_HEAP_INLINE void _izHeapListRemove(IzHeapBlock** head, IzHeapBlock* block) {
     if (block->prev) {
         block->prev->next = block->next;
     } else {
@@ -149,7 +166,158 @@ void _izHeapSetFreeTail(IzHeapArea* area, IzHeapBlock* block) {
     std::memcpy(reinterpret_cast<uint8_t*>(area) + FREE_TAIL_OFFSET, &word, 4);
 }
 
-void _izHeapFreeListRemove(IzHeapArea* area, IzHeapBlock* block) {
+// The free list's size-class index: for each class of data sizes the first
+// block of that class in the (size-ordered) free list, and a bit per class
+// that has one. A search starts at the class of the size it looks for instead
+// of at the list's head, so it passes over blocks of that class only. The
+// index lives beside the area (the area's word after the free list's tail
+// points to it) and changes nothing in the area's headers or placement. It is
+// kept only while the list is long: built by one walk once the list grows
+// past FREE_INDEX_ON blocks, dropped once it shrinks below FREE_INDEX_OFF,
+// since over a short list its upkeep costs more than the walks it saves. An
+// area without one (no memory for it) is searched from the head as before.
+constexpr unsigned FREE_CLASS_COUNT = 240;
+constexpr unsigned FREE_CLASS_WORDS = (FREE_CLASS_COUNT + 31) / 32;
+constexpr uintptr_t FREE_INDEX_OFFSET = FREE_TAIL_OFFSET + 4;
+constexpr uint32_t FREE_INDEX_ON = 48;
+constexpr uint32_t FREE_INDEX_OFF = 24;
+static_assert(FREE_INDEX_OFFSET + 4 <= IZ_HEAP_FIRST_DATA_OFFSET - IZ_HEAP_HEADER_SIZE,
+              "the free list's index link fits before the first block's header");
+
+struct FreeIndex {
+    const IzHeapArea* owner;
+    uint32_t nonEmpty[FREE_CLASS_WORDS];
+    IzHeapBlock* first[FREE_CLASS_COUNT];
+};
+
+// 16-byte classes below 1 KB, then eight classes per power of two.
+IZ_HEAP_INLINE unsigned _izHeapFreeClass(uint32_t size) {
+    if (size < 1024) {
+        return size >> 4;
+    }
+    const unsigned e = 31u - unsigned(__builtin_clz(size));
+    return 64u + ((e - 10u) << 3) + ((size >> (e - 3u)) & 7u);
+}
+
+// The area's index while it is kept, or null.
+IZ_HEAP_INLINE FreeIndex* _izHeapFreeIndex(const IzHeapArea* area) {
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(area) + FREE_INDEX_OFFSET, 4);
+    FreeIndex* index = reinterpret_cast<FreeIndex*>(uintptr_t(word));
+    return index && index->owner == area ? index : nullptr;
+}
+
+void _izHeapSetFreeIndex(IzHeapArea* area, FreeIndex* index) {
+    const uint32_t word = uint32_t(uintptr_t(index));
+    std::memcpy(reinterpret_cast<uint8_t*>(area) + FREE_INDEX_OFFSET, &word, 4);
+}
+
+// The first class at or above c that holds a block, or FREE_CLASS_COUNT.
+IZ_HEAP_INLINE unsigned _izHeapNextFreeClass(const FreeIndex* index, unsigned c) {
+    unsigned w = c >> 5;
+    if (w >= FREE_CLASS_WORDS) {
+        return FREE_CLASS_COUNT;
+    }
+    uint32_t bits = index->nonEmpty[w] & (~0u << (c & 31));
+    while (bits == 0) {
+        if (++w == FREE_CLASS_WORDS) {
+            return FREE_CLASS_COUNT;
+        }
+        bits = index->nonEmpty[w];
+    }
+    return (w << 5) + unsigned(__builtin_ctz(bits));
+}
+
+// The first free block whose data size is at least size, or null.
+template <bool kIndexed>
+IZ_HEAP_INLINE IzHeapBlock* _izHeapFirstFit(const IzHeapArea* area, const FreeIndex* index, uint32_t size) {
+    IzHeapBlock* at = area->freeHead;
+    if (kIndexed) {
+        const unsigned c = _izHeapNextFreeClass(index, _izHeapFreeClass(size));
+        at = c < FREE_CLASS_COUNT ? index->first[c] : nullptr;
+    }
+    while (at && at->size < size) {
+        at = at->next;
+    }
+    return at;
+}
+
+// Every index made, by the start of its area. An index is made when its
+// area's free list first grows long and lasts until an area is set up again
+// over its area's start.
+std::mutex _iz_free_index_lock;
+std::map<uintptr_t, FreeIndex*>& _izHeapFreeIndexes() {
+    static std::map<uintptr_t, FreeIndex*>* indexes = new std::map<uintptr_t, FreeIndex*>;
+    return *indexes;
+}
+
+// Ends the indexes of areas that started within [start, start + size), the
+// span of an area being set up; should an old header still be read, it finds
+// no index.
+void _izHeapDropFreeIndexes(uintptr_t start, uintptr_t size) {
+    std::lock_guard<std::mutex> hold(_iz_free_index_lock);
+    std::map<uintptr_t, FreeIndex*>& indexes = _izHeapFreeIndexes();
+    for (auto it = indexes.lower_bound(start); it != indexes.end() && it->first - start < size;) {
+        IzHeapArea* old = reinterpret_cast<IzHeapArea*>(it->first);
+        if (it->first - start + FREE_INDEX_OFFSET + 4 <= size && _izHeapFreeIndex(old) == it->second) {
+            _izHeapSetFreeIndex(old, nullptr);
+        }
+        std::free(it->second);
+        it = indexes.erase(it);
+    }
+}
+
+// Builds the index of a free list grown long, or lets go of a short one's.
+void _izHeapTuneFreeIndexSlow(IzHeapArea* area, FreeIndex* kept) {
+    if (kept) {
+        _izHeapSetFreeIndex(area, nullptr);
+        return;
+    }
+    FreeIndex* index;
+    {
+        std::lock_guard<std::mutex> hold(_iz_free_index_lock);
+        FreeIndex*& entry = _izHeapFreeIndexes()[uintptr_t(area)];
+        if (entry == nullptr) {
+            entry = static_cast<FreeIndex*>(std::malloc(sizeof(FreeIndex)));
+        }
+        index = entry;
+    }
+    if (index == nullptr) {
+        return;
+    }
+    std::memset(index, 0, sizeof(FreeIndex));
+    index->owner = area;
+    for (IzHeapBlock* block = area->freeHead; block; block = block->next) {
+        const unsigned c = _izHeapFreeClass(block->size);
+        if (index->first[c] == nullptr) {
+            index->first[c] = block;
+            index->nonEmpty[c >> 5] |= 1u << (c & 31);
+        }
+    }
+    _izHeapSetFreeIndex(area, index);
+}
+
+template <bool kIndexed>
+IZ_HEAP_INLINE void _izHeapTuneFreeIndex(IzHeapArea* area, FreeIndex* kept) {
+    if (kIndexed ? area->freeCount < FREE_INDEX_OFF : area->freeCount > FREE_INDEX_ON) {
+        _izHeapTuneFreeIndexSlow(area, kept);
+    }
+}
+
+template <bool kIndexed>
+IZ_HEAP_INLINE void _izHeapFreeListRemove(IzHeapArea* area, FreeIndex* index, IzHeapBlock* block) {
+    if (kIndexed) {
+        const unsigned c = _izHeapFreeClass(block->size);
+        if (index->first[c] == block) {
+            IzHeapBlock* next = block->next;
+            if (next && _izHeapFreeClass(next->size) == c) {
+                index->first[c] = next;
+            } else {
+                index->first[c] = nullptr;
+                index->nonEmpty[c >> 5] &= ~(1u << (c & 31));
+            }
+        }
+    }
     if (block->next == nullptr) {
         _izHeapSetFreeTail(area, block->prev);
     }
@@ -158,15 +326,19 @@ void _izHeapFreeListRemove(IzHeapArea* area, IzHeapBlock* block) {
 
 // Inserts before the first block whose size is at least the block's own, so
 // that among equal sizes the latest comes first.
-void _izHeapFreeListInsert(IzHeapArea* area, IzHeapBlock* block) {
+template <bool kIndexed>
+IZ_HEAP_INLINE void _izHeapFreeListInsert(IzHeapArea* area, FreeIndex* index, IzHeapBlock* block) {
     IzHeapBlock* before = _izHeapFreeTail(area);
     IzHeapBlock* at = nullptr;
     if (before && before->size >= block->size) {
-        before = nullptr;
-        at = area->freeHead;
-        while (at && at->size < block->size) {
-            before = at;
-            at = at->next;
+        at = _izHeapFirstFit<kIndexed>(area, index, block->size);
+        before = at->prev;
+    }
+    if (kIndexed) {
+        const unsigned c = _izHeapFreeClass(block->size);
+        if (index->first[c] == nullptr || index->first[c] == at) {
+            index->first[c] = block;
+            index->nonEmpty[c >> 5] |= 1u << (c & 31);
         }
     }
     block->prev = before;
@@ -194,19 +366,20 @@ void _izHeapAbsorb(IzHeapBlock* lower, IzHeapBlock* upper) {
 }
 
 // Frees a used block of the area and merges it with free neighbours.
-void _izHeapRelease(IzHeapArea* area, IzHeapBlock* block) {
+template <bool kIndexed>
+IZ_HEAP_INLINE void _izHeapReleaseWith(IzHeapArea* area, FreeIndex* index, IzHeapBlock* block) {
     block->magic = IZ_HEAP_BLOCK_FREE;
     _izHeapListRemove(&area->usedHead, block);
     IzHeapBlock* next = block->addrNext;
     if (next && next->magic == IZ_HEAP_BLOCK_FREE) {
-        _izHeapFreeListRemove(area, next);
+        _izHeapFreeListRemove<kIndexed>(area, index, next);
         _izHeapAbsorb(block, next);
         area->freeCount--;
         area->blockCount--;
     }
     IzHeapBlock* prev = block->addrPrev;
     if (prev && prev->magic == IZ_HEAP_BLOCK_FREE) {
-        _izHeapFreeListRemove(area, prev);
+        _izHeapFreeListRemove<kIndexed>(area, index, prev);
         _izHeapAbsorb(prev, block);
         area->blockCount--;
         area->freeCount--;
@@ -214,7 +387,22 @@ void _izHeapRelease(IzHeapArea* area, IzHeapBlock* block) {
     }
     area->usedCount--;
     area->freeCount++;
-    _izHeapFreeListInsert(area, block);
+    _izHeapFreeListInsert<kIndexed>(area, index, block);
+    _izHeapTuneFreeIndex<kIndexed>(area, index);
+}
+
+// Over a long free list, with its index (kept apart from the short list's
+// path, whose code stays small).
+__attribute__((noinline)) void _izHeapReleaseIndexed(IzHeapArea* area, FreeIndex* index, IzHeapBlock* block) {
+    _izHeapReleaseWith<true>(area, index, block);
+}
+
+IZ_HEAP_INLINE void _izHeapRelease(IzHeapArea* area, IzHeapBlock* block) {
+    if (FreeIndex* index = _izHeapFreeIndex(area)) {
+        _izHeapReleaseIndexed(area, index, block);
+    } else {
+        _izHeapReleaseWith<false>(area, nullptr, block);
+    }
 }
 
 // Takes away one extra owner; false when the block had none, so the caller
@@ -235,10 +423,37 @@ void _izHeapMarkUsed(IzHeapBlock* block, uint32_t tag, uint64_t id) {
     block->reserved = 0;
 }
 
+// _izHeapMarkUsed with the area's next id, which then steps on. The 64-bit
+// id is handled as two 32-bit words (x86 order, low word first): a 64-bit
+// value would go through packed registers here, whose instructions cost more
+// under an emulator and whose constants need the global offset table.
+IZ_HEAP_INLINE void _izHeapMarkUsedNext(IzHeapArea* area, IzHeapBlock* block, uint32_t tag) {
+    uint8_t* const next = reinterpret_cast<uint8_t*>(&area->nextId);
+    uint8_t* const id = reinterpret_cast<uint8_t*>(&block->id);
+    uint32_t low, high;
+    std::memcpy(&low, next, 4);
+    std::memcpy(&high, next + 4, 4);
+    block->magic = IZ_HEAP_BLOCK_USED;
+    block->tag = tag;
+    std::memcpy(id, &low, 4);
+    std::memcpy(id + 4, &high, 4);
+    block->refCount = 0;
+    block->reserved = 0;
+    low++;
+    high += low == 0;
+    std::memcpy(next, &low, 4);
+    std::memcpy(next + 4, &high, 4);
+}
+
 // Moves used block `used` to the top of the free block `above` that follows
 // it; the space left below becomes free. Returns the moved block's header.
 IzHeapBlock* _izHeapMoveBlock(IzHeapArea* area, IzHeapBlock* used, IzHeapBlock* above,
                               uintptr_t destHeader, uint32_t tag) {
+    if (FreeIndex* index = _izHeapFreeIndex(area)) {
+        _izHeapFreeListRemove<true>(area, index, above);
+    } else {
+        _izHeapFreeListRemove<false>(area, nullptr, above);
+    }
     const IzHeapBlock savedFree = *above;
     const uintptr_t freeEnd = _izHeapDataEnd(above);
     IzHeapBlock* const usedPrev = used->addrPrev;
@@ -266,7 +481,6 @@ IzHeapBlock* _izHeapMoveBlock(IzHeapArea* area, IzHeapBlock* used, IzHeapBlock* 
     left->size = uint32_t(destHeader - _izHeapDataOf(left));
     left->addrPrev = usedPrev;
     left->addrNext = moved;
-    _izHeapFreeListRemove(area, left);
     _izHeapMarkUsed(left, tag, 0);
     _izHeapUsedListPush(area, left);
     area->freeCount--;
@@ -302,6 +516,7 @@ int _izHeapInit(void* area, unsigned size, unsigned alignment, uint32_t tag) {
         _izHeapSayFatal("too small heap area @ %x", tag);
         return 0;
     }
+    _izHeapDropFreeIndexes(start, size);
     IzHeapArea* a = static_cast<IzHeapArea*>(area);
     IzHeapBlock* block = reinterpret_cast<IzHeapBlock*>(start + first - IZ_HEAP_HEADER_SIZE);
     *block = IzHeapBlock{};
@@ -322,31 +537,24 @@ int _izHeapInit(void* area, unsigned size, unsigned alignment, uint32_t tag) {
     a->createTag = tag;
     a->nextId = 16;
     _izHeapSetFreeTail(a, block);
+    _izHeapSetFreeIndex(a, nullptr);
     return 1;
 }
 
-void* _izHeapAlloc(void* area, unsigned size, uint32_t tag) {
-    IzHeapArea* a = _izHeapAreaOf(area, tag);
-    if (a == nullptr) {
-        return nullptr;
-    }
-    // Nothing fits when the largest free block is too small.
-    IzHeapBlock* block = _izHeapFreeTail(a);
-    if (block == nullptr || block->size < size) {
-        return nullptr;
-    }
-    block = a->freeHead;
-    while (block->size < size) {
-        block = block->next;
-    }
-    _izHeapFreeListRemove(a, block);
+namespace {
+
+// Allocation from an area whose free list holds a block of at least size.
+template <bool kIndexed>
+IZ_HEAP_INLINE void* _izHeapCarve(IzHeapArea* a, FreeIndex* index, unsigned size, uint32_t tag) {
+    IzHeapBlock* block = _izHeapFirstFit<kIndexed>(a, index, size);
+    _izHeapFreeListRemove<kIndexed>(a, index, block);
 
     const uintptr_t end = _izHeapDataEnd(block);
     const uintptr_t data = _izHeapAlignDown(end - size, _izHeapStep(a->align));
     const uintptr_t header = data - IZ_HEAP_HEADER_SIZE;
     if (header > uintptr_t(block) + 2 * IZ_HEAP_HEADER_SIZE) {
         IzHeapBlock* used = reinterpret_cast<IzHeapBlock*>(header);
-        _izHeapMarkUsed(used, tag, a->nextId++);
+        _izHeapMarkUsedNext(a, used, tag);
         used->area = a;
         used->size = uint32_t(end - data);
         used->addrPrev = block;
@@ -357,28 +565,88 @@ void* _izHeapAlloc(void* area, unsigned size, uint32_t tag) {
         block->addrNext = used;
         block->size = uint32_t(header - _izHeapDataOf(block));
         _izHeapUsedListPush(a, used);
-        _izHeapFreeListInsert(a, block);
+        _izHeapFreeListInsert<kIndexed>(a, index, block);
         a->blockCount++;
         a->usedCount++;
         return reinterpret_cast<void*>(data);
     }
-    _izHeapMarkUsed(block, tag, a->nextId++);
+    _izHeapMarkUsedNext(a, block, tag);
     _izHeapUsedListPush(a, block);
     a->usedCount++;
     a->freeCount--;
+    if (kIndexed) {
+        _izHeapTuneFreeIndex<true>(a, index);
+    }
     return reinterpret_cast<void*>(_izHeapDataOf(block));
 }
 
-void _izHeapFree(void* data, uint32_t tag) {
+__attribute__((noinline)) void* _izHeapCarveIndexed(IzHeapArea* a, FreeIndex* index, unsigned size, uint32_t tag) {
+    return _izHeapCarve<true>(a, index, size, tag);
+}
+
+}  // namespace
+
+namespace {
+
+// The messages of refused calls, apart from the calls' own code: that code
+// then touches no global data and needs no set-up for it.
+__attribute__((noinline, cold)) void* _izHeapAllocRefused(uint32_t tag) {
+    _izHeapSayError("Illegal heap area @ %x", tag);
+    return nullptr;
+}
+
+__attribute__((noinline, cold)) void _izHeapFreeRefused(const void* data, uint32_t tag) {
     if (data == nullptr) {
         _izHeapSayLog("INFO: pointer is NULL. @ %x.", tag);
-        return;
-    }
-    if (_izHeapKindOf(data) != KIND_USED) {
+    } else {
         _izHeapSayFatal("Illegal free call @ %x.", tag);
+    }
+}
+
+// Whether data is a used block of a sound area, with few branches: the
+// header lies at data - 48 and data is 4-aligned.
+IZ_HEAP_INLINE bool _izHeapIsUsedBlock(const IzHeapBlock* b) {
+    if (b->magic != IZ_HEAP_BLOCK_USED) {
+        return false;
+    }
+    const IzHeapArea* a = b->area;
+    const uintptr_t au = uintptr_t(a);
+    if ((au & 3) != 0 || au == 0) {
+        return false;
+    }
+    if (((a->magic ^ IZ_HEAP_AREA_MAGIC) | (uintptr_t(a->self) ^ au)) != 0) {
+        return false;
+    }
+    const uintptr_t data = _izHeapDataOf(b);
+    const uintptr_t end = data + b->size;
+    return (uintptr_t(b) >= uintptr_t(a->first)) & (end <= au + a->size) & (end >= data);
+}
+
+}  // namespace
+
+IZ_HEAP_HOT void* _izHeapAlloc(void* area, unsigned size, uint32_t tag) {
+    if (!_izHeapAreaValid(area)) {
+        return _izHeapAllocRefused(tag);
+    }
+    IzHeapArea* a = static_cast<IzHeapArea*>(area);
+    // Nothing fits when the largest free block is too small.
+    IzHeapBlock* block = _izHeapFreeTail(a);
+    if (block == nullptr || block->size < size) {
+        return nullptr;
+    }
+    if (FreeIndex* index = _izHeapFreeIndex(a)) {
+        return _izHeapCarveIndexed(a, index, size, tag);
+    }
+    return _izHeapCarve<false>(a, nullptr, size, tag);
+}
+
+IZ_HEAP_HOT void _izHeapFree(void* data, uint32_t tag) {
+    const uintptr_t p = uintptr_t(data);
+    IzHeapBlock* block = reinterpret_cast<IzHeapBlock*>(p - IZ_HEAP_HEADER_SIZE);
+    if (((p & 3) | (p < IZ_HEAP_HEADER_SIZE)) != 0 || !_izHeapIsUsedBlock(block)) {
+        _izHeapFreeRefused(data, tag);
         return;
     }
-    IzHeapBlock* block = _izHeapHeaderOf(data);
     if (!_izHeapDropReference(block)) {
         _izHeapRelease(block->area, block);
     }
@@ -644,7 +912,47 @@ unsigned _izHeapSystemClassBytes(unsigned c) { return ((c + 1) << SYSTEM_CLASS_S
 
 }  // namespace
 
-void* _izHeapSystemAlloc(unsigned size, unsigned alignment, uint32_t tag) {
+namespace {
+
+// Whether class c's list may take one more block.
+IZ_HEAP_INLINE bool _izHeapSystemHasRoom(const SystemFreeLists& lists, unsigned c) {
+    return c < SYSTEM_CLASS_COUNT && (lists.count[c] + 1u) * _izHeapSystemClassBytes(c) <= SYSTEM_CLASS_KEPT_BYTES &&
+           !lists.draining;
+}
+
+// Puts a released block ("FREE") at the head of its class's list. The data
+// and whatever lies around the header stay out of reach until the block is
+// handed out again.
+IZ_HEAP_INLINE void _izHeapSystemKeep(SystemFreeLists& lists, IzHeapBlock* block, unsigned c) {
+    block->next = lists.head[c];
+    lists.head[c] = block;
+    lists.count[c]++;
+    const uintptr_t start = uintptr_t(block->addrPrev);
+    const uintptr_t end = start + _izHeapSystemClassBytes(c);
+    IZ_HEAP_POISON(block->addrPrev, uintptr_t(block) - start);
+    IZ_HEAP_POISON(reinterpret_cast<void*>(_izHeapDataOf(block)), end - _izHeapDataOf(block));
+}
+
+// The system block's header, written field by field (one aggregate store
+// would go through packed registers).
+IZ_HEAP_INLINE void* _izHeapSystemHeader(void* memory, uintptr_t step, unsigned size, uint32_t tag) {
+    const uintptr_t data = _izHeapAlignDown(uintptr_t(memory) + step + IZ_HEAP_HEADER_SIZE, step);
+    IzHeapBlock* block = reinterpret_cast<IzHeapBlock*>(data - IZ_HEAP_HEADER_SIZE);
+    block->magic = IZ_HEAP_SYSTEM_USED;
+    block->tag = tag;
+    block->prev = nullptr;
+    block->next = nullptr;
+    block->addrPrev = static_cast<IzHeapBlock*>(memory);
+    block->addrNext = nullptr;
+    block->area = nullptr;
+    block->size = size;
+    block->id = 0;
+    block->refCount = 0;
+    block->reserved = 0;
+    return reinterpret_cast<void*>(data);
+}
+
+__attribute__((noinline)) void* _izHeapSystemAllocSlow(unsigned size, unsigned alignment, uint32_t tag) {
     if (alignment == 0) {
         return nullptr;
     }
@@ -674,17 +982,33 @@ void* _izHeapSystemAlloc(unsigned size, unsigned alignment, uint32_t tag) {
     if (memory == nullptr) {
         return nullptr;
     }
-    const uintptr_t data = _izHeapAlignDown(uintptr_t(memory) + uintptr_t(step) + IZ_HEAP_HEADER_SIZE, uintptr_t(step));
-    IzHeapBlock* block = reinterpret_cast<IzHeapBlock*>(data - IZ_HEAP_HEADER_SIZE);
-    *block = IzHeapBlock{};
-    block->magic = IZ_HEAP_SYSTEM_USED;
-    block->tag = tag;
-    block->addrPrev = static_cast<IzHeapBlock*>(memory);
-    block->size = size;
-    return reinterpret_cast<void*>(data);
+    return _izHeapSystemHeader(memory, uintptr_t(step), size, tag);
 }
 
-void _izHeapSystemFree(void* data, uint32_t tag) {
+}  // namespace
+
+// The usual request, a small block with a step of at most 32 bytes whose
+// class has one waiting, is served here; anything else by the slow path.
+IZ_HEAP_HOT void* _izHeapSystemAlloc(unsigned size, unsigned alignment, uint32_t tag) {
+    const unsigned c = _izHeapSystemClass(size);
+    if (alignment != 0 && c < SYSTEM_CLASS_COUNT) {
+        const uintptr_t step = _izHeapStep(alignment);
+        SystemFreeLists& lists = _iz_system_lists;
+        IzHeapBlock* waiting = lists.head[c];
+        if (step <= SYSTEM_CLASS_STEP_MAX && waiting) {
+            lists.head[c] = waiting->next;
+            lists.count[c]--;
+            void* memory = waiting->addrPrev;
+            IZ_HEAP_UNPOISON(memory, _izHeapSystemClassBytes(c));
+            return _izHeapSystemHeader(memory, step, size, tag);
+        }
+    }
+    return _izHeapSystemAllocSlow(size, alignment, tag);
+}
+
+namespace {
+
+__attribute__((noinline)) void _izHeapSystemFreeSlow(void* data, uint32_t tag) {
     const BlockKind kind = _izHeapKindOf(data);
     if (kind == KIND_USED) {
         _izHeapFree(data, tag);
@@ -702,24 +1026,36 @@ void _izHeapSystemFree(void* data, uint32_t tag) {
     void* memory = block->addrPrev;
     const unsigned c = _izHeapSystemClass(block->size);
     SystemFreeLists& lists = _iz_system_lists;
-    if (c < SYSTEM_CLASS_COUNT && (lists.count[c] + 1u) * _izHeapSystemClassBytes(c) <= SYSTEM_CLASS_KEPT_BYTES &&
-        !lists.draining) {
+    if (_izHeapSystemHasRoom(lists, c)) {
         if (!lists.armed) {
             lists.armed = true;
             _izHeapSystemArmDrain();
         }
-        block->next = lists.head[c];
-        lists.head[c] = block;
-        lists.count[c]++;
-        // The data and whatever lies around the header stay out of reach
-        // until the block is handed out again.
-        const uintptr_t start = uintptr_t(memory);
-        const uintptr_t end = start + _izHeapSystemClassBytes(c);
-        IZ_HEAP_POISON(memory, uintptr_t(block) - start);
-        IZ_HEAP_POISON(reinterpret_cast<void*>(_izHeapDataOf(block)), end - _izHeapDataOf(block));
+        _izHeapSystemKeep(lists, block, c);
         return;
     }
     std::free(memory);
+}
+
+}  // namespace
+
+// The usual release, of a system block without extra owners whose class list
+// has room, is done here; anything else by the slow path.
+IZ_HEAP_HOT void _izHeapSystemFree(void* data, uint32_t tag) {
+    const uintptr_t p = uintptr_t(data);
+    if (((p & 3) | (p < IZ_HEAP_HEADER_SIZE)) == 0) {
+        IzHeapBlock* block = reinterpret_cast<IzHeapBlock*>(p - IZ_HEAP_HEADER_SIZE);
+        if (block->magic == IZ_HEAP_SYSTEM_USED && block->area == nullptr && block->refCount == 0) {
+            const unsigned c = _izHeapSystemClass(block->size);
+            SystemFreeLists& lists = _iz_system_lists;
+            if (lists.armed && _izHeapSystemHasRoom(lists, c)) {
+                block->magic = IZ_HEAP_SYSTEM_FREED;
+                _izHeapSystemKeep(lists, block, c);
+                return;
+            }
+        }
+    }
+    _izHeapSystemFreeSlow(data, tag);
 }
 
 int _izHeapSystemGetCount() { return 0; }

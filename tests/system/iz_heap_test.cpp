@@ -612,6 +612,157 @@ TEST_F(HeapTest, RandomOperationsKeepTheAreaSound) {
     EXPECT_GT(failedAllocs, 0u) << "the area should fill up now and then";
 }
 
+// Drives an area through free lists of hundreds of blocks and back to a
+// few: every allocation takes the block a walk of the free list from its head
+// finds first, and every block put back on the list (a released block, merged
+// or not, and the part left below a carved block) lies before all others of
+// its size.
+class LongFreeList {
+public:
+    explicit LongFreeList(void* memory) : memory_(memory) {}
+
+    void alloc(unsigned want) {
+        uintptr_t fitEnd = 0;
+        for (IzHeapBlock* b = areaOf(memory_)->freeHead; b; b = b->next) {
+            if (b->size >= want) {
+                fitEnd = addr(dataOf(b)) + b->size;
+                break;
+            }
+        }
+        void* p = _izHeapAlloc(memory_, want, TAG);
+        ASSERT_EQ(p == nullptr, fitEnd == 0);
+        if (p == nullptr) {
+            return;
+        }
+        ASSERT_EQ(addr(p) + _izHeapGetBlockSize(p, TAG), fitEnd) << "carved from the first block that fits";
+        IzHeapBlock* below = headerOf(p)->addrPrev;
+        if (below && below->magic == IZ_HEAP_BLOCK_FREE) {
+            expectFirstOfItsSize(below);
+        }
+        live_.push_back(p);
+    }
+
+    void release(size_t i) {
+        void* p = live_[i];
+        live_[i] = live_.back();
+        live_.pop_back();
+        IzHeapBlock* below = headerOf(p)->addrPrev;
+        _izHeapFree(p, TAG);
+        expectFirstOfItsSize(below && below->magic == IZ_HEAP_BLOCK_FREE ? below : headerOf(p));
+        longest_ = std::max(longest_, areaOf(memory_)->freeCount);
+    }
+
+    // Collections move the live blocks: the list of them is read again.
+    void collect() {
+        _izHeapCollectGarbage(memory_, nullptr, nullptr, nullptr, TAG);
+        live_.clear();
+        for (IzHeapBlock* b = areaOf(memory_)->usedHead; b; b = b->next) {
+            live_.push_back(dataOf(b));
+        }
+    }
+
+    // Releases every other live block in the order they were taken.
+    void releaseEveryOther() {
+        const std::vector<void*> taken = live_;
+        for (size_t k = 0; k < taken.size(); k += 2) {
+            release(size_t(std::find(live_.begin(), live_.end(), taken[k]) - live_.begin()));
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+
+    size_t liveCount() const { return live_.size(); }
+    uint32_t longest() const { return longest_; }
+
+private:
+    static void expectFirstOfItsSize(IzHeapBlock* b) {
+        ASSERT_EQ(b->magic, IZ_HEAP_BLOCK_FREE);
+        if (b->prev) {
+            ASSERT_LT(b->prev->size, b->size) << "put back behind a block of its own size or larger";
+        }
+    }
+
+    void* memory_;
+    std::vector<void*> live_;
+    uint32_t longest_ = 0;
+};
+
+TEST_F(HeapTest, LongFreeListsKeepFirstFitAndSizeOrder) {
+    Arena large(256 * 1024);
+    void* memory = large.at(0);
+    ASSERT_EQ(_izHeapInit(memory, 256 * 1024, 16, 0), 1);
+    LongFreeList heap(memory);
+    std::mt19937 rng(4711);
+    auto size = [&rng] { return rng() % 8 == 0 ? 200 + rng() % 1800 : 1 + rng() % 160; };
+    for (int round = 0; round < 3; round++) {
+        // Fill up, release a random half: the list grows long.
+        for (int i = 0; i < 600; i++) {
+            ASSERT_NO_FATAL_FAILURE(heap.alloc(size()));
+        }
+        for (size_t n = heap.liveCount() / 2; n > 0; n--) {
+            ASSERT_NO_FATAL_FAILURE(heap.release(rng() % heap.liveCount()));
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSound(memory, 16));
+        // Mixed traffic over the long list, with a collection now and then.
+        for (int step = 0; step < 1500; step++) {
+            if (rng() % 100 < 50 && heap.liveCount() > 0) {
+                ASSERT_NO_FATAL_FAILURE(heap.release(rng() % heap.liveCount()));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(heap.alloc(size()));
+            }
+            if (step % 500 == 499) {
+                heap.collect();
+            }
+            if (step % 50 == 0) {
+                ASSERT_NO_FATAL_FAILURE(expectSound(memory, 16)) << "round " << round << " step " << step;
+            }
+        }
+        // Release nearly everything: the list shrinks to a few blocks.
+        while (heap.liveCount() > 4) {
+            ASSERT_NO_FATAL_FAILURE(heap.release(rng() % heap.liveCount()));
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSound(memory, 16));
+        ASSERT_LE(areaOf(memory)->freeCount, 5u);
+    }
+    EXPECT_GT(heap.longest(), 100u) << "the traffic should grow the free list long";
+}
+
+// An area set up again over one with a long free list, or laid over part of
+// it, starts with one free block and serves requests by the walk's first fit.
+TEST_F(HeapTest, AreaSetUpAgainOverALongFreeListStartsAfresh) {
+    for (size_t offset : {size_t(0), size_t(4096)}) {
+        void* old = arena.at(0);
+        ASSERT_EQ(_izHeapInit(old, 48 * 1024, 16, 0), 1);
+        {
+            LongFreeList heap(old);
+            for (int i = 0; i < 400; i++) {
+                ASSERT_NO_FATAL_FAILURE(heap.alloc(16 + 16 * (i % 9)));
+            }
+            ASSERT_NO_FATAL_FAILURE(heap.releaseEveryOther());
+            ASSERT_GT(areaOf(old)->freeCount, 100u);
+        }
+        void* memory = arena.at(offset);
+        ASSERT_EQ(_izHeapInit(memory, 32 * 1024, 16, 0), 1);
+        EXPECT_EQ(areaOf(memory)->freeCount, 1u);
+        LongFreeList heap(memory);
+        std::mt19937 rng(unsigned(offset) + 1);
+        for (int i = 0; i < 300; i++) {
+            ASSERT_NO_FATAL_FAILURE(heap.alloc(1 + rng() % 120));
+        }
+        ASSERT_NO_FATAL_FAILURE(heap.releaseEveryOther());
+        for (int step = 0; step < 400; step++) {
+            if (rng() % 100 < 40 && heap.liveCount() > 0) {
+                ASSERT_NO_FATAL_FAILURE(heap.release(rng() % heap.liveCount()));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(heap.alloc(1 + rng() % 120));
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSound(memory, 16)) << "offset " << offset;
+        EXPECT_GT(heap.longest(), 100u) << "offset " << offset;
+    }
+}
+
 TEST_F(HeapTest, HeapObjectCarriesItsTagAndStatus) {
     void* memory = arena.at(0);
     {
