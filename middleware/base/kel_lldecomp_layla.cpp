@@ -244,6 +244,10 @@ static uint32_t _llzDecodeFetched(const LlzReader* r, uint8_t* dst, uint32_t pos
     return outLength;
 }
 
+// The decoder's loop lies within one memory page (it is under 4 KB): an
+// emulator that translates code page by page links jumps within a page
+// directly but looks up every jump into another page.
+__attribute__((hot, aligned(4096)))
 uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength, void* out, uint32_t outLength)
 {
     if (outLength == 0 || stream == nullptr || out == nullptr)
