@@ -125,6 +125,30 @@ static inline void _llzCopyDown(uint8_t* out, uint32_t len, uint32_t dist, uint3
 // as one byte at a time would give, even where the two ranges overlap.
 static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
 {
+    if (dist <= 16 && len >= 16) {
+        // A period of one repeated byte (a run): the whole stretch is that
+        // byte, stored 32 at a time from the top down.
+        const uint8_t v = out[len];
+        uint32_t differ = 0;
+        for (uint32_t i = 1; i < dist; i++)
+            differ |= out[len + i] ^ v;
+        if (differ == 0) {
+            const __m128i fill = _mm_set1_epi32((int)(v * 0x01010101u));
+            uint8_t* p = out + len;
+            while (p - out >= 32) {
+                p -= 32;
+                _mm_storeu_si128((__m128i*)(p + 16), fill);
+                _mm_storeu_si128((__m128i*)p, fill);
+            }
+            if (p - out >= 16) {
+                p -= 16;
+                _mm_storeu_si128((__m128i*)p, fill);
+            }
+            if (p != out)
+                _mm_storeu_si128((__m128i*)out, fill);
+            return;
+        }
+    }
     if (dist < 16 && len >= 40) {
         // A short period: single bytes until the copied stretch and the
         // source period together span a multiple of dist of 8 bytes or more,
