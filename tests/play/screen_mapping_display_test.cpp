@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@
 #include "game/screens/sprite_screen.h"
 #include "game/screens/title.h"
 #include "game/screens/tutorial.h"
+#include "game/minigame/mini_game.h"
+#include "game/pedalgames/step05/pedal_game05.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_prim_low.h"
 #include "graphics/hy_screen.h"
@@ -58,9 +61,10 @@ constexpr int kProbeAt = 16, kProbeSide = 8, kProbeBanks = 64;
 // The banks the elements and screens below read.
 const std::vector<int> kBanks = {GAMEUI_BANK, GAMEUI_BANK_GAMEOVER, 113, 114, BANK_MINISELECT, 161, 164, 231};
 
-// The project manifest's banks (no media), each scene row a probe cell with
-// enough animation banks for every element.
-std::string writeProbeTree(const std::string& root)
+// The project manifest's banks (no media); with `probe`, each scene row a
+// probe cell with enough animation banks for every element, else the
+// generated tree's own cells.
+std::string writeTree(const std::string& root, bool probe)
 {
     std::string text;
     if (!makefs::ReadFile(testenv::sourceDir() + "/fs-src/manifest.txt", &text))
@@ -73,7 +77,7 @@ std::string writeProbeTree(const std::string& root)
     m.soundLists.clear();
     for (auto& [bank, rows] : m.banks)
         for (auto& [entry, row] : rows.entries)
-            if (row.kind == "HCSA") {
+            if (probe && row.kind == "HCSA") {
                 row.props["x"] = row.props["y"] = std::to_string(kProbeAt);
                 row.props["w"] = row.props["h"] = std::to_string(kProbeSide);
                 row.props["frames"] = "60";
@@ -117,13 +121,18 @@ protected:
     static void SetUpTestSuite()
     {
         tree_ = new testenv::TempDir();
-        treeProblem_ = writeProbeTree(tree_->path());
+        treeProblem_ = writeTree(tree_->path(), true);
     }
     static void TearDownTestSuite()
     {
         delete tree_;
         tree_ = nullptr;
+        delete generated_;
+        generated_ = nullptr;
     }
+    // The tree the case reads: the probe tree, or the generated tree for
+    // the elements whose placing lies in their scenes' cells.
+    virtual bool probeTree() const { return true; }
 
     void SetUp() override
     {
@@ -131,9 +140,15 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(treeProblem_, "");
+        if (!probeTree() && generated_ == nullptr) {
+            generated_ = new testenv::TempDir();
+            generatedProblem_ = writeTree(generated_->path(), false);
+        }
+        ASSERT_EQ(generatedProblem_, "");
+        const testenv::TempDir* tree = probeTree() ? tree_ : generated_;
         IzFileServerInitLibrary();
         ASSERT_EQ(IzFileServerInit(), 1);
-        ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (tree_->path() + "/fs/test/").c_str(), 0), 1);
+        ASSERT_EQ(IzFileServerAssign("data+", IZFS_DEVICE_HOST, (tree->path() + "/fs/test/").c_str(), 0), 1);
         JobMgr_Init();
         DataMgr_Init();
         DataMgr_SetLanguage(0);
@@ -223,10 +238,14 @@ protected:
     bool started_ = false;
     static testenv::TempDir* tree_;
     static std::string treeProblem_;
+    static testenv::TempDir* generated_;
+    static std::string generatedProblem_;
 };
 
 testenv::TempDir* ScreenMappingTest::tree_ = nullptr;
 std::string ScreenMappingTest::treeProblem_;
+testenv::TempDir* ScreenMappingTest::generated_ = nullptr;
+std::string ScreenMappingTest::generatedProblem_;
 
 const ScreenSize kSizes[] = {{640, 480}, {1024, 600}};
 
@@ -416,6 +435,82 @@ TEST_P(ScreenTest, EveryQuadLiesOnTheScreenForEitherSize)
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest, testing::ValuesIn(kScreens),
                          [](const testing::TestParamInfo<Screen>& info) { return caseName(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Mini games' own 2-D elements, over the generated tree: their placing lies
+// partly in their scenes' cells (a sprite moved to a point has its picture
+// around the origin), so the tree's own cells are drawn.
+
+class MiniGameMappingTest : public ScreenMappingTest {
+protected:
+    bool probeTree() const override { return false; }
+
+    // Every quad of the frame's draws inside its screen; the first one
+    // outside, and how many, reported.
+    static void expectDrawnOnScreen()
+    {
+        const std::vector<Quad> quads = recorded();
+        dropRecorded();
+        EXPECT_FALSE(quads.empty()) << "nothing drawn";
+        const auto outside = std::count_if(quads.begin(), quads.end(), [](const Quad& q) { return !q.inside(); });
+        const auto first = std::find_if(quads.begin(), quads.end(), [](const Quad& q) { return !q.inside(); });
+        EXPECT_EQ(outside, 0) << "of " << quads.size() << ", first " << first->where();
+    }
+};
+
+// The step game's track in every view of each player mode (player 1 alone,
+// player 2 alone, both): signs, panels and frames, the revealed and the
+// pending markers of every phrase of every set, the end flag at the phrase's
+// end, the cursor with its hit and miss sprites along the track up to its
+// last step, and the wipe on its way to the end. (Past the last step the
+// cursor runs on to the end, 60 further: beyond the layout's right edge
+// after a step in slot 28.)
+TEST_F(MiniGameMappingTest, TheStepGamesTrackLiesOnTheScreen)
+{
+    load(PEDALGAME05_BANK);
+    load(PEDALGAME05_UI_BANK);
+    for (const ScreenSize size : kSizes) {
+        useScreen(size);
+        for (int mode = 0; mode < 3; mode++) {
+            const int lead = mode == 0 ? P05_VIEW_LEAD_1P : mode == 1 ? P05_VIEW_LEAD_2P : P05_VIEW_LEAD_BOTH;
+            MlTaskSystem tasks;
+            auto* game = new CPedalGame05(new MlTask(&tasks), PEDALGAME05_GAME_NO, static_cast<signed char>(mode), 0);
+            for (int set = 0; set < PEDALGAME05_SETS; set++) {
+                game->UseSet(set);
+                game->Init();
+                game->Load();
+                game->phase = MG_LOOP;
+                game->leaderMode = 2;
+                std::memset(game->revealed, 1, sizeof game->revealed);
+                for (int r = 0; r + 1 < PEDALGAME05_PHRASES; r++) {
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << ", set " << set << ", phrase " << r << ", "
+                                                    << size.width << " x " << size.height);
+                    game->phraseIndex = r;
+                    const float end = game->EndX();
+                    game->viewState = lead;
+                    game->Draw();
+                    expectDrawnOnScreen();
+                    game->viewState = lead + 1;
+                    for (float x = 85.0f; x <= end - 60.0f; x += 40.0f) {
+                        game->wipeActive[0] = game->wipeActive[1] = 0;
+                        game->cursor[0].x = game->cursor[1].x = x;
+                        game->Draw();
+                        expectDrawnOnScreen();
+                    }
+                    for (float x = 85.0f; x + 125.0f < end; x += end / 30.0f) {
+                        game->wipeActive[0] = game->wipeActive[1] = 1;
+                        game->wipe[0].x = game->wipe[1].x = x;
+                        game->Draw();
+                        expectDrawnOnScreen();
+                    }
+                }
+            }
+            tasks.KillAllTask();
+            tasks.ExecCleanUp();
+            g_pJobMgr->Flush();
+        }
+    }
+}
 
 // The mapping itself: the layout's corners reach the screen's corners at
 // each size, and the guns' full scale reaches the layout's far corner.
