@@ -915,9 +915,9 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
 // their photographs are not judged. The others are played on request
 // (CREDIT_PLAY_GAMES=<game> with one of these runs): the car race (16) shows
 // a black frame in play and at its result, the stage-3 boss game (19) a
-// black result; the step game (17) plays to its verdict and shows its
-// figures, but two 2-D quads of its play lie below the window (layout y 830
-// to 894); games 18, 20, 22, 23 and 25 have not yet been seen through a run.
+// black result; the step game (17) plays to its verdict, its figures
+// showing and its 2-D quads inside the window; games 18, 20, 22, 23 and 25
+// have not yet been seen through a run.
 struct PedalGamesCase {
     const char* name;
     std::vector<int> games;
