@@ -1,6 +1,7 @@
 // The screen-mode quads a frame has submitted to the 2-D render layers, read
 // from the layers' primitive entries before they are rendered and dropped:
-// each quad's bounds on its layer's screen and the texture it draws with.
+// each quad's bounds on its layer's screen, the texture it draws with and
+// its colour.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +23,7 @@ struct Quad {
     float left, top, right, bottom;
     float width, height;  // of the layer's screen
     const HyTextureUnit* texture;
+    uint32_t colour;  // of the first corner as submitted, 0xRRGGBBAA
 
     bool inside() const { return left >= 0.0f && top >= 0.0f && right <= width && bottom <= height; }
     std::string where() const
@@ -60,7 +62,8 @@ inline std::vector<Quad> Recorded()
                 const auto* bytes = static_cast<const uint8_t*>(u->vertices);
                 const int per = u->perPrimitive > 0 ? u->perPrimitive : 4;
                 for (int g = 0; g + per <= u->count; g += per) {
-                    Quad q{n, 1e9f, 1e9f, -1e9f, -1e9f, w, h, kind == HY_PRIM_2D_TEXTURE ? u->state.texture : nullptr};
+                    Quad q{n, 1e9f, 1e9f, -1e9f, -1e9f, w, h, kind == HY_PRIM_2D_TEXTURE ? u->state.texture : nullptr,
+                           reinterpret_cast<const NNS_PRIM3D_PC*>(bytes + stride * size_t(g))->color};
                     for (int k = 0; k < per; k++) {
                         const auto* v = reinterpret_cast<const NNS_PRIM3D_PC*>(bytes + stride * size_t(g + k));
                         q.left = std::min(q.left, v->pos.x);

@@ -437,11 +437,12 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest, testing::ValuesIn(kScreens),
                          [](const testing::TestParamInfo<Screen>& info) { return caseName(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// Mini games' own 2-D elements, over the generated tree: their placing lies
-// partly in their scenes' cells (a sprite moved to a point has its picture
-// around the origin), so the tree's own cells are drawn.
+// Over the generated tree: elements whose placing lies partly in their
+// scenes' cells (a sprite moved to a point has its picture around the
+// origin, a full-screen picture covers the frame), so the tree's own cells
+// are drawn.
 
-class MiniGameMappingTest : public ScreenMappingTest {
+class GeneratedTreeTest : public ScreenMappingTest {
 protected:
     bool probeTree() const override { return false; }
 
@@ -458,6 +459,41 @@ protected:
     }
 };
 
+// The black element's pictures cover the whole screen (rather than a box in
+// its middle) with a black veil, at each size, in each of its kinds.
+TEST_F(GeneratedTreeTest, TheBlackElementCoversTheScreen)
+{
+    for (const ScreenSize size : kSizes) {
+        useScreen(size);
+        for (signed char kind = 0; kind < 3; kind++) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ", " << size.width << " x " << size.height);
+            MlTaskSystem tasks;
+            CGameUI* ui = new_GameUI(new MlTask(&tasks));
+            ASSERT_EQ(ui->CreateBlack(kind), 1);
+            dropRecorded();
+            tasks.ExecPre();
+            tasks.ExecMain();
+            tasks.ExecDraw();
+            const std::vector<Quad> quads = recorded();
+            int covering = 0;
+            for (const Quad& q : quads) {
+                EXPECT_TRUE(q.inside()) << q.where();
+                if (!screenquads::DrawsFrom(q, ui->blackCrops))
+                    continue;
+                covering += q.left <= 0.5f && q.top <= 0.5f && q.right >= q.width - 0.5f && q.bottom >= q.height - 0.5f;
+                // A veil: black, the picture behind showing through.
+                EXPECT_EQ(q.colour >> 8, 0u) << std::hex << q.colour;
+                EXPECT_GT(q.colour & 0xFFu, 0u) << std::hex << q.colour;
+                EXPECT_LT(q.colour & 0xFFu, 0xFFu) << std::hex << q.colour;
+            }
+            EXPECT_GE(covering, 1) << "of " << quads.size() << " quads";
+            dropRecorded();
+            tasks.KillAllTask();
+            tasks.ExecCleanUp();
+        }
+    }
+}
+
 // The step game's track in every view of each player mode (player 1 alone,
 // player 2 alone, both): signs, panels and frames, the revealed and the
 // pending markers of every phrase of every set, the end flag at the phrase's
@@ -465,7 +501,7 @@ protected:
 // last step, and the wipe on its way to the end. (Past the last step the
 // cursor runs on to the end, 60 further: beyond the layout's right edge
 // after a step in slot 28.)
-TEST_F(MiniGameMappingTest, TheStepGamesTrackLiesOnTheScreen)
+TEST_F(GeneratedTreeTest, TheStepGamesTrackLiesOnTheScreen)
 {
     load(PEDALGAME05_BANK);
     load(PEDALGAME05_UI_BANK);

@@ -1,5 +1,6 @@
 #include "tools/make_fs/fs_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,14 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         const int banks = intProp(row, "banks", int(frames.size()));
         bankbuild::Cell cell{float(intProp(row, "x", 320)), float(intProp(row, "y", 240)), intProp(row, "w", 256),
                              intProp(row, "h", 64)};
+        // rgba=r,g,b,a: the colour every corner multiplies the picture by
+        // (a veil: black, partly transparent).
+        const std::vector<int32_t> rgba = listProp(row, "rgba");
+        for (auto& corner : cell.corners) {
+            for (size_t k = 0; k < 4 && k < rgba.size(); k++) {
+                corner[k] = uint8_t(std::clamp(rgba[k], 0, 255));
+            }
+        }
         return bankbuild::chunk("HCSA", cstest::sceneBlock(bankbuild::cellScene({cell}, frames, banks)));
     }
     if (row.kind == "HCSC") {
