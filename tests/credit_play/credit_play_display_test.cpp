@@ -174,17 +174,39 @@ bool inGameLabel(const std::string& label) {
     return label.rfind("minigame-", 0) == 0 || label.rfind("boss-", 0) == 0 || label.rfind("bonus-", 0) == 0;
 }
 
+// The interface's parts a game in play shows for each playing player: the
+// success gauge, the time and the life icons in every game (its ready phase
+// shows them), and the target counter (the player's count towards the
+// game's target) in every game that sets one up in its ready phases: all
+// but the bonus slot machine and the last boss's second phase.
+struct HudPart {
+    const char* name;
+    const CCsTextureCrops* (*crops)(const CGameUI& ui, int player);
+    bool (*shownIn)(const CMiniGame& mg);
+};
+bool Always(const CMiniGame&) { return true; }
+bool CountsTowardsATarget(const CMiniGame& mg) {
+    return mg.gameNo != MINIGAME_BONUS && !(mg.gameNo == MINIGAME_LAST_BOSS && mg.subPhase == 2);
+}
+const HudPart kHudParts[] = {
+    {"gauge", [](const CGameUI& ui, int) -> const CCsTextureCrops* { return ui.gaugeCrops; }, Always},
+    {"time", [](const CGameUI& ui, int) -> const CCsTextureCrops* { return ui.timeCrops; }, Always},
+    {"lives", [](const CGameUI& ui, int) -> const CCsTextureCrops* { return ui.lifeCrops; }, Always},
+    {"target counter", [](const CGameUI& ui, int p) -> const CCsTextureCrops* { return ui.targetValueCrops[p]; },
+     CountsTowardsATarget},
+};
+
 // What a photographed frame drew on the 2-D layers that a person would see
-// as wrong: quads off the window and, in a game in play, the interface's
-// gauge, time, lives and score not drawn for a playing player. Empty: none.
-std::string ScreenProblems(const std::vector<screenquads::Quad>& quads, bool inPlay) {
+// as wrong: quads off the window and, in a game in play (inPlay, else
+// null), an interface part of a playing player not drawn. Empty: none.
+std::string ScreenProblems(const std::vector<screenquads::Quad>& quads, const CMiniGame* inPlay) {
     std::string problems;
     for (const screenquads::Quad& q : quads) {
         if (!q.inside()) {
             problems += "off the window: " + q.where() + "; ";
         }
     }
-    if (!inPlay || g_pGameUI == nullptr || pCreditMgr == nullptr) {
+    if (inPlay == nullptr || g_pGameUI == nullptr || pCreditMgr == nullptr) {
         return problems;
     }
     const CGameUI& ui = *g_pGameUI;
@@ -192,16 +214,13 @@ std::string ScreenProblems(const std::vector<screenquads::Quad>& quads, bool inP
         if (!pCreditMgr->inPlay[p]) {
             continue;
         }
-        // The gauge is the one element every game in play shows; the time,
-        // lives and score come and go with the game (the bosses and the
-        // first gun games of the runs leave some of them out).
-        const struct {
-            const char* name;
-            const CCsTextureCrops* crops;
-        } parts[] = {{"gauge", ui.gaugeCrops}};
-        for (const auto& part : parts) {
+        for (const HudPart& part : kHudParts) {
+            if (!part.shownIn(*inPlay)) {
+                continue;
+            }
+            const CCsTextureCrops* crops = part.crops(ui, p);
             const bool drawn = std::any_of(quads.begin(), quads.end(), [&](const screenquads::Quad& q) {
-                return screenquads::DrawsFrom(q, part.crops);
+                return screenquads::DrawsFrom(q, crops);
             });
             if (!drawn) {
                 problems += "player " + std::to_string(p + 1) + "'s " + part.name + " not drawn; ";
@@ -534,7 +553,7 @@ private:
                     corners.push_back(photo::PixelAt(rgb, w, h, x, y));
                 }
             }
-            shotProblems[label] = label == quadsFor_ ? ScreenProblems(quads_, inGameLabel(label))
+            shotProblems[label] = label == quadsFor_ ? ScreenProblems(quads_, inGameLabel(label) ? mg : nullptr)
                                                      : "the frame's draws were not read";
         }
         photographFlash();
@@ -697,7 +716,7 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
     // at: several games' figures do not show on the placeholder tree (some
     // frames are black), so their colours are not judged here, but every
     // photograph's 2-D quads lie in the window and in play the interface
-    // shows each playing player's gauge.
+    // shows each playing player's parts (kHudParts).
     for (const std::string& label : labels) {
         ASSERT_EQ(out.shots.count(label), 1u) << label << ": " << out.shotList;
         const bool judged = label.rfind("minigame-", 0) != 0 && label.rfind("boss-", 0) != 0;

@@ -494,6 +494,54 @@ TEST_F(GeneratedTreeTest, TheBlackElementCoversTheScreen)
     }
 }
 
+// A game in play shows the time and, for each playing player, the life
+// icon on the bank of the player's life count and the target counter of
+// the game (its layers, the introduction over), inside the screen at each
+// size.
+TEST_F(GeneratedTreeTest, EachGamesTimeLivesAndTargetCounterShow)
+{
+    for (const ScreenSize size : kSizes) {
+        useScreen(size);
+        for (int game = 0; game < MINIGAME_NUM - 1; game++) {
+            for (int player = 0; player < 2; player++) {
+                SCOPED_TRACE(testing::Message() << "game " << game << ", player " << player + 1 << ", " << size.width
+                                                << " x " << size.height);
+                MlTaskSystem tasks;
+                CGameUI* ui = new_GameUI(new MlTask(&tasks));
+                ui->CreateLife();
+                ui->SetLifeIcon(player, 3);
+                ui->lifeShown = 1;
+                ui->CreateTime(1, 3000.0f);
+                ui->UpdateTime(3000.0f, 0);
+                ui->timeShown = 1;
+                ui->Create_target_value(static_cast<signed char>(player), 35, game);
+                ui->targetIntroState[player] = 2;
+                for (int f = 0; f < 3; f++) {
+                    dropRecorded();
+                    tasks.ExecPre();
+                    tasks.ExecMain();
+                    tasks.ExecDraw();
+                }
+                const std::vector<Quad> quads = recorded();
+                const struct {
+                    const char* name;
+                    const CCsTextureCrops* crops;
+                } parts[] = {
+                    {"time", ui->timeCrops}, {"life", ui->lifeCrops}, {"target counter", ui->targetValueCrops[player]}};
+                for (const auto& part : parts)
+                    EXPECT_TRUE(std::any_of(quads.begin(), quads.end(),
+                                            [&](const Quad& q) { return screenquads::DrawsFrom(q, part.crops); }))
+                        << part.name << " not drawn";
+                for (const Quad& q : quads)
+                    EXPECT_TRUE(q.inside()) << q.where();
+                dropRecorded();
+                tasks.KillAllTask();
+                tasks.ExecCleanUp();
+            }
+        }
+    }
+}
+
 // The step game's track in every view of each player mode (player 1 alone,
 // player 2 alone, both): signs, panels and frames, the revealed and the
 // pending markers of every phrase of every set, the end flag at the phrase's
