@@ -237,6 +237,9 @@ void CMiniGame::MG_RULE_func()
         g_pGameUI->DestroyMiniGameDemo();
         g_pGameUI->DestroyMiniGameRule();
         g_pGameUI->equipmentSignAllowed = 0;
+        // The black element the rule screen opened with goes with it, so
+        // that the play is not drawn under it.
+        g_pGameUI->DestroyBlack();
     }
     if (gameNo == 0 && pEvtMgr)
         pEvtMgr->SetEventTable(0, 0, 0);

@@ -151,11 +151,18 @@ TEST_F(MiniGamePhaseTest, RuleRowsOfGame4ForPlayer1AndStartEndsTheRule)
     EXPECT_EQ(voices, (std::vector<float>{65575.0f, 2.0f, 65574.0f, 150.0f}));
     EXPECT_EQ(calls.count(871980), 0) << "player 2's press sound belongs to the other tables";
     const int clears = calls.clears;
+    // The black element the rule screen opened with stands until the rule ends.
+    EXPECT_EQ(ui->blackFirstShown, 1);
+    EXPECT_EQ(ui->blackThirdShown, 1);
+    EXPECT_NE(ui->blackCrops, nullptr);
     pressStep(0, SW_START);
     EXPECT_EQ(phase(), MG_READY);
     EXPECT_EQ(calls.clears, clears + 1) << "the rule end clears an ordinary game's sounds";
     EXPECT_EQ(ui->miniGameRuleShown, 0);
     EXPECT_EQ(ui->equipmentSignAllowed, 0);
+    EXPECT_EQ(ui->blackFirstShown + ui->blackSecondShown + ui->blackThirdShown + ui->blackCuePending, 0)
+        << "the rule end takes the black element down: the play is not drawn under it";
+    EXPECT_EQ(ui->blackCrops, nullptr);
     const size_t voicesAtEnd = calls.streams.size();
     steps(200);
     for (size_t i = voicesAtEnd; i < calls.streams.size(); i++)
