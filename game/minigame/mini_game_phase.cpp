@@ -326,8 +326,11 @@ void CMiniGame::MG_READY_func()
     if (phaseTimer > 0.0f)
         return;
     killEffect(MG_EFFECT_READY);
-    if (g_pGameUI)
+    if (g_pGameUI) {
         g_pGameUI->DestroyDark();
+        // In play the time's digits count down in place of the clock face.
+        g_pGameUI->timeClockShown = 0;
+    }
     SetInput(1);
     if (gun && g_pGameUI)
         g_pGameUI->CreateShootPoint(1);

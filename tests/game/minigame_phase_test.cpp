@@ -164,9 +164,14 @@ TEST_F(MiniGamePhaseTest, RuleRowsOfGame4ForPlayer1AndStartEndsTheRule)
         << "the rule end takes the black element down: the play is not drawn under it";
     EXPECT_EQ(ui->blackCrops, nullptr);
     const size_t voicesAtEnd = calls.streams.size();
+    step();
+    EXPECT_EQ(ui->timeClockShown, 1) << "the clock face shows the limit while the game gets ready";
     steps(200);
     for (size_t i = voicesAtEnd; i < calls.streams.size(); i++)
         EXPECT_NE(calls.streams[i].second, 65573) << "the row at 410 never plays";
+    EXPECT_EQ(phase(), MG_LOOP);
+    EXPECT_EQ(ui->timeShown, 1);
+    EXPECT_EQ(ui->timeClockShown, 0) << "in play the digits count down in place of the clock face";
 }
 
 TEST_F(MiniGamePhaseTest, RuleEndKeepsTheSoundsOfBossesAndTheBonusGame)
