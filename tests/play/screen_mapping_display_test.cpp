@@ -494,46 +494,57 @@ TEST_F(GeneratedTreeTest, TheBlackElementCoversTheScreen)
     }
 }
 
-// A game in play shows the time and, for each playing player, the life
-// icon on the bank of the player's life count and the target counter of
-// the game (its layers, the introduction over), inside the screen at each
-// size.
+// A game shows the time (the clock face of a 99-second limit while it gets
+// ready; in play the digits from 99 seconds down and the warning display of
+// the last ten seconds) and, for each playing player,
+// the life icon on the bank of the player's life count and the target
+// counter of the game (its layers, the introduction over), inside the
+// screen at each size.
 TEST_F(GeneratedTreeTest, EachGamesTimeLivesAndTargetCounterShow)
 {
     for (const ScreenSize size : kSizes) {
         useScreen(size);
         for (int game = 0; game < MINIGAME_NUM - 1; game++) {
             for (int player = 0; player < 2; player++) {
-                SCOPED_TRACE(testing::Message() << "game " << game << ", player " << player + 1 << ", " << size.width
-                                                << " x " << size.height);
                 MlTaskSystem tasks;
                 CGameUI* ui = new_GameUI(new MlTask(&tasks));
                 ui->CreateLife();
                 ui->SetLifeIcon(player, 3);
                 ui->lifeShown = 1;
-                ui->CreateTime(1, 3000.0f);
-                ui->UpdateTime(3000.0f, 0);
+                ui->CreateTime(1, 5940.0f);
                 ui->timeShown = 1;
                 ui->Create_target_value(static_cast<signed char>(player), 35, game);
                 ui->targetIntroState[player] = 2;
-                for (int f = 0; f < 3; f++) {
-                    dropRecorded();
-                    tasks.ExecPre();
-                    tasks.ExecMain();
-                    tasks.ExecDraw();
-                }
-                const std::vector<Quad> quads = recorded();
                 const struct {
-                    const char* name;
-                    const CCsTextureCrops* crops;
-                } parts[] = {
-                    {"time", ui->timeCrops}, {"life", ui->lifeCrops}, {"target counter", ui->targetValueCrops[player]}};
-                for (const auto& part : parts)
-                    EXPECT_TRUE(std::any_of(quads.begin(), quads.end(),
-                                            [&](const Quad& q) { return screenquads::DrawsFrom(q, part.crops); }))
-                        << part.name << " not drawn";
-                for (const Quad& q : quads)
-                    EXPECT_TRUE(q.inside()) << q.where();
+                    float time;
+                    int clock;
+                } times[] = {{5940.0f, 1}, {5940.0f, 0}, {3000.0f, 0}, {599.0f, 0}};
+                for (const auto& t : times) {
+                    SCOPED_TRACE(testing::Message() << "game " << game << ", player " << player + 1 << ", time "
+                                                    << t.time << (t.clock ? " on the clock" : "") << ", "
+                                                    << size.width << " x " << size.height);
+                    ui->timeClockShown = t.clock;
+                    ui->UpdateTime(t.time, 0);
+                    for (int f = 0; f < 2; f++) {
+                        dropRecorded();
+                        tasks.ExecPre();
+                        tasks.ExecMain();
+                        tasks.ExecDraw();
+                    }
+                    const std::vector<Quad> quads = recorded();
+                    const struct {
+                        const char* name;
+                        const CCsTextureCrops* crops;
+                    } parts[] = {{"time", ui->timeCrops},
+                                 {"life", ui->lifeCrops},
+                                 {"target counter", ui->targetValueCrops[player]}};
+                    for (const auto& part : parts)
+                        EXPECT_TRUE(std::any_of(quads.begin(), quads.end(),
+                                                [&](const Quad& q) { return screenquads::DrawsFrom(q, part.crops); }))
+                            << part.name << " not drawn";
+                    for (const Quad& q : quads)
+                        EXPECT_TRUE(q.inside()) << q.where();
+                }
                 dropRecorded();
                 tasks.KillAllTask();
                 tasks.ExecCleanUp();
