@@ -829,8 +829,8 @@ void GamesFromEnvironment(std::vector<int>* games) {
 // its shots.
 //
 // Run on request only (--gtest_also_run_disabled_tests): it plays every
-// game to its full time and took 44 minutes under the emulator at load
-// averages of 11 to 17, far more than a CI shard may take.
+// game to its full time and took 27 to 44 minutes under the emulator at
+// load averages of 11 to 17, far more than a CI shard may take.
 TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
     Plan plan;
     plan.name = "stage1";
