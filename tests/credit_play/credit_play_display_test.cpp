@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +212,47 @@ std::string ScreenProblems(const std::vector<screenquads::Quad>& quads, bool inP
     return problems;
 }
 
+// A photograph's pixels (rows bottom first) with every 2-D quad's rectangle
+// blacked out.
+std::vector<uint8_t> OutsideQuads(std::vector<uint8_t> rgb, int w, int h, const std::vector<screenquads::Quad>& quads) {
+    for (const screenquads::Quad& q : quads) {
+        if (q.width <= 0.0f || q.height <= 0.0f) {
+            continue;
+        }
+        const int x0 = std::clamp(int(q.left * float(w) / q.width), 0, w);
+        const int x1 = std::clamp(int(std::ceil(q.right * float(w) / q.width)), 0, w);
+        const int top = std::clamp(int(q.top * float(h) / q.height), 0, h);
+        const int bottom = std::clamp(int(std::ceil(q.bottom * float(h) / q.height)), 0, h);
+        for (int y = top; y < bottom; y++) {
+            uint8_t* row = rgb.data() + size_t(h - 1 - y) * size_t(w) * 3;
+            std::fill(row + x0 * 3, row + x1 * 3, uint8_t(0));
+        }
+    }
+    return rgb;
+}
+
+// The main 3-D layer's camera and the number of draws queued into it.
+std::string MainView() {
+    HyEnv* env = g_EnvMgr ? g_EnvMgr->GetEnv(ENV_LAYER_MAIN) : nullptr;
+    if (env == nullptr) {
+        return "no main layer";
+    }
+    char text[256];
+    std::snprintf(text, sizeof(text), "main layer %d entries", env->GetEntryCount());
+    std::string out = text;
+    if (const HyCamera* cam = env->m_camera) {
+        const KfVectorNNGL& e = *cam->GetPosition();
+        const KfVectorNNGL& t = *cam->GetTarget();
+        const KfVectorNNGL& u = *cam->GetUpVector();
+        std::snprintf(text, sizeof(text),
+                      ", camera at (%.1f, %.1f, %.1f) looking at (%.1f, %.1f, %.1f), up (%.2f, %.2f, %.2f), "
+                      "near %.2f far %.0f",
+                      e.x, e.y, e.z, t.x, t.y, t.z, u.x, u.y, u.z, cam->GetNNZNear(), cam->GetNNZFar());
+        out += text;
+    }
+    return out;
+}
+
 class CreditRun : public AppCallRecorder {
 public:
     CreditRun(replay::Player& player, const Plan& plan, std::string shots)
@@ -236,6 +278,7 @@ public:
             quadsFor_ = dueShot(pGameMgr->miniGame, 1);
             if (!quadsFor_.empty()) {
                 quads_ = screenquads::Recorded();
+                view_ = MainView();
             }
         }
         if (std::strcmp(name, "glXSwapBuffers") == 0) {
@@ -252,6 +295,9 @@ public:
     std::map<std::string, Corners> shotCorners;
     AfterBoss afterBoss;
     PlayerEffects effects;
+    // label -> the same share outside the frame's 2-D quads: what the 3-D
+    // scene's figures light, the interface's gauges and labels left out
+    std::map<std::string, double> sceneLit;
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
     int stageScore = 0;  // player 1's score of the first stage
@@ -534,8 +580,14 @@ private:
                     corners.push_back(photo::PixelAt(rgb, w, h, x, y));
                 }
             }
+            sceneLit[label] = label == quadsFor_ ? photo::LitShare(OutsideQuads(rgb, myapp->_width, myapp->_height, quads_))
+                                                 : 0.0;
             shotProblems[label] = label == quadsFor_ ? ScreenProblems(quads_, inGameLabel(label))
                                                      : "the frame's draws were not read";
+            // Where the 3-D scene looked from, for a black photograph.
+            std::fprintf(stderr, "%s: %s lit %.3f (scene %.3f), %s\n", plan_.name, label.c_str(), shotLit[label],
+                         sceneLit[label],
+                         label == quadsFor_ ? view_.c_str() : "view not read");
         }
         photographFlash();
         // Only the frames photographed (and the one before each, for screens
@@ -557,6 +609,7 @@ private:
     const AckTrunk* lastFlash_ = nullptr;  // the flash queued in the last frame
     bool flashHeld_ = false;  // this frame queued the flash of the frame before
     std::string quadsFor_;  // the photograph this frame's quads are for
+    std::string view_;      // the main layer's camera and entries of that frame
     std::vector<screenquads::Quad> quads_;
 };
 
@@ -585,6 +638,7 @@ struct Outcome {
     std::map<std::string, Corners> corners;
     AfterBoss afterBoss;
     PlayerEffects effects;
+    std::map<std::string, double> sceneLit;
     int nameEntryPlace = -2;
     int stageScore = 0;
     int endFrame = -1;
@@ -646,7 +700,8 @@ Outcome RunPlan(const Plan& plan) {
     out.seen = stateList(run.states);
     for (const auto& [label, colours] : run.shotColours) {
         out.shotList += label + " " + std::to_string(colours) + " (lit " +
-                        std::to_string(int(run.shotLit[label] * 100.0 + 0.5)) + "%); ";
+                        std::to_string(int(run.shotLit[label] * 100.0 + 0.5)) + "%, scene " +
+                        std::to_string(int(run.sceneLit[label] * 100.0 + 0.5)) + "%); ";
     }
     std::string games;
     for (const Played& p : run.played) {
@@ -665,6 +720,7 @@ Outcome RunPlan(const Plan& plan) {
     out.corners = run.shotCorners;
     out.afterBoss = run.afterBoss;
     out.effects = run.effects;
+    out.sceneLit = run.sceneLit;
     out.nameEntryPlace = run.nameEntryPlace;
     out.stageScore = run.stageScore;
     out.endFrame = run.endFrame_;
@@ -945,12 +1001,13 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
     }
     ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO}, labels);
     // Every game's placeholder figures show in play and at its result: more
-    // than a label's few colours, over a part of the screen that a speck on a
+    // than a label's few colours, and the 3-D scene alone (the interface's
+    // 2-D quads left out) lights a part of the screen that a speck on a
     // black frame does not reach.
     for (const std::string& label : labels) {
         if (c.figuresShow && out.shots.count(label)) {
             EXPECT_GE(out.shots.at(label), 4) << label << ": " << out.shotList;
-            EXPECT_GE(out.lit.at(label), 0.02) << label << ": " << out.shotList;
+            EXPECT_GE(out.sceneLit.at(label), 0.02) << label << ": " << out.shotList;
         }
     }
     ASSERT_EQ(out.played.size(), c.games.size()) << out.seen;
