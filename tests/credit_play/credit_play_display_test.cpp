@@ -238,7 +238,9 @@ std::string MainView() {
         return "no main layer";
     }
     char text[256];
-    std::snprintf(text, sizeof(text), "main layer %d entries", env->GetEntryCount());
+    const CMiniGame* mg = pGameMgr ? pGameMgr->miniGame : nullptr;
+    std::snprintf(text, sizeof(text), "phase %d.%d, main layer %d entries", mg ? mg->phase : -1,
+                  mg ? mg->subPhase : -1, env->GetEntryCount());
     std::string out = text;
     if (const HyCamera* cam = env->m_camera) {
         const KfVectorNNGL& e = *cam->GetPosition();
