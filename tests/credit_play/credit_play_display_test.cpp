@@ -965,21 +965,20 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
 // Each pedal mini game offered on the route map and played by pedal presses
 // alone to its verdict (the stage-2 boss, shot rather than pedalled, with a
 // few trigger pulls besides), photographed in play and at its result; one
-// game a run, so that each run is a shard of its own. Game 24 stands in the
-// table as no game and draws nothing of its own, so it is not offered.
-// The runs offered are those seen to pass. The rose and tube game (13) and
-// the spider game (15) play to their verdicts, but their figures do not show
-// on the generated tree (specks on black in play and at the result), so
-// their photographs are not judged. The others are played on request
-// (CREDIT_PLAY_GAMES=<game> with one of these runs): the car race (16) shows
-// a black frame in play and at its result, the stage-3 boss game (19) a
-// black result; the step game (17) plays to its verdict and shows its
-// figures, but two 2-D quads of its play lie below the window (layout y 830
-// to 894); games 18, 20, 22, 23 and 25 have not yet been seen through a run.
+// game a run, so that each run is a shard of its own. A stage boss offered on
+// the route is followed by the stage's own boss, so a boss is always a run's
+// last game. Game 24 stands in the table as no game and draws nothing of its
+// own, so it is not offered. Every run judges its photographs by the figures
+// the 3-D scene shows outside the interface.
+// Games whose run takes over 400 s under the emulator are played on request
+// (CREDIT_PLAY_GAMES=<game> with one of these runs): the spider game (15, its
+// stages' own clocks keep it some 2600 frames), the car race (16, three legs,
+// some 1700 frames) and the flying course (18, three legs, some 1700 frames);
+// the step game (17) also because two 2-D quads of its play lie below the
+// window (layout y 830 to 894).
 struct PedalGamesCase {
     const char* name;
     std::vector<int> games;
-    bool figuresShow = true;
 };
 
 class CreditPlayPedalGamesTest : public ::testing::TestWithParam<PedalGamesCase> {};
@@ -1007,7 +1006,7 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
     // 2-D quads left out) lights a part of the screen that a speck on a
     // black frame does not reach.
     for (const std::string& label : labels) {
-        if (c.figuresShow && out.shots.count(label)) {
+        if (out.shots.count(label)) {
             EXPECT_GE(out.shots.at(label), 4) << label << ": " << out.shotList;
             EXPECT_GE(out.sceneLit.at(label), 0.02) << label << ": " << out.shotList;
         }
@@ -1020,9 +1019,13 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
-                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13}, false},
-                                           PedalGamesCase{"pedal-games-b", {15}, false},
-                                           PedalGamesCase{"pedal-games-c", {21}}),
+                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13}},
+                                           PedalGamesCase{"pedal-games-b", {22}},
+                                           PedalGamesCase{"pedal-games-c", {21}},
+                                           PedalGamesCase{"pedal-games-d", {23}},
+                                           PedalGamesCase{"pedal-games-e", {25}},
+                                           PedalGamesCase{"pedal-games-f", {20}},
+                                           PedalGamesCase{"pedal-games-g", {19}}),
                          CaseName<PedalGamesCase>);
 
 // The last stage from its start: two games won, the last boss beaten phase
