@@ -970,10 +970,11 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
 // last game. Game 24 stands in the table as no game and draws nothing of its
 // own, so it is not offered. Every run judges its photographs by the figures
 // the 3-D scene shows outside the interface.
-// Games whose run takes over 400 s under the emulator are played on request
-// (CREDIT_PLAY_GAMES=<game> with one of these runs): the spider game (15, its
-// stages' own clocks keep it some 2600 frames), the car race (16, three legs,
-// some 1700 frames) and the flying course (18, three legs, some 1700 frames);
+// Games whose run can take over 400 s under the emulator are played on
+// request (CREDIT_PLAY_GAMES=<game> with one of these runs): the spider game
+// (15, its stages' own clocks keep it some 2600 frames), the car race (16,
+// three legs, some 1700 frames) and the flying course (18, three legs, some
+// 1700 frames), where the other games take 900 to 1100;
 // the step game (17) also because two 2-D quads of its play lie below the
 // window (layout y 830 to 894).
 struct PedalGamesCase {
