@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +231,49 @@ std::string ScreenProblems(const std::vector<screenquads::Quad>& quads, const CM
     return problems;
 }
 
+// A photograph's pixels (rows bottom first) with every 2-D quad's rectangle
+// blacked out.
+std::vector<uint8_t> OutsideQuads(std::vector<uint8_t> rgb, int w, int h, const std::vector<screenquads::Quad>& quads) {
+    for (const screenquads::Quad& q : quads) {
+        if (q.width <= 0.0f || q.height <= 0.0f) {
+            continue;
+        }
+        const int x0 = std::clamp(int(q.left * float(w) / q.width), 0, w);
+        const int x1 = std::clamp(int(std::ceil(q.right * float(w) / q.width)), 0, w);
+        const int top = std::clamp(int(q.top * float(h) / q.height), 0, h);
+        const int bottom = std::clamp(int(std::ceil(q.bottom * float(h) / q.height)), 0, h);
+        for (int y = top; y < bottom; y++) {
+            uint8_t* row = rgb.data() + size_t(h - 1 - y) * size_t(w) * 3;
+            std::fill(row + x0 * 3, row + x1 * 3, uint8_t(0));
+        }
+    }
+    return rgb;
+}
+
+// The main 3-D layer's camera and the number of draws queued into it.
+std::string MainView() {
+    HyEnv* env = g_EnvMgr ? g_EnvMgr->GetEnv(ENV_LAYER_MAIN) : nullptr;
+    if (env == nullptr) {
+        return "no main layer";
+    }
+    char text[256];
+    const CMiniGame* mg = pGameMgr ? pGameMgr->miniGame : nullptr;
+    std::snprintf(text, sizeof(text), "phase %d.%d, main layer %d entries", mg ? mg->phase : -1,
+                  mg ? mg->subPhase : -1, env->GetEntryCount());
+    std::string out = text;
+    if (const HyCamera* cam = env->m_camera) {
+        const KfVectorNNGL& e = *cam->GetPosition();
+        const KfVectorNNGL& t = *cam->GetTarget();
+        const KfVectorNNGL& u = *cam->GetUpVector();
+        std::snprintf(text, sizeof(text),
+                      ", camera at (%.1f, %.1f, %.1f) looking at (%.1f, %.1f, %.1f), up (%.2f, %.2f, %.2f), "
+                      "near %.2f far %.0f",
+                      e.x, e.y, e.z, t.x, t.y, t.z, u.x, u.y, u.z, cam->GetNNZNear(), cam->GetNNZFar());
+        out += text;
+    }
+    return out;
+}
+
 class CreditRun : public AppCallRecorder {
 public:
     CreditRun(replay::Player& player, const Plan& plan, std::string shots)
@@ -255,6 +299,7 @@ public:
             quadsFor_ = dueShot(pGameMgr->miniGame, 1);
             if (!quadsFor_.empty()) {
                 quads_ = screenquads::Recorded();
+                view_ = MainView();
             }
         }
         if (std::strcmp(name, "glXSwapBuffers") == 0) {
@@ -271,6 +316,9 @@ public:
     std::map<std::string, Corners> shotCorners;
     AfterBoss afterBoss;
     PlayerEffects effects;
+    // label -> the same share outside the frame's 2-D quads: what the 3-D
+    // scene's figures light, the interface's gauges and labels left out
+    std::map<std::string, double> sceneLit;
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
     int stageScore = 0;  // player 1's score of the first stage
@@ -553,8 +601,14 @@ private:
                     corners.push_back(photo::PixelAt(rgb, w, h, x, y));
                 }
             }
+            sceneLit[label] = label == quadsFor_ ? photo::LitShare(OutsideQuads(rgb, myapp->_width, myapp->_height, quads_))
+                                                 : 0.0;
             shotProblems[label] = label == quadsFor_ ? ScreenProblems(quads_, inGameLabel(label) ? mg : nullptr)
                                                      : "the frame's draws were not read";
+            // Where the 3-D scene looked from, for a black photograph.
+            std::fprintf(stderr, "%s: %s lit %.3f (scene %.3f), %s\n", plan_.name, label.c_str(), shotLit[label],
+                         sceneLit[label],
+                         label == quadsFor_ ? view_.c_str() : "view not read");
         }
         photographFlash();
         // Only the frames photographed (and the one before each, for screens
@@ -576,6 +630,7 @@ private:
     const AckTrunk* lastFlash_ = nullptr;  // the flash queued in the last frame
     bool flashHeld_ = false;  // this frame queued the flash of the frame before
     std::string quadsFor_;  // the photograph this frame's quads are for
+    std::string view_;      // the main layer's camera and entries of that frame
     std::vector<screenquads::Quad> quads_;
 };
 
@@ -604,6 +659,7 @@ struct Outcome {
     std::map<std::string, Corners> corners;
     AfterBoss afterBoss;
     PlayerEffects effects;
+    std::map<std::string, double> sceneLit;
     int nameEntryPlace = -2;
     int stageScore = 0;
     int endFrame = -1;
@@ -665,7 +721,8 @@ Outcome RunPlan(const Plan& plan) {
     out.seen = stateList(run.states);
     for (const auto& [label, colours] : run.shotColours) {
         out.shotList += label + " " + std::to_string(colours) + " (lit " +
-                        std::to_string(int(run.shotLit[label] * 100.0 + 0.5)) + "%); ";
+                        std::to_string(int(run.shotLit[label] * 100.0 + 0.5)) + "%, scene " +
+                        std::to_string(int(run.sceneLit[label] * 100.0 + 0.5)) + "%); ";
     }
     std::string games;
     for (const Played& p : run.played) {
@@ -684,6 +741,7 @@ Outcome RunPlan(const Plan& plan) {
     out.corners = run.shotCorners;
     out.afterBoss = run.afterBoss;
     out.effects = run.effects;
+    out.sceneLit = run.sceneLit;
     out.nameEntryPlace = run.nameEntryPlace;
     out.stageScore = run.stageScore;
     out.endFrame = run.endFrame_;
@@ -926,21 +984,20 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
 // Each pedal mini game offered on the route map and played by pedal presses
 // alone to its verdict (the stage-2 boss, shot rather than pedalled, with a
 // few trigger pulls besides), photographed in play and at its result; one
-// game a run, so that each run is a shard of its own. Game 24 stands in the
-// table as no game and draws nothing of its own, so it is not offered.
-// The runs offered are those seen to pass. The rose and tube game (13) and
-// the spider game (15) play to their verdicts, but their figures do not show
-// on the generated tree (specks on black in play and at the result), so
-// their photographs are not judged. The others are played on request
-// (CREDIT_PLAY_GAMES=<game> with one of these runs): the car race (16) shows
-// a black frame in play and at its result, the stage-3 boss game (19) a
-// black result; the step game (17) plays to its verdict, its figures
-// showing and its 2-D quads inside the window; games 18, 20, 22, 23 and 25
-// have not yet been seen through a run.
+// game a run, so that each run is a shard of its own. A stage boss offered on
+// the route is followed by the stage's own boss, so a boss is always a run's
+// last game. Game 24 stands in the table as no game and draws nothing of its
+// own, so it is not offered. Every run judges its photographs by the figures
+// the 3-D scene shows outside the interface.
+// Games whose run can take over 400 s under the emulator are played on
+// request (CREDIT_PLAY_GAMES=<game> with one of these runs): the spider game
+// (15, its stages' own clocks keep it some 2600 frames), the car race (16,
+// three legs, some 1700 frames) and the flying course (18, three legs, some
+// 1700 frames), where the other games take 900 to 1100, and the step game
+// (17, 407 s in its last run).
 struct PedalGamesCase {
     const char* name;
     std::vector<int> games;
-    bool figuresShow = true;
 };
 
 class CreditPlayPedalGamesTest : public ::testing::TestWithParam<PedalGamesCase> {};
@@ -964,12 +1021,13 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
     }
     ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO}, labels);
     // Every game's placeholder figures show in play and at its result: more
-    // than a label's few colours, over a part of the screen that a speck on a
+    // than a label's few colours, and the 3-D scene alone (the interface's
+    // 2-D quads left out) lights a part of the screen that a speck on a
     // black frame does not reach.
     for (const std::string& label : labels) {
-        if (c.figuresShow && out.shots.count(label)) {
+        if (out.shots.count(label)) {
             EXPECT_GE(out.shots.at(label), 4) << label << ": " << out.shotList;
-            EXPECT_GE(out.lit.at(label), 0.02) << label << ": " << out.shotList;
+            EXPECT_GE(out.sceneLit.at(label), 0.02) << label << ": " << out.shotList;
         }
     }
     ASSERT_EQ(out.played.size(), c.games.size()) << out.seen;
@@ -980,9 +1038,13 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
-                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13}, false},
-                                           PedalGamesCase{"pedal-games-b", {15}, false},
-                                           PedalGamesCase{"pedal-games-c", {21}}),
+                         ::testing::Values(PedalGamesCase{"pedal-games-a", {13}},
+                                           PedalGamesCase{"pedal-games-b", {22}},
+                                           PedalGamesCase{"pedal-games-c", {21}},
+                                           PedalGamesCase{"pedal-games-d", {23}},
+                                           PedalGamesCase{"pedal-games-e", {25}},
+                                           PedalGamesCase{"pedal-games-f", {20}},
+                                           PedalGamesCase{"pedal-games-g", {19}}),
                          CaseName<PedalGamesCase>);
 
 // The last stage from its start: two games won, the last boss beaten phase

@@ -302,4 +302,34 @@ TEST_F(RiverGameDisplay, AfterAResultTheCloseDrawsThePropsNeverTheHeroes)
     }
 }
 
+TEST_F(RiverGameDisplay, TheVerdictsPlayFrameKeepsThePlaysCameraAndDrawsTheProps)
+{
+    for (const bool success : {true, false}) {
+        SCOPED_TRACE(success);
+        ASSERT_NO_FATAL_FAILURE(make(0));
+        HyEnv* main = g_EnvMgr->GetEnv(5);
+        game_->phase = MG_LOOP;
+        game_->Draw();
+        HySystemEndFrame();
+        // The base decides in the play phase and hands the result phase over
+        // in the next frame: this frame's drawing runs after the result set-up.
+        if (success) {
+            game_->succeeded = 1;
+            game_->SuccessInit();
+        } else {
+            game_->failed = 1;
+            game_->FailedInit();
+        }
+        const int before = main->GetEntryCount();
+        game_->Draw();
+        EXPECT_EQ(main->GetEntryCount() - before, 5) << "the five props alone";
+        const KfVectorNNGL* eye = main->m_camera->GetPosition();
+        EXPECT_FLOAT_EQ(eye->y, 160.0f);
+        EXPECT_FLOAT_EQ(eye->z, 200.0f);
+        HySystemEndFrame();
+        delete game_;
+        game_ = nullptr;
+    }
+}
+
 }  // namespace

@@ -97,11 +97,13 @@ struct NodeSpec {
 // along z: a model drawn without a motion is drawn in its initial pose,
 // whose vertices are already in model space, so node translations do not
 // move it. A flat quad (untextured) lies in the x-z plane instead, facing +y,
-// at height quadZ: ground seen from above.
+// at height quadZ: ground seen from above. A cross (untextured, not flat)
+// adds two more quads through the centre, in the y-z and x-z planes, so that
+// the figure shows however it is turned or looked at.
 inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint32_t type, bool quad = false,
                           float h = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}, int palette = -1,
                           bool stdShader = false, int texture = -1, bool depthTest = false, float quadZ = 0.0f,
-                          bool flat = false) {
+                          bool flat = false, bool cross = false) {
     nntest::ImageWriter& w = f.w;
     std::vector<NNS_NODE> nodes(specs.size());
     for (size_t i = 0; i < specs.size(); i++) {
@@ -188,15 +190,20 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
     NNS_VTXLIST_GL_DESC list = {};
     list.type = NNE_VTXTYPE_POSITION;
     list.vertex_count = 4;
+    const bool crossed = cross && !flat && texture < 0;
     if (texture < 0) {
-        const float upright[12] = {-h, -h, quadZ, h, -h, quadZ, h, h, quadZ, -h, h, quadZ};
+        const float upright[36] = {-h,    -h, quadZ, h,  -h, quadZ, h,  h, quadZ, -h, h, quadZ,  // x-y
+                                   0,     -h, -h,    0,  -h, h,     0,  h, h,     0,  h, -h,     // y-z
+                                   -h,    0,  h,     h,  0,  h,     h,  0, -h,    -h, 0, -h};    // x-z
         const float ground[12] = {-h, quadZ, h, h, quadZ, h, h, quadZ, -h, -h, quadZ, -h};
-        posAt = w.addArray(flat ? ground : upright, 12);
+        const int floats = crossed ? 36 : 12;
+        posAt = w.addArray(flat ? ground : upright, size_t(floats));
         NNS_VTXARRAY_GL_DESC arr = {NNE_VTXTYPE_POSITION, 3, 0x1406, 12, nullptr};
         arrAt = w.add(arr);
         w.link(arrAt + offsetof(NNS_VTXARRAY_GL_DESC, pointer), posAt);
         list.array_count = 1;
-        list.data_size = 48;
+        list.vertex_count = floats / 3;
+        list.data_size = floats * 4;
     } else {
         // Interleaved: x, y, z, u, v per vertex.
         const float vtx[20] = {-h, -h, quadZ, 0, 0, h, -h, quadZ, 1, 0, h, h, quadZ, 1, 1, -h, h, quadZ, 0, 1};
@@ -217,9 +224,10 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
     uint32_t vptrAt = w.add(vptr);
     w.link(vptrAt + 4, listAt);
 
-    const uint16_t strip[4] = {0, 1, 3, 2};
-    uint32_t stripAt = w.addArray(strip, 4);
-    int32_t count = 4;
+    // One strip; a cross joins its three quads by degenerate triangles.
+    const uint16_t strip[16] = {0, 1, 3, 2, 2, 4, 4, 5, 7, 6, 6, 8, 8, 9, 11, 10};
+    const int32_t count = crossed ? 16 : 4;
+    uint32_t stripAt = w.addArray(strip, size_t(count));
     uint32_t countAt = w.add(count);
     uint32_t pointerAt = w.add(uint32_t(0));
     w.link(pointerAt, stripAt);
@@ -227,7 +235,7 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
     prim.mode = 0x0005;
     prim.index_type = 0x1403;
     prim.prim_count = 1;
-    prim.data_size = 8;
+    prim.data_size = uint32_t(count) * 2;
     uint32_t primAt = w.add(prim);
     w.link(primAt + offsetof(NNS_PRIMLIST_GL_DESC, index_counts), countAt);
     w.link(primAt + offsetof(NNS_PRIMLIST_GL_DESC, index_pointers), pointerAt);

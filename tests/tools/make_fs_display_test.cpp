@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "game/app/data_mgr.h"
+#include "game/minigame/mini_game.h"
+#include "graphics/hy_object3d.h"
 #include "system/iz_chunk.h"
 #include "system/iz_chunk_utl.h"
 #include "tests/common/test_env.h"
 #include "tests/game/bank_display_fixture.h"
+#include "tests/game/pedal_display_fixture.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
 
@@ -110,6 +113,81 @@ TEST_F(GeneratedBankTest, AMissingBankFileLeavesABankWithoutEntries) {
     writeBytes(111, bankBytes(111));
     load(111);
     EXPECT_EQ(DataMgr_IsLoadDataBank(111), 1);
+}
+
+// A generated placeholder figure drawn in render layer 5, seen along -z
+// from 30 units away: it shows at its place however the game turns it (the
+// flying course turns its scenery a quarter turn about y, which left a
+// single upright quad edge-on and the picture black), and a level one
+// shows from above.
+class PlaceholderFigureDisplay : public pedaldisplay::PedalDisplayTest<CMiniGame> {
+protected:
+    void drawAt(HyObject3D* o, float x, const KfRotationNNGL& turn) {
+        HyEnv* env = g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
+        ASSERT_NE(env, nullptr);
+        KfVectorNNGL at, scale;
+        at.Set(x, 0.0f, 0.0f);
+        scale.Set(1.0f, 1.0f, 1.0f);
+        o->Draw(&at, &turn, &scale);
+    }
+    void look(float fromY, float fromZ) {
+        HyCamera* cam = g_EnvMgr->GetEnv(ENV_LAYER_MAIN)->m_camera;
+        cam->SetPosition(0.0f, fromY, fromZ);
+        cam->SetTarget(0.0f, 0.0f, 0.0f);
+        cam->SetUpVector(0.0f, fromZ == 0.0f ? 0.0f : 1.0f, fromZ == 0.0f ? -1.0f : 0.0f);
+    }
+    void render() {
+        g_EnvMgr->SetSpkCamera(-1);
+        g_EnvMgr->RenderEnv(-1);
+    }
+    // The figure's red (its green and blue vary by entry) at a world point,
+    // or nothing there.
+    bool red(float x, float y, float z = 0.0f) {
+        const auto at = layerdisplay::projectOnCamera(ENV_LAYER_MAIN, x, y, z);
+        return pixel(at.first, at.second)[0] > 120;
+    }
+    bool black(float x, float y, float z = 0.0f) {
+        const auto at = layerdisplay::projectOnCamera(ENV_LAYER_MAIN, x, y, z);
+        const layerdisplay::Rgb c = pixel(at.first, at.second);
+        return c[0] < 40 && c[1] < 40 && c[2] < 40;
+    }
+};
+
+TEST_F(PlaceholderFigureDisplay, AFigureShowsHoweverItIsTurnedAndALevelOneFromAbove) {
+    // Bank 129 (the flying course): a figure of half side 2 and a level one.
+    const makefs::Manifest m = makefs::ParseManifest("bank 129\n129 0 HMDL nodes=2 size=2\n129 1 HMDL size=2 flat=1\n");
+    ASSERT_TRUE(m.errors.empty()) << m.errors.front();
+    ASSERT_NO_FATAL_FAILURE(loadBank(129, makefs::BuildBank(129, m.banks.at(129))));
+    HyObject3D* figure = DataMgr_GetObject3D(129, 0);
+    HyObject3D* level = DataMgr_GetObject3D(129, 1);
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(level, nullptr);
+    struct Case {
+        int x, y, z;  // the figure's turn, 16-bit units
+    };
+    const Case turns[] = {{0, 0, 0}, {0, 0x4000, 0}, {0x4000, 0, 0}, {0, 0xc000, 0}, {0x4000, 0x4000, 0}};
+    look(0.0f, 30.0f);
+    for (const Case& c : turns) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
+        KfRotationNNGL turn;
+        turn.Set(c.x, c.y, c.z);
+        turn.reserved = 0;
+        ASSERT_NO_FATAL_FAILURE(drawAt(figure, 0.0f, turn));
+        render();
+        EXPECT_TRUE(red(0.0f, 1.0f)) << "the figure shows half way up";
+        EXPECT_TRUE(black(0.0f, 4.0f)) << "and nothing beyond its half side";
+        HySystemEndFrame();
+    }
+    // The level one from above; seen from the side it is a line.
+    KfRotationNNGL none;
+    none.Set(0, 0, 0);
+    none.reserved = 0;
+    look(30.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(drawAt(level, 0.0f, none));
+    render();
+    EXPECT_TRUE(red(1.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(black(3.0f, 0.0f, 3.0f));
+    HySystemEndFrame();
 }
 
 }  // namespace

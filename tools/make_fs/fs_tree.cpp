@@ -215,8 +215,10 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
     }
     if (row.kind == "HMDL") {
         // A jointed figure: a chain of `nodes` nodes one unit apart, node 0
-        // drawing an opaque quad of half side `size` (object kind 1: a kind-0
-        // object is skipped by every draw pass). A property at<n>=x,y,z[,t]
+        // drawing an opaque cross of three quads of half side `size`, one in
+        // each plane through the centre, so that it shows from any side the
+        // game turns it or looks at it (object kind 1: a kind-0 object is
+        // skipped by every draw pass). A property at<n>=x,y,z[,t]
         // hangs node n from node 0 at (x, y, z) instead, turned by t (16-bit
         // turn units) about y: the joints the game reads places from. With
         // flat=1 the quad lies level, facing up: ground and roads seen from
@@ -239,7 +241,7 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         const uint32_t c = f.beginChunk("NLOB");
         const float shade = float((bank * 7 + entry * 13) % 10) / 10.0f;
         f.setRecord(c, hytest::addObject(f, nodeSpecs, 1, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f},
-                                         -1, false, -1, false, 0.0f, intProp(row, "flat", 0) != 0));
+                                         -1, false, -1, false, 0.0f, intProp(row, "flat", 0) != 0, true));
         const std::vector<uint32_t> words = f.build();
         std::vector<uint8_t> body(words.size() * 4);
         std::memcpy(body.data(), words.data(), body.size());

@@ -246,8 +246,18 @@ void CPedalGame10::Draw()
             break;
         case MG_RETRYBONUS:
         case MG_READY:
-        case MG_LOOP:
             drawPlay(true);
+            break;
+        case MG_LOOP:
+            // The verdict's frame is still a play frame (the result phase is
+            // handed over in the next), but the result scene has already
+            // zeroed the camera control: drawing it would leave layer 5's
+            // camera looking from the origin at the origin for the whole
+            // result. That frame draws the result props instead.
+            if (succeeded || failed)
+                drawProps();
+            else
+                drawPlay(true);
             break;
         case MG_SUCCESS:
         case MG_FAILED:
