@@ -9,6 +9,7 @@
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/enemies/enemy_mgr.h"
 #include "game/hud/telop_mgr.h"
 #include "game/io/credit_mgr.h"
 #include "game/players/bg_colli_mgr.h"
@@ -18,6 +19,9 @@
 #include "game/players/sub_weapon.h"
 #include "game/render/env_mgr.h"
 #include "game/render/shadow_mgr.h"
+#include "game/screens/advertise.h"
+#include "game/screens/stage_rank.h"
+#include "game/stage/article_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_vuzurara.h"
 #include "graphics/kf_varn/kf_math.h"
@@ -39,21 +43,48 @@ void _realStreamStart(int channel, int id)
         pSoundMgr->StreamStart(channel, id);
 }
 
-EvtCmd2Links _ownLinks2()
-{
-    EvtCmd2Links l = {};
-    l.telopCreate = TelopMgr_CreateTelop;
-    l.sePlay = SoundMgr_SePlay;
-    l.seStart = _realSeStart;
-    l.seStop = SoundMgr_SeStop;
-    l.streamStart = _realStreamStart;
-    l.streamStop = SoundMgr_StreamStop;
-    return l;
-}
+// The real calls: the telop and sound managers' and those of the enemy,
+// stage-object, background and screen-effect managers and the screens.
+constexpr EvtCmd2Links kOwnLinks2 = {
+    .enemyCreateZako = evtcmd2_link::enemyCreateZako,
+    .enemyKillZakoFromID = EnemyMgr_KillZakoFromID,
+    .enemyKillZakoBackAll = EnemyMgr_KillZakoBackAll,
+    .enemyKillZakoBackFromID = EnemyMgr_KillZakoBackFromID,
+    .enemyChangeStateAll = EnemyMgr_ChangeStateAll,
+    .enemyChangeModeAll = evtcmd2_link::enemyChangeModeAll,
+    .enemyEvtMessage = evtcmd2_link::enemyEvtMessage,
+    .enemyCreateBoss = EnemyMgr_CreateBoss,
+    .enemySetTaigunSE = evtcmd2_link::enemySetTaigunSE,
+    .enemySetVizovezo = evtcmd2_link::enemySetVizovezo,
+    .enemyDeleteVizovezo = evtcmd2_link::enemyDeleteVizovezo,
+    .enemyEffectPackage = evtcmd2_link::enemyEffectPackage,
+    .enemySetLodBias = evtcmd2_link::enemySetLodBias,
+    .articleCreate = evtcmd2_link::articleCreate,
+    .articleKillFromID = ArticleMgr_KillArticleFromID,
+    .articleMessageFromID = ArticleMgr_MessageArticleFromID,
+    .articleSetParamFromID = evtcmd2_link::articleSetParamFromID,
+    .articleMessageRandom = evtcmd2_link::articleMessageRandom,
+    .articleSetVodozuviData = evtcmd2_link::articleSetVodozuviData,
+    .bgSetLodBias = evtcmd2_link::bgSetLodBias,
+    .glareOn = evtcmd2_link::glareOn,
+    .glareGetParam = evtcmd2_link::glareGetParam,
+    .glareSetParam = evtcmd2_link::glareSetParam,
+    .glareSmoothChange = evtcmd2_link::glareSmoothChange,
+    .glareSwitchOff = evtcmd2_link::glareSwitchOff,
+    .monoStart = evtcmd2_link::monoStart,
+    .monoFade = evtcmd2_link::monoFade,
+    .monoOff = evtcmd2_link::monoOff,
+    .telopCreate = TelopMgr_CreateTelop,
+    .resultSetPlayerRank = Result_SetPlayerRank,
+    .advertiseShowSerialID = Advertise_ShowSerialID,
+    .sePlay = SoundMgr_SePlay,
+    .seStart = _realSeStart,
+    .seStop = SoundMgr_SeStop,
+    .streamStart = _realStreamStart,
+    .streamStop = SoundMgr_StreamStop,
+};
 
-const EvtCmd2Links kOwnLinks2 = _ownLinks2();
-
-EvtCmd2Links s_links2 = kOwnLinks2;
+constinit EvtCmd2Links s_links2 = kOwnLinks2;
 
 template <typename F, typename... A>
 void call(F f, A... a)
@@ -86,6 +117,8 @@ float argFOr(const int32_t* cmd, int i, float fallback) { return EvtArgFOr(cmd, 
 }  // namespace
 
 EvtCmd2Links& EvtCmd2LinksGet() { return s_links2; }
+
+const EvtCmd2Links& EvtCmd2LinksReal() { return kOwnLinks2; }
 
 void EvtCmd2Links_Install(const EvtCmd2Links* links) { s_links2 = links ? *links : kOwnLinks2; }
 

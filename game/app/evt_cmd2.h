@@ -70,11 +70,10 @@ enum : int32_t {
 };
 
 // The managers of other subsystems that commands 76 to 138 address, and the
-// sound and movie calls the tests watch. The set starts with the telop
-// manager's creation and the sound manager's calls; the other managers add theirs in the program's
-// start-up, which leaves none empty. In a test's own set a null manager
-// entry makes the command only advance and a null sound entry falls back on
-// the sound manager.
+// sound and movie calls the tests watch. The set holds the real calls from
+// the start; a test that installs its own set installs null (the real set)
+// afterwards. In a test's own set a null manager entry makes the command only
+// advance and a null sound entry falls back on the sound manager.
 struct EvtCmd2Links {
     // Enemies and boss.
     int (*enemyCreateZako)(SEnemyZakoCreateParam* param);
@@ -124,7 +123,34 @@ struct EvtCmd2Links {
     void (*streamStop)(int channel);
 };
 
+// The real entries, which the enemy, stage-object, background and screen-effect managers define.
+namespace evtcmd2_link {
+int enemyCreateZako(SEnemyZakoCreateParam* param);
+void enemyChangeModeAll(int id, int mode);
+void enemyEvtMessage(int id, int message, int value);
+void enemySetTaigunSE(int a, float level);
+int enemySetVizovezo(int package, int bank, int entry1, int entry2);
+void enemyDeleteVizovezo(int package);
+int enemyEffectPackage(int package, AckDataInst** data, AckMomServer** mom, AckLightServer** light);
+void enemySetLodBias(float bias);
+void* articleCreate(SArticleCreateParam* param);
+int articleSetParamFromID(int id, int kind, const void* data);
+void articleMessageRandom(int id, int message, int value, int count);
+int articleSetVodozuviData(int bank, int entry1, int entry2);
+void bgSetLodBias(float bias);
+void glareOn(const EvtGlareParam* param);
+void glareGetParam(EvtGlareParam* out);
+void glareSetParam(const EvtGlareParam* param);
+void glareSmoothChange(const EvtGlareParam* param, float frames);
+void glareSwitchOff();
+void monoStart(float strength);
+void monoFade(float from, float to, unsigned frames);
+void monoOff();
+}  // namespace evtcmd2_link
+
+// The installed links, and the real set; null installs the real set.
 EvtCmd2Links& EvtCmd2LinksGet();
+const EvtCmd2Links& EvtCmd2LinksReal();
 void EvtCmd2Links_Install(const EvtCmd2Links* links);
 
 // The enemy effect warm-up of SETENEMYVODOZUVI: starts a trunk on the data

@@ -16,6 +16,10 @@
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/app/startup.h"
+#include "game/enemies/enemy_mgr.h"
+#include "game/render/acr_play_mgr.h"
+#include "game/render/peffect_mgr.h"
+#include "game/stage/article_mgr.h"
 #include "game/hud/cs_player.h"
 #include "game/hud/subtitle_mgr.h"
 #include "game/render/env_mgr.h"
@@ -41,26 +45,67 @@ int32_t g_iEndingPattern = 0;
 
 namespace {
 
-EvtLinks _ownLinks()
-{
-    EvtLinks l = {};
-    l.fogSet = EvtReal_FogSet;
-    l.fogOff = EvtReal_FogOff;
-    l.reflectIsReflect = EvtReal_ReflectIsReflect;
-    l.reflectSlotActive = EvtReal_ReflectSlotActive;
-    l.reflectStopSlot = EvtReal_ReflectStopSlot;
-    l.reflectStart = EvtReal_ReflectStart;
-    l.reflectChange = EvtReal_ReflectChange;
-    l.reflectSwitch = EvtReal_ReflectSwitch;
-    l.crossFadePass = EvtReal_CrossFadePass;
-    l.blurOff = EvtReal_BlurOff;
-    l.movieIsPlay = EvtReal_MovieIsPlay;
-    return l;
-}
+// The real calls: the interpreter's own and those of the enemy, boss,
+// background, stage-object, effect-player and screen-effect managers.
+constexpr EvtLinks kOwnLinks = {
+    .enemyKillZakoAll = evt_link::enemyKillZakoAll,
+    .enemyDeleteVizovezoAll = evt_link::enemyDeleteVizovezoAll,
+    .bossVanish = evt_link::bossVanish,
+    .enemyKillBloodEffect = evt_link::enemyKillBloodEffect,
+    .enemySetScriptHold = evt_link::enemySetScriptHold,
+    .enemySetSceneReset = evt_link::enemySetSceneReset,
+    .enemySetSceneStart = evt_link::enemySetSceneReset,
+    .enemyStartCrossFade = EnemyMgr_StartCrossFade,
+    .enemyFinishCrossFade = EnemyMgr_FinishCrossFade,
+    .enemyKillEffectChildren = evt_link::enemyKillEffectChildren,
+    .enemyExists = evt_link::enemyExists,
+    .enemyActiveCount = EnemyMgr_GetNumActive,
+    .enemyPressure = EnemyMgr_IsPressure,
+    .enemyNearestDistance = evt_link::enemyNearestDistance,
+    .bossStageStart = evt_link::bossStageStart,
+    .bossStageGo = evt_link::bossStageGo,
+    .bossStageExists = evt_link::bossStageExists,
+    .bossStageEnded = evt_link::bossStageEnded,
+    .bossStageKill = evt_link::bossStageKill,
+    .bossStageMessage = evt_link::bossStageMessage,
+    .bgSetClear = evt_link::bgSetClear,
+    .bgAddModel = evt_link::bgAddModel,
+    .bgAddModelPass1 = evt_link::bgAddModelPass1,
+    .bgAddChangeTexModel = evt_link::bgAddChangeTexModel,
+    .bgAddSet = evt_link::bgAddSet,
+    .bgSetVodozuviData = evt_link::bgSetVodozuviData,
+    .bgAddVodozuvi = evt_link::bgAddVodozuvi,
+    .bgClearVodozuvi = evt_link::bgClearVodozuvi,
+    .bgDeleteVodozuviAll = evt_link::bgDeleteVodozuviAll,
+    .bgSetSortKey = evt_link::bgSetSortKey,
+    .bgStartCrossFade = evt_link::bgStartCrossFade,
+    .bgFinishCrossFade = evt_link::bgFinishCrossFade,
+    .articleKillAll = evt_link::articleKillAll,
+    .articleStartCrossFade = ArticleMgr_StartCrossFade,
+    .articleFinishCrossFade = ArticleMgr_FinishCrossFade,
+    .acrCreate = evt_link::acrCreate,
+    .acrKillAll = AcrPlyMgr_KillAcrPlayAll,
+    .acrKillFromID = AcrPlyMgr_KillAcrPlayFromID,
+    .acrSendMessage = evt_link::acrSendMessage,
+    .acrIsEnd = AcrPlyMgr_IsEndTheID,
+    .acrLoopNum = AcrPlyMgr_LoopNumTheID,
+    .acrStartCrossFade = AcrPlyMgr_StartCrossFade,
+    .acrFinishCrossFade = AcrPlyMgr_FinishCrossFade,
+    .fogSet = EvtReal_FogSet,
+    .fogOff = EvtReal_FogOff,
+    .reflectIsReflect = EvtReal_ReflectIsReflect,
+    .reflectSlotActive = EvtReal_ReflectSlotActive,
+    .reflectStopSlot = EvtReal_ReflectStopSlot,
+    .reflectStart = EvtReal_ReflectStart,
+    .reflectChange = EvtReal_ReflectChange,
+    .reflectSwitch = EvtReal_ReflectSwitch,
+    .crossFadePass = EvtReal_CrossFadePass,
+    .blurOff = EvtReal_BlurOff,
+    .screenEffectsOff = ScreenEffects_Off,
+    .movieIsPlay = EvtReal_MovieIsPlay,
+};
 
-const EvtLinks kOwnLinks = _ownLinks();
-
-EvtLinks s_links = kOwnLinks;
+constinit EvtLinks s_links = kOwnLinks;
 
 // Commands one run may step through before it gives up for the frame: a
 // loop without a wait (or a fast-forward through one) would otherwise never
@@ -98,6 +143,8 @@ void blurOff() { (s_links.blurOff ? s_links.blurOff : EvtReal_BlurOff)(); }
 }  // namespace
 
 EvtLinks& EvtLinksGet() { return s_links; }
+
+const EvtLinks& EvtLinksReal() { return kOwnLinks; }
 
 void EvtLinks_Install(const EvtLinks* links) { s_links = links ? *links : kOwnLinks; }
 

@@ -214,12 +214,13 @@ inline int32_t EvtFloatBits(float f)
 }
 
 // --- What the interpreter asks of the managers of other subsystems, shared
-// by both command halves. The set starts with the interpreter's own calls to
-// the fog, reflection, cross-fade, blur and movie managers (EvtReal_*); the
-// enemy, boss, background, stage-object and effect-play managers add theirs
-// at start-up. In a test's own set a null fog, reflection, pass or movie
-// entry falls back on the real call, any other null entry does nothing (a
-// query answers its "no manager" value).
+// by both command halves. The set holds the real calls from the start: the
+// interpreter's own to the fog, reflection, cross-fade, blur and movie
+// managers (EvtReal_*) and those of the enemy, boss, background, stage-object
+// and effect-play managers; a test that installs its own set installs null
+// (the real set) afterwards. In a test's own set a null fog, reflection,
+// pass or movie entry falls back on the real call, any other null entry does
+// nothing (a query answers its "no manager" value).
 struct EvtLinks {
     // Enemies and boss.
     void (*enemyKillZakoAll)();
@@ -292,8 +293,44 @@ struct EvtLinks {
     int (*movieIsPlay)(int slot);
 };
 
-// The installed links; null installs the interpreter's own set.
+// The real entries, which the enemy, boss, background, stage-object and
+// effect-player managers define.
+namespace evt_link {
+void enemyKillZakoAll();
+void enemyDeleteVizovezoAll();
+void bossVanish();
+void enemyKillBloodEffect();
+void enemySetScriptHold(int on);
+void enemySetSceneReset();
+void enemyKillEffectChildren();
+int enemyExists();
+float enemyNearestDistance();
+void bossStageStart(int number);
+void bossStageGo();
+int bossStageExists();
+int bossStageEnded(int which);
+void bossStageKill();
+void bossStageMessage(int message, int* value);
+void bgSetClear();
+void bgAddModel(int bank, int entry, const float* pos, const float* rot, float u, float v);
+void bgAddModelPass1(int bank, int entry, const float* pos);
+void bgAddChangeTexModel(int bank, int entry, int tex, int layer, const float* pos, float u, float v);
+void bgAddSet(int set, const float* offset);
+void bgSetVodozuviData(int a, int b, int c);
+void bgAddVodozuvi(int key, int effect, const float* pos, const int32_t* rot);
+void bgClearVodozuvi(int key);
+void bgDeleteVodozuviAll();
+void bgSetSortKey(uint16_t key);
+void bgStartCrossFade();
+void bgFinishCrossFade();
+void articleKillAll();
+int acrCreate(const int32_t* record);
+void acrSendMessage(int id, int message, int value);
+}  // namespace evt_link
+
+// The installed links, and the real set; null installs the real set.
 EvtLinks& EvtLinksGet();
+const EvtLinks& EvtLinksReal();
 void EvtLinks_Install(const EvtLinks* links);
 
 // The interpreter's own calls: the fog manager's FogSet and FogOff, the

@@ -3,6 +3,8 @@
 #include "game/app/app_garbage.h"
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/enemies/boss_mgr.h"
+#include "game/minigame/mini_game_mgr.h"
 #include "graphics/kf_varn/kf_vector.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/varn/iz_timer.h"
@@ -50,27 +52,104 @@ void _movieRelease()
 
 uint64_t _randomSeed() { return IzTimerGetCount(); }
 
-// The outside calls start as the game's own managers; the HUD, the name
-// entry, the mini games and the scene managers add theirs at start-up.
-GameMgrLinks _ownLinks()
-{
-    GameMgrLinks l = {};
-    l.seStart = _seStart;
-    l.seStop = SoundMgr_SeStop;
-    l.streamStart = _streamStart;
-    l.streamStop = SoundMgr_StreamStop;
-    l.clearSound = SoundMgr_ClearOnGame;
-    l.movieLoad = _movieLoad;
-    l.moviePlay = _moviePlay;
-    l.movieIsPlay = _movieIsPlay;
-    l.movieRelease = _movieRelease;
-    l.randomSeed = _randomSeed;
-    return l;
-}
+// The real calls: the HUD's, the name entry's, the mini games' and the
+// scene managers', and the game's own managers for the outside calls.
+constexpr GameMgrLinks kOwnLinks = {
+    .setShown = gamemgr_link::setShown,
+    .setCursor = gamemgr_link::setCursor,
+    .createLife = gamemgr_link::createLife,
+    .resetLifeSprite = gamemgr_link::resetLifeSprite,
+    .createLoading = gamemgr_link::createLoading,
+    .updateLoading = gamemgr_link::updateLoading,
+    .checkLoadingEnd = gamemgr_link::checkLoadingEnd,
+    .createStageStartMovie = gamemgr_link::createStageStartMovie,
+    .checkStageStartMovieEnd = gamemgr_link::checkStageStartMovieEnd,
+    .destroyStageStartMovie = gamemgr_link::destroyStageStartMovie,
+    .createBlack = gamemgr_link::createBlack,
+    .updateBlack = gamemgr_link::updateBlack,
+    .destroyBlack = gamemgr_link::destroyBlack,
+    .createMovieText = gamemgr_link::createMovieText,
+    .destroyMovieText = gamemgr_link::destroyMovieText,
+    .createHint = gamemgr_link::createHint,
+    .checkHintEnd = gamemgr_link::checkHintEnd,
+    .destroyHint = gamemgr_link::destroyHint,
+    .createSelect = gamemgr_link::createSelect,
+    .destroySelect = gamemgr_link::destroySelect,
+    .destroySelectHint = gamemgr_link::destroySelectHint,
+    .createSelectMarker = gamemgr_link::createSelectMarker,
+    .updateSelectPlayer = gamemgr_link::updateSelectPlayer,
+    .checkSelectPlayerEnd = gamemgr_link::checkSelectPlayerEnd,
+    .updateSelectPic = gamemgr_link::updateSelectPic,
+    .createTime = gamemgr_link::createTime,
+    .destroyTime = gamemgr_link::destroyTime,
+    .showTime = gamemgr_link::showTime,
+    .createShootPoint = gamemgr_link::createShootPoint,
+    .updateShootPointShot = gamemgr_link::updateShootPointShot,
+    .destroyShootPoint = gamemgr_link::destroyShootPoint,
+    .getDecided = gamemgr_link::getDecided,
+    .setDecided = gamemgr_link::setDecided,
+    .createMiniGamePic = gamemgr_link::createMiniGamePic,
+    .destroyMiniGamePic = gamemgr_link::destroyMiniGamePic,
+    .createMiniGameDemo = gamemgr_link::createMiniGameDemo,
+    .updateMiniGameDemo = gamemgr_link::updateMiniGameDemo,
+    .checkMiniGameDemoEnd = gamemgr_link::checkMiniGameDemoEnd,
+    .miniGameDemoFrame = gamemgr_link::miniGameDemoFrame,
+    .createLoadingRule = gamemgr_link::createLoadingRule,
+    .destroyLoading = gamemgr_link::destroyLoading,
+    .destroyLifeSprites = gamemgr_link::destroyLifeSprites,
+    .createStaffRoll = gamemgr_link::createStaffRoll,
+    .destroyStaffRoll = gamemgr_link::destroyStaffRoll,
+    .createGameOver = gamemgr_link::createGameOver,
+    .destroyContinueDialog = gamemgr_link::destroyContinueDialog,
+    .killEffectPlayers = gamemgr_link::killEffectPlayers,
+    .checkGameOverEnd = gamemgr_link::checkGameOverEnd,
+    .destroyGameOver = gamemgr_link::destroyGameOver,
+    .getShown = gamemgr_link::getShown,
+    .createContinue = gamemgr_link::createContinue,
+    .updateContinue = gamemgr_link::updateContinue,
+    .createContinueOver = gamemgr_link::createContinueOver,
+    .freeContinue = gamemgr_link::freeContinue,
+    .createDark = gamemgr_link::createDark,
+    .destroyDark = gamemgr_link::destroyDark,
+    .createStageResult = gamemgr_link::createStageResult,
+    .createStageResultCSE = gamemgr_link::createStageResultCSE,
+    .replaceLightning = gamemgr_link::replaceLightning,
+    .freeStageResult = gamemgr_link::freeStageResult,
+    .killEffectPlayer = gamemgr_link::killEffectPlayer,
+    .createSecretEnding = gamemgr_link::createSecretEnding,
+    .checkSecretEndingEnd = gamemgr_link::checkSecretEndingEnd,
+    .destroySecretEnding = gamemgr_link::destroySecretEnding,
+    .secretEndingFrame = gamemgr_link::secretEndingFrame,
+    .createFinalScoreBG = gamemgr_link::createFinalScoreBG,
+    .destroyFinalScoreBG = gamemgr_link::destroyFinalScoreBG,
+    .finalScoreBGShown = gamemgr_link::finalScoreBGShown,
+    .createFinalScore = gamemgr_link::createFinalScore,
+    .checkFinalScoreEnd = gamemgr_link::checkFinalScoreEnd,
+    .destroyFinalScore = gamemgr_link::destroyFinalScore,
+    .createComingSoon = gamemgr_link::createComingSoon,
+    .checkComingSoonEnd = gamemgr_link::checkComingSoonEnd,
+    .destroyComingSoon = gamemgr_link::destroyComingSoon,
+    .newNameEntry = gamemgr_link::newNameEntry,
+    .nameEntryTimeStopped = gamemgr_link::nameEntryTimeStopped,
+    .nameEntryFinished = gamemgr_link::nameEntryFinished,
+    .nameEntryTimeUp = gamemgr_link::nameEntryTimeUp,
+    .deleteNameEntry = gamemgr_link::deleteNameEntry,
+    .newMiniGame = gamemgr_link::newMiniGame,
+    .st1BossCreateMgr = St1BossCreateMgr,
+    .miniGameCreateMgr = MiniGameCreateMgr,
+    .seStart = _seStart,
+    .seStop = SoundMgr_SeStop,
+    .streamStart = _streamStart,
+    .streamStop = SoundMgr_StreamStop,
+    .clearSound = SoundMgr_ClearOnGame,
+    .movieLoad = _movieLoad,
+    .moviePlay = _moviePlay,
+    .movieIsPlay = _movieIsPlay,
+    .movieRelease = _movieRelease,
+    .randomSeed = _randomSeed,
+};
 
-const GameMgrLinks kOwnLinks = _ownLinks();
-
-GameMgrLinks s_links = kOwnLinks;
+constinit GameMgrLinks s_links = kOwnLinks;
 
 // A test's own set may leave an outside call null: the game's own runs.
 template <typename F>
@@ -82,6 +161,8 @@ F _or(F installed, F own)
 }  // namespace
 
 const GameMgrLinks& GameLinks() { return s_links; }
+
+const GameMgrLinks& GameLinksReal() { return kOwnLinks; }
 
 void GameLinks_Install(const GameMgrLinks* links) { s_links = links ? *links : kOwnLinks; }
 

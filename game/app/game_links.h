@@ -1,14 +1,14 @@
-// What the game manager needs of the subsystems that are built elsewhere or
-// later: the in-game HUD (with its continue, result, final-score and
-// coming-soon displays), the name-entry screen, the mini-game tasks and their
-// scene-manager sets and rank thresholds, and a few outside calls the tests
-// watch (sounds, movies, lamps, the clock and the random seed).
+// What the game manager asks of the in-game HUD (with its continue, result,
+// final-score and coming-soon displays), the name-entry screen, the mini-game
+// tasks and their scene-manager sets and rank thresholds, and a few outside
+// calls (sounds, movies, the random seed): a seam the game manager's tests
+// watch and replace.
 //
-// The set starts with the outside calls over the game's own managers; the
-// HUD and the other subsystems add their members at start-up, and the game's
-// start-up leaves none empty. In a test's own set a null HUD member means
-// "absent" (an operation does nothing, a check of an animation's end answers
-// "ended") and a null outside call runs the game's own.
+// The set holds the real calls from the start; a test that installs its own
+// set installs null (the real set) afterwards. In a test's own set a null
+// HUD member means "absent" (an operation does nothing, a check of an
+// animation's end answers "ended") and a null outside call runs the game's
+// own.
 #pragma once
 
 #include <cstdint>
@@ -153,9 +153,6 @@ struct GameMgrLinks {
     CMiniGame* (*newMiniGame)(MlTask* parent, int gameNo, signed char playerMode, signed char level);
     void (*st1BossCreateMgr)(MlTask* parent);
     void (*miniGameCreateMgr)(MlTask* parent);
-    // The managers of GameInitMgr that belong to other subsystems, created
-    // under parent in their place of the order.
-    void (*newGameInitPart)(MlTask* parent, int part);
 
     // --- Outside calls with defaults
     void (*seStart)(int slot, int id, float volume);  // slot -1: lowest free
@@ -171,24 +168,89 @@ struct GameMgrLinks {
     uint64_t (*randomSeed)();
 };
 
-// The parts of GameInitMgr that other subsystems create.
-enum GameInitPart {
-    GAME_INIT_EVT_MGR = 0,
-    GAME_INIT_BOSS_MGR,
-    GAME_INIT_FOG,
-    GAME_INIT_LIGHT,
-    GAME_INIT_BG_MGR,
-    GAME_INIT_SUB_WEAPON_MGR,
-    GAME_INIT_ENEMY_MGR,
-    GAME_INIT_ENEMY_EFFECT_MGR,
-    GAME_INIT_STAGE_OBJ_MGR,
-    GAME_INIT_TELOP_MGR,
-    GAME_INIT_REFLECTION,
-    GAME_INIT_BLUR,
-    GAME_INIT_PASS_REFRESH,  // glare and post-effect common parameters, enables cleared
-    GAME_INIT_SUBTITLE_MGR,
-    GAME_INIT_SHADOW,
-};
+// The real entries, which the HUD, the name-entry screen and the mini-game framework define.
+namespace gamemgr_link {
+void setShown(int element, int on);
+void setCursor(int player, float x, float y, float z, float w);
+void createLife();
+void resetLifeSprite(int player, int lives);
+void createLoading(int stage);
+void updateLoading(signed char side, int kind, unsigned flag);
+int checkLoadingEnd(int kind);
+void createStageStartMovie(int stage);
+int checkStageStartMovieEnd();
+void destroyStageStartMovie();
+void createBlack(int kind);
+void updateBlack();
+void destroyBlack();
+void createMovieText(int stage, int text);
+void destroyMovieText();
+void createHint();
+int checkHintEnd();
+void destroyHint();
+void createSelect();
+void destroySelect();
+void destroySelectHint();
+void createSelectMarker(int mapBank);
+void updateSelectPlayer(signed char row, signed char target);
+int checkSelectPlayerEnd();
+void updateSelectPic(signed char row, unsigned flag);
+void createTime(signed char kind, float frames);
+void destroyTime();
+void showTime(int warning, int seconds, int hundredths, float frame);
+void createShootPoint(unsigned kind);
+void updateShootPointShot(signed char player);
+void destroyShootPoint();
+int getDecided();
+void setDecided(int on);
+void createMiniGamePic(int gameNo);
+void destroyMiniGamePic();
+void createMiniGameDemo(int gameNo, signed char player);
+void updateMiniGameDemo();
+int checkMiniGameDemoEnd();
+float miniGameDemoFrame();
+void createLoadingRule(int gameNo, signed char device, unsigned flag);
+void destroyLoading();
+void destroyLifeSprites();
+void createStaffRoll();
+void destroyStaffRoll();
+void createGameOver(unsigned cleared);
+void destroyContinueDialog();
+void killEffectPlayers();
+int checkGameOverEnd();
+void destroyGameOver();
+int getShown(int element);
+void createContinue(signed char slot, unsigned a, unsigned b);
+void updateContinue(signed char slot, float time, float total);
+void createContinueOver(signed char slot);
+void freeContinue(signed char slot);
+void createDark();
+void destroyDark();
+void createStageResult();
+void createStageResultCSE(signed char playerMode, int rank0, int rank1, signed char* kind);
+void replaceLightning(int entry);
+void freeStageResult();
+void killEffectPlayer(int id);
+void createSecretEnding(signed char pattern);
+int checkSecretEndingEnd();
+void destroySecretEnding();
+float secretEndingFrame();
+void createFinalScoreBG();
+void destroyFinalScoreBG();
+int finalScoreBGShown();
+void createFinalScore(signed char playerMode);
+int checkFinalScoreEnd();
+void destroyFinalScore();
+void createComingSoon();
+int checkComingSoonEnd();
+void destroyComingSoon();
+CMarzoNameEntryScreen* newNameEntry(MlTask* parent, signed char playerMode, signed char position, tagRANKDATA* record, tagRANKDATA_BOTH* both);
+int nameEntryTimeStopped(CMarzoNameEntryScreen* screen);
+int nameEntryFinished(CMarzoNameEntryScreen* screen);
+void nameEntryTimeUp(CMarzoNameEntryScreen* screen);
+void deleteNameEntry(CMarzoNameEntryScreen* screen);
+CMiniGame* newMiniGame(MlTask* parent, int gameNo, signed char playerMode, signed char level);
+}  // namespace gamemgr_link
 
 // Per mini game the score thresholds of the result ranks: a one-player
 // group of six words, then a two-player group; words 1 to 3 of a group are
@@ -196,8 +258,10 @@ enum GameInitPart {
 enum : int32_t { RESULT_RANK_WORDS = 12, RESULT_RANK_GROUP = 6 };
 extern int32_t g_ResultRankTbl[31][RESULT_RANK_WORDS];
 
-// The installed links.
+// The installed links, and the real set they hold unless a test installed
+// its own.
 const GameMgrLinks& GameLinks();
+const GameMgrLinks& GameLinksReal();
 // Installs a set (copied); null puts back the set the game starts with.
 void GameLinks_Install(const GameMgrLinks* links);
 

@@ -15,6 +15,9 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/enemies/boss_mgr.h"
+#include "game/enemies/enemy_base.h"
+#include "game/enemies/enemy_mgr.h"
 #include "game/hud/subtitle_mgr.h"
 #include "game/hud/telop_mgr.h"
 #include "game/io/credit_mgr.h"
@@ -31,8 +34,11 @@
 #include "game/render/env_mgr.h"
 #include "game/render/fog_mgr.h"
 #include "game/render/light_mgr.h"
+#include "game/render/peffect_mgr.h"
 #include "game/render/reflect_mgr.h"
 #include "game/render/shadow_mgr.h"
+#include "game/stage/article_mgr.h"
+#include "game/stage/bg_mgr.h"
 
 CGameMgr* pGameMgr = nullptr;
 
@@ -665,25 +671,22 @@ int32_t& CGameMgr::GameStatus()
 
 void GameInitMgr(MlTask* parent)
 {
-    auto part = [parent](int p) {
-        if (GameLinks().newGameInitPart)
-            GameLinks().newGameInitPart(parent, p);
-    };
     new_EvtMgr(parent);
-    part(GAME_INIT_BOSS_MGR);
+    new_BossMgr(parent);
     new_CamCtrlMgr(parent);
     new_FogMgr(parent);
     new_LightMgr(parent);
     new_PlayerMgr(parent);
-    part(GAME_INIT_BG_MGR);
+    new_BgMgr(parent);
     new_SubWeaponMgr(parent);
-    part(GAME_INIT_ENEMY_MGR);
-    part(GAME_INIT_ENEMY_EFFECT_MGR);
-    part(GAME_INIT_STAGE_OBJ_MGR);
+    new_EnemyMgr(parent);
+    new_EnemyEffectMgr(parent);
+    new_ArticleMgr(parent);
     new_TelopMgr(parent);
     new_ReflectMgr(parent);
     new_BlurMgr(parent);
-    part(GAME_INIT_PASS_REFRESH);
+    // Glare and post effects: common parameters, enables cleared.
+    ScreenEffects_PrepareForPlay();
     new_SubTitleMgr(parent);
     new_CheckPointMgr(parent);
     new_ShadowMgr(parent);
@@ -695,14 +698,15 @@ void GameInitMgr(MlTask* parent)
 // ---------------------------------------------------------------------------
 // Hooks
 
-namespace {
+int inputgame_link::gameMgrExists() { return pGameMgr ? 1 : 0; }
 
-int linkExists() { return pGameMgr ? 1 : 0; }
-int linkState() { return pGameMgr ? pGameMgr->state : 0; }
-int linkGameNo() { return pGameMgr ? pGameMgr->gameNo : -1; }
-int linkLastBossPhase() { return pGameMgr ? pGameMgr->lastBossPhase : 0; }
+int inputgame_link::gameState() { return pGameMgr ? pGameMgr->state : 0; }
 
-int linkTimeLeft(float* frames)
+int inputgame_link::gameNo() { return pGameMgr ? pGameMgr->gameNo : -1; }
+
+int inputgame_link::lastBossPhase() { return pGameMgr ? pGameMgr->lastBossPhase : 0; }
+
+int inputgame_link::miniGameTimeLeft(float* frames)
 {
     if (!pGameMgr || !pGameMgr->miniGame)
         return 0;
@@ -710,7 +714,7 @@ int linkTimeLeft(float* frames)
     return 1;
 }
 
-int linkContinue(GameContinueState* out)
+int inputgame_link::getContinue(GameContinueState* out)
 {
     if (!pGameMgr)
         return 0;
@@ -724,34 +728,11 @@ int linkContinue(GameContinueState* out)
     return 1;
 }
 
-int linkJoinPending(int p) { return pGameMgr && (p == 0 || p == 1) ? pGameMgr->joinRequest[p] : 0; }
+int inputgame_link::joinPending(int p) { return pGameMgr && (p == 0 || p == 1) ? pGameMgr->joinRequest[p] : 0; }
 
-void linkStartRefused(int p)
+void inputgame_link::setStartRefused(int p)
 {
     if (pGameMgr && (p == 0 || p == 1))
         pGameMgr->startNoCredit[p] = 1;
 }
 
-InputGameLinks s_inputLinks;
-
-}  // namespace
-
-void GameMgr_InstallHooks()
-{
-    g_ModeCtrlHooks.newGameMgr = GameMgr_New;
-    // The input layer's other members (player manager, HUD, render layers)
-    // are kept as their owners installed them.
-    if (InputGame && InputGame != &s_inputLinks)
-        s_inputLinks = *InputGame;
-    s_inputLinks.gameMgrExists = linkExists;
-    s_inputLinks.isInGame = GmMgr_IsInGame;
-    s_inputLinks.gameState = linkState;
-    s_inputLinks.isUseGun = GmMgr_IsUseGun;
-    s_inputLinks.gameNo = linkGameNo;
-    s_inputLinks.lastBossPhase = linkLastBossPhase;
-    s_inputLinks.miniGameTimeLeft = linkTimeLeft;
-    s_inputLinks.getContinue = linkContinue;
-    s_inputLinks.joinPending = linkJoinPending;
-    s_inputLinks.setStartRefused = linkStartRefused;
-    InputGame = &s_inputLinks;
-}

@@ -264,7 +264,3 @@ int GmMgr_IsUseGun();
 // The in-game managers of the attract screen's demonstration scene.
 void GameInitMgr(MlTask* parent);
 
-// Installs the game manager's factory into the mode controller and its
-// answers into the input layer's and credit manager's links.
-void GameMgr_InstallHooks();
-

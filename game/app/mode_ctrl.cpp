@@ -12,6 +12,8 @@
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/app/startup.h"
+#include "game/app/game_mgr.h"
+#include "game/io/credit_mgr.h"
 #include "game/io/gun_mgr.h"
 #include "game/io/jvs_game_host.h"
 #include "game/io/jvs_mgr.h"
@@ -19,6 +21,15 @@
 #include "game/io/panel_mgr.h"
 #include "game/io/pedal_lamp_mgr.h"
 #include "game/players/camera/cam_mgr.h"
+#include "game/render/acr_play_mgr.h"
+#include "game/render/env_mgr.h"
+#include "game/screens/advertise.h"
+#include "game/screens/demo.h"
+#include "game/screens/ranking.h"
+#include "game/screens/sprite_screen.h"
+#include "game/screens/title.h"
+#include "game/screens/tutorial.h"
+#include "game/stage/bg_mgr.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_dprint.h"
 #include "graphics/hy_env.h"
@@ -34,7 +45,21 @@ int32_t scoff = 0;
 char g_TipBuf[16] = {};
 int32_t g_TipInputFlag = 1;
 int32_t g_TipFlag = 0;
-ModeCtrlHooks g_ModeCtrlHooks = {};
+constexpr ModeCtrlHooks ModeCtrlHooksReal = {
+    .newAdvertise = new_Advertise,
+    .newTitle = new_Title,
+    .newRatingScreen = new_RatingScreen,
+    .newTutorial = new_Tutorial,
+    .newDemo = new_Demo,
+    .newRanking = new_Ranking,
+    .newWarnDisp = new_WarnDisp,
+    .newLogoScreen = new_LogoScreen,
+    .newGameMgr = GameMgr_New,
+    .getLayer = modectrl_link::getLayer,
+    .setUIEnvOffset = EnvMgr_SetUIEnvOffset,
+    .getGameUI = modectrl_link::getGameUI,
+};
+constinit ModeCtrlHooks g_ModeCtrlHooks = ModeCtrlHooksReal;
 
 namespace {
 
@@ -250,8 +275,8 @@ void CModeCtrl::Pre() {
     if (!m_ChangeRequest) {
         return;
     }
-    if (AppCall("CreditMgr_SetStartAccept") && g_ModeCtrlHooks.setCreditStartAccept) {
-        g_ModeCtrlHooks.setCreditStartAccept();
+    if (AppCall("CreditMgr_SetStartAccept")) {
+        CreditMgr_SetStartAccept();
     }
     if (m_pModeTask) {
         m_pModeTask->KillFamily();
@@ -260,7 +285,7 @@ void CModeCtrl::Pre() {
         if (m_NextMode == MODE_IO_ERROR) {
             _killWithFamily(pSfdMgr);
             _killWithFamily(g_ModeCtrlHooks.getGameUI ? g_ModeCtrlHooks.getGameUI() : nullptr);
-            _killWithFamily(g_ModeCtrlHooks.getAcrPlayMgr ? g_ModeCtrlHooks.getAcrPlayMgr() : nullptr);
+            _killWithFamily(pAcrPlayMgr);
             _killWithFamily(g_pTPanelMgr);
             _killWithFamily(g_pTPedalLampMgr);
         }
@@ -296,9 +321,7 @@ void CModeCtrl::Pre() {
             m_pModeTbl[m_CurrentMode].factory();
         }
     }
-    if (g_ModeCtrlHooks.resetBgDefaults) {
-        g_ModeCtrlHooks.resetBgDefaults();
-    }
+    BgMgr_ResetDrawDefaults();
 }
 
 void CModeCtrl::Main() {
@@ -359,9 +382,7 @@ void CModeCtrl::SetEnv() {
             env->m_screen = g_CamMgr->GetScreen(camera);
         }
     }
-    if (g_ModeCtrlHooks.initGameScreenMag) {
-        g_ModeCtrlHooks.initGameScreenMag();
-    }
+    EnvMgr_InitGameScreenMag();
 
     KfColorNNGL color;
     KfVectorNNGL direction;

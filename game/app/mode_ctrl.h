@@ -114,9 +114,10 @@ void ModeCtrl_InstallHost();
 // The current mode, or -1 without a controller.
 int ModeCtrl_GetCurrentMode();
 
-// The calls of other subsystems, each installed by its subsystem in the
-// program's start-up (the render layers' when the graphics start), which
-// leaves none empty; in a test's own set a null entry's call does nothing.
+// The calls of other subsystems. `g_ModeCtrlHooks` holds `ModeCtrlHooksReal`
+// from the start (a layer asked for before the render layers exist is null);
+// a test that replaces an entry puts the real one back, and in a test's own
+// set a null entry's call does nothing.
 struct ModeCtrlHooks {
     // The mode screens (created as children of parent); null when absent.
     MlTask* (*newAdvertise)(MlTask* parent);
@@ -129,17 +130,19 @@ struct ModeCtrlHooks {
     MlTask* (*newLogoScreen)(MlTask* parent);
     // The game mode's game manager.
     MlTask* (*newGameMgr)(MlTask* parent);
-    // Render layers: a layer's environment (null when absent), the game
-    // screen's magnification and the interface layer's offset.
+    // Render layers: a layer's environment (null when absent) and the
+    // interface layer's offset.
     HyEnv* (*getLayer)(int layer);
-    void (*initGameScreenMag)();
     int (*setUIEnvOffset)(float dx, float dy);
-    // Managers killed with their families on entering the I/O error mode.
+    // The interface, killed with its family on entering the I/O error mode.
     MlTask* (*getGameUI)();
-    MlTask* (*getAcrPlayMgr)();
-    // The credit manager's start acceptance, when the manager exists.
-    void (*setCreditStartAccept)();
-    // The background manager's draw defaults, when it exists.
-    void (*resetBgDefaults)();
 };
+
+// The real entries, which the HUD, the render layers, the effect players
+// and the background manager define.
+namespace modectrl_link {
+HyEnv* getLayer(int layer);
+MlTask* getGameUI();
+}  // namespace modectrl_link
+extern const ModeCtrlHooks ModeCtrlHooksReal;
 extern ModeCtrlHooks g_ModeCtrlHooks;

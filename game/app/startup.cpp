@@ -55,7 +55,6 @@
 #include "game/render/acr_play_mgr.h"
 #include "game/render/avp_vizovezo.h"
 #include "game/render/peffect_mgr.h"
-#include "game/screens/screens_install.h"
 #include "game/stage/article_components.h"
 #include "game/stage/article_mgr.h"
 #include "game/stage/bg_mgr.h"
@@ -199,24 +198,7 @@ int TarqMain(int argc, char** argv) {
     }
     bHaveJvs = 1;
     bEnableJvs = 0;
-    // The cabinet's game I/O (pads, credits, game input) joins the start-up.
-    GameIo_InstallHooks();
-    // The game mode's game manager, and its answers to the credit manager
-    // and the game input.
-    GameMgr_InstallHooks();
-    // The players' answers to the credit manager's messages.
-    PlayerMgr_InstallHooks();
-    // The attract and start-up screens of the mode controller.
-    Screens_InstallHooks();
-    // The in-game interface task.
-    GameUI_InstallHooks();
-    GameUIStarLifeTime_InstallHooks();
-    GameUIResult_InstallHooks();
-    // Effect packages and the effect player manager.
-    AvpVizovezo_InstallHooks();
-    AcrPlyMgr_InstallHooks();
-    // Stage objects: the article manager and the article kinds that have landed.
-    ArticleMgr_InstallHooks();
+    // Stage objects: the article kinds that have landed.
     ArticleComponents_InstallHooks();
     ArticleChara_InstallHooks();
     Door_InstallHooks();
@@ -227,17 +209,11 @@ int TarqMain(int argc, char** argv) {
     DoorMore_InstallHooks();
     Item_InstallHooks();
     TrigObj_InstallHooks();
-    // Enemies: the enemy effect manager among the game's start-up managers.
-    Enemy_InstallHooks();
+    // Enemies: the enemy manager's answers to the enemies' queries.
     EnemyMgr_InstallHooks();
-    // Backgrounds.
-    BgMgr_InstallHooks();
-    // The boss manager and the boss stage scripts.
-    BossMgr_InstallHooks();
+    // The boss stage scripts.
     St1BossStage_InstallHooks();
     St1BossAI_InstallHooks();
-    // Glare and post effects: made at power-on, reached by the event script.
-    ScreenEffects_InstallHooks();
     // The mini-game task the game manager enters for every mini game.
     MiniGame_InstallHooks();
     // The pedal mini games that have landed.

@@ -197,16 +197,17 @@ void St1BossCreateMgr(MlTask* parent) {
 
 // ---- links
 
-namespace {
+void evt_link::bossStageStart(int stage) { BossMgr_StartBossStage(stage); }
 
-void _linkStart(int stage) { BossMgr_StartBossStage(stage); }
-void _linkGo() {
+void evt_link::bossStageGo() {
     if (CBossStageBase* s = BossMgr_GetStage()) {
         s->SetBlockClear();
     }
 }
-int _linkExists() { return BossMgr_GetStage() ? 1 : 0; }
-int _linkEnded(int which) {
+
+int evt_link::bossStageExists() { return BossMgr_GetStage() ? 1 : 0; }
+
+int evt_link::bossStageEnded(int which) {
     CBossStageBase* s = BossMgr_GetStage();
     if (s == nullptr) {
         return 0;
@@ -219,31 +220,23 @@ int _linkEnded(int which) {
     }
     return 0;
 }
-void _linkKill() {
+
+void evt_link::bossStageKill() {
     if (pBossMgr) {
         pBossMgr->KillStage();
     }
 }
-void _linkMessage(int message, int* value) {
+
+void evt_link::bossStageMessage(int message, int* value) {
     if (CBossStageBase* s = BossMgr_GetStage()) {
         s->SetBossStageParam(message, value);
     }
 }
-int _linkCanCatchCancel() {
+
+int playermgr_link::bossCanCatchCancel() {
     CBossStageBase* s = BossMgr_GetStage();
     return s && s->CanBossCatchCancel() ? 1 : 0;
 }
-
-void (*s_otherInitPart)(MlTask* parent, int part) = nullptr;
-void _linkInitPart(MlTask* parent, int part) {
-    if (part == GAME_INIT_BOSS_MGR) {
-        new_BossMgr(parent);
-    } else if (s_otherInitPart) {
-        s_otherInitPart(parent, part);
-    }
-}
-
-}  // namespace
 
 int BossMgr_EndAllEffects() {
     CBossStageBase* s = BossMgr_GetStage();
@@ -254,28 +247,3 @@ CAvpVizovezo* BossMgr_Package(int n) {
     return pBossMgr && n >= 0 && n < BOSS_MGR_PACKAGE_NUM ? pBossMgr->m_pVizovezo[n] : nullptr;
 }
 
-void BossMgr_InstallHooks() {
-    EvtLinks evt = EvtLinksGet();
-    evt.bossStageStart = _linkStart;
-    evt.bossStageGo = _linkGo;
-    evt.bossStageExists = _linkExists;
-    evt.bossStageEnded = _linkEnded;
-    evt.bossStageKill = _linkKill;
-    evt.bossStageMessage = _linkMessage;
-    EvtLinks_Install(&evt);
-
-    GameMgrLinks game = GameLinks();
-    game.st1BossCreateMgr = St1BossCreateMgr;
-    if (game.newGameInitPart != _linkInitPart) {
-        s_otherInitPart = game.newGameInitPart;
-        game.newGameInitPart = _linkInitPart;
-    }
-    GameLinks_Install(&game);
-
-    static PlayerMgrLinks players;
-    if (PlayerMgrGame != &players) {
-        players = PlayerMgrGame ? *PlayerMgrGame : PlayerMgrLinks{};
-    }
-    players.bossCanCatchCancel = _linkCanCatchCancel;
-    PlayerMgrGame = &players;
-}

@@ -150,9 +150,3 @@ CAvpVizovezo* BossMgr_Package(int n);
 // order, with the glare and post-effect managers refreshed in between.
 void St1BossCreateMgr(MlTask* parent);
 
-// Fills the waiting entries: the event script's boss-stage commands and
-// wait conditions, the game's St1BossCreateMgr and its creation of the
-// manager among the scene's managers, the background manager's packages,
-// the players' catch cancel and the effect tasks' end of the fight,
-// keeping every other entry.
-void BossMgr_InstallHooks();

@@ -45,9 +45,17 @@ const int32_t g_ModelfromID[ENEMY_MODEL_ROWS][ENEMY_MODEL_COLUMNS] = {
 // ---------------------------------------------------------------------------
 // Enemy manager links
 
+constexpr EnemyMgrLinks EnemyMgrLinksReal = {
+    .releaseGrab = enemymgr_link::releaseGrab,
+    .releaseThrow = enemymgr_link::releaseThrow,
+    .shutterMove = enemymgr_link::shutterMove,
+    .setTextureLodBias = enemymgr_link::setTextureLodBias,
+    .forgetEnemy = enemymgr_link::forgetEnemy,
+};
+
 namespace {
 
-EnemyMgrLinks s_mgrLinks = {};
+constinit EnemyMgrLinks s_mgrLinks = EnemyMgrLinksReal;
 
 enum : int {
     MODEL_ROW_BANK = 2,
@@ -84,7 +92,7 @@ void _placeMatrix(KfMatrixNNGL* out, const KfVectorNNGL& pos, const KfRotationNN
 
 const EnemyMgrLinks& EnemyMgrLinksGet() { return s_mgrLinks; }
 
-void EnemyMgrLinks_Install(const EnemyMgrLinks* links) { s_mgrLinks = links ? *links : EnemyMgrLinks{}; }
+void EnemyMgrLinks_Install(const EnemyMgrLinks* links) { s_mgrLinks = links ? *links : EnemyMgrLinksReal; }
 
 // ---------------------------------------------------------------------------
 // Creation and destruction

@@ -95,10 +95,12 @@ extern const SEnemyDataRow g_DatafromID[1];
 // display-object indices (-1 none).
 extern const int32_t g_ModelfromID[ENEMY_MODEL_ROWS][ENEMY_MODEL_COLUMNS];
 
-// What an enemy asks of the enemy manager, installed by the manager's module
-// in the program's start-up. In a test's own set a null member means "no
-// manager": no record is cleared, the shutter-move flag is absent and the
-// texture bias is not switched.
+// What an enemy asks of the enemy manager. The set holds the manager's own
+// calls from the start (each answers "no manager" while none exists); a test
+// may install its own set to watch a call, and puts the real one back with a
+// null install. In a test's own set a null member means "no manager": no
+// record is cleared, the shutter-move flag is absent and the texture bias is
+// not switched.
 struct EnemyMgrLinks {
     // Clears the manager's grab record when it names the enemy.
     void (*releaseGrab)(CEnemyBase* enemy);
@@ -112,9 +114,20 @@ struct EnemyMgrLinks {
     void (*forgetEnemy)(CEnemyBase* enemy);
 };
 
-// The installed links (never null; the empty set until installed).
+// The real entries, which the enemy manager defines.
+namespace enemymgr_link {
+void releaseGrab(CEnemyBase* enemy);
+void releaseThrow(CEnemyBase* enemy);
+int shutterMove();
+void setTextureLodBias(unsigned on);
+void forgetEnemy(CEnemyBase* enemy);
+}  // namespace enemymgr_link
+
+// The real set, and the installed links (the real set unless a test
+// installed its own).
+extern const EnemyMgrLinks EnemyMgrLinksReal;
 const EnemyMgrLinks& EnemyMgrLinksGet();
-// Installs a set (copied); null installs the empty set.
+// Installs a set (copied); null installs the real set.
 void EnemyMgrLinks_Install(const EnemyMgrLinks* links);
 
 class CEnemyBase : public MlTask, public CCharaCollision, public CMotionUnion {
@@ -384,7 +397,3 @@ extern CEnemyEffectMgr* pEnemyEffectMgr;
 // Creates the task under parent and publishes it in pEnemyEffectMgr.
 CEnemyEffectMgr* new_EnemyEffectMgr(MlTask* parent);
 
-// Fills the waiting entries of the game's start-up tables: the enemy effect
-// manager's part of the scene managers and the event script's clear of its
-// children, keeping every other entry as it is.
-void Enemy_InstallHooks();

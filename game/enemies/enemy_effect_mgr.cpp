@@ -19,35 +19,9 @@ CEnemyEffectMgr* new_EnemyEffectMgr(MlTask* parent) {
     return pEnemyEffectMgr;
 }
 
-namespace {
-
-void (*s_otherInitPart)(MlTask* parent, int part) = nullptr;
-
-void _initPart(MlTask* parent, int part) {
-    if (part == GAME_INIT_ENEMY_EFFECT_MGR) {
-        new_EnemyEffectMgr(parent);
-    } else if (s_otherInitPart) {
-        s_otherInitPart(parent, part);
-    }
-}
-
-void _killEffectChildren() {
+void evt_link::enemyKillEffectChildren() {
     if (pEnemyEffectMgr) {
         pEnemyEffectMgr->KillChild();
     }
 }
 
-}  // namespace
-
-void Enemy_InstallHooks() {
-    GameMgrLinks game = GameLinks();
-    if (game.newGameInitPart != _initPart) {
-        s_otherInitPart = game.newGameInitPart;
-        game.newGameInitPart = _initPart;
-    }
-    GameLinks_Install(&game);
-
-    EvtLinks evt = EvtLinksGet();
-    evt.enemyKillEffectChildren = _killEffectChildren;
-    EvtLinks_Install(&evt);
-}

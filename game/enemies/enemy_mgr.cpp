@@ -1032,27 +1032,35 @@ CEnemyMgrQuery s_query;
 
 // ---- link adapters
 
-int _linkCreateZako(SEnemyZakoCreateParam* p) { return EnemyMgr_CreateZako(p ? &p->base : nullptr); }
-void _linkChangeModeAll(int id, int mode) {
+}  // namespace
+
+int evtcmd2_link::enemyCreateZako(SEnemyZakoCreateParam* p) { return EnemyMgr_CreateZako(p ? &p->base : nullptr); }
+
+void evtcmd2_link::enemyChangeModeAll(int id, int mode) {
     if (pEnemyMgr) {
         pEnemyMgr->ChangeModeAll(id, mode);
     }
 }
-void _linkEvtMessage(int id, int message, int value) { EnemyMgr_EvtMessage(id, message, value); }
-void _linkSetTaigunSE(int kind, float time) {
+
+void evtcmd2_link::enemyEvtMessage(int id, int message, int value) { EnemyMgr_EvtMessage(id, message, value); }
+
+void evtcmd2_link::enemySetTaigunSE(int kind, float time) {
     if (pEnemyMgr) {
         pEnemyMgr->SetTaigunSE(kind, time);
     }
 }
-int _linkSetVizovezo(int index, int bank, int entry1, int entry2) {
+
+int evtcmd2_link::enemySetVizovezo(int index, int bank, int entry1, int entry2) {
     return pEnemyMgr ? pEnemyMgr->SetVizovezo(index, bank, entry1, entry2) : 0;
 }
-void _linkDeleteVizovezo(int index) {
+
+void evtcmd2_link::enemyDeleteVizovezo(int index) {
     if (pEnemyMgr) {
         pEnemyMgr->DeleteVizovezo(index);
     }
 }
-int _linkEffectPackage(int index, AckDataInst** data, AckMomServer** mom, AckLightServer** light) {
+
+int evtcmd2_link::enemyEffectPackage(int index, AckDataInst** data, AckMomServer** mom, AckLightServer** light) {
     if (pEnemyMgr == nullptr || index < 0 || index >= ENEMY_MGR_PACKAGE_NUM) {
         return 0;
     }
@@ -1065,53 +1073,59 @@ int _linkEffectPackage(int index, AckDataInst** data, AckMomServer** mom, AckLig
     *light = p->GetLightServer();
     return 1;
 }
-void _linkSetLodBias(float bias) {
+
+void evtcmd2_link::enemySetLodBias(float bias) {
     if (pEnemyMgr) {
         pEnemyMgr->m_fTexLODBias = bias;
     }
 }
-void _linkKillZakoAll() { EnemyMgr_KillZakoAll(); }
-void _linkDeleteVizovezoAll() { EnemyMgr_DeleteVizovezoAll(); }
-void _linkBossVanish() { EnemyMgr_BossVanish(); }
-void _linkKillBloodEffect() { EnemyMgr_KillBloodEffect(); }
-void _linkScriptHold(int on) {
+
+void evt_link::enemyKillZakoAll() { EnemyMgr_KillZakoAll(); }
+
+void evt_link::enemyDeleteVizovezoAll() { EnemyMgr_DeleteVizovezoAll(); }
+
+void evt_link::bossVanish() { EnemyMgr_BossVanish(); }
+
+void evt_link::enemyKillBloodEffect() { EnemyMgr_KillBloodEffect(); }
+
+void evt_link::enemySetScriptHold(int on) {
     if (pEnemyMgr) {
         pEnemyMgr->m_bPushDownAttackLock = on ? 1 : 0;
     }
 }
+
 // A new scene lets the enemies before the shutter move again.
-void _linkSceneReset() {
+void evt_link::enemySetSceneReset() {
     if (pEnemyMgr) {
         pEnemyMgr->m_bShutterMove = 1;
     }
 }
-int _linkExists() { return pEnemyMgr ? 1 : 0; }
-float _linkNearestDistance() { return EnemyMgr_GetDistanceNearestZako(1); }
 
-void (*s_otherInitPart)(MlTask* parent, int part) = nullptr;
-void _linkInitPart(MlTask* parent, int part) {
-    if (part == GAME_INIT_ENEMY_MGR) {
-        new_EnemyMgr(parent);
-    } else if (s_otherInitPart) {
-        s_otherInitPart(parent, part);
-    }
-}
+int evt_link::enemyExists() { return pEnemyMgr ? 1 : 0; }
 
-int _linkIsCatchEnd() { return pEnemyMgr ? pEnemyMgr->IsCatchEnd() : 0; }
-void _linkPushDownEnd(unsigned attack) { EnemyMgr_PushDownEnd(attack); }
-void _linkPushDownToAttack() { EnemyMgr_PushDownEnd(1); }
-int _linkCountPushers() {
+float evt_link::enemyNearestDistance() { return EnemyMgr_GetDistanceNearestZako(1); }
+
+int playermgr_link::isCatchEnd() { return pEnemyMgr ? pEnemyMgr->IsCatchEnd() : 0; }
+
+void playermgr_link::pushDownEnd(unsigned attack) { EnemyMgr_PushDownEnd(attack); }
+
+void playermgr_link::pushDownToAttack() { EnemyMgr_PushDownEnd(1); }
+
+int playermgr_link::countPushers() {
     const int n = EnemyMgr_GetNumPushDown();
     return n < 0 ? 0 : n;
 }
-int _linkCountPushAttackers() {
+
+int playermgr_link::countPushAttackers() {
     const int n = EnemyMgr_GetNumPushDownAttack();
     return n < 0 ? 0 : n;
 }
+
 // The manager's throw flag holds a throw until the thrower lets go.
-int _linkThrowLock() { return pEnemyMgr && pEnemyMgr->m_bThrow ? 1 : 0; }
+int playermgr_link::throwLock() { return pEnemyMgr && pEnemyMgr->m_bThrow ? 1 : 0; }
+
 // The enemies (and the boss) in state 10, throwing the player.
-int _linkCountThrowing() {
+int playermgr_link::countThrowing() {
     if (pEnemyMgr == nullptr) {
         return 0;
     }
@@ -1123,93 +1137,34 @@ int _linkCountThrowing() {
     return n;
 }
 
-void _linkReleaseGrab(CEnemyBase* e) {
+void enemymgr_link::releaseGrab(CEnemyBase* e) {
     if (pEnemyMgr && pEnemyMgr->m_pGrabEnemy == e) {
         pEnemyMgr->m_pGrabEnemy = nullptr;
         pEnemyMgr->m_bGrab = 0;
     }
 }
-void _linkReleaseThrow(CEnemyBase* e) {
+
+void enemymgr_link::releaseThrow(CEnemyBase* e) {
     if (pEnemyMgr && pEnemyMgr->m_pThrowEnemy == e) {
         pEnemyMgr->m_pThrowEnemy = nullptr;
         pEnemyMgr->m_bThrow = 0;
     }
 }
-int _linkShutterMove() { return pEnemyMgr ? pEnemyMgr->m_bShutterMove : 1; }
-void _linkTextureLodBias(unsigned on) {
+
+int enemymgr_link::shutterMove() { return pEnemyMgr ? pEnemyMgr->m_bShutterMove : 1; }
+
+void enemymgr_link::setTextureLodBias(unsigned on) {
     if (pEnemyMgr) {
         pEnemyMgr->SetEnemyTextureLODBias(on);
     }
 }
-void _linkForget(CEnemyBase* e) {
+
+void enemymgr_link::forgetEnemy(CEnemyBase* e) {
     if (pEnemyMgr) {
         pEnemyMgr->Forget(e);
     }
 }
 
-}  // namespace
-
 void EnemyMgr_InstallHooks() {
-    EvtCmd2Links cmd = EvtCmd2LinksGet();
-    cmd.enemyCreateZako = _linkCreateZako;
-    cmd.enemyKillZakoFromID = EnemyMgr_KillZakoFromID;
-    cmd.enemyKillZakoBackAll = EnemyMgr_KillZakoBackAll;
-    cmd.enemyKillZakoBackFromID = EnemyMgr_KillZakoBackFromID;
-    cmd.enemyChangeStateAll = EnemyMgr_ChangeStateAll;
-    cmd.enemyChangeModeAll = _linkChangeModeAll;
-    cmd.enemyEvtMessage = _linkEvtMessage;
-    cmd.enemyCreateBoss = EnemyMgr_CreateBoss;
-    cmd.enemySetTaigunSE = _linkSetTaigunSE;
-    cmd.enemySetVizovezo = _linkSetVizovezo;
-    cmd.enemyDeleteVizovezo = _linkDeleteVizovezo;
-    cmd.enemyEffectPackage = _linkEffectPackage;
-    cmd.enemySetLodBias = _linkSetLodBias;
-    EvtCmd2Links_Install(&cmd);
-
-    EvtLinks evt = EvtLinksGet();
-    evt.enemyKillZakoAll = _linkKillZakoAll;
-    evt.enemyDeleteVizovezoAll = _linkDeleteVizovezoAll;
-    evt.bossVanish = _linkBossVanish;
-    evt.enemyKillBloodEffect = _linkKillBloodEffect;
-    evt.enemySetScriptHold = _linkScriptHold;
-    evt.enemySetSceneReset = _linkSceneReset;
-    evt.enemySetSceneStart = _linkSceneReset;
-    evt.enemyStartCrossFade = EnemyMgr_StartCrossFade;
-    evt.enemyFinishCrossFade = EnemyMgr_FinishCrossFade;
-    evt.enemyExists = _linkExists;
-    evt.enemyActiveCount = EnemyMgr_GetNumActive;
-    evt.enemyPressure = EnemyMgr_IsPressure;
-    evt.enemyNearestDistance = _linkNearestDistance;
-    EvtLinks_Install(&evt);
-
-    GameMgrLinks game = GameLinks();
-    if (game.newGameInitPart != _linkInitPart) {
-        s_otherInitPart = game.newGameInitPart;
-        game.newGameInitPart = _linkInitPart;
-    }
-    GameLinks_Install(&game);
-
-    static PlayerMgrLinks players;
-    if (PlayerMgrGame != &players) {
-        players = PlayerMgrGame ? *PlayerMgrGame : PlayerMgrLinks{};
-    }
-    players.isCatchEnd = _linkIsCatchEnd;
-    players.pushDownEnd = _linkPushDownEnd;
-    players.releaseCatched = EnemyMgr_ReleaseCatched;
-    players.countPushers = _linkCountPushers;
-    players.countPushAttackers = _linkCountPushAttackers;
-    players.pushDownToAttack = _linkPushDownToAttack;
-    players.throwLock = _linkThrowLock;
-    players.countThrowing = _linkCountThrowing;
-    PlayerMgrGame = &players;
-
-    EnemyMgrLinks base = EnemyMgrLinksGet();
-    base.releaseGrab = _linkReleaseGrab;
-    base.releaseThrow = _linkReleaseThrow;
-    base.shutterMove = _linkShutterMove;
-    base.setTextureLodBias = _linkTextureLodBias;
-    base.forgetEnemy = _linkForget;
-    EnemyMgrLinks_Install(&base);
-
     EnemyQuery_Set(&s_query);
 }

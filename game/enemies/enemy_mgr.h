@@ -171,9 +171,7 @@ int EnemyMgr_GetNumActive();
 // a push-down or lynches.
 int EnemyMgr_IsPressure();
 
-// Fills the waiting entries of the start-up tables (script commands, the
-// interpreter's clears, the scene set-up, the player manager, the enemy
-// base and the enemy queries), keeping every other entry.
+// Installs the manager's answers to the enemies' queries.
 void EnemyMgr_InstallHooks();
 
 // One draw of the game's integer random state (_zelk_random_seed_int): the

@@ -287,9 +287,9 @@ CGameUI* new_GameUI(MlTask* parent)
 // ---------------------------------------------------------------------------
 // Start-up wiring
 
-namespace {
+MlTask* modectrl_link::getGameUI() { return g_pGameUI; }
 
-MlTask* _modeGetGameUI() { return g_pGameUI; }
+namespace {
 
 // The game manager's display flags: life, loading, black (its first part),
 // the dark overlay (held when the manager shows it) and time; the selection
@@ -316,7 +316,9 @@ int32_t* _shownFlag(int element)
     }
 }
 
-void _setShown(int element, int on)
+}  // namespace
+
+void gamemgr_link::setShown(int element, int on)
 {
     if (element == GAMEUI_SHOWN_DARK) {
         if (g_pGameUI != nullptr) {
@@ -330,7 +332,7 @@ void _setShown(int element, int on)
         *flag = on;
 }
 
-int _getShown(int element)
+int gamemgr_link::getShown(int element)
 {
     if (element == GAMEUI_SHOWN_DARK)
         return g_pGameUI != nullptr && (g_pGameUI->darkPlayed || g_pGameUI->darkHeld) ? 1 : 0;
@@ -338,92 +340,78 @@ int _getShown(int element)
     return flag != nullptr ? *flag : 0;
 }
 
-void _createBlack(int kind)
+void gamemgr_link::createBlack(int kind)
 {
     if (g_pGameUI)
         g_pGameUI->CreateBlack(static_cast<signed char>(kind));
 }
-void _updateBlack()
+
+void gamemgr_link::updateBlack()
 {
     if (g_pGameUI)
         g_pGameUI->UpdateBlack();
 }
-void _destroyBlack()
+
+void gamemgr_link::destroyBlack()
 {
     if (g_pGameUI)
         g_pGameUI->DestroyBlack();
 }
-void _createGameOver(unsigned flag)
+
+void gamemgr_link::createGameOver(unsigned flag)
 {
     if (g_pGameUI)
         g_pGameUI->CreateGameOver(flag);
 }
-int _checkGameOverEnd() { return g_pGameUI ? g_pGameUI->CheckGameOverEnd() : 1; }
-void _destroyGameOver()
+
+int gamemgr_link::checkGameOverEnd() { return g_pGameUI ? g_pGameUI->CheckGameOverEnd() : 1; }
+
+void gamemgr_link::destroyGameOver()
 {
     if (g_pGameUI)
         g_pGameUI->DestroyGameOver();
 }
-void _destroyContinueDialog()
+
+void gamemgr_link::destroyContinueDialog()
 {
     if (g_pGameUI)
         g_pGameUI->DestroyContinueDialog();
 }
-void _createContinue(signed char side, unsigned banner, unsigned dialog)
+
+void gamemgr_link::createContinue(signed char side, unsigned banner, unsigned dialog)
 {
     if (g_pGameUI)
         g_pGameUI->CreateContinue(side, banner, dialog);
 }
-void _updateContinue(signed char side, float left, float total)
+
+void gamemgr_link::updateContinue(signed char side, float left, float total)
 {
     if (g_pGameUI)
         g_pGameUI->UpdateContinue(side, left, total);
 }
-void _createContinueOver(signed char side)
+
+void gamemgr_link::createContinueOver(signed char side)
 {
     if (g_pGameUI)
         g_pGameUI->CreateContinueOver(side);
 }
-void _freeContinue(signed char side)
+
+void gamemgr_link::freeContinue(signed char side)
 {
     if (g_pGameUI)
         g_pGameUI->DestroyContinue(side);
 }
+
 // The game manager's overlay behind the continue prompt is held.
-void _createDark()
+void gamemgr_link::createDark()
 {
     if (g_pGameUI)
         g_pGameUI->CreateDark(1);
 }
-void _destroyDark()
+
+void gamemgr_link::destroyDark()
 {
     if (g_pGameUI)
         g_pGameUI->DestroyDark();
 }
 
-}  // namespace
-
-void GameUI_InstallHooks()
-{
-    g_ModeCtrlHooks.getGameUI = _modeGetGameUI;
-
-    GameMgrLinks game = GameLinks();
-    game.setShown = _setShown;
-    game.getShown = _getShown;
-    game.createBlack = _createBlack;
-    game.updateBlack = _updateBlack;
-    game.destroyBlack = _destroyBlack;
-    game.createGameOver = _createGameOver;
-    game.checkGameOverEnd = _checkGameOverEnd;
-    game.destroyGameOver = _destroyGameOver;
-    game.destroyContinueDialog = _destroyContinueDialog;
-    game.createContinue = _createContinue;
-    game.updateContinue = _updateContinue;
-    game.createContinueOver = _createContinueOver;
-    game.freeContinue = _freeContinue;
-    game.createDark = _createDark;
-    game.destroyDark = _destroyDark;
-    GameLinks_Install(&game);
-    GameUISelect_InstallHooks();
-    GameUIShoot_InstallHooks();
-}

@@ -696,24 +696,12 @@ void GameUI_SetBank(CCsPlayer* sprite, int animBank, bool loop);
 // star packages deleted and the stars hidden.
 void GameUI_TakeDownStars(CGameUI* ui);
 
-// Fills the start-up's creation of the task, the mode controller's reach of
-// it and the game manager's links to the black, dark, continue and
-// game-over elements and the display flags (read-modify-write).
-void GameUI_InstallHooks();
-
-// Fills the game manager's selection and loading links (read-modify-write).
-void GameUISelect_InstallHooks();
-
 // The branch ids of the equipment sign's effect and the key that selects
 // one: (a x 1000 + b) x 10 + variant, a 1 for side 0 and 2 otherwise, b 1
 // for the gun or both devices and 2 otherwise.
 inline constexpr int GAMEUI_EQUIPMENT_BRANCH_NUM = 16;
 extern const int32_t s_EquipmentAcrIDTbl[GAMEUI_EQUIPMENT_BRANCH_NUM];
 int GameUI_EquipmentBranchKey(int side, int device, int variant);
-
-// Fills the game manager's links to the shoot points, the mini-game
-// picture and demo and the hint (read-modify-write).
-void GameUIShoot_InstallHooks();
 
 // Tests watch the positioned and unit draws of the selection and loading
 // sprites (sprite, x, y); null stops watching.

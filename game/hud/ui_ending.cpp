@@ -388,22 +388,33 @@ namespace {
 
 CGameUI* ui() { return g_pGameUI; }
 
-void _createStageStartMovie(int stage) { if (ui()) ui()->CreateStageStartMovie(stage); }
-int _checkStageStartMovieEnd() { return ui() ? ui()->CheckStageStartMovieEnd() : 1; }
-void _destroyStageStartMovie() { if (ui()) ui()->DestroyStageStartMovie(); }
-void _createMovieText(int stage, int text) { if (ui()) ui()->CreateMovieText(stage, text); }
-void _destroyMovieText() { if (ui()) ui()->DestroyMovieText(); }
-void _createStaffRoll() { if (ui()) ui()->CreateStaffRoll(); }
-void _destroyStaffRoll() { if (ui()) ui()->DestroyStaffRoll(); }
-void _createStageResult() { if (ui()) ui()->CreateStageResult(); }
-void _createStageResultCSE(signed char playerMode, int rank0, int rank1, signed char* kind)
+}  // namespace
+
+void gamemgr_link::createStageStartMovie(int stage) { if (ui()) ui()->CreateStageStartMovie(stage); }
+
+int gamemgr_link::checkStageStartMovieEnd() { return ui() ? ui()->CheckStageStartMovieEnd() : 1; }
+
+void gamemgr_link::destroyStageStartMovie() { if (ui()) ui()->DestroyStageStartMovie(); }
+
+void gamemgr_link::createMovieText(int stage, int text) { if (ui()) ui()->CreateMovieText(stage, text); }
+
+void gamemgr_link::destroyMovieText() { if (ui()) ui()->DestroyMovieText(); }
+
+void gamemgr_link::createStaffRoll() { if (ui()) ui()->CreateStaffRoll(); }
+
+void gamemgr_link::destroyStaffRoll() { if (ui()) ui()->DestroyStaffRoll(); }
+
+void gamemgr_link::createStageResult() { if (ui()) ui()->CreateStageResult(); }
+
+void gamemgr_link::createStageResultCSE(signed char playerMode, int rank0, int rank1, signed char* kind)
 {
     if (ui() == nullptr || kind == nullptr)
         return;
     ui()->CreateStageResultCSE(playerMode, rank0, rank1, *kind);
 }
+
 // The result's current lightning (object 14) replaced by a new copy of the entry.
-void _replaceLightning(int entry)
+void gamemgr_link::replaceLightning(int entry)
 {
     CGameUI* u = ui();
     if (u == nullptr)
@@ -413,61 +424,37 @@ void _replaceLightning(int entry)
         o->Destroy();
     o = CDataManager::DuplicateObject3D(BANK_MINIRESULT, entry);
 }
-void _freeStageResult() { if (ui()) ui()->FreeStageResult(); }
-void _createSecretEnding(signed char pattern) { if (ui()) ui()->CreateSecretEnding(pattern); }
-int _checkSecretEndingEnd() { return ui() ? ui()->CheckSecretEndingEnd() : 1; }
-void _destroySecretEnding() { if (ui()) ui()->DestroySecretEnding(); }
-float _secretEndingFrame()
+
+void gamemgr_link::freeStageResult() { if (ui()) ui()->FreeStageResult(); }
+
+void gamemgr_link::createSecretEnding(signed char pattern) { if (ui()) ui()->CreateSecretEnding(pattern); }
+
+int gamemgr_link::checkSecretEndingEnd() { return ui() ? ui()->CheckSecretEndingEnd() : 1; }
+
+void gamemgr_link::destroySecretEnding() { if (ui()) ui()->DestroySecretEnding(); }
+
+float gamemgr_link::secretEndingFrame()
 {
     return ui() && ui()->secretEndingScene != nullptr ? ui()->secretEnding.GetFrame() : 0.0f;
 }
-void _createFinalScoreBG() { if (ui()) ui()->CreateFinalScoreBG(); }
-void _destroyFinalScoreBG() { if (ui()) ui()->DestroyFinalScoreBG(); }
-int _finalScoreBGShown() { return ui() ? ui()->finalScoreBGShown : 0; }
-void _createFinalScore(signed char playerMode) { if (ui()) ui()->CreateFinalScore(playerMode); }
-int _checkFinalScoreEnd() { return ui() ? ui()->CheckFinalScoreEnd() : 1; }
-void _destroyFinalScore() { if (ui()) ui()->DestroyFinalScore(); }
-void _createComingSoon() { if (ui()) ui()->CreateComingSoon(); }
-int _checkComingSoonEnd() { return ui() ? ui()->CheckComingSoonEnd() : 1; }
-void _destroyComingSoon() { if (ui()) ui()->DestroyComingSoon(); }
-void _createAdvertiseAnimation(int kind) { if (ui()) ui()->CreateAdvertiseAnimation(unsigned(kind)); }
 
-InputGameLinks s_inputLinks;
+void gamemgr_link::createFinalScoreBG() { if (ui()) ui()->CreateFinalScoreBG(); }
 
-}  // namespace
+void gamemgr_link::destroyFinalScoreBG() { if (ui()) ui()->DestroyFinalScoreBG(); }
 
-void GameUIResult_InstallHooks()
-{
-    GameMgrLinks links = GameLinks();
-    links.createStageStartMovie = _createStageStartMovie;
-    links.checkStageStartMovieEnd = _checkStageStartMovieEnd;
-    links.destroyStageStartMovie = _destroyStageStartMovie;
-    links.createMovieText = _createMovieText;
-    links.destroyMovieText = _destroyMovieText;
-    links.createStaffRoll = _createStaffRoll;
-    links.destroyStaffRoll = _destroyStaffRoll;
-    links.createStageResult = _createStageResult;
-    links.createStageResultCSE = _createStageResultCSE;
-    links.replaceLightning = _replaceLightning;
-    links.freeStageResult = _freeStageResult;
-    links.createSecretEnding = _createSecretEnding;
-    links.checkSecretEndingEnd = _checkSecretEndingEnd;
-    links.destroySecretEnding = _destroySecretEnding;
-    links.secretEndingFrame = _secretEndingFrame;
-    links.createFinalScoreBG = _createFinalScoreBG;
-    links.destroyFinalScoreBG = _destroyFinalScoreBG;
-    links.finalScoreBGShown = _finalScoreBGShown;
-    links.createFinalScore = _createFinalScore;
-    links.checkFinalScoreEnd = _checkFinalScoreEnd;
-    links.destroyFinalScore = _destroyFinalScore;
-    links.createComingSoon = _createComingSoon;
-    links.checkComingSoonEnd = _checkComingSoonEnd;
-    links.destroyComingSoon = _destroyComingSoon;
-    GameLinks_Install(&links);
+int gamemgr_link::finalScoreBGShown() { return ui() ? ui()->finalScoreBGShown : 0; }
 
-    // The input layer's other members stay as their owners installed them.
-    if (InputGame && InputGame != &s_inputLinks)
-        s_inputLinks = *InputGame;
-    s_inputLinks.createAdvertiseAnimation = _createAdvertiseAnimation;
-    InputGame = &s_inputLinks;
-}
+void gamemgr_link::createFinalScore(signed char playerMode) { if (ui()) ui()->CreateFinalScore(playerMode); }
+
+int gamemgr_link::checkFinalScoreEnd() { return ui() ? ui()->CheckFinalScoreEnd() : 1; }
+
+void gamemgr_link::destroyFinalScore() { if (ui()) ui()->DestroyFinalScore(); }
+
+void gamemgr_link::createComingSoon() { if (ui()) ui()->CreateComingSoon(); }
+
+int gamemgr_link::checkComingSoonEnd() { return ui() ? ui()->CheckComingSoonEnd() : 1; }
+
+void gamemgr_link::destroyComingSoon() { if (ui()) ui()->DestroyComingSoon(); }
+
+void inputgame_link::createAdvertiseAnimation(int kind) { if (ui()) ui()->CreateAdvertiseAnimation(unsigned(kind)); }
+

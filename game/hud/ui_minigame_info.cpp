@@ -319,83 +319,73 @@ void CGameUI::_DrawHint()
 // ---------------------------------------------------------------------------
 // The game manager's links
 
-namespace {
-
-void _setCursor(int player, float x, float y, float z, float w)
+void gamemgr_link::setCursor(int player, float x, float y, float z, float w)
 {
     if (g_pGameUI)
         g_pGameUI->SetShootPointPos(player, x, y, z, w);
 }
-void _createShootPoint(unsigned enabled)
+
+void gamemgr_link::createShootPoint(unsigned enabled)
 {
     if (g_pGameUI)
         g_pGameUI->CreateShootPoint(enabled);
 }
-void _updateShootPointShot(signed char player)
+
+void gamemgr_link::updateShootPointShot(signed char player)
 {
     if (g_pGameUI)
         g_pGameUI->UpdateShootPoint_Shot(player);
 }
-void _destroyShootPoint()
+
+void gamemgr_link::destroyShootPoint()
 {
     if (g_pGameUI)
         g_pGameUI->ClearShootPoint();
 }
-void _createMiniGamePic(int gameNo)
+
+void gamemgr_link::createMiniGamePic(int gameNo)
 {
     if (g_pGameUI)
         g_pGameUI->CreateMiniGamePic(gameNo);
 }
-void _destroyMiniGamePic()
+
+void gamemgr_link::destroyMiniGamePic()
 {
     if (g_pGameUI)
         g_pGameUI->DestroyMiniGamePic();
 }
-void _createMiniGameDemo(int gameNo, signed char variant)
+
+void gamemgr_link::createMiniGameDemo(int gameNo, signed char variant)
 {
     if (g_pGameUI)
         g_pGameUI->CreateMiniGameDemo(gameNo, variant);
 }
-void _updateMiniGameDemo()
+
+void gamemgr_link::updateMiniGameDemo()
 {
     if (g_pGameUI)
         g_pGameUI->UpdateMiniGameDemo();
 }
-int _checkMiniGameDemoEnd() { return g_pGameUI ? g_pGameUI->CheckMiniGameDemoEnd() : 1; }
-float _miniGameDemoFrame()
+
+int gamemgr_link::checkMiniGameDemoEnd() { return g_pGameUI ? g_pGameUI->CheckMiniGameDemoEnd() : 1; }
+
+float gamemgr_link::miniGameDemoFrame()
 {
     return g_pGameUI && g_pGameUI->miniGameDemoShown && g_pGameUI->miniGameDemoScene ? g_pGameUI->miniGameDemo.GetFrame()
                                                                                        : 0.0f;
 }
-void _createHint()
+
+void gamemgr_link::createHint()
 {
     if (g_pGameUI)
         g_pGameUI->CreateHint();
 }
-int _checkHintEnd() { return g_pGameUI ? g_pGameUI->CheckHintEnd() : 1; }
-void _destroyHint()
+
+int gamemgr_link::checkHintEnd() { return g_pGameUI ? g_pGameUI->CheckHintEnd() : 1; }
+
+void gamemgr_link::destroyHint()
 {
     if (g_pGameUI)
         g_pGameUI->DestroyHint();
 }
 
-}  // namespace
-
-void GameUIShoot_InstallHooks()
-{
-    GameMgrLinks game = GameLinks();
-    game.setCursor = _setCursor;
-    game.createShootPoint = _createShootPoint;
-    game.updateShootPointShot = _updateShootPointShot;
-    game.destroyShootPoint = _destroyShootPoint;
-    game.createMiniGamePic = _createMiniGamePic;
-    game.destroyMiniGamePic = _destroyMiniGamePic;
-    game.createMiniGameDemo = _createMiniGameDemo;
-    game.updateMiniGameDemo = _updateMiniGameDemo;
-    game.checkMiniGameDemoEnd = _checkMiniGameDemoEnd;
-    game.miniGameDemoFrame = _miniGameDemoFrame;
-    game.createHint = _createHint;
-    game.checkHintEnd = _checkHintEnd;
-    game.destroyHint = _destroyHint;
-    GameLinks_Install(&game);
-}

@@ -581,86 +581,76 @@ void CGameUI::_DrawSelectHint()
 // ---------------------------------------------------------------------------
 // The game manager's selection and loading links.
 
-namespace {
-
-void _createSelect()
+void gamemgr_link::createSelect()
 {
     if (g_pGameUI)
         g_pGameUI->CreateSelect();
 }
-void _destroySelect()
+
+void gamemgr_link::destroySelect()
 {
     if (g_pGameUI)
         g_pGameUI->DestroySelect();
 }
-void _destroySelectHint()
+
+void gamemgr_link::destroySelectHint()
 {
     if (g_pGameUI)
         g_pGameUI->DestroySelectHint();
 }
+
 // The manager names the map bank; the hint reads the stage's own.
-void _createSelectMarker(int)
+void gamemgr_link::createSelectMarker(int)
 {
     if (g_pGameUI)
         g_pGameUI->CreateSelectHint();
 }
-void _updateSelectPlayer(signed char route, signed char choice)
+
+void gamemgr_link::updateSelectPlayer(signed char route, signed char choice)
 {
     if (g_pGameUI)
         g_pGameUI->UpdateSelectPlayer(route, choice);
 }
-int _checkSelectPlayerEnd() { return g_pGameUI ? g_pGameUI->CheckSelectPlayerEnd() : 1; }
-void _updateSelectPic(signed char row, unsigned extra)
+
+int gamemgr_link::checkSelectPlayerEnd() { return g_pGameUI ? g_pGameUI->CheckSelectPlayerEnd() : 1; }
+
+void gamemgr_link::updateSelectPic(signed char row, unsigned extra)
 {
     if (g_pGameUI)
         g_pGameUI->UpdateSelectPic(row, extra);
 }
-int _getDecided() { return g_pGameUI ? g_pGameUI->selectDecided : 0; }
-void _setDecided(int on)
+
+int gamemgr_link::getDecided() { return g_pGameUI ? g_pGameUI->selectDecided : 0; }
+
+void gamemgr_link::setDecided(int on)
 {
     if (g_pGameUI)
         g_pGameUI->selectDecided = on;
 }
-void _createLoading(int stage)
+
+void gamemgr_link::createLoading(int stage)
 {
     if (g_pGameUI)
         g_pGameUI->CreateLoading(stage);
 }
-void _updateLoading(signed char side, int mode, unsigned extra)
+
+void gamemgr_link::updateLoading(signed char side, int mode, unsigned extra)
 {
     if (g_pGameUI)
         g_pGameUI->UpdateLoading(side, mode, extra);
 }
-int _checkLoadingEnd(int mode) { return g_pGameUI ? g_pGameUI->CheckLoadingEnd(mode) : 1; }
-void _destroyLoading()
+
+int gamemgr_link::checkLoadingEnd(int mode) { return g_pGameUI ? g_pGameUI->CheckLoadingEnd(mode) : 1; }
+
+void gamemgr_link::destroyLoading()
 {
     if (g_pGameUI)
         g_pGameUI->DestroyLoading();
 }
-void _createLoadingRule(int gameNo, signed char device, unsigned flag)
+
+void gamemgr_link::createLoadingRule(int gameNo, signed char device, unsigned flag)
 {
     if (g_pGameUI)
         g_pGameUI->CreateLoadingRule(gameNo, device, flag);
 }
 
-}  // namespace
-
-void GameUISelect_InstallHooks()
-{
-    GameMgrLinks links = GameLinks();
-    links.createSelect = _createSelect;
-    links.destroySelect = _destroySelect;
-    links.destroySelectHint = _destroySelectHint;
-    links.createSelectMarker = _createSelectMarker;
-    links.updateSelectPlayer = _updateSelectPlayer;
-    links.checkSelectPlayerEnd = _checkSelectPlayerEnd;
-    links.updateSelectPic = _updateSelectPic;
-    links.getDecided = _getDecided;
-    links.setDecided = _setDecided;
-    links.createLoading = _createLoading;
-    links.updateLoading = _updateLoading;
-    links.checkLoadingEnd = _checkLoadingEnd;
-    links.destroyLoading = _destroyLoading;
-    links.createLoadingRule = _createLoadingRule;
-    GameLinks_Install(&links);
-}

@@ -25,7 +25,3 @@ void GameUI_Compose(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank
 // first, each the frame of the next bank from `bank`.
 void GameUI_ComposeDigits(CCsPlayer* sprite, const CellSprite::CScene* scene, int bank, int count, int32_t value);
 
-// Fills the game manager's links to the stage-start, movie-text, result,
-// staff-roll, ending, final-score and coming-soon elements and the input
-// layer's attract reaction (read-modify-write).
-void GameUIResult_InstallHooks();

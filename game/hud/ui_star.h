@@ -55,5 +55,3 @@ void GameUI_LayoutToSpace(float lx, float ly, KfVectorNNGL* out);
 // layout; false (out untouched) when it cannot be projected.
 bool GameUI_ProjectToLayout(const KfVectorNNGL* position, KfVectorNNGL* out);
 
-// Fills the game manager's life, time and selection-time links (read-modify-write).
-void GameUIStarLifeTime_InstallHooks();

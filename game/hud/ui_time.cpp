@@ -200,36 +200,39 @@ void CGameUI::_DrawTimeBonus()
 // ---------------------------------------------------------------------------
 // The game manager's links
 
-namespace {
-
-void _createLife()
+void gamemgr_link::createLife()
 {
     if (g_pGameUI)
         g_pGameUI->CreateLife();
 }
-void _resetLifeSprite(int player, int lives)
+
+void gamemgr_link::resetLifeSprite(int player, int lives)
 {
     if (g_pGameUI)
         g_pGameUI->SetLifeIcon(player, lives);
 }
-void _destroyLifeSprites()
+
+void gamemgr_link::destroyLifeSprites()
 {
     if (g_pGameUI)
         g_pGameUI->DestroyLife();
 }
-void _createTime(signed char kind, float frames)
+
+void gamemgr_link::createTime(signed char kind, float frames)
 {
     if (g_pGameUI)
         g_pGameUI->CreateTime(kind, frames);
 }
-void _destroyTime()
+
+void gamemgr_link::destroyTime()
 {
     if (g_pGameUI)
         g_pGameUI->DestroyTime();
 }
+
 // The selection and name-entry screens' time: the digits, or the warning
 // display at a frame.
-void _showTime(int warning, int seconds, int hundredths, float frame)
+void gamemgr_link::showTime(int warning, int seconds, int hundredths, float frame)
 {
     CGameUI* ui = g_pGameUI;
     if (ui == nullptr)
@@ -245,16 +248,3 @@ void _showTime(int warning, int seconds, int hundredths, float frame)
     }
 }
 
-}  // namespace
-
-void GameUIStarLifeTime_InstallHooks()
-{
-    GameMgrLinks game = GameLinks();
-    game.createLife = _createLife;
-    game.resetLifeSprite = _resetLifeSprite;
-    game.destroyLifeSprites = _destroyLifeSprites;
-    game.createTime = _createTime;
-    game.destroyTime = _destroyTime;
-    game.showTime = _showTime;
-    GameLinks_Install(&game);
-}

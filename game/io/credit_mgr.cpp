@@ -660,7 +660,3 @@ void CreditMgr_ExecServer()
 // ---------------------------------------------------------------------------
 // Start-up wiring
 
-void GameIo_InstallHooks()
-{
-    g_ModeCtrlHooks.setCreditStartAccept = CreditMgr_SetStartAccept;
-}

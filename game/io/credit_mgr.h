@@ -168,6 +168,3 @@ int CreditMgr_Cost(int index);  // 0 start, 1 continue
 int CreditMgr_IsIndividual();
 int CreditMgr_IsFreePlay();
 
-// Fills the start-up's hook tables with the credit manager, the game input
-// and the development inputs, and gives the gun manager the mouse and pads.
-void GameIo_InstallHooks();

@@ -5,6 +5,7 @@
 #include "cabinet/input/iz_mouse.h"
 #include "game/app/config_mgr.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/game_mgr.h"
 #include "game/app/startup.h"
 #include "game/hud/cs_player.h"
 #include "game/io/credit_mgr.h"
@@ -33,17 +34,24 @@ namespace {
 HyEnv* _layer(int n) { return g_EnvMgr ? g_EnvMgr->GetEnv(n) : nullptr; }
 int _enableRender(int n) { return g_EnvMgr ? g_EnvMgr->IsEnableRender(n) : 0; }
 
-InputGameLinks _base()
-{
-    InputGameLinks l = {};
-    l.getLayer = _layer;
-    l.isEnableRender = _enableRender;
-    return l;
-}
-
 }  // namespace
 
-const InputGameLinks InputGameBase = _base();
+constexpr InputGameLinks InputGameBase = {
+    .gameMgrExists = inputgame_link::gameMgrExists,
+    .isInGame = GmMgr_IsInGame,
+    .gameState = inputgame_link::gameState,
+    .isUseGun = GmMgr_IsUseGun,
+    .gameNo = inputgame_link::gameNo,
+    .lastBossPhase = inputgame_link::lastBossPhase,
+    .miniGameTimeLeft = inputgame_link::miniGameTimeLeft,
+    .getContinue = inputgame_link::getContinue,
+    .joinPending = inputgame_link::joinPending,
+    .setStartRefused = inputgame_link::setStartRefused,
+    .playerSendMessage = inputgame_link::playerSendMessage,
+    .createAdvertiseAnimation = inputgame_link::createAdvertiseAnimation,
+    .getLayer = _layer,
+    .isEnableRender = _enableRender,
+};
 const InputGameLinks* InputGame = &InputGameBase;
 
 // Any of A or C; B; L; R; the four directions, each also from the high word.

@@ -197,9 +197,9 @@ void PadExit();
 
 // ---------------------------------------------------------------------------
 // What the input layer and the credit manager need of the game manager, the
-// running mini game, the player manager, the HUD and the render layers, which
-// are built elsewhere. The game installs one set; tests install doubles. A
-// null member answers as the comment says (mostly: the manager is absent).
+// running mini game, the player manager, the HUD and the render layers. The
+// game runs on the real set; tests point it at doubles and back. A null
+// member answers as the comment says (mostly: the manager is absent).
 
 // The continue state of the game manager.
 struct GameContinueState {
@@ -211,9 +211,8 @@ struct GameContinueState {
 };
 
 // What the game's input reads of the game manager, the players, the HUD and
-// the render layers. `InputGame` starts as `InputGameBase`, the render
-// layers' calls; the game manager, the players and the HUD add theirs in the
-// program's start-up, which leaves none empty.
+// the render layers. `InputGame` points at `InputGameBase`, the real calls,
+// from the start; a test that points it at its own set points it back.
 struct InputGameLinks {
     // A game manager exists (pGameMgr). Null: none, and every game-manager
     // member below is ignored.
@@ -241,8 +240,21 @@ struct InputGameLinks {
     // CEnvMgr::IsEnableRender; null: not enabled.
     int (*isEnableRender)(int layer);
 };
-// The render layers' calls; the game manager, the players and the HUD add
-// theirs at start-up.
+
+// The real entries, which the game manager, the player manager and the HUD define.
+namespace inputgame_link {
+int gameMgrExists();
+int gameState();
+int gameNo();
+int lastBossPhase();
+int miniGameTimeLeft(float* frames);
+int getContinue(GameContinueState* out);
+int joinPending(int player);
+void setStartRefused(int player);
+void playerSendMessage(int player, int type, int a, int b);
+void createAdvertiseAnimation(int kind);
+}  // namespace inputgame_link
+// The real calls.
 extern const InputGameLinks InputGameBase;
 extern const InputGameLinks* InputGame;
 

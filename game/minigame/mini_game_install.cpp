@@ -32,10 +32,14 @@ MINIGAME_BANK_LIST lastBossBanks(int subPhase)
 
 MiniGameFactory s_factories[MINIGAME_NUM] = {};
 
-CMiniGame* newGame(MlTask* parent, int gameNo, signed char playerMode, signed char level)
+}  // namespace
+
+CMiniGame* gamemgr_link::newMiniGame(MlTask* parent, int gameNo, signed char playerMode, signed char level)
 {
     return MiniGame_New(parent, gameNo, playerMode, level);
 }
+
+namespace {
 
 // The HUD's view of the running game: its player mode, both shares and
 // the halves filled.
@@ -114,9 +118,6 @@ CMiniGame* MiniGame_New(MlTask* parent, int gameNo, signed char playerMode, sign
 
 void MiniGame_InstallHooks()
 {
-    GameMgrLinks links = GameLinks();
-    links.newMiniGame = newGame;
-    GameLinks_Install(&links);
     GameUI_SetMiniGameSource(readGame);
     MiniGame_FillResultRanks();
     MiniGame_InstallGames();

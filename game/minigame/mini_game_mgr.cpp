@@ -41,7 +41,4 @@ void MiniGame_InstallGames()
     MiniGame_SetFactory(MINIGAME_SAMPLE_NO, CSample::Make);
     for (int g = LASTBOSS_FIRST_GAME; g <= MINIGAME_LAST_BOSS; g++)
         MiniGame_SetFactory(g, CLastBoss::Make);
-    GameMgrLinks links = GameLinks();
-    links.miniGameCreateMgr = MiniGameCreateMgr;
-    GameLinks_Install(&links);
 }

@@ -12,6 +12,7 @@
 #include "game/app/pause_mgr.h"
 #include "game/app/shader_flag_tbl.h"
 #include "game/app/sound_mgr.h"
+#include "game/enemies/enemy_mgr.h"
 #include "game/io/credit_mgr.h"
 #include "game/io/game_input.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
@@ -48,28 +49,28 @@ void _realStreamStart(int channel, int id) {
 
 }  // namespace
 
-// The calls this module makes itself; the enemy manager, the boss manager,
-// the stage objects and the effect packages add theirs at start-up.
-const PlayerMgrLinks PlayerMgrGameBase = {
-    Difficulty_GetGachaGaugeRate,
-    Difficulty_GetGachaInputRate,
-    EvtMgr_ReportToScript,
-    nullptr,  // isCatchEnd
-    nullptr,  // pushDownEnd
-    nullptr,  // releaseCatched
-    nullptr,  // countPushers
-    nullptr,  // countPushAttackers
-    nullptr,  // throwLock
-    nullptr,  // countThrowing
-    nullptr,  // pushDownToAttack
-    nullptr,  // bossCanCatchCancel
-    nullptr,  // messageArticle
-    _realLightOff,
-    _realSetBlur,
-    nullptr,  // loadEffectPackage
-    nullptr,  // deleteEffectPackage
-    SoundMgr_SePlay,
-    _realStreamStart,
+// The real calls: this module's own and those of the enemy manager, the boss
+// manager, the stage objects and the effect packages.
+constexpr PlayerMgrLinks PlayerMgrGameBase = {
+    .gachaGaugeRate = Difficulty_GetGachaGaugeRate,
+    .gachaInputRate = Difficulty_GetGachaInputRate,
+    .reportToScript = EvtMgr_ReportToScript,
+    .isCatchEnd = playermgr_link::isCatchEnd,
+    .pushDownEnd = playermgr_link::pushDownEnd,
+    .releaseCatched = EnemyMgr_ReleaseCatched,
+    .countPushers = playermgr_link::countPushers,
+    .countPushAttackers = playermgr_link::countPushAttackers,
+    .throwLock = playermgr_link::throwLock,
+    .countThrowing = playermgr_link::countThrowing,
+    .pushDownToAttack = playermgr_link::pushDownToAttack,
+    .bossCanCatchCancel = playermgr_link::bossCanCatchCancel,
+    .messageArticle = playermgr_link::messageArticle,
+    .setLightOff = _realLightOff,
+    .setBlur = _realSetBlur,
+    .loadEffectPackage = playermgr_link::loadEffectPackage,
+    .deleteEffectPackage = playermgr_link::deleteEffectPackage,
+    .sePlay = SoundMgr_SePlay,
+    .streamStart = _realStreamStart,
 };
 const PlayerMgrLinks* PlayerMgrGame = &PlayerMgrGameBase;
 
@@ -401,24 +402,10 @@ float CPlayerMgr::GetPushDownRatio() const {
 
 float PlMgr_GetPushDownRatio() { return pPlayerMgr ? pPlayerMgr->GetPushDownRatio() : 0.0f; }
 
-namespace {
-
-InputGameLinks s_inputLinks;
-
-void _linkSendMessage(int player, int type, int value, int arg) {
+void inputgame_link::playerSendMessage(int player, int type, int value, int arg) {
     if (pPlayerMgr) {
         pPlayerMgr->SendMessage(player, type, value, arg);
     }
-}
-
-}  // namespace
-
-void PlayerMgr_InstallHooks() {
-    if (InputGame && InputGame != &s_inputLinks) {
-        s_inputLinks = *InputGame;
-    }
-    s_inputLinks.playerSendMessage = _linkSendMessage;
-    InputGame = &s_inputLinks;
 }
 
 int PlMgr_GetOneCoinFlag() {

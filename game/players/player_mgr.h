@@ -45,10 +45,9 @@ extern const int32_t PDS_E_Table[PLMGR_DAMAGE_KINDS][2];
 
 // What the manager uses of the difficulty lookups, the stage script, the
 // enemies and boss, the stage objects, the render passes and the sound
-// manager. `PlayerMgrGame` starts as `PlayerMgrGameBase`, this module's own
-// calls; the enemy and boss managers, the stage objects and the effect
-// packages add theirs in the program's start-up, which leaves none empty. In
-// a test's own set a null member answers as its comment says (mostly: as
+// manager. `PlayerMgrGame` points at `PlayerMgrGameBase`, the real calls,
+// from the start; a test that points it at its own set points it back. In a
+// test's own set a null member answers as its comment says (mostly: as
 // without that manager).
 struct PlayerMgrLinks {
     // The escape gauge's factor and a swing's weight. Null: the difficulty
@@ -97,6 +96,21 @@ struct PlayerMgrLinks {
     // A stream on a stream channel. Null: the sound manager's StreamStart.
     void (*streamStart)(int channel, int id);
 };
+
+// The real entries, which the enemy, boss and stage-object managers and the effect packages define.
+namespace playermgr_link {
+int isCatchEnd();
+void pushDownEnd(unsigned attack);
+int countPushers();
+int countPushAttackers();
+int throwLock();
+int countThrowing();
+void pushDownToAttack();
+int bossCanCatchCancel();
+void messageArticle(int id, int message, int value);
+CAvpVizovezo* loadEffectPackage(IzChunk* effectData, IzChunk* resources);
+void deleteEffectPackage(CAvpVizovezo* package);
+}  // namespace playermgr_link
 extern const PlayerMgrLinks PlayerMgrGameBase;
 extern const PlayerMgrLinks* PlayerMgrGame;
 
@@ -206,6 +220,3 @@ void PlMgr_Init();
 int PlMgr_GetOneCoinFlag();
 float PlMgr_GetPushDownRatio();
 
-// Gives the game input's links (the credit manager's messages to the
-// players) the manager's SendMessage, keeping the links' other members.
-void PlayerMgr_InstallHooks();

@@ -590,39 +590,17 @@ void AcrPlyMgr_MessageCallback(unsigned, float, int kind, int value)
 // ---------------------------------------------------------------------------
 // Wiring
 
-namespace {
-
-MlTask* _modeGetMgr() { return pAcrPlayMgr; }
-int _evtCreate(const int32_t* record)
+int evt_link::acrCreate(const int32_t* record)
 {
     if (record == nullptr)
         return 0;
     SAcrPlayCreateParam p = AcrPlayCreateParamFromWords(record);
     return AcrPlyMgr_CreateAcrPlay(&p);
 }
-void _evtSendMessage(int id, int message, int value) { AcrPlyMgr_SendMessage(id, message, value); }
-void _gameKillAll() { AcrPlyMgr_KillAcrPlayAll(); }
-void _gameKill(int id) { AcrPlyMgr_KillAcrPlayFromID(id); }
 
-}  // namespace
+void evt_link::acrSendMessage(int id, int message, int value) { AcrPlyMgr_SendMessage(id, message, value); }
 
-void AcrPlyMgr_InstallHooks()
-{
-    g_ModeCtrlHooks.getAcrPlayMgr = _modeGetMgr;
+void gamemgr_link::killEffectPlayers() { AcrPlyMgr_KillAcrPlayAll(); }
 
-    EvtLinks evt = EvtLinksGet();
-    evt.acrCreate = _evtCreate;
-    evt.acrKillAll = AcrPlyMgr_KillAcrPlayAll;
-    evt.acrKillFromID = AcrPlyMgr_KillAcrPlayFromID;
-    evt.acrSendMessage = _evtSendMessage;
-    evt.acrIsEnd = AcrPlyMgr_IsEndTheID;
-    evt.acrLoopNum = AcrPlyMgr_LoopNumTheID;
-    evt.acrStartCrossFade = AcrPlyMgr_StartCrossFade;
-    evt.acrFinishCrossFade = AcrPlyMgr_FinishCrossFade;
-    EvtLinks_Install(&evt);
+void gamemgr_link::killEffectPlayer(int id) { AcrPlyMgr_KillAcrPlayFromID(id); }
 
-    GameMgrLinks game = GameLinks();
-    game.killEffectPlayers = _gameKillAll;
-    game.killEffectPlayer = _gameKill;
-    GameLinks_Install(&game);
-}

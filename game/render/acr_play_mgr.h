@@ -188,7 +188,3 @@ typedef void (*AcrSePlayFunc)(int id, float volume);
 typedef void (*AcrStreamStartFunc)(int port, int key);
 void AcrPlyMgr_SetSoundHooks(AcrSePlayFunc sePlay, AcrStreamStartFunc streamStart);
 
-// Fills the entries that wait for the effect players: the application's
-// manager creation, the mode controller's manager, the event script's effect
-// commands and the game manager's effect kills. Other entries are kept.
-void AcrPlyMgr_InstallHooks();

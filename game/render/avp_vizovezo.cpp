@@ -355,12 +355,8 @@ CAvpVizovezo* AvpVizovezo_LoadFromBank(int bank, int packageEntry, int resourceE
     return p;
 }
 
-namespace {
-
-PlayerMgrLinks s_playerMgrLinks;
-
 // The player manager's package only holds data: the players start its trunks.
-CAvpVizovezo* _linkLoadPackage(IzChunk* data, IzChunk* resources) {
+CAvpVizovezo* playermgr_link::loadEffectPackage(IzChunk* data, IzChunk* resources) {
     auto* p = new CAvpVizovezo();
     p->startTrunks = 0;
     if (!p->Load(data, resources)) {
@@ -370,15 +366,5 @@ CAvpVizovezo* _linkLoadPackage(IzChunk* data, IzChunk* resources) {
     return p;
 }
 
-void _linkDeletePackage(CAvpVizovezo* package) { delete package; }
+void playermgr_link::deleteEffectPackage(CAvpVizovezo* package) { delete package; }
 
-}  // namespace
-
-void AvpVizovezo_InstallHooks() {
-    if (PlayerMgrGame && PlayerMgrGame != &s_playerMgrLinks) {
-        s_playerMgrLinks = *PlayerMgrGame;
-    }
-    s_playerMgrLinks.loadEffectPackage = _linkLoadPackage;
-    s_playerMgrLinks.deleteEffectPackage = _linkDeletePackage;
-    PlayerMgrGame = &s_playerMgrLinks;
-}

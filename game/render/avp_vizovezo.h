@@ -121,6 +121,3 @@ public:
 // missing or the load fails.
 CAvpVizovezo* AvpVizovezo_LoadFromBank(int bank, int packageEntry, int resourceEntry, int startTrunks);
 
-// Fills the hooks that wait for packages (the player manager's package load
-// and delete) without touching other entries.
-void AvpVizovezo_InstallHooks();

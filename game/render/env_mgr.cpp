@@ -71,11 +71,10 @@ void _screenSize(unsigned* width, unsigned* height) {
     *height = row.gameHeight;
 }
 
-// What EnvMgrInit lends the mode controller.
-HyEnv* _hookGetLayer(int n) { return g_EnvMgr ? g_EnvMgr->GetEnv(n) : nullptr; }
-void _hookInitGameScreenMag() { EnvMgr_InitGameScreenMag(); }
-
 }  // namespace
+
+// What EnvMgrInit lends the mode controller.
+HyEnv* modectrl_link::getLayer(int n) { return g_EnvMgr ? g_EnvMgr->GetEnv(n) : nullptr; }
 
 int EnvMgrLayerCapacity(int n) {
     if (n >= 7 && n <= 13) {
@@ -305,21 +304,9 @@ void EnvMgrInit() {
         return;
     }
     g_EnvMgr = new CEnvMgr();
-    g_ModeCtrlHooks.getLayer = _hookGetLayer;
-    g_ModeCtrlHooks.initGameScreenMag = _hookInitGameScreenMag;
-    g_ModeCtrlHooks.setUIEnvOffset = EnvMgr_SetUIEnvOffset;
 }
 
 void EnvMgrExit() {
-    if (g_ModeCtrlHooks.getLayer == _hookGetLayer) {
-        g_ModeCtrlHooks.getLayer = nullptr;
-    }
-    if (g_ModeCtrlHooks.initGameScreenMag == _hookInitGameScreenMag) {
-        g_ModeCtrlHooks.initGameScreenMag = nullptr;
-    }
-    if (g_ModeCtrlHooks.setUIEnvOffset == EnvMgr_SetUIEnvOffset) {
-        g_ModeCtrlHooks.setUIEnvOffset = nullptr;
-    }
     if (g_EnvMgr == nullptr) {
         return;
     }

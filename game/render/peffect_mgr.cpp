@@ -263,39 +263,40 @@ void ScreenEffects_Off() {
 
 namespace {
 
-
 GlareParam _glareParam(const EvtGlareParam* p) { return {p->spread, p->strength, p->threshold}; }
 
-void _linkGlareOn(const EvtGlareParam* p) {
+}  // namespace
+
+void evtcmd2_link::glareOn(const EvtGlareParam* p) {
     GlareParam g = _glareParam(p);
     GlareMgr_On(&g);
 }
 
-void _linkGlareGetParam(EvtGlareParam* out) {
+void evtcmd2_link::glareGetParam(EvtGlareParam* out) {
     if (pGlareMgr) {
         *out = {pGlareMgr->spread, pGlareMgr->strength, pGlareMgr->threshold};
     }
 }
 
-void _linkGlareSetParam(const EvtGlareParam* p) {
+void evtcmd2_link::glareSetParam(const EvtGlareParam* p) {
     GlareParam g = _glareParam(p);
     GlareMgr_SetParam(&g);
 }
 
-void _linkGlareSmoothChange(const EvtGlareParam* p, float frames) {
+void evtcmd2_link::glareSmoothChange(const EvtGlareParam* p, float frames) {
     if (pGlareMgr) {
         GlareParam g = _glareParam(p);
         pGlareMgr->SmoothChangeParam(&g, frames);
     }
 }
 
-void _linkGlareSwitchOff() {
+void evtcmd2_link::glareSwitchOff() {
     if (pGlareMgr) {
         pGlareMgr->on = 0;
     }
 }
 
-void _linkMonoStart(float rate) {
+void evtcmd2_link::monoStart(float rate) {
     if (pPEffectMgr) {
         pPEffectMgr->effect = PEFFECT_MONOCHROME;
         pPEffectMgr->fading = 0;
@@ -304,53 +305,16 @@ void _linkMonoStart(float rate) {
     }
 }
 
-void _linkMonoFade(float from, float to, unsigned frames) {
+void evtcmd2_link::monoFade(float from, float to, unsigned frames) {
     if (pPEffectMgr) {
         pPEffectMgr->Set_MonoParamFade(from, to, frames);
     }
 }
 
-void _linkMonoOff() {
+void evtcmd2_link::monoOff() {
     if (pPEffectMgr) {
         pPEffectMgr->on = 0;
         pPEffectMgr->fading = 0;
     }
 }
 
-// The set-up parts of other subsystems go on to what was installed before.
-void (*s_previousInitPart)(MlTask*, int) = nullptr;
-
-void _linkInitPart(MlTask* parent, int part) {
-    if (part == GAME_INIT_PASS_REFRESH) {
-        ScreenEffects_PrepareForPlay();
-    } else if (s_previousInitPart) {
-        s_previousInitPart(parent, part);
-    }
-}
-
-}  // namespace
-
-void ScreenEffects_InstallHooks() {
-
-    EvtCmd2Links cmd = EvtCmd2LinksGet();
-    cmd.glareOn = _linkGlareOn;
-    cmd.glareGetParam = _linkGlareGetParam;
-    cmd.glareSetParam = _linkGlareSetParam;
-    cmd.glareSmoothChange = _linkGlareSmoothChange;
-    cmd.glareSwitchOff = _linkGlareSwitchOff;
-    cmd.monoStart = _linkMonoStart;
-    cmd.monoFade = _linkMonoFade;
-    cmd.monoOff = _linkMonoOff;
-    EvtCmd2Links_Install(&cmd);
-
-    EvtLinks evt = EvtLinksGet();
-    evt.screenEffectsOff = ScreenEffects_Off;
-    EvtLinks_Install(&evt);
-
-    GameMgrLinks game = GameLinks();
-    if (game.newGameInitPart != _linkInitPart) {
-        s_previousInitPart = game.newGameInitPart;
-        game.newGameInitPart = _linkInitPart;
-        GameLinks_Install(&game);
-    }
-}

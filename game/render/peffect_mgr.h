@@ -115,7 +115,3 @@ void ScreenEffects_PrepareForPlay();
 // Mono fade and glare off, as the event table's clearing asks.
 void ScreenEffects_Off();
 
-// Installs the managers' entries into the power-on hooks, the event
-// script's links and the game manager's set-up parts (the other entries of
-// each table are kept).
-void ScreenEffects_InstallHooks();

@@ -846,9 +846,7 @@ void CMarzoNameEntryScreen::Clear()
 // ---------------------------------------------------------------------------
 // The game manager's links
 
-namespace {
-
-CMarzoNameEntryScreen* _newNameEntry(MlTask* parent, signed char mode, signed char position, tagRANKDATA* record,
+CMarzoNameEntryScreen* gamemgr_link::newNameEntry(MlTask* parent, signed char mode, signed char position, tagRANKDATA* record,
                                      tagRANKDATA_BOTH* both)
 {
     if (mode == 2)
@@ -856,23 +854,11 @@ CMarzoNameEntryScreen* _newNameEntry(MlTask* parent, signed char mode, signed ch
     return new CMarzoNameEntryScreen(parent, mode, position, record);
 }
 
-int _timeStopped(CMarzoNameEntryScreen* s) { return s->CheckIfTimeIsStop(); }
+int gamemgr_link::nameEntryTimeStopped(CMarzoNameEntryScreen* s) { return s->CheckIfTimeIsStop(); }
 
-int _finished(CMarzoNameEntryScreen* s) { return s->playerMode == 2 ? int(s->diagnosisFinished) : int(s->finished); }
+int gamemgr_link::nameEntryFinished(CMarzoNameEntryScreen* s) { return s->playerMode == 2 ? int(s->diagnosisFinished) : int(s->finished); }
 
-void _timeUp(CMarzoNameEntryScreen* s) { s->timeOutRequest = 1; }
+void gamemgr_link::nameEntryTimeUp(CMarzoNameEntryScreen* s) { s->timeOutRequest = 1; }
 
-void _delete(CMarzoNameEntryScreen* s) { delete s; }
+void gamemgr_link::deleteNameEntry(CMarzoNameEntryScreen* s) { delete s; }
 
-}  // namespace
-
-void NameEntry_InstallHooks()
-{
-    GameMgrLinks links = GameLinks();
-    links.newNameEntry = &_newNameEntry;
-    links.nameEntryTimeStopped = &_timeStopped;
-    links.nameEntryFinished = &_finished;
-    links.nameEntryTimeUp = &_timeUp;
-    links.deleteNameEntry = &_delete;
-    GameLinks_Install(&links);
-}

@@ -183,7 +183,3 @@ private:
     void _mainEntry();
 };
 
-// The game manager's name-entry links: the screen in the form of the player
-// mode, its time stop, its end (the diagnosis for two players), the time-out
-// request and the deletion; installed read-modify-write.
-void NameEntry_InstallHooks();

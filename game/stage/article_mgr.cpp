@@ -274,78 +274,31 @@ CMountObj* ArticleMgr_GetMountObject(int id)
 // ---------------------------------------------------------------------------
 // Links of the event script and the player manager
 
-namespace {
-
-void* linkCreate(SArticleCreateParam* param)
+void* evtcmd2_link::articleCreate(SArticleCreateParam* param)
 {
     if (pArticleMgr == nullptr || !pArticleMgr->CreateArticle(param))
         return nullptr;
     return pArticleMgr;
 }
 
-int linkSetParam(int id, int kind, const void* data)
+int evtcmd2_link::articleSetParamFromID(int id, int kind, const void* data)
 {
     // The script's values are read in place; articles do not write them.
     return ArticleMgr_SetParamFromID(id, kind, const_cast<void*>(data));
 }
 
 // The interpreter passes the command's arguments in order: id, count, msg, arg.
-void linkMessageRandom(int id, int count, int msg, int arg)
+void evtcmd2_link::articleMessageRandom(int id, int count, int msg, int arg)
 {
     ArticleMgr_MessageArticleFromIDRandom(id, count, msg, arg);
 }
 
-int linkSetVodozuviData(int bank, int entry1, int entry2)
+int evtcmd2_link::articleSetVodozuviData(int bank, int entry1, int entry2)
 {
     return pArticleMgr != nullptr ? pArticleMgr->SetVodozuviData(bank, entry1, entry2) : 0;
 }
 
-void linkKillAll() { ArticleMgr_KillArticleAll(); }
+void evt_link::articleKillAll() { ArticleMgr_KillArticleAll(); }
 
-void linkMessage(int id, int msg, int arg) { ArticleMgr_MessageArticleFromID(id, msg, arg); }
+void playermgr_link::messageArticle(int id, int msg, int arg) { ArticleMgr_MessageArticleFromID(id, msg, arg); }
 
-// The game's scene managers: the stage-object part is the article manager;
-// the other parts go on to whatever was installed before.
-void (*s_otherInitPart)(MlTask* parent, int part) = nullptr;
-
-void linkInitPart(MlTask* parent, int part)
-{
-    if (part == GAME_INIT_STAGE_OBJ_MGR)
-        new_ArticleMgr(parent);
-    else if (s_otherInitPart != nullptr)
-        s_otherInitPart(parent, part);
-}
-
-}  // namespace
-
-void ArticleMgr_InstallHooks()
-{
-    EvtCmd2Links cmd = EvtCmd2LinksGet();
-    cmd.articleCreate = linkCreate;
-    cmd.articleKillFromID = ArticleMgr_KillArticleFromID;
-    cmd.articleMessageFromID = ArticleMgr_MessageArticleFromID;
-    cmd.articleSetParamFromID = linkSetParam;
-    cmd.articleMessageRandom = linkMessageRandom;
-    cmd.articleSetVodozuviData = linkSetVodozuviData;
-    EvtCmd2Links_Install(&cmd);
-
-    EvtLinks evt = EvtLinksGet();
-    evt.articleKillAll = linkKillAll;
-    evt.articleStartCrossFade = ArticleMgr_StartCrossFade;
-    evt.articleFinishCrossFade = ArticleMgr_FinishCrossFade;
-    EvtLinks_Install(&evt);
-
-    GameMgrLinks game = GameLinks();
-    if (game.newGameInitPart != linkInitPart) {
-        s_otherInitPart = game.newGameInitPart;
-        game.newGameInitPart = linkInitPart;
-    }
-    GameLinks_Install(&game);
-
-    // The player manager reads its links through a pointer to a table: this
-    // copy, with the entries installed before kept.
-    static PlayerMgrLinks players;
-    players = PlayerMgrGame ? *PlayerMgrGame : PlayerMgrLinks{};
-    players.messageArticle = linkMessage;
-    PlayerMgrGame = &players;
-}

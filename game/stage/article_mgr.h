@@ -84,8 +84,3 @@ void ArticleMgrLinks_Install(const ArticleMgrLinks* links);
 // The installed links.
 const ArticleMgrLinks& ArticleMgrLinksGet();
 
-// Fills the event script's stage-object links (commands 85 to 93, the
-// destroy-all and cross-fade entries), the player manager's article message
-// link and the stage-object part of the game's scene managers (the article
-// manager), keeping every other entry as it is.
-void ArticleMgr_InstallHooks();

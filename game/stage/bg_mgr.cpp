@@ -496,13 +496,15 @@ namespace {
 
 KfVectorNNGL point(const float* p) { return KfVectorPoint(p[0], p[1], p[2]); }
 
-void linkSetClear()
+}  // namespace
+
+void evt_link::bgSetClear()
 {
     if (pBgMgr != nullptr)
         pBgMgr->SetBgClear();
 }
 
-void linkAddModel(int bank, int entry, const float* pos, const float* rot, float u, float v)
+void evt_link::bgAddModel(int bank, int entry, const float* pos, const float* rot, float u, float v)
 {
     KfVectorNNGL p = point(pos);
     KfRotationNNGL r;
@@ -511,7 +513,7 @@ void linkAddModel(int bank, int entry, const float* pos, const float* rot, float
     BgMgr_AddBgModel(bank, entry, &p, &r, u, v);
 }
 
-void linkAddModelPass1(int bank, int entry, const float* pos)
+void evt_link::bgAddModelPass1(int bank, int entry, const float* pos)
 {
     if (pBgMgr == nullptr)
         return;
@@ -519,7 +521,7 @@ void linkAddModelPass1(int bank, int entry, const float* pos)
     pBgMgr->AddModelRecord(bank, entry, BG_PASS_REFLECT, &p, nullptr, 0.0f, 0.0f);
 }
 
-void linkAddChangeTexModel(int bank, int entry, int texture, int layer, const float* pos, float u, float v)
+void evt_link::bgAddChangeTexModel(int bank, int entry, int texture, int layer, const float* pos, float u, float v)
 {
     if (pBgMgr == nullptr)
         return;
@@ -527,7 +529,7 @@ void linkAddChangeTexModel(int bank, int entry, int texture, int layer, const fl
     pBgMgr->AddChangeTexBgModel(bank, entry, texture, layer, &p, nullptr, u, v);
 }
 
-void linkAddSet(int set, const float* offset)
+void evt_link::bgAddSet(int set, const float* offset)
 {
     if (pBgMgr == nullptr)
         return;
@@ -535,13 +537,13 @@ void linkAddSet(int set, const float* offset)
     pBgMgr->AddBgSet(set, &p, 2, 0, 0);
 }
 
-void linkSetVodozuviData(int bank, int entry1, int entry2)
+void evt_link::bgSetVodozuviData(int bank, int entry1, int entry2)
 {
     if (pBgMgr != nullptr)
         pBgMgr->SetVodozuviData(bank, entry1, entry2);
 }
 
-void linkAddVodozuvi(int key, int trunkNo, const float* pos, const int32_t* rot)
+void evt_link::bgAddVodozuvi(int key, int trunkNo, const float* pos, const int32_t* rot)
 {
     KfVectorNNGL p = point(pos);
     KfRotationNNGL r;
@@ -550,28 +552,28 @@ void linkAddVodozuvi(int key, int trunkNo, const float* pos, const int32_t* rot)
     BgMgr_AddBgVodozuvi(key, trunkNo, &p, &r);
 }
 
-void linkClearVodozuvi(int key) { BgMgr_ClearBgVodozuvi(key); }
+void evt_link::bgClearVodozuvi(int key) { BgMgr_ClearBgVodozuvi(key); }
 
-void linkDeleteVodozuviAll() { BgMgr_ClearBgVodozuvi(-1); }
+void evt_link::bgDeleteVodozuviAll() { BgMgr_ClearBgVodozuvi(-1); }
 
-void linkSetSortKey(uint16_t group)
+void evt_link::bgSetSortKey(uint16_t group)
 {
     if (pBgMgr != nullptr)
         pBgMgr->m_ModelSortGroup = group;
 }
 
-void linkStartCrossFade() { BgMgr_StartCrossFade(); }
+void evt_link::bgStartCrossFade() { BgMgr_StartCrossFade(); }
 
-void linkFinishCrossFade() { BgMgr_FinishCrossFade(); }
+void evt_link::bgFinishCrossFade() { BgMgr_FinishCrossFade(); }
 
-void linkSetLodBias(float bias)
+void evtcmd2_link::bgSetLodBias(float bias)
 {
     if (pBgMgr != nullptr)
         pBgMgr->m_TexLODBias = bias;
 }
 
 // The mode controller's reset when it frees every data bank.
-void linkResetDefaults()
+void BgMgr_ResetDrawDefaults()
 {
     if (pBgMgr == nullptr)
         return;
@@ -580,47 +582,3 @@ void linkResetDefaults()
     pBgMgr->m_TrunkSortGroup = BG_TRUNK_SORT_GROUP;
 }
 
-// The scene managers' creation hook is shared by several subsystems: this
-// one creates the background manager and hands every other part on.
-void (*s_previousInitPart)(MlTask*, int) = nullptr;
-
-void linkGameInitPart(MlTask* parent, int part)
-{
-    if (part == GAME_INIT_BG_MGR)
-        new_BgMgr(parent);
-    else if (s_previousInitPart != nullptr)
-        s_previousInitPart(parent, part);
-}
-
-}  // namespace
-
-void BgMgr_InstallHooks()
-{
-    EvtLinks evt = EvtLinksGet();
-    evt.bgSetClear = linkSetClear;
-    evt.bgAddModel = linkAddModel;
-    evt.bgAddModelPass1 = linkAddModelPass1;
-    evt.bgAddChangeTexModel = linkAddChangeTexModel;
-    evt.bgAddSet = linkAddSet;
-    evt.bgSetVodozuviData = linkSetVodozuviData;
-    evt.bgAddVodozuvi = linkAddVodozuvi;
-    evt.bgClearVodozuvi = linkClearVodozuvi;
-    evt.bgDeleteVodozuviAll = linkDeleteVodozuviAll;
-    evt.bgSetSortKey = linkSetSortKey;
-    evt.bgStartCrossFade = linkStartCrossFade;
-    evt.bgFinishCrossFade = linkFinishCrossFade;
-    EvtLinks_Install(&evt);
-
-    EvtCmd2Links cmd2 = EvtCmd2LinksGet();
-    cmd2.bgSetLodBias = linkSetLodBias;
-    EvtCmd2Links_Install(&cmd2);
-
-    g_ModeCtrlHooks.resetBgDefaults = linkResetDefaults;
-
-    GameMgrLinks game = GameLinks();
-    if (game.newGameInitPart != linkGameInitPart) {
-        s_previousInitPart = game.newGameInitPart;
-        game.newGameInitPart = linkGameInitPart;
-        GameLinks_Install(&game);
-    }
-}

@@ -153,6 +153,9 @@ private:
 extern CBgKeyList AddBgList;
 
 // Plain functions over pBgMgr; each does nothing and returns 0 without it.
+// The draw defaults (texture LOD bias 0, the model and trunk sort groups),
+// put back by the mode controller when it frees every data bank.
+void BgMgr_ResetDrawDefaults();
 // A main-pass record; 0 when all 256 records are in use, else 1.
 int BgMgr_AddBgModel(int bank, int index, KfVectorNNGL* position, KfRotationNNGL* rotation, float uSpeed,
                      float vSpeed);
@@ -177,8 +180,3 @@ BgMgrLinks& BgMgrLinksGet();
 // Installs a set (copied); null puts back the boss manager's own.
 void BgMgrLinks_Install(const BgMgrLinks* links);
 
-// Fills the event script's background entries (commands 10 to 18 and the
-// background texture LOD bias), the mode controller's reset of the draw
-// defaults and the game's creation of the manager among the scene's
-// managers, keeping every other entry as it is.
-void BgMgr_InstallHooks();

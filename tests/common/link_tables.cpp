@@ -36,9 +36,10 @@ struct Scan {
     int entries = 0;
 
     // A table is a plain row of function pointers; `leftEmpty` lists the
-    // indices its comments mark as empty on purpose.
+    // indices its comments mark as empty on purpose. With `real`, every
+    // entry must also be the real set's.
     template <typename T>
-    void table(const char* name, const T* t, std::set<size_t> leftEmpty = {}) {
+    void table(const char* name, const T* t, const T* real = nullptr, std::set<size_t> leftEmpty = {}) {
         static_assert(sizeof(T) % sizeof(Entry) == 0, "a link table holds function pointers only");
         const size_t n = sizeof(T) / sizeof(Entry);
         tables++;
@@ -49,9 +50,15 @@ struct Scan {
         }
         Entry row[sizeof(T) / sizeof(Entry)];
         std::memcpy(row, t, sizeof(T));
+        Entry realRow[sizeof(T) / sizeof(Entry)] = {};
+        if (real != nullptr) {
+            std::memcpy(realRow, real, sizeof(T));
+        }
         for (size_t i = 0; i < n; i++) {
             if (row[i] == nullptr && !leftEmpty.count(i)) {
                 missing.push_back(std::string(name) + "[" + std::to_string(i) + "]");
+            } else if (real != nullptr && row[i] != realRow[i]) {
+                missing.push_back(std::string(name) + "[" + std::to_string(i) + "] (not the real call)");
             }
         }
     }
@@ -61,24 +68,24 @@ struct Scan {
 
 Scan scanAll() {
     Scan s;
-    s.table("GameMgrLinks", &GameLinks());
-    s.table("EvtLinks", &EvtLinksGet());
-    s.table("EvtCmd2Links", &EvtCmd2LinksGet());
-    s.table("ModeCtrlHooks", &g_ModeCtrlHooks);
+    s.table("GameMgrLinks", &GameLinks(), &GameLinksReal());
+    s.table("EvtLinks", &EvtLinksGet(), &EvtLinksReal());
+    s.table("EvtCmd2Links", &EvtCmd2LinksGet(), &EvtCmd2LinksReal());
+    s.table("ModeCtrlHooks", &g_ModeCtrlHooks, &ModeCtrlHooksReal);
     s.table("AcrTaskLinks", &AcrTaskLinksGet());
-    s.table("EnemyMgrLinks", &EnemyMgrLinksGet());
+    s.table("EnemyMgrLinks", &EnemyMgrLinksGet(), &EnemyMgrLinksReal);
     s.table("EnemyMgrIoLinks", &EnemyMgrIoLinksGet());
     s.table("BgMgrLinks", &BgMgrLinksGet());
     s.table("ArticleMgrLinks", &ArticleMgrLinksGet());
     s.table("BranchLinks", &BranchLinksGet());
     s.table("CraneSoundLinks", &Crane_GetSoundLinks());
     s.table("ScreenLinks", &ScreenLinksGet());
-    s.table("PlayerGameLinks", PlayerGame);
-    s.table("SubWeaponGameLinks", SubWeaponGame);
-    s.table("PlayerMgrLinks", PlayerMgrGame);
-    s.table("GunMgrGameLinks", GunMgrGame);
-    s.table("InputGameLinks", InputGame);
-    s.table("ConfigPlayerStatsSource", ConfigMgrPlayerStats);
+    s.table("PlayerGameLinks", PlayerGame, &PlayerGameReal);
+    s.table("SubWeaponGameLinks", SubWeaponGame, &SubWeaponGameReal);
+    s.table("PlayerMgrLinks", PlayerMgrGame, &PlayerMgrGameBase);
+    s.table("GunMgrGameLinks", GunMgrGame, &GunMgrGameReal);
+    s.table("InputGameLinks", InputGame, &InputGameBase);
+    s.table("ConfigPlayerStatsSource", ConfigMgrPlayerStats, &ConfigMgrPlayerStatsReal);
     return s;
 }
 

@@ -478,28 +478,9 @@ TEST_F(AcrMessageTest, KindsTenAndTwentyPlayTheirTablesRows)
 
 // --- Wiring
 
-TEST_F(AcrPlayTest, InstallFillsTheWaitingEntriesAndKeepsTheOthers)
+TEST_F(AcrPlayTest, TheScriptAndTheGameManagerReachTheManager)
 {
-    const ModeCtrlHooks savedMode = g_ModeCtrlHooks;
-    const EvtLinks savedEvt = EvtLinksGet();
-    const GameMgrLinks savedGame = GameLinks();
-
-    EvtLinks evt = savedEvt;
-    evt.fogOff = [] {};
-    EvtLinks_Install(&evt);
-    GameMgrLinks game = savedGame;
-    game.clearSound = [] {};
-    GameLinks_Install(&game);
-
-    AcrPlyMgr_InstallHooks();
-    EXPECT_NE(EvtLinksGet().fogOff, nullptr) << "another subsystem's entry stays";
-    EXPECT_NE(GameLinks().clearSound, nullptr);
-    ASSERT_NE(g_ModeCtrlHooks.getAcrPlayMgr, nullptr);
-    EXPECT_EQ(g_ModeCtrlHooks.getAcrPlayMgr(), mgr_);
-
     const EvtLinks& L = EvtLinksGet();
-    ASSERT_TRUE(L.acrCreate && L.acrKillAll && L.acrKillFromID && L.acrSendMessage && L.acrIsEnd && L.acrLoopNum &&
-                L.acrStartCrossFade && L.acrFinishCrossFade);
     // The event script's record: id, kind 0, bank, entries, layer, loop.
     ASSERT_NO_FATAL_FAILURE(BankEffect(kBank, 0, Effect(-1)));
     const int32_t record[16] = {21, 0, kBank, 0, 1, 0, 0, 5, 1, 0, 0, 0, 0, 0, 0, 0};
@@ -517,7 +498,6 @@ TEST_F(AcrPlayTest, InstallFillsTheWaitingEntriesAndKeepsTheOthers)
 
     ASSERT_EQ(Create(Idle(22)), 1);
     ASSERT_EQ(Create(Idle(23)), 1);
-    ASSERT_TRUE(GameLinks().killEffectPlayer && GameLinks().killEffectPlayers);
     GameLinks().killEffectPlayer(22);
     EXPECT_EQ(AcrPlyMgr_IsAliveTheID(22), 0);
     EXPECT_EQ(AcrPlyMgr_IsAliveTheID(23), 1);
@@ -532,10 +512,6 @@ TEST_F(AcrPlayTest, InstallFillsTheWaitingEntriesAndKeepsTheOthers)
     MlTask* made = new_AcrPlayMgr(root_);
     EXPECT_EQ(made, pAcrPlayMgr);
     EXPECT_EQ(made->GetParent(), root_);
-
-    g_ModeCtrlHooks = savedMode;
-    EvtLinks_Install(&savedEvt);
-    GameLinks_Install(&savedGame);
 }
 
 TEST_F(AcrPlayTest, KillingEveryPlayerGivesTheKitHeapBack)

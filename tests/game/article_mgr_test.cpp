@@ -432,18 +432,6 @@ protected:
         savedEvt_ = EvtLinksGet();
         savedPlayers_ = PlayerMgrGame;
         savedGame_ = GameLinks();
-        GameMgrLinks game = savedGame_;
-        game.newGameInitPart = otherInitPart;
-        GameLinks_Install(&game);
-        otherParts().clear();
-        // Entries of other subsystems that must survive the install.
-        EvtCmd2Links cmd = savedCmd_;
-        cmd.telopCreate = otherTelop;
-        EvtCmd2Links_Install(&cmd);
-        EvtLinks evt = savedEvt_;
-        evt.fogOff = otherFogOff;
-        EvtLinks_Install(&evt);
-        ArticleMgr_InstallHooks();
         rig_ = std::make_unique<EvtRig>();
         world();
     }
@@ -456,14 +444,6 @@ protected:
         GameLinks_Install(&savedGame_);
         ArticlePackageTest::TearDown();
     }
-    static int otherTelop(STelopCreateParam*) { return 7; }
-    static std::vector<int>& otherParts()
-    {
-        static std::vector<int> parts;
-        return parts;
-    }
-    static void otherInitPart(MlTask*, int part) { otherParts().push_back(part); }
-    static void otherFogOff() {}
 
     // Runs the script (ended by END) for one frame.
     void run(EvtScript& s)
@@ -495,43 +475,11 @@ protected:
     GameMgrLinks savedGame_{};
 };
 
-TEST_F(ArticleScriptTest, InstallFillsTheStageObjectEntriesAndKeepsTheOthers)
+TEST_F(ArticleScriptTest, ThePlayersMessageReachesTheStageObjectsWithTheId)
 {
-    const EvtCmd2Links& cmd = EvtCmd2LinksGet();
-    EXPECT_NE(cmd.articleCreate, nullptr);
-    EXPECT_NE(cmd.articleKillFromID, nullptr);
-    EXPECT_NE(cmd.articleMessageFromID, nullptr);
-    EXPECT_NE(cmd.articleSetParamFromID, nullptr);
-    EXPECT_NE(cmd.articleMessageRandom, nullptr);
-    EXPECT_NE(cmd.articleSetVodozuviData, nullptr);
-    EXPECT_EQ(cmd.telopCreate, &otherTelop);
-    const EvtLinks& evt = EvtLinksGet();
-    EXPECT_NE(evt.articleKillAll, nullptr);
-    EXPECT_EQ(evt.articleStartCrossFade, &ArticleMgr_StartCrossFade);
-    EXPECT_EQ(evt.articleFinishCrossFade, &ArticleMgr_FinishCrossFade);
-    EXPECT_EQ(evt.fogOff, &otherFogOff);
-    ASSERT_NE(PlayerMgrGame, nullptr);
-    ASSERT_NE(PlayerMgrGame->messageArticle, nullptr);
-    createIds({12});
+    createIds({12, 13});
     PlayerMgrGame->messageArticle(12, 9, 4);
     EXPECT_EQ(log().lines, (std::vector<std::string>{"12:9:4"}));
-
-    // The scene set-up's stage-object part makes the manager; other parts
-    // reach the link installed before. A second install keeps the chain.
-    ArticleMgr_InstallHooks();
-    ASSERT_NE(GameLinks().newGameInitPart, nullptr);
-    world_.reset();
-    ASSERT_EQ(pArticleMgr, nullptr);
-    World::Root* root = new World::Root(&world_system_);
-    GameLinks().newGameInitPart(root, GAME_INIT_BG_MGR);
-    EXPECT_EQ(pArticleMgr, nullptr);
-    EXPECT_EQ(otherParts(), std::vector<int>{GAME_INIT_BG_MGR});
-    GameLinks().newGameInitPart(root, GAME_INIT_STAGE_OBJ_MGR);
-    ASSERT_NE(pArticleMgr, nullptr);
-    EXPECT_EQ(pArticleMgr->GetParent(), root);
-    EXPECT_EQ(otherParts().size(), 1u);
-    delete root;
-    EXPECT_EQ(pArticleMgr, nullptr);
 }
 
 TEST_F(ArticleScriptTest, CreateFillsTheRecordFromTheArguments)

@@ -22,7 +22,6 @@
 #include "game/render/light_mgr.h"
 #include "game/screens/demo.h"
 #include "game/screens/ranking.h"
-#include "game/screens/screens_install.h"
 #include "game/screens/sprite_screen.h"
 #include "game/screens/tutorial.h"
 #include "graphics/hy_light.h"
@@ -86,7 +85,6 @@ protected:
         game_ = GameLinks();
         script_ = EvtCmd2LinksGet();
         gun_ = GunMgrGame;
-        Screens_InstallHooks();
         ModeCtrl = ctrl_.get();
         AppCallSetRecorder(&calls_);
     }

@@ -21,7 +21,6 @@
 #include "game/io/jvs_game_host.h"
 #include "game/screens/demo.h"
 #include "game/screens/ranking.h"
-#include "game/screens/screens_install.h"
 #include "game/screens/tutorial.h"
 #include "tests/common/guard_pages.h"
 #include "tests/game/cam_fixture.h"
@@ -368,8 +367,7 @@ TEST_F(DemoTest, TheGunManagersPlaybackReadsTheScreensCounter)
 {
     const GunMgrGameLinks* saved = GunMgrGame;
     GunMgrGame = &GunMgrGameReal;
-    g_ModeCtrlHooks = {};
-    Screens_InstallHooks();
+    g_ModeCtrlHooks = ModeCtrlHooksReal;
     ASSERT_EQ(GunMgrGame->demoScreenCounter, &Demo_ScreenCounter);
     ModeCtrl_InstallHost();
     const uint8_t aim[2][2] = {{11, 22}, {77, 88}};
@@ -396,7 +394,7 @@ TEST_F(DemoTest, TheGunManagersPlaybackReadsTheScreensCounter)
     idle_.KillAllTask();
     idle_.ExecCleanUp();
     JvsGameHost_Set(nullptr);
-    g_ModeCtrlHooks = {};
+    g_ModeCtrlHooks = ModeCtrlHooksReal;
     GunMgrGame = saved;
 }
 
@@ -630,8 +628,7 @@ TEST_F(RankingTest, HeadingsLoopAfterTheirOpeningBankAndTheCameraMotionLoops)
 
 TEST_F(RankingTest, TheFactoriesOfModes5To7CreateTheScreens)
 {
-    g_ModeCtrlHooks = {};
-    Screens_InstallHooks();
+    g_ModeCtrlHooks = ModeCtrlHooksReal;
     NewTUTORIAL();
     EXPECT_NE(dynamic_cast<CTutorial*>(ctrl_->m_pModeTask), nullptr);
     ctrl_->m_pModeTask->Kill();
@@ -642,7 +639,7 @@ TEST_F(RankingTest, TheFactoriesOfModes5To7CreateTheScreens)
     EXPECT_NE(dynamic_cast<CRanking*>(ctrl_->m_pModeTask), nullptr);
     ctrl_->m_pModeTask->Kill();
     idle_.ExecCleanUp();
-    g_ModeCtrlHooks = {};
+    g_ModeCtrlHooks = ModeCtrlHooksReal;
 }
 
 }  // namespace

@@ -405,23 +405,7 @@ TEST_F(AvpVizovezoTest, The257thVirtualResourceStaysUnattached) {
 
 // ---- the hooks ----
 
-int sePlays = 0;
-void countSePlay(int, float) { sePlays++; }
-
-TEST_F(AvpVizovezoTest, InstallHooksFillsThePackageEntriesAndKeepsTheOthers) {
-    const PlayerMgrLinks* savedMgr = PlayerMgrGame;
-    PlayerMgrLinks mgr{};
-    mgr.sePlay = countSePlay;
-    PlayerMgrGame = &mgr;
-    AvpVizovezo_InstallHooks();
-    ASSERT_NE(PlayerMgrGame, nullptr);
-    EXPECT_EQ(PlayerMgrGame->sePlay, countSePlay);
-    ASSERT_NE(PlayerMgrGame->loadEffectPackage, nullptr);
-    ASSERT_NE(PlayerMgrGame->deleteEffectPackage, nullptr);
-    // Installing again keeps what is there.
-    AvpVizovezo_InstallHooks();
-    EXPECT_EQ(PlayerMgrGame->sePlay, countSePlay);
-
+TEST_F(AvpVizovezoTest, ThePlayerManagersPackageLinksLoadAndDeleteDataOnlyPackages) {
     // The player manager's package holds data only: its users start the trunks.
     writeEffectBank(effbank::trunksEffect(2), virtualPackage({vid(80, 2, 0)}));
     load(62);
@@ -442,8 +426,6 @@ TEST_F(AvpVizovezoTest, InstallHooksFillsThePackageEntriesAndKeepsTheOthers) {
     ASSERT_EQ(pPlayerMgr, nullptr);
     EXPECT_EQ(PlayerGame->effectPackage(&data, &mom, &light), 0);
     EXPECT_EQ(data, nullptr);
-
-    PlayerMgrGame = savedMgr;
 }
 
 }  // namespace

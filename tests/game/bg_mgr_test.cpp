@@ -555,7 +555,6 @@ protected:
         savedCmd2_ = EvtCmd2LinksGet();
         savedMode_ = g_ModeCtrlHooks;
         savedGame_ = GameLinks();
-        BgMgr_InstallHooks();
         rig_ = std::make_unique<EvtRig>();
     }
     void TearDown() override
@@ -673,43 +672,12 @@ TEST_F(BgMgrLinkTest, EffectSortGroupAndLodBiasCommands)
     EXPECT_EQ(mgr_->m_TexLODBias, 1.5f);
 }
 
-TEST_F(BgMgrLinkTest, InstallFillsTheEntriesAndKeepsTheOthers)
+TEST_F(BgMgrLinkTest, TheModeControllerAndTheScriptReachTheManager)
 {
-    EvtLinks evt = EvtLinksGet();
-    EXPECT_NE(evt.bgSetClear, nullptr);
-    EXPECT_NE(evt.bgDeleteVodozuviAll, nullptr);
-    EXPECT_NE(evt.bgStartCrossFade, nullptr);
-    EXPECT_NE(evt.bgFinishCrossFade, nullptr);
-    EXPECT_NE(EvtCmd2LinksGet().bgSetLodBias, nullptr);
-
-    // Others' entries survive a second install, which does not chain itself.
-    auto fogOff = [] {};
-    evt.fogOff = fogOff;
-    EvtLinks_Install(&evt);
-    static int s_parts = 0;
-    GameMgrLinks game = GameLinks();
-    game.newGameInitPart = [](MlTask*, int part) { s_parts += part; };
-    GameLinks_Install(&game);
-    BgMgr_InstallHooks();
-    BgMgr_InstallHooks();
-    EXPECT_EQ(EvtLinksGet().fogOff, +fogOff);
-
-    // The scene managers: this part creates the manager, the others go on.
-    delete mgr_;
-    mgr_ = nullptr;
-    GameLinks().newGameInitPart(root_, GAME_INIT_ENEMY_MGR);
-    EXPECT_EQ(pBgMgr, nullptr);
-    EXPECT_EQ(s_parts, GAME_INIT_ENEMY_MGR);
-    GameLinks().newGameInitPart(root_, GAME_INIT_BG_MGR);
-    ASSERT_NE(pBgMgr, nullptr);
-    mgr_ = pBgMgr;
-    EXPECT_EQ(s_parts, GAME_INIT_ENEMY_MGR);
-
     // The mode controller's reset of the draw defaults.
     mgr_->m_ModelSortGroup = 5;
     mgr_->m_TrunkSortGroup = 6;
-    ASSERT_NE(g_ModeCtrlHooks.resetBgDefaults, nullptr);
-    g_ModeCtrlHooks.resetBgDefaults();
+    BgMgr_ResetDrawDefaults();
     EXPECT_EQ(mgr_->m_TexLODBias, 0.0f);
     EXPECT_EQ(mgr_->m_ModelSortGroup, 127);
     EXPECT_EQ(mgr_->m_TrunkSortGroup, 128);

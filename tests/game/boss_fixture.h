@@ -125,7 +125,6 @@ protected:
         }
         savedBg_ = BgMgrLinksGet();
         savedAcr_ = AcrTaskLinksGet();
-        BossMgr_InstallHooks();
         config_.reset(new guntest::ConfigScope());
         aspect(4);
         difficulty(2);

@@ -221,24 +221,6 @@ TEST_F(BossMgrTest, EventScriptStartsKillsAndWaitsOnTheBossStage) {
     EXPECT_EQ(PlayerMgrGame->bossCanCatchCancel(), 0);
 }
 
-TEST_F(BossMgrTest, InstallChainsTheGamesCreationOfTheManager) {
-    GameMgrLinks game = GameLinks();
-    EXPECT_EQ(game.st1BossCreateMgr, St1BossCreateMgr);
-    ASSERT_NE(game.newGameInitPart, nullptr);
-    delete boss_;
-    boss_ = nullptr;
-    MlTaskSystem other;
-    MlTask* top = new MlTask(&other);
-    game.newGameInitPart(top, GAME_INIT_BOSS_MGR);
-    ASSERT_NE(pBossMgr, nullptr);
-    EXPECT_EQ(pBossMgr->GetParent(), top);
-    delete top;
-    EXPECT_EQ(pBossMgr, nullptr);
-    // Installing again keeps the chain as it is.
-    BossMgr_InstallHooks();
-    EXPECT_EQ(GameLinks().newGameInitPart, game.newGameInitPart);
-}
-
 }  // namespace
 
 namespace {

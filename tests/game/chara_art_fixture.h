@@ -155,7 +155,6 @@ protected:
         savedEvt_ = EvtLinksGet();
         savedPlayers_ = PlayerMgrGame;
         savedGame_ = GameLinks();
-        ArticleMgr_InstallHooks();
         ArticleChara_InstallHooks();
         world_ = std::make_unique<World>();
         rig_ = std::make_unique<EvtRig>();

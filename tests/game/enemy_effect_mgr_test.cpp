@@ -30,50 +30,20 @@ protected:
     void SetUp() override {
         savedGame_ = GameLinks();
         savedEvt_ = EvtLinksGet();
-        parts().clear();
     }
     void TearDown() override {
         GameLinks_Install(&savedGame_);
         EvtLinks_Install(&savedEvt_);
     }
-    static std::vector<std::pair<MlTask*, int>>& parts() {
-        static std::vector<std::pair<MlTask*, int>> p;
-        return p;
-    }
-    static void otherParts(MlTask* parent, int part) { parts().push_back({parent, part}); }
-    static void bossVanish() {}
 
     GameMgrLinks savedGame_{};
     EvtLinks savedEvt_{};
 };
 
-TEST_F(EnemyHooksTest, InstallFillsItsEntriesAndKeepsTheOthers) {
-    GameMgrLinks game = GameLinks();
-    game.newGameInitPart = otherParts;
-    GameLinks_Install(&game);
-    EvtLinks evt = EvtLinksGet();
-    evt.bossVanish = bossVanish;
-    evt.enemyKillEffectChildren = nullptr;
-    EvtLinks_Install(&evt);
-
-    Enemy_InstallHooks();
-    Enemy_InstallHooks();  // a second install does not chain to itself
-    ASSERT_NE(GameLinks().newGameInitPart, nullptr);
-    ASSERT_NE(EvtLinksGet().enemyKillEffectChildren, nullptr);
-    EXPECT_EQ(EvtLinksGet().bossVanish, &bossVanish);
-
+TEST_F(EnemyHooksTest, TheScriptsFullClearKillsTheEffectTasks) {
     MlTaskSystem tasks;
     Root* root = new Root(&tasks);
-    GameLinks().newGameInitPart(root, GAME_INIT_BG_MGR);
-    EXPECT_EQ(pEnemyEffectMgr, nullptr);
-    ASSERT_EQ(parts().size(), 1u) << "other parts go to the entry installed before";
-    EXPECT_EQ(parts()[0].first, root);
-    EXPECT_EQ(parts()[0].second, GAME_INIT_BG_MGR);
-
-    GameLinks().newGameInitPart(root, GAME_INIT_ENEMY_EFFECT_MGR);
-    ASSERT_NE(pEnemyEffectMgr, nullptr);
-    EXPECT_EQ(pEnemyEffectMgr->GetParent(), root);
-    EXPECT_EQ(parts().size(), 1u);
+    ASSERT_NE(new_EnemyEffectMgr(root), nullptr);
 
     // The script's full clear kills the effect tasks, not the manager.
     struct Effect : MlTask {

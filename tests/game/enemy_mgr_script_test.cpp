@@ -340,49 +340,8 @@ TEST_F(EnemyScriptTest, ScriptCommandsReachTheManager) {
     cleanUp();
 }
 
-TEST_F(EnemyScriptTest, InstallFillsTheWaitingEntriesAndKeepsTheOthers) {
-    // The tables as they were before this test's install, with a marker of another subsystem.
-    EvtLinks evt = saved_->evt;
-    evt.articleKillAll = [] {};
-    EvtLinks_Install(&evt);
-    EvtCmd2Links cmd = saved_->cmd;
-    cmd.articleKillFromID = [](int) { return 5; };
-    EvtCmd2Links_Install(&cmd);
-    PlayerMgrLinks pl = {};
-    pl.messageArticle = [](int, int, int) {};
-    PlayerMgrGame = &pl;
-    static int otherParts = 0;
-    GameMgrLinks game = saved_->game;
-    game.newGameInitPart = [](MlTask*, int) { otherParts++; };
-    GameLinks_Install(&game);
-
-    EnemyMgr_InstallHooks();
-    EXPECT_EQ(EvtLinksGet().articleKillAll, evt.articleKillAll);
-    EXPECT_NE(EvtLinksGet().enemyKillZakoAll, nullptr);
-    EXPECT_NE(EvtLinksGet().enemyKillBloodEffect, nullptr);
-    EXPECT_NE(EvtLinksGet().bossVanish, nullptr);
-    EXPECT_NE(EvtLinksGet().enemyExists, nullptr);
-    EXPECT_EQ(EvtCmd2LinksGet().articleKillFromID, cmd.articleKillFromID);
-    EXPECT_EQ(EvtCmd2LinksGet().enemyCreateBoss, EnemyMgr_CreateBoss);
-    EXPECT_NE(EvtCmd2LinksGet().enemySetVizovezo, nullptr);
-    ASSERT_NE(PlayerMgrGame, nullptr);
-    EXPECT_EQ(PlayerMgrGame->messageArticle, pl.messageArticle);
-    EXPECT_NE(PlayerMgrGame->isCatchEnd, nullptr);
-    EXPECT_NE(PlayerMgrGame->pushDownToAttack, nullptr);
-    EXPECT_NE(EnemyMgrLinksGet().shutterMove, nullptr);
-    EXPECT_NE(EnemyMgrLinksGet().forgetEnemy, nullptr);
-
-    // The scene set-up makes the manager as its enemy part and passes the others on.
-    delete mgr_;
-    mgr_ = nullptr;
-    GameLinks().newGameInitPart(root_, GAME_INIT_ENEMY_MGR);
-    ASSERT_NE(pEnemyMgr, nullptr);
-    EXPECT_EQ(pEnemyMgr->GetParent(), root_);
-    mgr_ = pEnemyMgr;
+TEST_F(EnemyScriptTest, TheInterpretersSceneClearAndHoldReachTheManager) {
     EXPECT_EQ(EvtLinksGet().enemyExists(), 1);
-    GameLinks().newGameInitPart(root_, GAME_INIT_FOG);
-    EXPECT_EQ(otherParts, 1);
-
     // The interpreter's scene clear and hold reach the manager's flags.
     mgr_->m_bShutterMove = 0;
     EvtLinksGet().enemySetSceneReset();

@@ -140,9 +140,8 @@ TEST_F(EnvMgrDisplayTest, StartUpHoldsTwentyFiveLayersWithLayerFiveCurrent) {
     EXPECT_EQ(g_EnvMgr, nullptr);
     EXPECT_EQ(g_pEnvPBuffer, nullptr);
     EXPECT_EQ(_hy_env_current, nullptr);
-    EXPECT_EQ(g_ModeCtrlHooks.getLayer, nullptr) << "the lent hooks are taken back";
-    EXPECT_EQ(g_ModeCtrlHooks.setUIEnvOffset, nullptr);
-    EXPECT_EQ(g_ModeCtrlHooks.initGameScreenMag, nullptr);
+    EXPECT_EQ(g_ModeCtrlHooks.getLayer(0), nullptr) << "no layer once the owner is gone";
+    EXPECT_EQ(g_ModeCtrlHooks.setUIEnvOffset(1.0f, 1.0f), 0);
 }
 
 TEST_F(EnvMgrDisplayTest, RenderTexturesByLayer) {

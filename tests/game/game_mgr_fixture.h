@@ -276,7 +276,6 @@ protected:
         node().SetCoin(1, 0x10);
         exchange();
         exchange();
-        GameMgr_InstallHooks();
         // Ready; the credit display waits for bank 112, which is marked loaded.
         savedDisplayBank_ = DataBankEntryInfo[CREDIT_BANK];
         displayData_.resize(256);
@@ -295,7 +294,7 @@ protected:
         EXPECT_EQ(pGameMgr, nullptr);
         ModeCtrl = nullptr;
         InputGame = &InputGameBase;
-        g_ModeCtrlHooks.newGameMgr = nullptr;
+        g_ModeCtrlHooks.newGameMgr = ModeCtrlHooksReal.newGameMgr;
         DataBankEntryInfo[CREDIT_BANK] = savedDisplayBank_;
         g_pJobMgr->ReqFreeAllDataBank();
         g_pJobMgr->Flush();

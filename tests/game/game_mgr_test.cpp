@@ -26,6 +26,11 @@
 #include "game/render/reflect_mgr.h"
 #include "game/render/shadow_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/enemies/boss_mgr.h"
+#include "game/enemies/enemy_base.h"
+#include "game/enemies/enemy_mgr.h"
+#include "game/stage/article_mgr.h"
+#include "game/stage/bg_mgr.h"
 #include "tests/game/game_mgr_fixture.h"
 
 using gmtest::GameMgrTest;
@@ -937,33 +942,24 @@ TEST_F(GameMgrTest, BanksOfThePlayAreFreedOnceAndNoneRemainsAfterTheMode)
 
 TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
 {
-    static std::vector<int> parts;
-    static std::vector<bool> playerMgrThere;
-    parts.clear();
-    playerMgrThere.clear();
-    world.links.newGameInitPart = [](MlTask* parent, int part) {
-        EXPECT_NE(parent, nullptr);
-        parts.push_back(part);
-        playerMgrThere.push_back(pPlayerMgr != nullptr);
-    };
-    GameLinks_Install(&world.links);
     MlTask* scene = new MlTask(root);
     GameInitMgr(scene);
-    const std::vector<int> order = {
-        GAME_INIT_BOSS_MGR,         GAME_INIT_BG_MGR,        GAME_INIT_ENEMY_MGR,
-        GAME_INIT_ENEMY_EFFECT_MGR, GAME_INIT_STAGE_OBJ_MGR, GAME_INIT_PASS_REFRESH,
-    };
-    EXPECT_EQ(parts, order);
-    // The player manager comes after the light and before the background.
-    EXPECT_EQ(playerMgrThere, (std::vector<bool>{false, true, true, true, true, true}));
+    // The boss manager follows the event interpreter; the player manager comes
+    // after the light and before the background; the enemy, enemy-effect and
+    // stage-object managers follow the sub-weapons, before the telops.
+    std::vector<MlTask*> order;
+    for (MlTask* c = scene->GetFirstChild(); c; c = c->GetNextSibling())
+        order.push_back(c);
+    const std::vector<MlTask*> head = {pEvtMgr, pBossMgr, pFogMgr, pLightMgr, pPlayerMgr, pBgMgr,
+                                       pSubWeaponMgr, pEnemyMgr, pEnemyEffectMgr, pArticleMgr, pTelopMgr};
+    ASSERT_GE(order.size(), head.size());
+    EXPECT_EQ(std::vector<MlTask*>(order.begin(), order.begin() + head.size()), head);
+    EXPECT_EQ(std::count(head.begin(), head.end(), nullptr), 0);
     // The reflection manager is the game's own, right after the telop manager.
     ASSERT_NE(pReflectMgr, nullptr);
     EXPECT_EQ(pTelopMgr->GetNextSibling(), pReflectMgr);
-    // The fog manager is the game's own, after the event interpreter (the
-    // camera control between them is absent here); the blur manager right
-    // after the reflection manager.
-    ASSERT_NE(pFogMgr, nullptr);
-    EXPECT_EQ(pEvtMgr->GetNextSibling(), pFogMgr);
+    // The blur manager right after the reflection manager (the camera
+    // control between the boss and fog managers is absent here).
     ASSERT_NE(pBlurMgr, nullptr);
     EXPECT_EQ(pReflectMgr->GetNextSibling(), pBlurMgr);
     // The telop and subtitle managers are the game's own.
@@ -986,7 +982,7 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     int children = 0;
     for (MlTask* c = scene->GetFirstChild(); c; c = c->GetNextSibling())
         children++;
-    EXPECT_EQ(children, 14);
+    EXPECT_EQ(children, 19);
     EXPECT_EQ(pGameMgr, nullptr) << "no credit play is started";
     delete scene;
     EXPECT_EQ(pReflectMgr, nullptr);
@@ -999,4 +995,9 @@ TEST_F(GameMgrTest, GameInitMgrCreatesTheSceneManagersInOrder)
     EXPECT_EQ(pPlayerMgr, nullptr);
     EXPECT_EQ(pSubWeaponMgr, nullptr);
     EXPECT_EQ(pCheckPointMgr, nullptr);
+    EXPECT_EQ(pBossMgr, nullptr);
+    EXPECT_EQ(pBgMgr, nullptr);
+    EXPECT_EQ(pEnemyMgr, nullptr);
+    EXPECT_EQ(pEnemyEffectMgr, nullptr);
+    EXPECT_EQ(pArticleMgr, nullptr);
 }

@@ -124,25 +124,12 @@ TEST_F(GameUITest, TheTaskEndingWithElementsUpClearsThePointer)
     EXPECT_EQ(g_pGameUI, nullptr);
 }
 
-TEST_F(GameUITest, InstallFillsItsEntriesAndKeepsTheOthers)
+TEST_F(GameUITest, TheGameManagersAndTheModeControllersCallsReachTheElements)
 {
-    const ModeCtrlHooks savedMode = g_ModeCtrlHooks;
-    const GameMgrLinks savedGame = GameLinks();
-
-    GameMgrLinks others = savedGame;
-    auto otherCreateLife = +[] {};
-    others.createLife = otherCreateLife;
-    others.createLoading = nullptr;
-    GameLinks_Install(&others);
-
-    GameUI_InstallHooks();
     const GameMgrLinks& game = GameLinks();
-    EXPECT_EQ(game.createLife, otherCreateLife) << "another subsystem's entry stays";
-    ASSERT_NE(g_ModeCtrlHooks.getGameUI, nullptr);
     EXPECT_EQ(g_ModeCtrlHooks.getGameUI(), ui_);
 
     // The game manager's calls reach the elements.
-    ASSERT_NE(game.createBlack, nullptr);
     game.createBlack(2);
     EXPECT_EQ(ui_->blackCuePending, 1);
     game.updateBlack();
@@ -200,9 +187,6 @@ TEST_F(GameUITest, InstallFillsItsEntriesAndKeepsTheOthers)
     MlTask* second = new_GameUI(root_);
     EXPECT_EQ(second, g_pGameUI);
     EXPECT_NE(second, ui_);
-
-    g_ModeCtrlHooks = savedMode;
-    GameLinks_Install(&savedGame);
 }
 
 // The interface's effect plays (stars, add-life, equipment signs) end with it.

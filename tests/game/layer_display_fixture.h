@@ -119,7 +119,7 @@ protected:
         glScissor(0, 0, kLayerWidth, kLayerHeight);
 
         savedHooks_ = g_ModeCtrlHooks;
-        g_ModeCtrlHooks = {};
+        g_ModeCtrlHooks = ModeCtrlHooksReal;
         CamMgrInit();
         ASSERT_NE(g_CamMgr, nullptr);
         EnvMgrInit();

@@ -220,6 +220,12 @@ protected:
         MiniGame_SetCalls(&recording);
         g_CPauseMgr.Init();
         MiniGame_InstallHooks();
+        // The game manager's own set with the real mini-game task and
+        // scene managers.
+        GameMgrLinks links = GameLinks();
+        links.newMiniGame = GameLinksReal().newMiniGame;
+        links.miniGameCreateMgr = GameLinksReal().miniGameCreateMgr;
+        GameLinks_Install(&links);
         for (int g = 0; g < MINIGAME_NUM; g++)
             MiniGame_SetFactory(g, &TestGame::make);
         ui = new_GameUI(root);

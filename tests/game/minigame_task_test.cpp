@@ -223,17 +223,11 @@ TEST_F(MiniGameTaskTest, WonGunGameWithRuleScreenRunsItsRoadFrameByFrame)
     EXPECT_EQ(road(), (std::vector<int>{0, 1, 3, 4, 7, 8, 9, 11, 12, 13, 14}));
 }
 
-TEST_F(MiniGameTaskTest, InstallFillsItsLinksAndKeepsTheOthers)
+TEST_F(MiniGameTaskTest, InstallFillsTheRankThresholdsAndTheLinkMakesTheRegisteredTask)
 {
-    GameMgrLinks links = GameLinks();
-    links.newMiniGame = nullptr;
-    GameLinks_Install(&links);
     std::memset(g_ResultRankTbl, 0, sizeof g_ResultRankTbl);
     MiniGame_InstallHooks();
     const GameMgrLinks& now = GameLinks();
-    EXPECT_NE(now.newMiniGame, nullptr);
-    EXPECT_EQ(now.seStart, links.seStart) << "the game manager's other links stay";
-    EXPECT_EQ(now.createMiniGameDemo, links.createMiniGameDemo);
     EXPECT_EQ(g_ResultRankTbl[4][1], 2200);
     EXPECT_EQ(g_ResultRankTbl[4][RESULT_RANK_GROUP + 3], 4200);
     EXPECT_EQ(g_ResultRankTbl[21][3], 9999);

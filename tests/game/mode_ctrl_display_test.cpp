@@ -36,13 +36,13 @@ protected:
             layers[i] = new HyEnv(0);  // no draw entries: the binding needs none
         }
         s_layers = layers;
-        g_ModeCtrlHooks = {};
+        g_ModeCtrlHooks = ModeCtrlHooksReal;
         g_ModeCtrlHooks.getLayer = [](int n) { return n >= 0 && n < 25 ? s_layers[n] : nullptr; };
         ctrl = new CModeCtrl(&system);
     }
     void TearDown() override {
         delete ctrl;
-        g_ModeCtrlHooks = {};
+        g_ModeCtrlHooks = ModeCtrlHooksReal;
         for (HyEnv*& env : layers) {
             delete env;
         }

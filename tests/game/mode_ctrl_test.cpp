@@ -100,7 +100,7 @@ protected:
         s_uiX = s_uiY = 0.0f;
         scoff = 0;
         InitTips();
-        g_ModeCtrlHooks = {};
+        g_ModeCtrlHooks = ModeCtrlHooksReal;
         g_ModeCtrlHooks.setUIEnvOffset = _moveUi;
         // The gun manager whose live readings the tips read; its tree is not
         // run, so the test's readings stay as set.
@@ -129,7 +129,7 @@ protected:
         JvsGameHost_Set(nullptr);
         delete app;
         myapp = nullptr;
-        g_ModeCtrlHooks = {};
+        g_ModeCtrlHooks = ModeCtrlHooksReal;
         JobMgr_Finish();
         delete pJvsMgr;
         pJvsMgr = nullptr;

@@ -98,7 +98,15 @@ protected:
         links.streamStart = [](int ch, int id) { g_streams.push_back({ch, id}); };
         links.streamStop = [](int ch) { g_stops.push_back(ch); };
         savedLinks_ = GameLinks();
-        NameEntry_InstallHooks();
+        // The game manager's own set with the real name-entry screen.
+        GameMgrLinks game = savedLinks_;
+        const GameMgrLinks& real = GameLinksReal();
+        game.newNameEntry = real.newNameEntry;
+        game.nameEntryTimeStopped = real.nameEntryTimeStopped;
+        game.nameEntryFinished = real.nameEntryFinished;
+        game.nameEntryTimeUp = real.nameEntryTimeUp;
+        game.deleteNameEntry = real.deleteNameEntry;
+        GameLinks_Install(&game);
         uiRoot_ = new MlTask(&uiTasks_);
         ui_ = new_GameUI(uiRoot_);
         ASSERT_EQ(g_pGameUI, ui_);
@@ -475,22 +483,6 @@ TEST_F(NameEntryTest, DiagnosisGaugeClimbsToTheCompatibilityAndCommentsByGroup)
         // The comment runs 0.1 a frame: past 13 after 131 calls, then 288.
         EXPECT_EQ(s.diagnosisCounter, NAMEENTRY_DIAGNOSIS_FRAMES);
     }
-}
-
-TEST_F(NameEntryTest, InstallFillsTheGameManagersNameEntryLinksAndKeepsTheOthers)
-{
-    GameMgrLinks links = GameLinks();
-    links.newNameEntry = nullptr;
-    links.deleteNameEntry = nullptr;
-    GameLinks_Install(&links);
-    NameEntry_InstallHooks();
-    EXPECT_NE(GameLinks().newNameEntry, nullptr);
-    EXPECT_NE(GameLinks().nameEntryTimeStopped, nullptr);
-    EXPECT_NE(GameLinks().nameEntryFinished, nullptr);
-    EXPECT_NE(GameLinks().nameEntryTimeUp, nullptr);
-    EXPECT_NE(GameLinks().deleteNameEntry, nullptr);
-    EXPECT_EQ(GameLinks().seStart, links.seStart) << "the others' entries stay";
-    EXPECT_EQ(GameLinks().setShown, links.setShown);
 }
 
 TEST_F(NameEntryTest, NSquareAndTheRefusedNameTables)

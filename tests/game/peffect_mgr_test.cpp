@@ -232,60 +232,23 @@ protected:
         EXPECT_EQ(pGlareMgr, nullptr);
         EXPECT_EQ(pPEffectMgr, nullptr);
     }
-    // Other subsystems' entries, installed before ours.
-    static int otherTelopCreate(STelopCreateParam*) { return 7; }
-    static void otherFogOff() {}
-    static std::vector<int>& parts() {
-        static std::vector<int> p;
-        return p;
-    }
-    static void otherInitPart(MlTask*, int part) { parts().push_back(part); }
-
     EvtCmd2Links savedCmd_{};
     EvtLinks savedEvt_{};
     GameMgrLinks savedGame_{};
 };
 
-TEST_F(ScreenEffectLinksTest, InstallFillsOurEntriesAndKeepsEveryOtherOne) {
-    EvtCmd2Links cmd{};
-    cmd.telopCreate = otherTelopCreate;
-    EvtCmd2Links_Install(&cmd);
-    EvtLinks evt{};
-    evt.fogOff = otherFogOff;
-    EvtLinks_Install(&evt);
-    GameMgrLinks game{};
-    game.newGameInitPart = otherInitPart;
-    GameLinks_Install(&game);
-
-    ScreenEffects_InstallHooks();
-    ScreenEffects_InstallHooks();  // twice: still one link in the chain
-    const EvtCmd2Links& c = EvtCmd2LinksGet();
-    EXPECT_EQ(c.telopCreate, otherTelopCreate);
-    for (bool set : {c.glareOn != nullptr, c.glareGetParam != nullptr, c.glareSetParam != nullptr,
-                     c.glareSmoothChange != nullptr, c.glareSwitchOff != nullptr, c.monoStart != nullptr,
-                     c.monoFade != nullptr, c.monoOff != nullptr}) {
-        EXPECT_TRUE(set);
-    }
-    EXPECT_EQ(EvtLinksGet().fogOff, otherFogOff);
-    EXPECT_EQ(EvtLinksGet().screenEffectsOff, ScreenEffects_Off);
-    ASSERT_NE(GameLinks().newGameInitPart, nullptr);
-    EXPECT_NE(GameLinks().newGameInitPart, otherInitPart);
-
+TEST_F(ScreenEffectLinksTest, PowerOnMakesBothManagersAndThePlaySetUpRefreshesThem) {
     // Power-on makes both managers.
     EXPECT_NE(new_GlareMgr(root_), nullptr);
     EXPECT_NE(new_PEffectMgr(root_), nullptr);
     ASSERT_NE(pGlareMgr, nullptr);
     ASSERT_NE(pPEffectMgr, nullptr);
 
-    // The set-up's pass refresh is ours; its other parts still reach the owner before.
+    // The scene set-up's pass refresh.
     pGlareMgr->on = 1;
     pPEffectMgr->on = 1;
     pPEffectMgr->fading = 1;
-    parts().clear();
-    GameLinks().newGameInitPart(root_, GAME_INIT_BLUR);
-    GameLinks().newGameInitPart(root_, GAME_INIT_PASS_REFRESH);
-    GameLinks().newGameInitPart(root_, GAME_INIT_SHADOW);
-    EXPECT_EQ(parts(), (std::vector<int>{GAME_INIT_BLUR, GAME_INIT_SHADOW}));
+    ScreenEffects_PrepareForPlay();
     EXPECT_EQ(pGlareMgr->on, 0);
     EXPECT_EQ(pPEffectMgr->on, 0);
     EXPECT_EQ(pPEffectMgr->fading, 0);
@@ -295,7 +258,6 @@ TEST_F(ScreenEffectLinksTest, InstallFillsOurEntriesAndKeepsEveryOtherOne) {
 
 // Kinds 310 (glare) and 311 (monochrome) of the screen-effect commands.
 TEST_F(ScreenEffectLinksTest, EventCommandsDriveBothManagers) {
-    ScreenEffects_InstallHooks();
     new_GlareMgr(root_);
     new_PEffectMgr(root_);
     ASSERT_NE(pGlareMgr, nullptr);
@@ -385,7 +347,6 @@ TEST_F(ScreenEffectLinksTest, EventCommandsDriveBothManagers) {
 }
 
 TEST_F(ScreenEffectLinksTest, LinksDoNothingWithoutTheManagers) {
-    ScreenEffects_InstallHooks();
     ASSERT_EQ(pGlareMgr, nullptr);
     ASSERT_EQ(pPEffectMgr, nullptr);
     auto on = command(116, {1.0f, 0.5f, 1.0f}, EVT_SCREEN_GLARE);

@@ -433,26 +433,14 @@ TEST_F(PlayerMgrTest, SendMessageReachesPlayerZeroFirstThenPlayerOneAndIgnoresOt
     EXPECT_EQ(pl(1)->score[0], 105);
 }
 
-TEST_F(PlayerMgrTest, TheInstalledInputLinkSendsTheCreditManagersMessagesToThePlayers) {
-    const InputGameLinks* saved = InputGame;
-    InputGameLinks others = {};
-    others.gameMgrExists = [] { return 7; };
-    InputGame = &others;
-    PlayerMgr_InstallHooks();
-    ASSERT_NE(InputGame, nullptr);
-    ASSERT_NE(InputGame->gameMgrExists, nullptr);
-    EXPECT_EQ(InputGame->gameMgrExists(), 7) << "the other members are kept";
-    ASSERT_NE(InputGame->playerSendMessage, nullptr);
+TEST_F(PlayerMgrTest, TheInputLinkSendsTheCreditManagersMessagesToThePlayers) {
     play(1, 3, 0);
     InputGame->playerSendMessage(1, 0, 250, 0);
     EXPECT_EQ(pl(1)->score[0], 250);
     EXPECT_EQ(pl(0)->score[0], 0);
-    PlayerMgr_InstallHooks();  // a second install keeps them
-    EXPECT_EQ(InputGame->gameMgrExists(), 7);
     delete mgr_;
     mgr_ = nullptr;
     InputGame->playerSendMessage(1, 0, 250, 0);  // no manager: nothing
-    InputGame = saved;
 }
 
 // ---------------------------------------------------------------------------

@@ -22,7 +22,6 @@
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/job_que.h"
 #include "game/screens/advertise.h"
-#include "game/screens/screens_install.h"
 #include "game/screens/sprite_screen.h"
 #include "game/screens/title.h"
 #include "system/iz_fileserver.h"
@@ -69,7 +68,6 @@ protected:
         pFrameRateMgr = &rate_;
         ModeCtrl = ctrl_.get();
         savedEvtLinks_ = EvtCmd2LinksGet();
-        Screens_InstallHooks();
         g_streams.clear();
         ScreenLinksGet().streamStart = [](int channel, int id) { g_streams.push_back({channel, id}); };
         Advertise_Finish_flag = 0;

@@ -25,7 +25,6 @@
 #include "game/screens/advertise.h"
 #include "game/screens/demo.h"
 #include "game/screens/ranking.h"
-#include "game/screens/screens_install.h"
 #include "game/screens/sprite_screen.h"
 #include "game/screens/title.h"
 #include "game/screens/tutorial.h"
@@ -284,42 +283,13 @@ TEST_F(ScreensTest, WarningChoosesItsBankByAspectClassAndAsksForTheLogoAfter600F
 
 TEST_F(ScreensTest, TheWarningFactoryWritesItsMarker)
 {
-    g_ModeCtrlHooks = {};
-    Screens_InstallHooks();
+    g_ModeCtrlHooks = ModeCtrlHooksReal;
     ctrl_->m_pModeTask = nullptr;
     NewWARNING();
     ASSERT_NE(ctrl_->m_pModeTask, nullptr);
     EXPECT_NE(dynamic_cast<CWarnDisp*>(ctrl_->m_pModeTask), nullptr);
     EXPECT_EQ(vhBootMarkerExists(BOOT_MARKER_WARNING), 1);
-    g_ModeCtrlHooks = {};
-}
-
-TEST_F(ScreensTest, InstallFillsOnlyItsOwnEntries)
-{
-    g_ModeCtrlHooks = {};
-    auto gameMgr = [](MlTask*) -> MlTask* { return nullptr; };
-    g_ModeCtrlHooks.newGameMgr = gameMgr;
-    EvtCmd2Links before = EvtCmd2LinksGet();
-    auto se = [](int, float) {};
-    before.sePlay = se;
-    EvtCmd2Links_Install(&before);
-    Screens_InstallHooks();
-    EXPECT_EQ(g_ModeCtrlHooks.newLogoScreen, &new_LogoScreen);
-    EXPECT_EQ(g_ModeCtrlHooks.newRatingScreen, &new_RatingScreen);
-    EXPECT_EQ(g_ModeCtrlHooks.newWarnDisp, &new_WarnDisp);
-    EXPECT_EQ(g_ModeCtrlHooks.newAdvertise, &new_Advertise);
-    EXPECT_EQ(g_ModeCtrlHooks.newTitle, &new_Title);
-    EXPECT_EQ(g_ModeCtrlHooks.newTutorial, &new_Tutorial);
-    EXPECT_EQ(g_ModeCtrlHooks.newDemo, &new_Demo);
-    EXPECT_EQ(g_ModeCtrlHooks.newRanking, &new_Ranking);
-    EXPECT_EQ(g_ModeCtrlHooks.newGameMgr, +gameMgr);
-    EXPECT_EQ(EvtCmd2LinksGet().advertiseShowSerialID, &Advertise_ShowSerialID);
-    EXPECT_EQ(EvtCmd2LinksGet().sePlay, +se);
-    g_ModeCtrlHooks = {};
-    EvtCmd2Links cleared = EvtCmd2LinksGet();
-    cleared.sePlay = nullptr;
-    cleared.advertiseShowSerialID = nullptr;
-    EvtCmd2Links_Install(&cleared);
+    g_ModeCtrlHooks = ModeCtrlHooksReal;
 }
 
 TEST_F(ScreensTest, RegionColumnIsZeroWithoutJvsAndTheRegionByteWithIt)

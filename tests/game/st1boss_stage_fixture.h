@@ -98,7 +98,6 @@ protected:
         savedAcr_ = AcrTaskLinksGet();
         savedType_ = ArticleMgr_RegisterType(kStagePartType, makeLogArticle);
         EnemyMgr_InstallHooks();
-        BossMgr_InstallHooks();
         St1BossStage_InstallHooks();
         enemymgrtest::SoundLog::self() = &sounds_;
         EnemyMgrIoLinks io = {};

@@ -8,7 +8,6 @@
 #include "game/app/evt_cmd2.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
-#include "game/screens/screens_install.h"
 #include "game/screens/stage_rank.h"
 #include "tests/game/bank_fixture.h"
 
@@ -164,16 +163,9 @@ TEST_F(StageRankTest, APlayerOutOfPlayAndNoPlayerManagerGetTheWorstRanksWithoutM
 
 TEST_F(StageRankTest, TheEndingPatternCommandCallsIt)
 {
-    EvtCmd2Links saved = EvtCmd2LinksGet();
-    EvtCmd2Links none = saved;
-    none.resultSetPlayerRank = nullptr;
-    EvtCmd2Links_Install(&none);
-    Screens_InstallHooks();
-    EXPECT_EQ(EvtCmd2LinksGet().resultSetPlayerRank, &Result_SetPlayerRank);
     inPlay(true, false);
     EvtDecideEndingPattern();
     EXPECT_NE(pl(0)->grades[0], RESULT_NO_RANK);
-    EvtCmd2Links_Install(&saved);
 }
 
 }  // namespace

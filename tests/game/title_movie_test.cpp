@@ -17,7 +17,6 @@
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/mode_ctrl.h"
-#include "game/screens/screens_install.h"
 #include "game/screens/title.h"
 #include "graphics/hy_objmanager.h"
 #include "middleware/movie/mwsfdset.h"
@@ -57,9 +56,8 @@ protected:
         rate_.frameScale = 1.0f;
         pFrameRateMgr = &rate_;
         savedHooks_ = g_ModeCtrlHooks;
-        g_ModeCtrlHooks = {};
+        g_ModeCtrlHooks = ModeCtrlHooksReal;
         savedEvtLinks_ = EvtCmd2LinksGet();
-        Screens_InstallHooks();
         ctrl_ = new CModeCtrl(&modeTasks_);
         ModeCtrl = ctrl_;
         ctrl_->m_CurrentMode = MODE_TITLE;

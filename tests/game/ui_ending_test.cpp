@@ -239,7 +239,6 @@ TEST_F(EndingTest, NewComerPanelOpensFromItsClosedFrameAndStops)
 TEST_F(EndingTest, AttractReactionsPlayInTurnThroughTheInputLink)
 {
     const InputGameLinks* before = InputGame;
-    GameUIResult_InstallHooks();
     ASSERT_NE(InputGame, nullptr);
     ASSERT_NE(InputGame->createAdvertiseAnimation, nullptr);
     // The first reaction after start-up is number 1: gun entry 40, sound 872127.
@@ -273,7 +272,6 @@ TEST_F(EndingTest, AttractReactionsPlayInTurnThroughTheInputLink)
 TEST_F(EndingTest, GameManagerLinksReachTheEndings)
 {
     GameLinks_Install(nullptr);
-    GameUIResult_InstallHooks();
     const GameMgrLinks& l = GameLinks();
     gameMgr()->stage = 0;
     l.createFinalScoreBG();
@@ -320,7 +318,6 @@ protected:
         savedOverride_ = g_InputMgr.override_;
         g_InputMgr.current = g_InputMgr.override_ = &jvs_;
         savedInputLinks_ = InputGame;
-        GameUIResult_InstallHooks();
         // The credit manager becomes ready, then builds its sprites.
         for (int i = 0; i < 3; i++)
             cabinetFrame();

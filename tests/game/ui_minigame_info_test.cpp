@@ -177,7 +177,6 @@ TEST_F(MiniGameInfoTest, TheHintStartsItsVoiceOnceWhenItsFramePasses90)
 
 TEST_F(MiniGameInfoTest, TheGameManagersLinksReachTheIntroductionElements)
 {
-    GameUIShoot_InstallHooks();
     const GameMgrLinks& l = GameLinks();
     ASSERT_NE(l.createMiniGamePic, nullptr);
     ASSERT_NE(l.createMiniGameDemo, nullptr);

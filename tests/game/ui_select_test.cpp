@@ -348,30 +348,9 @@ TEST_F(SelectTest, SpritesStepEveryFrameAndPicksOnlyAtTheirPosition)
     EXPECT_EQ(ui_->selectMap.GetFrame(), 5.0f);
 }
 
-TEST_F(SelectTest, InstallFillsTheGameManagersLinksAndKeepsOthers)
+TEST_F(SelectTest, TheGameManagersLinksDriveTheSelectionAndLoading)
 {
-    GameMgrLinks before = GameLinks();
-    before.createSelect = nullptr;
-    before.checkLoadingEnd = nullptr;
-    before.createBlack = nullptr;
-    GameLinks_Install(&before);
-    GameUI_InstallHooks();
     const GameMgrLinks& L = GameLinks();
-    ASSERT_NE(L.createSelect, nullptr);
-    ASSERT_NE(L.createBlack, nullptr);
-    EXPECT_EQ(L.streamStart, &selecttest::recordStream);  // another's entry kept
-    for (auto* f : {L.destroySelect, L.destroySelectHint, L.destroyLoading})
-        EXPECT_NE(f, nullptr);
-    ASSERT_NE(L.createSelectMarker, nullptr);
-    ASSERT_NE(L.updateSelectPlayer, nullptr);
-    ASSERT_NE(L.checkSelectPlayerEnd, nullptr);
-    ASSERT_NE(L.updateSelectPic, nullptr);
-    ASSERT_NE(L.getDecided, nullptr);
-    ASSERT_NE(L.setDecided, nullptr);
-    ASSERT_NE(L.createLoading, nullptr);
-    ASSERT_NE(L.updateLoading, nullptr);
-    ASSERT_NE(L.checkLoadingEnd, nullptr);
-    ASSERT_NE(L.createLoadingRule, nullptr);
 
     at(1, 1, 1);
     L.createSelect();

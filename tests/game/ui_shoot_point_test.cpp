@@ -116,7 +116,6 @@ TEST_F(ShootPointTest, ShotPlaysBankOneOnceAndHoldsItsLastFrame)
 
 TEST_F(ShootPointTest, TheGameManagersLinksReachTheMarkers)
 {
-    GameUIShoot_InstallHooks();
     const GameMgrLinks& l = GameLinks();
     ASSERT_NE(l.createShootPoint, nullptr);
     ASSERT_NE(l.setCursor, nullptr);

@@ -242,7 +242,6 @@ TEST_F(StageResultDisplayTest, MotionsAdvanceByTheFrameTimeScaleAndHoldAtTheirEn
 
     // The game manager's take-down: nothing more in layer 5 from the result.
     GameLinks_Install(nullptr);
-    GameUIResult_InstallHooks();
     GameLinks().freeStageResult();
     GameLinks_Install(nullptr);
     EXPECT_TRUE(frame().models.empty());

@@ -233,7 +233,6 @@ TEST_F(StageResultTest, BoardBankWinnerAndMarkByPlayerMode)
 TEST_F(StageResultTest, GameManagerLinksReachTheElements)
 {
     GameLinks_Install(nullptr);
-    GameUIResult_InstallHooks();
     const GameMgrLinks& l = GameLinks();
     ASSERT_NE(l.createStageResultCSE, nullptr);
     ASSERT_NE(l.freeStageResult, nullptr);
@@ -253,15 +252,6 @@ TEST_F(StageResultTest, GameManagerLinksReachTheElements)
     EXPECT_EQ(l.checkStageStartMovieEnd(), 0);
     l.destroyStageStartMovie();
     EXPECT_EQ(ui_->stageStartShown, 0);
-    // Other owners' links are kept.
-    GameLinks_Install(nullptr);
-    GameMgrLinks mine{};
-    mine.destroySelect = +[]() {};
-    GameLinks_Install(&mine);
-    GameUIResult_InstallHooks();
-    EXPECT_NE(GameLinks().destroySelect, nullptr);
-    EXPECT_NE(GameLinks().createFinalScore, nullptr);
-    GameLinks_Install(nullptr);
 }
 
 // Bank 113 with only its camera motion (entry 7): the objects are absent,
@@ -295,7 +285,6 @@ TEST_F(StageResultTest, ResultCameraFollowsTheMotionFromFrame80)
 
     // The game manager's take-down stops the camera.
     GameLinks_Install(nullptr);
-    GameUIResult_InstallHooks();
     GameLinks().freeStageResult();
     EXPECT_EQ(ui_->stageResultShown, 0);
     frames(2);

@@ -1,6 +1,7 @@
 // The game's own start-up on the generated data tree, as the game program
-// runs it, leaves every link table complete: no call the game makes across
-// its subsystems is silently absent once the frame loop runs.
+// runs it, leaves every link table complete and every seam with a real set
+// holding the real calls: no call the game makes across its subsystems is
+// silently absent or replaced once the frame loop runs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,6 +35,10 @@ public:
     int frames = 0;
     std::vector<std::string> missing = {"the loop never ran"};
 };
+
+TEST(StartUpLinks, TheTablesHoldTheRealCallsBeforeTheStartUp) {
+    EXPECT_EQ(linktables::MissingEntries(), std::vector<std::string>{});
+}
 
 TEST(StartUpLinks, TheGameRunsItsFramesWithEveryLinkTableEntryInPlace) {
     testenv::TempDir root;
