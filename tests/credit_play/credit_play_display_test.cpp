@@ -46,6 +46,7 @@
 #include "game/hud/game_ui.h"
 #include "game/io/credit_mgr.h"
 #include "game/minigame/mini_game.h"
+#include "game/pedalgames/balloon20/pedal_game20.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
@@ -179,7 +180,8 @@ bool inGameLabel(const std::string& label) {
 // success gauge, the time and the life icons in every game (its ready phase
 // shows them), and the target counter (the player's count towards the
 // game's target) in every game that sets one up in its ready phases: all
-// but the bonus slot machine and the last boss's second phase.
+// but the bonus slot machine, the balloon pump (whose gauges are its own
+// sprites) and the last boss's second phase.
 struct HudPart {
     const char* name;
     const CCsTextureCrops* (*crops)(const CGameUI& ui, int player);
@@ -187,7 +189,8 @@ struct HudPart {
 };
 bool Always(const CMiniGame&) { return true; }
 bool CountsTowardsATarget(const CMiniGame& mg) {
-    return mg.gameNo != MINIGAME_BONUS && !(mg.gameNo == MINIGAME_LAST_BOSS && mg.subPhase == 2);
+    return mg.gameNo != MINIGAME_BONUS && mg.gameNo != PEDALGAME20_GAME_NO &&
+           !(mg.gameNo == MINIGAME_LAST_BOSS && mg.subPhase == 2);
 }
 const HudPart kHudParts[] = {
     {"gauge", [](const CGameUI& ui, int) -> const CCsTextureCrops* { return ui.gaugeCrops; }, Always},
