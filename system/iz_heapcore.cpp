@@ -959,19 +959,12 @@ __attribute__((noinline)) void* _izHeapSystemAllocSlow(unsigned size, unsigned a
     const uint64_t step = _izHeapStep(alignment);
     const unsigned c = _izHeapSystemClass(size);
     void* memory = nullptr;
+    // A waiting block of the class was taken by the fast path already: a
+    // small block here is a new one, sized for its class so it can be kept.
     if (c < SYSTEM_CLASS_COUNT) {
-        SystemFreeLists& lists = _iz_system_lists;
-        if (step <= SYSTEM_CLASS_STEP_MAX && lists.head[c]) {
-            IzHeapBlock* waiting = lists.head[c];
-            lists.head[c] = waiting->next;
-            lists.count[c]--;
-            memory = waiting->addrPrev;
-            IZ_HEAP_UNPOISON(memory, _izHeapSystemClassBytes(c));
-        } else {
-            const uint64_t total = uint64_t(size) + step + IZ_HEAP_HEADER_SIZE;
-            const uint64_t classBytes = _izHeapSystemClassBytes(c);
-            memory = std::malloc(size_t(total > classBytes ? total : classBytes));
-        }
+        const uint64_t total = uint64_t(size) + step + IZ_HEAP_HEADER_SIZE;
+        const uint64_t classBytes = _izHeapSystemClassBytes(c);
+        memory = std::malloc(size_t(total > classBytes ? total : classBytes));
     } else {
         const uint64_t total = uint64_t(size) + step + IZ_HEAP_HEADER_SIZE;
         if (total > 0xFFFFFFFFu) {
