@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -268,6 +269,125 @@ static uint32_t _llzDecodeFetched(const LlzReader* r, uint8_t* dst, uint32_t pos
     return outLength;
 }
 
+// Eight literals (nine bits each, the flag clear) fill exactly nine stream
+// bytes, so across a run of them the reader's bit phase stays put and every
+// field of such a group lies at a fixed place: the flags are a few masked
+// loads and each literal is taken by fixed offsets, for each of the eight
+// phases its own code. Under the emulator this runs at about three times the
+// speed of the six-at-a-time window below.
+
+// Literal k of a group at phase U: the 8 bits from bit p of the group (bits
+// counted from the top of the byte just below in) go to o[-1 - k]. The 16-bit
+// little-endian load below in holding them has the byte with their top bit
+// above the next one; they are shifted left by their offset s within that
+// byte by lea, for which the emulator keeps no flags (a shift's flags cost it
+// more than the shift), and the second byte is stored.
+template <uint32_t U, uint32_t K>
+static inline void _llzLiteral(const uint8_t* in, uint8_t* o)
+{
+    constexpr uint32_t p = U + 9 * K + 1, j = p >> 3, s = p & 7;
+    if constexpr (s == 0) {
+        o[-1 - (int)K] = in[-1 - (int)j];
+    } else {
+        uint16_t h;
+        memcpy(&h, in - j - 2, 2);
+        uint32_t v = h;
+        if constexpr (s == 1)
+            asm("lea (%0,%0), %0" : "+Q"(v));
+        else if constexpr (s == 2)
+            asm("lea 0(,%0,4), %0" : "+Q"(v));
+        else
+            asm("lea 0(,%0,8), %0" : "+Q"(v));
+        if constexpr (s == 4)
+            asm("lea (%0,%0), %0" : "+Q"(v));
+        else if constexpr (s == 5)
+            asm("lea 0(,%0,4), %0" : "+Q"(v));
+        else if constexpr (s >= 6)
+            asm("lea 0(,%0,8), %0" : "+Q"(v));
+        if constexpr (s == 7)
+            asm("lea (%0,%0), %0" : "+Q"(v));
+        asm("movb %h1, %0" : "=m"(o[-1 - (int)K]) : "Q"(v));
+    }
+}
+
+template <uint32_t U>
+static inline void _llzLiteralGroup(const uint8_t* in, uint8_t* o)
+{
+    _llzLiteral<U, 0>(in, o);
+    _llzLiteral<U, 1>(in, o);
+    _llzLiteral<U, 2>(in, o);
+    _llzLiteral<U, 3>(in, o);
+    _llzLiteral<U, 4>(in, o);
+    _llzLiteral<U, 5>(in, o);
+    _llzLiteral<U, 6>(in, o);
+    _llzLiteral<U, 7>(in, o);
+}
+
+// The flags of the first lits literals from phase u that lie in the bytes
+// first to first + bytes - 1 below in, as a little-endian load of those bytes
+// holds them.
+static constexpr uint32_t _llzFlagMask(uint32_t u, uint32_t lits, uint32_t first, uint32_t bytes)
+{
+    uint32_t m = 0;
+    for (uint32_t k = 0; k < lits; k++) {
+        const uint32_t p = u + 9 * k, j = p >> 3;
+        if (j >= first && j < first + bytes)
+            m |= 1u << ((first + bytes - 1 - j) * 8 + 7 - (p & 7));
+    }
+    return m;
+}
+
+// Decodes up to count groups at phase U from in downward into the bytes below
+// o (the caller leaves ten stream bytes below in for each group), stops at the
+// first group holding a reference, and gives the number decoded. Four groups
+// at a time, then one by one; each phase's code lies within one memory page.
+template <uint32_t U>
+__attribute__((noinline, aligned(1024))) static uint32_t _llzLiteralGroups(const uint8_t* in, uint8_t* o,
+                                                                          uint32_t count)
+{
+    uint32_t done = 0;
+    for (; done + 4 <= count; done += 4) {
+        if ((_llzLoadLe32(in - 4) & _llzFlagMask(U, 32, 0, 4)) | (_llzLoadLe32(in - 8) & _llzFlagMask(U, 32, 4, 4)) |
+            (_llzLoadLe32(in - 12) & _llzFlagMask(U, 32, 8, 4)) |
+            (_llzLoadLe32(in - 16) & _llzFlagMask(U, 32, 12, 4)) |
+            (_llzLoadLe32(in - 20) & _llzFlagMask(U, 32, 16, 4)) |
+            (_llzLoadLe32(in - 24) & _llzFlagMask(U, 32, 20, 4)) |
+            (_llzLoadLe32(in - 28) & _llzFlagMask(U, 32, 24, 4)) |
+            (_llzLoadLe32(in - 32) & _llzFlagMask(U, 32, 28, 4)) |
+            (_llzLoadLe32(in - 36) & _llzFlagMask(U, 32, 32, 4)))
+            break;
+        _llzLiteralGroup<U>(in, o);
+        _llzLiteralGroup<U>(in - 9, o - 8);
+        _llzLiteralGroup<U>(in - 18, o - 16);
+        _llzLiteralGroup<U>(in - 27, o - 24);
+        in -= 36;
+        o -= 32;
+    }
+    while (done < count && !((_llzLoadLe32(in - 4) & _llzFlagMask(U, 8, 0, 4)) |
+                             (_llzLoadLe32(in - 8) & _llzFlagMask(U, 8, 4, 4)) |
+                             (in[-9] & _llzFlagMask(U, 8, 8, 1)))) {
+        _llzLiteralGroup<U>(in, o);
+        in -= 9;
+        o -= 8;
+        done++;
+    }
+    return done;
+}
+
+static inline uint32_t _llzLiteralRun(uint32_t used, const uint8_t* in, uint8_t* o, uint32_t count)
+{
+    switch (used) {
+    case 0: return _llzLiteralGroups<0>(in, o, count);
+    case 1: return _llzLiteralGroups<1>(in, o, count);
+    case 2: return _llzLiteralGroups<2>(in, o, count);
+    case 3: return _llzLiteralGroups<3>(in, o, count);
+    case 4: return _llzLiteralGroups<4>(in, o, count);
+    case 5: return _llzLiteralGroups<5>(in, o, count);
+    case 6: return _llzLiteralGroups<6>(in, o, count);
+    default: return _llzLiteralGroups<7>(in, o, count);
+    }
+}
+
 // The decoder's loop lies within one memory page (it is under 4 KB): an
 // emulator that translates code page by page links jumps within a page
 // directly but looks up every jump into another page.
@@ -292,11 +412,25 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
     while (pos > 0) {
         const uint32_t w = LlzReader_Peek(&r);
         if (!(w & 0x80000000u)) {
-            // A run of literals: six at a time from a 64-bit window (54 bits
-            // of the 57 or more it holds) while all six flags are clear and
-            // the stream and the output leave room, then the rest of the run
+            // A run of literals: groups of eight while the next eight flags
+            // are clear and the stream and the output leave room; then six
+            // at a time from a 64-bit window (54 bits of the 57 or more it
+            // holds) while all six flags are clear, then the rest of the run
             // up to six, one at a time from the same window.
             bool window = false;
+            if (r.in - r.start >= 10 && pos >= 8 &&
+                !(((uint64_t)_llzLoadLe32(r.in - 4) << 32 | _llzLoadLe32(r.in - 8)) << r.used &
+                  0x8040201008040201ull) &&
+                (!overlap || (uintptr_t)(dst + pos - 8) >= (uintptr_t)r.in)) {
+                // In place, the output's lead over the reader (8 bytes or
+                // more here) grows by a byte with each group.
+                const uint32_t groups = std::min<uint32_t>((uint32_t)(r.in - r.start - 10) / 9 + 1, pos / 8);
+                const uint32_t n = _llzLiteralRun(r.used, r.in, dst + pos, groups);
+                r.in -= 9 * n;
+                pos -= 8 * n;
+                if (n > 0)
+                    continue;
+            }
             while (r.in - r.start >= 8 && pos >= 6 &&
                    (!overlap || (uintptr_t)(dst + pos - 6) >= (uintptr_t)r.in)) {
                 const uint64_t x = ((uint64_t)_llzLoadLe32(r.in - 4) << 32 | _llzLoadLe32(r.in - 8)) << r.used;

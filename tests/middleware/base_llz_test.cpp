@@ -360,10 +360,11 @@ TEST_F(LlzTest, CorruptStreamsStopAtTheEdgesOfTheirAreas)
 
 TEST_F(LlzTest, FastPathsMatchTheByteAtATimeDecoder)
 {
-    // Streams that mix literal runs of every length and phase (some of one
-    // repeated byte, so that short references over them repeat one byte, or
-    // one byte and a few others) with references of every distance below and
-    // above the chunk sizes and every length form.
+    // Streams that mix literal runs of every length and phase (up to 90, so
+    // past several groups of eight taken together; some of one repeated byte,
+    // so that short references over them repeat one byte, or one byte and a
+    // few others) with references of every distance below and above the
+    // chunk sizes and every length form.
     uint32_t x = 5;
     auto next = [&x](uint32_t m) {
         x = x * 1103515245u + 12345u;
@@ -376,7 +377,8 @@ TEST_F(LlzTest, FastPathsMatchTheByteAtATimeDecoder)
             if (produced < 40 || next(3) == 0) {
                 const bool same = next(3) == 0;
                 const uint8_t repeated = (uint8_t)next(256);
-                for (uint32_t k = next(round % 2 ? 40 : 12) + 1; k > 0; k--, produced++)
+                const uint32_t longest = round % 3 == 0 ? 12 : round % 3 == 1 ? 40 : 90;
+                for (uint32_t k = next(longest) + 1; k > 0; k--, produced++)
                     w.literal(same ? repeated : (uint8_t)next(256));
             } else {
                 uint32_t dist = 3 + (next(2) ? next(20) : next(std::min<uint32_t>(produced - 2, 8192)));
