@@ -378,6 +378,32 @@ IZ_HEAP_INLINE void _izHeapReleaseWith(IzHeapArea* area, FreeIndex* index, IzHea
         area->blockCount--;
     }
     IzHeapBlock* prev = block->addrPrev;
+    if (!kIndexed && prev && prev->magic == IZ_HEAP_BLOCK_FREE) {
+        // The free block below grows: every block before it in the list is
+        // smaller than its new size, so its new place is found by a walk on
+        // from where it is (none when it stays).
+        _izHeapAbsorb(prev, block);
+        area->blockCount--;
+        area->usedCount--;
+        IzHeapBlock* at = prev->next;
+        while (at && at->size < prev->size) {
+            at = at->next;
+        }
+        if (at != prev->next) {
+            _izHeapFreeListRemove<false>(area, nullptr, prev);
+            IzHeapBlock* before = at ? at->prev : _izHeapFreeTail(area);
+            prev->prev = before;
+            prev->next = at;
+            before->next = prev;
+            if (at) {
+                at->prev = prev;
+            } else {
+                _izHeapSetFreeTail(area, prev);
+            }
+        }
+        _izHeapTuneFreeIndex<false>(area, nullptr);
+        return;
+    }
     if (prev && prev->magic == IZ_HEAP_BLOCK_FREE) {
         _izHeapFreeListRemove<kIndexed>(area, index, prev);
         _izHeapAbsorb(prev, block);
@@ -547,12 +573,20 @@ namespace {
 template <bool kIndexed>
 IZ_HEAP_INLINE void* _izHeapCarve(IzHeapArea* a, FreeIndex* index, unsigned size, uint32_t tag) {
     IzHeapBlock* block = _izHeapFirstFit<kIndexed>(a, index, size);
-    _izHeapFreeListRemove<kIndexed>(a, index, block);
 
     const uintptr_t end = _izHeapDataEnd(block);
     const uintptr_t data = _izHeapAlignDown(end - size, _izHeapStep(a->align));
     const uintptr_t header = data - IZ_HEAP_HEADER_SIZE;
-    if (header > uintptr_t(block) + 2 * IZ_HEAP_HEADER_SIZE) {
+    const bool split = header > uintptr_t(block) + 2 * IZ_HEAP_HEADER_SIZE;
+    // The block left below a split that is still larger than the one before
+    // it in the list keeps its place (taken out and put back, it would return
+    // there): no walk. Over an index its class may change, so it moves.
+    const uint32_t rest = uint32_t(header - _izHeapDataOf(block));
+    const bool stays = !kIndexed && split && (block->prev == nullptr || block->prev->size < rest);
+    if (!stays) {
+        _izHeapFreeListRemove<kIndexed>(a, index, block);
+    }
+    if (split) {
         IzHeapBlock* used = reinterpret_cast<IzHeapBlock*>(header);
         _izHeapMarkUsedNext(a, used, tag);
         used->area = a;
@@ -563,9 +597,11 @@ IZ_HEAP_INLINE void* _izHeapCarve(IzHeapArea* a, FreeIndex* index, unsigned size
             block->addrNext->addrPrev = used;
         }
         block->addrNext = used;
-        block->size = uint32_t(header - _izHeapDataOf(block));
+        block->size = rest;
         _izHeapUsedListPush(a, used);
-        _izHeapFreeListInsert<kIndexed>(a, index, block);
+        if (!stays) {
+            _izHeapFreeListInsert<kIndexed>(a, index, block);
+        }
         a->blockCount++;
         a->usedCount++;
         return reinterpret_cast<void*>(data);
