@@ -412,25 +412,12 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
     while (pos > 0) {
         const uint32_t w = LlzReader_Peek(&r);
         if (!(w & 0x80000000u)) {
-            // A run of literals: groups of eight while the next eight flags
-            // are clear and the stream and the output leave room; then six
-            // at a time from a 64-bit window (54 bits of the 57 or more it
-            // holds) while all six flags are clear, then the rest of the run
-            // up to six, one at a time from the same window.
+            // A run of literals: six at a time from a 64-bit window (54 bits
+            // of the 57 or more it holds) while all six flags are clear and
+            // the stream and the output leave room, in groups of eight
+            // while eight are, then the rest of the run up to six, one at a
+            // time from the same window.
             bool window = false;
-            if (r.in - r.start >= 10 && pos >= 8 &&
-                !(((uint64_t)_llzLoadLe32(r.in - 4) << 32 | _llzLoadLe32(r.in - 8)) << r.used &
-                  0x8040201008040201ull) &&
-                (!overlap || (uintptr_t)(dst + pos - 8) >= (uintptr_t)r.in)) {
-                // In place, the output's lead over the reader (8 bytes or
-                // more here) grows by a byte with each group.
-                const uint32_t groups = std::min<uint32_t>((uint32_t)(r.in - r.start - 10) / 9 + 1, pos / 8);
-                const uint32_t n = _llzLiteralRun(r.used, r.in, dst + pos, groups);
-                r.in -= 9 * n;
-                pos -= 8 * n;
-                if (n > 0)
-                    continue;
-            }
             while (r.in - r.start >= 8 && pos >= 6 &&
                    (!overlap || (uintptr_t)(dst + pos - 6) >= (uintptr_t)r.in)) {
                 const uint64_t x = ((uint64_t)_llzLoadLe32(r.in - 4) << 32 | _llzLoadLe32(r.in - 8)) << r.used;
@@ -447,6 +434,18 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
                     pos -= n;
                     LlzReader_Skip(&r, 9 * n);
                     break;
+                }
+                if (!(x & 0x201u) && r.in - r.start >= 10 && pos >= 8 &&
+                    (!overlap || (uintptr_t)(dst + pos - 8) >= (uintptr_t)r.in)) {
+                    // Eight literals or more: in groups. In place, the
+                    // output's lead over the reader (8 bytes or more here)
+                    // grows by a byte with each group.
+                    const uint32_t groups = std::min<uint32_t>((uint32_t)(r.in - r.start - 10) / 9 + 1, pos / 8);
+                    const uint32_t n = _llzLiteralRun(r.used, r.in, o, groups);
+                    r.in -= 9 * n;
+                    pos -= 8 * n;
+                    if (n > 0)
+                        continue;
                 }
                 o[-1] = (uint8_t)(x >> 55);
                 o[-2] = (uint8_t)(x >> 46);
