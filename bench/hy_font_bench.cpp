@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/bench_display.h"
+#include "bench/pc_sampler.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_font.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -140,6 +142,14 @@ void fontFrames(benchmark::State& state, bool withGl, int run) {
         if (withGl) {
             glFinish();
         }
+        // ARCADE_BENCH_PROFILE=<file>: a sampling profile of the timed frames
+        // into <file>.mixed or <file>.words, with ".gl" added when
+        // drawing (bench/profile.py names its functions).
+        const char* profile = std::getenv("ARCADE_BENCH_PROFILE");
+        const bool profiling = profile != nullptr && *profile != '\0';
+        if (profiling) {
+            pcsampler::start();
+        }
         for (auto _ : state) {
             split.start();
             frame();
@@ -148,6 +158,10 @@ void fontFrames(benchmark::State& state, bool withGl, int run) {
                 glFinish();
             }
             split.rendererDone();
+        }
+        if (profiling) {
+            pcsampler::stop();
+            pcsampler::write(std::string(profile) + (run == 1 ? ".mixed" : ".words") + (withGl ? ".gl" : ""));
         }
         HyStopFontService();
         _hy_env_current = nullptr;
