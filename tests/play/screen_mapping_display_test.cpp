@@ -28,6 +28,7 @@
 #include "game/app/mini_game_tbl.h"
 #include "game/hud/game_ui.h"
 #include "game/hud/ui_gauge.h"
+#include "game/hud/ui_star.h"
 #include "game/players/camera/cam_layer.h"
 #include "game/players/camera/cam_mgr.h"
 #include "game/app/config_mgr.h"
@@ -37,6 +38,15 @@
 #include "game/screens/title.h"
 #include "game/screens/tutorial.h"
 #include "game/minigame/mini_game.h"
+#include "game/gungames/bowling06/gun_game07.h"
+#include "game/gungames/circuit09/gun_game09.h"
+#include "game/gungames/photo10/gun_game10.h"
+#include "game/gungames/stage01/gun_game02.h"
+#include "game/gungames/zombie_door21/gun_game21.h"
+#include "game/pedalgames/balloon20/p20_zombie.h"
+#include "game/pedalgames/balloon20/pedal_game20.h"
+#include "game/pedalgames/piedodge22/pedal_game22.h"
+#include "game/pedalgames/stage2boss08/pedal_game08.h"
 #include "game/pedalgames/step05/pedal_game05.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_prim_low.h"
@@ -606,6 +616,199 @@ TEST_F(GeneratedTreeTest, TheStepGamesTrackLiesOnTheScreen)
         }
     }
 }
+
+// ---------------------------------------------------------------------------
+// The mini games' own 2-D elements (beyond the interface's), over the
+// generated tree: each game set up as its play sets it up, brought to the
+// moment its elements show, for player 1 and for player 2.
+
+using Crops = std::vector<const CCsTextureCrops*>;
+// Reads the frame's draws: every quad inside the screen, and each crop set
+// named drawn from.
+using Check = std::function<void(const char* moment, const Crops& drawn)>;
+
+struct GameCase {
+    const char* name;
+    std::vector<int> banks;
+    // Builds the game under `root` for player mode `player` (0 or 1), shows
+    // its 2-D elements and checks each moment.
+    std::function<void(MlTask* root, int player, const Check& check)> run;
+};
+
+const GameCase kGames[] = {
+    {"gun game 1: cheers and sparks", {GUN02_BANK, GUN02_SPRITE_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         auto* g = new CGunGame02(root, GUN02_GAME_NO, static_cast<signed char>(player), 0);
+         g->Init();
+         g->Load();
+         g->phase = MG_LOOP;
+         g->Draw();
+         check("in play", {g->crops1, g->crops2});
+     }},
+    {"gun game 6: strike and spare signs", {GUN07_SIGN_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         auto* g = new CGunGame07(root, GUN07_GAME_NO, static_cast<signed char>(player), 0);
+         g->init_cse();
+         g->spareFrame = g->strikeFrame = 0.0f;
+         g->draw_cse();
+         check("both signs", {g->cseCrops[0]});
+     }},
+    {"gun game 8: ready, signs, turn gauge, mark and aim frames", {GUN09_BANK, GUN09_UI_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         auto* g = new CGunGame09(root, GUN09_GAME_NO, static_cast<signed char>(player), 0);
+         g->initiate();
+         g->phase = MG_READY;
+         g->Draw();
+         check("ready", {g->readyCrops});
+         g->phase = MG_LOOP;
+         G09EnemyGroup* group = g->CurrentGroup();
+         ASSERT_NE(group, nullptr);
+         ASSERT_GT(group->count, 2);
+         g->Draw();
+         check("turn gauge", {g->gaugeCrops});
+         g->successSignOn = 1;
+         g->Draw();
+         check("success sign", {g->gaugeCrops, g->spriteCrops});
+         g->successSignOn = 0;
+         g->failSignOn = 1;
+         g->Draw();
+         check("failure sign and mark", {g->gaugeCrops, g->spriteCrops});
+         g->failSignOn = 0;
+         // The aim frame over each enemy of the turn, as the aim places it,
+         // then its trail and its lock.
+         G09_Frame_Mgr& aim = g->frameMgr[player];
+         for (G09Enemy* e : group->enemies) {
+             KfVectorNNGL at;
+             ASSERT_TRUE(GameUI_ProjectToLayout(&e->position, &at));
+             aim.Place(at.x, at.y, &g->aimTrail[player]);
+             g->Draw();
+             check("aim taken", {g->gaugeCrops});
+             aim.Place(at.x, at.y, &g->aimTrail[player]);
+             g->Draw();
+             check("aim frame", {g->gaugeCrops, g->frameCrops});
+             aim.FrameUpdate(&g->aimLoop[player], &g->aimLock[player], &g->aimTrail[player]);
+             g->Draw();
+             check("aim trail", {g->gaugeCrops, g->frameCrops});
+             aim.Place(at.x, at.y, &g->aimTrail[player]);
+             aim.FrameHit();
+             g->Draw();
+             check("aim lock", {g->gaugeCrops, g->frameCrops});
+             aim.init();
+         }
+     }},
+    {"gun game 9: view finders and results", {GUN10_UI_BANK},
+     [](MlTask*, int player, const Check& check) {
+         CPlyerManager m;
+         m.InitPlayMgr();
+         m.SetPlayeFlag(player);
+         // The finder wherever the gun points, held whole on the layout;
+         // the result inside it once a photograph is judged.
+         const float at[][2] = {{680.0f, 384.0f}, {0.0f, 0.0f}, {1360.0f, 0.0f}, {0.0f, 768.0f}, {1360.0f, 768.0f}};
+         for (const auto& a : at)
+             for (int state : {0, 2}) {
+                 m.finderPos[player] = KfVectorPoint(a[0], a[1], 0.0f);
+                 m.CheckPointPos(&m.finderPos[player]);
+                 m.finderState[player] = state;
+                 m.Draw();
+                 if (state == 2)
+                     check("result", {m.crops[0], m.crops[1]});
+                 else
+                     check("finder", {m.crops[0]});
+             }
+     }},
+    {"gun game 11: door markers", {GUN21_BANK, GUN21_MARKER_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         auto* g = static_cast<CGunGame21*>(GunGame21_New(root, GUN21_GAME_NO, static_cast<signed char>(player), 0));
+         g->Load();
+         g->phase = MG_LOOP;
+         for (int i = 0; i < GUN21_DOOR_NUM; i++)
+             g->doorStates[i] = 0;
+         g->Draw();
+         EXPECT_EQ(g->markersQueued, (1u << GUN21_DOOR_NUM) - 1) << "every closed door marked";
+         check("in play", {g->markerCrops[0]});
+     }},
+    {"pedal game 20: players' splash hints", {PEDALGAME08_BANK, PEDALGAME08_UI_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         for (int mode : {player, 2}) {
+             auto* g = new CPedalGame08(root, PEDALGAME08_GAME_NO, static_cast<signed char>(mode), 0);
+             g->phase = MG_INIT;
+             g->PhaseMain();
+             g->phase = MG_READY;
+             g->splashDone[0] = g->splashDone[1] = false;
+             g->Draw();
+             check(mode == 2 ? "both players" : "one player", {g->crops});
+         }
+     }},
+    {"pedal game 23: balloon gauges", {P20_BANK, P20_UI_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         for (int mode : {player, 2}) {
+             auto* g = new CPedalGame20(root, PEDALGAME20_GAME_NO, static_cast<signed char>(mode), 0);
+             g->Init();
+             g->LoadData();
+             g->phase = MG_LOOP;
+             g->Draw();
+             check(mode == 2 ? "both players" : "one player", {g->gaugeCrops});
+         }
+     }},
+    {"pedal game 25: no sprite shown", {PEDALGAME22_BANK, PEDALGAME22_UI_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         // Its two sprites are set up but nothing sets them going.
+         auto* g = new CPedalGame22(root, PEDALGAME22_GAME_NO, static_cast<signed char>(player), 0);
+         g->phase = MG_INIT;
+         g->PhaseMain();
+         for (int phase : {MG_RETRYBONUS, MG_READY, MG_LOOP}) {
+             g->phase = static_cast<signed char>(phase);
+             g->Draw();
+             check("set up", {});
+         }
+     }},
+    {"gun games 10 and 12: nothing of their own", {},
+     [](MlTask* root, int player, const Check& check) {
+         auto* a = new CGunGame20(root, GUN20_GAME_NO, static_cast<signed char>(player), 0);
+         auto* b = new CGunGame22(root, GUN22_GAME_NO, static_cast<signed char>(player), 0);
+         a->phase = b->phase = MG_LOOP;
+         a->Draw();
+         b->Draw();
+         check("in play", {});
+     }},
+};
+
+class GameTest : public GeneratedTreeTest, public testing::WithParamInterface<GameCase> {};
+
+TEST_P(GameTest, EveryQuadLiesOnTheScreenForEitherPlayerAndSize)
+{
+    const GameCase& c = GetParam();
+    for (int bank : c.banks)
+        load(bank);
+    for (const ScreenSize size : kSizes) {
+        useScreen(size);
+        for (int player = 0; player < 2; player++) {
+            MlTaskSystem tasks;
+            dropRecorded();
+            c.run(new MlTask(&tasks), player, [&](const char* moment, const Crops& drawn) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << moment << ", player " << player + 1 << ", "
+                                                << size.width << " x " << size.height);
+                const std::vector<Quad> quads = recorded();
+                dropRecorded();
+                for (const CCsTextureCrops* crops : drawn)
+                    EXPECT_TRUE(std::any_of(quads.begin(), quads.end(),
+                                            [&](const Quad& q) { return screenquads::DrawsFrom(q, crops); }))
+                        << "a crop set not drawn";
+                if (drawn.empty()) {
+                    EXPECT_TRUE(quads.empty()) << quads.size() << " quads, first " << quads.front().where();
+                }
+                for (const Quad& q : quads)
+                    EXPECT_TRUE(q.inside()) << q.where();
+            });
+            tasks.KillAllTask();
+            tasks.ExecCleanUp();
+            g_pJobMgr->Flush();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, GameTest, testing::ValuesIn(kGames),
+                         [](const testing::TestParamInfo<GameCase>& info) { return caseName(info.param.name); });
 
 // The mapping itself: the layout's corners reach the screen's corners at
 // each size, and the guns' full scale reaches the layout's far corner.
