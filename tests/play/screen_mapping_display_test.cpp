@@ -657,10 +657,22 @@ const GameCase kGames[] = {
      [](MlTask* root, int player, const Check& check) {
          auto* g = new CGunGame09(root, GUN09_GAME_NO, static_cast<signed char>(player), 0);
          g->initiate();
+         // The sprites' first frame, as the phases step them.
+         for (CCsPlayer* sprite : {&g->readyPlayer, &g->markPlayer, &g->successSign, &g->failSign, &g->timeGauge,
+                                   &g->aimLoop[player], &g->aimLock[player], &g->aimTrail[player]})
+             sprite->CalcScene(false);
          g->phase = MG_READY;
          g->Draw();
          check("ready", {g->readyCrops});
+         // A wave of the first stage, the camera's quarter turn made to it.
          g->phase = MG_LOOP;
+         g->stage = 1;
+         ASSERT_NE(g->camera, nullptr);
+         G09CAM& cam = *g->camera;
+         g->EnemyGroupload(static_cast<signed char>(player), cam.direction);
+         cam.StartTurn();
+         while (cam.turning)
+             cam.__CameraCircuit_Step(cam.__StepAngleCal());
          G09EnemyGroup* group = g->CurrentGroup();
          ASSERT_NE(group, nullptr);
          ASSERT_GT(group->count, 2);
