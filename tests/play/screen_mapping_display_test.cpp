@@ -37,6 +37,10 @@
 #include "game/screens/sprite_screen.h"
 #include "game/screens/title.h"
 #include "game/screens/tutorial.h"
+#include "game/minigame/lastboss/last_boss.h"
+#include "game/minigame/lastboss/last_boss01.h"
+#include "game/minigame/lastboss/lb1_common.h"
+#include "game/minigame/lastboss/lb_boss.h"
 #include "game/minigame/mini_game.h"
 #include "game/gungames/bowling06/gun_game07.h"
 #include "game/gungames/circuit09/gun_game09.h"
@@ -46,6 +50,7 @@
 #include "game/pedalgames/balloon20/p20_zombie.h"
 #include "game/pedalgames/balloon20/pedal_game20.h"
 #include "game/pedalgames/piedodge22/pedal_game22.h"
+#include "game/pedalgames/race10/pedal_game10.h"
 #include "game/pedalgames/stage2boss08/pedal_game08.h"
 #include "game/pedalgames/step05/pedal_game05.h"
 #include "graphics/hy_env.h"
@@ -751,6 +756,25 @@ const GameCase kGames[] = {
              check(mode == 2 ? "both players" : "one player", {g->crops});
          }
      }},
+    {"pedal game 22: lane marks", {RACE10_BANK, PEDALGAME10_UI_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         auto* g = new CPedalGame10(root, PEDALGAME10_GAME_NO, static_cast<signed char>(player), 0);
+         g->phase = MG_INIT;
+         g->PhaseMain();
+         // The camera rises to its place of the play while the game gets ready.
+         g->phase = MG_READY;
+         for (int f = 0; f < 150; f++)
+             g->PhaseMain();
+         g->phase = MG_LOOP;
+         for (CCsPlayer& sprite : g->sprites)  // their first frame, as the play steps them
+             sprite.CalcScene(false);
+         for (int mark : {1, 2}) {
+             for (int32_t& m : g->laneMarks)
+                 m = mark;
+             g->Draw();
+             check(mark == 1 ? "first marks on every row" : "second marks on every row", {g->crops});
+         }
+     }},
     {"pedal game 23: balloon gauges", {P20_BANK, P20_UI_BANK},
      [](MlTask* root, int player, const Check& check) {
          for (int mode : {player, 2}) {
@@ -772,6 +796,33 @@ const GameCase kGames[] = {
              g->phase = static_cast<signed char>(phase);
              g->Draw();
              check("set up", {});
+         }
+     }},
+    {"last boss, first phase: boss target, health bar, attack and hit sprites",
+     {lb1::BANK, LB1_BG_BANK, lb1::SPRITE_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         for (int mode : {player, 2}) {
+             auto* owner = new CLastBoss(root, MINIGAME_LAST_BOSS, static_cast<signed char>(mode), 0);
+             owner->phase = MG_LOOP;
+             CLastBoss01 phase(owner);
+             phase.Init();
+             // The boss comes on through the play's own steps.
+             for (int f = 0; f < 60; f++)
+                 phase.Main();
+             ASSERT_TRUE(phase.boss);
+             C_lb_boss& boss = *phase.boss;
+             for (CCsPlayer* sprite : {&phase.p1AttackSprite, &phase.p1HitSprite, &phase.p2AttackSprite,
+                                       &phase.p2HitSprite}) {
+                 sprite->SetFrame(0.0f);
+                 sprite->CalcScene(false);
+             }
+             boss.showTarget = boss.showHpBar = 0;
+             phase.Draw();
+             check(mode == 2 ? "both players' attack and hit" : "attack and hit", {phase.hitCrops});
+             boss.showTarget = boss.showHpBar = 1;
+             boss.starTime = 0;
+             phase.Draw();
+             check("target and health bar", {phase.hitCrops, boss.markerCrops});
          }
      }},
     {"gun games 10 and 12: nothing of their own", {},
