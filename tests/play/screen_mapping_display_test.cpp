@@ -39,7 +39,9 @@
 #include "game/screens/tutorial.h"
 #include "game/minigame/lastboss/last_boss.h"
 #include "game/minigame/lastboss/last_boss01.h"
+#include "game/minigame/lastboss/last_boss03.h"
 #include "game/minigame/lastboss/lb1_common.h"
+#include "game/minigame/lastboss/lb3_common.h"
 #include "game/minigame/lastboss/lb_boss.h"
 #include "game/minigame/mini_game.h"
 #include "game/gungames/bowling06/gun_game07.h"
@@ -823,6 +825,35 @@ const GameCase kGames[] = {
              boss.starTime = 0;
              phase.Draw();
              check("target and health bar", {phase.hitCrops, boss.markerCrops});
+         }
+     }},
+    {"last boss, third phase: cut-in and hit overlays", {lb3::BANK, lb3::END_BANK, lb3::SPRITE_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         // (The boss's weak-point mark and health gauge are drawn with its
+         // model, which the generated tree does not hold.)
+         for (int mode : {player, 2}) {
+             auto* owner = new CLastBoss(root, MINIGAME_LAST_BOSS, static_cast<signed char>(mode), 0);
+             owner->phase = MG_LOOP;
+             pCreditMgr = new CCreditMgr(root);
+             CLastBoss03 phase(owner);
+             phase.Init();
+             ASSERT_NE(phase.player, nullptr);
+             // The battle hands over to a cut-in.
+             phase.gameState = phase.nextGameState = GS_BATTLE;
+             phase.nextGameState = GS_CUTIN;
+             phase.Main();
+             check("cut-in", {phase.cutInCrops});
+             phase.gameState = phase.nextGameState = GS_BATTLE;
+             CLB3Player& hit = *phase.player;
+             hit.hitActive = 1;
+             hit.hitSideP1 = mode != 1;
+             hit.hitSideP2 = mode != 0;
+             for (CCsPlayer* sprite : {hit.hitSpriteP1, &hit.overlayP1, hit.hitSpriteP2, &hit.overlayP2})
+                 if (sprite != nullptr)
+                     sprite->CalcScene(false);
+             phase.Draw();
+             check(mode == 2 ? "both players hit" : "player hit", {hit.hitCrops});
+             pCreditMgr = nullptr;
          }
      }},
     {"gun games 10 and 12: nothing of their own", {},
