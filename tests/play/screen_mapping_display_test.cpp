@@ -2,10 +2,11 @@
 // elements and the out-of-game screens drawn over a probe data tree, the
 // project manifest's banks with every scene a small cell at the layout
 // origin, so that what lands where is the elements' own placing and the one
-// mapping onto the screen. Each drawn quad (the vertices the draws submit to
-// the render layers, read before any rendering) must lie inside the screen
-// of its layer, for player 1 and player 2, on the 640 x 480 screen and on a
-// 1024 x 600 one.
+// mapping onto the screen; the mini games' own 2-D elements over the
+// generated tree, whose cells stand where the games move them. Each drawn
+// quad (the vertices the draws submit to the render layers, read before any
+// rendering) must lie inside the screen of its layer, for player 1 and
+// player 2, on the 640 x 480 screen and on a 1024 x 600 one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
