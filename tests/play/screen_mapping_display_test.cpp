@@ -759,6 +759,36 @@ const GameCase kGames[] = {
              check(mode == 2 ? "both players" : "one player", {g->crops});
          }
      }},
+    {"pedal game 20: bat markers in flight", {PEDALGAME08_BANK, PEDALGAME08_UI_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         for (int mode : {player, 2}) {
+             auto* g = new CPedalGame08(root, PEDALGAME08_GAME_NO, static_cast<signed char>(mode), 0);
+             g->phase = MG_INIT;
+             g->PhaseMain();
+             g->phase = MG_READY;
+             g->PhaseMain();
+             ASSERT_TRUE(g->star);
+             // A bat from every place of the grid around the star, flying
+             // to either side of the camera, followed from its birth (no
+             // marker while it is born) to the camera.
+             g->phase = MG_LOOP;
+             for (int t = 0; t < BAT_GRID_NUM; t++) {
+                 auto* bat = new CBat();
+                 bat->InitBat(g->batGrid[t] + g->star->position,
+                              KfVectorPoint(t % 2 == 0 ? -10.0f : 10.0f, -113.0f, -275.5f), static_cast<signed char>(mode));
+                 g->bats.push_back(bat);
+             }
+             for (int f = 1; f <= 100; f++) {
+                 for (CBat* bat : g->bats)
+                     bat->UpdateBat();
+                 if (f % 20 != 0)
+                     continue;
+                 g->Draw();
+                 const std::string moment = "bats in flight, frame " + std::to_string(f);
+                 check(moment.c_str(), {g->bats.front()->crops});
+             }
+         }
+     }},
     {"pedal game 22: lane marks", {RACE10_BANK, PEDALGAME10_UI_BANK},
      [](MlTask* root, int player, const Check& check) {
          auto* g = new CPedalGame10(root, PEDALGAME10_GAME_NO, static_cast<signed char>(player), 0);
