@@ -3,7 +3,7 @@
 // k + 1 (k even) are read as one: the linear filter samples between them at
 // their weighted mean offset, weighted by their sum, so that eight texture
 // reads cover the sixteen taps (the filter's own average of two texels
-// stands in for each tap's). Taps past the picture's edge repeat the edge.
+// stands in for each tap's). Taps past the picture's edge are read at the edge.
 // HEIGHT, WIDTH8 and HEIGHT8 belong to the pass's uniform table; this
 // direction needs only WIDTH.
 uniform sampler2D Texture0;
