@@ -100,6 +100,8 @@ struct Layers {
     }
 };
 
+constexpr int kWarmUpFrames = 3;
+
 // Per frame, engine_ms is RenderEnv(-1) with its GL calls, renderer_ms the
 // GL driver finishing the frame (glFinish); the recording and the frame's
 // end are outside the timing.
@@ -109,12 +111,16 @@ void runFrames(benchmark::State& state, bool passes) {
         state.SkipWithError(layers.error.c_str());
         return;
     }
-    // The first frame pays the GL driver's one-time set-up.
-    layers.record(passes);
-    g_EnvMgr->SetSpkCamera(-1);
-    g_EnvMgr->RenderEnv(-1);
-    glFinish();
-    HySystemEndFrame();
+    // The first frames pay the GL driver's one-time set-up: its shader
+    // variants are compiled over the first three frames (the second and third
+    // meet state the first did not), and none after them.
+    for (int frame = 0; frame < kWarmUpFrames; frame++) {
+        layers.record(passes);
+        g_EnvMgr->SetSpkCamera(-1);
+        g_EnvMgr->RenderEnv(-1);
+        glFinish();
+        HySystemEndFrame();
+    }
     benchdisplay::FrameSplit split;
     // ARCADE_BENCH_PROFILE=<file>: a sampling profile of the timed loop
     // (bench/profile.py names its functions).
