@@ -163,7 +163,9 @@ static struct {
 static const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
 {
     const void* from[7] = {h->rl8, h->rl4, h->rl2, h->rl1, h->rl0a, h->rl0b, h->rl0c};
-    if (memcmp(from, mpvbdec_fast.from, sizeof(from)) == 0)
+    if (from[0] == mpvbdec_fast.from[0] && from[1] == mpvbdec_fast.from[1] && from[2] == mpvbdec_fast.from[2] &&
+        from[3] == mpvbdec_fast.from[3] && from[4] == mpvbdec_fast.from[4] && from[5] == mpvbdec_fast.from[5] &&
+        from[6] == mpvbdec_fast.from[6])
         return mpvbdec_fast.code;
     const int shift = 32 - MPVBDEC_FAST_BITS;
     for (uint32_t i = 0; i < (1u << MPVBDEC_FAST_BITS); i++) {
@@ -188,42 +190,44 @@ static const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
 // ctx->run, level, sign and len are left with the last code's values.
 static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
 {
-    MPV_BITRD* br = &h->br;
+    // The reader is kept in locals for the loop and stored back after it.
+    MPV_BITRD br = h->br;
     const uint8_t* scan = h->scan;
     const uint8_t* matrix = ctx->matrix;
     const int32_t* fast = _mpvabdecFastCodes(h);
-    const int nintra = ctx->nintra, qscale = ctx->qscale;
+    const int nintra = ctx->nintra ? 1 : 0, qscale = ctx->qscale;
     int16_t* dst = ctx->dst;
     int first = ctx->first, last = ctx->last;
     int run = 0, level = 0, len = 0;
-    bool any = false, firstcode = nintra;
+    bool any = false;
+    uint32_t w = MPVBS_Show(&br);
+    if (nintra && (w & 0x80000000u)) {
+        // The first code of a non-intra block: 1s is run 0, level 1.
+        run = 0;
+        level = w & 0x40000000u ? -1 : 1;
+        len = 2;
+        goto coefficient;
+    }
     for (;;) {
-        uint32_t w = MPVBS_Show(br);
-        if (firstcode && (w & 0x80000000u)) {
-            // The first code of a non-intra block: 1s is run 0, level 1.
-            run = 0;
-            level = w & 0x40000000u ? -1 : 1;
-            len = 2;
-        } else {
+        {
             const int32_t e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
-            bool more;
             int r, l, n;
             if (e != 0) {
                 r = e & 0xFF;
                 n = (e >> 8) & 0xFF;
                 l = e >> 16;
-                more = r != MPVBDEC_FAST_EOB;
-            } else {
-                more = _mpvabdecCode(h, w, &r, &l, &n);
-            }
-            if (!more) {
-                MPVBS_Skip(br, n);
+                if (r == MPVBDEC_FAST_EOB) {
+                    MPVBS_Skip(&br, n);
+                    break;
+                }
+            } else if (!_mpvabdecCode(h, w, &r, &l, &n)) {
+                MPVBS_Skip(&br, n);
                 break;
             }
             run = r, level = l, len = n;
         }
-        MPVBS_Skip(br, len);
-        firstcode = false;
+    coefficient:
+        MPVBS_Skip(&br, len);
         any = true;
 
         pos += run + 1;
@@ -235,14 +239,16 @@ static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
         }
         int c = scan[pos];
         int a = level < 0 ? -level : level;
-        int m = nintra ? ((2 * a + 1) * qscale * matrix[c]) >> 4 : (2 * a * qscale * matrix[c]) >> 4;
+        int m = ((2 * a + nintra) * qscale * matrix[c]) >> 4;
         if (m > 0)
             m = (m - 1) | 1;
         dst[c] = (int16_t)(level < 0 ? -m : m);
         if (first < 0)
             first = c;
         last = c;
+        w = MPVBS_Show(&br);
     }
+    h->br = br;
     ctx->first = first;
     ctx->last = last;
     if (any) {
