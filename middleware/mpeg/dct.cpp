@@ -174,6 +174,13 @@ static inline int32_t _dctMulHi(int32_t a, int32_t c) { return (a * c) >> 16; }
 // sums wrap as the packed form's 32-bit lanes do.
 static inline int32_t _dctRowPlain(const short* x, const int16_t* t, int32_t* o)
 {
+    if ((x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]) == 0) {
+        // x0 alone: every output is the same (x0 has one weight in a row).
+        const int32_t v = (int32_t)((uint32_t)x[0] * (uint32_t)t[0] + round_inv_row) >> 12;
+        for (int i = 0; i < 8; i++)
+            o[i] = v;
+        return v < 0 ? -v : v;
+    }
     const uint32_t x0 = (uint32_t)x[0], x1 = (uint32_t)x[1], x2 = (uint32_t)x[2], x3 = (uint32_t)x[3];
     uint32_t a0 = x0 * (uint32_t)t[0] + x2 * (uint32_t)t[1] + round_inv_row;
     uint32_t a1 = x0 * (uint32_t)t[2] + x2 * (uint32_t)t[3] + round_inv_row;
@@ -210,22 +217,23 @@ static inline int32_t _dctRowPlain(const short* x, const int16_t* t, int32_t* o)
     return m;
 }
 
-// Column pass of column c of t into output; ROWS4 when rows 4 to 7 are zero.
-template <bool ROWS4> static inline void _dctColPlain(const int32_t* t, short* output, int c)
+// Column pass of column c of t into output; rows N to 7 are zero.
+template <int N> static inline void _dctColPlain(const int32_t* t, short* output, int c)
 {
-    const int32_t t0 = t[c], t1 = t[8 + c], t2 = t[16 + c], t3 = t[24 + c];
-    const int32_t t4 = ROWS4 ? 0 : t[32 + c], t5 = ROWS4 ? 0 : t[40 + c];
-    const int32_t t6 = ROWS4 ? 0 : t[48 + c], t7 = ROWS4 ? 0 : t[56 + c];
-    const int32_t g1 = (ROWS4 ? 0 : t5 + _dctMulHi(t5, tg_3_16)) + t3;
+    const int32_t t0 = t[c], t1 = t[8 + c];
+    const int32_t t2 = N > 2 ? t[16 + c] : 0, t3 = N > 2 ? t[24 + c] : 0;
+    const int32_t t4 = N > 4 ? t[32 + c] : 0, t5 = N > 4 ? t[40 + c] : 0;
+    const int32_t t6 = N > 4 ? t[48 + c] : 0, t7 = N > 4 ? t[56 + c] : 0;
+    const int32_t g1 = t5 + _dctMulHi(t5, tg_3_16) + t3;
     const int32_t g2 = t5 - (t3 + _dctMulHi(t3, tg_3_16));
-    const int32_t g3 = t1 + (ROWS4 ? 0 : _dctMulHi(t7, tg_1_16));
+    const int32_t g3 = t1 + _dctMulHi(t7, tg_1_16);
     const int32_t g4 = _dctMulHi(t1, tg_1_16) - t7;
     const int32_t b0 = g3 + g1 + one_corr, b3 = g4 + g2;
     const int32_t d = g3 - g1, e = g4 - g2 + one_corr;
     const int32_t s = d + e, u = d - e;
     const int32_t b1 = (s + _dctMulHi(s, cos_4_16)) | one_corr;
     const int32_t b2 = (u + _dctMulHi(u, cos_4_16)) | one_corr;
-    const int32_t h1 = t2 + (ROWS4 ? 0 : _dctMulHi(t6, tg_2_16));
+    const int32_t h1 = t2 + _dctMulHi(t6, tg_2_16);
     const int32_t h2 = _dctMulHi(t2, tg_2_16) - t6;
     const int32_t e0 = t0 + t4, e1 = t0 - t4;
     const int32_t a0 = e0 + h1 + round_inv_col, a3 = e0 - h1 + round_inv_corr;
@@ -288,12 +296,15 @@ static void _dctPlain(const short* input, short* output, int count)
             output[24 + c] = output[32 + c] = output[48 + c] = output[56 + c] = (short)((v + 15) >> 5);
             output[40 + c] = (short)((v + 16) >> 5);
         }
+    } else if ((rows & 0xFC) == 0) {
+        for (int c = 0; c < 8; c++)
+            _dctColPlain<2>(t, output, c);
     } else if ((rows & 0xF0) == 0) {
         for (int c = 0; c < 8; c++)
-            _dctColPlain<true>(t, output, c);
+            _dctColPlain<4>(t, output, c);
     } else {
         for (int c = 0; c < 8; c++)
-            _dctColPlain<false>(t, output, c);
+            _dctColPlain<8>(t, output, c);
     }
 }
 

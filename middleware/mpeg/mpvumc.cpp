@@ -205,8 +205,13 @@ static void _mpvumcSetDest(MPV_HANDLE* h, int mx, int my)
     h->mc.dest[5] = y + 8 * o.ypitch + 8;
 }
 
-// v clamped to 0..255.
-static inline uint8_t _mpvumcClip(int v) { return (uint8_t)((unsigned)v > 255 ? (v < 0 ? 0 : 255) : v); }
+// v clamped to 0..255, without branches (each would end a translated block
+// under an emulator).
+static inline uint8_t _mpvumcClip(int v)
+{
+    v &= ~(v >> 31);
+    return (uint8_t)(v | (255 - v) >> 31);
+}
 
 void MPVUMC_Intra(MPV_HANDLE* h)
 {
