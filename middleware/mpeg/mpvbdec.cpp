@@ -5,6 +5,7 @@
 
 #include "middleware/movie/uty.h"
 #include "middleware/mpeg/dct.h"
+#include "middleware/mpeg/dct_plain.h"
 
 const uint8_t zigzag2seq[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
@@ -309,6 +310,26 @@ int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
     return _mpvabdecResult(ctx);
 }
 
+// The handle's block decoder and inverse DCT; the library's own are called
+// directly (and inlined), which under an emulator saves a lookup at each call
+// and return.
+static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx)
+{
+    if (fn == mpvabdec_IntraBlock_General)
+        return mpvabdec_IntraBlock_General(h, ctx);
+    if (fn == mpvabdec_NintraBlock_General)
+        return mpvabdec_NintraBlock_General(h, ctx);
+    return fn(h, ctx);
+}
+
+static inline void _mpvcdecIdct(MPV_HANDLE* h, int k, int count)
+{
+    if (h->idct == DCT_IsseTrans)
+        DCT_PlainTrans(h->coef[k], h->blkdst[k], count);
+    else
+        h->idct(h->coef[k], h->blkdst[k], count);
+}
+
 int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
 {
     MPV_BCTX* ctx = &h->bctx;
@@ -317,14 +338,15 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
     ctx->nintra = 0;
     ctx->qscale = h->qscale;
     ctx->matrix = h->iqm;
+    const MPV_BLKFN fn = h->intrablk;
     for (int k = 0; k < 6; k++) {
         ctx->dst = h->coef[k];
         ctx->dctab = k < 4 ? h->ydctab : h->cdctab;
         ctx->dcpred = &h->dcpred[k < 4 ? 0 : k - 3];
-        res[k] = h->intrablk(h, ctx);
+        res[k] = _mpvcdecBlock(h, fn, ctx);
     }
     for (int k = 0; k < 6; k++)
-        h->idct(h->coef[k], h->blkdst[k], res[k]);
+        _mpvcdecIdct(h, k, res[k]);
     return 0;
 }
 
@@ -335,15 +357,16 @@ int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
     ctx->nintra = 1;
     ctx->qscale = h->qscale;
     ctx->matrix = h->nqm;
+    const MPV_BLKFN fn = h->nintrablk;
     for (int k = 0; k < 6; k++) {
         if (!(h->cbp >> (29 - k) & 1))
             continue;
         ctx->dst = h->coef[k];
-        res[k] = h->nintrablk(h, ctx);
+        res[k] = _mpvcdecBlock(h, fn, ctx);
     }
     for (int k = 0; k < 6; k++)
         if (h->cbp >> (29 - k) & 1)
-            h->idct(h->coef[k], h->blkdst[k], res[k]);
+            _mpvcdecIdct(h, k, res[k]);
     return 0;
 }
 
