@@ -148,7 +148,9 @@ inline void DCT_PlainTrans(const short* input, short* output, int count)
     int32_t even = 0, odd = 0;  // the rows' largest magnitudes summed by parity
     for (int r = 0; r < 8; r++) {
         const short* x = input + 8 * r;
-        if ((x[0] | x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]) == 0) {
+        uint32_t q[4];
+        memcpy(q, x, sizeof(q));
+        if ((q[0] | q[1] | q[2] | q[3]) == 0) {
             memset(t + 8 * r, 0, 8 * sizeof(int32_t));
             continue;
         }

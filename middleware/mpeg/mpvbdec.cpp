@@ -1,6 +1,8 @@
 // Block decoding and inverse quantisation of the MPEG-1 video decoder.
 #include "middleware/mpeg/mpvbdec.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "middleware/movie/uty.h"
@@ -151,11 +153,12 @@ static bool _mpvabdecCode(const MPV_HANDLE* h, uint32_t w, int* run, int* level,
 }
 
 // The codes of up to MPVBDEC_FAST_BITS bits, by the top bits of the window:
-// an entry is 0 for a longer code (decoded by _mpvabdecCode), else the run
-// (0xFF for end of block) in bits 0-7, the length in bits 8-15 and the level
-// in bits 16-31. Built from the handle's tables by _mpvabdecCode itself, so
-// both give the same codes; rebuilt when a handle's tables differ.
-enum { MPVBDEC_FAST_BITS = 10, MPVBDEC_FAST_EOB = 0xFF };
+// the run in bits 0-7 (0xFF for end of block, 0xFE for a longer code, decoded
+// by _mpvabdecCode: one test of the run sends both off the common path), the
+// length in bits 8-15 and the level in bits 16-31. Built from the handle's
+// tables by _mpvabdecCode itself, so both give the same codes; rebuilt when a
+// handle's tables differ.
+enum { MPVBDEC_FAST_BITS = 10, MPVBDEC_FAST_EOB = 0xFF, MPVBDEC_FAST_LONG = 0xFE };
 static struct {
     const void* from[7];
     int32_t code[1 << MPVBDEC_FAST_BITS];
@@ -175,7 +178,7 @@ static const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
         int run0 = 0, level0 = 0, len0 = 0, run1 = 0, level1 = 0, len1 = 0;
         bool more0 = _mpvabdecCode(h, i << shift, &run0, &level0, &len0);
         bool more1 = _mpvabdecCode(h, i << shift | ((1u << shift) - 1), &run1, &level1, &len1);
-        int32_t e = 0;
+        int32_t e = MPVBDEC_FAST_LONG;
         if (more0 == more1 && len0 == len1 && len0 <= MPVBDEC_FAST_BITS && (!more0 || (run0 == run1 && level0 == level1)))
             e = (int32_t)((uint32_t)(more0 ? run0 : MPVBDEC_FAST_EOB) | (uint32_t)len0 << 8 |
                           (uint32_t)(more0 ? level0 : 0) << 16);
@@ -212,18 +215,12 @@ static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
     for (;;) {
         {
             const int32_t e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
-            int r, l, n;
-            if (e != 0) {
-                r = e & 0xFF;
-                n = (e >> 8) & 0xFF;
-                l = e >> 16;
-                if (r == MPVBDEC_FAST_EOB) {
+            int r = e & 0xFF, l = e >> 16, n = (e >> 8) & 0xFF;
+            if (r >= 64) {
+                if (r == MPVBDEC_FAST_EOB || !_mpvabdecCode(h, w, &r, &l, &n)) {
                     MPVBS_Skip(&br, n);
                     break;
                 }
-            } else if (!_mpvabdecCode(h, w, &r, &l, &n)) {
-                MPVBS_Skip(&br, n);
-                break;
             }
             run = r, level = l, len = n;
         }
@@ -238,14 +235,14 @@ static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
             h->acerr = 1;
             break;
         }
-        int c = scan[pos];
-        int a = level < 0 ? -level : level;
-        int m = ((2 * a + nintra) * qscale * matrix[c]) >> 4;
-        if (m > 0)
-            m = (m - 1) | 1;
-        dst[c] = (int16_t)(level < 0 ? -m : m);
-        if (first < 0)
-            first = c;
+        const int c = scan[pos];
+        const int sign = level >> 31;
+        int m = ((2 * ((level ^ sign) - sign) + nintra) * qscale * matrix[c]) >> 4;
+        // Odd towards zero (m - 1 | 1) when positive, without a branch.
+        const int positive = m > 0;
+        m = (m - positive) | positive;
+        dst[c] = (int16_t)((m ^ sign) - sign);
+        first = first < 0 ? c : first;
         last = c;
         w = MPVBS_Show(&br);
     }
@@ -258,6 +255,16 @@ static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
         ctx->sign = level < 0;
         ctx->len = len;
     }
+}
+
+// Zeroes n coefficients (a multiple of 8) with 16-byte stores: memset
+// compiles to a repeated string store, which an emulator runs one element
+// at a time.
+static inline void _mpvbdecZero(int16_t* p, int n)
+{
+    const __m128i z = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 8)
+        _mm_storeu_si128((__m128i*)(p + i), z);
 }
 
 static int _mpvabdecResult(const MPV_BCTX* ctx) { return ctx->last == ctx->first ? ctx->last : -ctx->last; }
@@ -302,7 +309,7 @@ int mpvabdec_IntraBlockDc11_General(MPV_HANDLE* h, MPV_BCTX* ctx)
 
 int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
 {
-    memset(ctx->dst, 0, 64 * sizeof(int16_t));
+    _mpvbdecZero(ctx->dst, 64);
     ctx->first = ctx->last = -1;
     _mpvabdecCoefs(h, ctx, -1);
     if (ctx->last < 0)
@@ -334,7 +341,7 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
 {
     MPV_BCTX* ctx = &h->bctx;
     int res[6];
-    memset(h->coef, 0, sizeof(h->coef));
+    _mpvbdecZero(h->coef[0], 6 * 64);
     ctx->nintra = 0;
     ctx->qscale = h->qscale;
     ctx->matrix = h->iqm;
