@@ -134,7 +134,7 @@ inline void _dctFill(short* output, int v)
         memcpy(output + i, &w, 4);
 }
 
-inline void DCT_PlainTrans(const short* input, short* output, int count)
+__attribute__((always_inline)) inline void DCT_PlainTrans(const short* input, short* output, int count)
 {
     if (count == 0) {
         int x0 = input[0];

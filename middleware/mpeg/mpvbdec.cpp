@@ -164,13 +164,9 @@ static struct {
     int32_t code[1 << MPVBDEC_FAST_BITS];
 } mpvbdec_fast;
 
-static const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
+static const int32_t* _mpvabdecBuildFastCodes(const MPV_HANDLE* h)
 {
     const void* from[7] = {h->rl8, h->rl4, h->rl2, h->rl1, h->rl0a, h->rl0b, h->rl0c};
-    if (from[0] == mpvbdec_fast.from[0] && from[1] == mpvbdec_fast.from[1] && from[2] == mpvbdec_fast.from[2] &&
-        from[3] == mpvbdec_fast.from[3] && from[4] == mpvbdec_fast.from[4] && from[5] == mpvbdec_fast.from[5] &&
-        from[6] == mpvbdec_fast.from[6])
-        return mpvbdec_fast.code;
     const int shift = 32 - MPVBDEC_FAST_BITS;
     for (uint32_t i = 0; i < (1u << MPVBDEC_FAST_BITS); i++) {
         // The code is kept when it ends inside the index bits and the bits
@@ -188,11 +184,20 @@ static const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
     return mpvbdec_fast.code;
 }
 
+static inline const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
+{
+    if (h->rl8 == mpvbdec_fast.from[0] && h->rl4 == mpvbdec_fast.from[1] && h->rl2 == mpvbdec_fast.from[2] &&
+        h->rl1 == mpvbdec_fast.from[3] && h->rl0a == mpvbdec_fast.from[4] && h->rl0b == mpvbdec_fast.from[5] &&
+        h->rl0c == mpvbdec_fast.from[6])
+        return mpvbdec_fast.code;
+    return _mpvabdecBuildFastCodes(h);
+}
+
 // Decodes run/level pairs until the end-of-block code, dequantising each into
 // ctx->dst. pos is the scan position of the last coefficient so far (0 after
 // an intra DC term, -1 before the first coefficient of a non-intra block).
 // ctx->run, level, sign and len are left with the last code's values.
-static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
+__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
 {
     // The reader is kept in locals for the loop and stored back after it.
     MPV_BITRD br = h->br;
@@ -270,7 +275,7 @@ static inline void _mpvbdecZero(int16_t* p, int n)
 static int _mpvabdecResult(const MPV_BCTX* ctx) { return ctx->last == ctx->first ? ctx->last : -ctx->last; }
 
 // The intra DC term of 8-bit precision: the differential is scaled by 8.
-int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
+__attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, MPV_BCTX* ctx)
 {
     uint32_t w = MPVBS_Show(&h->br) >> 16;
     int e = ctx->dctab[w >> 9];
@@ -307,7 +312,7 @@ int mpvabdec_IntraBlockDc11_General(MPV_HANDLE* h, MPV_BCTX* ctx)
     return _mpvabdecResult(ctx);
 }
 
-int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
+__attribute__((always_inline)) static inline int _mpvabdecNintra(MPV_HANDLE* h, MPV_BCTX* ctx)
 {
     _mpvbdecZero(ctx->dst, 64);
     ctx->first = ctx->last = -1;
@@ -317,19 +322,23 @@ int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
     return _mpvabdecResult(ctx);
 }
 
+int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecIntra(h, ctx); }
+
+int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecNintra(h, ctx); }
+
 // The handle's block decoder and inverse DCT; the library's own are called
 // directly (and inlined), which under an emulator saves a lookup at each call
 // and return.
 static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx)
 {
     if (fn == mpvabdec_IntraBlock_General)
-        return mpvabdec_IntraBlock_General(h, ctx);
+        return _mpvabdecIntra(h, ctx);
     if (fn == mpvabdec_NintraBlock_General)
-        return mpvabdec_NintraBlock_General(h, ctx);
+        return _mpvabdecNintra(h, ctx);
     return fn(h, ctx);
 }
 
-static inline void _mpvcdecIdct(MPV_HANDLE* h, int k, int count)
+__attribute__((always_inline)) static inline void _mpvcdecIdct(MPV_HANDLE* h, int k, int count)
 {
     if (h->idct == DCT_IsseTrans)
         DCT_PlainTrans(h->coef[k], h->blkdst[k], count);
