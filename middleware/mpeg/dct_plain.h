@@ -38,6 +38,19 @@ inline constexpr int16_t round_inv_col = 16;
 inline constexpr int16_t round_inv_corr = 15;
 inline constexpr int16_t one_corr = 1;
 
+// Whether table t weighs x0 and x4 alike in every even sum (up to sign) and
+// x2 and x6 with two weights: a0 = T0 (x0 + x4) + T1 x2 + T5 x6, a3 the
+// same with the x2 and x6 terms negated, a1 = T0 (x0 - x4) + T3 x2 + T7 x6
+// and a2 likewise negated.
+constexpr bool _dctEvenShared(const int16_t* t)
+{
+    return t[2] == t[0] && t[4] == t[0] && t[8] == t[0] && t[10] == t[0] && t[14] == t[0] && t[6] == -t[0] &&
+           t[12] == -t[0] && t[9] == -t[3] && t[11] == -t[1] && t[13] == -t[7] && t[15] == -t[5];
+}
+static_assert(_dctEvenShared(tab_i_04) && _dctEvenShared(tab_i_17) && _dctEvenShared(tab_i_26) &&
+                  _dctEvenShared(tab_i_35),
+              "the row pass's even part is taken from sums and differences");
+
 // The same transform in plain 32-bit integers, which run faster than packed
 // ones under an emulator. Where no 16-bit sum of the column pass can
 // saturate, the plain sums are the saturating ones. With M[r] the largest
@@ -59,21 +72,20 @@ inline int32_t _dctRowPlain(const short* x, const int16_t* t, int32_t* o)
             o[i] = v;
         return v < 0 ? -v : v;
     }
+    // The even part from two sums and two differences: the tables repeat
+    // their even weights (see _dctEvenShared), and regrouping the products
+    // keeps every sum exactly.
     const uint32_t x0 = (uint32_t)x[0], x1 = (uint32_t)x[1], x2 = (uint32_t)x[2], x3 = (uint32_t)x[3];
-    uint32_t a0 = x0 * (uint32_t)t[0] + x2 * (uint32_t)t[1] + round_inv_row;
-    uint32_t a1 = x0 * (uint32_t)t[2] + x2 * (uint32_t)t[3] + round_inv_row;
-    uint32_t a2 = x0 * (uint32_t)t[8] + x2 * (uint32_t)t[9] + round_inv_row;
-    uint32_t a3 = x0 * (uint32_t)t[10] + x2 * (uint32_t)t[11] + round_inv_row;
+    const uint32_t x4 = (uint32_t)x[4], x6 = (uint32_t)x[6];
+    const uint32_t e0 = (x0 + x4) * (uint32_t)t[0] + round_inv_row, e1 = (x0 - x4) * (uint32_t)t[0] + round_inv_row;
+    const uint32_t f0 = x2 * (uint32_t)t[1] + x6 * (uint32_t)t[5], f1 = x2 * (uint32_t)t[3] + x6 * (uint32_t)t[7];
+    const uint32_t a0 = e0 + f0, a1 = e1 + f1, a2 = e1 - f1, a3 = e0 - f0;
     uint32_t b0 = x1 * (uint32_t)t[16] + x3 * (uint32_t)t[17];
     uint32_t b1 = x1 * (uint32_t)t[18] + x3 * (uint32_t)t[19];
     uint32_t b2 = x1 * (uint32_t)t[24] + x3 * (uint32_t)t[25];
     uint32_t b3 = x1 * (uint32_t)t[26] + x3 * (uint32_t)t[27];
-    if ((x[4] | x[5] | x[6] | x[7]) != 0) {
-        const uint32_t x4 = (uint32_t)x[4], x5 = (uint32_t)x[5], x6 = (uint32_t)x[6], x7 = (uint32_t)x[7];
-        a0 += x4 * (uint32_t)t[4] + x6 * (uint32_t)t[5];
-        a1 += x4 * (uint32_t)t[6] + x6 * (uint32_t)t[7];
-        a2 += x4 * (uint32_t)t[12] + x6 * (uint32_t)t[13];
-        a3 += x4 * (uint32_t)t[14] + x6 * (uint32_t)t[15];
+    if ((x[5] | x[7]) != 0) {
+        const uint32_t x5 = (uint32_t)x[5], x7 = (uint32_t)x[7];
         b0 += x5 * (uint32_t)t[20] + x7 * (uint32_t)t[21];
         b1 += x5 * (uint32_t)t[22] + x7 * (uint32_t)t[23];
         b2 += x5 * (uint32_t)t[28] + x7 * (uint32_t)t[29];
