@@ -193,6 +193,16 @@ static inline const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
     return _mpvabdecBuildFastCodes(h);
 }
 
+// A code longer than the fast table's, in the table's entry form (its
+// values stay in registers on the common path).
+__attribute__((noinline)) static int32_t _mpvabdecLongCode(const MPV_HANDLE* h, uint32_t w)
+{
+    int r = 0, l = 0, n = 0;
+    if (!_mpvabdecCode(h, w, &r, &l, &n))
+        return (int32_t)(MPVBDEC_FAST_EOB | (uint32_t)n << 8);
+    return (int32_t)((uint32_t)r | (uint32_t)n << 8 | (uint32_t)l << 16);
+}
+
 // Decodes run/level pairs until the end-of-block code, dequantising each into
 // ctx->dst. pos is the scan position of the last coefficient so far (0 after
 // an intra DC term, -1 before the first coefficient of a non-intra block).
@@ -219,15 +229,16 @@ __attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, 
     }
     for (;;) {
         {
-            const int32_t e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
-            int r = e & 0xFF, l = e >> 16, n = (e >> 8) & 0xFF;
-            if (r >= 64) {
-                if (r == MPVBDEC_FAST_EOB || !_mpvabdecCode(h, w, &r, &l, &n)) {
-                    MPVBS_Skip(&br, n);
+            int32_t e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
+            if ((e & 0xFF) >= 64) {
+                if ((e & 0xFF) == MPVBDEC_FAST_LONG)
+                    e = _mpvabdecLongCode(h, w);
+                if ((e & 0xFF) == MPVBDEC_FAST_EOB) {
+                    MPVBS_Skip(&br, (e >> 8) & 0xFF);
                     break;
                 }
             }
-            run = r, level = l, len = n;
+            run = e & 0xFF, level = e >> 16, len = (e >> 8) & 0xFF;
         }
     coefficient:
         MPVBS_Skip(&br, len);
