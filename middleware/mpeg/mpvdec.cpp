@@ -244,6 +244,10 @@ template <int TYPE> static int _mpvdecSlice(MPV_HANDLE* h, SJ_HANDLE sj)
             }
             if (pred == MPVUMC_Forward)
                 MPVUMC_Forward(h);
+            else if (pred == MPVUMC_Backward)
+                MPVUMC_Backward(h);
+            else if (pred == MPVUMC_BiDirect)
+                MPVUMC_BiDirect(h);
             else
                 pred(h);
             MPVDEC_ResetDc(h);

@@ -241,22 +241,14 @@ static int _mpvumcClampMv(int v, int pos, int n, int size)
 template <bool AVG>
 static inline void _mpvumcKernel(int idx, uint8_t* dst, int dpitch, const uint8_t* s0, const uint8_t* s1, int spitch)
 {
-    switch (idx) {
-    case 0:
-    case 4:
+    if (idx == 0 || idx == 4)
         _mpvmcKernel<MC_COPY, 8, AVG>(dst, dpitch, s0, s1, spitch);
-        break;
-    case 1:
-    case 5:
+    else if (idx == 1 || idx == 5)
         _mpvmcKernel<MC_H2, 8, AVG>(dst, dpitch, s0, s1, spitch);
-        break;
-    case 3:
+    else if (idx == 3)
         _mpvmcKernel<MC_4P, 8, AVG>(dst, dpitch, s0, s1, spitch);
-        break;
-    default:
+    else
         _mpvmcKernel<MC_V2, 8, AVG>(dst, dpitch, s0, s1, spitch);
-        break;
-    }
 }
 
 // The prediction of the current macroblock from set x with vector (vx, vy)
