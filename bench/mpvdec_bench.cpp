@@ -9,6 +9,9 @@
 // --benchmark_filter=Libmpeg2). ARCADE_BENCH_STREAM=path keeps the stream in
 // that file: the first process writes it, for the native decoder that measures
 // the emulator's cost, and later processes decode the same bytes from it.
+// ARCADE_BENCH_PROFILE=<file> samples the program counter over each timed
+// loop, one file per decoder (<file>.ours, <file>.libmpeg2), for
+// bench/profile.py.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pc_sampler.h"
 #include "middleware/kdx/sj_mem.h"
 #include "middleware/mpeg/mpvdec.h"
 #include "middleware/mpeg/mpvlib.h"
@@ -250,6 +254,7 @@ struct Comparison {
     double worst = 99.0;
     int maxdiff = 0;
     int frames = 0;
+    uint32_t hash = 2166136261u;  // FNV-1a of our pictures' samples, in display order
 };
 
 // The conformance tests' floor for the full-precision decode.
@@ -300,14 +305,21 @@ const Comparison& comparison()
         const Planes& r = ref[at++];
         for (int y = 0; y < kH; y++)
             row.insert(row.end(), f.set.y + (size_t)y * f.set.ypitch, f.set.y + (size_t)y * f.set.ypitch + kW);
+        auto hash = [&] {
+            for (uint8_t b : row)
+                c.hash = (c.hash ^ b) * 16777619u;
+        };
+        hash();
         double py = psnr(row.data(), r.y.data(), r.y.size(), &c.maxdiff);
         row.clear();
         for (int y = 0; y < kH / 2; y++)
             row.insert(row.end(), f.set.cb + (size_t)y * f.set.cpitch, f.set.cb + (size_t)y * f.set.cpitch + kW / 2);
+        hash();
         double pb = psnr(row.data(), r.cb.data(), r.cb.size(), &c.maxdiff);
         row.clear();
         for (int y = 0; y < kH / 2; y++)
             row.insert(row.end(), f.set.cr + (size_t)y * f.set.cpitch, f.set.cr + (size_t)y * f.set.cpitch + kW / 2);
+        hash();
         double pr = psnr(row.data(), r.cr.data(), r.cr.size(), &c.maxdiff);
         row.clear();
         c.worst = std::min({c.worst, py, pb, pr});
@@ -320,10 +332,32 @@ const Comparison& comparison()
         c.failure = "our decoder gave " + std::to_string(at) + " pictures, libmpeg2 " + std::to_string(ref.size());
     else if (c.worst < kPsnrFloor)
         c.failure = "pictures differ: worst PSNR " + std::to_string(c.worst) + " dB";
-    printf("MPEG-1 640x480, %d pictures: worst PSNR %.2f dB against libmpeg2, largest difference %d\n", c.frames,
-           c.worst, c.maxdiff);
+    printf("MPEG-1 640x480, %d pictures: worst PSNR %.2f dB against libmpeg2, largest difference %d; our pictures' "
+           "FNV-1a hash %08x\n",
+           c.frames, c.worst, c.maxdiff, c.hash);
     return c;
 }
+
+// A sampling profile of a timed loop when ARCADE_BENCH_PROFILE names a file;
+// the samples go to that name with the suffix.
+struct Profile {
+    explicit Profile(const char* suffix)
+    {
+        const char* base = getenv("ARCADE_BENCH_PROFILE");
+        if (base != nullptr && *base != '\0') {
+            path = std::string(base) + suffix;
+            pcsampler::start();
+        }
+    }
+    ~Profile()
+    {
+        if (!path.empty()) {
+            pcsampler::stop();
+            pcsampler::write(path);
+        }
+    }
+    std::string path;
+};
 
 void setComparisonCounters(benchmark::State& state, const Comparison& c)
 {
@@ -346,6 +380,7 @@ void BM_MpvDecode640x480(benchmark::State& state)
     MPV_HANDLE* h = MPV_Create();
     std::vector<std::unique_ptr<FrameBuf>> frames;
     int64_t pictures = 0;
+    Profile profile(".ours");
     for (auto _ : state) {
         int n = decodeAll(h, s.data, frames);
         if (n != kFrames) {
@@ -379,6 +414,7 @@ void BM_Libmpeg2Decode640x480(benchmark::State& state)
     Stream& s = stream();
     mpeg2dec_t* dec = mpeg2_init();
     int64_t pictures = 0;
+    Profile profile(".libmpeg2");
     for (auto _ : state) {
         mpeg2_reset(dec, 1);
         int n = decodeAllLibmpeg2(dec, s.data);

@@ -2,42 +2,11 @@
 // tables and a column pass with 16-bit tangent multiplications, saturating
 // as the packed-integer form of the transform does.
 #include "middleware/mpeg/dct.h"
+#include "middleware/mpeg/dct_plain.h"
 
 #include <emmintrin.h>
 
 #include <cstdint>
-
-static const int16_t tab_i_04[32] = {
-    16384, 21407, 16384, 8867, 16384, 8867, -16384, -21407,
-    16384, -8867, 16384, -21407, -16384, 21407, 16384, -8867,
-    22725, 19266, 19266, -4520, 12873, 4520, -22725, -12873,
-    12873, -22725, 4520, -12873, 4520, 19266, 19266, -22725};
-static const int16_t tab_i_17[32] = {
-    22725, 29692, 22725, 12299, 22725, 12299, -22725, -29692,
-    22725, -12299, 22725, -29692, -22725, 29692, 22725, -12299,
-    31521, 26722, 26722, -6270, 17855, 6270, -31521, -17855,
-    17855, -31521, 6270, -17855, 6270, 26722, 26722, -31521};
-static const int16_t tab_i_26[32] = {
-    21407, 27969, 21407, 11585, 21407, 11585, -21407, -27969,
-    21407, -11585, 21407, -27969, -21407, 27969, 21407, -11585,
-    29692, 25172, 25172, -5906, 16819, 5906, -29692, -16819,
-    16819, -29692, 5906, -16819, 5906, 25172, 25172, -29692};
-static const int16_t tab_i_35[32] = {
-    19266, 25172, 19266, 10426, 19266, 10426, -19266, -25172,
-    19266, -10426, 19266, -25172, -19266, 25172, 19266, -10426,
-    26722, 22654, 22654, -5315, 15137, 5315, -26722, -15137,
-    15137, -26722, 5315, -15137, 5315, 22654, 22654, -26722};
-
-static const int16_t* const dct_row_tab[4] = {tab_i_04, tab_i_17, tab_i_26, tab_i_35};
-
-static const int16_t tg_1_16 = 13036;
-static const int16_t tg_2_16 = 27146;
-static const int16_t tg_3_16 = -21746;
-static const int16_t cos_4_16 = -19195;
-static const int32_t round_inv_row = 2048;
-static const int16_t round_inv_col = 16;
-static const int16_t round_inv_corr = 15;
-static const int16_t one_corr = 1;
 
 // Row r's table, rearranged for pairwise multiply-adds against (x0,x2) and
 // (x4,x6) repeated in every 32-bit lane: the even part's four sums are
@@ -169,7 +138,9 @@ void DCT_IsseInit(void) {
     sink = sink + tg_1_16 + tg_2_16 + tg_3_16 + cos_4_16;
 }
 
-void DCT_IsseTrans(const short* input, short* output, int count) { _dctTransform(input, output, count, true); }
+void DCT_IsseTrans(const short* input, short* output, int count) { DCT_PlainTrans(input, output, count); }
+
+void DCT_PackedTrans(const short* input, short* output, int count) { _dctTransform(input, output, count, true); }
 
 // Every row through the row pass.
 void DCT_Isse2Trans(const short* input, short* output, int count) { _dctTransform(input, output, count, false); }

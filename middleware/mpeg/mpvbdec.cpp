@@ -1,10 +1,13 @@
 // Block decoding and inverse quantisation of the MPEG-1 video decoder.
 #include "middleware/mpeg/mpvbdec.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "middleware/movie/uty.h"
 #include "middleware/mpeg/dct.h"
+#include "middleware/mpeg/dct_plain.h"
 
 const uint8_t zigzag2seq[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
@@ -150,21 +153,20 @@ static bool _mpvabdecCode(const MPV_HANDLE* h, uint32_t w, int* run, int* level,
 }
 
 // The codes of up to MPVBDEC_FAST_BITS bits, by the top bits of the window:
-// an entry is 0 for a longer code (decoded by _mpvabdecCode), else the run
-// (0xFF for end of block) in bits 0-7, the length in bits 8-15 and the level
-// in bits 16-31. Built from the handle's tables by _mpvabdecCode itself, so
-// both give the same codes; rebuilt when a handle's tables differ.
-enum { MPVBDEC_FAST_BITS = 10, MPVBDEC_FAST_EOB = 0xFF };
+// the run in bits 0-7 (0xFF for end of block, 0xFE for a longer code, decoded
+// by _mpvabdecCode: one test of the run sends both off the common path), the
+// length in bits 8-15 and the level in bits 16-31. Built from the handle's
+// tables by _mpvabdecCode itself, so both give the same codes; rebuilt when a
+// handle's tables differ.
+enum { MPVBDEC_FAST_BITS = 10, MPVBDEC_FAST_EOB = 0xFF, MPVBDEC_FAST_LONG = 0xFE };
 static struct {
     const void* from[7];
     int32_t code[1 << MPVBDEC_FAST_BITS];
 } mpvbdec_fast;
 
-static const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
+static const int32_t* _mpvabdecBuildFastCodes(const MPV_HANDLE* h)
 {
     const void* from[7] = {h->rl8, h->rl4, h->rl2, h->rl1, h->rl0a, h->rl0b, h->rl0c};
-    if (memcmp(from, mpvbdec_fast.from, sizeof(from)) == 0)
-        return mpvbdec_fast.code;
     const int shift = 32 - MPVBDEC_FAST_BITS;
     for (uint32_t i = 0; i < (1u << MPVBDEC_FAST_BITS); i++) {
         // The code is kept when it ends inside the index bits and the bits
@@ -172,7 +174,7 @@ static const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
         int run0 = 0, level0 = 0, len0 = 0, run1 = 0, level1 = 0, len1 = 0;
         bool more0 = _mpvabdecCode(h, i << shift, &run0, &level0, &len0);
         bool more1 = _mpvabdecCode(h, i << shift | ((1u << shift) - 1), &run1, &level1, &len1);
-        int32_t e = 0;
+        int32_t e = MPVBDEC_FAST_LONG;
         if (more0 == more1 && len0 == len1 && len0 <= MPVBDEC_FAST_BITS && (!more0 || (run0 == run1 && level0 == level1)))
             e = (int32_t)((uint32_t)(more0 ? run0 : MPVBDEC_FAST_EOB) | (uint32_t)len0 << 8 |
                           (uint32_t)(more0 ? level0 : 0) << 16);
@@ -182,48 +184,64 @@ static const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
     return mpvbdec_fast.code;
 }
 
+static inline const int32_t* _mpvabdecFastCodes(const MPV_HANDLE* h)
+{
+    if (h->rl8 == mpvbdec_fast.from[0] && h->rl4 == mpvbdec_fast.from[1] && h->rl2 == mpvbdec_fast.from[2] &&
+        h->rl1 == mpvbdec_fast.from[3] && h->rl0a == mpvbdec_fast.from[4] && h->rl0b == mpvbdec_fast.from[5] &&
+        h->rl0c == mpvbdec_fast.from[6])
+        return mpvbdec_fast.code;
+    return _mpvabdecBuildFastCodes(h);
+}
+
+// A code longer than the fast table's, in the table's entry form (its
+// values stay in registers on the common path).
+__attribute__((noinline)) static int32_t _mpvabdecLongCode(const MPV_HANDLE* h, uint32_t w)
+{
+    int r = 0, l = 0, n = 0;
+    if (!_mpvabdecCode(h, w, &r, &l, &n))
+        return (int32_t)(MPVBDEC_FAST_EOB | (uint32_t)n << 8);
+    return (int32_t)((uint32_t)r | (uint32_t)n << 8 | (uint32_t)l << 16);
+}
+
 // Decodes run/level pairs until the end-of-block code, dequantising each into
 // ctx->dst. pos is the scan position of the last coefficient so far (0 after
 // an intra DC term, -1 before the first coefficient of a non-intra block).
 // ctx->run, level, sign and len are left with the last code's values.
-static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
+__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
 {
-    MPV_BITRD* br = &h->br;
+    // The reader is kept in locals for the loop and stored back after it.
+    MPV_BITRD br = h->br;
     const uint8_t* scan = h->scan;
     const uint8_t* matrix = ctx->matrix;
     const int32_t* fast = _mpvabdecFastCodes(h);
-    const int nintra = ctx->nintra, qscale = ctx->qscale;
+    const int nintra = ctx->nintra ? 1 : 0, qscale = ctx->qscale;
     int16_t* dst = ctx->dst;
     int first = ctx->first, last = ctx->last;
     int run = 0, level = 0, len = 0;
-    bool any = false, firstcode = nintra;
+    bool any = false;
+    uint32_t w = MPVBS_Show(&br);
+    if (nintra && (w & 0x80000000u)) {
+        // The first code of a non-intra block: 1s is run 0, level 1.
+        run = 0;
+        level = w & 0x40000000u ? -1 : 1;
+        len = 2;
+        goto coefficient;
+    }
     for (;;) {
-        uint32_t w = MPVBS_Show(br);
-        if (firstcode && (w & 0x80000000u)) {
-            // The first code of a non-intra block: 1s is run 0, level 1.
-            run = 0;
-            level = w & 0x40000000u ? -1 : 1;
-            len = 2;
-        } else {
-            const int32_t e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
-            bool more;
-            int r, l, n;
-            if (e != 0) {
-                r = e & 0xFF;
-                n = (e >> 8) & 0xFF;
-                l = e >> 16;
-                more = r != MPVBDEC_FAST_EOB;
-            } else {
-                more = _mpvabdecCode(h, w, &r, &l, &n);
+        {
+            int32_t e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
+            if ((e & 0xFF) >= 64) {
+                if ((e & 0xFF) == MPVBDEC_FAST_LONG)
+                    e = _mpvabdecLongCode(h, w);
+                if ((e & 0xFF) == MPVBDEC_FAST_EOB) {
+                    MPVBS_Skip(&br, (e >> 8) & 0xFF);
+                    break;
+                }
             }
-            if (!more) {
-                MPVBS_Skip(br, n);
-                break;
-            }
-            run = r, level = l, len = n;
+            run = e & 0xFF, level = e >> 16, len = (e >> 8) & 0xFF;
         }
-        MPVBS_Skip(br, len);
-        firstcode = false;
+    coefficient:
+        MPVBS_Skip(&br, len);
         any = true;
 
         pos += run + 1;
@@ -233,16 +251,18 @@ static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
             h->acerr = 1;
             break;
         }
-        int c = scan[pos];
-        int a = level < 0 ? -level : level;
-        int m = nintra ? ((2 * a + 1) * qscale * matrix[c]) >> 4 : (2 * a * qscale * matrix[c]) >> 4;
-        if (m > 0)
-            m = (m - 1) | 1;
-        dst[c] = (int16_t)(level < 0 ? -m : m);
-        if (first < 0)
-            first = c;
+        const int c = scan[pos];
+        const int sign = level >> 31;
+        int m = ((2 * ((level ^ sign) - sign) + nintra) * qscale * matrix[c]) >> 4;
+        // Odd towards zero (m - 1 | 1) when positive, without a branch.
+        const int positive = m > 0;
+        m = (m - positive) | positive;
+        dst[c] = (int16_t)((m ^ sign) - sign);
+        first = first < 0 ? c : first;
         last = c;
+        w = MPVBS_Show(&br);
     }
+    h->br = br;
     ctx->first = first;
     ctx->last = last;
     if (any) {
@@ -253,10 +273,20 @@ static void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
     }
 }
 
+// Zeroes n coefficients (a multiple of 8) with 16-byte stores: memset
+// compiles to a repeated string store, which an emulator runs one element
+// at a time.
+static inline void _mpvbdecZero(int16_t* p, int n)
+{
+    const __m128i z = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 8)
+        _mm_storeu_si128((__m128i*)(p + i), z);
+}
+
 static int _mpvabdecResult(const MPV_BCTX* ctx) { return ctx->last == ctx->first ? ctx->last : -ctx->last; }
 
 // The intra DC term of 8-bit precision: the differential is scaled by 8.
-int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
+__attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, MPV_BCTX* ctx)
 {
     uint32_t w = MPVBS_Show(&h->br) >> 16;
     int e = ctx->dctab[w >> 9];
@@ -293,9 +323,9 @@ int mpvabdec_IntraBlockDc11_General(MPV_HANDLE* h, MPV_BCTX* ctx)
     return _mpvabdecResult(ctx);
 }
 
-int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
+__attribute__((always_inline)) static inline int _mpvabdecNintra(MPV_HANDLE* h, MPV_BCTX* ctx)
 {
-    memset(ctx->dst, 0, 64 * sizeof(int16_t));
+    _mpvbdecZero(ctx->dst, 64);
     ctx->first = ctx->last = -1;
     _mpvabdecCoefs(h, ctx, -1);
     if (ctx->last < 0)
@@ -303,22 +333,47 @@ int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx)
     return _mpvabdecResult(ctx);
 }
 
+int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecIntra(h, ctx); }
+
+int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecNintra(h, ctx); }
+
+// The handle's block decoder and inverse DCT; the library's own are called
+// directly (and inlined), which under an emulator saves a lookup at each call
+// and return.
+static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx)
+{
+    if (fn == mpvabdec_IntraBlock_General)
+        return _mpvabdecIntra(h, ctx);
+    if (fn == mpvabdec_NintraBlock_General)
+        return _mpvabdecNintra(h, ctx);
+    return fn(h, ctx);
+}
+
+__attribute__((always_inline)) static inline void _mpvcdecIdct(MPV_HANDLE* h, int k, int count)
+{
+    if (h->idct == DCT_IsseTrans)
+        DCT_PlainTrans(h->coef[k], h->blkdst[k], count);
+    else
+        h->idct(h->coef[k], h->blkdst[k], count);
+}
+
 int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
 {
     MPV_BCTX* ctx = &h->bctx;
     int res[6];
-    memset(h->coef, 0, sizeof(h->coef));
+    _mpvbdecZero(h->coef[0], 6 * 64);
     ctx->nintra = 0;
     ctx->qscale = h->qscale;
     ctx->matrix = h->iqm;
+    const MPV_BLKFN fn = h->intrablk;
     for (int k = 0; k < 6; k++) {
         ctx->dst = h->coef[k];
         ctx->dctab = k < 4 ? h->ydctab : h->cdctab;
         ctx->dcpred = &h->dcpred[k < 4 ? 0 : k - 3];
-        res[k] = h->intrablk(h, ctx);
+        res[k] = _mpvcdecBlock(h, fn, ctx);
     }
     for (int k = 0; k < 6; k++)
-        h->idct(h->coef[k], h->blkdst[k], res[k]);
+        _mpvcdecIdct(h, k, res[k]);
     return 0;
 }
 
@@ -329,15 +384,16 @@ int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
     ctx->nintra = 1;
     ctx->qscale = h->qscale;
     ctx->matrix = h->nqm;
+    const MPV_BLKFN fn = h->nintrablk;
     for (int k = 0; k < 6; k++) {
         if (!(h->cbp >> (29 - k) & 1))
             continue;
         ctx->dst = h->coef[k];
-        res[k] = h->nintrablk(h, ctx);
+        res[k] = _mpvcdecBlock(h, fn, ctx);
     }
     for (int k = 0; k < 6; k++)
         if (h->cbp >> (29 - k) & 1)
-            h->idct(h->coef[k], h->blkdst[k], res[k]);
+            _mpvcdecIdct(h, k, res[k]);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // that hand each block to the inverse DCT.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "middleware/mpeg/mpvlib.h"
 
@@ -60,8 +61,11 @@ int MPV_GetAcDataErrCnt(MPV_HANDLE* h);
 // the first byte that may not be read (later bits read as zero).
 inline uint32_t MPVBS_Load(const uint8_t* p, const uint8_t* end)
 {
-    if ((uintptr_t)p + 4 <= (uintptr_t)end)
-        return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    if ((uintptr_t)p + 4 <= (uintptr_t)end) {
+        uint32_t w;
+        memcpy(&w, p, 4);
+        return __builtin_bswap32(w);
+    }
     uint32_t w = 0;
     for (int i = 0; i < 4; i++)
         w = w << 8 | ((uintptr_t)p + i < (uintptr_t)end ? p[i] : 0u);
@@ -77,11 +81,9 @@ inline void MPVBS_Init(MPV_BITRD* br, const uint8_t* p, int bitoff, const uint8_
     br->pos = bitoff;
 }
 
-// The next 32 bits, not consumed.
-inline uint32_t MPVBS_Show(const MPV_BITRD* br)
-{
-    return br->pos == 0 ? br->win : br->win << br->pos | br->nxt >> (32 - br->pos);
-}
+// The next 32 bits, not consumed (nxt shifted in two steps, so that a pos of
+// 0 needs no test).
+inline uint32_t MPVBS_Show(const MPV_BITRD* br) { return br->win << br->pos | (br->nxt >> 1) >> (31 - br->pos); }
 
 // Consumes n bits, 0 <= n <= 32.
 inline void MPVBS_Skip(MPV_BITRD* br, int n)

@@ -217,8 +217,14 @@ template <int TYPE> static int _mpvdecSlice(MPV_HANDLE* h, SJ_HANDLE sj)
             h->cbp = (uint32_t)(e & ~15u) << 16;
         }
         if (type & MPV_MB_INTRA) {
-            h->intraloop(h);
-            h->intra(h);
+            if (h->intraloop == mpvcdec_IntraBlocksInt2)
+                mpvcdec_IntraBlocksInt2(h);
+            else
+                h->intraloop(h);
+            if (h->intra == MPVUMC_Intra)
+                MPVUMC_Intra(h);
+            else
+                h->intra(h);
             if (TYPE == 3)
                 MPVDEC_ResetMv(&h->bmv);
             if (TYPE != 1)
@@ -230,9 +236,20 @@ template <int TYPE> static int _mpvdecSlice(MPV_HANDLE* h, SJ_HANDLE sj)
                 pred = f && b ? h->bidirect : b ? h->backward : f ? h->forward : h->lastpred;
                 h->lastpred = pred;
             }
-            if (h->cbp)
-                h->nintraloop(h);
-            pred(h);
+            if (h->cbp) {
+                if (h->nintraloop == mpvcdec_NintraBlocksInt2)
+                    mpvcdec_NintraBlocksInt2(h);
+                else
+                    h->nintraloop(h);
+            }
+            if (pred == MPVUMC_Forward)
+                MPVUMC_Forward(h);
+            else if (pred == MPVUMC_Backward)
+                MPVUMC_Backward(h);
+            else if (pred == MPVUMC_BiDirect)
+                MPVUMC_BiDirect(h);
+            else
+                pred(h);
             MPVDEC_ResetDc(h);
         }
         if (h->acerr || !_mpvdecMbDone(h, sj))

@@ -1,9 +1,6 @@
 // Motion compensation and frame buffers of the MPEG-1 video decoder.
 #include "middleware/mpeg/mpvumc.h"
 
-#include <emmintrin.h>
-#include <xmmintrin.h>
-
 #include <cstring>
 
 MPVMC_KERNEL mpvumc_oneref[8];
@@ -19,108 +16,111 @@ void MPVMC08_Init(MPV_MCREC* k)
 
 void MPVMC16_Init(MPV_MCREC* k) { MPVMC08_Init(k); }
 
-// 8 x 8 kernels: rows of 8 bytes into k->kdst. The half-sample averages
-// round up, which is what the packed unsigned average does.
-static inline __m128i _mpvmcLoad8(const uint8_t* p) { return _mm_loadl_epi64((const __m128i*)p); }
-
-static inline void _mpvmcStore8(uint8_t* p, __m128i v) { _mm_storel_epi64((__m128i*)p, v); }
-
-// The high 8 bytes of v: a plain 8-byte store, where a byte shift of the
-// register costs far more under an emulator.
-static inline void _mpvmcStore8High(uint8_t* p, __m128i v) { _mm_storeh_pi((__m64*)p, _mm_castsi128_ps(v)); }
-
-// (a + b + c + d + 2) >> 2 of 8 bytes each, through 16-bit lanes.
-static inline __m128i _mpvmcQuad8(__m128i a, __m128i b, __m128i c, __m128i d)
+// The kernels work on 32-bit words of four samples: under an emulator that
+// turns each packed SSE instruction into a helper call, plain word arithmetic
+// is the cheaper form.
+static inline uint32_t _mpvmcLd(const uint8_t* p)
 {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i s = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-    s = _mm_add_epi16(s, _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
-    s = _mm_srli_epi16(_mm_add_epi16(s, _mm_set1_epi16(2)), 2);
-    return _mm_packus_epi16(s, s);
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
 }
 
-void MPVMC08_OneRef1p_TuneAMmx(MPV_MCREC* k)
+static inline void _mpvmcSt(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+
+// (a + b + 1) >> 1 of each byte.
+static inline uint32_t _mpvmcAvg(uint32_t a, uint32_t b) { return (a | b) - (((a ^ b) & 0xfefefefeu) >> 1); }
+
+// A pair's sums for the four-sample average: the low two bits of each byte
+// summed apart from the high six, so no byte carries into the next.
+struct McPair {
+    uint32_t lo, hi;
+};
+static inline McPair _mpvmcPair(const uint8_t* p)
 {
-    const uint8_t* s = k->ksrc0;
-    for (int r = 0; r < 8; r++, s += k->kpitch)
-        _mpvmcStore8(k->kdst + 8 * r, _mpvmcLoad8(s));
+    const uint32_t a = _mpvmcLd(p), b = _mpvmcLd(p + 1);
+    return {(a & 0x03030303u) + (b & 0x03030303u), ((a >> 2) & 0x3f3f3f3fu) + ((b >> 2) & 0x3f3f3f3fu)};
 }
+
+// (a + b + c + d + 2) >> 2 of each byte from two pairs' sums.
+static inline uint32_t _mpvmcQuad(McPair x, McPair y)
+{
+    return x.hi + y.hi + (((x.lo + y.lo + 0x02020202u) >> 2) & 0x03030303u);
+}
+
+enum { MC_COPY, MC_H2, MC_V2, MC_4P };
+
+// One prediction of W x 8 samples (W 8 or 16) into dst rows of dpitch: KIND
+// picks the half-sample interpolation from rows s0 (and s1, the next source
+// rows), AVG averages it into what dst holds (the second prediction of a
+// bidirectional macroblock).
+template <int KIND, int W, bool AVG>
+static inline void _mpvmcKernel(uint8_t* dst, int dpitch, const uint8_t* s0, const uint8_t* s1, int spitch)
+{
+    if (KIND == MC_4P && s1 == s0 + spitch) {
+        // Each source row's pair sums serve two output rows.
+        for (int x = 0; x < W; x += 4) {
+            McPair prev = _mpvmcPair(s0 + x);
+            const uint8_t* s = s1 + x;
+            uint8_t* d = dst + x;
+            for (int r = 0; r < 8; r++, s += spitch, d += dpitch) {
+                const McPair cur = _mpvmcPair(s);
+                uint32_t v = _mpvmcQuad(prev, cur);
+                if (AVG)
+                    v = _mpvmcAvg(_mpvmcLd(d), v);
+                _mpvmcSt(d, v);
+                prev = cur;
+            }
+        }
+        return;
+    }
+    for (int r = 0; r < 8; r++, s0 += spitch, s1 += spitch, dst += dpitch) {
+        for (int x = 0; x < W; x += 4) {
+            uint32_t v;
+            if (KIND == MC_COPY)
+                v = _mpvmcLd(s0 + x);
+            else if (KIND == MC_H2)
+                v = _mpvmcAvg(_mpvmcLd(s0 + x), _mpvmcLd(s0 + x + 1));
+            else if (KIND == MC_V2)
+                v = _mpvmcAvg(_mpvmcLd(s0 + x), _mpvmcLd(s1 + x));
+            else
+                v = _mpvmcQuad(_mpvmcPair(s0 + x), _mpvmcPair(s1 + x));
+            if (AVG)
+                v = _mpvmcAvg(_mpvmcLd(dst + x), v);
+            _mpvmcSt(dst + x, v);
+        }
+    }
+}
+
+// 8 x 8 kernels: rows of 8 bytes into k->kdst.
+void MPVMC08_OneRef1p_TuneAMmx(MPV_MCREC* k) { _mpvmcKernel<MC_COPY, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
 
 void MPVMC08_OneRef1p_TuneC(MPV_MCREC* k) { MPVMC08_OneRef1p_TuneAMmx(k); }
 
-void MPVMC08_OneRefH2_TuneC(MPV_MCREC* k)
-{
-    const uint8_t* s = k->ksrc0;
-    for (int r = 0; r < 8; r++, s += k->kpitch)
-        _mpvmcStore8(k->kdst + 8 * r, _mm_avg_epu8(_mpvmcLoad8(s), _mpvmcLoad8(s + 1)));
-}
+void MPVMC08_OneRefH2_TuneC(MPV_MCREC* k) { _mpvmcKernel<MC_H2, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
 
-void MPVMC08_OneRefV2_TuneC(MPV_MCREC* k)
-{
-    const uint8_t* s0 = k->ksrc0;
-    const uint8_t* s1 = k->ksrc1;
-    for (int r = 0; r < 8; r++, s0 += k->kpitch, s1 += k->kpitch)
-        _mpvmcStore8(k->kdst + 8 * r, _mm_avg_epu8(_mpvmcLoad8(s0), _mpvmcLoad8(s1)));
-}
+void MPVMC08_OneRefV2_TuneC(MPV_MCREC* k) { _mpvmcKernel<MC_V2, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
 
-void MPVMC08_OneRef4p_TuneC(MPV_MCREC* k)
-{
-    const uint8_t* s0 = k->ksrc0;
-    const uint8_t* s1 = k->ksrc1;
-    for (int r = 0; r < 8; r++, s0 += k->kpitch, s1 += k->kpitch)
-        _mpvmcStore8(k->kdst + 8 * r,
-                     _mpvmcQuad8(_mpvmcLoad8(s0), _mpvmcLoad8(s0 + 1), _mpvmcLoad8(s1), _mpvmcLoad8(s1 + 1)));
-}
+void MPVMC08_OneRef4p_TuneC(MPV_MCREC* k) { _mpvmcKernel<MC_4P, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
 
-// 16 x 16 kernels: rows of 16 samples split into the four 8 x 8 quarters
-// (Y0, Y1, Y2, Y3), each 64 bytes on from the last.
-static inline __m128i _mpvmcLoad16(const uint8_t* p) { return _mm_loadu_si128((const __m128i*)p); }
-
-static inline void _mpvmcStore16(uint8_t* kdst, int r, __m128i v)
+// 16 x 16 kernels: the four 8 x 8 quarters (Y0, Y1, Y2, Y3), each 64 bytes
+// on from the last.
+template <int KIND> static void _mpvmc16(MPV_MCREC* k)
 {
-    uint8_t* d = kdst + (r >> 3) * 128 + 8 * (r & 7);
-    _mm_storel_epi64((__m128i*)d, v);
-    _mpvmcStore8High(d + 64, v);
-}
-
-void MPVMC16_OneRef1p_TuneC(MPV_MCREC* k)
-{
-    const uint8_t* s = k->ksrc0;
-    for (int r = 0; r < 16; r++, s += k->kpitch)
-        _mpvmcStore16(k->kdst, r, _mpvmcLoad16(s));
-}
-
-void MPVMC16_OneRefH2_TuneC(MPV_MCREC* k)
-{
-    const uint8_t* s = k->ksrc0;
-    for (int r = 0; r < 16; r++, s += k->kpitch)
-        _mpvmcStore16(k->kdst, r, _mm_avg_epu8(_mpvmcLoad16(s), _mpvmcLoad16(s + 1)));
-}
-
-void MPVMC16_OneRefV2_TuneC(MPV_MCREC* k)
-{
-    const uint8_t* s0 = k->ksrc0;
-    const uint8_t* s1 = k->ksrc1;
-    for (int r = 0; r < 16; r++, s0 += k->kpitch, s1 += k->kpitch)
-        _mpvmcStore16(k->kdst, r, _mm_avg_epu8(_mpvmcLoad16(s0), _mpvmcLoad16(s1)));
-}
-
-void MPVMC16_OneRef4p_TuneC(MPV_MCREC* k)
-{
-    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-    const uint8_t* s0 = k->ksrc0;
-    const uint8_t* s1 = k->ksrc1;
-    for (int r = 0; r < 16; r++, s0 += k->kpitch, s1 += k->kpitch) {
-        __m128i a = _mpvmcLoad16(s0), b = _mpvmcLoad16(s0 + 1), c = _mpvmcLoad16(s1), d = _mpvmcLoad16(s1 + 1);
-        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                                   _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
-        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
-                                   _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
-        lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
-        hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
-        _mpvmcStore16(k->kdst, r, _mm_packus_epi16(lo, hi));
+    const int p = k->kpitch;
+    for (int q = 0; q < 4; q++) {
+        const int ofs = (q >> 1) * 8 * p + (q & 1) * 8;
+        _mpvmcKernel<KIND, 8, false>(k->kdst + 64 * q, 8, k->ksrc0 + ofs, k->ksrc1 + ofs, p);
     }
 }
+
+void MPVMC16_OneRef1p_TuneC(MPV_MCREC* k) { _mpvmc16<MC_COPY>(k); }
+
+void MPVMC16_OneRefH2_TuneC(MPV_MCREC* k) { _mpvmc16<MC_H2>(k); }
+
+void MPVMC16_OneRefV2_TuneC(MPV_MCREC* k) { _mpvmc16<MC_V2>(k); }
+
+void MPVMC16_OneRef4p_TuneC(MPV_MCREC* k) { _mpvmc16<MC_4P>(k); }
 
 void MPVUMC_Init(void)
 {
@@ -205,9 +205,13 @@ static void _mpvumcSetDest(MPV_HANDLE* h, int mx, int my)
     h->mc.dest[5] = y + 8 * o.ypitch + 8;
 }
 
-// Row y of an 8 x 8 block of 16-bit samples, saturated to bytes: the
-// decoder's clip table holds exactly that saturation (0 below, 255 above).
-static inline __m128i _mpvumcRow16(const int16_t* r, int y) { return _mm_loadu_si128((const __m128i*)(r + 8 * y)); }
+// v clamped to 0..255, without branches (each would end a translated block
+// under an emulator).
+static inline uint8_t _mpvumcClip(int v)
+{
+    v &= ~(v >> 31);
+    return (uint8_t)(v | (255 - v) >> 31);
+}
 
 void MPVUMC_Intra(MPV_HANDLE* h)
 {
@@ -216,11 +220,9 @@ void MPVUMC_Intra(MPV_HANDLE* h)
         uint8_t* d = h->mc.dest[k];
         const int16_t* r = h->resid[k];
         const int stride = h->mc.stride[k];
-        for (int y = 0; y < 8; y += 2, d += 2 * stride) {
-            __m128i v = _mm_packus_epi16(_mpvumcRow16(r, y), _mpvumcRow16(r, y + 1));
-            _mm_storel_epi64((__m128i*)d, v);
-            _mpvmcStore8High(d + stride, v);
-        }
+        for (int y = 0; y < 8; y++, d += stride, r += 8)
+            for (int x = 0; x < 8; x++)
+                d[x] = _mpvumcClip(r[x]);
     }
 }
 
@@ -233,84 +235,133 @@ static int _mpvumcClampMv(int v, int pos, int n, int size)
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// The 8 x 8 kernel of table index idx (4 x fast + 2 x vertical half +
+// horizontal half): the fast form's diagonal is a two-sample average whose
+// second row starts one sample on.
+template <bool AVG>
+static inline void _mpvumcKernel(int idx, uint8_t* dst, int dpitch, const uint8_t* s0, const uint8_t* s1, int spitch)
+{
+    if (idx == 0 || idx == 4)
+        _mpvmcKernel<MC_COPY, 8, AVG>(dst, dpitch, s0, s1, spitch);
+    else if (idx == 1 || idx == 5)
+        _mpvmcKernel<MC_H2, 8, AVG>(dst, dpitch, s0, s1, spitch);
+    else if (idx == 3)
+        _mpvmcKernel<MC_4P, 8, AVG>(dst, dpitch, s0, s1, spitch);
+    else
+        _mpvmcKernel<MC_V2, 8, AVG>(dst, dpitch, s0, s1, spitch);
+}
+
 // The prediction of the current macroblock from set x with vector (vx, vy)
-// into prediction buffer buf.
-static void _mpvumcPredict(MPV_HANDLE* h, const MPV_PLANESET& x, int vx, int vy, uint8_t (*buf)[64])
+// into the blocks dst[k] (Cb, Cr, Y0 to Y3) of rows dpitch[k] apart; AVG
+// averages it into what they hold.
+template <bool AVG>
+static void _mpvumcPredict(MPV_HANDLE* h, const MPV_PLANESET& x, int vx, int vy, uint8_t* const* dst,
+                           const int32_t* dpitch)
 {
     int mx = h->mbcol, my = h->mbrow;
     int w16 = 16 * h->atr.mbw, h16 = 16 * h->atr.mbh;
     vx = _mpvumcClampMv(vx, 16 * mx, 16, w16);
     vy = _mpvumcClampMv(vy, 16 * my, 16, h16);
     int fast = h->cond[MPV_COND_FASTHALF] ? 1 : 0;
-    MPV_MCREC* k = &h->mc;
 
     int cx = vx / 2, cy = vy / 2;
     int chx = cx & 1, chy = cy & 1;
     int ci = 4 * fast + 2 * chy + chx;
-    intptr_t cofs = (intptr_t)(8 * my + (cy >> 1)) * x.cpitch + 8 * mx + (cx >> 1);
-    k->kpitch = x.cpitch;
-    k->kdst = buf[0];
-    k->ksrc0 = x.cb + cofs;
-    k->ksrc1 = k->ksrc0 + x.cpitch + (chx & fast);
-    mpvumc_oneref[ci](k);
-    k->kdst = buf[1];
-    k->ksrc0 = x.cr + cofs;
-    k->ksrc1 = k->ksrc0 + x.cpitch + (chx & fast);
-    mpvumc_oneref[ci](k);
+    const int cp = x.cpitch;
+    intptr_t cofs = (intptr_t)(8 * my + (cy >> 1)) * cp + 8 * mx + (cx >> 1);
+    const intptr_t c1 = cp + (chx & fast);
+    _mpvumcKernel<AVG>(ci, dst[0], dpitch[0], x.cb + cofs, x.cb + cofs + c1, cp);
+    _mpvumcKernel<AVG>(ci, dst[1], dpitch[1], x.cr + cofs, x.cr + cofs + c1, cp);
 
     int hx = vx & 1, hy = vy & 1;
-    k->kpitch = x.ypitch;
-    k->kdst = buf[2];
-    k->ksrc0 = x.y + (intptr_t)(16 * my + (vy >> 1)) * x.ypitch + 16 * mx + (vx >> 1);
-    k->ksrc1 = k->ksrc0 + x.ypitch + (hx & fast);
-    mpvumc_oneref_y[4 * fast + 2 * hy + hx](k);
+    const int yp = x.ypitch;
+    const uint8_t* ys = x.y + (intptr_t)(16 * my + (vy >> 1)) * yp + 16 * mx + (vx >> 1);
+    const intptr_t y1 = yp + (hx & fast);
+    const int yi = 4 * fast + 2 * hy + hx;
+    for (int q = 0; q < 4; q++) {
+        const uint8_t* s = ys + (q >> 1) * 8 * yp + (q & 1) * 8;
+        _mpvumcKernel<AVG>(yi, dst[2 + q], dpitch[2 + q], s, s + y1, yp);
+    }
 }
 
-// Stores the prediction (the average of both buffers when bi) plus the
-// residual of every coded block, saturated to bytes.
-static void _mpvumcReconstruct(MPV_HANDLE* h, bool bi)
+// Whether the macroblock's predictions can be written straight into the
+// output planes: only when no reference set is the output set.
+static bool _mpvumcDirect(const MPV_HANDLE* h, const MPV_PLANESET& x)
 {
-    const __m128i zero = _mm_setzero_si128();
-    _mpvumcSetDest(h, h->mbcol, h->mbrow);
+    const MPV_PLANESET& o = h->mc.outpl;
+    return o.y != x.y && o.cb != x.cb && o.cr != x.cr;
+}
+
+// Adds the residual of every coded block to what the output holds,
+// saturated to bytes.
+static void _mpvumcAddResiduals(MPV_HANDLE* h)
+{
+    for (int k = 0; k < 6; k++) {
+        if (!MPVUMC_BlockCoded(h->cbp, k))
+            continue;
+        uint8_t* d = h->mc.dest[k];
+        const int16_t* r = h->resid[k];
+        const int stride = h->mc.stride[k];
+        for (int y = 0; y < 8; y++, d += stride, r += 8)
+            for (int x = 0; x < 8; x++)
+                d[x] = _mpvumcClip(d[x] + r[x]);
+    }
+}
+
+// Stores the prediction buffer plus the residual of every coded block,
+// saturated to bytes.
+static void _mpvumcStorePred(MPV_HANDLE* h)
+{
     for (int k = 0; k < 6; k++) {
         uint8_t* d = h->mc.dest[k];
         const int stride = h->mc.stride[k];
-        const uint8_t* p0 = h->pred[0][k];
-        const uint8_t* p1 = h->pred[1][k];
+        const uint8_t* p = h->pred[0][k];
         const int16_t* r = h->resid[k];
-        const bool coded = MPVUMC_BlockCoded(h->cbp, k);
-        for (int y = 0; y < 8; y += 2, d += 2 * stride) {
-            __m128i p = _mm_loadu_si128((const __m128i*)(p0 + 8 * y));
-            if (bi)
-                p = _mm_avg_epu8(p, _mm_loadu_si128((const __m128i*)(p1 + 8 * y)));
-            if (coded) {
-                __m128i lo = _mm_adds_epi16(_mm_unpacklo_epi8(p, zero), _mpvumcRow16(r, y));
-                __m128i hi = _mm_adds_epi16(_mm_unpackhi_epi8(p, zero), _mpvumcRow16(r, y + 1));
-                p = _mm_packus_epi16(lo, hi);
+        if (MPVUMC_BlockCoded(h->cbp, k)) {
+            for (int y = 0; y < 8; y++, d += stride, p += 8, r += 8)
+                for (int x = 0; x < 8; x++)
+                    d[x] = _mpvumcClip(p[x] + r[x]);
+        } else {
+            for (int y = 0; y < 8; y++, d += stride, p += 8) {
+                _mpvmcSt(d, _mpvmcLd(p));
+                _mpvmcSt(d + 4, _mpvmcLd(p + 4));
             }
-            _mm_storel_epi64((__m128i*)d, p);
-            _mpvmcStore8High(d + stride, p);
         }
     }
 }
 
-void MPVUMC_Forward(MPV_HANDLE* h)
+// One or two predictions (the second averaged into the first) and the
+// residuals: straight into the output when no reference is the output,
+// else through the prediction buffer.
+static void _mpvumcReconstruct(MPV_HANDLE* h, const MPV_PLANESET& a, int ax, int ay, const MPV_PLANESET* b, int bx,
+                               int by)
 {
-    _mpvumcPredict(h, h->req.fwd, h->fmv.x, h->fmv.y, h->pred[0]);
-    _mpvumcReconstruct(h, false);
+    static const int32_t bufpitch[6] = {8, 8, 8, 8, 8, 8};
+    _mpvumcSetDest(h, h->mbcol, h->mbrow);
+    if (_mpvumcDirect(h, a) && (!b || _mpvumcDirect(h, *b))) {
+        _mpvumcPredict<false>(h, a, ax, ay, h->mc.dest, h->mc.stride);
+        if (b)
+            _mpvumcPredict<true>(h, *b, bx, by, h->mc.dest, h->mc.stride);
+        if (h->cbp)
+            _mpvumcAddResiduals(h);
+        return;
+    }
+    uint8_t* buf[6];
+    for (int k = 0; k < 6; k++)
+        buf[k] = h->pred[0][k];
+    _mpvumcPredict<false>(h, a, ax, ay, buf, bufpitch);
+    if (b)
+        _mpvumcPredict<true>(h, *b, bx, by, buf, bufpitch);
+    _mpvumcStorePred(h);
 }
 
-void MPVUMC_Backward(MPV_HANDLE* h)
-{
-    _mpvumcPredict(h, h->req.bwd, h->bmv.x, h->bmv.y, h->pred[0]);
-    _mpvumcReconstruct(h, false);
-}
+void MPVUMC_Forward(MPV_HANDLE* h) { _mpvumcReconstruct(h, h->req.fwd, h->fmv.x, h->fmv.y, nullptr, 0, 0); }
+
+void MPVUMC_Backward(MPV_HANDLE* h) { _mpvumcReconstruct(h, h->req.bwd, h->bmv.x, h->bmv.y, nullptr, 0, 0); }
 
 void MPVUMC_BiDirect(MPV_HANDLE* h)
 {
-    _mpvumcPredict(h, h->req.fwd, h->fmv.x, h->fmv.y, h->pred[0]);
-    _mpvumcPredict(h, h->req.bwd, h->bmv.x, h->bmv.y, h->pred[1]);
-    _mpvumcReconstruct(h, true);
+    _mpvumcReconstruct(h, h->req.fwd, h->fmv.x, h->fmv.y, &h->req.bwd, h->bmv.x, h->bmv.y);
 }
 
 // Calls fill for each of the increment - 1 macroblocks before the current
@@ -348,12 +399,11 @@ void MPVUMC_PpicSkipped(MPV_HANDLE* h, int increment)
     _mpvumcEachSkipped(h, increment, [&] {
         size_t yo = (size_t)16 * h->mbrow * f.ypitch + 16 * h->mbcol;
         size_t co = (size_t)8 * h->mbrow * f.cpitch + 8 * h->mbcol;
-        for (int r = 0; r < 16; r++)
-            _mm_storeu_si128((__m128i*)(b.y + yo + (size_t)r * f.ypitch), _mpvmcLoad16(f.y + yo + (size_t)r * f.ypitch));
-        for (int r = 0; r < 8; r++) {
-            _mpvmcStore8(b.cb + co + (size_t)r * f.cpitch, _mpvmcLoad8(f.cb + co + (size_t)r * f.cpitch));
-            _mpvmcStore8(b.cr + co + (size_t)r * f.cpitch, _mpvmcLoad8(f.cr + co + (size_t)r * f.cpitch));
-        }
+        _mpvmcKernel<MC_COPY, 16, false>(b.y + yo, f.ypitch, f.y + yo, f.y + yo, f.ypitch);
+        _mpvmcKernel<MC_COPY, 16, false>(b.y + yo + 8 * (size_t)f.ypitch, f.ypitch, f.y + yo + 8 * (size_t)f.ypitch,
+                                         f.y, f.ypitch);
+        _mpvmcKernel<MC_COPY, 8, false>(b.cb + co, f.cpitch, f.cb + co, f.cb, f.cpitch);
+        _mpvmcKernel<MC_COPY, 8, false>(b.cr + co, f.cpitch, f.cr + co, f.cr, f.cpitch);
     });
 }
 
