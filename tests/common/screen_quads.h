@@ -35,13 +35,14 @@ struct Quad {
     }
 };
 
-// The quads recorded into the 2-D layers (16 to 23) since they were last emptied.
-inline std::vector<Quad> Recorded()
+// The screen-mode quads recorded into layers `first` to `last` (by default
+// the 2-D layers, 16 to 23) since they were last emptied.
+inline std::vector<Quad> Recorded(int first = 16, int last = 23)
 {
     std::vector<Quad> out;
     if (g_EnvMgr == nullptr)
         return out;
-    for (int n = 16; n <= 23; n++) {
+    for (int n = first; n <= last; n++) {
         HyEnv* env = g_EnvMgr->GetEnv(n);
         if (env == nullptr)
             continue;

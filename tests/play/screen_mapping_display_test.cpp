@@ -40,9 +40,12 @@
 #include "game/screens/tutorial.h"
 #include "game/minigame/lastboss/last_boss.h"
 #include "game/minigame/lastboss/last_boss01.h"
+#include "game/minigame/lastboss/last_boss02.h"
 #include "game/minigame/lastboss/last_boss03.h"
 #include "game/minigame/lastboss/lb1_common.h"
+#include "game/minigame/lastboss/lb3_balls.h"
 #include "game/minigame/lastboss/lb3_common.h"
+#include "game/minigame/lastboss/lb3_tables.h"
 #include "game/minigame/lastboss/lb_boss.h"
 #include "game/minigame/mini_game.h"
 #include "game/gungames/bowling06/gun_game07.h"
@@ -222,7 +225,9 @@ protected:
         _hySystemReleaseAllVtxPool();
     }
 
-    static std::vector<Quad> recorded() { return screenquads::Recorded(); }
+    // Every layer's: a game may draw a sprite in screen mode into its
+    // scene's layer.
+    static std::vector<Quad> recorded() { return screenquads::Recorded(0, ENV_LAYER_NUM - 1); }
 
     // Every quad inside its screen; at least one quad.
     static void expectOnScreen(const std::vector<Quad>& quads)
@@ -789,6 +794,32 @@ const GameCase kGames[] = {
              }
          }
      }},
+    {"pedal game 20: star marker on its path", {PEDALGAME08_BANK, PEDALGAME08_UI_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         for (int mode : {player, 2}) {
+             auto* g = new CPedalGame08(root, PEDALGAME08_GAME_NO, static_cast<signed char>(mode), 0);
+             g->phase = MG_INIT;
+             g->PhaseMain();
+             g->phase = MG_READY;
+             g->PhaseMain();
+             ASSERT_TRUE(g->star);
+             // The last star phase, in which the marker follows the star
+             // along its routes, through the star's own steps.
+             g->phase = MG_LOOP;
+             CStar& star = *g->star;
+             star.SetPhase(2);
+             star.screenState = STAR_ON_PATH;
+             for (int f = 1; f <= 300; f++) {
+                 star.Main();
+                 star.Update();
+                 if (f % 30 != 0)
+                     continue;
+                 g->Draw();
+                 const std::string moment = "star on its path, frame " + std::to_string(f);
+                 check(moment.c_str(), {star.crops});
+             }
+         }
+     }},
     {"pedal game 22: lane marks", {RACE10_BANK, PEDALGAME10_UI_BANK},
      [](MlTask* root, int player, const Check& check) {
          auto* g = new CPedalGame10(root, PEDALGAME10_GAME_NO, static_cast<signed char>(player), 0);
@@ -831,7 +862,7 @@ const GameCase kGames[] = {
              check("set up", {});
          }
      }},
-    {"last boss, first phase: boss target, health bar, attack and hit sprites",
+    {"last boss, first phase: boss target, health bar, chain targets, attack and hit sprites",
      {lb1::BANK, LB1_BG_BANK, lb1::SPRITE_BANK},
      [](MlTask* root, int player, const Check& check) {
          for (int mode : {player, 2}) {
@@ -856,9 +887,49 @@ const GameCase kGames[] = {
              boss.starTime = 0;
              phase.Draw();
              check("target and health bar", {phase.hitCrops, boss.markerCrops});
+             // The boss calls the star: the camera turns to it and its
+             // chain opens, each node marked while it holds.
+             boss.starTime = 1;
+             ASSERT_TRUE(phase.star);
+             C_lb_star& star = *phase.star;
+             for (int f = 0; f < 600 && !(phase.cameraMode == LB1_CAM_STAR && star.exposed); f++)
+                 phase.Main();
+             ASSERT_EQ(phase.cameraMode, LB1_CAM_STAR);
+             ASSERT_TRUE(star.exposed);
+             Crops chain;
+             for (const SharedPointer<C_lb_chain_node>& c : star.chain) {
+                 ASSERT_TRUE(c);
+                 ASSERT_GT(c->hp, 0);
+                 chain.push_back(c->crops);
+             }
+             for (int f = 0; f < 90; f++) {
+                 phase.Main();
+                 if (f % 30 != 0)
+                     continue;
+                 phase.Draw();
+                 check("chain targets", chain);
+             }
          }
      }},
-    {"last boss, third phase: cut-in and hit overlays", {lb3::BANK, lb3::END_BANK, lb3::SPRITE_BANK},
+    {"last boss, second phase: play animation", {LB2_STAGE_BANK, LB2_BANK, LB2_SPRITE_BANK},
+     [](MlTask* root, int player, const Check& check) {
+         for (int mode : {player, 2}) {
+             auto* owner = new CLastBoss(root, MINIGAME_LAST_BOSS, static_cast<signed char>(mode), 0);
+             owner->phase = MG_LOOP;
+             CLastBoss02 phase(owner);
+             phase.Init();
+             ASSERT_TRUE(phase.sprite.visible);
+             // Drawn in screen mode into the scene's layer, over its frames.
+             for (int f = 0; f < 90; f++) {
+                 if (f % 30 == 0) {
+                     phase.Draw();
+                     check("play animation", {phase.spriteCrops});
+                 }
+                 CsStep(&phase.sprite);
+             }
+         }
+     }},
+    {"last boss, third phase: cut-in, hit overlays and fire balls", {lb3::BANK, lb3::END_BANK, lb3::SPRITE_BANK},
      [](MlTask* root, int player, const Check& check) {
          // (The boss's weak-point mark and health gauge are drawn with its
          // model, which the generated tree does not hold.)
@@ -884,6 +955,29 @@ const GameCase kGames[] = {
                      sprite->CalcScene(false);
              phase.Draw();
              check(mode == 2 ? "both players hit" : "player hit", {hit.hitCrops});
+             hit.hitActive = 0;
+             // Every volley of fire balls, thrown while the boss circles,
+             // from its mouth (its centre, as a model without node offsets
+             // places it) towards the camera, followed through the flight.
+             CBOSS03& boss = *phase.boss;
+             boss.state = BS_CIRCLE;
+             boss.InitializeNextState();
+             boss.node6Pos = boss.position;
+             for (int v = 0; v < LB3_VOLLEY_NUM; v++)
+                 boss.CraeteFireBall(v);
+             ASSERT_FALSE(phase.fireBalls.empty());
+             Crops balls;
+             for (CObjectBoss3* o : phase.fireBalls)
+                 balls.push_back(static_cast<CFireBall*>(o)->spriteCrops);
+             for (int f = 1; f < 150; f++) {
+                 for (CObjectBoss3* o : phase.fireBalls)
+                     static_cast<CFireBall*>(o)->Update();
+                 if (f % 30 != 0)
+                     continue;
+                 phase.Draw();
+                 const std::string moment = "fire balls in flight, frame " + std::to_string(f);
+                 check(moment.c_str(), balls);
+             }
              pCreditMgr = nullptr;
          }
      }},
