@@ -929,10 +929,9 @@ const GameCase kGames[] = {
              }
          }
      }},
-    {"last boss, third phase: cut-in, hit overlays and fire balls", {lb3::BANK, lb3::END_BANK, lb3::SPRITE_BANK},
+    {"last boss, third phase: cut-in, hit overlays, fire balls, weak-point mark and health gauge",
+     {lb3::BANK, lb3::END_BANK, lb3::SPRITE_BANK},
      [](MlTask* root, int player, const Check& check) {
-         // (The boss's weak-point mark and health gauge are drawn with its
-         // model, which the generated tree does not hold.)
          for (int mode : {player, 2}) {
              auto* owner = new CLastBoss(root, MINIGAME_LAST_BOSS, static_cast<signed char>(mode), 0);
              owner->phase = MG_LOOP;
@@ -940,6 +939,14 @@ const GameCase kGames[] = {
              CLastBoss03 phase(owner);
              phase.Init();
              ASSERT_NE(phase.player, nullptr);
+             ASSERT_NE(phase.boss, nullptr);
+             CBOSS03& boss = *phase.boss;
+             ASSERT_NE(boss.model, nullptr);
+             // The boss risen to its circling, where it throws its volleys
+             // (none thrown on its own here).
+             boss.nextState = BS_CIRCLE;
+             boss.Update();
+             std::fill(std::begin(boss.volleyDone), std::end(boss.volleyDone), 1);
              // The battle hands over to a cut-in.
              phase.gameState = phase.nextGameState = GS_BATTLE;
              phase.nextGameState = GS_CUTIN;
@@ -956,13 +963,19 @@ const GameCase kGames[] = {
              phase.Draw();
              check(mode == 2 ? "both players hit" : "player hit", {hit.hitCrops});
              hit.hitActive = 0;
-             // Every volley of fire balls, thrown while the boss circles,
-             // from its mouth (its centre, as a model without node offsets
-             // places it) towards the camera, followed through the flight.
-             CBOSS03& boss = *phase.boss;
-             boss.state = BS_CIRCLE;
-             boss.InitializeNextState();
-             boss.node6Pos = boss.position;
+             // The weak-point mark and the health gauge over the circling:
+             // both hidden for its first 180 motion frames (the motion steps
+             // as the boss is drawn), then shown.
+             for (int f = 1; f <= 300; f++) {
+                 boss.Update();
+                 phase.Draw();
+                 if (f % 100 != 0)
+                     continue;
+                 const std::string moment = "circling, frame " + std::to_string(f);
+                 check(moment.c_str(), f < 180 ? Crops{} : Crops{boss.markCrops, boss.hpCrops});
+             }
+             // Every volley of fire balls, from the circling boss's mouth
+             // towards the camera, followed through the flight.
              for (int v = 0; v < LB3_VOLLEY_NUM; v++)
                  boss.CraeteFireBall(v);
              ASSERT_FALSE(phase.fireBalls.empty());
