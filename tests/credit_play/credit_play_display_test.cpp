@@ -146,6 +146,10 @@ struct Plan {
     int endAfterGames = 0;
     int endDelay = 60;
     int limit = 12000;  // frames
+    // Above 0: a route map still undecided this many frames after it opened
+    // takes its choice at once, as it would when its own clock (30 s) runs
+    // out, the gun where the script left it.
+    int selectFrames = 0;
     // Frame pacing on a clock that the frame's own wait advances, so that
     // every frame is one 60 Hz frame of game time whatever the machine's
     // load: aimed shots get the play time the game gives them.
@@ -165,10 +169,19 @@ constexpr Shot kShots[] = {
     {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 420, "results"},
     {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
 };
+// The stage scripts' aims on a route map (twelve, 31 frames apart from its
+// 60th frame) are over by this frame of the map.
+constexpr int kRouteAimsEnd = 420;
 // A game's result: this many frames after its verdict.
 constexpr int kVerdictShot = 40;
 // The screen's four corner pixels, RGB each, by photograph label.
 using Corners = std::vector<uint32_t>;
+
+double CpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 bool inGame(int state) { return state == GM_MINIGAME || state == GM_BOSS || state == GM_BONUSGAME; }
 
@@ -312,6 +325,13 @@ public:
     }
 
     std::vector<StateVisit> states;
+    // Wall and CPU seconds at each entry into states (the same index).
+    struct Clock {
+        double wall;
+        double cpu;
+    };
+    std::vector<Clock> clocks;
+    Clock started = {playrun::Now(), CpuSeconds()};
     std::vector<Played> played;
     std::map<std::string, int> shotColours;  // label -> colours of its photograph
     std::map<std::string, std::string> shotProblems;  // label -> ScreenProblems of its frame
@@ -349,6 +369,9 @@ private:
         if (gm && inGame(state) && mg && endFrame_ < 0) {
             follow(*gm, *mg);
         }
+        if (gm && state == GM_SELECT && plan_.selectFrames > 0 && frames - states.back().frame >= plan_.selectFrames) {
+            gm->timer = std::min(gm->timer, 0.5f);
+        }
         if (gm) {
             stageScore = gm->stageScore[0][0];
         }
@@ -360,6 +383,7 @@ private:
         replay::GameView view;
         view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
         view.state = state;
+        view.phase = mg ? mg->phase : -1;
         view.nearestTarget = replay::NearestGameTarget;
         player_.Frame(view);
         const bool done = (endFrame_ >= 0 && frames >= endFrame_ + plan_.endDelay) || player_.QuitRequested() ||
@@ -373,6 +397,7 @@ private:
     // the state's own step runs in the next frame.
     void enter(CGameMgr& gm) {
         states.push_back({gm.state, frames, gm.gameNo, gm.stage});
+        clocks.push_back({playrun::Now(), CpuSeconds()});
         if (gm.state == plan_.endState && ++endVisits_ == plan_.endVisit && plan_.endAfterGames == 0) {
             endFrame_ = frames;
         }
@@ -438,6 +463,10 @@ private:
             const bool written = std::count(plan_.written.begin(), plan_.written.end(), gm.gameNo) > 0;
             if ((plan_.perfect && loopFrames_ > 20) || (written && loopFrames_ > plan_.writtenAfter)) {
                 mg.gauge[0] = 1.0f;
+                // The full gauge passes the game's steps, each of which adds
+                // ten seconds to its clock, and a won game runs its clock
+                // out before its verdict: the plan's limit holds there too.
+                mg.timeLeft = std::min(mg.timeLeft, plan_.timeLimit);
             }
         }
         p.succeeded |= mg.succeeded;
@@ -637,6 +666,31 @@ private:
     std::vector<screenquads::Quad> quads_;
 };
 
+// Where a run's time went: the start-up to the first game-manager state,
+// then each state's frames with its wall and CPU seconds.
+std::string TimeList(const std::vector<StateVisit>& states, const std::vector<CreditRun::Clock>& clocks,
+                     CreditRun::Clock started, int frames) {
+    const CreditRun::Clock end = {playrun::Now(), CpuSeconds()};
+    char line[160];
+    std::string s;
+    if (clocks.empty()) {
+        return s;
+    }
+    std::snprintf(line, sizeof(line), "start-up %.1f s wall, %.1f s CPU\n", clocks[0].wall - started.wall,
+                  clocks[0].cpu - started.cpu);
+    s += line;
+    for (size_t i = 0; i < states.size(); i++) {
+        const CreditRun::Clock& to = i + 1 < clocks.size() ? clocks[i + 1] : end;
+        const int n = (i + 1 < states.size() ? states[i + 1].frame : frames) - states[i].frame;
+        std::snprintf(line, sizeof(line), "state %2d at frame %5d: %5d frames, %6.1f s wall, %6.1f s CPU\n",
+                      states[i].state, states[i].frame, n, to.wall - clocks[i].wall, to.cpu - clocks[i].cpu);
+        s += line;
+    }
+    std::snprintf(line, sizeof(line), "whole run %.1f s wall, %.1f s CPU\n", end.wall - started.wall,
+                  end.cpu - started.cpu);
+    return s + line;
+}
+
 std::string stateList(const std::vector<StateVisit>& states) {
     std::string s;
     for (const StateVisit& v : states) {
@@ -655,6 +709,13 @@ struct Outcome {
     std::string seen;
     std::string shotList;
     std::vector<StateVisit> states;
+    // Wall and CPU seconds at each entry into states (the same index).
+    struct Clock {
+        double wall;
+        double cpu;
+    };
+    std::vector<Clock> clocks;
+    Clock started = {playrun::Now(), CpuSeconds()};
     std::vector<Played> played;
     std::map<std::string, int> shots;
     std::map<std::string, std::string> shotProblems;
@@ -695,7 +756,9 @@ private:
 Outcome RunPlan(const Plan& plan) {
     Outcome out;
     testenv::TempDir root;
+    const double treeStart = playrun::Now();
     const std::string problem = playrun::WriteRunTree(root.path());
+    std::printf("%s: data tree written in %.1f s\n", plan.name, playrun::Now() - treeStart);
     EXPECT_EQ(problem, "");
     if (!problem.empty()) {
         return out;
@@ -734,8 +797,8 @@ Outcome RunPlan(const Plan& plan) {
                  std::to_string(p.gauge) + ", combo " + std::to_string(p.maxCombo) + ", score " +
                  std::to_string(p.score) + ", target frames " + std::to_string(p.targetsSeen) + ") ";
     }
-    std::printf("%s: frames %d\ngame states %s\ngames %s\nshots %s\n", plan.name, run.frames, out.seen.c_str(),
-                games.c_str(), out.shotList.c_str());
+    std::printf("%s: frames %d\ngame states %s\ngames %s\nshots %s\n%s", plan.name, run.frames, out.seen.c_str(),
+                games.c_str(), out.shotList.c_str(), TimeList(run.states, run.clocks, run.started, run.frames).c_str());
     out.states = run.states;
     out.played = run.played;
     out.shots = run.shotColours;
@@ -804,6 +867,9 @@ TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
     plan.fogAfterGames = true;
     plan.endState = GM_MOVIE;
     plan.endVisit = 2;
+    // The second route map, which none of the script's aims decides, takes
+    // the row its last aim points at.
+    plan.selectFrames = kRouteAimsEnd;
     const Outcome out = RunPlan(plan);
     ExpectCleanRun(out,
                    {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT},
@@ -1060,6 +1126,7 @@ TEST(CreditPlayTest, TheLastStageThroughTheLastBossToTheNameEntry) {
     plan.perfect = true;
     plan.endState = GM_NAMEENTRY;
     plan.endDelay = 300;
+    plan.selectFrames = kRouteAimsEnd;
     plan.limit = 15000;
     const Outcome out = RunPlan(plan);
     // The final score's placeholder scene ends at once, so its state lasts
