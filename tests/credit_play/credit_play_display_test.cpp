@@ -325,13 +325,16 @@ public:
     }
 
     std::vector<StateVisit> states;
-    // Wall and CPU seconds at each entry into states (the same index).
-    struct Clock {
+    // Where the run's time went: each mode entered before the first game
+    // state, then each game state, with the frame and the wall and CPU
+    // seconds at its entry.
+    struct Lap {
+        std::string what;
+        int frame;
         double wall;
         double cpu;
     };
-    std::vector<Clock> clocks;
-    Clock started = {playrun::Now(), CpuSeconds()};
+    std::vector<Lap> laps = {{"start-up", 0, playrun::Now(), CpuSeconds()}};
     std::vector<Played> played;
     std::map<std::string, int> shotColours;  // label -> colours of its photograph
     std::map<std::string, std::string> shotProblems;  // label -> ScreenProblems of its frame
@@ -361,6 +364,11 @@ private:
                          gm ? gm->stage : -1, gm ? gm->gameNo : -1, mg ? mg->phase : -1, mg ? mg->subPhase : -1,
                          mg ? mg->timeLeft : 0.0f, mg ? mg->gauge[0] : 0.0f, mg ? mg->maxCombo[0] : 0,
                          played.empty() ? 0 : played.back().hits, replay::GameTargets().size());
+        }
+        const int mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
+        if (states.empty() && mode != lastMode_) {
+            lap(std::string("mode ") + replay::ModeName(mode));
+            lastMode_ = mode;
         }
         if (state >= 0 && (states.empty() || states.back().state != state)) {
             enter(*gm);
@@ -393,11 +401,13 @@ private:
         }
     }
 
+    void lap(const std::string& what) { laps.push_back({what, frames, playrun::Now(), CpuSeconds()}); }
+
     // A new game-manager state: noted, and the plan's changes made before
     // the state's own step runs in the next frame.
     void enter(CGameMgr& gm) {
         states.push_back({gm.state, frames, gm.gameNo, gm.stage});
-        clocks.push_back({playrun::Now(), CpuSeconds()});
+        lap("state " + std::to_string(gm.state));
         if (gm.state == plan_.endState && ++endVisits_ == plan_.endVisit && plan_.endAfterGames == 0) {
             endFrame_ = frames;
         }
@@ -653,6 +663,7 @@ private:
     const Plan& plan_;
     std::string shots_;
     int endVisits_ = 0;
+    int lastMode_ = -2;
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
     int loopFrames_ = 0;
@@ -666,28 +677,20 @@ private:
     std::vector<screenquads::Quad> quads_;
 };
 
-// Where a run's time went: the start-up to the first game-manager state,
-// then each state's frames with its wall and CPU seconds.
-std::string TimeList(const std::vector<StateVisit>& states, const std::vector<CreditRun::Clock>& clocks,
-                     CreditRun::Clock started, int frames) {
-    const CreditRun::Clock end = {playrun::Now(), CpuSeconds()};
-    char line[160];
+// Where a run's time went: frames, wall and CPU seconds of each lap.
+std::string TimeList(const std::vector<CreditRun::Lap>& laps, int frames) {
+    std::vector<CreditRun::Lap> all = laps;
+    all.push_back({"whole run", frames, playrun::Now(), CpuSeconds()});
     std::string s;
-    if (clocks.empty()) {
-        return s;
-    }
-    std::snprintf(line, sizeof(line), "start-up %.1f s wall, %.1f s CPU\n", clocks[0].wall - started.wall,
-                  clocks[0].cpu - started.cpu);
-    s += line;
-    for (size_t i = 0; i < states.size(); i++) {
-        const CreditRun::Clock& to = i + 1 < clocks.size() ? clocks[i + 1] : end;
-        const int n = (i + 1 < states.size() ? states[i + 1].frame : frames) - states[i].frame;
-        std::snprintf(line, sizeof(line), "state %2d at frame %5d: %5d frames, %6.1f s wall, %6.1f s CPU\n",
-                      states[i].state, states[i].frame, n, to.wall - clocks[i].wall, to.cpu - clocks[i].cpu);
+    char line[160];
+    for (size_t i = 0; i + 1 < all.size(); i++) {
+        std::snprintf(line, sizeof(line), "%-16s at frame %5d: %5d frames, %6.1f s wall, %6.1f s CPU\n",
+                      all[i].what.c_str(), all[i].frame, all[i + 1].frame - all[i].frame,
+                      all[i + 1].wall - all[i].wall, all[i + 1].cpu - all[i].cpu);
         s += line;
     }
-    std::snprintf(line, sizeof(line), "whole run %.1f s wall, %.1f s CPU\n", end.wall - started.wall,
-                  end.cpu - started.cpu);
+    std::snprintf(line, sizeof(line), "whole run: %d frames, %.1f s wall, %.1f s CPU\n", frames,
+                  all.back().wall - all.front().wall, all.back().cpu - all.front().cpu);
     return s + line;
 }
 
@@ -709,13 +712,6 @@ struct Outcome {
     std::string seen;
     std::string shotList;
     std::vector<StateVisit> states;
-    // Wall and CPU seconds at each entry into states (the same index).
-    struct Clock {
-        double wall;
-        double cpu;
-    };
-    std::vector<Clock> clocks;
-    Clock started = {playrun::Now(), CpuSeconds()};
     std::vector<Played> played;
     std::map<std::string, int> shots;
     std::map<std::string, std::string> shotProblems;
@@ -798,7 +794,7 @@ Outcome RunPlan(const Plan& plan) {
                  std::to_string(p.score) + ", target frames " + std::to_string(p.targetsSeen) + ") ";
     }
     std::printf("%s: frames %d\ngame states %s\ngames %s\nshots %s\n%s", plan.name, run.frames, out.seen.c_str(),
-                games.c_str(), out.shotList.c_str(), TimeList(run.states, run.clocks, run.started, run.frames).c_str());
+                games.c_str(), out.shotList.c_str(), TimeList(run.laps, run.frames).c_str());
     out.states = run.states;
     out.played = run.played;
     out.shots = run.shotColours;
