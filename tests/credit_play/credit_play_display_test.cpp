@@ -169,8 +169,8 @@ constexpr Shot kShots[] = {
     {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 420, "results"},
     {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
 };
-// The stage scripts' aims on a route map (twelve, 31 frames apart from its
-// 60th frame) are over by this frame of the map.
+// The scripts' aims on a route map (twelve, 31 frames apart from its 60th
+// frame) are over by this frame of the map.
 constexpr int kRouteAimsEnd = 420;
 // A game's result: this many frames after its verdict.
 constexpr int kVerdictShot = 40;
@@ -1025,6 +1025,9 @@ TEST_P(CreditPlayGunGamesTest, EachOfferedGunGameIsPlayedToItsEnd) {
     plan.endState = GM_SELECTINIT;
     plan.endVisit = int(c.games.size()) + 1;
     plan.endDelay = 10;
+    // A route map after a game is not decided by the script's aims either:
+    // both its rows hold the game offered.
+    plan.selectFrames = kRouteAimsEnd;
     const Outcome out = RunPlan(plan);
     std::vector<std::string> labels;
     for (int g : c.games) {
