@@ -326,8 +326,8 @@ public:
 
     std::vector<StateVisit> states;
     // Where the run's time went: each mode entered before the first game
-    // state, then each game state, with the frame and the wall and CPU
-    // seconds at its entry.
+    // state, then each game state and each phase of a game, with the frame
+    // and the wall and CPU seconds at its entry.
     struct Lap {
         std::string what;
         int frame;
@@ -377,6 +377,13 @@ private:
         if (gm && inGame(state) && mg && endFrame_ < 0) {
             follow(*gm, *mg);
         }
+        // A game's own phases (loading, rules, ready, play, verdict) each
+        // take a lap of their own.
+        const int phase = gm && inGame(state) && mg ? mg->phase : -1;
+        if (phase >= 0 && phase != lastPhase_) {
+            lap("  phase " + std::to_string(phase));
+        }
+        lastPhase_ = phase;
         if (gm && state == GM_SELECT && plan_.selectFrames > 0 && frames - states.back().frame >= plan_.selectFrames) {
             gm->timer = std::min(gm->timer, 0.5f);
         }
@@ -664,6 +671,7 @@ private:
     std::string shots_;
     int endVisits_ = 0;
     int lastMode_ = -2;
+    int lastPhase_ = -1;
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
     int loopFrames_ = 0;
@@ -683,10 +691,17 @@ std::string TimeList(const std::vector<CreditRun::Lap>& laps, int frames) {
     all.push_back({"whole run", frames, playrun::Now(), CpuSeconds()});
     std::string s;
     char line[160];
+    // A game's phase (indented) lasts to the next lap of any kind, a mode or
+    // state to the next mode or state.
+    const auto nested = [](const CreditRun::Lap& l) { return l.what[0] == ' '; };
     for (size_t i = 0; i + 1 < all.size(); i++) {
+        size_t end = i + 1;
+        while (!nested(all[i]) && end + 1 < all.size() && nested(all[end])) {
+            end++;
+        }
         std::snprintf(line, sizeof(line), "%-16s at frame %5d: %5d frames, %6.1f s wall, %6.1f s CPU\n",
-                      all[i].what.c_str(), all[i].frame, all[i + 1].frame - all[i].frame,
-                      all[i + 1].wall - all[i].wall, all[i + 1].cpu - all[i].cpu);
+                      all[i].what.c_str(), all[i].frame, all[end].frame - all[i].frame,
+                      all[end].wall - all[i].wall, all[end].cpu - all[i].cpu);
         s += line;
     }
     std::snprintf(line, sizeof(line), "whole run: %d frames, %.1f s wall, %.1f s CPU\n", frames,
