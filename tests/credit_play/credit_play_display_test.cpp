@@ -146,6 +146,10 @@ struct Plan {
     int endAfterGames = 0;
     int endDelay = 60;
     int limit = 12000;  // frames
+    // Above 0: a route map still undecided this many frames after it opened
+    // takes its choice at once, as it would when its own clock (30 s) runs
+    // out, the gun where the script left it.
+    int selectFrames = 0;
     // Frame pacing on a clock that the frame's own wait advances, so that
     // every frame is one 60 Hz frame of game time whatever the machine's
     // load: aimed shots get the play time the game gives them.
@@ -165,10 +169,19 @@ constexpr Shot kShots[] = {
     {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 420, "results"},
     {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
 };
+// The scripts' aims on a route map (twelve, 31 frames apart from its 60th
+// frame) are over by this frame of the map.
+constexpr int kRouteAimsEnd = 420;
 // A game's result: this many frames after its verdict.
 constexpr int kVerdictShot = 40;
 // The screen's four corner pixels, RGB each, by photograph label.
 using Corners = std::vector<uint32_t>;
+
+double CpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 bool inGame(int state) { return state == GM_MINIGAME || state == GM_BOSS || state == GM_BONUSGAME; }
 
@@ -312,6 +325,16 @@ public:
     }
 
     std::vector<StateVisit> states;
+    // Where the run's time went: each mode entered before the first game
+    // state, then each game state and each phase of a game, with the frame
+    // and the wall and CPU seconds at its entry.
+    struct Lap {
+        std::string what;
+        int frame;
+        double wall;
+        double cpu;
+    };
+    std::vector<Lap> laps = {{"start-up", 0, playrun::Now(), CpuSeconds()}};
     std::vector<Played> played;
     std::map<std::string, int> shotColours;  // label -> colours of its photograph
     std::map<std::string, std::string> shotProblems;  // label -> ScreenProblems of its frame
@@ -342,12 +365,27 @@ private:
                          mg ? mg->timeLeft : 0.0f, mg ? mg->gauge[0] : 0.0f, mg ? mg->maxCombo[0] : 0,
                          played.empty() ? 0 : played.back().hits, replay::GameTargets().size());
         }
+        const int mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
+        if (states.empty() && mode != lastMode_) {
+            lap(std::string("mode ") + replay::ModeName(mode));
+            lastMode_ = mode;
+        }
         if (state >= 0 && (states.empty() || states.back().state != state)) {
             enter(*gm);
         }
         // Games after the run's end are not its games.
         if (gm && inGame(state) && mg && endFrame_ < 0) {
             follow(*gm, *mg);
+        }
+        // A game's own phases (loading, rules, ready, play, verdict) each
+        // take a lap of their own.
+        const int phase = gm && inGame(state) && mg ? mg->phase : -1;
+        if (phase >= 0 && phase != lastPhase_) {
+            lap("  phase " + std::to_string(phase));
+        }
+        lastPhase_ = phase;
+        if (gm && state == GM_SELECT && plan_.selectFrames > 0 && frames - states.back().frame >= plan_.selectFrames) {
+            gm->timer = std::min(gm->timer, 0.5f);
         }
         if (gm) {
             stageScore = gm->stageScore[0][0];
@@ -360,6 +398,7 @@ private:
         replay::GameView view;
         view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
         view.state = state;
+        view.phase = mg ? mg->phase : -1;
         view.nearestTarget = replay::NearestGameTarget;
         player_.Frame(view);
         const bool done = (endFrame_ >= 0 && frames >= endFrame_ + plan_.endDelay) || player_.QuitRequested() ||
@@ -369,10 +408,13 @@ private:
         }
     }
 
+    void lap(const std::string& what) { laps.push_back({what, frames, playrun::Now(), CpuSeconds()}); }
+
     // A new game-manager state: noted, and the plan's changes made before
     // the state's own step runs in the next frame.
     void enter(CGameMgr& gm) {
         states.push_back({gm.state, frames, gm.gameNo, gm.stage});
+        lap("state " + std::to_string(gm.state));
         if (gm.state == plan_.endState && ++endVisits_ == plan_.endVisit && plan_.endAfterGames == 0) {
             endFrame_ = frames;
         }
@@ -438,6 +480,10 @@ private:
             const bool written = std::count(plan_.written.begin(), plan_.written.end(), gm.gameNo) > 0;
             if ((plan_.perfect && loopFrames_ > 20) || (written && loopFrames_ > plan_.writtenAfter)) {
                 mg.gauge[0] = 1.0f;
+                // The full gauge passes the game's steps, each of which adds
+                // ten seconds to its clock, and a won game runs its clock
+                // out before its verdict: the plan's limit holds there too.
+                mg.timeLeft = std::min(mg.timeLeft, plan_.timeLimit);
             }
         }
         p.succeeded |= mg.succeeded;
@@ -624,6 +670,8 @@ private:
     const Plan& plan_;
     std::string shots_;
     int endVisits_ = 0;
+    int lastMode_ = -2;
+    int lastPhase_ = -1;
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
     int loopFrames_ = 0;
@@ -636,6 +684,30 @@ private:
     std::string view_;      // the main layer's camera and entries of that frame
     std::vector<screenquads::Quad> quads_;
 };
+
+// Where a run's time went: frames, wall and CPU seconds of each lap.
+std::string TimeList(const std::vector<CreditRun::Lap>& laps, int frames) {
+    std::vector<CreditRun::Lap> all = laps;
+    all.push_back({"whole run", frames, playrun::Now(), CpuSeconds()});
+    std::string s;
+    char line[160];
+    // A game's phase (indented) lasts to the next lap of any kind, a mode or
+    // state to the next mode or state.
+    const auto nested = [](const CreditRun::Lap& l) { return l.what[0] == ' '; };
+    for (size_t i = 0; i + 1 < all.size(); i++) {
+        size_t end = i + 1;
+        while (!nested(all[i]) && end + 1 < all.size() && nested(all[end])) {
+            end++;
+        }
+        std::snprintf(line, sizeof(line), "%-16s at frame %5d: %5d frames, %6.1f s wall, %6.1f s CPU\n",
+                      all[i].what.c_str(), all[i].frame, all[end].frame - all[i].frame,
+                      all[end].wall - all[i].wall, all[end].cpu - all[i].cpu);
+        s += line;
+    }
+    std::snprintf(line, sizeof(line), "whole run: %d frames, %.1f s wall, %.1f s CPU\n", frames,
+                  all.back().wall - all.front().wall, all.back().cpu - all.front().cpu);
+    return s + line;
+}
 
 std::string stateList(const std::vector<StateVisit>& states) {
     std::string s;
@@ -695,7 +767,9 @@ private:
 Outcome RunPlan(const Plan& plan) {
     Outcome out;
     testenv::TempDir root;
+    const double treeStart = playrun::Now();
     const std::string problem = playrun::WriteRunTree(root.path());
+    std::printf("%s: data tree written in %.1f s\n", plan.name, playrun::Now() - treeStart);
     EXPECT_EQ(problem, "");
     if (!problem.empty()) {
         return out;
@@ -734,8 +808,8 @@ Outcome RunPlan(const Plan& plan) {
                  std::to_string(p.gauge) + ", combo " + std::to_string(p.maxCombo) + ", score " +
                  std::to_string(p.score) + ", target frames " + std::to_string(p.targetsSeen) + ") ";
     }
-    std::printf("%s: frames %d\ngame states %s\ngames %s\nshots %s\n", plan.name, run.frames, out.seen.c_str(),
-                games.c_str(), out.shotList.c_str());
+    std::printf("%s: frames %d\ngame states %s\ngames %s\nshots %s\n%s", plan.name, run.frames, out.seen.c_str(),
+                games.c_str(), out.shotList.c_str(), TimeList(run.laps, run.frames).c_str());
     out.states = run.states;
     out.played = run.played;
     out.shots = run.shotColours;
@@ -804,6 +878,9 @@ TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
     plan.fogAfterGames = true;
     plan.endState = GM_MOVIE;
     plan.endVisit = 2;
+    // The second route map, which none of the script's aims decides, takes
+    // the row its last aim points at.
+    plan.selectFrames = kRouteAimsEnd;
     const Outcome out = RunPlan(plan);
     ExpectCleanRun(out,
                    {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT},
@@ -963,6 +1040,9 @@ TEST_P(CreditPlayGunGamesTest, EachOfferedGunGameIsPlayedToItsEnd) {
     plan.endState = GM_SELECTINIT;
     plan.endVisit = int(c.games.size()) + 1;
     plan.endDelay = 10;
+    // A route map after a game is not decided by the script's aims either:
+    // both its rows hold the game offered.
+    plan.selectFrames = kRouteAimsEnd;
     const Outcome out = RunPlan(plan);
     std::vector<std::string> labels;
     for (int g : c.games) {
@@ -1060,6 +1140,7 @@ TEST(CreditPlayTest, TheLastStageThroughTheLastBossToTheNameEntry) {
     plan.perfect = true;
     plan.endState = GM_NAMEENTRY;
     plan.endDelay = 300;
+    plan.selectFrames = kRouteAimsEnd;
     plan.limit = 15000;
     const Outcome out = RunPlan(plan);
     // The final score's placeholder scene ends at once, so its state lasts

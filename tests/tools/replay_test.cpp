@@ -30,6 +30,7 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         "aim 2 10 250\n"
         "wait state 7\n"
         "+60 quit\n"
+        "wait phase 4\n"
         "+5 photo Route_select-2\n"
         "pedal 2 4 120\n"
         "aim 1 target\n"
@@ -52,11 +53,12 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         {0, Op::Aim, 1, 10, 250, 9},
         {0, Op::WaitState, 0, 7, 0, 10},
         {60, Op::Quit, 0, 0, 0, 11},
-        {5, Op::Photo, 0, 0, 0, 12},
-        {0, Op::Pedal, 1, 4, 120, 13},
-        {0, Op::AimTarget, 0, 0, 0, 14},
-        {0, Op::Pull, 1, 30, 8, 15},
-        {1, Op::Pull, 0, 0, 4, 16},
+        {0, Op::WaitPhase, 0, 4, 0, 12},
+        {5, Op::Photo, 0, 0, 0, 13},
+        {0, Op::Pedal, 1, 4, 120, 14},
+        {0, Op::AimTarget, 0, 0, 0, 15},
+        {0, Op::Pull, 1, 30, 8, 16},
+        {1, Op::Pull, 0, 0, 4, 17},
     };
     ASSERT_EQ(s.steps.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); i++) {
@@ -68,7 +70,7 @@ TEST(ReplayScript, StepsTakeTheirDelaysOperandsAndLines) {
         EXPECT_EQ(s.steps[i].b, want[i].b);
         EXPECT_EQ(s.steps[i].line, want[i].line);
     }
-    EXPECT_EQ(s.steps[10].name, "Route_select-2");
+    EXPECT_EQ(s.steps[11].name, "Route_select-2");
 }
 
 // A tap is a press and a release, 4 frames apart and 4 frames before the
@@ -116,7 +118,7 @@ TEST(ReplayScript, EachBadLineIsReportedWithItsNumberAndLeftOut) {
         "aim 3 target",     "aim 1 targets",    "aim 1 target 2", "pull 1",          "pull 3 5",
         "pull 1 -1",        "pull 1 5 1",       "pull 1 5 8 8",   "press test 1",    "tap test 1 2",
         "tap service 1 0",  "tap service 1 100", "tap service",   "tap jump 1",      "wait test now",
-        "tap test x",
+        "tap test x",       "wait phase -1",    "wait phase",   "wait phase 4 1",
     };
     for (const std::string& line : bad) {
         const replay::Script s = replay::ParseScript("coin 1\n" + line + "\nquit\n");
@@ -224,6 +226,29 @@ TEST_F(ReplayPlayerTest, StepsDueInOneFrameRunTogetherAndStatesAreWaitedFor) {
     EXPECT_TRUE(p.QuitRequested());
     p.Frame(at(MODE_GAME, 5));
     EXPECT_EQ(board_.Node(0).CoinCount(1), 0) << "nothing runs after quit";
+}
+
+// A mini game's phase is waited for as a state is: the START of a script
+// that cuts a game's rules short comes once they show.
+TEST_F(ReplayPlayerTest, PhasesOfTheRunningMiniGameAreWaitedFor) {
+    replay::Player p = make(
+        "wait state 9\n"
+        "wait phase 4\n"
+        "+2 press start 1\n");
+    replay::GameView view = at(MODE_GAME, 9);
+    for (int phase : {-1, 1, 3}) {
+        view.phase = phase;
+        p.Frame(view);
+    }
+    EXPECT_EQ(p.NextStep(), 1u) << "in state 9, before phase 4";
+    view.phase = 4;
+    p.Frame(view);
+    EXPECT_EQ(p.NextStep(), 2u);
+    p.Frame(view);
+    EXPECT_EQ(board_.Node(0).Switch(0, 0) & VH_JVS_START, 0);
+    p.Frame(view);
+    EXPECT_EQ(board_.Node(0).Switch(0, 0) & VH_JVS_START, VH_JVS_START);
+    EXPECT_TRUE(p.Finished());
 }
 
 // The operator test mode: TEST held and let go on the system byte, a wait

@@ -25,6 +25,7 @@
 #include "game/app/my_app.h"
 #include "game/app/startup.h"
 #include "game/io/jvs_mgr.h"
+#include "game/minigame/mini_game.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_timer.h"
@@ -45,6 +46,7 @@ public:
             replay::GameView view;
             view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
             view.state = pGameMgr ? pGameMgr->state : -1;
+            view.phase = pGameMgr && pGameMgr->miniGame ? pGameMgr->miniGame->phase : -1;
             const ARCADE_CONTEXT* context = pJvsMgr ? pJvsMgr->GetArcadeContext(0) : nullptr;
             view.testMode = context && context->testMode;
             view.nearestTarget = replay::NearestGameTarget;

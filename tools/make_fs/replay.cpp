@@ -105,10 +105,10 @@ Script ParseScript(const std::string& text) {
                 fail("bad visit number " + args[2]);
                 continue;
             }
-        } else if (op == "wait" && args.size() == 2 && args[0] == "state") {
-            step.op = Op::WaitState;
+        } else if (op == "wait" && args.size() == 2 && (args[0] == "state" || args[0] == "phase")) {
+            step.op = args[0] == "state" ? Op::WaitState : Op::WaitPhase;
             if (!number(args[1], &step.a) || step.a < 0) {
-                fail("bad state " + args[1]);
+                fail("bad " + args[0] + " " + args[1]);
                 continue;
             }
         } else if (op == "coin" && (args.size() == 1 || args.size() == 2)) {
@@ -263,6 +263,8 @@ bool Player::ready(const Step& step, const GameView& view) {
         return view.mode == step.a && visits_[size_t(step.a)] >= step.b;
     case Op::WaitState:
         return view.state == step.a;
+    case Op::WaitPhase:
+        return view.phase == step.a;
     case Op::WaitTest:
         return view.testMode;
     default:

@@ -8,6 +8,7 @@
 // and <step> is one of
 //     wait mode <name> [<n>]      until the mode is entered the n-th time (default 1)
 //     wait state <number>         until the game manager is in that state
+//     wait phase <number>         until the running mini game is in that phase
 //     wait test                   until the operator test mode runs
 //     coin <slot> [<count>]       coins into slot 1 or 2
 //     press <button> <player>     start, trigger, subweapon, offscreen, pedal, service
@@ -47,13 +48,13 @@ class VhJvsChain;
 
 namespace replay {
 
-enum class Op { WaitMode, WaitState, WaitTest, Coin, Press, Release, Aim, AimTarget, Pull, Pedal, Photo, Quit };
+enum class Op { WaitMode, WaitState, WaitPhase, WaitTest, Coin, Press, Release, Aim, AimTarget, Pull, Pedal, Photo, Quit };
 
 struct Step {
     int delay = 0;  // frames after the previous step
     Op op = Op::Quit;
     int player = 0;  // 0 or 1 (slot for coins)
-    int a = 0;       // mode, state, coin count, button mask, gun x, pull count or presses a second
+    int a = 0;       // mode, state or phase, coin count, button mask, gun x, pull count or presses a second
     int b = 0;       // visit number, switch byte (-1 the system byte), gun y, frames between pulls or frames
     int line = 0;
     std::string name;  // a photograph's name
@@ -74,6 +75,7 @@ const char* ModeName(int mode);
 struct GameView {
     int mode = -1;   // the mode controller's current mode, -1 before it exists
     int state = -1;  // the game manager's state, -1 without a game manager
+    int phase = -1;  // the running mini game's phase, -1 without one
     bool testMode = false;  // the operator test mode runs
     // The gun position (gun units) of the nearest live target on the screen;
     // false when the game shows none. Null: the view has no targets.
