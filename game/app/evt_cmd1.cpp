@@ -563,53 +563,44 @@ static void argPosition(const int32_t* cmd, int first, int needArgs, float pos[3
 
 static int EvtCmd_BGMODELPASS1(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
-    if (L().bgAddModelPass1) {
-        float pos[3];
-        argPosition(cmd, 2, 5, pos);
-        L().bgAddModelPass1(EvtArgIOr(cmd, 0, 0), EvtArgIOr(cmd, 1, 0), pos);
-    }
+    float pos[3];
+    argPosition(cmd, 2, 5, pos);
+    evt_link::bgAddModelPass1(EvtArgIOr(cmd, 0, 0), EvtArgIOr(cmd, 1, 0), pos);
     return EVT_NEXT;
 }
 
 static int EvtCmd_BGMODELCHANGETEX(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
-    if (L().bgAddChangeTexModel) {
-        float pos[3];
-        argPosition(cmd, 6, 9, pos);
-        L().bgAddChangeTexModel(EvtArgIOr(cmd, 0, 0), EvtArgIOr(cmd, 1, 0), EvtArgIOr(cmd, 2, 0),
-                                EvtArgIOr(cmd, 3, 0), pos, EvtArgFOr(cmd, 4, 0.0f), EvtArgFOr(cmd, 5, 0.0f));
-    }
+    float pos[3];
+    argPosition(cmd, 6, 9, pos);
+    evt_link::bgAddChangeTexModel(EvtArgIOr(cmd, 0, 0), EvtArgIOr(cmd, 1, 0), EvtArgIOr(cmd, 2, 0),
+                                  EvtArgIOr(cmd, 3, 0), pos, EvtArgFOr(cmd, 4, 0.0f), EvtArgFOr(cmd, 5, 0.0f));
     return EVT_NEXT;
 }
 
 static int EvtCmd_BGSET(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
-    if (L().bgAddSet) {
-        float offset[3];
-        argPosition(cmd, 1, 4, offset);
-        L().bgAddSet(EvtArgIOr(cmd, 0, 0), offset);
-    }
+    float offset[3];
+    argPosition(cmd, 1, 4, offset);
+    evt_link::bgAddSet(EvtArgIOr(cmd, 0, 0), offset);
     return EVT_NEXT;
 }
 
 static int EvtCmd_BGVODOZUVIDATA(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
-    if (L().bgSetVodozuviData)
-        L().bgSetVodozuviData(EvtArgIOr(cmd, 0, 0), EvtArgIOr(cmd, 1, 0), EvtArgIOr(cmd, 2, 0));
+    evt_link::bgSetVodozuviData(EvtArgIOr(cmd, 0, 0), EvtArgIOr(cmd, 1, 0), EvtArgIOr(cmd, 2, 0));
     return EVT_NEXT;
 }
 
 static int EvtCmd_BGVODOZUVI(CEvtMgr*, SEvtContext*, const int32_t* cmd)
 {
-    if (L().bgAddVodozuvi) {
-        float pos[3];
-        int32_t rot[3];
-        for (int i = 0; i < 3; i++) {
-            pos[i] = EvtArgFOr(cmd, 2 + i, 0.0f);
-            rot[i] = EvtRadToTurn(EvtArgFOr(cmd, 5 + i, 0.0f));
-        }
-        L().bgAddVodozuvi(EvtArgIOr(cmd, 0, 0), EvtArgIOr(cmd, 1, 0), pos, rot);
+    float pos[3];
+    int32_t rot[3];
+    for (int i = 0; i < 3; i++) {
+        pos[i] = EvtArgFOr(cmd, 2 + i, 0.0f);
+        rot[i] = EvtRadToTurn(EvtArgFOr(cmd, 5 + i, 0.0f));
     }
+    evt_link::bgAddVodozuvi(EvtArgIOr(cmd, 0, 0), EvtArgIOr(cmd, 1, 0), pos, rot);
     return EVT_NEXT;
 }
 
@@ -639,7 +630,7 @@ static int EvtCmd_REFLECTSTART(CEvtMgr* mgr, SEvtContext*, const int32_t* cmd)
     readPlane(cmd, point, normal);
     const int a6 = EvtArgIOr(cmd, 6, 0), a7 = EvtArgIOr(cmd, 7, 0), a8 = EvtArgIOr(cmd, 8, 0);
     const int a9 = EvtArgIOr(cmd, 9, 0), a10 = EvtArgc(cmd) >= 11 ? EvtArgI(cmd, 10) : 15;
-    (L().reflectStart ? L().reflectStart : EvtReal_ReflectStart)(point, normal, a6, a7, a8, a9, a10);
+    EvtReal_ReflectStart(point, normal, a6, a7, a8, a9, a10);
     return EVT_NEXT;
 }
 
@@ -657,7 +648,7 @@ static int EvtCmd_REFLECTCHANGE(CEvtMgr* mgr, SEvtContext*, const int32_t* cmd)
         return EVT_WAIT;
     float point[4], normal[4];
     readPlane(cmd, point, normal);
-    (L().reflectChange ? L().reflectChange : EvtReal_ReflectChange)(point, normal, EvtArgIOr(cmd, 6, 0));
+    EvtReal_ReflectChange(point, normal, EvtArgIOr(cmd, 6, 0));
     return EVT_NEXT;
 }
 

@@ -252,11 +252,6 @@ struct EvtLinks {
     // Backgrounds.
     void (*bgSetClear)();
     void (*bgAddModel)(int bank, int entry, const float* pos, const float* rot, float u, float v);
-    void (*bgAddModelPass1)(int bank, int entry, const float* pos);
-    void (*bgAddChangeTexModel)(int bank, int entry, int tex, int layer, const float* pos, float u, float v);
-    void (*bgAddSet)(int set, const float* offset);
-    void (*bgSetVodozuviData)(int a, int b, int c);
-    void (*bgAddVodozuvi)(int key, int effect, const float* pos, const int32_t* rot);
     void (*bgClearVodozuvi)(int key);
     void (*bgDeleteVodozuviAll)();
     void (*bgSetSortKey)(uint16_t key);
@@ -282,8 +277,6 @@ struct EvtLinks {
     int (*reflectIsReflect)();
     int (*reflectSlotActive)(int slot);
     void (*reflectStopSlot)(int slot);  // inactive, render texture cleared, light env reset
-    void (*reflectStart)(const float* point, const float* normal, int a, int b, int c, int d, int e);
-    void (*reflectChange)(const float* point, const float* normal, int a);
     void (*reflectSwitch)(int slot, int on);
     // Render passes and screen effects.
     void (*crossFadePass)(int on, float blend);
@@ -294,7 +287,8 @@ struct EvtLinks {
 };
 
 // The real entries, which the enemy, boss, background, stage-object and
-// effect-player managers define.
+// effect-player managers define (the interpreter calls the background
+// manager's model, set and effect-data entries directly).
 namespace evt_link {
 void enemyKillZakoAll();
 void enemyDeleteVizovezoAll();

@@ -124,8 +124,7 @@ void CGameMgr::CheckContinue(unsigned boss)
                 L().setShown(GAMEUI_SHOWN_DARK, 1);
         }
         createContinue(-1, a, b);
-        if (L().createShootPoint)
-            L().createShootPoint(0);
+        gamemgr_link::createShootPoint(0);
     }
     for (int slot = 0; slot < 3; slot++)
         if (continueOn[slot])
@@ -275,8 +274,7 @@ void CGameMgr::DoContinue()
         if (playersOver || sharedOver) {
             if (continueMusic && pCreditMgr)
                 pCreditMgr->startAccept = 0;
-            if (L().destroyContinueDialog)
-                L().destroyContinueDialog();
+            gamemgr_link::destroyContinueDialog();
             if (continueTime[0] <= 0.0f && continueTime[1] <= 0.0f && continueTime[S] <= 0.0f) {
                 std::fill(std::begin(continueOn), std::end(continueOn), 0);
                 std::fill(std::begin(continueTime), std::end(continueTime), 0.0f);

@@ -50,52 +50,22 @@ struct GameMgrLinks {
     int (*checkLoadingEnd)(int kind);
     void (*createStageStartMovie)(int stage);
     int (*checkStageStartMovieEnd)();
-    void (*destroyStageStartMovie)();
-    void (*createBlack)(int kind);
-    void (*updateBlack)();
-    void (*destroyBlack)();
-    void (*createMovieText)(int stage, int text);
-    void (*destroyMovieText)();
     void (*createHint)();
-    int (*checkHintEnd)();
-    void (*destroyHint)();
     void (*createSelect)();
-    void (*destroySelect)();
-    void (*destroySelectHint)();
-    // The selection player marker built from the stage's map bank.
-    void (*createSelectMarker)(int mapBank);
     void (*updateSelectPlayer)(signed char row, signed char target);
     int (*checkSelectPlayerEnd)();
-    void (*updateSelectPic)(signed char row, unsigned flag);
     void (*createTime)(signed char kind, float frames);
     void (*destroyTime)();
-    // The time display: warning 0 shows seconds and hundredths, warning 1
-    // shows the warning animation at `frame`.
-    void (*showTime)(int warning, int seconds, int hundredths, float frame);
-    void (*createShootPoint)(unsigned kind);
-    void (*updateShootPointShot)(signed char player);
-    void (*destroyShootPoint)();
     // The selection decided flag of the HUD (set when a sign is shot).
     int (*getDecided)();
     void (*setDecided)(int on);
     void (*createMiniGamePic)(int gameNo);
-    void (*destroyMiniGamePic)();
     void (*createMiniGameDemo)(int gameNo, signed char player);
-    void (*updateMiniGameDemo)();
     int (*checkMiniGameDemoEnd)();
     // The demonstration's current frame (0 when absent).
     float (*miniGameDemoFrame)();
     void (*createLoadingRule)(int gameNo, signed char device, unsigned flag);
-    void (*destroyLoading)();
-    void (*destroyLifeSprites)();
-    void (*createStaffRoll)();
-    void (*destroyStaffRoll)();
-    void (*createGameOver)(unsigned cleared);
-    void (*destroyContinueDialog)();
-    // AcrPlyMgr_KillAcrPlayAll: every effect player killed.
-    void (*killEffectPlayers)();
     int (*checkGameOverEnd)();
-    void (*destroyGameOver)();
 
     // The HUD's display flag of an element (0 when absent).
     int (*getShown)(int element);
@@ -120,22 +90,15 @@ struct GameMgrLinks {
     // The result screen's lightning object replaced by a copy of bank 113's
     // entry.
     void (*replaceLightning)(int entry);
-    // Every stage-result object and sprite freed.
-    void (*freeStageResult)();
-    void (*killEffectPlayer)(int id);
     void (*createSecretEnding)(signed char pattern);
     int (*checkSecretEndingEnd)();
-    void (*destroySecretEnding)();
     float (*secretEndingFrame)();
     void (*createFinalScoreBG)();
     void (*destroyFinalScoreBG)();
     int (*finalScoreBGShown)();
-    void (*createFinalScore)(signed char playerMode);
     int (*checkFinalScoreEnd)();
-    void (*destroyFinalScore)();
     void (*createComingSoon)();
     int (*checkComingSoonEnd)();
-    void (*destroyComingSoon)();
 
     // --- The name-entry screen (a task under parent writing the entered
     // name into the record: one player's or, with player mode 2, both).
@@ -168,7 +131,9 @@ struct GameMgrLinks {
     uint64_t (*randomSeed)();
 };
 
-// The real entries, which the HUD, the name-entry screen and the mini-game framework define.
+// The real entries, which the HUD, the name-entry screen and the mini-game
+// framework define; the game manager calls those that no test replaces
+// directly.
 namespace gamemgr_link {
 void setShown(int element, int on);
 void setCursor(int player, float x, float y, float z, float w);
@@ -191,12 +156,15 @@ void destroyHint();
 void createSelect();
 void destroySelect();
 void destroySelectHint();
+// The selection player marker built from the stage's map bank.
 void createSelectMarker(int mapBank);
 void updateSelectPlayer(signed char row, signed char target);
 int checkSelectPlayerEnd();
 void updateSelectPic(signed char row, unsigned flag);
 void createTime(signed char kind, float frames);
 void destroyTime();
+// The time display: warning 0 shows seconds and hundredths, warning 1
+// shows the warning animation at `frame`.
 void showTime(int warning, int seconds, int hundredths, float frame);
 void createShootPoint(unsigned kind);
 void updateShootPointShot(signed char player);
@@ -216,6 +184,7 @@ void createStaffRoll();
 void destroyStaffRoll();
 void createGameOver(unsigned cleared);
 void destroyContinueDialog();
+// AcrPlyMgr_KillAcrPlayAll: every effect player killed.
 void killEffectPlayers();
 int checkGameOverEnd();
 void destroyGameOver();
@@ -229,6 +198,7 @@ void destroyDark();
 void createStageResult();
 void createStageResultCSE(signed char playerMode, int rank0, int rank1, signed char* kind);
 void replaceLightning(int entry);
+// Every stage-result object and sprite freed.
 void freeStageResult();
 void killEffectPlayer(int id);
 void createSecretEnding(signed char pattern);

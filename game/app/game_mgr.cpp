@@ -446,8 +446,7 @@ int CGameMgr::GM_STAGESTART_func()
 {
     if (!gamelink::ended(L().checkStageStartMovieEnd))
         return 0;
-    if (L().destroyStageStartMovie)
-        L().destroyStageStartMovie();
+    gamemgr_link::destroyStageStartMovie();
     gamelink::clearSound();
     FreeBank(g_MovieBankTbl[std::clamp(stage, 0, GM_STAGE_NUM - 1)]);
     state = GM_MOVIEINIT;
@@ -459,10 +458,8 @@ int CGameMgr::GM_MOVIEINIT_func()
     const int s = std::clamp(stage, 0, GM_STAGE_NUM - 1);
     gamelink::movieLoad(MOVIE_STAGE_FIRST + 2 * s);
     gamelink::moviePlay();
-    if (L().createBlack)
-        L().createBlack(2);
-    if (L().createMovieText)
-        L().createMovieText(s, 1);
+    gamemgr_link::createBlack(2);
+    gamemgr_link::createMovieText(s, 1);
     shown(GAMEUI_SHOWN_LOADING, 0);
     state = GM_MOVIE;
     return 1;
@@ -470,8 +467,7 @@ int CGameMgr::GM_MOVIEINIT_func()
 
 int CGameMgr::GM_MOVIE_func()
 {
-    if (L().updateBlack)
-        L().updateBlack();
+    gamemgr_link::updateBlack();
     if (!movieDone) {
         if (gamelink::movieIsPlay() && !StartPressInPlay())
             return 0;
@@ -483,10 +479,8 @@ int CGameMgr::GM_MOVIE_func()
     if (!(L().checkLoadingEnd ? L().checkLoadingEnd(3) : 1))
         return 0;
     movieDone = 0;
-    if (L().destroyBlack)
-        L().destroyBlack();
-    if (L().destroyMovieText)
-        L().destroyMovieText();
+    gamemgr_link::destroyBlack();
+    gamemgr_link::destroyMovieText();
     gamelink::movieRelease();
     gamelink::clearSound();
     if (L().createHint)
@@ -503,8 +497,7 @@ int CGameMgr::GM_ENDINGMOVIEINIT_func()
 {
     gamelink::movieLoad(MOVIE_ENDING1);
     gamelink::moviePlay();
-    if (L().createMovieText)
-        L().createMovieText(std::clamp(stage, 0, GM_STAGE_NUM - 1), 3);
+    gamemgr_link::createMovieText(std::clamp(stage, 0, GM_STAGE_NUM - 1), 3);
     shown(GAMEUI_SHOWN_LOADING, 0);
     state = GM_ENDINGMOVIE;
     return 1;
@@ -522,8 +515,7 @@ int CGameMgr::GM_ENDINGMOVIE_func()
     blinkInPlay();
     if (gamelink::movieIsPlay() && !StartPressInPlay())
         return 0;
-    if (L().destroyMovieText)
-        L().destroyMovieText();
+    gamemgr_link::destroyMovieText();
     gamelink::movieRelease();
     state = GM_STAFFROLLINIT;
     return 0;
@@ -541,10 +533,8 @@ int CGameMgr::GM_STAFFROLLINIT_func()
     step = 0;
     gamelink::movieLoad(MOVIE_ENDING2);
     gamelink::moviePlay();
-    if (L().createStaffRoll)
-        L().createStaffRoll();
-    if (L().createMovieText)
-        L().createMovieText(std::clamp(stage, 0, GM_STAGE_NUM - 1), 4);
+    gamemgr_link::createStaffRoll();
+    gamemgr_link::createMovieText(std::clamp(stage, 0, GM_STAGE_NUM - 1), 4);
     state = GM_STAFFROLL;
     return 1;
 }
@@ -556,10 +546,8 @@ int CGameMgr::GM_STAFFROLL_func()
         return 0;
     gamelink::clearSound();
     gamelink::movieRelease();
-    if (L().destroyStaffRoll)
-        L().destroyStaffRoll();
-    if (L().destroyMovieText)
-        L().destroyMovieText();
+    gamemgr_link::destroyStaffRoll();
+    gamemgr_link::destroyMovieText();
     FreeBank(BANK_STAFFROLL);
     state = secretEnding ? GM_SECRETENDINGINIT : GM_FINALSCOREINIT;
     return 0;
@@ -583,12 +571,9 @@ int CGameMgr::GM_GAMEOVERINIT_func()
     step = 0;
     gamelink::clearSound();
     gamelink::streamStart(SOUND_STREAM_MUSIC, CUE_GAMEOVER);
-    if (L().destroyLifeSprites)
-        L().destroyLifeSprites();
-    if (L().destroyLoading)
-        L().destroyLoading();
-    if (L().createGameOver)
-        L().createGameOver(unsigned(gameCleared));
+    gamemgr_link::destroyLifeSprites();
+    gamemgr_link::destroyLoading();
+    gamemgr_link::createGameOver(unsigned(gameCleared));
     state = GM_GAMEOVER;
     return 1;
 }
@@ -599,8 +584,7 @@ int CGameMgr::GM_GAMEOVER_func()
     if (step || !gamelink::ended(L().checkGameOverEnd))
         return 0;
     step = 1;  // the mode change is asked for once
-    if (L().destroyGameOver)
-        L().destroyGameOver();
+    gamemgr_link::destroyGameOver();
     FreeBank(BANK_GAMEOVER);
     if (pConfigMgr) {
         if (gameCleared) {

@@ -211,12 +211,10 @@ int CGameMgr::GM_MINIGAMEDEMO_func()
     if (ruleBank < 0) {
         GmMgr_SetSelectDecided(0);
         if (previewBank >= 0) {
-            if (L().destroyMiniGamePic)
-                L().destroyMiniGamePic();
+            gamemgr_link::destroyMiniGamePic();
             FreeBank(previewBank);
         }
-        if (L().destroySelect)
-            L().destroySelect();
+        gamemgr_link::destroySelect();
         UnloadSelectBank();
         LeaveSelectBank();
         selectLeft = true;
@@ -233,10 +231,8 @@ int CGameMgr::GM_MINIGAMEDEMO_func()
             if (bossNext) {
                 gamelink::movieLoad(MOVIE_BOSS_FIRST + 2 * clampStage(stage));
                 gamelink::moviePlay();
-                if (L().createBlack)
-                    L().createBlack(2);
-                if (L().createMovieText)
-                    L().createMovieText(clampStage(stage), 2);
+                gamemgr_link::createBlack(2);
+                gamemgr_link::createMovieText(clampStage(stage), 2);
                 if (L().setShown)
                     L().setShown(GAMEUI_SHOWN_LOADING, 0);
             } else {
@@ -244,12 +240,10 @@ int CGameMgr::GM_MINIGAMEDEMO_func()
                 if (L().createMiniGameDemo)
                     L().createMiniGameDemo(gameNo, -2);
             }
-            if (L().destroySelect)
-                L().destroySelect();
+            gamemgr_link::destroySelect();
             GmMgr_SetSelectDecided(0);
             if (previewBank >= 0) {
-                if (L().destroyMiniGamePic)
-                    L().destroyMiniGamePic();
+                gamemgr_link::destroyMiniGamePic();
                 FreeBank(previewBank);
             }
             return 0;
@@ -270,15 +264,12 @@ int CGameMgr::GM_MINIGAMEDEMO_func()
     if (bossNext && ruleBank >= 0) {
         if (L().createMiniGameDemo)
             L().createMiniGameDemo(gameNo, -2);
-        if (L().destroyBlack)
-            L().destroyBlack();
-        if (L().destroyMovieText)
-            L().destroyMovieText();
+        gamemgr_link::destroyBlack();
+        gamemgr_link::destroyMovieText();
         gamelink::movieRelease();
         gamelink::clearSound();
     }
-    if (L().updateMiniGameDemo)
-        L().updateMiniGameDemo();
+    gamemgr_link::updateMiniGameDemo();
     if (L().createLoadingRule)
         L().createLoadingRule(gameNo, MiniGame_Device(gameNo), 0);
     gamelink::streamStop(SOUND_STREAM_MUSIC);
@@ -372,8 +363,7 @@ int CGameMgr::GM_BONUSGAMEINIT_func()
     } else {
         UnloadSelectBank();
         LeaveSelectBank();
-        if (L().destroySelect)
-            L().destroySelect();
+        gamemgr_link::destroySelect();
         GmMgr_SetSelectDecided(0);
     }
     if (L().createLoadingRule)

@@ -164,12 +164,9 @@ int CGameMgr::GM_RESULT_func()
     if (!(L().checkLoadingEnd ? L().checkLoadingEnd(1) : 1) || timer >= 0.0f)
         return 0;
     gamelink::clearSound();
-    if (L().freeStageResult)
-        L().freeStageResult();
-    if (L().killEffectPlayer) {
-        L().killEffectPlayer(EFFECT_RESULT_1);
-        L().killEffectPlayer(EFFECT_RESULT_2);
-    }
+    gamemgr_link::freeStageResult();
+    gamemgr_link::killEffectPlayer(EFFECT_RESULT_1);
+    gamemgr_link::killEffectPlayer(EFFECT_RESULT_2);
     shown(GAMEUI_SHOWN_LIFE, 0);
     shown(GAMEUI_SHOWN_LOADING, 0);
     FreeBank(BANK_MINIRESULT);
@@ -229,8 +226,7 @@ int CGameMgr::GM_CALCRANKINIT_func()
     stopStarts();
     shown(GAMEUI_SHOWN_LIFE, 0);
     shown(GAMEUI_SHOWN_LOADING, 0);
-    if (L().destroyLoading)
-        L().destroyLoading();
+    gamemgr_link::destroyLoading();
     if (L().destroyDark)
         L().destroyDark();
     if (CPanelMgr::m_pPanelMgr)
@@ -296,8 +292,7 @@ int CGameMgr::GM_SECRETENDING_func()
     if (!gamelink::ended(L().checkSecretEndingEnd))
         return 0;
     gamelink::clearSound();
-    if (L().destroySecretEnding)
-        L().destroySecretEnding();
+    gamemgr_link::destroySecretEnding();
     FreeBank(BANK_SECRET_ENDING);
     state = GM_FINALSCOREINIT;
     return 0;
@@ -319,8 +314,7 @@ int CGameMgr::GM_FINALSCOREINIT_func()
     step = 0;
     if (L().createFinalScoreBG)
         L().createFinalScoreBG();
-    if (L().createFinalScore)
-        L().createFinalScore(playerMode);
+    gamemgr_link::createFinalScore(playerMode);
     gamelink::streamStart(SOUND_STREAM_MUSIC, CUE_RESULT);
     if (modeHasP0(playerMode))
         se(1661408);
@@ -359,8 +353,7 @@ int CGameMgr::GM_FINALSCORE_func()
     if (!gamelink::ended(L().checkFinalScoreEnd))
         return 0;
     gamelink::clearSound();
-    if (L().destroyFinalScore)
-        L().destroyFinalScore();
+    gamemgr_link::destroyFinalScore();
     shown(GAMEUI_SHOWN_LIFE, 0);
     shown(GAMEUI_SHOWN_LOADING, 0);
     FreeOwnBank(BANK_SE_RESULT);
@@ -395,8 +388,7 @@ int CGameMgr::GM_NAMEENTRYINIT_func()
     step = 0;
     if (!gameCleared && L().freeContinue)
         L().freeContinue(-1);
-    if (L().createShootPoint)
-        L().createShootPoint(1);
+    gamemgr_link::createShootPoint(1);
     if (L().newNameEntry)
         nameEntry = L().newNameEntry(this, playerMode, rankPos, &rankData, playerMode == 2 ? &rankDataBoth : nullptr);
     if (rankPos >= 0) {
@@ -445,8 +437,7 @@ int CGameMgr::GM_NAMEENTRY_func()
         L().deleteNameEntry(nameEntry);
     nameEntry = nullptr;
     shown(GAMEUI_SHOWN_SHOOT_POINT, 0);
-    if (L().destroyShootPoint)
-        L().destroyShootPoint();
+    gamemgr_link::destroyShootPoint();
     for (int p = 0; p < 2; p++)
         if (L().setCursor)
             L().setCursor(p, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -472,10 +463,8 @@ int CGameMgr::GM_COMINGSOONINIT_func()
     shown(GAMEUI_SHOWN_LIFE, 0);
     step = 0;
     gamelink::clearSound();
-    if (L().destroyLifeSprites)
-        L().destroyLifeSprites();
-    if (L().destroyLoading)
-        L().destroyLoading();
+    gamemgr_link::destroyLifeSprites();
+    gamemgr_link::destroyLoading();
     state = GM_COMINGSOON;
     return 1;
 }
@@ -493,8 +482,7 @@ int CGameMgr::GM_COMINGSOON_func()
     }
     if (!gamelink::ended(L().checkComingSoonEnd))
         return 0;
-    if (L().destroyComingSoon)
-        L().destroyComingSoon();
+    gamemgr_link::destroyComingSoon();
     if (pConfigMgr)
         for (int p = 0; p < 2; p++)
             if (inPlay(p))

@@ -287,13 +287,12 @@ int CGameMgr::GM_SELECTINIT_func()
 {
     if (step == 0) {
         gamelink::blackBackground();
-        if (L().killEffectPlayers)
-            L().killEffectPlayers();
+        gamemgr_link::killEffectPlayers();
         LoadSelectBank();
         step = 1;
     }
     if (step2 == 0) {
-        if (!CheckLoadSelectBank() || !gamelink::ended(L().checkHintEnd))
+        if (!CheckLoadSelectBank() || !gamemgr_link::checkHintEnd())
             return 0;
         step2 = 1;
         if (bossNext && bonusPending)
@@ -309,8 +308,7 @@ int CGameMgr::GM_SELECTINIT_func()
             enemyMarker = g_EnemyPosTbl[s][std::clamp(clearCount - 1, 0, 3)];
         }
         gamelink::streamStart(SOUND_STREAM_MUSIC, 54);
-        if (L().destroyHint)
-            L().destroyHint();
+        gamemgr_link::destroyHint();
         for (MINIGAME_TBL& row : g_MiniGameTbl)
             row.status = row.status == MINIGAME_STATUS_CLEARED || row.status == MINIGAME_STATUS_DONE
                              ? MINIGAME_STATUS_DONE
@@ -319,8 +317,7 @@ int CGameMgr::GM_SELECTINIT_func()
         if (L().createSelect)
             L().createSelect();
         if (firstSelect) {
-            if (L().createSelectMarker)
-                L().createSelectMarker(mapBank(stage));
+            gamemgr_link::createSelectMarker(mapBank(stage));
             if (L().setShown)
                 L().setShown(GAMEUI_SHOWN_SELECT_MARKER, 1);
             if (L().updateSelectPlayer)
@@ -341,8 +338,7 @@ int CGameMgr::GM_SELECTINIT_func()
     if (!(L().checkLoadingEnd ? L().checkLoadingEnd(1) : 1))
         return 0;
     step = step2 = 0;
-    if (L().createShootPoint)
-        L().createShootPoint(0);
+    gamemgr_link::createShootPoint(0);
     if (firstSelect) {
         gamelink::streamStart(SOUND_STREAM_VOICE, 65635);
         firstSelect = 0;
@@ -350,8 +346,8 @@ int CGameMgr::GM_SELECTINIT_func()
     timer = 60.0f;
     if (!gameOver)
         CheckContinue(0);
-    if (bossNext && stage == 3 && L().destroyContinueDialog)
-        L().destroyContinueDialog();
+    if (bossNext && stage == 3)
+        gamemgr_link::destroyContinueDialog();
     state = GM_SELECTDEMO;
     return 1;
 }
@@ -365,10 +361,8 @@ int CGameMgr::GM_SELECTDEMO_func()
     }
     if (gameOver) {
         SelectOver();
-        if (L().destroySelectHint)
-            L().destroySelectHint();
-        if (L().destroySelect)
-            L().destroySelect();
+        gamemgr_link::destroySelectHint();
+        gamemgr_link::destroySelect();
         UnloadSelectBank();
         LeaveSelectBank();
         state = GM_CALCRANKINIT;
@@ -379,12 +373,9 @@ int CGameMgr::GM_SELECTDEMO_func()
     timer -= scale();
     if (timer > 0.0f)
         return 0;
-    if (L().destroySelectHint)
-        L().destroySelectHint();
-    if (L().createShootPoint)
-        L().createShootPoint(1);
-    if (L().createSelectMarker)
-        L().createSelectMarker(mapBank(stage));
+    gamemgr_link::destroySelectHint();
+    gamemgr_link::createShootPoint(1);
+    gamemgr_link::createSelectMarker(mapBank(stage));
     if (L().setShown)
         L().setShown(GAMEUI_SHOWN_SELECT_MARKER, 1);
     if (L().updateSelectPlayer)
@@ -476,8 +467,7 @@ void CGameMgr::ChooseRow(int row)
         RequestBank(g_MiniGameTbl[gameNo].previewBank);
     if (row >= 0 && row < 3)
         rowLit[row] = 1;
-    if (L().destroySelectHint)
-        L().destroySelectHint();
+    gamemgr_link::destroySelectHint();
     if (L().updateSelectPlayer)
         L().updateSelectPlayer(static_cast<signed char>(prevPathRow), static_cast<signed char>(row));
     gamelink::seStop(seHandle[0]);
@@ -502,8 +492,7 @@ void CGameMgr::MainSelect()
     StartPendingPlayers(false);
     if (bonusPending) {
         selectDecided = 1;
-        if (L().destroySelectHint)
-            L().destroySelectHint();
+        gamemgr_link::destroySelectHint();
         if (L().updateLoading)
             L().updateLoading(2, 4, 1);
         gamelink::seStop(seHandle[0]);
@@ -526,8 +515,7 @@ void CGameMgr::MainSelect()
         lastAimRow[p] = aimRow[p];
         if (aimRow[p] >= 0 && g_pGameInput && g_pGameInput->inputEnabled &&
             Input_GunPressSub(static_cast<signed char>(p)) && !selectDecided) {
-            if (L().updateShootPointShot)
-                L().updateShootPointShot(static_cast<signed char>(p));
+            gamemgr_link::updateShootPointShot(static_cast<signed char>(p));
             ChooseRow(aimRow[p]);
         }
     }
@@ -536,12 +524,10 @@ void CGameMgr::MainSelect()
         const bool aimed = aimRow[0] == r || aimRow[1] == r;
         if (rowLit[r] && !aimed) {
             rowLit[r] = 0;
-            if (L().updateSelectPic)
-                L().updateSelectPic(static_cast<signed char>(r), 0);
+            gamemgr_link::updateSelectPic(static_cast<signed char>(r), 0);
         } else if (!rowLit[r] && aimed) {
             rowLit[r] = 1;
-            if (L().updateSelectPic)
-                L().updateSelectPic(static_cast<signed char>(r), 1);
+            gamemgr_link::updateSelectPic(static_cast<signed char>(r), 1);
             gamelink::seStart(-1, SE_SELECT_LIGHT, 1.0f);
             const SELECT_TBL* row = rowAt(stage, clearCount, r);
             if (row && MiniGame_ValidNo(row->gameNo)) {
@@ -557,8 +543,7 @@ int CGameMgr::SelectOver()
 {
     if (L().destroyTime)
         L().destroyTime();
-    if (L().destroyShootPoint)
-        L().destroyShootPoint();
+    gamemgr_link::destroyShootPoint();
     if (L().setShown)
         L().setShown(GAMEUI_SHOWN_SHOOT_POINT, 0);
     for (int p = 0; p < 2; p++)
@@ -584,13 +569,11 @@ int CGameMgr::SelectOver()
 
 void GmMgr_ShowTime(float timer)
 {
-    if (!GameLinks().showTime)
-        return;
     if (timer >= float(SELECT_WARNING_TIME)) {
         const int t = int(std::max(timer, 0.0f));
-        GameLinks().showTime(0, t / 60, (t % 60) * 100 / 60, 0.0f);
+        gamemgr_link::showTime(0, t / 60, (t % 60) * 100 / 60, 0.0f);
     } else {
-        GameLinks().showTime(1, 0, 0, 999.0f - std::max(timer, 0.0f) / float(SELECT_WARNING_TIME) * 1000.0f);
+        gamemgr_link::showTime(1, 0, 0, 999.0f - std::max(timer, 0.0f) / float(SELECT_WARNING_TIME) * 1000.0f);
     }
 }
 

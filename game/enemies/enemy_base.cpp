@@ -50,7 +50,6 @@ constexpr EnemyMgrLinks EnemyMgrLinksReal = {
     .releaseThrow = enemymgr_link::releaseThrow,
     .shutterMove = enemymgr_link::shutterMove,
     .setTextureLodBias = enemymgr_link::setTextureLodBias,
-    .forgetEnemy = enemymgr_link::forgetEnemy,
 };
 
 namespace {
@@ -195,9 +194,7 @@ CEnemyBase::~CEnemyBase() {
     if (s_mgrLinks.releaseGrab) {
         s_mgrLinks.releaseGrab(this);
     }
-    if (s_mgrLinks.forgetEnemy) {
-        s_mgrLinks.forgetEnemy(this);
-    }
+    enemymgr_link::forgetEnemy(this);
 }
 
 // ---------------------------------------------------------------------------

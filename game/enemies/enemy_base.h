@@ -110,8 +110,6 @@ struct EnemyMgrLinks {
     int (*shutterMove)();
     // The enemy texture LOD bias of the current environment on or off.
     void (*setTextureLodBias)(unsigned on);
-    // Empties the manager's slots that name the enemy (its destructor calls it).
-    void (*forgetEnemy)(CEnemyBase* enemy);
 };
 
 // The real entries, which the enemy manager defines.
@@ -120,6 +118,8 @@ void releaseGrab(CEnemyBase* enemy);
 void releaseThrow(CEnemyBase* enemy);
 int shutterMove();
 void setTextureLodBias(unsigned on);
+// Empties the manager's slots that name the enemy (its destructor calls it
+// directly).
 void forgetEnemy(CEnemyBase* enemy);
 }  // namespace enemymgr_link
 

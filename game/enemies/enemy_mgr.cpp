@@ -129,6 +129,8 @@ void EnemyMgrIoLinks_Install(const EnemyMgrIoLinks* links) { s_io = links ? *lin
 
 const EnemyMgrIoLinks& EnemyMgrIoLinksGet() { return s_io; }
 
+const EnemyMgrIoLinks& EnemyMgrIoLinksReal() { return kRealIo; }
+
 // ---------------------------------------------------------------------------
 // Creation and destruction
 

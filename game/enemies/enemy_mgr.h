@@ -138,6 +138,9 @@ void EnemyMgrIoLinks_Install(const EnemyMgrIoLinks* links);
 // after; owned by the caller. Shared by the enemy and boss managers.
 CAvpVizovezo* EnemyMgr_LoadPackage(int bank, int entry1, int entry2);
 const EnemyMgrIoLinks& EnemyMgrIoLinksGet();
+// The sound manager's calls and the package's own load, which the links hold
+// unless a test installed its own.
+const EnemyMgrIoLinks& EnemyMgrIoLinksReal();
 
 // ---- creation and removal
 int EnemyMgr_CreateZako(SEnemyCreateParam* param);

@@ -31,6 +31,8 @@ bool _paused() { return g_CPauseMgr.paused != 0; }
 
 const AcrTaskLinks& AcrTaskLinksGet() { return s_links; }
 
+const AcrTaskLinks& AcrTaskLinksReal() { return kRealLinks; }
+
 void AcrTaskLinks_Install(const AcrTaskLinks* links) { s_links = links != nullptr ? *links : kRealLinks; }
 
 HyEnv* AcrSetLayerUnit(int n)

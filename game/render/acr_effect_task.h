@@ -41,8 +41,10 @@ struct AcrTaskLinks {
     // effect is set.
     int (*bossEndAllEffects)();
 };
-// The installed links.
+// The installed links, and the real set they hold unless a test installed
+// its own.
 const AcrTaskLinks& AcrTaskLinksGet();
+const AcrTaskLinks& AcrTaskLinksReal();
 // Installs a set (copied); null puts back the boss manager's own.
 void AcrTaskLinks_Install(const AcrTaskLinks* links);
 

@@ -59,6 +59,8 @@ constexpr IdLayout kIdVga = {157.0f, {360.0f, 390.0f}, 13.0f};
 
 ScreenLinks& ScreenLinksGet() { return s_links; }
 
+const ScreenLinks& ScreenLinksReal() { return kRealLinks; }
+
 void ScreenLinks_Reset() { s_links = kRealLinks; }
 
 void Screen_StreamStart(int channel, int id)

@@ -81,6 +81,9 @@ struct ScreenLinks {
     void (*streamStop)(int channel);
 };
 ScreenLinks& ScreenLinksGet();
+// The sound manager's calls (and a watch that sees nothing), which the links
+// hold unless a test changed them.
+const ScreenLinks& ScreenLinksReal();
 // Puts back the sound manager's calls.
 void ScreenLinks_Reset();
 void Screen_StreamStart(int channel, int id);

@@ -65,6 +65,8 @@ void ArticleMgrLinks_Install(const ArticleMgrLinks* links) { s_links = links ? *
 
 const ArticleMgrLinks& ArticleMgrLinksGet() { return s_links; }
 
+const ArticleMgrLinks& ArticleMgrLinksReal() { return kRealLinks; }
+
 ArticleCreateFunc ArticleMgr_RegisterType(int type, ArticleCreateFunc func)
 {
     if (type < 0 || type >= ARTICLE_TYPE_NUM)

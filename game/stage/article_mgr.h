@@ -81,6 +81,8 @@ struct ArticleMgrLinks {
 };
 // Copies the table in; null puts back the package's own load.
 void ArticleMgrLinks_Install(const ArticleMgrLinks* links);
-// The installed links.
+// The installed links, and the package's own load they hold unless a test
+// installed its own.
 const ArticleMgrLinks& ArticleMgrLinksGet();
+const ArticleMgrLinks& ArticleMgrLinksReal();
 

@@ -487,6 +487,8 @@ int BgMgr_FinishCrossFade()
 
 BgMgrLinks& BgMgrLinksGet() { return s_links; }
 
+const BgMgrLinks& BgMgrLinksReal() { return kRealLinks; }
+
 void BgMgrLinks_Install(const BgMgrLinks* links) { s_links = links != nullptr ? *links : kRealLinks; }
 
 // ---------------------------------------------------------------------------

@@ -177,6 +177,8 @@ struct BgMgrLinks {
     CAvpVizovezo* (*bossVizovezo)(int n);
 };
 BgMgrLinks& BgMgrLinksGet();
+// The boss manager's own set, which the links hold unless a test installed its own.
+const BgMgrLinks& BgMgrLinksReal();
 // Installs a set (copied); null puts back the boss manager's own.
 void BgMgrLinks_Install(const BgMgrLinks* links);
 

@@ -514,4 +514,6 @@ void BranchLinks_Install(const BranchLinks* links) { s_links = links != nullptr 
 
 const BranchLinks& BranchLinksGet() { return s_links; }
 
+const BranchLinks& BranchLinksReal() { return kRealLinks; }
+
 void Branch_InstallHooks() { ArticleMgr_RegisterType(ARTICLE_TYPE_BRANCH00, ArticleCreateOf<CBRANCH00>); }

@@ -135,8 +135,10 @@ struct BranchLinks {
 };
 // Copies the table in; null puts back the sound manager's calls.
 void BranchLinks_Install(const BranchLinks* links);
-// The installed links.
+// The installed links, and the sound manager's calls they hold unless a
+// test installed its own.
 const BranchLinks& BranchLinksGet();
+const BranchLinks& BranchLinksReal();
 
 // Enters CBRANCH00 as type code 18 of the article manager's type table.
 void Branch_InstallHooks();

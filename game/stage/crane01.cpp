@@ -30,7 +30,8 @@ CAvpVizovezo* stagePackage() { return pArticleMgr != nullptr ? pArticleMgr->m_St
 
 int defaultStreamStart(int port, int id) { return pSoundMgr != nullptr ? pSoundMgr->StreamStart(port, id) : 0; }
 
-CraneSoundLinks s_Sound = {SoundMgr_SeStop, defaultStreamStart};
+const CraneSoundLinks kRealSound = {SoundMgr_SeStop, defaultStreamStart};
+CraneSoundLinks s_Sound = kRealSound;
 
 const float kCraneLocal[CRANE_POINT_NUM][3] = {
     {0, 0, 0},          {0, -100, 0},       {0, -100, 0},         {0, -100, 0},
@@ -94,7 +95,7 @@ const CtrlBindPair g_FloatBindTable[FLOAT_BIND_NUM + 1] = {
 
 void Crane_SetSoundLinks(const CraneSoundLinks* links)
 {
-    s_Sound = {SoundMgr_SeStop, defaultStreamStart};
+    s_Sound = kRealSound;
     if (links == nullptr)
         return;
     if (links->seStop != nullptr)
@@ -104,6 +105,8 @@ void Crane_SetSoundLinks(const CraneSoundLinks* links)
 }
 
 const CraneSoundLinks& Crane_GetSoundLinks() { return s_Sound; }
+
+const CraneSoundLinks& Crane_RealSoundLinks() { return kRealSound; }
 
 // ---------------------------------------------------------------------------
 // The point-mass solver

@@ -186,8 +186,10 @@ struct CraneSoundLinks {
 };
 // Copies the table in; null puts back the sound manager's outlets.
 void Crane_SetSoundLinks(const CraneSoundLinks* links);
-// The outlets in use.
+// The outlets in use, and the sound manager's, which they are unless a test
+// set its own.
 const CraneSoundLinks& Crane_GetSoundLinks();
+const CraneSoundLinks& Crane_RealSoundLinks();
 
 // Enters the crane (27), escalator (30), elevator (28) and lift (25) in the
 // article type table, leaving the other codes as they are.

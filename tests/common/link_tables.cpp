@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <set>
 
 #include "game/app/config_mgr.h"
 #include "game/app/evt_cmd2.h"
@@ -35,11 +34,10 @@ struct Scan {
     int tables = 0;
     int entries = 0;
 
-    // A table is a plain row of function pointers; `leftEmpty` lists the
-    // indices its comments mark as empty on purpose. With `real`, every
-    // entry must also be the real set's.
+    // A table is a plain row of function pointers; every entry must be set
+    // and be the real set's. No table has an entry left empty on purpose.
     template <typename T>
-    void table(const char* name, const T* t, const T* real = nullptr, std::set<size_t> leftEmpty = {}) {
+    void table(const char* name, const T* t, const T* real) {
         static_assert(sizeof(T) % sizeof(Entry) == 0, "a link table holds function pointers only");
         const size_t n = sizeof(T) / sizeof(Entry);
         tables++;
@@ -49,22 +47,18 @@ struct Scan {
             return;
         }
         Entry row[sizeof(T) / sizeof(Entry)];
+        Entry realRow[sizeof(T) / sizeof(Entry)];
         std::memcpy(row, t, sizeof(T));
-        Entry realRow[sizeof(T) / sizeof(Entry)] = {};
-        if (real != nullptr) {
-            std::memcpy(realRow, real, sizeof(T));
-        }
+        std::memcpy(realRow, real, sizeof(T));
         for (size_t i = 0; i < n; i++) {
-            if (row[i] == nullptr && !leftEmpty.count(i)) {
+            if (row[i] == nullptr) {
                 missing.push_back(std::string(name) + "[" + std::to_string(i) + "]");
-            } else if (real != nullptr && row[i] != realRow[i]) {
+            } else if (row[i] != realRow[i]) {
                 missing.push_back(std::string(name) + "[" + std::to_string(i) + "] (not the real call)");
             }
         }
     }
 };
-
-#define LINK_INDEX(T, member) (offsetof(T, member) / sizeof(Entry))
 
 Scan scanAll() {
     Scan s;
@@ -72,14 +66,14 @@ Scan scanAll() {
     s.table("EvtLinks", &EvtLinksGet(), &EvtLinksReal());
     s.table("EvtCmd2Links", &EvtCmd2LinksGet(), &EvtCmd2LinksReal());
     s.table("ModeCtrlHooks", &g_ModeCtrlHooks, &ModeCtrlHooksReal);
-    s.table("AcrTaskLinks", &AcrTaskLinksGet());
+    s.table("AcrTaskLinks", &AcrTaskLinksGet(), &AcrTaskLinksReal());
     s.table("EnemyMgrLinks", &EnemyMgrLinksGet(), &EnemyMgrLinksReal);
-    s.table("EnemyMgrIoLinks", &EnemyMgrIoLinksGet());
-    s.table("BgMgrLinks", &BgMgrLinksGet());
-    s.table("ArticleMgrLinks", &ArticleMgrLinksGet());
-    s.table("BranchLinks", &BranchLinksGet());
-    s.table("CraneSoundLinks", &Crane_GetSoundLinks());
-    s.table("ScreenLinks", &ScreenLinksGet());
+    s.table("EnemyMgrIoLinks", &EnemyMgrIoLinksGet(), &EnemyMgrIoLinksReal());
+    s.table("BgMgrLinks", &BgMgrLinksGet(), &BgMgrLinksReal());
+    s.table("ArticleMgrLinks", &ArticleMgrLinksGet(), &ArticleMgrLinksReal());
+    s.table("BranchLinks", &BranchLinksGet(), &BranchLinksReal());
+    s.table("CraneSoundLinks", &Crane_GetSoundLinks(), &Crane_RealSoundLinks());
+    s.table("ScreenLinks", &ScreenLinksGet(), &ScreenLinksReal());
     s.table("PlayerGameLinks", PlayerGame, &PlayerGameReal);
     s.table("SubWeaponGameLinks", SubWeaponGame, &SubWeaponGameReal);
     s.table("PlayerMgrLinks", PlayerMgrGame, &PlayerMgrGameBase);

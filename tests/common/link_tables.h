@@ -7,10 +7,10 @@
 
 namespace linktables {
 
-// Every entry of every link table and lone hook that is null and that no
-// comment of its table marks as left empty on purpose, as "Table[index]"
-// (index in declaration order), and every entry of a table with a real set
-// that is not the real set's, as "Table[index] (not the real call)".
+// Every entry of every link table and lone hook that is null, as
+// "Table[index]" (index in declaration order), and every entry that is not
+// its real set's, as "Table[index] (not the real call)". No table has an
+// entry left empty on purpose.
 std::vector<std::string> MissingEntries();
 
 // The number of tables (lone hooks counted one each) and of their entries.

@@ -498,10 +498,10 @@ TEST_F(AcrPlayTest, TheScriptAndTheGameManagerReachTheManager)
 
     ASSERT_EQ(Create(Idle(22)), 1);
     ASSERT_EQ(Create(Idle(23)), 1);
-    GameLinks().killEffectPlayer(22);
+    gamemgr_link::killEffectPlayer(22);
     EXPECT_EQ(AcrPlyMgr_IsAliveTheID(22), 0);
     EXPECT_EQ(AcrPlyMgr_IsAliveTheID(23), 1);
-    GameLinks().killEffectPlayers();
+    gamemgr_link::killEffectPlayers();
     EXPECT_EQ(AcrPlyMgr_IsAliveTheID(23), 0);
     Frame();
 

@@ -130,11 +130,11 @@ TEST_F(GameUITest, TheGameManagersAndTheModeControllersCallsReachTheElements)
     EXPECT_EQ(g_ModeCtrlHooks.getGameUI(), ui_);
 
     // The game manager's calls reach the elements.
-    game.createBlack(2);
+    gamemgr_link::createBlack(2);
     EXPECT_EQ(ui_->blackCuePending, 1);
-    game.updateBlack();
+    gamemgr_link::updateBlack();
     EXPECT_EQ(ui_->blackFirst.GetAnimBankNo(), 1);
-    game.destroyBlack();
+    gamemgr_link::destroyBlack();
     EXPECT_EQ(ui_->blackCrops, nullptr);
 
     game.createDark();
@@ -150,7 +150,7 @@ TEST_F(GameUITest, TheGameManagersAndTheModeControllersCallsReachTheElements)
     EXPECT_EQ(ui_->continueCount[1].GetAnimBankNo(), 1);
     game.updateContinue(1, -1.0f, -1.0f);
     EXPECT_FLOAT_EQ(ui_->continueCount[1].GetFrame(), 1.0f);
-    game.destroyContinueDialog();
+    gamemgr_link::destroyContinueDialog();
     EXPECT_EQ(ui_->continueDialogScene, nullptr);
     EXPECT_EQ(ui_->continueShown, 1);
     game.freeContinue(1);
@@ -160,10 +160,10 @@ TEST_F(GameUITest, TheGameManagersAndTheModeControllersCallsReachTheElements)
     EXPECT_EQ(ui_->continueShown, 0);
     EXPECT_EQ(ui_->continueCrops, nullptr);
 
-    game.createGameOver(1);
+    gamemgr_link::createGameOver(1);
     EXPECT_EQ(ui_->gameOverShown, 1);
     EXPECT_EQ(game.checkGameOverEnd(), 0);
-    game.destroyGameOver();
+    gamemgr_link::destroyGameOver();
     EXPECT_EQ(game.checkGameOverEnd(), 1);
 
     const struct {

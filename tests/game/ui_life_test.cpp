@@ -106,14 +106,14 @@ TEST_F(StarTest, GameManagerLinksReachTheIcons)
     EXPECT_NE(ui_->lifeIconScene[1], nullptr);
     l.resetLifeSprite(1, 5);
     EXPECT_EQ(ui_->lifeIcon[1].GetAnimBankNo(), 5);
-    l.destroyLifeSprites();
+    gamemgr_link::destroyLifeSprites();
     EXPECT_EQ(ui_->lifeCrops, nullptr);
     l.createTime(0, 1800.0f);
     EXPECT_EQ(ui_->timeClock.GetAnimBankNo(), 2);
-    l.showTime(0, 12, 34, 0.0f);
+    gamemgr_link::showTime(0, 12, 34, 0.0f);
     EXPECT_EQ(ui_->timeSeconds.GetFrame(), float(kDigitEnd - 1 - 12));
     EXPECT_EQ(ui_->timeHundredths.GetFrame(), float(kDigitEnd - 1 - 34));
-    l.showTime(1, 0, 0, 250.0f);
+    gamemgr_link::showTime(1, 0, 0, 250.0f);
     EXPECT_EQ(ui_->timeWarningShown, 1);
     EXPECT_EQ(ui_->timeWarning.GetFrame(), 250.0f);
     l.destroyTime();

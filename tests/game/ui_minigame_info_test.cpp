@@ -184,7 +184,7 @@ TEST_F(MiniGameInfoTest, TheGameManagersLinksReachTheIntroductionElements)
     ASSERT_NE(l.createHint, nullptr);
     l.createMiniGamePic(kGame);
     EXPECT_EQ(ui_->miniGamePicShown, 1);
-    l.destroyMiniGamePic();
+    gamemgr_link::destroyMiniGamePic();
     EXPECT_EQ(ui_->miniGamePicShown, 0);
     EXPECT_EQ(l.checkMiniGameDemoEnd(), 1);
     EXPECT_EQ(l.miniGameDemoFrame(), 0.0f);
@@ -192,13 +192,13 @@ TEST_F(MiniGameInfoTest, TheGameManagersLinksReachTheIntroductionElements)
     frames(4);
     EXPECT_FLOAT_EQ(l.miniGameDemoFrame(), 4.0f);
     EXPECT_EQ(l.checkMiniGameDemoEnd(), 0);
-    l.updateMiniGameDemo();
+    gamemgr_link::updateMiniGameDemo();
     EXPECT_EQ(l.checkMiniGameDemoEnd(), 1);
     gameMgr()->stage = 0;
     l.createHint();
-    EXPECT_EQ(l.checkHintEnd(), 0);
-    l.destroyHint();
-    EXPECT_EQ(l.checkHintEnd(), 1);
+    EXPECT_EQ(gamemgr_link::checkHintEnd(), 0);
+    gamemgr_link::destroyHint();
+    EXPECT_EQ(gamemgr_link::checkHintEnd(), 1);
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ TEST_F(SelectTest, TheGameManagersLinksDriveTheSelectionAndLoading)
     at(1, 1, 1);
     L.createSelect();
     EXPECT_EQ(ui_->selectShown, 1);
-    L.createSelectMarker(BANK_SELECT_ST01 + 1);
+    gamemgr_link::createSelectMarker(BANK_SELECT_ST01 + 1);
     EXPECT_EQ(ui_->selectHintShown, 1);
     L.setShown(GAMEUI_SHOWN_SELECT_MARKER, 0);
     EXPECT_EQ(ui_->selectHintShown, 0);
@@ -369,7 +369,7 @@ TEST_F(SelectTest, TheGameManagersLinksDriveTheSelectionAndLoading)
     L.updateLoading(2, 4, 0);
     EXPECT_EQ(ui_->loadingMode, 4);
     EXPECT_EQ(L.checkLoadingEnd(2), 1);
-    L.destroySelect();
+    gamemgr_link::destroySelect();
     EXPECT_EQ(ui_->selectShown, 0);
 }
 

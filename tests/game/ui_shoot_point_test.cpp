@@ -117,19 +117,16 @@ TEST_F(ShootPointTest, ShotPlaysBankOneOnceAndHoldsItsLastFrame)
 TEST_F(ShootPointTest, TheGameManagersLinksReachTheMarkers)
 {
     const GameMgrLinks& l = GameLinks();
-    ASSERT_NE(l.createShootPoint, nullptr);
     ASSERT_NE(l.setCursor, nullptr);
-    ASSERT_NE(l.destroyShootPoint, nullptr);
-    ASSERT_NE(l.updateShootPointShot, nullptr);
     EXPECT_EQ(l.streamStart, &recordStream) << "entries of others are kept";
-    l.createShootPoint(0);
+    gamemgr_link::createShootPoint(0);
     ASSERT_NE(ui_->shootPointScene[1], nullptr);
     l.setCursor(1, 300.0f, 200.0f, 0.0f, 1.0f);
     EXPECT_EQ(ui_->shootPointPos[1].x, 300.0f);
     EXPECT_EQ(ui_->shootPointPos[1].y, 200.0f);
-    l.updateShootPointShot(1);
+    gamemgr_link::updateShootPointShot(1);
     EXPECT_EQ(ui_->shootPoint[1].GetAnimBankNo(), 1);
-    l.destroyShootPoint();
+    gamemgr_link::destroyShootPoint();
     EXPECT_EQ(ui_->shootPointShown, 0);
     EXPECT_EQ(ui_->shootPointCrops, nullptr);
     EXPECT_EQ(ui_->shootPointScene[0], nullptr);

@@ -242,7 +242,7 @@ TEST_F(StageResultDisplayTest, MotionsAdvanceByTheFrameTimeScaleAndHoldAtTheirEn
 
     // The game manager's take-down: nothing more in layer 5 from the result.
     GameLinks_Install(nullptr);
-    GameLinks().freeStageResult();
+    gamemgr_link::freeStageResult();
     GameLinks_Install(nullptr);
     EXPECT_TRUE(frame().models.empty());
 }

@@ -235,22 +235,20 @@ TEST_F(StageResultTest, GameManagerLinksReachTheElements)
     GameLinks_Install(nullptr);
     const GameMgrLinks& l = GameLinks();
     ASSERT_NE(l.createStageResultCSE, nullptr);
-    ASSERT_NE(l.freeStageResult, nullptr);
-    ASSERT_NE(l.createMovieText, nullptr);
     stageGame(0, 0);
     signed char kind = -1;
     l.createStageResultCSE(0, 0, 0, &kind);
     EXPECT_EQ(kind, 0);
     EXPECT_EQ(ui_->resultBoardShown, 1);
-    l.freeStageResult();
+    gamemgr_link::freeStageResult();
     EXPECT_EQ(ui_->resultBoardShown, 0);
     EXPECT_EQ(ui_->resultBoardScene, nullptr);
     EXPECT_EQ(ui_->resultMarkScene, nullptr);
-    l.createMovieText(3, 3);
+    gamemgr_link::createMovieText(3, 3);
     EXPECT_EQ(queuedPicture(&ui_->movieText, 0), PIC_TEXT_BASE + 1);
     l.createStageStartMovie(0);
     EXPECT_EQ(l.checkStageStartMovieEnd(), 0);
-    l.destroyStageStartMovie();
+    gamemgr_link::destroyStageStartMovie();
     EXPECT_EQ(ui_->stageStartShown, 0);
 }
 
@@ -285,7 +283,7 @@ TEST_F(StageResultTest, ResultCameraFollowsTheMotionFromFrame80)
 
     // The game manager's take-down stops the camera.
     GameLinks_Install(nullptr);
-    GameLinks().freeStageResult();
+    gamemgr_link::freeStageResult();
     EXPECT_EQ(ui_->stageResultShown, 0);
     frames(2);
     EXPECT_FLOAT_EQ(ui_->resultCameraMotion->GetFrame(), 83.0f);
