@@ -36,4 +36,10 @@ foreach(i RANGE ${last})
     LABELS "${ARCADE_SHARD_LABEL}"
     TIMEOUT ${ARCADE_SHARD_TIMEOUT}
     COST ${ARCADE_SHARD_TIMEOUT})
+  if(ARCADE_SHARD_DISPLAY)
+    # After the run's warm-up (tests/CMakeLists.txt): its data tree is the
+    # one the replayed plays link to, and the shader cache is filled.
+    set_tests_properties("${name}" PROPERTIES FIXTURES_REQUIRED run_tree
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};ARCADE_RUN_TREE=${ARCADE_SHARD_WORKDIR}/run-tree/fs")
+  endif()
 endforeach()

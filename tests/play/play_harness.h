@@ -52,9 +52,18 @@ inline double Now() {
 
 // The data tree under root/fs: the generated banks, movies and sounds of the
 // project manifest (language 0: the other languages' voice archives are
-// never read), and the committed shaders and effect data. Empty on success,
-// else the first problem.
+// never read), and the committed shaders and effect data. Under CTest the
+// run's warm-up has written the tree once (ARCADE_RUN_TREE, marked complete
+// by its ".complete" file) and root/fs links to it instead; the game only
+// reads its tree. Empty on success, else the first problem.
 inline std::string WriteRunTree(const std::string& root) {
+    const char* shared = std::getenv("ARCADE_RUN_TREE");
+    if (shared != nullptr && *shared != '\0' && fs::exists(fs::path(shared) / ".complete")) {
+        fs::create_directory_symlink(shared, root + "/fs");
+        fs::create_directories(root + "/run");
+        fs::create_directories(root + "/state");
+        return "";
+    }
     std::string text;
     if (!makefs::ReadFile(testenv::sourceDir() + "/fs-src/manifest.txt", &text)) {
         return "cannot read the manifest";
