@@ -281,8 +281,11 @@ static uint32_t _llzDecodeFetched(const LlzReader* r, uint8_t* dst, uint32_t pos
 // little-endian load below in holding them has the byte with their top bit
 // above the next one; they are shifted left by their offset s within that
 // byte by lea, for which the emulator keeps no flags (a shift's flags cost it
-// more than the shift), and the second byte is stored.
-template <uint32_t U, uint32_t K>
+// more than the shift), and the 16 bits are stored at o - 2 - k: the literal
+// lands in its place and the byte below it, which the next literal of the
+// run overwrites, needs no extraction. The last literal of a run of groups
+// (Last) stores its byte alone, so nothing is written below the run.
+template <uint32_t U, uint32_t K, bool Last>
 static inline void _llzLiteral(const uint8_t* in, uint8_t* o)
 {
     constexpr uint32_t p = U + 9 * K + 1, j = p >> 3, s = p & 7;
@@ -293,34 +296,39 @@ static inline void _llzLiteral(const uint8_t* in, uint8_t* o)
         memcpy(&h, in - j - 2, 2);
         uint32_t v = h;
         if constexpr (s == 1)
-            asm("lea (%0,%0), %0" : "+Q"(v));
+            asm("lea (%0,%0), %0" : "+r"(v));
         else if constexpr (s == 2)
-            asm("lea 0(,%0,4), %0" : "+Q"(v));
+            asm("lea 0(,%0,4), %0" : "+r"(v));
         else
-            asm("lea 0(,%0,8), %0" : "+Q"(v));
+            asm("lea 0(,%0,8), %0" : "+r"(v));
         if constexpr (s == 4)
-            asm("lea (%0,%0), %0" : "+Q"(v));
+            asm("lea (%0,%0), %0" : "+r"(v));
         else if constexpr (s == 5)
-            asm("lea 0(,%0,4), %0" : "+Q"(v));
+            asm("lea 0(,%0,4), %0" : "+r"(v));
         else if constexpr (s >= 6)
-            asm("lea 0(,%0,8), %0" : "+Q"(v));
+            asm("lea 0(,%0,8), %0" : "+r"(v));
         if constexpr (s == 7)
-            asm("lea (%0,%0), %0" : "+Q"(v));
-        asm("movb %h1, %0" : "=m"(o[-1 - (int)K]) : "Q"(v));
+            asm("lea (%0,%0), %0" : "+r"(v));
+        if constexpr (Last) {
+            asm("movb %h1, %0" : "=m"(o[-1 - (int)K]) : "Q"(v));
+        } else {
+            const uint16_t w = (uint16_t)v;
+            memcpy(o - 2 - K, &w, 2);
+        }
     }
 }
 
-template <uint32_t U>
+template <uint32_t U, bool Last>
 static inline void _llzLiteralGroup(const uint8_t* in, uint8_t* o)
 {
-    _llzLiteral<U, 0>(in, o);
-    _llzLiteral<U, 1>(in, o);
-    _llzLiteral<U, 2>(in, o);
-    _llzLiteral<U, 3>(in, o);
-    _llzLiteral<U, 4>(in, o);
-    _llzLiteral<U, 5>(in, o);
-    _llzLiteral<U, 6>(in, o);
-    _llzLiteral<U, 7>(in, o);
+    _llzLiteral<U, 0, false>(in, o);
+    _llzLiteral<U, 1, false>(in, o);
+    _llzLiteral<U, 2, false>(in, o);
+    _llzLiteral<U, 3, false>(in, o);
+    _llzLiteral<U, 4, false>(in, o);
+    _llzLiteral<U, 5, false>(in, o);
+    _llzLiteral<U, 6, false>(in, o);
+    _llzLiteral<U, 7, Last>(in, o);
 }
 
 // The flags of the first lits literals from phase u that lie in the bytes
@@ -356,17 +364,17 @@ __attribute__((noinline, aligned(1024))) static uint32_t _llzLiteralGroups(const
             (_llzLoadLe32(in - 32) & _llzFlagMask(U, 32, 28, 4)) |
             (_llzLoadLe32(in - 36) & _llzFlagMask(U, 32, 32, 4)))
             break;
-        _llzLiteralGroup<U>(in, o);
-        _llzLiteralGroup<U>(in - 9, o - 8);
-        _llzLiteralGroup<U>(in - 18, o - 16);
-        _llzLiteralGroup<U>(in - 27, o - 24);
+        _llzLiteralGroup<U, false>(in, o);
+        _llzLiteralGroup<U, false>(in - 9, o - 8);
+        _llzLiteralGroup<U, false>(in - 18, o - 16);
+        _llzLiteralGroup<U, true>(in - 27, o - 24);
         in -= 36;
         o -= 32;
     }
     while (done < count && !((_llzLoadLe32(in - 4) & _llzFlagMask(U, 8, 0, 4)) |
                              (_llzLoadLe32(in - 8) & _llzFlagMask(U, 8, 4, 4)) |
                              (in[-9] & _llzFlagMask(U, 8, 8, 1)))) {
-        _llzLiteralGroup<U>(in, o);
+        _llzLiteralGroup<U, true>(in, o);
         in -= 9;
         o -= 8;
         done++;
