@@ -228,15 +228,22 @@ IZ_HEAP_INLINE unsigned _izHeapNextFreeClass(const FreeIndex* index, unsigned c)
     return (w << 5) + unsigned(__builtin_ctz(bits));
 }
 
-// The first free block whose data size is at least size, or null.
+// The first free block whose data size is at least size. The caller has seen
+// that the list's last (largest) block is one, so the walk from the head needs
+// no test for the list's end (under an emulator every branch ends a
+// translated block).
 template <bool kIndexed>
 IZ_HEAP_INLINE IzHeapBlock* _izHeapFirstFit(const IzHeapArea* area, const FreeIndex* index, uint32_t size) {
-    IzHeapBlock* at = area->freeHead;
     if (kIndexed) {
         const unsigned c = _izHeapNextFreeClass(index, _izHeapFreeClass(size));
-        at = c < FREE_CLASS_COUNT ? index->first[c] : nullptr;
+        IzHeapBlock* at = c < FREE_CLASS_COUNT ? index->first[c] : nullptr;
+        while (at && at->size < size) {
+            at = at->next;
+        }
+        return at;
     }
-    while (at && at->size < size) {
+    IzHeapBlock* at = area->freeHead;
+    while (at->size < size) {
         at = at->next;
     }
     return at;
