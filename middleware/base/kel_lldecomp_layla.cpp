@@ -64,15 +64,20 @@ static inline uint32_t _llzLoadLe32(const uint8_t* p)
     return v;
 }
 
+// 1 << used: the reader shifts by multiplying, since the emulator keeps the
+// flags of a shift by a register's count (unchanged when it is 0) with
+// conditional moves and a flags state of its own.
+static const uint32_t llz_bitWeight[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+
 // The next 32 - used bits (at least 25) at the top of the result.
 static inline uint32_t LlzReader_Peek(const LlzReader* r)
 {
     if (r->in - r->start >= 4)
-        return _llzLoadLe32(r->in - 4) << r->used;
+        return _llzLoadLe32(r->in - 4) * llz_bitWeight[r->used];
     uint32_t w = 0;
     for (int i = 1; i <= 4; i++)
         w = w << 8 | (r->in - i >= r->start ? r->in[-i] : 0u);
-    return w << r->used;
+    return w * llz_bitWeight[r->used];
 }
 
 // Whether k more bits (k <= 32) lie inside the stream.
@@ -128,7 +133,7 @@ static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
 {
     if (dist <= 16 && len >= 16) {
         // A period of one repeated byte (a run): the whole stretch is that
-        // byte, stored 32 at a time from the top down.
+        // byte, stored 64 at a time from the top down.
         const uint8_t v = out[len];
         uint32_t differ = 0;
         for (uint32_t i = 1; i < dist; i++)
@@ -136,7 +141,14 @@ static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
         if (differ == 0) {
             const __m128i fill = _mm_set1_epi32((int)(v * 0x01010101u));
             uint8_t* p = out + len;
-            while (p - out >= 32) {
+            while (p - out >= 64) {
+                p -= 64;
+                _mm_storeu_si128((__m128i*)(p + 48), fill);
+                _mm_storeu_si128((__m128i*)(p + 32), fill);
+                _mm_storeu_si128((__m128i*)(p + 16), fill);
+                _mm_storeu_si128((__m128i*)p, fill);
+            }
+            if (p - out >= 32) {
                 p -= 32;
                 _mm_storeu_si128((__m128i*)(p + 16), fill);
                 _mm_storeu_si128((__m128i*)p, fill);
@@ -432,12 +444,30 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
                 uint8_t* o = dst + pos;
                 window = true;
                 if (x & 0x8040201008040000ull) {
-                    uint64_t y = x;
+                    // The run ends within these six: the literals before the
+                    // first flag set, from the window's 32-bit halves (no
+                    // 64-bit shifts).
+                    const uint32_t hi = (uint32_t)(x >> 32), lo = (uint32_t)x;
                     uint32_t n = 0;
-                    while (n < 6 && !(y >> 63)) {
-                        *--o = (uint8_t)(y >> 55);
-                        y <<= 9;
-                        n++;
+                    if (!(hi & 0x80000000u)) {
+                        o[-1] = (uint8_t)(hi >> 23);
+                        n = 1;
+                        if (!(hi & 0x00400000u)) {
+                            o[-2] = (uint8_t)(hi >> 14);
+                            n = 2;
+                            if (!(hi & 0x00002000u)) {
+                                o[-3] = (uint8_t)(hi >> 5);
+                                n = 3;
+                                if (!(hi & 0x10u)) {
+                                    o[-4] = (uint8_t)(hi << 4 | lo >> 28);
+                                    n = 4;
+                                    if (!(lo & 0x08000000u)) {
+                                        o[-5] = (uint8_t)(lo >> 19);
+                                        n = 5;
+                                    }
+                                }
+                            }
+                        }
                     }
                     pos -= n;
                     LlzReader_Skip(&r, 9 * n);

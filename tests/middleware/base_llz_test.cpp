@@ -412,6 +412,40 @@ TEST_F(LlzTest, FastPathsMatchTheByteAtATimeDecoder)
     }
 }
 
+TEST_F(LlzTest, LiteralRunEndingAtTheOutputsStartWritesNothingBelowIt)
+{
+    // Groups of eight literals store each literal with the byte below it,
+    // which the next literal overwrites; the run's last literal must store
+    // its byte alone. A run of every length and phase ends at the first byte
+    // of an output placed against an inaccessible page (the stream has room
+    // below it, so the groups are taken to the end).
+    uint32_t x = 9;
+    for (uint32_t lead = 3; lead <= 10; lead++) {
+        for (uint32_t refLength : {3u, 6u, 13u}) {
+            for (uint32_t run = 8; run <= 48; run++) {
+                LlzBitWriter w;
+                for (uint32_t k = 0; k < lead; k++)
+                    w.literal((uint8_t)(k * 37 + 1));
+                w.reference(0, refLength);
+                for (uint32_t k = 0; k < run; k++) {
+                    x = x * 1103515245u + 12345u;
+                    w.literal((uint8_t)(x >> 16));
+                }
+                std::vector<uint8_t> stream = w.stream();
+                stream.insert(stream.begin(), 48, 0);
+                const uint32_t produced = lead + refLength + run;
+                std::vector<uint8_t> want(produced);
+                ASSERT_EQ(referenceDecode(stream.data(), (uint32_t)stream.size(), want.data(), produced), produced);
+                Fenced out(produced, true);
+                ASSERT_EQ(LLCPD3_Decode(0, stream.data(), (uint32_t)stream.size(), out.data(), produced), produced)
+                    << lead << "/" << refLength << "/" << run;
+                EXPECT_EQ(std::vector<uint8_t>(out.data(), out.data() + produced), want)
+                    << lead << "/" << refLength << "/" << run;
+            }
+        }
+    }
+}
+
 TEST_F(LlzTest, InPlaceRefusalsMatchTheByteAtATimeDecoder)
 {
     // The output placed at offsets at and above the stream's start, around
