@@ -582,7 +582,11 @@ IZ_HEAP_INLINE void* _izHeapCarve(IzHeapArea* a, FreeIndex* index, unsigned size
     IzHeapBlock* block = _izHeapFirstFit<kIndexed>(a, index, size);
 
     const uintptr_t end = _izHeapDataEnd(block);
-    const uintptr_t data = _izHeapAlignDown(end - size, _izHeapStep(a->align));
+    // A power-of-two alignment of 4 or more (the usual case) is its own step
+    // and rounds by a mask: one test instead of the general path's two.
+    const uint32_t align = a->align;
+    const uintptr_t data = ((align & 3) | (align & (align - 1))) == 0 ? (end - size) & ~uintptr_t(align - 1)
+                                                                      : _izHeapAlignDown(end - size, _izHeapStep(align));
     const uintptr_t header = data - IZ_HEAP_HEADER_SIZE;
     const bool split = header > uintptr_t(block) + 2 * IZ_HEAP_HEADER_SIZE;
     // The block left below a split that is still larger than the one before
@@ -668,10 +672,15 @@ IZ_HEAP_INLINE bool _izHeapIsUsedBlock(const IzHeapBlock* b) {
 }  // namespace
 
 IZ_HEAP_HOT void* _izHeapAlloc(void* area, unsigned size, uint32_t tag) {
-    if (!_izHeapAreaValid(area)) {
+    // _izHeapAreaValid with two tests instead of four.
+    const uintptr_t au = uintptr_t(area);
+    if (((au & 3) | (au == 0)) != 0) {
         return _izHeapAllocRefused(tag);
     }
     IzHeapArea* a = static_cast<IzHeapArea*>(area);
+    if (((a->magic ^ IZ_HEAP_AREA_MAGIC) | (uintptr_t(a->self) ^ au)) != 0) {
+        return _izHeapAllocRefused(tag);
+    }
     // Nothing fits when the largest free block is too small.
     IzHeapBlock* block = _izHeapFreeTail(a);
     if (block == nullptr || block->size < size) {

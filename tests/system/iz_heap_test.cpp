@@ -168,6 +168,27 @@ TEST_F(HeapTest, AllocationIsCarvedFromTheTopWithRisingIds) {
     expectSound(memory, 16);
 }
 
+TEST_F(HeapTest, AllocationsEndAtTheTopOfTheirFreeBlockOnTheAreasStep) {
+    // Power-of-two alignments of 4 or more round by a mask, the others (whose
+    // step is a multiple of 4: two or four times the alignment) by the
+    // general path.
+    const struct {
+        unsigned alignment, step;
+    } cases[] = {{1, 4}, {2, 4}, {3, 12}, {4, 4}, {6, 12}, {8, 8}, {12, 12}, {64, 64}};
+    for (const auto& c : cases) {
+        void* memory = arena.at(0);
+        ASSERT_EQ(_izHeapInit(memory, 4096, c.alignment, 0), 1);
+        for (unsigned size : {1u, 13u, 100u, 255u}) {
+            const uintptr_t top = addr(dataOf(areaOf(memory)->freeHead)) + areaOf(memory)->freeHead->size;
+            void* p = _izHeapAlloc(memory, size, TAG);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(addr(p), (top - size) / c.step * c.step) << c.alignment << "/" << size;
+            EXPECT_EQ(addr(p) + _izHeapGetBlockSize(p, TAG), top) << c.alignment << "/" << size;
+        }
+        expectSound(memory, c.step);
+    }
+}
+
 TEST_F(HeapTest, SplitsOnlyWhenMoreThan48BytesStayBelow) {
     for (unsigned leftOver : {44u, 48u, 52u, 100u}) {
         void* memory = arena.at(0);
