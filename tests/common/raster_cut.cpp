@@ -9,10 +9,14 @@ void __real_glEnable(GLenum cap);
 void __real_glDisable(GLenum cap);
 void __real_glScissor(GLint x, GLint y, GLsizei w, GLsizei h);
 void __real_glGetIntegerv(GLenum pname, GLint* params);
+void __real_glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                                GLsizei width, GLsizei height);
 void __wrap_glEnable(GLenum cap);
 void __wrap_glDisable(GLenum cap);
 void __wrap_glScissor(GLint x, GLint y, GLsizei w, GLsizei h);
 void __wrap_glGetIntegerv(GLenum pname, GLint* params);
+void __wrap_glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                                GLsizei width, GLsizei height);
 }
 
 namespace {
@@ -98,4 +102,20 @@ extern "C" void __wrap_glGetIntegerv(GLenum pname, GLint* params) {
         return;
     }
     __real_glGetIntegerv(pname, params);
+}
+
+// A copy of the frame buffer into a texture is a pixel transfer, which the
+// scissor does not reach: the layers' render-to-texture and the screen grabs
+// copy the whole screen, most of a cut frame's time. On a cut frame the
+// buffer holds only what the last rasterised frame left, and a texture filled
+// from it is filled again in each frame that shows it (a layer's texture each
+// frame the layer renders, a grab just before the draw that uses it), so the
+// copy shrinks to its first pixel; the call and its checks stay.
+extern "C" void __wrap_glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x,
+                                           GLint y, GLsizei width, GLsizei height) {
+    if (g_cut) {
+        width = width < 1 ? width : 1;
+        height = height < 1 ? height : 1;
+    }
+    __real_glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
 }

@@ -2,10 +2,11 @@
 // and the software renderer's rasterising is most of their time. A raster
 // cut keeps a 1 x 1 scissor on the GL context while it is on, so the game's
 // logic and its whole draw submission still run every frame but almost no
-// fragment is drawn; the frames a run photographs or judges turn it off.
+// fragment is drawn, and a copy of the frame buffer into a texture copies
+// one pixel; the frames a run photographs or judges turn it off.
 // The game's own scissor calls are remembered and answered as if no cut
 // were there, and take effect once the cut is off. Only programs linked
-// with the GL wrappers (tests/CMakeLists.txt) have it.
+// with the GL wrappers (ARCADE_RASTER_CUT_WRAPS in CMakeLists.txt) have it.
 #pragma once
 
 namespace rastercut {
