@@ -274,11 +274,13 @@ def main():
     # and draw submission scaled by the emulator factor show what they would
     # cost natively (the GL driver's finishing is Mesa's, not ours).
     factor = (emu[0] / nat[0] if emu[0] and nat[0] else None) if emulated else 1.0
-    for bench, label in (("BM_GameFrameTitle", "title screen of the attract loop"),
-                         ("BM_GameFrameStage1Boss", "stage 1's boss in play with its enemies"),
-                         ("BM_GameFrameGunGame", "gun mini game 4 in play"),
-                         ("BM_GameFrameLastBoss", "the last boss in play")):
-        b, err = r.get("game_frame_bench", bench)
+    # Each scene is a process of its own (tools/bench): game_frame_bench.<scene>.json.
+    for scene, label in (("Title", "title screen of the attract loop"),
+                         ("Stage1Boss", "stage 1's boss in play with its enemies"),
+                         ("GunGame", "gun mini game 4 in play"),
+                         ("LastBoss", "the last boss in play")):
+        bench = "BM_GameFrame" + scene
+        b, err = r.get("game_frame_bench." + scene, bench)
         note = ""
         if b is not None:
             own = b["logic_ms"] + b["submit_ms"]
@@ -320,7 +322,8 @@ def main():
                "acm_particle_bench", "cs_player_bench", "ml_task_bench", "acr_play_bench",
                "screen_pass_bench", "boss_cloth_bench", "enemy_mgr_bench", "game_ui_bench",
                "lastboss3_bench", "gungame02_bench", "gungame08_bench", "spider_mgr_bench",
-               "game_frame_bench"}
+               "game_frame_bench.Title", "game_frame_bench.Stage1Boss", "game_frame_bench.GunGame",
+               "game_frame_bench.LastBoss"}
     for fname in sorted(os.listdir(args.results)):
         if not fname.endswith(".json") or fname == "libmpeg2_native.json":
             continue
