@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pc_sampler.h"
 #include "game/app/app_clock.h"
 #include "game/app/game_mgr.h"
 #include "game/app/game_select.h"
@@ -383,6 +384,20 @@ private:
         if (phase >= 0 && phase != lastPhase_) {
             lap("  phase " + std::to_string(phase));
         }
+        // CREDIT_PLAY_PROFILE=<prefix>: the program counter sampled over
+        // each game phase, one file a phase (<prefix>.<phase>.<frame it
+        // ended>) for bench/profile.py.
+        if (phase != lastPhase_ && profilePrefix_ != nullptr) {
+            if (profiledPhase_ >= 0) {
+                pcsampler::stop();
+                pcsampler::write(std::string(profilePrefix_) + "." + std::to_string(profiledPhase_) + "." +
+                                 std::to_string(frames));
+            }
+            profiledPhase_ = phase;
+            if (phase >= 0) {
+                pcsampler::start();
+            }
+        }
         lastPhase_ = phase;
         if (gm && state == GM_SELECT && plan_.selectFrames > 0 && frames - states.back().frame >= plan_.selectFrames) {
             gm->timer = std::min(gm->timer, 0.5f);
@@ -672,6 +687,8 @@ private:
     int endVisits_ = 0;
     int lastMode_ = -2;
     int lastPhase_ = -1;
+    const char* profilePrefix_ = std::getenv("CREDIT_PLAY_PROFILE");
+    int profiledPhase_ = -1;  // the game phase being sampled, -1 none
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
     int loopFrames_ = 0;
