@@ -11,6 +11,9 @@
 #include "tests/common/raster_cut.h"
 #include "tests/model/nnframe_fixture.h"
 
+// After the fixture, which asks GL for its extension prototypes first.
+#include <GL/glx.h>
+
 namespace {
 
 // The game's window size: the scissor state this leaves behind for later
@@ -97,6 +100,68 @@ TEST_F(RasterCutTest, CopiesIntoATextureReachOneTexelUnderTheCut) {
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, kSide, kSide);
     EXPECT_EQ(texels(), std::vector<uint32_t>(kSide * kSide, kRed));
     glDeleteTextures(1, &tex);
+}
+
+// A second GL context on the display and config of the test's own, drawing
+// into a small pixel buffer of its own.
+class SecondContext {
+public:
+    SecondContext() {
+        dpy_ = glXGetCurrentDisplay();
+        first_ = glXGetCurrentContext();
+        firstDraw_ = glXGetCurrentDrawable();
+        int id = 0;
+        if (dpy_ == nullptr || glXQueryContext(dpy_, first_, GLX_FBCONFIG_ID, &id) != Success) {
+            return;
+        }
+        const int want[] = {GLX_FBCONFIG_ID, id, None};
+        int n = 0;
+        GLXFBConfig* configs = glXChooseFBConfig(dpy_, DefaultScreen(dpy_), want, &n);
+        if (configs == nullptr || n < 1) {
+            return;
+        }
+        const int size[] = {GLX_PBUFFER_WIDTH, 64, GLX_PBUFFER_HEIGHT, 64, None};
+        pbuffer_ = glXCreatePbuffer(dpy_, configs[0], size);
+        context_ = glXCreateNewContext(dpy_, configs[0], GLX_RGBA_TYPE, nullptr, True);
+        XFree(configs);
+    }
+    ~SecondContext() {
+        if (context_ != nullptr) {
+            glXDestroyContext(dpy_, context_);
+        }
+        if (pbuffer_ != 0) {
+            glXDestroyPbuffer(dpy_, pbuffer_);
+        }
+    }
+    bool ok() const { return context_ != nullptr && pbuffer_ != 0; }
+    bool makeCurrent() { return glXMakeContextCurrent(dpy_, pbuffer_, pbuffer_, context_) == True; }
+    bool backToFirst() { return glXMakeContextCurrent(dpy_, firstDraw_, firstDraw_, first_) == True; }
+
+private:
+    Display* dpy_ = nullptr;
+    GLXContext first_ = nullptr;
+    GLXDrawable firstDraw_ = 0;
+    GLXPbuffer pbuffer_ = 0;
+    GLXContext context_ = nullptr;
+};
+
+// Scissor state belongs to a GL context (the game's layers draw in a pixel
+// buffer's context of their own): a context made current while the cut is on
+// takes it, and once the cut is off it draws with its own state again.
+// (Going back to the test's own pixel-buffer context after drawing in a
+// second one fails with an X error under the software GL, so the test stays
+// in the second.)
+TEST_F(RasterCutTest, AContextMadeCurrentTakesTheCutAsItStands) {
+    rastercut::Set(true);
+    SecondContext layer;
+    ASSERT_TRUE(layer.ok());
+    ASSERT_TRUE(layer.makeCurrent());
+    clearTo(kGreen);
+    EXPECT_EQ(pixelAt(0, 0), kGreen);
+    EXPECT_NE(pixelAt(5, 5), kGreen);  // a new buffer's own contents
+    rastercut::Set(false);
+    clearTo(kRed);
+    EXPECT_EQ(pixelAt(5, 5), kRed);
 }
 
 }  // namespace
