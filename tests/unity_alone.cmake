@@ -1,0 +1,41 @@
+# Test sources that cannot share a compiler run with their neighbours (first
+# pass: files named in the errors of a batched build; not yet confirmed).
+set(ARCADE_TEST_UNITY_ALONE
+  cabinet/am_disk_test.cpp
+  cabinet/am_eeprom_test.cpp
+  game/acm_light_fog_test.cpp
+  game/acm_post_effect_display_test.cpp
+  game/acm_scratch_test.cpp
+  game/acm_screen_copy_display_test.cpp
+  game/acm_screen_copy_test.cpp
+  game/acm_tex_screen_game_test.cpp
+  game/boss_cloth_display_test.cpp
+  game/cam_mgr_test.cpp
+  game/cs_player_display_test.cpp
+  game/evt_mgr_test.cpp
+  game/gungame07_play_test.cpp
+  game/gungame10_test.cpp
+  game/light_mgr_display_test.cpp
+  game/motdoor_display_test.cpp
+  game/pedalgame_23_test.cpp
+  game/screens_test.cpp
+  game/swing_joint_test.cpp
+  graphics/hy_env_uniform_display_test.cpp
+  graphics/hy_font_test.cpp
+  graphics/hy_light_test.cpp
+  graphics/hy_morph_display_test.cpp
+  graphics/hy_nn_object_draw_display_test.cpp
+  graphics/hy_nn_shader_build_display_test.cpp
+  graphics/hy_object3d_queue_display_test.cpp
+  graphics/hy_shot_test.cpp
+  middleware/kdx_rna_output_test.cpp
+  middleware/kdx_rna_test.cpp
+  middleware/movie_mwhdr_test.cpp
+  middleware/movie_mwply_test.cpp
+  middleware/movie_mwsfx_test.cpp
+  middleware/movie_mwsst_test.cpp
+  middleware/mpeg_mpvbdec_test.cpp
+  middleware/mpeg_mpvdec_test.cpp
+  middleware/mpeg_mpvumc_test.cpp
+  middleware/mpeg_vlc_test.cpp
+)
