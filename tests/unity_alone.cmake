@@ -1,41 +1,37 @@
-# Test sources that cannot share a compiler run with their neighbours (first
-# pass: files named in the errors of a batched build; not yet confirmed).
+# Test sources that compile alone when test units are batched (see
+# ARCADE_TEST_UNITY_BATCH in tests/CMakeLists.txt).
+#
+# Headers that bring in X11's macros (None, Bool, Status, True ...): a file
+# that includes one of them, or X11's or GLX's own headers, compiles alone, as
+# product headers name enumerators and types Status, None or DestroyAll and a
+# macro defined ahead of them in a batch would rewrite them.
+set(ARCADE_TEST_X11_HEADERS
+  X11/ GL/glx.h game/app/tarqgl.h system/varn/iz_application_varn_p.h
+  tests/game/acr_effect_task_display_fixture.h tests/game/chara_art_fixture.h
+  tests/game/colour_effect_display.h tests/game/game_ui_display_fixture.h
+  tests/game/gungame_display_fixture.h tests/game/lastboss_display_fixture.h
+  tests/game/layer_display_fixture.h tests/game/layout_point.h
+  tests/game/pedal_display_fixture.h tests/game/screen_effect_display_fixture.h
+  tests/game/stage_display_fixture.h tests/graphics/hy_env_fixture.h
+  tests/graphics/hy_prim_fixture.h tests/system/iz_app_display.h
+  tests/utility/vuzurara/ack_display_fixture.h
+)
+# Files whose file-local names clash with a neighbour's.
 set(ARCADE_TEST_UNITY_ALONE
-  cabinet/am_disk_test.cpp
-  cabinet/am_eeprom_test.cpp
-  game/acm_light_fog_test.cpp
-  game/acm_post_effect_display_test.cpp
   game/acm_scratch_test.cpp
-  game/acm_screen_copy_display_test.cpp
-  game/acm_screen_copy_test.cpp
-  game/acm_tex_screen_game_test.cpp
-  game/boss_cloth_display_test.cpp
-  game/cam_mgr_test.cpp
-  game/cs_player_display_test.cpp
-  game/evt_mgr_test.cpp
-  game/gungame07_play_test.cpp
-  game/gungame10_test.cpp
-  game/light_mgr_display_test.cpp
-  game/motdoor_display_test.cpp
-  game/pedalgame_23_test.cpp
-  game/screens_test.cpp
-  game/swing_joint_test.cpp
-  graphics/hy_env_uniform_display_test.cpp
-  graphics/hy_font_test.cpp
+  game/bg_colli_sub_test.cpp
+  game/gungame09_play_test.cpp
+  game/gungame10_photo_test.cpp
+  game/my_app_test.cpp
   graphics/hy_light_test.cpp
-  graphics/hy_morph_display_test.cpp
-  graphics/hy_nn_object_draw_display_test.cpp
-  graphics/hy_nn_shader_build_display_test.cpp
-  graphics/hy_object3d_queue_display_test.cpp
-  graphics/hy_shot_test.cpp
-  middleware/kdx_rna_output_test.cpp
-  middleware/kdx_rna_test.cpp
-  middleware/movie_mwhdr_test.cpp
-  middleware/movie_mwply_test.cpp
-  middleware/movie_mwsfx_test.cpp
-  middleware/movie_mwsst_test.cpp
-  middleware/mpeg_mpvbdec_test.cpp
-  middleware/mpeg_mpvdec_test.cpp
-  middleware/mpeg_mpvumc_test.cpp
-  middleware/mpeg_vlc_test.cpp
+  graphics/kf_vector_matrix_test.cpp
+  middleware/movie_sfd_tim_test.cpp
+  middleware/mpeg_mpvdec_cases_test.cpp
+  model/nndrawnormal_display_test.cpp
+  model/nnlight_test.cpp
+  model/nntrs_test.cpp
+  system/iz_fileserver_test.cpp
+  utility/vuzurara/ack_mom_base_test.cpp
+  utility/vuzurara/momentum/acm_blur_belt_test.cpp
+  utility/vuzurara/momentum/acm_time_rate_test.cpp
 )
