@@ -19,19 +19,50 @@ set(ARCADE_TEST_X11_HEADERS
 # Files whose file-local names clash with a neighbour's.
 set(ARCADE_TEST_UNITY_ALONE
   game/acm_scratch_test.cpp
+  game/acm_tex_screen_game_test.cpp
   game/bg_colli_sub_test.cpp
+  game/cam_mgr_test.cpp
+  game/cs_player_display_test.cpp
+  game/enemy_draw_display_test.cpp
+  game/evt_mgr_test.cpp
+  game/game_over_route_display_test.cpp
   game/gungame09_play_test.cpp
+  game/gungame09_test.cpp
   game/gungame10_photo_test.cpp
   game/my_app_test.cpp
+  game/sfd_mgr_display_test.cpp
+  game/std_shader_display_test.cpp
   graphics/hy_light_test.cpp
+  graphics/hy_nn_object_draw_display_test.cpp
+  graphics/hy_shot_test.cpp
+  graphics/hy_texture_display_test.cpp
   graphics/kf_vector_matrix_test.cpp
+  graphics/kfl_light_test.cpp
+  middleware/kdx_rna_output_test.cpp
+  middleware/kdx_rna_test.cpp
+  middleware/movie_mwhdr_test.cpp
+  middleware/movie_mwlsc_test.cpp
+  middleware/movie_mwply_test.cpp
+  middleware/movie_mwsfx_test.cpp
+  middleware/movie_mwsst_test.cpp
   middleware/movie_sfd_tim_test.cpp
+  middleware/mpeg_mps_test.cpp
   middleware/mpeg_mpvdec_cases_test.cpp
+  middleware/mpeg_vlc_test.cpp
   model/nndrawnormal_display_test.cpp
+  model/nndrawshader_display_test.cpp
   model/nnlight_test.cpp
+  model/nnpliable_test.cpp
   model/nntrs_test.cpp
+  spangle/spk_spangle_object_display_test.cpp
   system/iz_fileserver_test.cpp
+  toolkit/ml_sfd_control_test.cpp
+  toolkit/ml_sfd_simple_test.cpp
   utility/vuzurara/ack_mom_base_test.cpp
   utility/vuzurara/momentum/acm_blur_belt_test.cpp
+  utility/vuzurara/momentum/acm_motion_set_test.cpp
+  utility/vuzurara/momentum/acm_scale_test.cpp
   utility/vuzurara/momentum/acm_time_rate_test.cpp
+  utility/vuzurara/momentum/acm_translate_test.cpp
+  utility/vuzurara/momentum/acm_uv_test.cpp
 )
