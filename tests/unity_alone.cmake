@@ -16,7 +16,8 @@ set(ARCADE_TEST_X11_HEADERS
   tests/graphics/hy_prim_fixture.h tests/system/iz_app_display.h
   tests/utility/vuzurara/ack_display_fixture.h
 )
-# Files whose file-local names clash with a neighbour's.
+# Files whose file-local names clash with a neighbour's, and the replayed
+# play, whose long run is checked alone.
 set(ARCADE_TEST_UNITY_ALONE
   cabinet/am_disk_test.cpp
   cabinet/am_eeprom_test.cpp
@@ -69,6 +70,7 @@ set(ARCADE_TEST_UNITY_ALONE
   model/nnlight_test.cpp
   model/nnpliable_test.cpp
   model/nntrs_test.cpp
+  play/play_run_display_test.cpp
   spangle/spk_fog_print_display_test.cpp
   spangle/spk_spangle_object_display_test.cpp
   system/iz_fileserver_test.cpp
