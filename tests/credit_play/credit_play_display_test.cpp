@@ -36,6 +36,7 @@
 
 #include "bench/pc_sampler.h"
 #include "game/app/app_clock.h"
+#include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/game_select.h"
 #include "game/app/mini_game_tbl.h"
@@ -136,7 +137,7 @@ struct Plan {
     bool fogAfterGames = false;
     // Games whose gauge the run fills although the run is not perfect (the
     // games aimed trigger pulls cannot win), once the shots have had
-    // writtenAfter frames of the play.
+    // writtenAfter frames of the play (of game time on a steady plan).
     std::vector<int> written;
     int writtenAfter = 300;
     float timeLimit = 240.0f;  // every game's time limit, 1/60 s (at most the table's)
@@ -152,22 +153,29 @@ struct Plan {
     // out, the gun where the script left it.
     int selectFrames = 0;
     // Frame pacing on a clock that the frame's own wait advances, so that
-    // every frame is one 60 Hz frame of game time whatever the machine's
-    // load: aimed shots get the play time the game gives them.
+    // every frame is a fixed step of game time whatever the machine's load:
+    // aimedFrames 60 Hz frames while a game plays with its gauge not yet
+    // full, where the script's aimed shots decide the game, and fastFrames
+    // everywhere else (both at most the frame-rate manager's cap of four).
     bool steadyFrames = false;
+    int aimedFrames = 1;
+    int fastFrames = 1;
 };
 
 // Photographs by game-manager state, this many frames into the state's
 // visit (mini games and bosses: into their play phase; the stage results
-// once their board is up).
+// once their board is up). The stage results' board shows on the state's
+// own timer: on a steady plan, whose frames may each take several 60 Hz
+// frames of game time, their photograph is timed in game time instead.
 struct Shot {
     int state;
     int after;
     const char* label;
+    bool gameTime = false;
 };
 constexpr Shot kShots[] = {
     {GM_MOVIE, 30, "stage"},           {GM_SELECT, 30, "route-selection"}, {GM_MINIGAME, 15, "minigame"},
-    {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 420, "results"},
+    {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 420, "results", true},
     {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
 };
 // The scripts' aims on a route map (twelve, 31 frames apart from its 60th
@@ -182,6 +190,28 @@ double CpuSeconds() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The frame pacing's clock for steady frames: each reading advances it by a
+// fifteenth of a 60 Hz frame, so that a frame's wait ends after its fifteenth
+// reading.
+IzTimerCount s_steadyMicro = 0;
+IzTimerCount steadyClock() {
+    s_steadyMicro += 1111;
+    return IzTimerSystemMicroToCount(s_steadyMicro);
+}
+
+// Moves the steady clock, at a frame's end, to one reading short of `frames`
+// 60 Hz frames after the last frame's wait ended, so that the next wait ends
+// at its first reading with that much game time (one frame: the wait's own
+// readings get there).
+void SteadyFrameEnd(int frames) {
+    if (frames <= 1 || pFrameRateMgr == nullptr) {
+        return;
+    }
+    const IzTimerCount last = IzTimerSystemCountToMicro(pFrameRateMgr->lastTime);
+    const IzTimerCount due = last + IzTimerCount(frames) * FRAMERATE_STANDARD_MIN_TICKS * FRAMERATE_TICK_MICRO - 1111;
+    s_steadyMicro = std::max(s_steadyMicro, due);
 }
 
 bool inGame(int state) { return state == GM_MINIGAME || state == GM_BOSS || state == GM_BONUSGAME; }
@@ -373,6 +403,8 @@ private:
         }
         if (state >= 0 && (states.empty() || states.back().state != state)) {
             enter(*gm);
+        } else {
+            stateTime_ += FrameRateMgr_GetScale();
         }
         // Games after the run's end are not its games.
         if (gm && inGame(state) && mg && endFrame_ < 0) {
@@ -405,6 +437,10 @@ private:
         if (gm) {
             stageScore = gm->stageScore[0][0];
         }
+        // The shots decide a game only in its play until its gauge is full
+        // (the two players' shares make it up, as the game counts).
+        const bool aimed = mg && inGame(state) && mg->phase == MG_LOOP && mg->gauge[0] + mg->gauge[1] < 1.0f - 1e-4f;
+        step_ = plan_.steadyFrames ? (aimed ? plan_.aimedFrames : plan_.fastFrames) : 1;
         if (!states.empty() && myapp) {
             photograph(mg);
         } else {
@@ -421,6 +457,9 @@ private:
         if (done && myapp) {
             myapp->_bQuit = 1;
         }
+        if (plan_.steadyFrames) {
+            SteadyFrameEnd(step_);
+        }
     }
 
     void lap(const std::string& what) { laps.push_back({what, frames, playrun::Now(), CpuSeconds()}); }
@@ -429,6 +468,7 @@ private:
     // the state's own step runs in the next frame.
     void enter(CGameMgr& gm) {
         states.push_back({gm.state, frames, gm.gameNo, gm.stage});
+        stateTime_ = 0.0f;
         lap("state " + std::to_string(gm.state));
         if (gm.state == plan_.endState && ++endVisits_ == plan_.endVisit && plan_.endAfterGames == 0) {
             endFrame_ = frames;
@@ -476,6 +516,7 @@ private:
         if (inGame(gm.state) && endFrame_ < 0) {
             played.push_back({gm.gameNo, gm.state});
             loopFrames_ = 0;
+            loopTime_ = 0.0f;
             verdictFrames_ = 0;
             appleStates_.clear();
         }
@@ -489,11 +530,13 @@ private:
         if (mg.phase == MG_LOOP) {
             p.looped = true;
             loopFrames_++;
+            loopTime_ += FrameRateMgr_GetScale();
             p.targetsSeen += replay::GameTargets().empty() ? 0 : 1;
             // After the play's photograph: a boss ends the frame its gauge
             // is full.
             const bool written = std::count(plan_.written.begin(), plan_.written.end(), gm.gameNo) > 0;
-            if ((plan_.perfect && loopFrames_ > 20) || (written && loopFrames_ > plan_.writtenAfter)) {
+            const float played = plan_.steadyFrames ? loopTime_ : float(loopFrames_);
+            if ((plan_.perfect && played > 20.0f) || (written && played > float(plan_.writtenAfter))) {
                 mg.gauge[0] = 1.0f;
                 // The full gauge passes the game's steps, each of which adds
                 // ten seconds to its clock, and a won game runs its clock
@@ -623,8 +666,14 @@ private:
             if (s.state != v.state) {
                 continue;
             }
-            const bool due = inGame(v.state) ? mg && mg->phase == MG_LOOP && loopFrames_ + ahead == s.after
-                                             : frames + ahead - v.frame == s.after;
+            // Game time moves on by more than one a frame on steady plans:
+            // the photograph is taken in the first frame at its time.
+            const bool byGameTime = plan_.steadyFrames && s.gameTime;
+            const int since = byGameTime ? int(stateTime_) + ahead * step_
+                              : inGame(v.state) ? loopFrames_ + ahead
+                                                : frames + ahead - v.frame;
+            const bool at = byGameTime ? since >= s.after : since == s.after;
+            const bool due = at && (!inGame(v.state) || (mg && mg->phase == MG_LOOP));
             const bool verdict = inGame(v.state) && plan_.verdictShots && verdictFrames_ > 0 &&
                                  verdictFrames_ + ahead == kVerdictShot;
             if (verdict) {
@@ -692,6 +741,9 @@ private:
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
     int loopFrames_ = 0;
+    float loopTime_ = 0.0f;   // 60 Hz frames of game time in the play phase
+    float stateTime_ = 0.0f;  // 60 Hz frames of game time in the state
+    int step_ = 1;  // 60 Hz frames of game time the next frame takes on a steady plan
     int verdictFrames_ = 0;  // frames since the game's verdict
     bool offeredBoss_ = false;
     std::vector<int> appleStates_;
@@ -756,15 +808,6 @@ struct Outcome {
     int stageScore = 0;
     int endFrame = -1;
 };
-
-// The frame pacing's clock for steady frames: each reading advances it by a
-// fifteenth of a 60 Hz frame, so that a frame's wait ends after its fifteenth
-// reading.
-IzTimerCount s_steadyMicro = 0;
-IzTimerCount steadyClock() {
-    s_steadyMicro += 1111;
-    return IzTimerSystemMicroToCount(s_steadyMicro);
-}
 
 // The mini-game rows as the plan wants them for one run, put back after.
 class TimeLimits {
@@ -993,16 +1036,15 @@ TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
     plan.timeLimit = 1.0e9f;
     plan.written = {GUN05_GAME_NO};
     plan.steadyFrames = true;
+    plan.aimedFrames = 2;
+    plan.fastFrames = 4;
     plan.endState = GM_MOVIE;
     plan.endVisit = 2;
-    plan.limit = 16000;
+    plan.limit = 6000;
     const Outcome out = RunPlan(plan);
-    // Each game runs its full time here, and the apple tree's catches add to
-    // its clock (1800 frames grew to about 2100 in a run): with its rules and
-    // result scene it held its state for 3747 frames.
     ExpectCleanRun(out,
                    {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT},
-                   {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"}, 4500);
+                   {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"});
     // Stage 1's two gun games (the apple tree, the wrestler), then its boss.
     ASSERT_EQ(out.played.size(), 3u) << out.seen;
     const int order[3] = {GUN05_GAME_NO, GUN03_GAME_NO, GUNGAME01_NO};
