@@ -1018,17 +1018,24 @@ void GamesFromEnvironment(std::vector<int>* games) {
 // Coin, START, stage 1's movie and event script, two route selections with
 // their games, the stage boss, the stage results and the start of stage 2,
 // won by the script's aimed trigger pulls: the run plays each game to the
-// table's time limit, one 60 Hz frame of game time a frame, and writes none
-// of the game's state, but for one game. The apple tree (game 4) counts an
+// table's time limit and writes none of the game's state, but for one game. The apple tree (game 4) counts an
 // apple only when a catcher takes it into his basket: the gun shoots the
 // apples hanging over a catcher, and they are counted as they land, but the
 // few that hang within the catchers' short walk grow back too slowly for
 // the gauge in the game's time, so the run fills that game's gauge after
 // its shots.
 //
-// Run on request only (--gtest_also_run_disabled_tests): it plays every
-// game to its full time and took 27 to 44 minutes under the emulator at
-// load averages of 11 to 17, far more than a CI shard may take.
+// Its frames are steady steps of game time: two 60 Hz frames while a game
+// plays with its gauge not yet full (the script pulls the trigger every
+// second frame, once every four 60 Hz frames), four, the frame-rate
+// manager's cap, everywhere else. That makes about 3300 frames, but some
+// 1900 of them draw a game's scene, at about a quarter of a CPU second each
+// under the emulator, and some 1400 of those are held by the games' own
+// clocks at the cap (the apple tree's clock with its catches and the ten
+// seconds its two steps add, each game's ready, verdict, result and close
+// phases, the boss's loading), so the run took 630 to 670 s (740 s CPU) at
+// load averages of 12 to 19, where a CI shard may take 400 s. Run on
+// request only (--gtest_also_run_disabled_tests).
 TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
     Plan plan;
     plan.name = "stage1";
