@@ -1018,12 +1018,12 @@ void GamesFromEnvironment(std::vector<int>* games) {
 // Coin, START, stage 1's movie and event script, two route selections with
 // their games, the stage boss, the stage results and the start of stage 2,
 // won by the script's aimed trigger pulls: the run plays each game to the
-// table's time limit and writes none of the game's state, but for one game. The apple tree (game 4) counts an
-// apple only when a catcher takes it into his basket: the gun shoots the
-// apples hanging over a catcher, and they are counted as they land, but the
-// few that hang within the catchers' short walk grow back too slowly for
-// the gauge in the game's time, so the run fills that game's gauge after
-// its shots.
+// table's time limit and writes none of the game's state, but for one game.
+// The apple tree (game 4) counts an apple only when a catcher takes it into
+// his basket: the gun shoots the apples hanging over a catcher, and they
+// are counted as they land, but the few that hang within the catchers'
+// short walk grow back too slowly for the gauge in the game's time, so the
+// run fills that game's gauge after its shots.
 //
 // Its frames are steady steps of game time: two 60 Hz frames while a game
 // plays with its gauge not yet full (the script pulls the trigger every
