@@ -1033,9 +1033,10 @@ void GamesFromEnvironment(std::vector<int>* games) {
 // under the emulator, and some 1400 of those are held by the games' own
 // clocks at the cap (the apple tree's clock with its catches and the ten
 // seconds its two steps add, each game's ready, verdict, result and close
-// phases, the boss's loading), so the run took 630 to 680 s (740 to 790 s
-// CPU) at load averages of 11 to 19, the data tree shared as under CTest or
-// not, where a CI shard may take 400 s. Run on request only
+// phases, the boss's loading), so the run took 372 s (496 s CPU) at load
+// averages of 6 to 10 and 630 to 680 s (740 to 790 s CPU) at 11 to 19, the
+// data tree shared as under CTest or not, where a CI shard on a loaded
+// machine may take 400 s. Run on request only
 // (--gtest_also_run_disabled_tests).
 TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
     Plan plan;
