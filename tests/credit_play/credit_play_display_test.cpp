@@ -1028,17 +1028,12 @@ void GamesFromEnvironment(std::vector<int>* games) {
 // Its frames are steady steps of game time: two 60 Hz frames while a game
 // plays with its gauge not yet full (the script pulls the trigger every
 // second frame, once every four 60 Hz frames), four, the frame-rate
-// manager's cap, everywhere else. That makes about 3300 frames, but some
-// 1900 of them draw a game's scene, at about a quarter of a CPU second each
-// under the emulator, and some 1400 of those are held by the games' own
-// clocks at the cap (the apple tree's clock with its catches and the ten
-// seconds its two steps add, each game's ready, verdict, result and close
-// phases, the boss's loading), so the run took 372 s (496 s CPU) at load
-// averages of 6 to 10 and 630 to 680 s (740 to 790 s CPU) at 11 to 19, the
-// data tree shared as under CTest or not, where a CI shard on a loaded
-// machine may take 400 s. Run on request only
-// (--gtest_also_run_disabled_tests).
-TEST(CreditPlayTest, DISABLED_Stage1WonByAimedShotsFromTheCoinToTheResults) {
+// manager's cap, everywhere else. That makes about 3300 frames, some 1400
+// of them held by the games' own clocks even at the cap (the apple tree's
+// clock with its catches and the ten seconds its two steps add, each game's
+// ready, verdict, result and close phases, the boss's loading); the run
+// took 170 s (220 s CPU) under the emulator at load averages of 7 to 12.
+TEST(CreditPlayTest, Stage1WonByAimedShotsFromTheCoinToTheResults) {
     Plan plan;
     plan.name = "stage1";
     plan.script = "fs-src/replay/stage1.replay";
