@@ -1032,8 +1032,7 @@ void GamesFromEnvironment(std::vector<int>* games) {
 // of them held by the games' own clocks even at the cap (the apple tree's
 // clock with its catches and the ten seconds its two steps add, each game's
 // ready, verdict, result and close phases, the boss's loading); the run
-// took 170 s (220 s CPU) under the emulator at load averages of 7 to 12,
-// 206 s in its CTest shard at 6 to 10.
+// took 104 s (140 s CPU) under the emulator at load averages of 6 to 8.
 TEST(CreditPlayTest, Stage1WonByAimedShotsFromTheCoinToTheResults) {
     Plan plan;
     plan.name = "stage1";
