@@ -1135,12 +1135,6 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
 // last game. Game 24 stands in the table as no game and draws nothing of its
 // own, so it is not offered. Every run judges its photographs by the figures
 // the 3-D scene shows outside the interface.
-// Games whose run can take over 400 s under the emulator are played on
-// request (CREDIT_PLAY_GAMES=<game> with one of these runs): the spider game
-// (15, its stages' own clocks keep it some 2600 frames), the car race (16,
-// three legs, some 1700 frames) and the flying course (18, three legs, some
-// 1700 frames), where the other games take 900 to 1100, and the step game
-// (17, 407 s in its last run).
 struct PedalGamesCase {
     const char* name;
     std::vector<int> games;
@@ -1190,7 +1184,11 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayPedalGamesTest,
                                            PedalGamesCase{"pedal-games-d", {23}},
                                            PedalGamesCase{"pedal-games-e", {25}},
                                            PedalGamesCase{"pedal-games-f", {20}},
-                                           PedalGamesCase{"pedal-games-g", {19}}),
+                                           PedalGamesCase{"pedal-games-g", {19}},
+                                           PedalGamesCase{"pedal-games-h", {15}},
+                                           PedalGamesCase{"pedal-games-i", {16}},
+                                           PedalGamesCase{"pedal-games-j", {17}},
+                                           PedalGamesCase{"pedal-games-k", {18}}),
                          CaseName<PedalGamesCase>);
 
 // The last stage from its start: two games won, the last boss beaten phase
