@@ -640,6 +640,19 @@ using Crops = std::vector<const CCsTextureCrops*>;
 // named drawn from.
 using Check = std::function<void(const char* moment, const Crops& drawn)>;
 
+// Pedal game 20 for a player mode, through its start-up phase and, with
+// `ready`, its ready phase too.
+CPedalGame08* ReadyPedalGame20(MlTask* root, int mode, bool ready = true) {
+    auto* g = new CPedalGame08(root, PEDALGAME08_GAME_NO, static_cast<signed char>(mode), 0);
+    g->phase = MG_INIT;
+    g->PhaseMain();
+    if (ready) {
+        g->phase = MG_READY;
+        g->PhaseMain();
+    }
+    return g;
+}
+
 struct GameCase {
     const char* name;
     std::vector<int> banks;
@@ -755,9 +768,7 @@ const GameCase kGames[] = {
     {"pedal game 20: players' splash hints", {PEDALGAME08_BANK, PEDALGAME08_UI_BANK},
      [](MlTask* root, int player, const Check& check) {
          for (int mode : {player, 2}) {
-             auto* g = new CPedalGame08(root, PEDALGAME08_GAME_NO, static_cast<signed char>(mode), 0);
-             g->phase = MG_INIT;
-             g->PhaseMain();
+             auto* g = ReadyPedalGame20(root, mode, false);
              g->phase = MG_READY;
              g->splashDone[0] = g->splashDone[1] = false;
              g->Draw();
@@ -767,11 +778,7 @@ const GameCase kGames[] = {
     {"pedal game 20: bat markers in flight", {PEDALGAME08_BANK, PEDALGAME08_UI_BANK},
      [](MlTask* root, int player, const Check& check) {
          for (int mode : {player, 2}) {
-             auto* g = new CPedalGame08(root, PEDALGAME08_GAME_NO, static_cast<signed char>(mode), 0);
-             g->phase = MG_INIT;
-             g->PhaseMain();
-             g->phase = MG_READY;
-             g->PhaseMain();
+             auto* g = ReadyPedalGame20(root, mode);
              ASSERT_TRUE(g->star);
              // A bat from every place of the grid around the star, flying
              // to either side of the camera, followed from its birth (no
@@ -797,11 +804,7 @@ const GameCase kGames[] = {
     {"pedal game 20: star marker on its path", {PEDALGAME08_BANK, PEDALGAME08_UI_BANK},
      [](MlTask* root, int player, const Check& check) {
          for (int mode : {player, 2}) {
-             auto* g = new CPedalGame08(root, PEDALGAME08_GAME_NO, static_cast<signed char>(mode), 0);
-             g->phase = MG_INIT;
-             g->PhaseMain();
-             g->phase = MG_READY;
-             g->PhaseMain();
+             auto* g = ReadyPedalGame20(root, mode);
              ASSERT_TRUE(g->star);
              // The last star phase, in which the marker follows the star
              // along its routes, through the star's own steps.
