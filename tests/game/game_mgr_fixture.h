@@ -250,10 +250,9 @@ protected:
         JobMgr_Init();
         DataMgr_Init();
         DataMgr_SetLanguage(0);
-        for (int bank : playBanks()) {
-            std::vector<uint8_t> bytes = banktest::archive({{banktest::rawChunk("DUMY")}});
-            dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
-        }
+        static const std::vector<uint8_t> dummy = banktest::archive({{banktest::rawChunk("DUMY")}});
+        for (int bank : playBanks())
+            dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", dummy.data(), dummy.size());
 
         mode = new ModeRecorder(&modeTasks);
         ModeCtrl = mode;

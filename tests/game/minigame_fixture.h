@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -186,8 +187,9 @@ protected:
         if (HasFatalFailure())
             return;
         std::copy(std::begin(g_MiniGameTblInit), std::end(g_MiniGameTblInit), std::begin(g_MiniGameTbl));
+        static const std::vector<uint8_t> dummy = banktest::archive({{banktest::rawChunk("DUMY")}});
         for (int bank : gameBanks())
-            writeBank(bank, {{banktest::rawChunk("DUMY")}});
+            dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", dummy.data(), dummy.size());
         for (int g = 0; g < MINIGAME_NUM; g++)
             if (g_MiniGameTblInit[g].ruleBank >= 0)
                 writeRuleBank(g_MiniGameTblInit[g].ruleBank, kRuleEnd);
@@ -195,18 +197,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(kit_.Start());
         // Bank 112: the credit display's stand-in is replaced by a real bank.
         DataBankEntryInfo[GAMEUI_BANK] = {};
-        bankbuild::BankBuilder hud;
-        uitest::addInterfaceEntries(hud);
-        addInterfaceEntries(hud);
-        const std::vector<uint8_t> bytes = hud.build();
+        static const std::vector<uint8_t> bytes = [] {
+            bankbuild::BankBuilder hud;
+            uitest::addInterfaceEntries(hud);
+            addInterfaceEntries(hud);
+            return hud.build();
+        }();
         dir_.write(std::string(DataBankTypeTable[GAMEUI_BANK].name) + ".bnk", bytes.data(), bytes.size());
         g_pJobMgr->ReqEntryDataBank(GAMEUI_BANK, 0, 0);
         // Stage 1's bank with the loading screen that CLOSE plays.
-        bankbuild::BankBuilder stage;
-        stage.crops(9, {uitest::pictureCrops()});
-        for (int entry = 0; entry <= 4; entry++)
-            stage.scene(entry, uitest::spriteScene(6, {kLoadingEnd}));
-        const std::vector<uint8_t> stageBytes = stage.build();
+        static const std::vector<uint8_t> stageBytes = [] {
+            bankbuild::BankBuilder stage;
+            stage.crops(9, {uitest::pictureCrops()});
+            for (int entry = 0; entry <= 4; entry++)
+                stage.scene(entry, uitest::spriteScene(6, {kLoadingEnd}));
+            return stage.build();
+        }();
         dir_.write(std::string(DataBankTypeTable[121].name) + ".bnk", stageBytes.data(), stageBytes.size());
         g_pJobMgr->ReqEntryDataBank(121, 0, 0);
         g_pJobMgr->Flush();
@@ -261,17 +267,24 @@ protected:
     // A rule bank: a demo scene (entry 0) and a rule scene of three banks
     // (entry 1) for the common layout, the same for the stage-1 boss's
     // entries 7 and 8, and crops for both layouts.
+    // The bytes depend on the rule's end alone, so each is built once a
+    // program: every test's set-up writes a rule bank for each game.
     void writeRuleBank(int bank, int32_t ruleEnd)
     {
-        bankbuild::BankBuilder b;
-        const std::vector<cstest::CropList> crops = {uitest::pictureCrops()};
-        for (int entry : {2, 3, 4, 5})
-            b.crops(entry, crops);
-        b.scene(0, uitest::spriteScene(1, {kDemoEnd, kDemoEnd, kDemoEnd}));
-        b.scene(1, uitest::spriteScene(2, {ruleEnd, ruleEnd, ruleEnd}));
-        b.scene(7, uitest::spriteScene(1, {kDemoEnd}));
-        b.scene(8, uitest::spriteScene(2, {ruleEnd, ruleEnd, ruleEnd}));
-        const std::vector<uint8_t> bytes = b.build();
+        static std::map<int32_t, std::vector<uint8_t>> built;
+        auto it = built.find(ruleEnd);
+        if (it == built.end()) {
+            bankbuild::BankBuilder b;
+            const std::vector<cstest::CropList> crops = {uitest::pictureCrops()};
+            for (int entry : {2, 3, 4, 5})
+                b.crops(entry, crops);
+            b.scene(0, uitest::spriteScene(1, {kDemoEnd, kDemoEnd, kDemoEnd}));
+            b.scene(1, uitest::spriteScene(2, {ruleEnd, ruleEnd, ruleEnd}));
+            b.scene(7, uitest::spriteScene(1, {kDemoEnd}));
+            b.scene(8, uitest::spriteScene(2, {ruleEnd, ruleEnd, ruleEnd}));
+            it = built.emplace(ruleEnd, b.build()).first;
+        }
+        const std::vector<uint8_t>& bytes = it->second;
         dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
     }
     void writeBank(int bank, const banktest::BankLists& lists)
