@@ -30,12 +30,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/pc_sampler.h"
 #include "game/app/app_clock.h"
+#include "game/app/data_mgr.h"
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/game_select.h"
@@ -220,6 +222,9 @@ bool inGameLabel(const std::string& label) {
     return label.rfind("minigame-", 0) == 0 || label.rfind("boss-", 0) == 0 || label.rfind("bonus-", 0) == 0;
 }
 
+// A photograph of a game in play or of its result.
+bool ShowsAGame(const std::string& label) { return inGameLabel(label) || label.rfind("result-", 0) == 0; }
+
 // The interface's parts a game in play shows for each playing player: the
 // success gauge, the time and the life icons in every game (its ready phase
 // shows them), and the target counter (the player's count towards the
@@ -295,6 +300,47 @@ std::vector<uint8_t> OutsideQuads(std::vector<uint8_t> rgb, int w, int h, const 
         }
     }
     return rgb;
+}
+
+// The texture units of the game's own banks (its row of the mini games'
+// bank table) that are loaded: the pictures of the 2-D cells a game draws
+// of its own (the zombie doors' markers), apart from the interface's.
+std::set<const HyTextureUnit*> GameTextures(int gameNo) {
+    std::set<const HyTextureUnit*> units;
+    if (gameNo < 0 || gameNo >= int(std::size(s_BankListTbl_All))) {
+        return units;
+    }
+    const MINIGAME_BANK_LIST& list = s_BankListTbl_All[gameNo];
+    for (int b = 0; b < list.num; b++) {
+        const int bank = list.banks[b];
+        if (!DataMgr_IsLoadDataBank(bank)) {
+            continue;
+        }
+        for (int entry = 0; entry < 1024; entry++) {
+            const int kind = DataMgr_GetKind(bank, entry);
+            if (kind != DATA_KIND_HTEX && kind != DATA_KIND_HTSF && kind != DATA_KIND_HTTB && kind != DATA_KIND_HDDM) {
+                continue;
+            }
+            auto* texture = static_cast<HyTexture*>(static_cast<HyContainer*>(DataMgr_GetData(bank, entry)));
+            for (int i = 0; texture != nullptr && i < texture->GetCount(); i++) {
+                units.insert(texture->_getTextureUnit(i));
+            }
+        }
+    }
+    return units;
+}
+
+// The frame's 2-D quads that are not the game's own cells: the interface's
+// gauges, clocks, labels and veils, and everything when no game is on.
+std::vector<screenquads::Quad> InterfaceQuads(const std::vector<screenquads::Quad>& quads, int gameNo) {
+    const std::set<const HyTextureUnit*> own = GameTextures(gameNo);
+    std::vector<screenquads::Quad> out;
+    for (const screenquads::Quad& q : quads) {
+        if (q.texture == nullptr || !own.count(q.texture)) {
+            out.push_back(q);
+        }
+    }
+    return out;
 }
 
 // The main 3-D layer's camera and the number of draws queued into it.
@@ -376,6 +422,9 @@ public:
     // label -> the same share outside the frame's 2-D quads: what the 3-D
     // scene's figures light, the interface's gauges and labels left out
     std::map<std::string, double> sceneLit;
+    // label -> the share outside the interface's quads alone: the 3-D
+    // scene's figures and the 2-D cells the game draws from its own banks
+    std::map<std::string, double> figuresLit;
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
     int stageScore = 0;  // player 1's score of the first stage
@@ -714,13 +763,15 @@ private:
                     corners.push_back(photo::PixelAt(rgb, w, h, x, y));
                 }
             }
-            sceneLit[label] = label == quadsFor_ ? photo::LitShare(OutsideQuads(rgb, myapp->_width, myapp->_height, quads_))
-                                                 : 0.0;
+            sceneLit[label] = label == quadsFor_ ? photo::LitShare(OutsideQuads(rgb, w, h, quads_)) : 0.0;
+            const int gameNo = mg != nullptr && pGameMgr != nullptr ? pGameMgr->gameNo : -1;
+            figuresLit[label] =
+                label == quadsFor_ ? photo::LitShare(OutsideQuads(rgb, w, h, InterfaceQuads(quads_, gameNo))) : 0.0;
             shotProblems[label] = label == quadsFor_ ? ScreenProblems(quads_, inGameLabel(label) ? mg : nullptr)
                                                      : "the frame's draws were not read";
             // Where the 3-D scene looked from, for a black photograph.
-            std::fprintf(stderr, "%s: %s lit %.3f (scene %.3f), %s\n", plan_.name, label.c_str(), shotLit[label],
-                         sceneLit[label],
+            std::fprintf(stderr, "%s: %s lit %.3f (scene %.3f, figures %.3f), %s\n", plan_.name, label.c_str(),
+                         shotLit[label], sceneLit[label], figuresLit[label],
                          label == quadsFor_ ? view_.c_str() : "view not read");
         }
         photographFlash();
@@ -804,6 +855,7 @@ struct Outcome {
     AfterBoss afterBoss;
     PlayerEffects effects;
     std::map<std::string, double> sceneLit;
+    std::map<std::string, double> figuresLit;
     int nameEntryPlace = -2;
     int stageScore = 0;
     int endFrame = -1;
@@ -859,7 +911,8 @@ Outcome RunPlan(const Plan& plan) {
     for (const auto& [label, colours] : run.shotColours) {
         out.shotList += label + " " + std::to_string(colours) + " (lit " +
                         std::to_string(int(run.shotLit[label] * 100.0 + 0.5)) + "%, scene " +
-                        std::to_string(int(run.sceneLit[label] * 100.0 + 0.5)) + "%); ";
+                        std::to_string(int(run.sceneLit[label] * 100.0 + 0.5)) + "%, figures " +
+                        std::to_string(int(run.figuresLit[label] * 100.0 + 0.5)) + "%); ";
     }
     std::string games;
     for (const Played& p : run.played) {
@@ -879,6 +932,7 @@ Outcome RunPlan(const Plan& plan) {
     out.afterBoss = run.afterBoss;
     out.effects = run.effects;
     out.sceneLit = run.sceneLit;
+    out.figuresLit = run.figuresLit;
     out.nameEntryPlace = run.nameEntryPlace;
     out.stageScore = run.stageScore;
     out.endFrame = run.endFrame_;
@@ -907,19 +961,26 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
     // Movies, route maps, the ending, the stage results and the name entry
     // show their labelled placeholders (a blank frame has one colour); the
     // stage results' board and the name entry's many elements show more
-    // than a handful. Games in play are photographed for a person to look
-    // at: several games' figures do not show on the placeholder tree (some
-    // frames are black), so their colours are not judged here, but every
-    // photograph's 2-D quads lie in the window and in play the interface
-    // shows each playing player's parts (kHudParts).
+    // than a handful. Every photograph's 2-D quads lie in the window and in
+    // play the interface shows each playing player's parts (kHudParts).
     for (const std::string& label : labels) {
         ASSERT_EQ(out.shots.count(label), 1u) << label << ": " << out.shotList;
-        const bool judged = label.rfind("minigame-", 0) != 0 && label.rfind("boss-", 0) != 0;
-        if (judged) {
+        if (!ShowsAGame(label)) {
             const int least = label == "results" || label == "name-entry" ? 6 : 3;
             EXPECT_GE(out.shots.at(label), least) << label << ": " << out.shotList;
         }
         EXPECT_EQ(out.shotProblems.count(label) ? out.shotProblems.at(label) : "", "") << label;
+    }
+    // Every photograph of a game, in play or at its result, shows the game's
+    // placeholder figures: more than a label's few colours, and the figures
+    // alone (the 3-D scene and the game's own 2-D cells, the interface's
+    // quads left out) light a part of the screen that a speck on a black
+    // frame, or the interface alone, does not reach.
+    for (const auto& [label, colours] : out.shots) {
+        if (ShowsAGame(label)) {
+            EXPECT_GE(colours, 4) << label << ": " << out.shotList;
+            EXPECT_GE(out.figuresLit.at(label), 0.02) << label << ": " << out.shotList;
+        }
     }
     for (const Played& p : out.played) {
         EXPECT_TRUE(p.looped) << "game " << p.gameNo << " never came to its play: " << out.seen;
@@ -1133,8 +1194,7 @@ INSTANTIATE_TEST_SUITE_P(Offers, CreditPlayGunGamesTest,
 // game a run, so that each run is a shard of its own. A stage boss offered on
 // the route is followed by the stage's own boss, so a boss is always a run's
 // last game. Game 24 stands in the table as no game and draws nothing of its
-// own, so it is not offered. Every run judges its photographs by the figures
-// the 3-D scene shows outside the interface.
+// own, so it is not offered.
 struct PedalGamesCase {
     const char* name;
     std::vector<int> games;
@@ -1160,16 +1220,6 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
         labels.push_back("result-" + std::to_string(g));
     }
     ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO}, labels);
-    // Every game's placeholder figures show in play and at its result: more
-    // than a label's few colours, and the 3-D scene alone (the interface's
-    // 2-D quads left out) lights a part of the screen that a speck on a
-    // black frame does not reach.
-    for (const std::string& label : labels) {
-        if (out.shots.count(label)) {
-            EXPECT_GE(out.shots.at(label), 4) << label << ": " << out.shotList;
-            EXPECT_GE(out.sceneLit.at(label), 0.02) << label << ": " << out.shotList;
-        }
-    }
     ASSERT_EQ(out.played.size(), c.games.size()) << out.seen;
     for (size_t i = 0; i < c.games.size(); i++) {
         EXPECT_EQ(out.played[i].gameNo, c.games[i]);

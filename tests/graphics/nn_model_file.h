@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -99,11 +100,12 @@ struct NodeSpec {
 // move it. A flat quad (untextured) lies in the x-z plane instead, facing +y,
 // at height quadZ: ground seen from above. A cross (untextured, not flat)
 // adds two more quads through the centre, in the y-z and x-z planes, so that
-// the figure shows however it is turned or looked at.
+// the figure shows however it is turned or looked at. quadY raises an
+// untextured upright quad or cross along y: a figure standing on its node.
 inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint32_t type, bool quad = false,
                           float h = 0.5f, NNS_RGBA colour = {1, 0, 0, 1}, int palette = -1,
                           bool stdShader = false, int texture = -1, bool depthTest = false, float quadZ = 0.0f,
-                          bool flat = false, bool cross = false) {
+                          bool flat = false, bool cross = false, float quadY = 0.0f) {
     nntest::ImageWriter& w = f.w;
     std::vector<NNS_NODE> nodes(specs.size());
     for (size_t i = 0; i < specs.size(); i++) {
@@ -131,7 +133,7 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
     object.type = type;
     // The bounding sphere holds the quad's corners, so a large quad is not
     // clipped away while part of it shows.
-    object.radius = quad ? std::max(2.0f, 1.5f * h) : 2.0f;
+    object.radius = quad ? std::max(2.0f, 1.5f * h + std::fabs(quadY)) : 2.0f;
     uint32_t at = 0;
     uint32_t nodesAt = w.addArray(nodes.data(), nodes.size());
     if (!quad) {
@@ -192,9 +194,10 @@ inline uint32_t addObject(ModelFile& f, const std::vector<NodeSpec>& specs, uint
     list.vertex_count = 4;
     const bool crossed = cross && !flat && texture < 0;
     if (texture < 0) {
-        const float upright[36] = {-h,    -h, quadZ, h,  -h, quadZ, h,  h, quadZ, -h, h, quadZ,  // x-y
-                                   0,     -h, -h,    0,  -h, h,     0,  h, h,     0,  h, -h,     // y-z
-                                   -h,    0,  h,     h,  0,  h,     h,  0, -h,    -h, 0, -h};    // x-z
+        const float lo = quadY - h, hi = quadY + h, mid = quadY;
+        const float upright[36] = {-h, lo,  quadZ, h, lo,  quadZ, h, hi,  quadZ, -h, hi,  quadZ,  // x-y
+                                   0,  lo,  -h,    0, lo,  h,     0, hi,  h,     0,  hi,  -h,     // y-z
+                                   -h, mid, h,     h, mid, h,     h, mid, -h,    -h, mid, -h};    // x-z
         const float ground[12] = {-h, quadZ, h, h, quadZ, h, h, quadZ, -h, -h, quadZ, -h};
         const int floats = crossed ? 36 : 12;
         posAt = w.addArray(flat ? ground : upright, size_t(floats));

@@ -118,8 +118,8 @@ TEST_F(GeneratedBankTest, AMissingBankFileLeavesABankWithoutEntries) {
 // A generated placeholder figure drawn in render layer 5, seen along -z
 // from 30 units away: it shows at its place however the game turns it (the
 // flying course turns its scenery a quarter turn about y, which left a
-// single upright quad edge-on and the picture black), and a level one
-// shows from above.
+// single upright quad edge-on and the picture black), a level one shows
+// from above and a lifted one stands on its node.
 class PlaceholderFigureDisplay : public pedaldisplay::PedalDisplayTest<CMiniGame> {
 protected:
     void drawAt(HyObject3D* o, float x, const KfRotationNNGL& turn) {
@@ -154,14 +154,18 @@ protected:
 };
 
 TEST_F(PlaceholderFigureDisplay, AFigureShowsHoweverItIsTurnedAndALevelOneFromAbove) {
-    // Bank 129 (the flying course): a figure of half side 2 and a level one.
-    const makefs::Manifest m = makefs::ParseManifest("bank 129\n129 0 HMDL nodes=2 size=2\n129 1 HMDL size=2 flat=1\n");
+    // Bank 129 (the flying course): a figure of half side 2, a level one and
+    // one standing on its node.
+    const makefs::Manifest m = makefs::ParseManifest(
+        "bank 129\n129 0 HMDL nodes=2 size=2\n129 1 HMDL size=2 flat=1\n129 2 HMDL nodes=2 size=2 lift=2\n");
     ASSERT_TRUE(m.errors.empty()) << m.errors.front();
     ASSERT_NO_FATAL_FAILURE(loadBank(129, makefs::BuildBank(129, m.banks.at(129))));
     HyObject3D* figure = DataMgr_GetObject3D(129, 0);
     HyObject3D* level = DataMgr_GetObject3D(129, 1);
+    HyObject3D* standing = DataMgr_GetObject3D(129, 2);
     ASSERT_NE(figure, nullptr);
     ASSERT_NE(level, nullptr);
+    ASSERT_NE(standing, nullptr);
     struct Case {
         int x, y, z;  // the figure's turn, 16-bit units
     };
@@ -188,6 +192,22 @@ TEST_F(PlaceholderFigureDisplay, AFigureShowsHoweverItIsTurnedAndALevelOneFromAb
     EXPECT_TRUE(red(1.0f, 0.0f, 1.0f));
     EXPECT_TRUE(black(3.0f, 0.0f, 3.0f));
     HySystemEndFrame();
+    // The standing one reaches from its feet up to twice its half side,
+    // turned or not, and nothing shows below its feet.
+    look(0.0f, 30.0f);
+    for (const int y : {0, 0x4000}) {
+        SCOPED_TRACE(y);
+        KfRotationNNGL turn;
+        turn.Set(0, y, 0);
+        turn.reserved = 0;
+        ASSERT_NO_FATAL_FAILURE(drawAt(standing, 0.0f, turn));
+        render();
+        EXPECT_TRUE(red(0.0f, 0.5f));
+        EXPECT_TRUE(red(0.0f, 3.5f));
+        EXPECT_TRUE(black(0.0f, -1.0f)) << "nothing below its feet";
+        EXPECT_TRUE(black(0.0f, 5.0f));
+        HySystemEndFrame();
+    }
 }
 
 }  // namespace

@@ -222,7 +222,9 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         // hangs node n from node 0 at (x, y, z) instead, turned by t (16-bit
         // turn units) about y: the joints the game reads places from. With
         // flat=1 the quad lies level, facing up: ground and roads seen from
-        // above.
+        // above. lift=l raises the cross by l: a figure standing on its
+        // node 0 whose joints (and the game's hit spheres on them) reach up
+        // to about 2 x size.
         const int nodes = intProp(row, "nodes", 1);
         const NNS_VEC3 one = {1, 1, 1};
         std::vector<hytest::NodeSpec> nodeSpecs;
@@ -241,7 +243,8 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         const uint32_t c = f.beginChunk("NLOB");
         const float shade = float((bank * 7 + entry * 13) % 10) / 10.0f;
         f.setRecord(c, hytest::addObject(f, nodeSpecs, 1, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f},
-                                         -1, false, -1, false, 0.0f, intProp(row, "flat", 0) != 0, true));
+                                         -1, false, -1, false, 0.0f, intProp(row, "flat", 0) != 0, true,
+                                         float(intProp(row, "lift", 0))));
         const std::vector<uint32_t> words = f.build();
         std::vector<uint8_t> body(words.size() * 4);
         std::memcpy(body.data(), words.data(), body.size());
