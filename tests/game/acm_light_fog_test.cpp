@@ -25,6 +25,7 @@
 #include "system/iz_heap.h"
 #include "tests/game/acm_game_fixture.h"
 #include "toolkit/task/ml_task.h"
+#include "tests/common/zero_area.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ protected:
         bigHeap_ = std::make_unique<SpkHeap>(bigKit_.data(), kBigKitBytes, 32);
         _spkHeapSetGlobal(bigHeap_.get());
         SpkBase::_pHeap = bigHeap_.get();
-        area_.resize(16u << 20);
+        area_.assign(16u << 20);
         izHeap_ = std::make_unique<IzHeap>(area_.data(), unsigned(area_.size()), 32);
         savedIzHeap_ = IzHeapGetGlobal();
         IzHeapSetGlobal(izHeap_.get());
@@ -165,7 +166,7 @@ protected:
     std::unique_ptr<SpkHeap> bigHeap_;
     MlTaskSystem tasks_;
     MlTask* root_ = nullptr;
-    std::vector<uint8_t> area_;
+    testarea::ZeroArea<> area_;
     std::unique_ptr<IzHeap> izHeap_;
     IzHeap* savedIzHeap_ = nullptr;
     bool objects_ = false;

@@ -25,6 +25,7 @@
 #include "tests/graphics/nn_model_file.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
 #include "toolkit/task/ml_task.h"
+#include "tests/common/zero_area.h"
 
 namespace arttest {
 
@@ -272,7 +273,7 @@ private:
 // from it).
 class KitHeap {
 public:
-    explicit KitHeap(unsigned bytes = 8u << 20) : block_(bytes / 4 + 16, 0)
+    explicit KitHeap(unsigned bytes = 8u << 20) : block_(bytes / 4 + 16)
     {
         _spkHeapSystemInit();
         heap_ = std::make_unique<SpkHeap>(block_.data(), bytes, 32);
@@ -285,7 +286,7 @@ public:
     }
 
 private:
-    std::vector<uint32_t> block_;
+    testarea::ZeroArea<uint32_t> block_;
     std::unique_ptr<SpkHeap> heap_;
 };
 

@@ -21,6 +21,7 @@
 #include "system/iz_heap.h"
 #include "tests/common/test_env.h"
 #include "tests/system/iz_print_capture.h"
+#include "tests/common/zero_area.h"
 
 namespace banktest {
 
@@ -75,7 +76,7 @@ inline std::vector<uint8_t> archive(const BankLists& lists) {
 class BankTestBase : public testing::Test {
 protected:
     void SetUp() override {
-        area_.resize(64u << 20);
+        area_.assign(64u << 20);
         heap_ = new IzHeap(area_.data(), unsigned(area_.size()), 32);
         previousHeap_ = IzHeapGetGlobal();
         IzHeapSetGlobal(heap_);
@@ -133,7 +134,7 @@ protected:
     IzPrintCapture capture_;
 
 private:
-    std::vector<unsigned char> area_;
+    testarea::ZeroArea<> area_;
     IzHeap* heap_ = nullptr;
     IzHeap* previousHeap_ = nullptr;
 };

@@ -29,6 +29,7 @@
 #include "tests/graphics/nn_model_file.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
 #include "utility/vuzurara/ack_mom_server.h"
+#include "tests/common/zero_area.h"
 
 namespace effbank {
 
@@ -117,7 +118,7 @@ inline bool sameStatus(const IzHeapStatus& a, const IzHeapStatus& b) { return st
 // through g_AcvMgr). For fixtures that cannot derive EffectBankTestT.
 struct EffectKit {
     void start(unsigned bytes = 8u << 20) {
-        kitBlock_.assign(bytes / 4, 0);
+        kitBlock_.assign(bytes / 4);
         SpkInitDivedarudSystem(kitBlock_.data(), bytes);
         ASSERT_EQ(SpkIsDivedarudSystemStarted(), 1);
         essences_ = new SpkEssenceServer;
@@ -152,7 +153,7 @@ struct EffectKit {
         essences_ = nullptr;
     }
 
-    std::vector<uint32_t> kitBlock_;
+    testarea::ZeroArea<uint32_t> kitBlock_;
     SpkEssenceServer* essences_ = nullptr;
     SpkSpangleServer* spangles_ = nullptr;
     AckMomServer* moms_ = nullptr;

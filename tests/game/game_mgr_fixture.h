@@ -30,6 +30,7 @@
 #include "system/iz_heap.h"
 #include "tests/game/bank_fixture.h"
 #include "tests/game/io/gun_fixture.h"
+#include "tests/common/zero_area.h"
 
 namespace gmtest {
 
@@ -238,7 +239,7 @@ protected:
     void SetUp() override
     {
         JvsGunTest::SetUp();
-        area_.resize(32u << 20);
+        area_.assign(32u << 20);
         heap_ = new IzHeap(area_.data(), unsigned(area_.size()), 32);
         previousHeap_ = IzHeapGetGlobal();
         IzHeapSetGlobal(heap_);
@@ -421,7 +422,7 @@ protected:
     testenv::TempDir dir_;
 
 private:
-    std::vector<unsigned char> area_;
+    testarea::ZeroArea<> area_;
     IzHeap* heap_ = nullptr;
     IzHeap* previousHeap_ = nullptr;
     DATABANKENTRYINFO savedDisplayBank_{};

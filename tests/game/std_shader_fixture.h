@@ -22,6 +22,7 @@
 #include "system/iz_heap.h"
 #include "tests/common/test_env.h"
 #include "tests/system/iz_print_capture.h"
+#include "tests/common/zero_area.h"
 
 namespace stdshadertest {
 
@@ -34,7 +35,7 @@ inline bool sameStatus(const IzHeapStatus& a, const IzHeapStatus& b) {
 class StdShaderTestBase : public testing::Test {
 protected:
     void SetUp() override {
-        area_.resize(48u << 20);
+        area_.assign(48u << 20);
         heap_ = new IzHeap(area_.data(), unsigned(area_.size()), 32);
         previousHeap_ = IzHeapGetGlobal();
         IzHeapSetGlobal(heap_);
@@ -67,7 +68,7 @@ protected:
     }
     // The scene kit alone, over a block of the test's own.
     void startKit() {
-        kitBlock_.assign(8u << 20, 0);
+        kitBlock_.assign(8u << 20);
         SpkInitDivedarudSystem(kitBlock_.data(), unsigned(kitBlock_.size()));
         ASSERT_EQ(SpkIsDivedarudSystemStarted(), 1);
     }
@@ -87,8 +88,8 @@ protected:
     testenv::TempDir dir_;
 
 private:
-    std::vector<unsigned char> area_;
-    std::vector<unsigned char> kitBlock_;
+    testarea::ZeroArea<> area_;
+    testarea::ZeroArea<> kitBlock_;
     IzHeap* heap_ = nullptr;
     IzHeap* previousHeap_ = nullptr;
 };

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "system/iz_heap.h"
+#include "tests/common/zero_area.h"
 
 class MlHeapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        area_.resize(4u << 20);
+        area_.assign(4u << 20);
         heap_ = new IzHeap(area_.data(), static_cast<unsigned>(area_.size()), 32);
         previous_ = IzHeapGetGlobal();
         IzHeapSetGlobal(heap_);
@@ -29,7 +30,7 @@ protected:
     }
 
 private:
-    std::vector<unsigned char> area_;
+    testarea::ZeroArea<> area_;
     IzHeap* heap_ = nullptr;
     IzHeap* previous_ = nullptr;
 };

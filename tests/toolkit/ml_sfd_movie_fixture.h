@@ -15,6 +15,7 @@
 #include "tests/middleware/movie_mw_env.h"
 #include "tests/system/iz_print_capture.h"
 #include "toolkit/movie/ml_sfd_work.h"
+#include "tests/common/zero_area.h"
 
 class CountingSfdMovie : public MlSfdWork {
 public:
@@ -49,7 +50,7 @@ protected:
         if (!mplextest::onPath("mpeg2enc")) {
             GTEST_SKIP() << "mpeg2enc not installed";
         }
-        area_.resize(8u << 20);
+        area_.assign(8u << 20);
         heap_ = std::make_unique<IzHeap>(area_.data(), static_cast<unsigned>(area_.size()), 32);
         previousHeap_ = IzHeapGetGlobal();
         IzHeapSetGlobal(heap_.get());
@@ -107,7 +108,7 @@ private:
     struct FreeDeleter {
         void operator()(void* p) const { std::free(p); }
     };
-    std::vector<unsigned char> area_;
+    testarea::ZeroArea<> area_;
     std::unique_ptr<IzHeap> heap_;
     IzHeap* previousHeap_ = nullptr;
     std::unique_ptr<void, FreeDeleter> block_;

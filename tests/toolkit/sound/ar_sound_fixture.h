@@ -19,11 +19,12 @@
 #include "toolkit/sound/ar_kdx_port.h"
 #include "toolkit/sound/ar_system.h"
 #include "varenholt/psmalsa/psmalsa.h"
+#include "tests/common/zero_area.h"
 
 class ArSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        area_.resize(16u << 20);
+        area_.assign(16u << 20);
         heap_ = new IzHeap(area_.data(), static_cast<unsigned>(area_.size()), 32);
         previousHeap_ = IzHeapGetGlobal();
         IzHeapSetGlobal(heap_);
@@ -103,7 +104,7 @@ protected:
     bool kdxStarted_ = false;
 
 private:
-    std::vector<unsigned char> area_;
+    testarea::ZeroArea<> area_;
     IzHeap* heap_ = nullptr;
     IzHeap* previousHeap_ = nullptr;
 };
