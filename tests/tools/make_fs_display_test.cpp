@@ -120,8 +120,9 @@ TEST_F(GeneratedBankTest, AMissingBankFileLeavesABankWithoutEntries) {
 // flying course turns its scenery a quarter turn about y, which left a
 // single upright quad edge-on and the picture black), a level one shows
 // from above and a lifted one stands on its node, a level one lies at the
-// height its lift gives it, and a walk motion carries the figure and the
-// node the game reads its place from along z.
+// height its lift gives it, a walk motion carries the figure and the node
+// the game reads its place from along z, and depth-tested figures show the
+// nearer one whatever their order.
 class PlaceholderFigureDisplay : public pedaldisplay::PedalDisplayTest<CMiniGame> {
 protected:
     void drawAt(HyObject3D* o, float x, const KfRotationNNGL& turn) {
@@ -261,5 +262,43 @@ TEST_F(PlaceholderFigureDisplay, ALoweredLevelLiesBelowItsOriginAndAWalkCarriesT
         HySystemEndFrame();
     }
 }
+
+TEST_F(PlaceholderFigureDisplay, DepthTestedFiguresShowTheNearerWhateverTheOrderTheyAreDrawnIn) {
+    // Bank 106: a small figure (green 0.2 of full) and a wall of half side
+    // 20 (green 0.5), both depth-tested.
+    const makefs::Manifest m =
+        makefs::ParseManifest("bank 106\n106 0 HMDL size=2 depth=1\n106 1 HMDL size=20 depth=1\n");
+    ASSERT_TRUE(m.errors.empty()) << m.errors.front();
+    ASSERT_NO_FATAL_FAILURE(loadBank(106, makefs::BuildBank(106, m.banks.at(106))));
+    HyObject3D* figure = DataMgr_GetObject3D(106, 0);
+    HyObject3D* wall = DataMgr_GetObject3D(106, 1);
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(wall, nullptr);
+    KfRotationNNGL none;
+    none.Set(0, 0, 0);
+    none.reserved = 0;
+    HyEnv* env = g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
+    ASSERT_NE(env, nullptr);
+    const KfVectorNNGL near = KfVectorPoint(0.0f, 0.0f, 10.0f), far = KfVectorPoint(0.0f, 0.0f, 0.0f),
+                       unit = KfVectorPoint(1.0f, 1.0f, 1.0f);
+    look(0.0f, 30.0f);
+    for (const bool figureFirst : {true, false}) {
+        SCOPED_TRACE(figureFirst);
+        if (figureFirst) {
+            figure->Draw(&near, &none, &unit);
+        }
+        wall->Draw(&far, &none, &unit);
+        if (!figureFirst) {
+            figure->Draw(&near, &none, &unit);
+        }
+        render();
+        const auto at = layerdisplay::projectOnCamera(ENV_LAYER_MAIN, 0.0f, 1.0f, 10.0f);
+        EXPECT_LT(pixel(at.first, at.second)[1], 90) << "the figure before the wall";
+        const auto beside = layerdisplay::projectOnCamera(ENV_LAYER_MAIN, 8.0f, 0.0f, 0.0f);
+        EXPECT_GT(pixel(beside.first, beside.second)[1], 100) << "the wall beside it";
+        HySystemEndFrame();
+    }
+}
+
 
 }  // namespace

@@ -225,7 +225,11 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         // above. lift=l raises the cross by l: a figure standing on its
         // node 0 whose joints (and the game's hit spheres on them) reach up
         // to about 2 x size; a level one l up (down when negative): a ground
-        // below a stage's origin, a sky above it.
+        // below a stage's origin, a sky above it. With depth=1 the quads are
+        // tested against the depth of what is drawn (and write theirs): a
+        // layer orders its opaque entries by their distance to the camera,
+        // not in the game's draw order, so a stage's ground or sky that comes
+        // after a figure standing nearer would otherwise cover it.
         const int nodes = intProp(row, "nodes", 1);
         const NNS_VEC3 one = {1, 1, 1};
         std::vector<hytest::NodeSpec> nodeSpecs;
@@ -246,7 +250,8 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         const float lift = float(intProp(row, "lift", 0));
         const float shade = float((bank * 7 + entry * 13) % 10) / 10.0f;
         f.setRecord(c, hytest::addObject(f, nodeSpecs, 1, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f},
-                                         -1, false, -1, false, flat ? lift : 0.0f, flat, true, flat ? 0.0f : lift));
+                                         -1, false, -1, intProp(row, "depth", 0) != 0, flat ? lift : 0.0f, flat,
+                                         true, flat ? 0.0f : lift));
         const std::vector<uint32_t> words = f.build();
         std::vector<uint8_t> body(words.size() * 4);
         std::memcpy(body.data(), words.data(), body.size());
