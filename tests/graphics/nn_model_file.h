@@ -287,9 +287,11 @@ struct KeyF {
 };
 
 // A node motion over frames 0 to 10 whose submotions each move one node's
-// translation x linearly through the keys; returns the motion's offset.
+// translation x (or the axis `type` names) linearly through the keys;
+// returns the motion's offset.
 inline uint32_t addTranslateXMotion(ModelFile& f, const std::vector<std::pair<int, std::vector<KeyF>>>& channels,
-                                    float start = 0.0f, float end = 10.0f) {
+                                    float start = 0.0f, float end = 10.0f,
+                                    uint32_t type = NNE_SMOTTYPE_TRANSLATION_X) {
     nntest::ImageWriter& w = f.w;
     std::vector<uint32_t> keysAt;
     for (const auto& c : channels) {
@@ -298,7 +300,7 @@ inline uint32_t addTranslateXMotion(ModelFile& f, const std::vector<std::pair<in
     std::vector<NNS_SUBMOTION> subs;
     for (size_t i = 0; i < channels.size(); i++) {
         NNS_SUBMOTION s = {};
-        s.type = NNE_SMOTTYPE_TRANSLATION_X;
+        s.type = type;
         s.ip_type = NNE_MOTIONIP_LINEAR | NNE_MOTIONTYPE_REPEAT;
         s.id = channels[i].first;
         s.start_frame = start;
@@ -360,12 +362,13 @@ inline std::vector<uint32_t> modelFile(const std::vector<NodeSpec>& specs, uint3
     return f.build();
 }
 
-// A motion file of one "NLMO" chunk moving nodes along x.
+// A motion file of one "NLMO" chunk moving nodes along x (or `type`'s axis).
 inline std::vector<uint32_t> motionFile(const std::vector<std::pair<int, std::vector<KeyF>>>& channels,
-                                        float start = 0.0f, float end = 10.0f) {
+                                        float start = 0.0f, float end = 10.0f,
+                                        uint32_t type = NNE_SMOTTYPE_TRANSLATION_X) {
     ModelFile f;
     uint32_t chunk = f.beginChunk("NLMO");
-    f.setRecord(chunk, addTranslateXMotion(f, channels, start, end));
+    f.setRecord(chunk, addTranslateXMotion(f, channels, start, end, type));
     return f.build();
 }
 

@@ -119,7 +119,10 @@ TEST_F(GeneratedBankTest, AMissingBankFileLeavesABankWithoutEntries) {
 // from 30 units away: it shows at its place however the game turns it (the
 // flying course turns its scenery a quarter turn about y, which left a
 // single upright quad edge-on and the picture black), a level one shows
-// from above and a lifted one stands on its node.
+// from above and a lifted one stands on its node, a level one lies at the
+// height its lift gives it, a walk motion carries the figure and the node
+// the game reads its place from along z, and depth-tested figures show the
+// nearer one whatever their order.
 class PlaceholderFigureDisplay : public pedaldisplay::PedalDisplayTest<CMiniGame> {
 protected:
     void drawAt(HyObject3D* o, float x, const KfRotationNNGL& turn) {
@@ -209,5 +212,93 @@ TEST_F(PlaceholderFigureDisplay, AFigureShowsHoweverItIsTurnedAndALevelOneFromAb
         HySystemEndFrame();
     }
 }
+
+TEST_F(PlaceholderFigureDisplay, ALoweredLevelLiesBelowItsOriginAndAWalkCarriesTheFigureAlongZ) {
+    // Bank 106 (the last boss's first phase): a figure with a walk node, a
+    // level one 20 below its origin, and a walk of 10 over 120 frames.
+    const makefs::Manifest m = makefs::ParseManifest(
+        "bank 106\n106 0 HMDL nodes=5 size=2 at4=0,0,0\n106 1 HMDL size=2 flat=1 lift=-20\n"
+        "106 2 HMOT frames=120 walk=10\n");
+    ASSERT_TRUE(m.errors.empty()) << m.errors.front();
+    ASSERT_NO_FATAL_FAILURE(loadBank(106, makefs::BuildBank(106, m.banks.at(106))));
+    HyObject3D* figure = DataMgr_GetObject3D(106, 0);
+    HyObject3D* level = DataMgr_GetObject3D(106, 1);
+    HyMotion* walk = DataMgr_GetMotion(106, 2);
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(walk, nullptr);
+    KfRotationNNGL none;
+    none.Set(0, 0, 0);
+    none.reserved = 0;
+    // Seen from 30 above: the level shows at its depth, and not where one
+    // without a lift would (its half side 2 is smaller seen 50 away).
+    look(30.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(drawAt(level, 0.0f, none));
+    render();
+    EXPECT_TRUE(red(1.5f, -20.0f, 0.0f));
+    EXPECT_TRUE(black(1.5f, 0.0f, 0.0f));
+    HySystemEndFrame();
+    // At the walk's last frame the walk node, and the figure with it, stand
+    // 10 x 119 / 120 along z, away from its start; at its first frame at the
+    // origin.
+    struct Case {
+        float frame, z;
+    };
+    const float last = 10.0f * 119.0f / 120.0f;
+    const Case frames[] = {{0.0f, 0.0f}, {119.0f, last}};
+    const KfVectorNNGL origin = KfVectorPoint(0.0f, 0.0f, 0.0f), unit = KfVectorPoint(1.0f, 1.0f, 1.0f);
+    for (const Case& c : frames) {
+        SCOPED_TRACE(c.frame);
+        figure->SetMotion(walk);
+        figure->SetFrameMotion(c.frame);
+        KfMatrixNNGL node;
+        ASSERT_TRUE(figure->GetNodeConverted(&node, &origin, &none, &unit, 4));
+        EXPECT_NEAR(node.m[12], 0.0f, 1e-3f);
+        EXPECT_NEAR(node.m[14], c.z, 1e-3f);
+        ASSERT_NO_FATAL_FAILURE(drawAt(figure, 0.0f, none));
+        render();
+        EXPECT_TRUE(red(0.0f, 0.0f, c.z));
+        EXPECT_TRUE(black(0.0f, 0.0f, last - c.z));
+        HySystemEndFrame();
+    }
+}
+
+TEST_F(PlaceholderFigureDisplay, DepthTestedFiguresShowTheNearerWhateverTheOrderTheyAreDrawnIn) {
+    // Bank 106: a small figure (green 0.2 of full) and a wall of half side
+    // 20 (green 0.5), both depth-tested.
+    const makefs::Manifest m =
+        makefs::ParseManifest("bank 106\n106 0 HMDL size=2 depth=1\n106 1 HMDL size=20 depth=1\n");
+    ASSERT_TRUE(m.errors.empty()) << m.errors.front();
+    ASSERT_NO_FATAL_FAILURE(loadBank(106, makefs::BuildBank(106, m.banks.at(106))));
+    HyObject3D* figure = DataMgr_GetObject3D(106, 0);
+    HyObject3D* wall = DataMgr_GetObject3D(106, 1);
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(wall, nullptr);
+    KfRotationNNGL none;
+    none.Set(0, 0, 0);
+    none.reserved = 0;
+    HyEnv* env = g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
+    ASSERT_NE(env, nullptr);
+    const KfVectorNNGL near = KfVectorPoint(0.0f, 0.0f, 10.0f), far = KfVectorPoint(0.0f, 0.0f, 0.0f),
+                       unit = KfVectorPoint(1.0f, 1.0f, 1.0f);
+    look(0.0f, 30.0f);
+    for (const bool figureFirst : {true, false}) {
+        SCOPED_TRACE(figureFirst);
+        if (figureFirst) {
+            figure->Draw(&near, &none, &unit);
+        }
+        wall->Draw(&far, &none, &unit);
+        if (!figureFirst) {
+            figure->Draw(&near, &none, &unit);
+        }
+        render();
+        const auto at = layerdisplay::projectOnCamera(ENV_LAYER_MAIN, 0.0f, 1.0f, 10.0f);
+        EXPECT_LT(pixel(at.first, at.second)[1], 90) << "the figure before the wall";
+        const auto beside = layerdisplay::projectOnCamera(ENV_LAYER_MAIN, 8.0f, 0.0f, 0.0f);
+        EXPECT_GT(pixel(beside.first, beside.second)[1], 100) << "the wall beside it";
+        HySystemEndFrame();
+    }
+}
+
 
 }  // namespace

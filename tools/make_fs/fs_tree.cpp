@@ -224,7 +224,12 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         // flat=1 the quad lies level, facing up: ground and roads seen from
         // above. lift=l raises the cross by l: a figure standing on its
         // node 0 whose joints (and the game's hit spheres on them) reach up
-        // to about 2 x size.
+        // to about 2 x size; a level one l up (down when negative): a ground
+        // below a stage's origin, a sky above it. With depth=1 the quads are
+        // tested against the depth of what is drawn (and write theirs): a
+        // layer orders its opaque entries by their distance to the camera,
+        // not in the game's draw order, so a stage's ground or sky that comes
+        // after a figure standing nearer would otherwise cover it.
         const int nodes = intProp(row, "nodes", 1);
         const NNS_VEC3 one = {1, 1, 1};
         std::vector<hytest::NodeSpec> nodeSpecs;
@@ -241,19 +246,27 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         }
         hytest::ModelFile f;
         const uint32_t c = f.beginChunk("NLOB");
+        const bool flat = intProp(row, "flat", 0) != 0;
+        const float lift = float(intProp(row, "lift", 0));
         const float shade = float((bank * 7 + entry * 13) % 10) / 10.0f;
         f.setRecord(c, hytest::addObject(f, nodeSpecs, 1, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f},
-                                         -1, false, -1, false, 0.0f, intProp(row, "flat", 0) != 0, true,
-                                         float(intProp(row, "lift", 0))));
+                                         -1, false, -1, intProp(row, "depth", 0) != 0, flat ? lift : 0.0f, flat,
+                                         true, flat ? 0.0f : lift));
         const std::vector<uint32_t> words = f.build();
         std::vector<uint8_t> body(words.size() * 4);
         std::memcpy(body.data(), words.data(), body.size());
         return bankbuild::chunk("HMDL", body);
     }
     if (row.kind == "HMOT") {
-        // A node motion moving node 0 along x over `frames` frames.
+        // A node motion moving node 0 along x over `frames` frames; with
+        // walk=d, d along z instead: a walk whose end the game carries on
+        // from (it takes the place of a node at the loop's end as the
+        // figure's own).
         const float end = float(intProp(row, "frames", 60));
-        const std::vector<uint32_t> words = hytest::motionFile({{0, {{0, 0}, {end, 1}}}}, 0, end);
+        const bool walk = row.props.count("walk") != 0;
+        const std::vector<uint32_t> words =
+            hytest::motionFile({{0, {{0, 0}, {end, walk ? float(intProp(row, "walk", 0)) : 1.0f}}}}, 0, end,
+                               walk ? NNE_SMOTTYPE_TRANSLATION_Z : NNE_SMOTTYPE_TRANSLATION_X);
         std::vector<uint8_t> body(words.size() * 4);
         std::memcpy(body.data(), words.data(), body.size());
         return bankbuild::chunk("HMOT", body);
