@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -266,6 +267,103 @@ TEST(FsManifest, ConstantsResolveFromTheFileBeforeOtherFiles) {
         makefs::ScanSource("a.cpp", "void f() { CsNewScene(111, kEntry); }\n", {{"kEntry", {4, 5}}});
     EXPECT_TRUE(ambiguous.lookups.empty());
     EXPECT_EQ(ambiguous.unresolved, 1);
+}
+
+// The constants a source names: enumerators and initialised constants
+// ("NAME = number" ended by , ; } or a line break) and #define lines.
+TEST(FsManifest, ConstantsAreReadWithTheirExactSpelling) {
+    using Values = std::map<std::string, std::set<long>>;
+    const struct {
+        const char* source;
+        Values constants;
+    } cases[] = {
+        // Numbers: decimal, hex (lower-case x only), negative, octal by the leading 0.
+        {"enum { A = 12, B = 0x1F, C = -5, D = -0x10 };", {{"A", {12}}, {"B", {31}}, {"C", {-5}}, {"D", {-16}}}},
+        {"enum { A = 0X1F, B = 0x, C = 0x; D = 0xG1 };", {}},
+        {"enum { A = 010, B = 09, C = 1u, D = 1 + 2, E = - 1 };", {{"A", {8}}}},
+        // Terminators , ; } and a line break, with spaces before them.
+        {"enum { A = 1 , B = 2 }; int C = 3 ;\nenum { D = 4 \n};\nE = 5", {{"A", {1}}, {"B", {2}}, {"C", {3}}, {"D", {4}}}},
+        {"int A = 1) ; B = 2 x;", {}},
+        // An assignment split over lines.
+        {"constexpr int A =\n    7;\nconstexpr int B\n    = 8;", {{"A", {7}}, {"B", {8}}}},
+        // Names: upper-case or kUpper..., whole words only.
+        {"xA = 1; _B = 2; 3C = 3; okD = 4; kE = 5; kEf_9 = 6; Fg = 7; kg = 8; H_2 = 9;",
+         {{"kE", {5}}, {"kEf_9", {6}}, {"H_2", {9}}}},
+        {"A=1;B=2;", {{"A", {1}}, {"B", {2}}}},
+        // Comparisons are not assignments.
+        {"if (A == 1;) if (B <= 2;) if (C != 3;) if (D >= 4;) E = = 5;", {}},
+        // A name given twice keeps both values.
+        {"enum { A = 1 };\nenum { A = 2 };", {{"A", {1, 2}}}},
+        // #define: any identifier, spaces or tabs, a line break required.
+        {"#define A 5   \n#define b_c\t-0x2a\n#define D 7 // seven\n#define E(x) 1\n#define F 1u\n#defineG 2\n",
+         {{"A", {5}}, {"b_c", {-42}}, {"D", {7}}}},
+        {"#define A 5", {}},
+        {"#define\nA\n6\n", {{"A", {6}}}},
+        // Comments and strings are not read.
+        {"// A = 1;\n/* B = 2; */ const char* s = \"C = 3;\";", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(makefs::CollectConstants(c.source), c.constants);
+    }
+}
+
+// A file's short name for another constant: "NAME = other;" only.
+TEST(FsManifest, ShortNamesForConstantsAreReadWithTheirExactSpelling) {
+    const struct {
+        const char* declaration;
+        int bank;  // -1: the call's bank does not resolve
+    } cases[] = {
+        {"constexpr int B = MY_BANK;", 125},
+        {"constexpr int B = MY_BANK ;", 125},
+        {"constexpr int B =\n  MY_BANK\n;", 125},
+        {"constexpr int B = ns::MY_BANK;", -1},
+        {"constexpr int B = MY_BANK + 1;", -1},
+        {"constexpr int B = MY_BANK, C = 2;", -1},
+        {"bool B == MY_BANK;", -1},
+        {"int xB = MY_BANK;", -1},
+        {"constexpr int B = kOther;\nconstexpr int kOther = MY_BANK;", -1},
+        {"constexpr int kOther = MY_BANK;\nconstexpr int B = kOther;", 125},
+        {"constexpr int B = 111;\nconstexpr int B = MY_BANK;", 111},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        const makefs::ScanResult scan = makefs::ScanSource(
+            "a.cpp", std::string(c.declaration) + "\nvoid f() { CsNewScene(B, 1); }\n", {{"MY_BANK", {125}}});
+        if (c.bank < 0) {
+            EXPECT_TRUE(scan.lookups.empty());
+            EXPECT_EQ(scan.unresolved, 1);
+        } else {
+            ASSERT_EQ(scan.lookups.size(), 1u);
+            EXPECT_EQ(scan.lookups[0].bank, c.bank);
+        }
+    }
+}
+
+// Across a tree a name resolves from the file, then from the headers it
+// includes (whose values must agree), then from the whole tree when it has
+// one value there.
+TEST(FsManifest, TreeNamesResolveFromTheFileThenItsHeadersThenTheTree) {
+    testenv::TempDir dir;
+    std::filesystem::create_directories(dir.file("game"));
+    std::filesystem::create_directories(dir.file("other"));
+    dir.write("game/a.h", "enum { X = 1 };\n");
+    dir.write("game/b.h", "enum { X = 2, Y = 7 };\n");
+    dir.write("other/c.h", "enum { Y = 8 };\n");  // outside the scanned folders
+    dir.write("game/one.cpp", "#include \"game/a.h\"\nvoid f() { CsNewScene(X, Y); }\n");
+    dir.write("game/both.cpp", "#include  \"game/a.h\"\n#include \"game/b.h\"\nvoid f() { CsNewScene(X, 1); }\n");
+    dir.write("game/none.cpp", "void f() { CsNewScene(X, 1); }\n");
+    dir.write("game/mine.cpp", "#include \"game/b.h\"\nenum { X = 3 };\nvoid f() { CsNewScene(X, 2); }\n");
+    const makefs::ScanResult scan = makefs::ScanTree(dir.path(), {"game"});
+    ASSERT_EQ(scan.lookups.size(), 2u);
+    EXPECT_EQ(scan.lookups[0].file, "game/mine.cpp");
+    EXPECT_EQ(scan.lookups[0].line, 3);
+    EXPECT_EQ(scan.lookups[0].bank, 3);
+    EXPECT_EQ(scan.lookups[0].entry, 2);
+    EXPECT_EQ(scan.lookups[1].file, "game/one.cpp");
+    EXPECT_EQ(scan.lookups[1].bank, 1);
+    EXPECT_EQ(scan.lookups[1].entry, 7);
+    EXPECT_EQ(scan.unresolved, 2);  // both.cpp and none.cpp
 }
 
 // The archive's chunk of a bank file by entry.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "game/app/sfd_mgr.h"
@@ -87,6 +87,195 @@ std::string stripComments(const std::string& text) {
     return out;
 }
 
+using Constants = std::map<std::string, std::set<long>>;
+
+bool isWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// The blanks a C++ source may put between tokens, line breaks included.
+size_t skipSpace(const std::string& text, size_t i) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+        i++;
+    }
+    return i;
+}
+
+// The end of the constant's name that starts at `i` (an upper-case name,
+// or 'k' and an upper-case letter then any word characters), or npos. The
+// name must begin a word.
+size_t constantNameEnd(const std::string& text, size_t i) {
+    if (i > 0 && isWordChar(text[i - 1])) {
+        return std::string::npos;
+    }
+    if (i < text.size() && isUpper(text[i])) {
+        i++;
+        while (i < text.size() && (isUpper(text[i]) || isDigit(text[i]) || text[i] == '_')) {
+            i++;
+        }
+        return i;
+    }
+    if (i + 1 < text.size() && text[i] == 'k' && isUpper(text[i + 1])) {
+        i += 2;
+        while (i < text.size() && isWordChar(text[i])) {
+            i++;
+        }
+        return i;
+    }
+    return std::string::npos;
+}
+
+// The end of the integer literal at `i`: an optional '-', then "0x" and
+// hex digits or decimal digits; npos when there is none.
+size_t numberEnd(const std::string& text, size_t i) {
+    if (i < text.size() && text[i] == '-') {
+        i++;
+    }
+    if (i + 2 < text.size() && text[i] == '0' && text[i + 1] == 'x' && isHexDigit(text[i + 2])) {
+        i += 2;
+        while (i < text.size() && isHexDigit(text[i])) {
+            i++;
+        }
+        return i;
+    }
+    if (i >= text.size() || !isDigit(text[i])) {
+        return std::string::npos;
+    }
+    while (i < text.size() && isDigit(text[i])) {
+        i++;
+    }
+    return i;
+}
+
+// The end of the identifier at `i`, or npos.
+size_t identifierEnd(const std::string& text, size_t i) {
+    if (i >= text.size() || !(std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_')) {
+        return std::string::npos;
+    }
+    while (i < text.size() && isWordChar(text[i])) {
+        i++;
+    }
+    return i;
+}
+
+// Whether the blanks from `i` hold a line break or end at one of `ends`.
+bool blanksEnd(const std::string& text, size_t i, const char* ends) {
+    for (; i < text.size(); i++) {
+        const char c = text[i];
+        if (c == '\n') {
+            return true;
+        }
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            return c != '\0' && std::strchr(ends, c) != nullptr;
+        }
+    }
+    return false;
+}
+
+// "NAME = <value>" at `i` where the value is found by `valueEnd`: the
+// name's and the value's spans, or false.
+template <typename ValueEnd>
+bool assignmentAt(const std::string& text, size_t i, ValueEnd valueEnd, size_t* nameEnd, size_t* valueBegin,
+                  size_t* valueStop) {
+    const size_t n = constantNameEnd(text, i);
+    if (n == std::string::npos) {
+        return false;
+    }
+    size_t j = skipSpace(text, n);
+    if (j >= text.size() || text[j] != '=') {
+        return false;
+    }
+    j = skipSpace(text, j + 1);
+    const size_t v = valueEnd(text, j);
+    if (v == std::string::npos) {
+        return false;
+    }
+    *nameEnd = n;
+    *valueBegin = j;
+    *valueStop = v;
+    return true;
+}
+
+// Named integer constants of comment-free text: "NAME = number" ended by
+// , ; } or a line break, and "#define name number" ended by a line break.
+Constants collectConstants(const std::string& text) {
+    Constants out;
+    const auto add = [&](size_t nameBegin, size_t nameEnd, size_t valueBegin, size_t valueEnd) {
+        long v = 0;
+        if (parseInt(text.substr(valueBegin, valueEnd - valueBegin), &v)) {
+            out[text.substr(nameBegin, nameEnd - nameBegin)].insert(v);
+        }
+    };
+    for (size_t i = 0; i < text.size(); i++) {
+        size_t n = 0;
+        size_t vb = 0;
+        size_t ve = 0;
+        if (assignmentAt(text, i, numberEnd, &n, &vb, &ve) && blanksEnd(text, ve, ",;}")) {
+            add(i, n, vb, ve);
+        }
+    }
+    const std::string define = "#define";
+    for (size_t pos = text.find(define); pos != std::string::npos; pos = text.find(define, pos + 1)) {
+        const size_t nb = skipSpace(text, pos + define.size());
+        if (nb == pos + define.size()) {
+            continue;
+        }
+        const size_t ne = identifierEnd(text, nb);
+        if (ne == std::string::npos) {
+            continue;
+        }
+        const size_t vb = skipSpace(text, ne);
+        if (vb == ne) {
+            continue;
+        }
+        const size_t ve = numberEnd(text, vb);
+        if (ve != std::string::npos && blanksEnd(text, ve, "")) {
+            add(nb, ne, vb, ve);
+        }
+    }
+    return out;
+}
+
+// The quoted names of a text's #include lines, in order.
+std::vector<std::string> includedHeaders(const std::string& text) {
+    std::vector<std::string> out;
+    const std::string include = "#include";
+    size_t pos = text.find(include);
+    while (pos != std::string::npos) {
+        const size_t q = skipSpace(text, pos + include.size());
+        const size_t close = q < text.size() && q > pos + include.size() && text[q] == '"'
+                                 ? text.find('"', q + 1)
+                                 : std::string::npos;
+        if (close != std::string::npos && close > q + 1) {
+            out.push_back(text.substr(q + 1, close - q - 1));
+            pos = text.find(include, close + 1);
+        } else {
+            pos = text.find(include, pos + 1);
+        }
+    }
+    return out;
+}
+
+// Where a file's names come from, nearest first: the file itself, then the
+// headers it includes (their values merged), then the whole tree.
+struct Scope {
+    Constants own;
+    std::vector<const Constants*> included;
+    const Constants* others = nullptr;
+};
+
 // The top-level arguments of the call whose '(' is at `open`; false when
 // the parenthesis is not closed.
 bool splitArgs(const std::string& text, size_t open, std::vector<std::string>* args) {
@@ -156,20 +345,64 @@ const std::vector<LookupCall>& lookupCalls() {
     return calls;
 }
 
-bool resolve(const std::string& arg, const std::map<std::string, std::set<long>>& own,
-             const std::map<std::string, std::set<long>>& others, long* out) {
+bool single(const std::set<long>& values, long* out) {
+    if (values.size() != 1) {
+        return false;
+    }
+    *out = *values.begin();
+    return true;
+}
+
+// A call argument's value: a number, or a name with one value in the
+// nearest place that names it (a file's own name with several values
+// gives way to the others).
+bool resolve(const std::string& arg, const Scope& scope, long* out) {
     std::string a = arg;
-    const size_t scope = a.rfind("::");
-    if (scope != std::string::npos) {
-        a = a.substr(scope + 2);
+    const size_t colons = a.rfind("::");
+    if (colons != std::string::npos) {
+        a = a.substr(colons + 2);
     }
     if (parseInt(a, out)) {
         return true;
     }
-    for (const auto* table : {&own, &others}) {
-        auto it = table->find(a);
-        if (it != table->end() && it->second.size() == 1) {
-            *out = *it->second.begin();
+    auto it = scope.own.find(a);
+    if (it != scope.own.end() && single(it->second, out)) {
+        return true;
+    }
+    std::set<long> fromHeaders;
+    bool named = false;
+    for (const Constants* header : scope.included) {
+        auto h = header->find(a);
+        if (h != header->end()) {
+            named = true;
+            fromHeaders.insert(h->second.begin(), h->second.end());
+        }
+    }
+    if (named) {
+        return single(fromHeaders, out);
+    }
+    if (scope.others == nullptr) {
+        return false;
+    }
+    auto o = scope.others->find(a);
+    return o != scope.others->end() && single(o->second, out);
+}
+
+// Whether a call argument names a parameter's type (a declaration or a
+// definition rather than a call).
+bool namesType(const std::string& a) {
+    if (a.find(' ') == std::string::npos) {
+        return false;
+    }
+    size_t i = 0;
+    if (a.compare(0, 5, "const") == 0) {
+        const size_t j = skipSpace(a, 5);
+        if (j > 5) {
+            i = j;
+        }
+    }
+    for (const char* type : {"int", "unsigned", "void", "char", "float"}) {
+        if (a.compare(i, std::strlen(type), type) == 0) {
             return true;
         }
     }
@@ -187,12 +420,21 @@ std::set<std::string> comparedKinds(const std::string& text, const std::string& 
             args[1] != entry) {
             continue;
         }
-        static const std::regex cmp(R"(^\)\s*[!=]=\s*DATA_KIND_([A-Z]{4}))");
+        // ") == DATA_KIND_XXXX" or ") != DATA_KIND_XXXX" within 40 characters.
         const size_t close = text.find(')', pos + head.size() + args[0].size() + args[1].size());
-        std::smatch m;
         const std::string rest = text.substr(close, 40);
-        if (std::regex_search(rest, m, cmp)) {
-            kinds.insert(m[1]);
+        size_t i = skipSpace(rest, 1);
+        if (i + 1 >= rest.size() || (rest[i] != '!' && rest[i] != '=') || rest[i + 1] != '=') {
+            continue;
+        }
+        i = skipSpace(rest, i + 2);
+        const std::string tag = "DATA_KIND_";
+        if (rest.compare(i, tag.size(), tag) != 0 || i + tag.size() + 4 > rest.size()) {
+            continue;
+        }
+        const std::string kind = rest.substr(i + tag.size(), 4);
+        if (std::all_of(kind.begin(), kind.end(), isUpper)) {
+            kinds.insert(kind);
         }
     }
     return kinds;
@@ -319,34 +561,33 @@ Manifest ParseManifest(const std::string& text) {
 }
 
 std::map<std::string, std::set<long>> CollectConstants(const std::string& rawText) {
-    const std::string text = stripComments(rawText);
-    std::map<std::string, std::set<long>> out;
-    static const std::regex assign(R"(\b([A-Z][A-Z0-9_]*|k[A-Z][A-Za-z0-9_]*)\s*=\s*(-?(?:0x[0-9A-Fa-f]+|\d+))\s*[,;}\n])");
-    static const std::regex define(R"(#define\s+([A-Za-z_]\w*)\s+(-?(?:0x[0-9A-Fa-f]+|\d+))\s*\n)");
-    for (const std::regex* re : {&assign, &define}) {
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), *re); it != std::sregex_iterator(); ++it) {
-            long v = 0;
-            if (parseInt((*it)[2], &v)) {
-                out[(*it)[1]].insert(v);
-            }
-        }
-    }
-    return out;
+    return collectConstants(stripComments(rawText));
 }
 
-ScanResult ScanSource(const std::string& path, const std::string& rawText,
-                      const std::map<std::string, std::set<long>>& constants) {
+namespace {
+
+// Scans one comment-free text whose own constants are already in `scope`.
+ScanResult scanText(const std::string& path, const std::string& text, Scope& scope) {
     ScanResult result;
-    const std::string text = stripComments(rawText);
-    std::map<std::string, std::set<long>> own = CollectConstants(rawText);
     // A file's short name for another constant ("constexpr int B =
     // PEDALGAME01_BANK;") takes that constant's value.
-    static const std::regex alias(R"(\b([A-Z][A-Z0-9_]*|k[A-Z][A-Za-z0-9_]*)\s*=\s*([A-Za-z_]\w*)\s*;)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), alias); it != std::sregex_iterator(); ++it) {
-        long v = 0;
-        if (!own.count((*it)[1]) && resolve((*it)[2], own, constants, &v)) {
-            own[(*it)[1]].insert(v);
+    for (size_t i = 0; i < text.size(); i++) {
+        size_t n = 0;
+        size_t vb = 0;
+        size_t ve = 0;
+        if (!assignmentAt(text, i, identifierEnd, &n, &vb, &ve)) {
+            continue;
         }
+        const size_t semi = skipSpace(text, ve);
+        if (semi >= text.size() || text[semi] != ';') {
+            continue;
+        }
+        const std::string name = text.substr(i, n - i);
+        long v = 0;
+        if (!scope.own.count(name) && resolve(text.substr(vb, ve - vb), scope, &v)) {
+            scope.own[name].insert(v);
+        }
+        i = semi;
     }
     for (const LookupCall& call : lookupCalls()) {
         const std::string name = call.name;
@@ -365,18 +606,12 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
                 continue;
             }
             // Declarations and definitions name parameter types.
-            bool declaration = false;
-            for (const std::string& a : args) {
-                if (a.find(' ') != std::string::npos && std::regex_search(a, std::regex(R"(^(const\s+)?(int|unsigned|void|char|float))"))) {
-                    declaration = true;
-                }
-            }
-            if (declaration) {
+            if (std::any_of(args.begin(), args.end(), namesType)) {
                 continue;
             }
             if (call.movieArg >= 0) {
                 long movie = 0;
-                if (int(args.size()) <= call.movieArg || !resolve(args[size_t(call.movieArg)], own, constants, &movie)) {
+                if (int(args.size()) <= call.movieArg || !resolve(args[size_t(call.movieArg)], scope, &movie)) {
                     result.unresolved++;
                     continue;
                 }
@@ -391,7 +626,7 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
                 continue;
             }
             long bank = 0;
-            if (int(args.size()) <= call.bankArg || !resolve(args[size_t(call.bankArg)], own, constants, &bank)) {
+            if (int(args.size()) <= call.bankArg || !resolve(args[size_t(call.bankArg)], scope, &bank)) {
                 result.unresolved++;
                 continue;
             }
@@ -406,7 +641,7 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
             }
             for (const auto& e : call.entries) {
                 long entry = 0;
-                if (int(args.size()) <= e.first || !resolve(args[size_t(e.first)], own, constants, &entry)) {
+                if (int(args.size()) <= e.first || !resolve(args[size_t(e.first)], scope, &entry)) {
                     result.unresolved++;
                     continue;
                 }
@@ -430,6 +665,17 @@ ScanResult ScanSource(const std::string& path, const std::string& rawText,
     return result;
 }
 
+}  // namespace
+
+ScanResult ScanSource(const std::string& path, const std::string& rawText,
+                      const std::map<std::string, std::set<long>>& constants) {
+    const std::string text = stripComments(rawText);
+    Scope scope;
+    scope.own = collectConstants(text);
+    scope.others = &constants;
+    return scanText(path, text, scope);
+}
+
 ScanResult ScanTree(const std::string& root, const std::vector<std::string>& folders) {
     namespace fs = std::filesystem;
     std::map<std::string, std::string> texts;  // path relative to root -> text
@@ -449,34 +695,31 @@ ScanResult ScanTree(const std::string& root, const std::vector<std::string>& fol
             }
         }
     }
-    std::map<std::string, std::map<std::string, std::set<long>>> perFile;
-    std::map<std::string, std::set<long>> global;
+    // Each file is stripped and its constants read once.
+    std::map<std::string, std::string> stripped;
+    std::map<std::string, Constants> perFile;
+    Constants global;
     for (const auto& [path, text] : texts) {
-        perFile[path] = CollectConstants(text);
-        for (const auto& [n, vals] : perFile[path]) {
+        const std::string& code = stripped[path] = stripComments(text);
+        const Constants& own = perFile[path] = collectConstants(code);
+        for (const auto& [n, vals] : own) {
             global[n].insert(vals.begin(), vals.end());
         }
     }
     ScanResult all;
-    static const std::regex include(R"(#include\s+"([^"]+)\")");
     for (const auto& [path, text] : texts) {
         // Names from the headers the file includes come before names that
         // are unique across the tree.
-        std::map<std::string, std::set<long>> visible;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it) {
-            auto h = perFile.find((*it)[1]);
+        Scope scope;
+        scope.own = perFile[path];
+        for (const std::string& header : includedHeaders(text)) {
+            auto h = perFile.find(header);
             if (h != perFile.end()) {
-                for (const auto& [n, vals] : h->second) {
-                    visible[n].insert(vals.begin(), vals.end());
-                }
+                scope.included.push_back(&h->second);
             }
         }
-        for (const auto& [n, vals] : global) {
-            if (!visible.count(n)) {
-                visible[n] = vals;
-            }
-        }
-        ScanResult r = ScanSource(path, text, visible);
+        scope.others = &global;
+        ScanResult r = scanText(path, stripped[path], scope);
         all.lookups.insert(all.lookups.end(), r.lookups.begin(), r.lookups.end());
         all.unresolved += r.unresolved;
     }
