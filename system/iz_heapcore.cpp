@@ -1,5 +1,6 @@
 #include "system/iz_heapcore.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -125,25 +126,37 @@ BlockKind _izHeapKindOf(const void* data) {
     return b->magic == IZ_HEAP_BLOCK_USED ? KIND_USED : KIND_FREE;
 }
 
-IZ_HEAP_INLINE void _izHeapListRemove(IzHeapBlock** head, IzHeapBlock* block) {
-    if (block->prev) {
-        block->prev->next = block->next;
-    } else {
-        *head = block->next;
-    }
-    if (block->next) {
-        block->next->prev = block->prev;
-    }
-    block->prev = nullptr;
-    block->next = nullptr;
+// The link word of a block at offset (its prev, next or addrPrev link) when
+// the block exists, else the word at fallback (a list's head or tail, or a
+// scratch word), chosen by a conditional move: an update of a neighbour's
+// link that may be missing needs no branch (under an emulator every branch
+// ends a translated block and stores the registers it changed).
+IZ_HEAP_INLINE IzHeapBlock** _izHeapLinkOf(IzHeapBlock* block, uintptr_t offset, void* fallback) {
+    const uintptr_t b = uintptr_t(block);
+    return reinterpret_cast<IzHeapBlock**>(b != 0 ? b + offset : uintptr_t(fallback));
 }
 
-void _izHeapUsedListPush(IzHeapArea* area, IzHeapBlock* block) {
+constexpr uintptr_t LINK_PREV = offsetof(IzHeapBlock, prev);
+constexpr uintptr_t LINK_NEXT = offsetof(IzHeapBlock, next);
+constexpr uintptr_t LINK_ADDR_PREV = offsetof(IzHeapBlock, addrPrev);
+
+// Unlinks a block from a list whose last block's predecessor goes to *tail
+// when the block is the last (a scratch word for a list without a tail). Its
+// own links are left as they were: every caller links it into the other list
+// next, or it is absorbed by its neighbour and its header becomes data.
+IZ_HEAP_INLINE void _izHeapListRemove(IzHeapBlock** head, IzHeapBlock* block, void* tail) {
+    IzHeapBlock* const prev = block->prev;
+    IzHeapBlock* const next = block->next;
+    *_izHeapLinkOf(prev, LINK_NEXT, head) = next;
+    *_izHeapLinkOf(next, LINK_PREV, tail) = prev;
+}
+
+IZ_HEAP_INLINE void _izHeapUsedListPush(IzHeapArea* area, IzHeapBlock* block) {
+    IzHeapBlock* scratch;
+    IzHeapBlock* const head = area->usedHead;
     block->prev = nullptr;
-    block->next = area->usedHead;
-    if (area->usedHead) {
-        area->usedHead->prev = block;
-    }
+    block->next = head;
+    *_izHeapLinkOf(head, LINK_PREV, &scratch) = block;
     area->usedHead = block;
 }
 
@@ -154,6 +167,12 @@ void _izHeapUsedListPush(IzHeapArea* area, IzHeapBlock* block) {
 constexpr uintptr_t FREE_TAIL_OFFSET = sizeof(IzHeapArea);
 static_assert(FREE_TAIL_OFFSET + 4 <= IZ_HEAP_FIRST_DATA_OFFSET - IZ_HEAP_HEADER_SIZE,
               "the free list's tail fits before the first block's header");
+
+// The free list's tail word, written through a block pointer as the list's
+// other links are (a pointer is 32 bits here).
+static_assert(sizeof(IzHeapBlock*) == 4, "block links are 32-bit words");
+
+IZ_HEAP_INLINE void* _izHeapFreeTailWord(IzHeapArea* area) { return reinterpret_cast<uint8_t*>(area) + FREE_TAIL_OFFSET; }
 
 IzHeapBlock* _izHeapFreeTail(const IzHeapArea* area) {
     uint32_t word;
@@ -325,10 +344,7 @@ IZ_HEAP_INLINE void _izHeapFreeListRemove(IzHeapArea* area, FreeIndex* index, Iz
             }
         }
     }
-    if (block->next == nullptr) {
-        _izHeapSetFreeTail(area, block->prev);
-    }
-    _izHeapListRemove(&area->freeHead, block);
+    _izHeapListRemove(&area->freeHead, block, _izHeapFreeTailWord(area));
 }
 
 // Inserts before the first block whose size is at least the block's own, so
@@ -350,25 +366,17 @@ IZ_HEAP_INLINE void _izHeapFreeListInsert(IzHeapArea* area, FreeIndex* index, Iz
     }
     block->prev = before;
     block->next = at;
-    if (before) {
-        before->next = block;
-    } else {
-        area->freeHead = block;
-    }
-    if (at) {
-        at->prev = block;
-    } else {
-        _izHeapSetFreeTail(area, block);
-    }
+    *_izHeapLinkOf(before, LINK_NEXT, &area->freeHead) = block;
+    *_izHeapLinkOf(at, LINK_PREV, _izHeapFreeTailWord(area)) = block;
 }
 
 // The lower block takes in the upper one, header and data.
-void _izHeapAbsorb(IzHeapBlock* lower, IzHeapBlock* upper) {
+IZ_HEAP_INLINE void _izHeapAbsorb(IzHeapBlock* lower, IzHeapBlock* upper) {
+    IzHeapBlock* scratch;
+    IzHeapBlock* const above = upper->addrNext;
     lower->size += IZ_HEAP_HEADER_SIZE + upper->size;
-    lower->addrNext = upper->addrNext;
-    if (upper->addrNext) {
-        upper->addrNext->addrPrev = lower;
-    }
+    lower->addrNext = above;
+    *_izHeapLinkOf(above, LINK_ADDR_PREV, &scratch) = lower;
     upper->magic = 0;
 }
 
@@ -376,7 +384,8 @@ void _izHeapAbsorb(IzHeapBlock* lower, IzHeapBlock* upper) {
 template <bool kIndexed>
 IZ_HEAP_INLINE void _izHeapReleaseWith(IzHeapArea* area, FreeIndex* index, IzHeapBlock* block) {
     block->magic = IZ_HEAP_BLOCK_FREE;
-    _izHeapListRemove(&area->usedHead, block);
+    IzHeapBlock* scratch;
+    _izHeapListRemove(&area->usedHead, block, &scratch);
     IzHeapBlock* next = block->addrNext;
     if (next && next->magic == IZ_HEAP_BLOCK_FREE) {
         _izHeapFreeListRemove<kIndexed>(area, index, next);
@@ -402,11 +411,7 @@ IZ_HEAP_INLINE void _izHeapReleaseWith(IzHeapArea* area, FreeIndex* index, IzHea
             prev->prev = before;
             prev->next = at;
             before->next = prev;
-            if (at) {
-                at->prev = prev;
-            } else {
-                _izHeapSetFreeTail(area, prev);
-            }
+            *_izHeapLinkOf(at, LINK_PREV, _izHeapFreeTailWord(area)) = prev;
         }
         _izHeapTuneFreeIndex<false>(area, nullptr);
         return;
@@ -603,10 +608,10 @@ IZ_HEAP_INLINE void* _izHeapCarve(IzHeapArea* a, FreeIndex* index, unsigned size
         used->area = a;
         used->size = uint32_t(end - data);
         used->addrPrev = block;
-        used->addrNext = block->addrNext;
-        if (block->addrNext) {
-            block->addrNext->addrPrev = used;
-        }
+        IzHeapBlock* scratch;
+        IzHeapBlock* const above = block->addrNext;
+        used->addrNext = above;
+        *_izHeapLinkOf(above, LINK_ADDR_PREV, &scratch) = used;
         block->addrNext = used;
         block->size = rest;
         _izHeapUsedListPush(a, used);
@@ -651,22 +656,19 @@ __attribute__((noinline, cold)) void _izHeapFreeRefused(const void* data, uint32
 }
 
 // Whether data is a used block of a sound area, with few branches: the
-// header lies at data - 48 and data is 4-aligned.
+// header lies at data - 48 and data is 4-aligned. The used magic and an area
+// that is one are what a release needs (the area's lists are what it
+// changes); the block's span is left to the queries' fuller check.
 IZ_HEAP_INLINE bool _izHeapIsUsedBlock(const IzHeapBlock* b) {
     if (b->magic != IZ_HEAP_BLOCK_USED) {
         return false;
     }
     const IzHeapArea* a = b->area;
     const uintptr_t au = uintptr_t(a);
-    if ((au & 3) != 0 || au == 0) {
+    if (((au & 3) | (au == 0)) != 0) {
         return false;
     }
-    if (((a->magic ^ IZ_HEAP_AREA_MAGIC) | (uintptr_t(a->self) ^ au)) != 0) {
-        return false;
-    }
-    const uintptr_t data = _izHeapDataOf(b);
-    const uintptr_t end = data + b->size;
-    return (uintptr_t(b) >= uintptr_t(a->first)) & (end <= au + a->size) & (end >= data);
+    return ((a->magic ^ IZ_HEAP_AREA_MAGIC) | (uintptr_t(a->self) ^ au)) == 0;
 }
 
 }  // namespace
