@@ -136,29 +136,39 @@ static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
         // byte, stored 64 at a time from the top down.
         const uint8_t v = out[len];
         uint32_t differ = 0;
-        for (uint32_t i = 1; i < dist; i++)
-            differ |= out[len + i] ^ v;
+        if (dist <= 4) {
+            // A period of 3 or 4 bytes is the top of the 32-bit word that
+            // ends where it ends (len >= 16 keeps the word in the output):
+            // one load and no branch.
+            uint32_t word;
+            memcpy(&word, out + len + dist - 4, 4);
+            differ = (word ^ v * 0x01010101u) & (0xFFFFFF00u | ((0u - (dist >> 2)) & 0xFFu));
+        } else {
+            for (uint32_t i = 1; i < dist; i++)
+                differ |= out[len + i] ^ v;
+        }
         if (differ == 0) {
             const __m128i fill = _mm_set1_epi32((int)(v * 0x01010101u));
             uint8_t* p = out + len;
-            while (p - out >= 64) {
+            while (p - out > 64) {
                 p -= 64;
                 _mm_storeu_si128((__m128i*)(p + 48), fill);
                 _mm_storeu_si128((__m128i*)(p + 32), fill);
                 _mm_storeu_si128((__m128i*)(p + 16), fill);
                 _mm_storeu_si128((__m128i*)p, fill);
             }
-            if (p - out >= 32) {
-                p -= 32;
-                _mm_storeu_si128((__m128i*)(p + 16), fill);
-                _mm_storeu_si128((__m128i*)p, fill);
-            }
-            if (p - out >= 16) {
-                p -= 16;
-                _mm_storeu_si128((__m128i*)p, fill);
-            }
-            if (p != out)
-                _mm_storeu_si128((__m128i*)out, fill);
+            // The last 1 to 64 bytes: four stores, each moved up to the
+            // stretch's start where it would reach below it (len >= 16 keeps
+            // them in the stretch; bytes stored twice get the same value),
+            // with no branch.
+            // (Addresses, as the larger of two: conditional moves. No
+            // mapped output lies within 48 bytes of address 0.)
+            const uintptr_t lo = (uintptr_t)out;
+            const uintptr_t q16 = (uintptr_t)p - 16, q32 = (uintptr_t)p - 32, q48 = (uintptr_t)p - 48;
+            _mm_storeu_si128((__m128i*)(q16 > lo ? q16 : lo), fill);
+            _mm_storeu_si128((__m128i*)(q32 > lo ? q32 : lo), fill);
+            _mm_storeu_si128((__m128i*)(q48 > lo ? q48 : lo), fill);
+            _mm_storeu_si128((__m128i*)out, fill);
             return;
         }
     }
