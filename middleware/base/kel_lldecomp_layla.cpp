@@ -340,17 +340,49 @@ static inline void _llzLiteral(const uint8_t* in, uint8_t* o)
     }
 }
 
+// Literals K and K + 1 of a group at phase U from one 32-bit load: shifted
+// by lea so that literal K is its top byte, the word has literal K + 1 seven
+// bits further down, below the clear flag between them; adding those eight
+// bits to the word (one mask, one lea) moves them up by one, under literal
+// K. The word is stored at o - 4 - K, its two low bytes below the pair,
+// which the next pair overwrites.
+template <uint32_t U, uint32_t K>
+static inline void _llzLiteralPair(const uint8_t* in, uint8_t* o)
+{
+    constexpr uint32_t p = U + 9 * K + 1, j = p >> 3, s = p & 7;
+    uint32_t z;
+    memcpy(&z, in - j - 4, 4);
+    if constexpr (s == 1)
+        asm("lea (%0,%0), %0" : "+r"(z));
+    else if constexpr (s == 2)
+        asm("lea 0(,%0,4), %0" : "+r"(z));
+    else if constexpr (s >= 3)
+        asm("lea 0(,%0,8), %0" : "+r"(z));
+    if constexpr (s == 4)
+        asm("lea (%0,%0), %0" : "+r"(z));
+    else if constexpr (s == 5)
+        asm("lea 0(,%0,4), %0" : "+r"(z));
+    else if constexpr (s >= 6)
+        asm("lea 0(,%0,8), %0" : "+r"(z));
+    if constexpr (s == 7)
+        asm("lea (%0,%0), %0" : "+r"(z));
+    uint32_t low = z & 0x007F8000u;
+    asm("lea (%0,%1), %0" : "+r"(z) : "r"(low));
+    memcpy(o - 4 - K, &z, 4);
+}
+
 template <uint32_t U, bool Last>
 static inline void _llzLiteralGroup(const uint8_t* in, uint8_t* o)
 {
-    _llzLiteral<U, 0, false>(in, o);
-    _llzLiteral<U, 1, false>(in, o);
-    _llzLiteral<U, 2, false>(in, o);
-    _llzLiteral<U, 3, false>(in, o);
-    _llzLiteral<U, 4, false>(in, o);
-    _llzLiteral<U, 5, false>(in, o);
-    _llzLiteral<U, 6, false>(in, o);
-    _llzLiteral<U, 7, Last>(in, o);
+    _llzLiteralPair<U, 0>(in, o);
+    _llzLiteralPair<U, 2>(in, o);
+    _llzLiteralPair<U, 4>(in, o);
+    if constexpr (Last) {
+        _llzLiteral<U, 6, false>(in, o);
+        _llzLiteral<U, 7, true>(in, o);
+    } else {
+        _llzLiteralPair<U, 6>(in, o);
+    }
 }
 
 // The flags of the first lits literals from phase u that lie in the bytes
