@@ -49,6 +49,9 @@
 #include "game/gungames/sumo02/gun_game03.h"
 #include "game/hud/game_ui.h"
 #include "game/io/credit_mgr.h"
+#include "game/minigame/lastboss/last_boss.h"
+#include "game/minigame/lastboss/last_boss03.h"
+#include "game/minigame/lastboss/lb3_boss.h"
 #include "game/minigame/mini_game.h"
 #include "game/pedalgames/balloon20/pedal_game20.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
@@ -217,6 +220,18 @@ void SteadyFrameEnd(int frames) {
 }
 
 bool inGame(int state) { return state == GM_MINIGAME || state == GM_BOSS || state == GM_BONUSGAME; }
+
+// Whether a game in its play phase is fighting: the last boss's third phase
+// plays its cut-in first and then raises its boss from below the view, and
+// fights once the boss has risen; every other game from its play's start.
+bool Fighting(const CMiniGame& mg) {
+    if (mg.gameNo != MINIGAME_LAST_BOSS || mg.subPhase != 4) {
+        return true;
+    }
+    const auto* boss = dynamic_cast<const CLastBoss*>(&mg);
+    const auto* last = boss != nullptr ? dynamic_cast<const CLastBoss03*>(boss->phaseObject) : nullptr;
+    return last != nullptr && last->gameState == GS_BATTLE && last->boss != nullptr && last->boss->state != BS_RISE;
+}
 
 bool inGameLabel(const std::string& label) {
     return label.rfind("minigame-", 0) == 0 || label.rfind("boss-", 0) == 0 || label.rfind("bonus-", 0) == 0;
@@ -564,6 +579,7 @@ private:
         }
         if (inGame(gm.state) && endFrame_ < 0) {
             played.push_back({gm.gameNo, gm.state});
+            bossPhase_ = -1;
             loopFrames_ = 0;
             loopTime_ = 0.0f;
             verdictFrames_ = 0;
@@ -576,8 +592,17 @@ private:
             return;
         }
         Played& p = played.back();
+        // The last boss's phases each play anew: each is photographed and
+        // won in its own play.
+        if (mg.gameNo == MINIGAME_LAST_BOSS && mg.subPhase != bossPhase_) {
+            bossPhase_ = mg.subPhase;
+            loopFrames_ = 0;
+            loopTime_ = 0.0f;
+        }
         if (mg.phase == MG_LOOP) {
             p.looped = true;
+        }
+        if (mg.phase == MG_LOOP && Fighting(mg)) {
             loopFrames_++;
             loopTime_ += FrameRateMgr_GetScale();
             p.targetsSeen += replay::GameTargets().empty() ? 0 : 1;
@@ -742,6 +767,10 @@ private:
                 label += "-" + std::to_string(v.state == GM_MOVIE || v.state == GM_SELECT ? v.stage + 1
                                                                                            : pGameMgr->gameNo);
             }
+            // The last boss's later phases (sub-phases 2 and 4).
+            if (inGame(v.state) && mg && mg->gameNo == MINIGAME_LAST_BOSS && mg->subPhase > 0) {
+                label += "-phase-" + std::to_string(mg->subPhase / 2 + 1);
+            }
             if (!shotColours.count(label)) {
                 return label;
             }
@@ -791,6 +820,7 @@ private:
     int profiledPhase_ = -1;  // the game phase being sampled, -1 none
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
+    int bossPhase_ = -1;  // the last boss's sub-phase followed, -1 none
     int loopFrames_ = 0;
     float loopTime_ = 0.0f;   // 60 Hz frames of game time in the play phase
     float stateTime_ = 0.0f;  // 60 Hz frames of game time in the state
@@ -1258,7 +1288,7 @@ TEST(CreditPlayTest, TheLastStageThroughTheLastBossToTheNameEntry) {
     // less than a frame: its set-up is what the run sees.
     ExpectCleanRun(out,
                    {GM_MOVIE, GM_SELECT, GM_MINIGAME, GM_BOSS, GM_CALCRANKINIT, GM_FINALSCOREINIT, GM_NAMEENTRY},
-                   {"stage-4", "boss-29", "ending", "name-entry"});
+                   {"stage-4", "boss-29", "boss-29-phase-2", "boss-29-phase-3", "ending", "name-entry"});
     ASSERT_FALSE(out.played.empty()) << out.seen;
     const Played& boss = out.played.back();
     EXPECT_EQ(boss.gameNo, MINIGAME_LAST_BOSS);
