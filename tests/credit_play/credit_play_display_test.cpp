@@ -1285,10 +1285,14 @@ TEST(CreditPlayTest, TheLastStageThroughTheLastBossToTheNameEntry) {
     plan.limit = 15000;
     const Outcome out = RunPlan(plan);
     // The final score's placeholder scene ends at once, so its state lasts
-    // less than a frame: its set-up is what the run sees.
+    // less than a frame: its set-up is what the run sees. The last boss's
+    // state holds its three phases, each loading its banks, showing its
+    // rules and its ready, playing until its photograph (the third after
+    // its cut-in and its boss's rise) and giving its verdict: about a
+    // thousand frames each.
     ExpectCleanRun(out,
                    {GM_MOVIE, GM_SELECT, GM_MINIGAME, GM_BOSS, GM_CALCRANKINIT, GM_FINALSCOREINIT, GM_NAMEENTRY},
-                   {"stage-4", "boss-29", "boss-29-phase-2", "boss-29-phase-3", "ending", "name-entry"});
+                   {"stage-4", "boss-29", "boss-29-phase-2", "boss-29-phase-3", "ending", "name-entry"}, 3600);
     ASSERT_FALSE(out.played.empty()) << out.seen;
     const Played& boss = out.played.back();
     EXPECT_EQ(boss.gameNo, MINIGAME_LAST_BOSS);
