@@ -20,7 +20,6 @@ set(ARCADE_TEST_UNITY_ALONE
   game/acm_screen_copy_test.cpp
   game/acm_tex_screen_game_test.cpp
   game/bg_colli_sub_test.cpp
-  game/cam_ctrl_cut_test.cpp
   game/cam_mgr_test.cpp
   game/cs_player_display_test.cpp
   game/enemy_draw_display_test.cpp
