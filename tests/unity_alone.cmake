@@ -7,14 +7,7 @@
 # macro defined ahead of them in a batch would rewrite them.
 set(ARCADE_TEST_X11_HEADERS
   X11/ GL/glx.h game/app/tarqgl.h system/varn/iz_application_varn_p.h
-  tests/game/acr_effect_task_display_fixture.h tests/game/chara_art_fixture.h
-  tests/game/colour_effect_display.h tests/game/game_ui_display_fixture.h
-  tests/game/gungame_display_fixture.h tests/game/lastboss_display_fixture.h
-  tests/game/layer_display_fixture.h tests/game/layout_point.h
-  tests/game/pedal_display_fixture.h tests/game/screen_effect_display_fixture.h
-  tests/game/stage_display_fixture.h tests/graphics/hy_env_fixture.h
-  tests/graphics/hy_prim_fixture.h tests/system/iz_app_display.h
-  tests/utility/vuzurara/ack_display_fixture.h
+  tests/system/iz_app_display.h
 )
 # Files whose file-local names clash with a neighbour's, and the replayed
 # play, whose long run is checked alone.
@@ -27,7 +20,6 @@ set(ARCADE_TEST_UNITY_ALONE
   game/acm_screen_copy_test.cpp
   game/acm_tex_screen_game_test.cpp
   game/bg_colli_sub_test.cpp
-  game/cam_ctrl_cut_test.cpp
   game/cam_mgr_test.cpp
   game/cs_player_display_test.cpp
   game/enemy_draw_display_test.cpp

@@ -58,6 +58,40 @@ bool GLContext::makeCurrent()
                                  state_->context) == True;
 }
 
+CurrentGL currentGL()
+{
+    return {glXGetCurrentDisplay(), glXGetCurrentDrawable(), glXGetCurrentContext()};
+}
+
+std::string makeSharedPbufferCurrent(int size, CurrentGL* current)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return "no display";
+    static Display* shared = nullptr;
+    static GLXContext context = nullptr;
+    static GLXPbuffer drawable = 0;
+    if (shared == nullptr) {
+        shared = display;
+        const int fb[] = {GLX_DOUBLEBUFFER, False, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, GLX_RENDER_TYPE,
+                          GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, None};
+        int n = 0;
+        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), fb, &n);
+        if (configs == nullptr || n <= 0)
+            return "no pbuffer frame-buffer configuration";
+        const int pb[] = {GLX_PBUFFER_WIDTH, size, GLX_PBUFFER_HEIGHT, size, None};
+        drawable = glXCreatePbuffer(display, configs[0], pb);
+        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
+        XFree(configs);
+    } else {
+        XCloseDisplay(display);
+    }
+    if (!glXMakeCurrent(shared, drawable, context))
+        return "cannot make the pbuffer context current";
+    *current = {shared, drawable, context};
+    return {};
+}
+
 GLContext::~GLContext()
 {
     if (state_->display != nullptr) {

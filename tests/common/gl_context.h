@@ -4,7 +4,25 @@
 
 #include <string>
 
+struct _XDisplay;
+struct __GLXcontextRec;
+
 namespace testenv {
+
+// The GLX display, drawable and context current on this thread (null and 0
+// when none), as the graphics system's start takes them.
+struct CurrentGL {
+    _XDisplay* display = nullptr;
+    unsigned long drawable = 0;
+    __GLXcontextRec* context = nullptr;
+};
+CurrentGL currentGL();
+
+// The graphics fixtures' context: a size x size pbuffer with depth and
+// stencil on the first display this program opened (kept for the whole
+// program), made current. Empty when it is current, else why not; current
+// takes the display, drawable and context.
+std::string makeSharedPbufferCurrent(int size, CurrentGL* current);
 
 class GLContext {
 public:

@@ -9,7 +9,6 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glx.h>
 
 #include <array>
 #include <cmath>
@@ -104,8 +103,8 @@ protected:
         HySystemConfigure c = hytest::gameConfiguration();
         const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
         buffer_ = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) & ~size_t(63)));
-        ASSERT_EQ(HySystemInit(glXGetCurrentDisplay(), glXGetCurrentDrawable(), glXGetCurrentContext(), &c, buffer_),
-                  1);
+        const testenv::CurrentGL gl = testenv::currentGL();
+        ASSERT_EQ(HySystemInit(gl.display, gl.drawable, gl.context, &c, buffer_), 1);
         graphics_ = true;
         // The model library configured for the screen as start-up does
         // after the graphics system: without it the library knows no

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "graphics/hy_env.h"
@@ -16,7 +17,6 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glx.h>
 
 #include "graphics/hy_camera.h"
 #include "graphics/hy_screen.h"
@@ -24,6 +24,7 @@
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/kernel/hy_spk_heap.h"
 #include "spangle/kernel/hy_spk_spangle_server.h"
+#include "tests/common/gl_context.h"
 #include "tests/graphics/hy_system_fixture.h"
 
 namespace hyenvtest {
@@ -125,26 +126,9 @@ inline void EnvFixture::SetUp() {
     kitHeap_ = new SpkHeap(kitBlock_.data(), kKitHeapBytes, 32);
     _spkHeapSetGlobal(static_cast<SpkHeap*>(kitHeap_));
 
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no display";
-    static Display* shared = nullptr;
-    static GLXContext context = nullptr;
-    static GLXPbuffer drawable = 0;
-    if (shared == nullptr) {
-        shared = display;
-        const int fb[] = {GLX_DOUBLEBUFFER, False, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, GLX_RENDER_TYPE,
-                          GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, None};
-        int n = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), fb, &n);
-        ASSERT_TRUE(configs && n > 0);
-        const int pb[] = {GLX_PBUFFER_WIDTH, kSize, GLX_PBUFFER_HEIGHT, kSize, None};
-        drawable = glXCreatePbuffer(display, configs[0], pb);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-    } else {
-        XCloseDisplay(display);
-    }
-    ASSERT_TRUE(glXMakeCurrent(shared, drawable, context));
+    testenv::CurrentGL gl;
+    const std::string glError = testenv::makeSharedPbufferCurrent(kSize, &gl);
+    ASSERT_TRUE(glError.empty()) << glError;
 
     HySystemConfigure c = hytest::gameConfiguration();
     c.displayWidth = kSize;
@@ -152,9 +136,7 @@ inline void EnvFixture::SetUp() {
     const size_t size = size_t(HySystemCalcBufferSize(&c)) + 64;
     buffer_ = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) & ~size_t(63)));
     started_ = true;
-    ASSERT_EQ(HySystemInit(reinterpret_cast<_XDisplay*>(shared), drawable,
-                           reinterpret_cast<__GLXcontextRec*>(context), &c, buffer_),
-              1);
+    ASSERT_EQ(HySystemInit(gl.display, gl.drawable, gl.context, &c, buffer_), 1);
 
     SpkSpangleServer* server = new SpkSpangleServer(4096);
     ASSERT_NE(server, nullptr);

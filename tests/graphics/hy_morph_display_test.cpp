@@ -13,8 +13,6 @@
 
 namespace {
 
-const NNS_VEC3 ONE = {1, 1, 1};
-
 using hytest::morphTargetFile;
 
 class MorphTest : public hytest::ObjectManagerTest {
@@ -27,7 +25,7 @@ protected:
         IzHeapSetGlobal(heap_);
         hytest::ObjectManagerTest::SetUp();
         std::vector<uint32_t> file =
-            hytest::modelFile({{-1, {0, 0, 0}, {0, 0, 0}, ONE}}, NNE_SUBOBJTYPE_OPAQUE, true);
+            hytest::modelFile({{-1, {0, 0, 0}, {0, 0, 0}, hytest::kUnitScale}}, NNE_SUBOBJTYPE_OPAQUE, true);
         model_ = keep(new HyModel(file.data(), 0));
         ASSERT_NE(model_->_getNnObject()->GetObject(), nullptr);
     }

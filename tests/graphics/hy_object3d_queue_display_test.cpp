@@ -9,10 +9,10 @@
 
 namespace {
 
+using hytest::kUnitScale;
 using hytest::NodeSpec;
 
-const NNS_VEC3 ONE = {1, 1, 1};
-const std::vector<NodeSpec> TWO_NODES = {{-1, {0, 0, 0}, {0, 0, 0}, ONE}, {0, {1, 0, 0}, {0, 0, 0}, ONE}};
+const std::vector<NodeSpec> TWO_NODES = {{-1, {0, 0, 0}, {0, 0, 0}, kUnitScale}, {0, {1, 0, 0}, {0, 0, 0}, kUnitScale}};
 
 class Object3DQueueTest : public hyenvtest::EnvFixture {
 protected:

@@ -57,16 +57,16 @@ TEST_F(HyPBufferTest, ActivationSwitchesOnlyWhenNeeded) {
     EXPECT_EQ(_hyPBufferGetSwitchCount(), switches + 1);
     EXPECT_EQ(a.SetPBufferActive(), 1);
     EXPECT_EQ(_hyPBufferGetSwitchCount(), switches + 1) << "the same buffer again makes nothing current";
-    EXPECT_EQ(glXGetCurrentDrawable(), a.GetDrawable());
+    EXPECT_EQ(testenv::currentGL().drawable, a.GetDrawable());
 
     ASSERT_EQ(b.SetPBufferActive(), 1);
     EXPECT_EQ(_hyPBufferGetSwitchCount(), switches + 3) << "back to the window, then B";
     EXPECT_EQ(HyGetActivePBuffer(), &b);
-    EXPECT_EQ(glXGetCurrentDrawable(), b.GetDrawable());
+    EXPECT_EQ(testenv::currentGL().drawable, b.GetDrawable());
 
     EXPECT_EQ(HySetPBufferDeactive(), 1);
     EXPECT_EQ(HyGetActivePBuffer(), nullptr);
-    EXPECT_EQ(glXGetCurrentDrawable(), HySystemGetWindowHandle());
+    EXPECT_EQ(testenv::currentGL().drawable, HySystemGetWindowHandle());
 }
 
 TEST_F(HyPBufferTest, ABufferThatCannotBeMadeHasNoDrawableAndDoesNotActivate) {
@@ -124,7 +124,7 @@ TEST_F(HyPBufferTest, PrivateTargetIsKeptForTheSameSurfaceAndDroppedForTheWindow
     HyPBuffer* first = env.GetPrivatePBuffer();
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->GetDrawable(), 0u);
-    EXPECT_EQ(glXGetCurrentDrawable(), HySystemGetWindowHandle()) << "the window is current after the copy";
+    EXPECT_EQ(testenv::currentGL().drawable, HySystemGetWindowHandle()) << "the window is current after the copy";
 
     ASSERT_EQ(env.Render(color, nullptr, 0, 0, 1, 0, 0), 1);
     EXPECT_EQ(env.GetPrivatePBuffer(), first);

@@ -86,6 +86,9 @@ struct NodeSpec {
     uint32_t flags = 0;
 };
 
+// The scale of a node drawn at its own size.
+inline constexpr NNS_VEC3 kUnitScale = {1, 1, 1};
+
 // Adds the object record and everything it points to; returns its offset.
 // With a quad, node 0 draws an emissive quad from (-h, -h) to (h, h) at z 0
 // in the given colour (morphTargetFile writes morph targets for that quad).

@@ -23,7 +23,7 @@ namespace {
 constexpr int kSize = hyenvtest::kSize;
 constexpr uint8_t kTexel[4] = {0x30, 0xC0, 0x60, 0xFF};
 
-int attachEffectSpangle(HySpkEnvEntry* entry, HyEnv*)
+int attachSortedSpangle(HySpkEnvEntry* entry, HyEnv*)
 {
     auto* s = static_cast<SpkSpangleBase*>(entry->data);
     return _spkGetDefaultSpangleServer()->m_pSortManager->AttachSpangle(s);
@@ -36,7 +36,7 @@ protected:
         EnvFixture::SetUp();
         if (HasFatalFailure())
             return;
-        _hyEnvSetEffectDrawFunc(attachEffectSpangle);
+        _hyEnvSetEffectDrawFunc(attachSortedSpangle);
         glGenTextures(1, &texName_);
         glBindTexture(GL_TEXTURE_2D, texName_);
         uint8_t texels[4][4];

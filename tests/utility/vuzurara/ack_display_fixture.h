@@ -31,6 +31,9 @@
 
 namespace ackt {
 
+// An opaque white texel (A8R8G8B8).
+inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
 inline unsigned IdDds() { return SpkMakeId('D', 'D', 'S', ' '); }
 
 // A DDS file as the payload words of a package entry, its tail padded to a word.

@@ -15,12 +15,7 @@
 
 namespace {
 
-uint32_t Bits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
+using ackw::writer_detail::Bits;
 
 class FogDisplay : public ackt::AckLeafDisplayTest {
 protected:

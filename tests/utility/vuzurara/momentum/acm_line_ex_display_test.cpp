@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using ackt::kWhite;
 
 class LineTrailDisplay : public ackt::AckLeafDisplayTest {
 protected:

@@ -13,17 +13,12 @@
 namespace {
 
 constexpr unsigned kTexSize = 16;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using ackt::kWhite;
 // A8R8G8B8 words of the two halves of the test texture.
 constexpr uint32_t kLeftTexel = 0xFFC02020u;
 constexpr uint32_t kRightTexel = 0xFF20C040u;
 
-uint32_t Bits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
+using ackw::writer_detail::Bits;
 
 // A 16 x 16 DDS image, the left half of one colour and the right of another.
 std::vector<uint32_t> TwoColourDds(uint32_t left, uint32_t right)

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using ackt::kWhite;
 constexpr float kSizeWorld = 2.4f;
 
 struct Particle {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using ackt::kWhite;
 
 class RibbonDisplay : public ackt::AckLeafDisplayTest {
 protected:

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr uint32_t kTexel = 0xFF30C060u;  // A8R8G8B8
-constexpr int kR = 0x30, kG = 0xC0, kB = 0x60;
+constexpr uint32_t kScreenTexel = 0xFF30C060u;  // A8R8G8B8
+constexpr int kScreenR = 0x30, kScreenG = 0xC0, kScreenB = 0x60;
 
 using acmsample::Param;
 using acmsample::Put;
@@ -30,7 +30,7 @@ protected:
     // and running the module.
     void Play(uint32_t id, const Param& p, float x = 0, float y = 0)
     {
-        PlayLeaf(PrimitiveLeaf({p.Mom(id)}), ackt::TexturePackage(kTexel));
+        PlayLeaf(PrimitiveLeaf({p.Mom(id)}), ackt::TexturePackage(kScreenTexel));
         SpkMatrixUnit(&place_);
         place_.m[12] = x;
         place_.m[13] = y;
@@ -91,7 +91,7 @@ TEST_F(AcmScreenDisplay, FlareElementShowsItsTextureAtItsScreenPoint)
     ASSERT_EQ(SpkCalculateProjection(_gpCurrentEnv->camera, &light, &lx, &ly), 1);
     ASSERT_GT(lx, 40.0f);
     const int x = int(lx), y = 31;
-    EXPECT_TRUE(Near(x, y, kR, kG, kB, 12)) << lx;
+    EXPECT_TRUE(Near(x, y, kScreenR, kScreenG, kScreenB, 12)) << lx;
     EXPECT_TRUE(IsBackground(x - 12, y));
     EXPECT_TRUE(IsBackground(32 - 12, y)) << "nothing at the centre";
 }
@@ -121,13 +121,13 @@ TEST_F(AcmScreenDisplay, ScreenTextureFadingInOverThirtyFramesIsPartlyThereAtFra
         Frame();
     // Time 14: alpha 255 x 13 / 30 = 110 over black.
     const auto px = pixel(32, 32);
-    EXPECT_NEAR(px[0], kR * 110 / 255, 6);
-    EXPECT_NEAR(px[1], kG * 110 / 255, 6);
-    EXPECT_NEAR(px[2], kB * 110 / 255, 6);
+    EXPECT_NEAR(px[0], kScreenR * 110 / 255, 6);
+    EXPECT_NEAR(px[1], kScreenG * 110 / 255, 6);
+    EXPECT_NEAR(px[2], kScreenB * 110 / 255, 6);
     EXPECT_TRUE(Near(5, 58, px[0], px[1], px[2], 6)) << "the whole screen";
     for (int f = 16; f <= 32; f++)
         Frame();
-    EXPECT_TRUE(Near(32, 32, kR, kG, kB, 6)) << "opaque after the span";
+    EXPECT_TRUE(Near(32, 32, kScreenR, kScreenG, kScreenB, 6)) << "opaque after the span";
 }
 
 TEST_F(AcmScreenDisplay, BoltWithoutJitterDrawsItsColourAlongTheLineBetweenItsPoints)
@@ -158,7 +158,7 @@ TEST_F(AcmScreenDisplay, BoltWithoutJitterDrawsItsColourAlongTheLineBetweenItsPo
     for (float x : {-1.5f, -0.5f, 0.5f, 1.5f}) {
         const auto on = Project(x, x / 2);
         const auto beside = Project(x, x / 2 + 1);
-        EXPECT_TRUE(Near(on.first, on.second, kR, kG, kB, 24)) << x;
+        EXPECT_TRUE(Near(on.first, on.second, kScreenR, kScreenG, kScreenB, 24)) << x;
         EXPECT_TRUE(IsBackground(beside.first, beside.second)) << x;
     }
 }
