@@ -873,10 +873,15 @@ const GameCase kGames[] = {
              owner->phase = MG_LOOP;
              CLastBoss01 phase(owner);
              phase.Init();
-             // The boss comes on through the play's own steps.
+             // The boss comes on through the play's own steps: its entrance
+             // (as long as the bank's motion) and 60 frames more, in which
+             // the camera turns from the opening view to the boss.
+             for (int f = 0; f < 60 || (phase.boss && phase.boss->state == 0 && f < 1200); f++)
+                 phase.Main();
              for (int f = 0; f < 60; f++)
                  phase.Main();
              ASSERT_TRUE(phase.boss);
+             ASSERT_NE(phase.boss->state, 0) << "the boss never came on";
              C_lb_boss& boss = *phase.boss;
              for (CCsPlayer* sprite : {&phase.p1AttackSprite, &phase.p1HitSprite, &phase.p2AttackSprite,
                                        &phase.p2HitSprite}) {
