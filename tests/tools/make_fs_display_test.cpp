@@ -125,6 +125,13 @@ TEST_F(GeneratedBankTest, AMissingBankFileLeavesABankWithoutEntries) {
 // nearer one whatever their order.
 class PlaceholderFigureDisplay : public pedaldisplay::PedalDisplayTest<CMiniGame> {
 protected:
+    // Builds bank `bank` from manifest rows and loads it.
+    void loadRows(int bank, const char* rows) {
+        const makefs::Manifest m = makefs::ParseManifest(rows);
+        ASSERT_TRUE(m.errors.empty()) << m.errors.front();
+        ASSERT_EQ(m.banks.count(bank), 1u);
+        ASSERT_NO_FATAL_FAILURE(loadBank(bank, makefs::BuildBank(bank, m.banks.at(bank))));
+    }
     void drawAt(HyObject3D* o, float x, const KfRotationNNGL& turn) {
         HyEnv* env = g_EnvMgr->SetEnv(ENV_LAYER_MAIN);
         ASSERT_NE(env, nullptr);
@@ -159,10 +166,8 @@ protected:
 TEST_F(PlaceholderFigureDisplay, AFigureShowsHoweverItIsTurnedAndALevelOneFromAbove) {
     // Bank 129 (the flying course): a figure of half side 2, a level one and
     // one standing on its node.
-    const makefs::Manifest m = makefs::ParseManifest(
-        "bank 129\n129 0 HMDL nodes=2 size=2\n129 1 HMDL size=2 flat=1\n129 2 HMDL nodes=2 size=2 lift=2\n");
-    ASSERT_TRUE(m.errors.empty()) << m.errors.front();
-    ASSERT_NO_FATAL_FAILURE(loadBank(129, makefs::BuildBank(129, m.banks.at(129))));
+    ASSERT_NO_FATAL_FAILURE(loadRows(
+        129, "bank 129\n129 0 HMDL nodes=2 size=2\n129 1 HMDL size=2 flat=1\n129 2 HMDL nodes=2 size=2 lift=2\n"));
     HyObject3D* figure = DataMgr_GetObject3D(129, 0);
     HyObject3D* level = DataMgr_GetObject3D(129, 1);
     HyObject3D* standing = DataMgr_GetObject3D(129, 2);
@@ -216,11 +221,9 @@ TEST_F(PlaceholderFigureDisplay, AFigureShowsHoweverItIsTurnedAndALevelOneFromAb
 TEST_F(PlaceholderFigureDisplay, ALoweredLevelLiesBelowItsOriginAndAWalkCarriesTheFigureAlongZ) {
     // Bank 106 (the last boss's first phase): a figure with a walk node, a
     // level one 20 below its origin, and a walk of 10 over 120 frames.
-    const makefs::Manifest m = makefs::ParseManifest(
-        "bank 106\n106 0 HMDL nodes=5 size=2 at4=0,0,0\n106 1 HMDL size=2 flat=1 lift=-20\n"
-        "106 2 HMOT frames=120 walk=10\n");
-    ASSERT_TRUE(m.errors.empty()) << m.errors.front();
-    ASSERT_NO_FATAL_FAILURE(loadBank(106, makefs::BuildBank(106, m.banks.at(106))));
+    ASSERT_NO_FATAL_FAILURE(loadRows(106,
+                                     "bank 106\n106 0 HMDL nodes=5 size=2 at4=0,0,0\n"
+                                     "106 1 HMDL size=2 flat=1 lift=-20\n106 2 HMOT frames=120 walk=10\n"));
     HyObject3D* figure = DataMgr_GetObject3D(106, 0);
     HyObject3D* level = DataMgr_GetObject3D(106, 1);
     HyMotion* walk = DataMgr_GetMotion(106, 2);
@@ -266,10 +269,7 @@ TEST_F(PlaceholderFigureDisplay, ALoweredLevelLiesBelowItsOriginAndAWalkCarriesT
 TEST_F(PlaceholderFigureDisplay, DepthTestedFiguresShowTheNearerWhateverTheOrderTheyAreDrawnIn) {
     // Bank 106: a small figure (green 0.2 of full) and a wall of half side
     // 20 (green 0.5), both depth-tested.
-    const makefs::Manifest m =
-        makefs::ParseManifest("bank 106\n106 0 HMDL size=2 depth=1\n106 1 HMDL size=20 depth=1\n");
-    ASSERT_TRUE(m.errors.empty()) << m.errors.front();
-    ASSERT_NO_FATAL_FAILURE(loadBank(106, makefs::BuildBank(106, m.banks.at(106))));
+    ASSERT_NO_FATAL_FAILURE(loadRows(106, "bank 106\n106 0 HMDL size=2 depth=1\n106 1 HMDL size=20 depth=1\n"));
     HyObject3D* figure = DataMgr_GetObject3D(106, 0);
     HyObject3D* wall = DataMgr_GetObject3D(106, 1);
     ASSERT_NE(figure, nullptr);
