@@ -5,19 +5,27 @@
 # a failing case is still named in the shard's output.
 #
 # arcade_add_gtest_shards(<target> PREFIX <name> LABEL <label>
-#                         [CASES_PER_SHARD <n>] [DISPLAY] [TIMEOUT <s>])
+#                         [CASES_PER_SHARD <n>] [DISPLAY] [TIMEOUT <s>]
+#                         [COST <s>])
 # DISPLAY shards each run under an X server of their own (tools/headless-x
 # run), so they can run in parallel without seeing each other's windows.
+# COST is the seconds a shard is expected to take (its time-out when not
+# given); CTest starts the costliest first when it has no times of its own
+# from an earlier run, so that a cold run does not leave a long shard for
+# its end.
 
 set(ARCADE_GTEST_SHARDS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(arcade_add_gtest_shards target)
-  cmake_parse_arguments(A "DISPLAY" "PREFIX;LABEL;CASES_PER_SHARD;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY" "PREFIX;LABEL;CASES_PER_SHARD;TIMEOUT;COST" "" ${ARGN})
   if(NOT A_CASES_PER_SHARD)
     set(A_CASES_PER_SHARD 60)
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
+  endif()
+  if(NOT A_COST)
+    set(A_COST ${A_TIMEOUT})
   endif()
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.cases)
   # The case list is taken right after linking, in parallel with the rest of
@@ -41,6 +49,7 @@ set(ARCADE_SHARD_LABEL \"${A_LABEL}\")
 set(ARCADE_SHARD_CASES \"${A_CASES_PER_SHARD}\")
 set(ARCADE_SHARD_DISPLAY ${display})
 set(ARCADE_SHARD_TIMEOUT ${A_TIMEOUT})
+set(ARCADE_SHARD_COST ${A_COST})
 set(ARCADE_SHARD_EMULATOR \"${ARCADE_EMULATOR}\")
 set(ARCADE_SHARD_CMAKE \"${CMAKE_COMMAND}\")
 set(ARCADE_SHARD_WORKDIR \"${CMAKE_BINARY_DIR}\")

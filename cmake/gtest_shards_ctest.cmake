@@ -1,7 +1,8 @@
 # Read by CTest: adds the shards of one GoogleTest program. The variables
 # ARCADE_SHARD_* are set by the include file that arcade_add_gtest_shards
-# generates. A shard's cost is its time-out, so that CTest starts the long
-# shards (the play runs) first instead of leaving them for the end.
+# generates. A shard's cost is the seconds it is expected to take, less a
+# hundredth for each shard before it: of one program's shards the first
+# start first, and the long cases of the replayed plays are listed first.
 set(count 0)
 if(EXISTS "${ARCADE_SHARD_LIST}")
   file(READ "${ARCADE_SHARD_LIST}" count)
@@ -28,6 +29,19 @@ list(APPEND cmd "${ARCADE_SHARD_EXE}")
 math(EXPR last "${shards} - 1")
 foreach(i RANGE ${last})
   math(EXPR n "${i} + 1")
+  math(EXPR cost "${ARCADE_SHARD_COST} * 100 - ${i}")
+  if(cost LESS 1)
+    set(cost 1)
+  endif()
+  string(LENGTH "${cost}" digits)
+  if(digits LESS 3)
+    string(PREPEND cost "00")
+    string(LENGTH "${cost}" digits)
+  endif()
+  math(EXPR whole "${digits} - 2")
+  string(SUBSTRING "${cost}" 0 ${whole} cost_whole)
+  string(SUBSTRING "${cost}" ${whole} 2 cost_part)
+  set(cost "${cost_whole}.${cost_part}")
   set(name "${ARCADE_SHARD_PREFIX}shard-${n}-of-${shards}")
   add_test("${name}" ${cmd})
   set_tests_properties("${name}" PROPERTIES
@@ -35,7 +49,7 @@ foreach(i RANGE ${last})
     WORKING_DIRECTORY "${ARCADE_SHARD_WORKDIR}"
     LABELS "${ARCADE_SHARD_LABEL}"
     TIMEOUT ${ARCADE_SHARD_TIMEOUT}
-    COST ${ARCADE_SHARD_TIMEOUT})
+    COST ${cost})
   if(ARCADE_SHARD_DISPLAY)
     # After the run's warm-up (tests/CMakeLists.txt): its data tree is the
     # one the replayed plays link to, and the shader cache is filled.
