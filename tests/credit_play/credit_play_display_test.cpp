@@ -928,10 +928,12 @@ Outcome RunPlan(const Plan& plan) {
     VhJvsChain board(1);
     replay::Player player(std::move(script), board);
     CreditRun run(player, plan, shots);
-    if (plan.steadyFrames) {
-        s_steadyMicro = 0;
-        AppClockSetSource(nullptr, steadyClock);
-    }
+    // Every plan paces its frames on the steady clock: a frame that costs
+    // less than a 60 Hz frame (the boot's warning, the 2-D screens) does not
+    // wait out the rest of it on the wall clock, and each frame is one 60 Hz
+    // frame of game time unless the plan steps more.
+    s_steadyMicro = 0;
+    AppClockSetSource(nullptr, steadyClock);
     out.result = playrun::RunGame(root.path(), board, run);
     AppClockSetSource(nullptr, nullptr);
     std::memcpy(g_SelectTbl[0], route, sizeof(route));
