@@ -5,7 +5,10 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
 #include <ucontext.h>
 
 #include <cstdint>
@@ -31,7 +34,8 @@ inline void onSignal(int, siginfo_t*, void* context) {
     }
 }
 
-inline void start() {
+// An empty sample buffer and the signal's handler.
+inline void prepare() {
     if (samples == nullptr) {
         samples = new uintptr_t[kMax];
     }
@@ -40,11 +44,44 @@ inline void start() {
     sa.sa_sigaction = onSignal;
     sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigaction(SIGPROF, &sa, nullptr);
+}
+
+inline void start() {
+    prepare();
     itimerval every = {{0, 1000}, {0, 1000}};
     setitimer(ITIMER_PROF, &every, nullptr);
 }
 
+// start(true): the calling thread's own CPU clock drives the samples instead
+// of the process's, so they are that thread's alone (a game's start-up
+// without its sound mixer) and the other threads never see the signal.
+inline timer_t threadTimer;
+inline bool threadTimed = false;
+
+inline void start(bool callingThreadOnly) {
+    if (!callingThreadOnly) {
+        start();
+        return;
+    }
+    prepare();
+    sigevent ev = {};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = SIGPROF;
+    ev._sigev_un._tid = pid_t(syscall(SYS_gettid));
+    if (timer_create(CLOCK_THREAD_CPUTIME_ID, &ev, &threadTimer) != 0) {
+        return;
+    }
+    threadTimed = true;
+    itimerspec every = {{0, 1000000}, {0, 1000000}};
+    timer_settime(threadTimer, 0, &every, nullptr);
+}
+
 inline void stop() {
+    if (threadTimed) {
+        timer_delete(threadTimer);
+        threadTimed = false;
+        return;
+    }
     itimerval off = {};
     setitimer(ITIMER_PROF, &off, nullptr);
 }

@@ -385,7 +385,11 @@ std::string MainView() {
 class CreditRun : public AppCallRecorder {
 public:
     CreditRun(replay::Player& player, const Plan& plan, std::string shots)
-        : player_(player), plan_(plan), shots_(std::move(shots)) {}
+        : player_(player), plan_(plan), shots_(std::move(shots)) {
+        if (profileBoot_) {
+            profileSection("start-up");
+        }
+    }
 
     bool Call(const char* name) override {
         if (std::strcmp(name, "RavurApplication::Initialize") == 0) {
@@ -463,6 +467,9 @@ private:
         const int mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
         if (states.empty() && mode != lastMode_) {
             lap(std::string("mode ") + replay::ModeName(mode));
+            if (profileBoot_) {
+                profileSection(std::string("mode-") + replay::ModeName(mode));
+            }
             lastMode_ = mode;
         }
         if (state >= 0 && (states.empty() || states.back().state != state)) {
@@ -480,19 +487,8 @@ private:
         if (phase >= 0 && phase != lastPhase_) {
             lap("  phase " + std::to_string(phase));
         }
-        // CREDIT_PLAY_PROFILE=<prefix>: the program counter sampled over
-        // each game phase, one file a phase (<prefix>.<phase>.<frame it
-        // ended>) for bench/profile.py.
-        if (phase != lastPhase_ && profilePrefix_ != nullptr) {
-            if (profiledPhase_ >= 0) {
-                pcsampler::stop();
-                pcsampler::write(std::string(profilePrefix_) + "." + std::to_string(profiledPhase_) + "." +
-                                 std::to_string(frames));
-            }
-            profiledPhase_ = phase;
-            if (phase >= 0) {
-                pcsampler::start();
-            }
+        if (phase != lastPhase_ && (phase >= 0 || !profiled_.empty())) {
+            profileSection(phase >= 0 ? std::to_string(phase) : "");
         }
         lastPhase_ = phase;
         if (gm && state == GM_SELECT && plan_.selectFrames > 0 && frames - states.back().frame >= plan_.selectFrames) {
@@ -527,6 +523,25 @@ private:
     }
 
     void lap(const std::string& what) { laps.push_back({what, frames, playrun::Now(), CpuSeconds()}); }
+
+    // CREDIT_PLAY_PROFILE=<prefix>: the program counter sampled over each
+    // game phase, one file a section (<prefix>.<section>.<frame it ended>)
+    // for bench/profile.py; with CREDIT_PLAY_PROFILE_BOOT=1 also over the
+    // start-up and each mode before the first game state, the game's thread
+    // alone. An empty name ends the section without a new one.
+    void profileSection(const std::string& name) {
+        if (profilePrefix_ == nullptr) {
+            return;
+        }
+        if (!profiled_.empty()) {
+            pcsampler::stop();
+            pcsampler::write(std::string(profilePrefix_) + "." + profiled_ + "." + std::to_string(frames));
+        }
+        profiled_ = name;
+        if (!name.empty()) {
+            pcsampler::start(states.empty());
+        }
+    }
 
     // A new game-manager state: noted, and the plan's changes made before
     // the state's own step runs in the next frame.
@@ -817,7 +832,8 @@ private:
     int lastMode_ = -2;
     int lastPhase_ = -1;
     const char* profilePrefix_ = std::getenv("CREDIT_PLAY_PROFILE");
-    int profiledPhase_ = -1;  // the game phase being sampled, -1 none
+    std::string profiled_;  // the section being sampled, empty none
+    const bool profileBoot_ = profilePrefix_ != nullptr && std::getenv("CREDIT_PLAY_PROFILE_BOOT") != nullptr;
     bool stageSet_ = false;
     size_t nextOffer_ = 0;
     int bossPhase_ = -1;  // the last boss's sub-phase followed, -1 none

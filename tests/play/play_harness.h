@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "cabinet/platform/am_jvs.h"
 #include "game/app/app_call.h"
+#include "game/app/app_clock.h"
+#include "game/app/frame_rate_mgr.h"
+#include "game/app/sfd_mgr.h"
 #include "game/app/startup.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "system/iz_error.h"
@@ -49,6 +53,55 @@ inline double Now() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+
+// Frame pacing without its idle wait: the frame-rate manager's clock reads
+// the system timer plus an offset that SkipIdleWait moves on as a frame's
+// wait begins, to the end of the frame's least ticks when the frame's work
+// ended sooner. The wait then ends at its first reading with the ticks an
+// idle machine's wait ends with (a whole 60 Hz frame, scale 1); a frame whose
+// work took longer counts its real ticks as before. Screens that last a
+// number of frames (the warning's 600) last them without waiting out the
+// wall clock; the game's other clocks and the sound and movie threads keep
+// the wall clock.
+namespace idlewait {
+
+inline IzTimerCount s_offset = 0;
+
+inline IzTimerCount Clock() { return IzTimerSystemGetCount() + s_offset; }
+
+inline void Install() {
+    s_offset = 0;
+    AppClockSetSource(nullptr, Clock);
+}
+
+inline void Remove() { AppClockSetSource(nullptr, nullptr); }
+
+// Called just before the frame's wait ("CFrameRateMgr::Exec").
+inline void SkipIdleWait() {
+    const CFrameRateMgr* f = pFrameRateMgr;
+    if (f == nullptr || f->mode != 0 || f->tickLength <= 0) {
+        return;
+    }
+    const int64_t multiple = f->tickMultiple > 0 ? f->tickMultiple : 1;
+    const int64_t least = std::max<int64_t>(f->minTicks, 1);
+    const int64_t ticks = (least + multiple - 1) / multiple * multiple;
+    const IzTimerCount due = f->lastTime + IzTimerCount(ticks) * IzTimerCount(f->tickLength);
+    const IzTimerCount now = Clock();
+    if (now < due) {
+        s_offset += due - now;
+    }
+}
+
+// The wait skipped unless a movie is loaded or playing: a movie's pictures
+// follow its sound's wall clock, so its frames keep their wait (and a screen
+// that ends with its movie keeps its number of frames).
+inline void SkipIdleWaitOutsideMovies() {
+    if (!(pSfdMgr && (pSfdMgr->IsPlay(0) || pSfdMgr->IsPlay(1)))) {
+        SkipIdleWait();
+    }
+}
+
+}  // namespace idlewait
 
 // The data tree under root/fs: the generated banks, movies and sounds of the
 // project manifest (language 0: the other languages' voice archives are
@@ -101,12 +154,16 @@ int RunGame(const std::string& root, Board& board, AppCallRecorder& recorder) {
     IzTimerInitialize(nullptr);
     IzTimerClear();
     board.Install();
+    // The simulated board is ready at once: the JVS reset's two one-second
+    // waits for a real board's reset are skipped.
+    amJvsSetSleep([](uint32_t) {});
     GameLog().clear();
     AppCallSetRecorder(&recorder);
     char arg0[] = "game";
     char* argv[] = {arg0, nullptr};
     const int result = TarqMain(1, argv);
     AppCallSetRecorder(nullptr);
+    amJvsSetSleep(nullptr);
     IzTimerSystemFinish();
     _izErrorSystemFinish();
     fs::current_path(before);

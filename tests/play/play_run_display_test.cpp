@@ -76,6 +76,12 @@ public:
             IzErrorSetOutputCallback(playrun::CollectLog);
             start = playrun::Now();
         }
+        // Screens that count their frames (power-on, the warning's 600, the
+        // logo, the tutorial, the ranking) take them without waiting out the
+        // wall clock.
+        if (std::strcmp(name, "CFrameRateMgr::Exec") == 0) {
+            playrun::idlewait::SkipIdleWaitOutsideMovies();
+        }
         if (std::strcmp(name, "glXSwapBuffers") == 0) {
             endFrame();
         }
@@ -237,7 +243,9 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
     ASSERT_EQ(parsed.steps[2].op, replay::Op::Press);
     replay::Player player(std::move(parsed), board);
     PlayRun run(player, shots, limit);
+    playrun::idlewait::Install();
     const int result = playrun::RunGame(root.path(), board, run);
+    playrun::idlewait::Remove();
     const std::string log = playrun::GameLog();
 
     std::string seen;

@@ -74,6 +74,11 @@ public:
             renderReadingTheScene();
             return false;
         }
+        // The boot's counted screens (power-on, the warning, the logo) take
+        // their frames without waiting out the wall clock.
+        if (std::strcmp(name, "CFrameRateMgr::Exec") == 0) {
+            playrun::idlewait::SkipIdleWaitOutsideMovies();
+        }
         if (std::strcmp(name, "glXSwapBuffers") == 0) {
             endFrame();
         }
@@ -231,7 +236,9 @@ TEST(AttractScene, AThrownSubWeaponDrawsItsModelAndItsShadowOnTheGround) {
     ASSERT_EQ(playrun::WriteRunTree(root.path()), "");
     VhJvsChain board(1);
     AttractThrow run(std::filesystem::absolute("attract-sub-weapon.ppm").string());
+    playrun::idlewait::Install();
     EXPECT_EQ(playrun::RunGame(root.path(), board, run), 0);
+    playrun::idlewait::Remove();
     std::printf("%s; model at %d,%d shows %06X; shadow (%d, strength %g) at %d,%d shows %06X\n",
                 run.cameraText.c_str(), run.model.x, run.model.y, run.model.shown, run.shadowOn, run.shadowStrength,
                 run.shadow.x, run.shadow.y, run.shadow.shown);
