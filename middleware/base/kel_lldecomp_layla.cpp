@@ -298,12 +298,34 @@ static uint32_t _llzDecodeFetched(const LlzReader* r, uint8_t* dst, uint32_t pos
 // phases its own code. Under the emulator this runs at about three times the
 // speed of the six-at-a-time window below.
 
+// v shifted left by S (0 to 7) with up to three lea, for which the emulator
+// keeps no flags (a shift's flags cost it more than the shift).
+template <uint32_t S>
+static inline uint32_t _llzLeaShift(uint32_t v)
+{
+    static_assert(S < 8);
+    if constexpr (S == 1)
+        asm("lea (%0,%0), %0" : "+r"(v));
+    else if constexpr (S == 2)
+        asm("lea 0(,%0,4), %0" : "+r"(v));
+    else if constexpr (S >= 3)
+        asm("lea 0(,%0,8), %0" : "+r"(v));
+    if constexpr (S == 4)
+        asm("lea (%0,%0), %0" : "+r"(v));
+    else if constexpr (S == 5)
+        asm("lea 0(,%0,4), %0" : "+r"(v));
+    else if constexpr (S >= 6)
+        asm("lea 0(,%0,8), %0" : "+r"(v));
+    if constexpr (S == 7)
+        asm("lea (%0,%0), %0" : "+r"(v));
+    return v;
+}
+
 // Literal k of a group at phase U: the 8 bits from bit p of the group (bits
 // counted from the top of the byte just below in) go to o[-1 - k]. The 16-bit
 // little-endian load below in holding them has the byte with their top bit
 // above the next one; they are shifted left by their offset s within that
-// byte by lea, for which the emulator keeps no flags (a shift's flags cost it
-// more than the shift), and the 16 bits are stored at o - 2 - k: the literal
+// byte (_llzLeaShift), and the 16 bits are stored at o - 2 - k: the literal
 // lands in its place and the byte below it, which the next literal of the
 // run overwrites, needs no extraction. The last literal of a run of groups
 // (Last) stores its byte alone, so nothing is written below the run.
@@ -316,21 +338,7 @@ static inline void _llzLiteral(const uint8_t* in, uint8_t* o)
     } else {
         uint16_t h;
         memcpy(&h, in - j - 2, 2);
-        uint32_t v = h;
-        if constexpr (s == 1)
-            asm("lea (%0,%0), %0" : "+r"(v));
-        else if constexpr (s == 2)
-            asm("lea 0(,%0,4), %0" : "+r"(v));
-        else
-            asm("lea 0(,%0,8), %0" : "+r"(v));
-        if constexpr (s == 4)
-            asm("lea (%0,%0), %0" : "+r"(v));
-        else if constexpr (s == 5)
-            asm("lea 0(,%0,4), %0" : "+r"(v));
-        else if constexpr (s >= 6)
-            asm("lea 0(,%0,8), %0" : "+r"(v));
-        if constexpr (s == 7)
-            asm("lea (%0,%0), %0" : "+r"(v));
+        const uint32_t v = _llzLeaShift<s>(h);
         if constexpr (Last) {
             asm("movb %h1, %0" : "=m"(o[-1 - (int)K]) : "Q"(v));
         } else {
@@ -352,20 +360,7 @@ static inline void _llzLiteralPair(const uint8_t* in, uint8_t* o)
     constexpr uint32_t p = U + 9 * K + 1, j = p >> 3, s = p & 7;
     uint32_t z;
     memcpy(&z, in - j - 4, 4);
-    if constexpr (s == 1)
-        asm("lea (%0,%0), %0" : "+r"(z));
-    else if constexpr (s == 2)
-        asm("lea 0(,%0,4), %0" : "+r"(z));
-    else if constexpr (s >= 3)
-        asm("lea 0(,%0,8), %0" : "+r"(z));
-    if constexpr (s == 4)
-        asm("lea (%0,%0), %0" : "+r"(z));
-    else if constexpr (s == 5)
-        asm("lea 0(,%0,4), %0" : "+r"(z));
-    else if constexpr (s >= 6)
-        asm("lea 0(,%0,8), %0" : "+r"(z));
-    if constexpr (s == 7)
-        asm("lea (%0,%0), %0" : "+r"(z));
+    z = _llzLeaShift<s>(z);
     uint32_t low = z & 0x007F8000u;
     asm("lea (%0,%1), %0" : "+r"(z) : "r"(low));
     memcpy(o - 4 - K, &z, 4);
