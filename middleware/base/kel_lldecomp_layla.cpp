@@ -106,9 +106,13 @@ static inline void _llzCopy8(uint8_t* d, const uint8_t* s)
     _mm_storel_epi64((__m128i*)d, _mm_loadl_epi64((const __m128i*)s));
 }
 
+// As two 8-byte moves: the emulator takes a 16-byte load into its register
+// file as two 8-byte halves read back as one, which stalls its host.
 static inline void _llzCopy16(uint8_t* d, const uint8_t* s)
 {
-    _mm_storeu_si128((__m128i*)d, _mm_loadu_si128((const __m128i*)s));
+    const __m128i hi = _mm_loadl_epi64((const __m128i*)(s + 8)), lo = _mm_loadl_epi64((const __m128i*)s);
+    _mm_storel_epi64((__m128i*)(d + 8), hi);
+    _mm_storel_epi64((__m128i*)d, lo);
 }
 
 typedef void (*LlzChunkCopy)(uint8_t* d, const uint8_t* s);
@@ -542,7 +546,10 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
             continue;
         }
         // Flag, 13-bit distance and the length codes: at most 24 bits.
-        const LlzReader tokenStart = r;
+        // (Kept as two words: a copy of the reader as one 8-byte move stalls
+        // the emulator's host on the two 4-byte stores just made to it.)
+        const uint8_t* const tokenIn = r.in;
+        const uint32_t tokenUsed = r.used;
         const uint32_t d = (w >> 18) & 0x1FFF;
         uint32_t bits, len;
         if ((w & 0x30000) != 0x30000) {
@@ -578,8 +585,10 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
         const uint32_t dist = d + LLZ_MIN_DISTANCE;
         if (len > pos || dist > outLength - pos)
             return 0;
-        if (overlap && (uintptr_t)(dst + pos - len) < (uintptr_t)tokenStart.in)
+        if (overlap && (uintptr_t)(dst + pos - len) < (uintptr_t)tokenIn) {
+            const LlzReader tokenStart = {r.start, tokenIn, tokenUsed};
             return _llzDecodeFetched(&tokenStart, dst, pos, outLength);
+        }
         pos -= len;
         _llzReference(dst + pos, len, dist);
     }
