@@ -131,6 +131,21 @@ static inline void _llzCopyDown(uint8_t* out, uint32_t len, uint32_t dist, uint3
         copy(out, out + dist);
 }
 
+// Each byte value in all eight bytes of a word, for the run fill.
+struct LlzFillTable {
+    uint64_t v[256];
+};
+
+static constexpr LlzFillTable _llzFillTable()
+{
+    LlzFillTable t{};
+    for (uint32_t b = 0; b < 256; b++)
+        t.v[b] = b * 0x0101010101010101ull;
+    return t;
+}
+
+static constexpr LlzFillTable llz_fill = _llzFillTable();
+
 // The back reference: out[i] = out[i + dist] for i from len - 1 down to 0,
 // as one byte at a time would give, even where the two ranges overlap.
 static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
@@ -152,7 +167,11 @@ static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
                 differ |= out[len + i] ^ v;
         }
         if (differ == 0) {
-            const __m128i fill = _mm_set1_epi32((int)(v * 0x01010101u));
+            // The byte in all 16 lanes: an 8-byte table load and its copy
+            // into the upper half (a broadcast's shuffle runs under the
+            // emulator as a helper call, and it stalls its host).
+            __m128i fill = _mm_loadl_epi64((const __m128i*)&llz_fill.v[v]);
+            asm("movlhps %0, %0" : "+x"(fill));
             uint8_t* p = out + len;
             while (p - out > 64) {
                 p -= 64;
