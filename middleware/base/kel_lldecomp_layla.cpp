@@ -150,7 +150,21 @@ static constexpr LlzFillTable llz_fill = _llzFillTable();
 // as one byte at a time would give, even where the two ranges overlap.
 static void _llzReference(uint8_t* out, uint32_t len, uint32_t dist)
 {
-    if (dist <= 16 && len >= 16) {
+    if (dist > 16) {
+        // The common case of text: one test of the distance, then of the
+        // length, picks the chunk size.
+        if (len >= 16)
+            _llzCopyDown(out, len, dist, 16, _llzCopy16);
+        else if (len >= 8)
+            _llzCopyDown(out, len, dist, 8, _llzCopy8);
+        else if (len >= 4)
+            _llzCopyDown(out, len, dist, 4, _llzCopy4);
+        else
+            for (uint32_t i = len; i-- > 0;)
+                out[i] = out[i + dist];
+        return;
+    }
+    if (len >= 16) {
         // A period of one repeated byte (a run): the whole stretch is that
         // byte, stored 64 at a time from the top down.
         const uint8_t v = out[len];
