@@ -53,7 +53,6 @@ static void BM_LlzDecompress(benchmark::State& state)
     dec->Destroy();
     kelHeap_Destroy(heap);
 }
-BENCHMARK(BM_LlzDecompress)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
 
 static void BM_Lz4DecompressSafe(benchmark::State& state)
 {
@@ -76,7 +75,6 @@ static void BM_Lz4DecompressSafe(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)data.size());
     state.counters["ratio"] = (double)psize / (double)data.size();
 }
-BENCHMARK(BM_Lz4DecompressSafe)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
 
 static void BM_MemcpyOutputSize(benchmark::State& state)
 {
@@ -89,4 +87,14 @@ static void BM_MemcpyOutputSize(benchmark::State& state)
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)data.size());
 }
+
+// Each data kind's rows run one after the other (ours, LZ4, and for the
+// random data the memcpy), so that a change of the shared machine's load
+// between them is as short as it can be.
+BENCHMARK(BM_LlzDecompress)->Arg(0)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz4DecompressSafe)->Arg(0)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LlzDecompress)->Arg(1)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz4DecompressSafe)->Arg(1)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LlzDecompress)->Arg(2)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOutputSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz4DecompressSafe)->Arg(2)->ArgName("text0_runs1_random2")->Unit(benchmark::kMillisecond);
