@@ -355,9 +355,12 @@ void main()
 #if NNGLD_PROF_FOG_MODEL >= 0
 #if NNGLD_PROF_FRAG_FOG
     float d = gl_FogFragCoord;
-#if NNGLD_PROF_FOG_MODEL == 1
+    // Fog models 2 and 3 are exponential and squared exponential in GL's fog
+    // density; 0 and 1 (the game's) are the linear fog from GL's fog start to
+    // its end that the library sets up, as the fixed-function path draws it.
+#if NNGLD_PROF_FOG_MODEL == 2
     float fog = clamp(exp(-gl_Fog.density * d), 0.0, 1.0);
-#elif NNGLD_PROF_FOG_MODEL == 2
+#elif NNGLD_PROF_FOG_MODEL == 3
     float fog = clamp(exp(-(gl_Fog.density * d) * (gl_Fog.density * d)), 0.0, 1.0);
 #else
     float fog = clamp((gl_Fog.end - d) * gl_Fog.scale, 0.0, 1.0);

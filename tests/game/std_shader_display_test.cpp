@@ -11,6 +11,7 @@
 #include "game/app/shader_flag_tbl.h"
 #include "game/app/startup.h"
 #include "game/app/std_shader.h"
+#include "graphics/kf_varn/kf_context.h"
 #include "model/DrawObj/nndrawobject.h"
 #include "model/Light/nnlight.h"
 #include "model/Math/Math/nnmath.h"
@@ -356,6 +357,63 @@ TEST_F(StdShaderDisplayTest, RowsAcrossTheInitialListBuildIntoPrograms) {
         EXPECT_EQ(e->kind, NNE_SHADER_KIND_GLSL) << "row " << r;
         EXPECT_TRUE(glIsProgram(e->program)) << "row " << r;
     }
+}
+
+// The draw attribute's fog (near and far distance, an amount at each) reaches
+// models drawn with the standard shaders as the linear fog between the two
+// distances, whatever scale the amounts are given in: the last boss's climb
+// fogs black from 100 to 5000 with amounts 0 and 100, and its climbers 250
+// away keep nearly all their colour.
+TEST_F(StdShaderDisplayTest, AttributeFogFadesModelsLinearlyBetweenItsNearAndFarDistance) {
+    ASSERT_EQ(NNInitStandardShader(), 1);
+    struct Case {
+        float distance, farAmount;
+        int redLow, redHigh;  // the red an emissive red quad keeps there
+    } cases[] = {
+        {250.0f, 100.0f, 240, 255}, {250.0f, 1.0f, 240, 255},  // (5000 - 250) / 4900 of it
+        {2550.0f, 100.0f, 115, 140},                           // half way: half of it
+        {4900.0f, 100.0f, 0, 12},                              // near the far distance: little
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " " << c.farAmount);
+        nntest::ModelBuilder b;
+        nntest::QuadVertex q[4];
+        const float h = c.distance / 2.0f;
+        nntest::makeQuad(q, -h, -h, h, h, -c.distance);
+        b.addMaterial(1, 0, 0, 1);
+        b.addGLQuad(q);
+        b.addSubObject(0x101, {{0, 0, 0, 0}});
+        NNS_OBJECT* object = b.object(1);
+        const NNS_MESHSET& ms = object->subobjs[0].meshsets[0];
+        NNS_SHADER_PROFILE p;
+        ASSERT_EQ(nnSetupShaderProfile(&p, &object->materials[ms.material_index],
+                                       &object->vtxlists[ms.vtxlist_index], uint32_t(NNE_DRAWOBJ_FLAG_SHADER),
+                                       uint32_t(NNE_DRAWOBJ_FLAG_SHADER >> 32)),
+                  0);
+        ASSERT_GE(nnRegistShaderProfileGL(&p), 0);
+        ASSERT_GE(HyNnBuildStandardShader(), 0);
+        KfSetFogEnable();
+        KfSetFogColorRGB(0, 0, 0);
+        KfSetFogParam(100.0f, 5000.0f, 0.0f, c.farAmount);
+        KfSendContextSystemFog();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-1.0, 1.0, -1.0, 1.0, 1.0, 10000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        NNS_MTX44 palette[4];
+        for (NNS_MTX44& m : palette) {
+            nnMakeUnitMatrix(&m);
+        }
+        nnDrawObject(object, palette, nullptr, 0x80000000u, NNE_DRAWOBJ_FLAG_SHADER);
+        ASSERT_NE(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), 0u) << "drawn with a built program";
+        const nntest::Rgba centre = frame_->ndcPixel(0, 0);
+        EXPECT_GE(centre.r, c.redLow);
+        EXPECT_LE(centre.r, c.redHigh);
+        EXPECT_LT(centre.g + centre.b, 10) << "the fog is black";
+    }
+    KfSetFogDisable();
+    KfSendContextSystemFog();
 }
 
 }  // namespace

@@ -301,4 +301,27 @@ TEST_F(PlaceholderFigureDisplay, DepthTestedFiguresShowTheNearerWhateverTheOrder
 }
 
 
+TEST_F(PlaceholderFigureDisplay, AGivenColourTakesThePlaceOfRed) {
+    // Bank 107 (the last boss's climb): the same figure red and in a given
+    // blue, side by side.
+    ASSERT_NO_FATAL_FAILURE(
+        loadRows(107, "bank 107\n107 0 HMDL size=2\n107 1 HMDL size=2 colour=2030FF\n107 2 HMDL colour=20G0FF\n"));
+    EXPECT_EQ(DataMgr_GetObject3D(107, 2), nullptr) << "a colour that does not read makes no figure";
+    KfRotationNNGL none;
+    none.Set(0, 0, 0);
+    none.reserved = 0;
+    look(0.0f, 30.0f);
+    ASSERT_NO_FATAL_FAILURE(drawAt(DataMgr_GetObject3D(107, 0), -5.0f, none));
+    ASSERT_NO_FATAL_FAILURE(drawAt(DataMgr_GetObject3D(107, 1), 5.0f, none));
+    render();
+    EXPECT_TRUE(red(-5.0f, 1.0f));
+    const auto at = layerdisplay::projectOnCamera(ENV_LAYER_MAIN, 5.0f, 1.0f, 0.0f);
+    const layerdisplay::Rgb c = pixel(at.first, at.second);
+    EXPECT_NEAR(c[0], 0x20, 8);
+    EXPECT_NEAR(c[1], 0x30, 8);
+    EXPECT_NEAR(c[2], 0xFF, 8);
+    HySystemEndFrame();
+}
+
+
 }  // namespace

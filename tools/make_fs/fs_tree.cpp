@@ -129,6 +129,18 @@ bool quadEffect(const EntryRow& row, ackw::Effect* effect) {
     return true;
 }
 
+// One colour written RRGGBB into `rgb` (0xRRGGBB); false when it does not
+// read.
+bool hexColour(const std::string& item, uint32_t* rgb) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(item.c_str(), &end, 16);
+    if (item.size() != 6 || *end != '\0') {
+        return false;
+    }
+    *rgb = uint32_t(v);
+    return true;
+}
+
 // A resource package of one-colour textures, one per colour of the
 // "colours" property (RRGGBB, opaque), in slot order; one white texture
 // without it. False for a colour that does not read.
@@ -140,12 +152,11 @@ bool colourPackage(const EntryRow& row, ackw::Package* package) {
     while (start <= list.size()) {
         const size_t comma = list.find(',', start);
         const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        char* end = nullptr;
-        const unsigned long rgb = std::strtoul(item.c_str(), &end, 16);
-        if (item.size() != 6 || *end != '\0') {
+        uint32_t rgb = 0;
+        if (!hexColour(item, &rgb)) {
             return false;
         }
-        colours.push_back(0xFF000000u | uint32_t(rgb));
+        colours.push_back(0xFF000000u | rgb);
         if (comma == std::string::npos) {
             break;
         }
@@ -248,8 +259,17 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
         const uint32_t c = f.beginChunk("NLOB");
         const bool flat = intProp(row, "flat", 0) != 0;
         const float lift = float(intProp(row, "lift", 0));
-        const float shade = float((bank * 7 + entry * 13) % 10) / 10.0f;
-        f.setRecord(c, hytest::addObject(f, nodeSpecs, 1, true, float(intProp(row, "size", 1)), {1.0f, shade, 0.2f, 1.0f},
+        // Red with a green that varies by entry, or colour=RRGGBB.
+        NNS_RGBA colour = {1.0f, float((bank * 7 + entry * 13) % 10) / 10.0f, 0.2f, 1.0f};
+        auto given = row.props.find("colour");
+        uint32_t rgb = 0;
+        if (given != row.props.end()) {
+            if (!hexColour(given->second, &rgb)) {
+                return {};
+            }
+            colour = {float(rgb >> 16) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f, 1.0f};
+        }
+        f.setRecord(c, hytest::addObject(f, nodeSpecs, 1, true, float(intProp(row, "size", 1)), colour,
                                          -1, false, -1, intProp(row, "depth", 0) != 0, flat ? lift : 0.0f, flat,
                                          true, flat ? 0.0f : lift));
         const std::vector<uint32_t> words = f.build();
