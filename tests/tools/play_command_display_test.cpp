@@ -4,14 +4,9 @@
 // script through the boot, the warning and the logo to the first advertise
 // screen. The run's log names the data root and holds no error line; a bank,
 // a shader, a movie or a sound archive that is not found fails the test.
-// The test run's warm-up (tools/warm-run-tree) runs the command so to fill
-// the shader cache and keeps its log and exit status: the test judges that
-// run when its record is newer than the game program and the script, and
-// runs the command itself otherwise.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -67,54 +62,27 @@ std::string errorLines(const std::string& log) {
     return errors;
 }
 
-// Modification time of a file, 0 when it is missing.
-time_t modified(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
-}
-
-// The warm-up's run of the command: its log and exit status when its record
-// is newer than what the run depends on.
-bool warmUpRun(const std::string& source, const std::string& build, std::string* log, int* exitStatus) {
-    const std::string record = build + "/play/first-advertise";
-    std::string status;
-    const time_t at = modified(record + ".status");
-    if (at == 0 || at < modified(build + "/bin/game") || at < modified(build + "/bin/play_replay") ||
-        at < modified(source + "/tests/tools/first_advertise.replay") || at < modified(source + "/tools/play") ||
-        !testenv::readFile(record + ".status", &status) || !testenv::readFile(record + ".log", log)) {
-        return false;
-    }
-    *exitStatus = std::atoi(status.c_str());
-    return true;
-}
-
 TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithACleanLog) {
     ASSERT_FALSE(testenv::displayName().empty());
     const std::string source = testenv::sourceDir();
     const std::string build = testenv::buildDir();
     const std::string run = build + "/play/run";
+    std::remove((run + "/advertise.ppm").c_str());
+    testenv::TempDir dir;
+    const std::string logFile = dir.file("play.log");
+    // The build is made: the command runs its programs without building. A
+    // run that never reaches the script's end (a game without its data
+    // waits on its first movie for ever) is ended by SIGINT after fifteen
+    // minutes, through the game's own shut-down.
+    const std::string command = "ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
+                                "/tools/play' --replay '" + source + "/tests/tools/first_advertise.replay' >'" +
+                                logFile + "' 2>&1";
+    const int status = std::system(command.c_str());
     std::string log;
-    int exitStatus = -1;
-    if (warmUpRun(source, build, &log, &exitStatus)) {
-        std::printf("judging the warm-up's run of the play command\n");
-    } else {
-        std::remove((run + "/advertise.ppm").c_str());
-        testenv::TempDir dir;
-        const std::string logFile = dir.file("play.log");
-        // The build is made: the command runs its programs without
-        // building. A run that never reaches the script's end (a game
-        // without its data waits on its first movie for ever) is ended by
-        // SIGINT after fifteen minutes, through the game's own shut-down.
-        const std::string command = "ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
-                                    "/tools/play' --replay '" + source + "/tests/tools/first_advertise.replay' >'" +
-                                    logFile + "' 2>&1";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(testenv::readFile(logFile, &log));
-        ASSERT_TRUE(WIFEXITED(status)) << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-        exitStatus = WEXITSTATUS(status);
-    }
+    ASSERT_TRUE(testenv::readFile(logFile, &log));
     const std::string tail = log.size() > 6000 ? log.substr(log.size() - 6000) : log;
-    EXPECT_EQ(exitStatus, 0) << tail;
+    ASSERT_TRUE(WIFEXITED(status)) << tail;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << tail;
 
     // The game's first lines name the data root: the checkout's tree.
     const std::string root = realPath(source + "/fs");
