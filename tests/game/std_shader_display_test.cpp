@@ -100,6 +100,33 @@ protected:
         return out;
     }
 
+    // An emissive red quad whose shader profile is registered and built
+    // from the standard shaders; null (with a failure) when that fails.
+    static NNS_OBJECT* redQuadWithItsProgram(nntest::ModelBuilder& b, const nntest::QuadVertex (&q)[4]) {
+        b.addMaterial(1, 0, 0, 1);
+        b.addGLQuad(q);
+        b.addSubObject(0x101, {{0, 0, 0, 0}});
+        NNS_OBJECT* object = b.object(1);
+        const NNS_MESHSET& ms = object->subobjs[0].meshsets[0];
+        NNS_SHADER_PROFILE p;
+        EXPECT_EQ(nnSetupShaderProfile(&p, &object->materials[ms.material_index], &object->vtxlists[ms.vtxlist_index],
+                                       uint32_t(NNE_DRAWOBJ_FLAG_SHADER), uint32_t(NNE_DRAWOBJ_FLAG_SHADER >> 32)),
+                  0);
+        const bool built = nnRegistShaderProfileGL(&p) >= 0 && HyNnBuildStandardShader() >= 0 &&
+                           nnGetUnbuildShaderProfileNumberGL() == 0;
+        EXPECT_TRUE(built) << "the quad's profile was registered and built";
+        return built ? object : nullptr;
+    }
+
+    // Draws an object with unit node matrices through the shader path.
+    static void drawWithShader(NNS_OBJECT* object) {
+        NNS_MTX44 palette[4];
+        for (NNS_MTX44& m : palette) {
+            nnMakeUnitMatrix(&m);
+        }
+        nnDrawObject(object, palette, nullptr, 0x80000000u, NNE_DRAWOBJ_FLAG_SHADER);
+    }
+
     std::unique_ptr<nntest::FrameTarget> frame_;
 };
 
@@ -311,23 +338,9 @@ TEST_F(StdShaderDisplayTest, StandardShaderPairBuildsAndAModelDrawnWithItRenders
     nntest::ModelBuilder b;
     nntest::QuadVertex q[4];
     nntest::makeQuad(q, -0.5f, -0.5f, 0.5f, 0.5f);
-    b.addMaterial(1, 0, 0, 1);
-    b.addGLQuad(q);
-    b.addSubObject(0x101, {{0, 0, 0, 0}});
-    NNS_OBJECT* object = b.object(1);
-    const NNS_MESHSET& ms = object->subobjs[0].meshsets[0];
-    NNS_SHADER_PROFILE p;
-    ASSERT_EQ(nnSetupShaderProfile(&p, &object->materials[ms.material_index], &object->vtxlists[ms.vtxlist_index],
-                                   uint32_t(NNE_DRAWOBJ_FLAG_SHADER), uint32_t(NNE_DRAWOBJ_FLAG_SHADER >> 32)),
-              0);
-    ASSERT_GE(nnRegistShaderProfileGL(&p), 0);
-    ASSERT_GE(HyNnBuildStandardShader(), 0);
-    ASSERT_EQ(nnGetUnbuildShaderProfileNumberGL(), 0);
-    NNS_MTX44 palette[4];
-    for (NNS_MTX44& m : palette) {
-        nnMakeUnitMatrix(&m);
-    }
-    nnDrawObject(object, palette, nullptr, 0x80000000u, NNE_DRAWOBJ_FLAG_SHADER);
+    NNS_OBJECT* object = redQuadWithItsProgram(b, q);
+    ASSERT_NE(object, nullptr);
+    drawWithShader(object);
     EXPECT_NE(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), 0u) << "drawn with a built program";
     const nntest::Rgba centre = frame_->ndcPixel(0, 0), corner = frame_->ndcPixel(-0.9f, -0.9f);
     EXPECT_GT(centre.r, 200);
@@ -380,18 +393,8 @@ TEST_F(StdShaderDisplayTest, AttributeFogFadesModelsLinearlyBetweenItsNearAndFar
         nntest::QuadVertex q[4];
         const float h = c.distance / 2.0f;
         nntest::makeQuad(q, -h, -h, h, h, -c.distance);
-        b.addMaterial(1, 0, 0, 1);
-        b.addGLQuad(q);
-        b.addSubObject(0x101, {{0, 0, 0, 0}});
-        NNS_OBJECT* object = b.object(1);
-        const NNS_MESHSET& ms = object->subobjs[0].meshsets[0];
-        NNS_SHADER_PROFILE p;
-        ASSERT_EQ(nnSetupShaderProfile(&p, &object->materials[ms.material_index],
-                                       &object->vtxlists[ms.vtxlist_index], uint32_t(NNE_DRAWOBJ_FLAG_SHADER),
-                                       uint32_t(NNE_DRAWOBJ_FLAG_SHADER >> 32)),
-                  0);
-        ASSERT_GE(nnRegistShaderProfileGL(&p), 0);
-        ASSERT_GE(HyNnBuildStandardShader(), 0);
+        NNS_OBJECT* object = redQuadWithItsProgram(b, q);
+        ASSERT_NE(object, nullptr);
         KfSetFogEnable();
         KfSetFogColorRGB(0, 0, 0);
         KfSetFogParam(100.0f, 5000.0f, 0.0f, c.farAmount);
@@ -401,11 +404,7 @@ TEST_F(StdShaderDisplayTest, AttributeFogFadesModelsLinearlyBetweenItsNearAndFar
         glFrustum(-1.0, 1.0, -1.0, 1.0, 1.0, 10000.0);
         glMatrixMode(GL_MODELVIEW);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        NNS_MTX44 palette[4];
-        for (NNS_MTX44& m : palette) {
-            nnMakeUnitMatrix(&m);
-        }
-        nnDrawObject(object, palette, nullptr, 0x80000000u, NNE_DRAWOBJ_FLAG_SHADER);
+        drawWithShader(object);
         ASSERT_NE(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), 0u) << "drawn with a built program";
         const nntest::Rgba centre = frame_->ndcPixel(0, 0);
         EXPECT_GE(centre.r, c.redLow);
