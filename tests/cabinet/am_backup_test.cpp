@@ -169,9 +169,10 @@ TEST_F(AmBackupTest, DuplicateWriteRules)
     // A failure of the device itself on the duplicate leaves the primary alone.
     Pair p = makePair(EEPROM);
     Bytes primaryBefore = raw(p.r[0]);
+    Bytes full = image(p.r[0].size, 7);
     vhI2cSimSetWriteCycle(-1);
     vhI2cSimClearLog();
-    EXPECT_EQ(amBackupRecordWriteDup(b.data(), p.r), -5);
+    EXPECT_EQ(amBackupRecordWriteDup(full.data(), p.r), -5);
     for (const VhI2cTransfer& t : vhI2cSimLog())
         EXPECT_NE(t.command, 0x10) << "primary touched";
     vhI2cSimSetWriteCycle(1);

@@ -197,12 +197,26 @@ double CpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Whether a movie is loaded or playing: its pictures follow its sound's wall
+// clock, so its frames keep the wall clock's pace.
+bool MovieOn() { return pSfdMgr && (pSfdMgr->IsPlay(0) || pSfdMgr->IsPlay(1)); }
+
 // The frame pacing's clock for steady frames: each reading advances it by a
 // fifteenth of a 60 Hz frame, so that a frame's wait ends after its fifteenth
-// reading.
+// reading. While a movie is on it follows the wall clock from where it stands
+// instead, so that a machine that draws frames faster than 60 a second waits
+// them out as the game would and the movie is as far on at a frame as the
+// game expects (a slower machine's frames count the ticks they took).
 IzTimerCount s_steadyMicro = 0;
+int64_t s_steadyLead = 0;  // the steady clock ahead of the wall clock, microseconds
 IzTimerCount steadyClock() {
-    s_steadyMicro += 1111;
+    const int64_t wall = int64_t(IzTimerSystemCountToMicro(IzTimerSystemGetCount()));
+    if (MovieOn()) {
+        s_steadyMicro = IzTimerCount(std::max(int64_t(s_steadyMicro), wall + s_steadyLead));
+    } else {
+        s_steadyMicro += 1111;
+    }
+    s_steadyLead = int64_t(s_steadyMicro) - wall;
     return IzTimerSystemMicroToCount(s_steadyMicro);
 }
 
@@ -211,7 +225,7 @@ IzTimerCount steadyClock() {
 // at its first reading with that much game time (one frame: the wait's own
 // readings get there).
 void SteadyFrameEnd(int frames) {
-    if (frames <= 1 || pFrameRateMgr == nullptr) {
+    if (frames <= 1 || pFrameRateMgr == nullptr || MovieOn()) {
         return;
     }
     const IzTimerCount last = IzTimerSystemCountToMicro(pFrameRateMgr->lastTime);
@@ -949,6 +963,7 @@ Outcome RunPlan(const Plan& plan) {
     // wait out the rest of it on the wall clock, and each frame is one 60 Hz
     // frame of game time unless the plan steps more.
     s_steadyMicro = 0;
+    s_steadyLead = 0;
     AppClockSetSource(nullptr, steadyClock);
     out.result = playrun::RunGame(root.path(), board, run);
     AppClockSetSource(nullptr, nullptr);

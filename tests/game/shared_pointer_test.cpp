@@ -62,6 +62,20 @@ void operator delete(void* p) noexcept
 
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
+// The nothrow forms go through the same pair, so that every block the
+// program's code frees with delete came from this allocator (a sanitizer's
+// own nothrow new would otherwise be freed here with free).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+
 namespace {
 
 using SpCount = Countable<SharedPointer<int> >;

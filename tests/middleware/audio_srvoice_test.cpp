@@ -332,12 +332,15 @@ protected:
 TEST_F(SrFileVoiceTest, PathOfDirectoryAndNameHoldsAtMost255Characters)
 {
     const std::string directory(200, 'd');
-    KelSrVoiceFile* tooLong = fileVoice(directory, std::string(56, 'n'));
+    // The voice keeps the name's pointer until its set-up: the names live
+    // as long as the voices.
+    const std::string longName(56, 'n'), fittingName(55, 'n');
+    KelSrVoiceFile* tooLong = fileVoice(directory, longName);
     ASSERT_NE(tooLong, nullptr);
     EXPECT_EQ(tooLong->SetupOutsideOfCriticalSection(), 0);
     EXPECT_EQ(errors.count("E07020601:Specified (path + filename) is too long."), 1u);
     destroyFile(tooLong);
-    KelSrVoiceFile* fits = fileVoice(directory, std::string(55, 'n'));
+    KelSrVoiceFile* fits = fileVoice(directory, fittingName);
     EXPECT_EQ(fits->SetupOutsideOfCriticalSection(), 1);
     EXPECT_EQ(errors.count("E07020601:Specified (path + filename) is too long."), 1u);
     destroyFile(fits);

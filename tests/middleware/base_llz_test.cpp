@@ -483,8 +483,9 @@ TEST_F(LlzTest, InPlaceRefusalsMatchTheByteAtATimeDecoder)
 TEST_F(LlzTest, ShortFilesAreRefused)
 {
     std::vector<uint8_t> file(271, 0);
-    std::vector<uint8_t> out(1000);
-    EXPECT_EQ(dec->Decompress(file.data(), file.size(), out.data(), out.size()), 0u);
+    // Room for the longest output asked of the decoder below.
+    std::vector<uint8_t> out(1001);
+    EXPECT_EQ(dec->Decompress(file.data(), file.size(), out.data(), 1000), 0u);
     std::vector<uint8_t> ok = llzCompress(textLike(1000, 12));
     EXPECT_EQ(dec->Decompress(ok.data(), ok.size(), out.data(), 255), 0u);
     EXPECT_EQ(dec->Decompress(ok.data(), ok.size(), out.data(), 1001), 0u) << "a longer output needs more tokens";

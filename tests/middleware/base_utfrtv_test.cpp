@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,10 +21,14 @@ using GuardedBytes = testenv::GuardedBytes;
 class KelUtfTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(baseline_, heap_.used()) << "retriever memory not returned"; }
+    // The retriever reads its table in place: the fixture keeps each chunk
+    // alive for the test's length, as a caller keeps its loaded data.
     _kel_utf_rtv_obj* create(const std::vector<uint8_t>& chunk)
     {
-        return kelUtfRtv_Create(heap_.get(), chunk.data(), (uint32_t)chunk.size());
+        chunks_.push_back(chunk);
+        return kelUtfRtv_Create(heap_.get(), chunks_.back().data(), (uint32_t)chunks_.back().size());
     }
+    std::list<std::vector<uint8_t>> chunks_;
     KelErrCapture cap_;
     TestKelHeap heap_{256 * 1024};
     uint32_t baseline_ = heap_.used();

@@ -421,7 +421,8 @@ TEST_F(KdxFsTest, RangesAndBlockingLoadsOpenWithoutThreads)
 TEST_F(KdxFsTest, ReadParameterErrors)
 {
     const std::string file = afs::pattern(2048, 31);
-    KDXF_HANDLE h = KDXF_OpenNw(memName(file).c_str(), nullptr);
+    const std::string name = memName(file);  // read by the handle until its open is done
+    KDXF_HANDLE h = KDXF_OpenNw(name.c_str(), nullptr);
     ASSERT_NE(h, nullptr);
     char buf[2048];
     struct Case {
@@ -471,7 +472,11 @@ TEST_F(KdxFsTest, AllSixteenHandlesAndNoMore)
     }
     EXPECT_EQ(KDXF_OpenNw(name.c_str(), nullptr), nullptr);
     KDXF_CloseAll();
-    EXPECT_NE(KDXF_OpenNw(name.c_str(), nullptr), nullptr);
+    // A handle reads its name until its open is done: it closes while the
+    // name lives.
+    KDXF_HANDLE again = KDXF_OpenNw(name.c_str(), nullptr);
+    EXPECT_NE(again, nullptr);
+    KDXF_Close(again);
 }
 
 }  // namespace

@@ -303,10 +303,12 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
         EXPECT_LT(frames, 1200) << modeName(run.modes[size_t(i)].mode) << ": " << seen;
     }
     // The warning ends by its 600-frame timer, which the frame-rate scale
-    // runs faster on a slow machine (each frame counts the ticks it took).
+    // runs faster on a slow machine (each frame counts the ticks it took),
+    // plus the frames its data takes to load on the loader's wall clock,
+    // which frames without their idle wait pass quickly on a fast machine.
     const int warningFrames = run.modes[2].frame - run.modes[1].frame;
     EXPECT_GT(warningFrames, 60) << seen;
-    EXPECT_LE(warningFrames, 610) << seen;
+    EXPECT_LE(warningFrames, 630) << seen;
 
     // A coin raises the credit and switches to the title; START begins a
     // credit play that reaches stage 1's start, its movie and the route

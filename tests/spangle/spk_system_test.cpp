@@ -118,8 +118,10 @@ TEST_F(KitSystem, ExitLeavesAnotherCurrentEnvironmentAlone)
 
     // A new start makes a fresh default environment current again.
     SpkInitDivedarudSystem(block.data(), 64 * 1024);
-    ASSERT_NE(SpkGetDefaultEnv(), nullptr);
+    EXPECT_NE(SpkGetDefaultEnv(), nullptr);
     EXPECT_EQ(_gpCurrentEnv, SpkGetDefaultEnv());
+    // The system lives in the block: it ends before the block does.
+    SpkExitDivedarudSystem();
 }
 
 TEST_F(KitSystem, BlockTooSmallForTheHeapLeavesEveryAllocationFailing)
