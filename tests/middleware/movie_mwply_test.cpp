@@ -153,7 +153,9 @@ TEST_F(MwPly, LogicalSectorStartPlaysTheFileNamedBySectorAndCount)
     std::string bytes((size_t)4096, 'z');
     hostFile("00001234.00000002", bytes);
     mwPlyStartLsn(ply, 0x1234, 4096);
-    ASSERT_TRUE(TickUntil(ply, [&] { return MWSTM_GetReadFlg(ply->stm) == 1 && ply->stm->bindreq == 0; }, 200));
+    // The file's bind and read complete on the file system's own passes, as
+    // the other file starts wait for them: the same bound of passes.
+    ASSERT_TRUE(TickUntil(ply, [&] { return MWSTM_GetReadFlg(ply->stm) == 1 && ply->stm->bindreq == 0; }));
     EXPECT_EQ(MWSTM_GetFsizeByte(ply->stm, nullptr), 4096);
 }
 
