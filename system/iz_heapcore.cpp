@@ -245,18 +245,27 @@ void _izHeapSetFreeIndex(IzHeapArea* area, FreeIndex* index) {
 
 // The first class at or above c (a class) that holds a block, for a search
 // that one is known to hold: in c's word of bits, or else in the first word
-// above it that has any. Both are worked out and one is chosen by a
-// conditional move, since which it is goes either way from call to call.
+// above it that has any.
 IZ_HEAP_INLINE unsigned _izHeapNextFreeClass(const FreeIndex* index, unsigned c) {
-    const unsigned w = c >> 5;
+    unsigned w = c >> 5;
     const uint32_t bits = index->nonEmpty[w] & (~0u << (c & 31));
-    // The top bit keeps the bit scans defined (and the word in the table)
-    // when the other one is taken.
-    unsigned up = unsigned(__builtin_ctz((index->summary & (~1u << w)) | 0x80000000u));
-    up = up < FREE_CLASS_WORDS ? up : FREE_CLASS_WORDS - 1;
-    const unsigned here = (w << 5) + unsigned(__builtin_ctz(bits | 0x80000000u));
-    const unsigned above = (up << 5) + unsigned(__builtin_ctz(index->nonEmpty[up] | 0x80000000u));
-    return bits != 0 ? here : above;
+    if (bits != 0) {
+        return (w << 5) + unsigned(__builtin_ctz(bits));
+    }
+    w = unsigned(__builtin_ctz(index->summary & (~1u << w)));
+    return (w << 5) + unsigned(__builtin_ctz(index->nonEmpty[w]));
+}
+
+// a when the condition holds, else b, by arithmetic: which it is goes either
+// way from call to call, and the compiler would branch on it.
+IZ_HEAP_INLINE IzHeapBlock* _izHeapPick(bool condition, IzHeapBlock* a, IzHeapBlock* b) {
+    const uintptr_t m = 0 - uintptr_t(condition);
+    return reinterpret_cast<IzHeapBlock*>((uintptr_t(a) & m) | (uintptr_t(b) & ~m));
+}
+
+// block when mask is all ones, null when it is 0.
+IZ_HEAP_INLINE IzHeapBlock* _izHeapMask(IzHeapBlock* block, uintptr_t mask) {
+    return reinterpret_cast<IzHeapBlock*>(uintptr_t(block) & mask);
 }
 
 // Class c gains its first block, or loses its last.
@@ -372,21 +381,24 @@ IZ_HEAP_INLINE void _izHeapTuneFreeIndex(IzHeapArea* area) {
 
 // Takes a block of class c, still in the list, out of the class. Whether it
 // is the class's first, last, both or neither goes either way from call to
-// call: the new ends are chosen by conditional moves, and only a class left
+// call: the new ends are chosen by arithmetic, and only a class left
 // empty takes a branch.
 IZ_HEAP_INLINE void _izHeapFreeClassRemove(FreeIndex* index, unsigned c, const IzHeapBlock* block) {
     FreeClass& k = index->cls[c];
     IzHeapBlock* const first = k.first;
     IzHeapBlock* const last = k.last;
     // Its only block when the class's ends are one block (the block is in it).
-    const bool only = first == last;
-    IzHeapBlock* const next = only ? nullptr : block->next;
-    IzHeapBlock* const prev = only ? nullptr : block->prev;
-    k.first = first == block ? next : first;
-    k.last = last == block ? prev : last;
+    const uintptr_t keep = uintptr_t(first == last) - 1;  // all ones unless it is the only block
+    IzHeapBlock* const next = _izHeapPick(first == block, _izHeapMask(block->next, keep), first);
+    IzHeapBlock* const prev = _izHeapPick(last == block, _izHeapMask(block->prev, keep), last);
+    const bool only = keep == 0;
+    k.first = next;
+    k.last = prev;
     const uint32_t bits = index->nonEmpty[c >> 5] & ~(uint32_t(only) << (c & 31));
     index->nonEmpty[c >> 5] = bits;
-    index->summary &= ~(uint32_t(bits == 0) << (c >> 5));
+    if (bits == 0) {
+        index->summary &= ~(1u << (c >> 5));
+    }
 }
 
 template <bool kIndexed>
@@ -416,8 +428,8 @@ IZ_HEAP_INLINE void _izHeapFreeListInsert(IzHeapArea* area, FreeIndex* index, Iz
         FreeClass& k = index->cls[c];
         IzHeapBlock* const first = k.first;
         IzHeapBlock* const last = k.last;
-        k.first = first == nullptr || first == at ? block : first;
-        k.last = last == nullptr || last == before ? block : last;
+        k.first = _izHeapPick((first == nullptr) | (first == at), block, first);
+        k.last = _izHeapPick((last == nullptr) | (last == before), block, last);
         _izHeapFreeClassFilled(index, c);
     }
     block->prev = before;
