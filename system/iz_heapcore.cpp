@@ -28,10 +28,10 @@
 // than their bodies there.
 #define IZ_HEAP_INLINE inline __attribute__((always_inline))
 // Allocation and release lie apart from the rest of the program, each within
-// one memory page (each is under 1 KB): an emulator that translates code page
-// by page links jumps within a page directly but looks up every jump into
-// another page.
-#define IZ_HEAP_HOT __attribute__((hot, aligned(1024)))
+// one memory page (each is under 2 KB and starts on a 2 KB boundary): an
+// emulator that translates code page by page links jumps within a page
+// directly but looks up every jump into another page.
+#define IZ_HEAP_HOT __attribute__((hot, aligned(2048)))
 
 namespace {
 
