@@ -197,9 +197,10 @@ void _izHeapSetFreeTail(IzHeapArea* area, IzHeapBlock* block) {
 // The index lives beside the area (the area's word after the free list's tail
 // points to it) and changes nothing in the area's headers, lists or
 // placement. It is built by one walk once the list grows past FREE_INDEX_ON
-// blocks and kept from then on (its upkeep is a few loads and stores a call,
-// about what a walk of two or three blocks costs). An area without one (a
-// short list, or no memory for it) is searched from the list's head.
+// blocks and kept from then on (natively its upkeep costs less than the
+// walks and their mispredicted ends it saves; under an emulator, over lists
+// of ten or twenty blocks, it costs more). An area without one (a short
+// list, or no memory for it) is searched from the list's head.
 constexpr unsigned FREE_FINE_LIMIT = 4096;
 constexpr unsigned FREE_FINE_CLASSES = FREE_FINE_LIMIT >> 4;
 constexpr unsigned FREE_CLASS_COUNT = FREE_FINE_CLASSES + (32 - 12) * 8;
@@ -287,8 +288,8 @@ IZ_HEAP_INLINE void _izHeapFreeClassEmptied(FreeIndex* index, unsigned c) {
 // that has blocks, or, when that is the size's own class and its first block
 // is smaller (a class wider than the sizes' step, or a request between its
 // sizes), the block after the class's last, or one within the class when the
-// class holds sizes on both sides. The first two are chosen by a conditional
-// move: which it is goes either way from call to call.
+// class holds sizes on both sides. The first two are chosen by one select,
+// not a branch: which it is goes either way from call to call.
 IZ_HEAP_INLINE IzHeapBlock* _izHeapIndexedFit(const FreeIndex* index, uint32_t size) {
     const FreeClass& k = index->cls[_izHeapNextFreeClass(index, _izHeapFreeClass(size))];
     IzHeapBlock* const first = k.first;
