@@ -39,7 +39,7 @@ void _izHeapFillOnFree(void* data, IzHeapFillSettings* fill) {
     }
 }
 
-void* _izHeapGlobalAlloc(unsigned size, unsigned alignment, uint32_t tag) {
+__attribute__((noinline)) void* _izHeapGlobalAlloc(unsigned size, unsigned alignment, uint32_t tag) {
     if (_iz_global_heap) {
         return _iz_global_heap->Alloc(size, tag);
     }
@@ -50,6 +50,34 @@ void* _izHeapGlobalAlloc(unsigned size, unsigned alignment, uint32_t tag) {
     }
     _izHeapFillOnAlloc(data, &_iz_global_fill);
     return data;
+}
+
+__attribute__((noinline, cold)) void* _izHeapGlobalAllocFailed(uint32_t tag) {
+    IzLogPrint("izheap alloc fail @ %x", tag);
+    return nullptr;
+}
+
+// The usual request, a system block without fill, goes straight to the
+// system blocks' lists; anything else by the general path.
+inline __attribute__((always_inline)) void* _izHeapGlobalAllocFast(unsigned size, unsigned alignment,
+                                                                   uint32_t tag) {
+    if (__builtin_expect(_iz_global_heap == nullptr && (_iz_global_fill.mode & IZ_HEAP_FILL_ON_ALLOC) == 0, 1)) {
+        void* data = _izHeapSystemAlloc(size, alignment, tag);
+        if (__builtin_expect(data != nullptr, 1)) {
+            return data;
+        }
+        return _izHeapGlobalAllocFailed(tag);
+    }
+    return _izHeapGlobalAlloc(size, alignment, tag);
+}
+
+__attribute__((noinline)) void _izHeapGlobalFree(void* data, uint32_t tag) {
+    if (_iz_global_heap) {
+        _iz_global_heap->Free(data, tag);
+        return;
+    }
+    _izHeapFillOnFree(data, &_iz_global_fill);
+    _izHeapSystemFree(data, tag);
 }
 
 }  // namespace
@@ -100,19 +128,20 @@ unsigned IzHeap::GetSize(uint32_t tag) { return _izHeapGetSize(m_area, tag); }
 
 void IzHeap::GetStatus(IzHeapStatus* status, uint32_t tag) { _izHeapGetStatus(m_area, status, tag); }
 
-void* IzHeapAlloc(unsigned size, uint32_t tag) { return _izHeapGlobalAlloc(size, 32, tag); }
+void* IzHeapAlloc(unsigned size, uint32_t tag) { return _izHeapGlobalAllocFast(size, 32, tag); }
 
 void* IzHeapAlign(unsigned size, unsigned alignment, uint32_t tag) {
-    return _izHeapGlobalAlloc(size, alignment, tag);
+    return _izHeapGlobalAllocFast(size, alignment, tag);
 }
 
+// The usual release, of a system block without fill, goes straight to the
+// system blocks' release (a jump); anything else by the general path.
 void IzHeapFree(void* data, uint32_t tag) {
-    if (_iz_global_heap) {
-        _iz_global_heap->Free(data, tag);
+    if (__builtin_expect(_iz_global_heap == nullptr && (_iz_global_fill.mode & IZ_HEAP_FILL_ON_FREE) == 0, 1)) {
+        _izHeapSystemFree(data, tag);
         return;
     }
-    _izHeapFillOnFree(data, &_iz_global_fill);
-    _izHeapSystemFree(data, tag);
+    _izHeapGlobalFree(data, tag);
 }
 
 void* IzHeapShare(void* data, uint32_t tag) { return _izHeapShare(data, tag); }

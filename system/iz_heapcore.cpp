@@ -28,10 +28,10 @@
 // than their bodies there.
 #define IZ_HEAP_INLINE inline __attribute__((always_inline))
 // Allocation and release lie apart from the rest of the program, each within
-// one memory page (each is under 1 KB): an emulator that translates code page
-// by page links jumps within a page directly but looks up every jump into
-// another page.
-#define IZ_HEAP_HOT __attribute__((hot, aligned(1024)))
+// one memory page (each is under 2 KB and starts on a 2 KB boundary): an
+// emulator that translates code page by page links jumps within a page
+// directly but looks up every jump into another page.
+#define IZ_HEAP_HOT __attribute__((hot, aligned(2048)))
 
 namespace {
 
@@ -186,36 +186,49 @@ void _izHeapSetFreeTail(IzHeapArea* area, IzHeapBlock* block) {
 }
 
 // The free list's size-class index: for each class of data sizes the first
-// block of that class in the (size-ordered) free list, and a bit per class
-// that has one. A search starts at the class of the size it looks for instead
-// of at the list's head, so it passes over blocks of that class only. The
-// index lives beside the area (the area's word after the free list's tail
-// points to it) and changes nothing in the area's headers or placement. It is
-// kept only while the list is long: built by one walk once the list grows
-// past FREE_INDEX_ON blocks, dropped once it shrinks below FREE_INDEX_OFF,
-// since over a short list its upkeep costs more than the walks it saves. An
-// area without one (no memory for it) is searched from the head as before.
-constexpr unsigned FREE_CLASS_COUNT = 240;
+// and the last block of that class in the (size-ordered) free list, a bit per
+// class that has blocks and a bit per word of those bits. Classes are 16 bytes
+// wide below 4 KB (one size each when the alignment is 16 or more), then eight
+// per power of two. The first block that fits a size is found without a walk:
+// the first block of the size's class when it fits, else the block after the
+// class's last when that one does not fit, else the first block of the next
+// class that has blocks; only a class holding sizes on both sides of the size
+// is walked, from its first block. Insertion finds its place the same way.
+// The index lives beside the area (the area's word after the free list's tail
+// points to it) and changes nothing in the area's headers, lists or
+// placement. It is built by one walk once the list grows past FREE_INDEX_ON
+// blocks and kept from then on (natively its upkeep costs less than the
+// walks and their mispredicted ends it saves; under an emulator, over lists
+// of ten or twenty blocks, it costs more). An area without one (a short
+// list, or no memory for it) is searched from the list's head.
+constexpr unsigned FREE_FINE_LIMIT = 4096;
+constexpr unsigned FREE_FINE_CLASSES = FREE_FINE_LIMIT >> 4;
+constexpr unsigned FREE_CLASS_COUNT = FREE_FINE_CLASSES + (32 - 12) * 8;
 constexpr unsigned FREE_CLASS_WORDS = (FREE_CLASS_COUNT + 31) / 32;
+static_assert(FREE_CLASS_WORDS < 32, "one summary word covers the class words");
 constexpr uintptr_t FREE_INDEX_OFFSET = FREE_TAIL_OFFSET + 4;
-constexpr uint32_t FREE_INDEX_ON = 48;
-constexpr uint32_t FREE_INDEX_OFF = 24;
+constexpr uint32_t FREE_INDEX_ON = 8;
 static_assert(FREE_INDEX_OFFSET + 4 <= IZ_HEAP_FIRST_DATA_OFFSET - IZ_HEAP_HEADER_SIZE,
               "the free list's index link fits before the first block's header");
 
-struct FreeIndex {
-    const IzHeapArea* owner;
-    uint32_t nonEmpty[FREE_CLASS_WORDS];
-    IzHeapBlock* first[FREE_CLASS_COUNT];
+struct FreeClass {
+    IzHeapBlock* first;
+    IzHeapBlock* last;
 };
 
-// 16-byte classes below 1 KB, then eight classes per power of two.
+struct FreeIndex {
+    const IzHeapArea* owner;
+    uint32_t summary;  // bit w: some class of word w has blocks
+    uint32_t nonEmpty[FREE_CLASS_WORDS];
+    FreeClass cls[FREE_CLASS_COUNT];
+};
+
 IZ_HEAP_INLINE unsigned _izHeapFreeClass(uint32_t size) {
-    if (size < 1024) {
+    if (size < FREE_FINE_LIMIT) {
         return size >> 4;
     }
     const unsigned e = 31u - unsigned(__builtin_clz(size));
-    return 64u + ((e - 10u) << 3) + ((size >> (e - 3u)) & 7u);
+    return FREE_FINE_CLASSES + ((e - 12u) << 3) + ((size >> (e - 3u)) & 7u);
 }
 
 // The area's index while it is kept, or null.
@@ -231,20 +244,66 @@ void _izHeapSetFreeIndex(IzHeapArea* area, FreeIndex* index) {
     std::memcpy(reinterpret_cast<uint8_t*>(area) + FREE_INDEX_OFFSET, &word, 4);
 }
 
-// The first class at or above c that holds a block, or FREE_CLASS_COUNT.
+// The first class at or above c (a class) that holds a block, for a search
+// that one is known to hold: in c's word of bits, or else in the first word
+// above it that has any.
 IZ_HEAP_INLINE unsigned _izHeapNextFreeClass(const FreeIndex* index, unsigned c) {
     unsigned w = c >> 5;
-    if (w >= FREE_CLASS_WORDS) {
-        return FREE_CLASS_COUNT;
+    const uint32_t bits = index->nonEmpty[w] & (~0u << (c & 31));
+    if (bits != 0) {
+        return (w << 5) + unsigned(__builtin_ctz(bits));
     }
-    uint32_t bits = index->nonEmpty[w] & (~0u << (c & 31));
-    while (bits == 0) {
-        if (++w == FREE_CLASS_WORDS) {
-            return FREE_CLASS_COUNT;
-        }
-        bits = index->nonEmpty[w];
+    w = unsigned(__builtin_ctz(index->summary & (~1u << w)));
+    return (w << 5) + unsigned(__builtin_ctz(index->nonEmpty[w]));
+}
+
+// a when the condition holds, else b, by arithmetic: which it is goes either
+// way from call to call, and the compiler would branch on it.
+IZ_HEAP_INLINE IzHeapBlock* _izHeapPick(bool condition, IzHeapBlock* a, IzHeapBlock* b) {
+    const uintptr_t m = 0 - uintptr_t(condition);
+    return reinterpret_cast<IzHeapBlock*>((uintptr_t(a) & m) | (uintptr_t(b) & ~m));
+}
+
+// block when mask is all ones, null when it is 0.
+IZ_HEAP_INLINE IzHeapBlock* _izHeapMask(IzHeapBlock* block, uintptr_t mask) {
+    return reinterpret_cast<IzHeapBlock*>(uintptr_t(block) & mask);
+}
+
+// Class c gains its first block, or loses its last.
+IZ_HEAP_INLINE void _izHeapFreeClassFilled(FreeIndex* index, unsigned c) {
+    index->nonEmpty[c >> 5] |= 1u << (c & 31);
+    index->summary |= 1u << (c >> 5);
+}
+
+IZ_HEAP_INLINE void _izHeapFreeClassEmptied(FreeIndex* index, unsigned c) {
+    const uint32_t bits = index->nonEmpty[c >> 5] & ~(1u << (c & 31));
+    index->nonEmpty[c >> 5] = bits;
+    if (bits == 0) {
+        index->summary &= ~(1u << (c >> 5));
     }
-    return (w << 5) + unsigned(__builtin_ctz(bits));
+}
+
+// The first free block whose data size is at least size, over an index that
+// holds one: the first block of the first class at or above the size's class
+// that has blocks, or, when that is the size's own class and its first block
+// is smaller (a class wider than the sizes' step, or a request between its
+// sizes), the block after the class's last, or one within the class when the
+// class holds sizes on both sides. The first two are chosen by one select,
+// not a branch: which it is goes either way from call to call.
+IZ_HEAP_INLINE IzHeapBlock* _izHeapIndexedFit(const FreeIndex* index, uint32_t size) {
+    const FreeClass& k = index->cls[_izHeapNextFreeClass(index, _izHeapFreeClass(size))];
+    IzHeapBlock* const first = k.first;
+    IzHeapBlock* const last = k.last;
+    IzHeapBlock* const after = last->next;
+    IzHeapBlock* at = last->size < size ? after : first;
+    if (at->size >= size) {
+        return at;
+    }
+    at = first;
+    do {
+        at = at->next;
+    } while (at->size < size);
+    return at;
 }
 
 // The first free block whose data size is at least size. The caller has seen
@@ -254,12 +313,7 @@ IZ_HEAP_INLINE unsigned _izHeapNextFreeClass(const FreeIndex* index, unsigned c)
 template <bool kIndexed>
 IZ_HEAP_INLINE IzHeapBlock* _izHeapFirstFit(const IzHeapArea* area, const FreeIndex* index, uint32_t size) {
     if (kIndexed) {
-        const unsigned c = _izHeapNextFreeClass(index, _izHeapFreeClass(size));
-        IzHeapBlock* at = c < FREE_CLASS_COUNT ? index->first[c] : nullptr;
-        while (at && at->size < size) {
-            at = at->next;
-        }
-        return at;
+        return _izHeapIndexedFit(index, size);
     }
     IzHeapBlock* at = area->freeHead;
     while (at->size < size) {
@@ -293,12 +347,8 @@ void _izHeapDropFreeIndexes(uintptr_t start, uintptr_t size) {
     }
 }
 
-// Builds the index of a free list grown long, or lets go of a short one's.
-void _izHeapTuneFreeIndexSlow(IzHeapArea* area, FreeIndex* kept) {
-    if (kept) {
-        _izHeapSetFreeIndex(area, nullptr);
-        return;
-    }
+// Builds the index of a free list grown long.
+__attribute__((noinline, cold)) void _izHeapBuildFreeIndex(IzHeapArea* area) {
     FreeIndex* index;
     {
         std::lock_guard<std::mutex> hold(_iz_free_index_lock);
@@ -315,34 +365,47 @@ void _izHeapTuneFreeIndexSlow(IzHeapArea* area, FreeIndex* kept) {
     index->owner = area;
     for (IzHeapBlock* block = area->freeHead; block; block = block->next) {
         const unsigned c = _izHeapFreeClass(block->size);
-        if (index->first[c] == nullptr) {
-            index->first[c] = block;
-            index->nonEmpty[c >> 5] |= 1u << (c & 31);
+        if (index->cls[c].first == nullptr) {
+            index->cls[c].first = block;
+            _izHeapFreeClassFilled(index, c);
         }
+        index->cls[c].last = block;
     }
     _izHeapSetFreeIndex(area, index);
 }
 
-template <bool kIndexed>
-IZ_HEAP_INLINE void _izHeapTuneFreeIndex(IzHeapArea* area, FreeIndex* kept) {
-    if (kIndexed ? area->freeCount < FREE_INDEX_OFF : area->freeCount > FREE_INDEX_ON) {
-        _izHeapTuneFreeIndexSlow(area, kept);
+IZ_HEAP_INLINE void _izHeapTuneFreeIndex(IzHeapArea* area) {
+    if (area->freeCount > FREE_INDEX_ON) {
+        _izHeapBuildFreeIndex(area);
+    }
+}
+
+// Takes a block of class c, still in the list, out of the class. Whether it
+// is the class's first, last, both or neither goes either way from call to
+// call: the new ends are chosen by arithmetic, and only a class left
+// empty takes a branch.
+IZ_HEAP_INLINE void _izHeapFreeClassRemove(FreeIndex* index, unsigned c, const IzHeapBlock* block) {
+    FreeClass& k = index->cls[c];
+    IzHeapBlock* const first = k.first;
+    IzHeapBlock* const last = k.last;
+    // Its only block when the class's ends are one block (the block is in it).
+    const uintptr_t keep = uintptr_t(first == last) - 1;  // all ones unless it is the only block
+    IzHeapBlock* const next = _izHeapPick(first == block, _izHeapMask(block->next, keep), first);
+    IzHeapBlock* const prev = _izHeapPick(last == block, _izHeapMask(block->prev, keep), last);
+    const bool only = keep == 0;
+    k.first = next;
+    k.last = prev;
+    const uint32_t bits = index->nonEmpty[c >> 5] & ~(uint32_t(only) << (c & 31));
+    index->nonEmpty[c >> 5] = bits;
+    if (bits == 0) {
+        index->summary &= ~(1u << (c >> 5));
     }
 }
 
 template <bool kIndexed>
 IZ_HEAP_INLINE void _izHeapFreeListRemove(IzHeapArea* area, FreeIndex* index, IzHeapBlock* block) {
     if (kIndexed) {
-        const unsigned c = _izHeapFreeClass(block->size);
-        if (index->first[c] == block) {
-            IzHeapBlock* next = block->next;
-            if (next && _izHeapFreeClass(next->size) == c) {
-                index->first[c] = next;
-            } else {
-                index->first[c] = nullptr;
-                index->nonEmpty[c >> 5] &= ~(1u << (c & 31));
-            }
-        }
+        _izHeapFreeClassRemove(index, _izHeapFreeClass(block->size), block);
     }
     _izHeapListRemove(&area->freeHead, block, _izHeapFreeTailWord(area));
 }
@@ -358,11 +421,17 @@ IZ_HEAP_INLINE void _izHeapFreeListInsert(IzHeapArea* area, FreeIndex* index, Iz
         before = at->prev;
     }
     if (kIndexed) {
+        // Among blocks of its class it is first when it goes before the
+        // first, last when it goes after the last.
+        // An empty class's ends are null (at is the next class's first
+        // block or null; before may be null): it becomes both.
         const unsigned c = _izHeapFreeClass(block->size);
-        if (index->first[c] == nullptr || index->first[c] == at) {
-            index->first[c] = block;
-            index->nonEmpty[c >> 5] |= 1u << (c & 31);
-        }
+        FreeClass& k = index->cls[c];
+        IzHeapBlock* const first = k.first;
+        IzHeapBlock* const last = k.last;
+        k.first = _izHeapPick((first == nullptr) | (first == at), block, first);
+        k.last = _izHeapPick((last == nullptr) | (last == before), block, last);
+        _izHeapFreeClassFilled(index, c);
     }
     block->prev = before;
     block->next = at;
@@ -413,7 +482,7 @@ IZ_HEAP_INLINE void _izHeapReleaseWith(IzHeapArea* area, FreeIndex* index, IzHea
             before->next = prev;
             *_izHeapLinkOf(at, LINK_PREV, _izHeapFreeTailWord(area)) = prev;
         }
-        _izHeapTuneFreeIndex<false>(area, nullptr);
+        _izHeapTuneFreeIndex(area);
         return;
     }
     if (prev && prev->magic == IZ_HEAP_BLOCK_FREE) {
@@ -426,20 +495,21 @@ IZ_HEAP_INLINE void _izHeapReleaseWith(IzHeapArea* area, FreeIndex* index, IzHea
     area->usedCount--;
     area->freeCount++;
     _izHeapFreeListInsert<kIndexed>(area, index, block);
-    _izHeapTuneFreeIndex<kIndexed>(area, index);
+    if (!kIndexed) {
+        _izHeapTuneFreeIndex(area);
+    }
 }
 
-// Over a long free list, with its index (kept apart from the short list's
-// path, whose code stays small).
-__attribute__((noinline)) void _izHeapReleaseIndexed(IzHeapArea* area, FreeIndex* index, IzHeapBlock* block) {
-    _izHeapReleaseWith<true>(area, index, block);
+// Over a short free list, without an index.
+__attribute__((noinline)) void _izHeapReleaseUnindexed(IzHeapArea* area, IzHeapBlock* block) {
+    _izHeapReleaseWith<false>(area, nullptr, block);
 }
 
 IZ_HEAP_INLINE void _izHeapRelease(IzHeapArea* area, IzHeapBlock* block) {
     if (FreeIndex* index = _izHeapFreeIndex(area)) {
-        _izHeapReleaseIndexed(area, index, block);
+        _izHeapReleaseWith<true>(area, index, block);
     } else {
-        _izHeapReleaseWith<false>(area, nullptr, block);
+        _izHeapReleaseUnindexed(area, block);
     }
 }
 
@@ -596,9 +666,23 @@ IZ_HEAP_INLINE void* _izHeapCarve(IzHeapArea* a, FreeIndex* index, unsigned size
     const bool split = header > uintptr_t(block) + 2 * IZ_HEAP_HEADER_SIZE;
     // The block left below a split that is still larger than the one before
     // it in the list keeps its place (taken out and put back, it would return
-    // there): no walk. Over an index its class may change, so it moves.
+    // there): no walk. Over an index it leaves its class for the smaller
+    // one of its new size, whose blocks all lie before it.
     const uint32_t rest = uint32_t(header - _izHeapDataOf(block));
-    const bool stays = !kIndexed && split && (block->prev == nullptr || block->prev->size < rest);
+    const bool stays = split && (block->prev == nullptr || block->prev->size < rest);
+    if (kIndexed && stays) {
+        const unsigned was = _izHeapFreeClass(block->size);
+        const unsigned c = _izHeapFreeClass(rest);
+        if (c != was) {
+            _izHeapFreeClassRemove(index, was, block);
+            FreeClass& k = index->cls[c];
+            if (k.first == nullptr) {
+                k.first = block;
+                _izHeapFreeClassFilled(index, c);
+            }
+            k.last = block;
+        }
+    }
     if (!stays) {
         _izHeapFreeListRemove<kIndexed>(a, index, block);
     }
@@ -626,14 +710,11 @@ IZ_HEAP_INLINE void* _izHeapCarve(IzHeapArea* a, FreeIndex* index, unsigned size
     _izHeapUsedListPush(a, block);
     a->usedCount++;
     a->freeCount--;
-    if (kIndexed) {
-        _izHeapTuneFreeIndex<true>(a, index);
-    }
     return reinterpret_cast<void*>(_izHeapDataOf(block));
 }
 
-__attribute__((noinline)) void* _izHeapCarveIndexed(IzHeapArea* a, FreeIndex* index, unsigned size, uint32_t tag) {
-    return _izHeapCarve<true>(a, index, size, tag);
+__attribute__((noinline)) void* _izHeapCarveUnindexed(IzHeapArea* a, unsigned size, uint32_t tag) {
+    return _izHeapCarve<false>(a, nullptr, size, tag);
 }
 
 }  // namespace
@@ -689,9 +770,9 @@ IZ_HEAP_HOT void* _izHeapAlloc(void* area, unsigned size, uint32_t tag) {
         return nullptr;
     }
     if (FreeIndex* index = _izHeapFreeIndex(a)) {
-        return _izHeapCarveIndexed(a, index, size, tag);
+        return _izHeapCarve<true>(a, index, size, tag);
     }
-    return _izHeapCarve<false>(a, nullptr, size, tag);
+    return _izHeapCarveUnindexed(a, size, tag);
 }
 
 IZ_HEAP_HOT void _izHeapFree(void* data, uint32_t tag) {
@@ -929,32 +1010,14 @@ constexpr unsigned SYSTEM_CLASS_ROOM = SYSTEM_CLASS_STEP_MAX + IZ_HEAP_HEADER_SI
 
 struct SystemFreeLists {
     IzHeapBlock* head[SYSTEM_CLASS_COUNT];  // released headers ("FREE"), linked by their next link
-    uint16_t count[SYSTEM_CLASS_COUNT];
-    bool draining;  // the thread is ending: blocks go straight back to the system
-    bool armed;     // the thread's drain at exit is registered
+    // How many more blocks each class's list takes: 0 until the thread's
+    // drain at exit is registered (on its first release), and again once the
+    // thread is ending, when blocks go straight back to the system.
+    uint16_t room[SYSTEM_CLASS_COUNT];
+    bool armed;  // the drain is registered
 };
 
 thread_local SystemFreeLists _iz_system_lists = {};
-
-// Hands every waiting block back when its thread ends.
-struct SystemFreeListsDrain {
-    ~SystemFreeListsDrain() {
-        SystemFreeLists& lists = _iz_system_lists;
-        lists.draining = true;
-        for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
-            while (IzHeapBlock* block = lists.head[c]) {
-                lists.head[c] = block->next;
-                std::free(block->addrPrev);
-            }
-            lists.count[c] = 0;
-        }
-    }
-};
-
-void _izHeapSystemArmDrain() {
-    thread_local SystemFreeListsDrain drain;
-    (void)drain;
-}
 
 // The class of a data size, or SYSTEM_CLASS_COUNT for one too large.
 unsigned _izHeapSystemClass(unsigned size) {
@@ -962,25 +1025,40 @@ unsigned _izHeapSystemClass(unsigned size) {
                                                                                   : SYSTEM_CLASS_COUNT;
 }
 
-unsigned _izHeapSystemClassBytes(unsigned c) { return ((c + 1) << SYSTEM_CLASS_SHIFT) + SYSTEM_CLASS_ROOM; }
+constexpr unsigned _izHeapSystemClassBytes(unsigned c) { return ((c + 1) << SYSTEM_CLASS_SHIFT) + SYSTEM_CLASS_ROOM; }
 
-}  // namespace
+// Hands every waiting block back when its thread ends.
+struct SystemFreeListsDrain {
+    ~SystemFreeListsDrain() {
+        SystemFreeLists& lists = _iz_system_lists;
+        for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
+            lists.room[c] = 0;
+            while (IzHeapBlock* block = lists.head[c]) {
+                lists.head[c] = block->next;
+                std::free(block->addrPrev);
+            }
+        }
+    }
+};
 
-namespace {
-
-// Whether class c's list may take one more block.
-IZ_HEAP_INLINE bool _izHeapSystemHasRoom(const SystemFreeLists& lists, unsigned c) {
-    return c < SYSTEM_CLASS_COUNT && (lists.count[c] + 1u) * _izHeapSystemClassBytes(c) <= SYSTEM_CLASS_KEPT_BYTES &&
-           !lists.draining;
+// Registers the thread's drain and opens its lists.
+__attribute__((noinline, cold)) void _izHeapSystemArm() {
+    thread_local SystemFreeListsDrain drain;
+    (void)drain;
+    SystemFreeLists& lists = _iz_system_lists;
+    lists.armed = true;
+    for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
+        lists.room[c] = uint16_t(SYSTEM_CLASS_KEPT_BYTES / _izHeapSystemClassBytes(c));
+    }
 }
 
-// Puts a released block ("FREE") at the head of its class's list. The data
-// and whatever lies around the header stay out of reach until the block is
-// handed out again.
+// Puts a released block ("FREE") at the head of its class's list, which has
+// room. The data and whatever lies around the header stay out of reach until
+// the block is handed out again.
 IZ_HEAP_INLINE void _izHeapSystemKeep(SystemFreeLists& lists, IzHeapBlock* block, unsigned c) {
     block->next = lists.head[c];
     lists.head[c] = block;
-    lists.count[c]++;
+    lists.room[c]--;
     const uintptr_t start = uintptr_t(block->addrPrev);
     const uintptr_t end = start + _izHeapSystemClassBytes(c);
     IZ_HEAP_POISON(block->addrPrev, uintptr_t(block) - start);
@@ -1012,9 +1090,19 @@ __attribute__((noinline)) void* _izHeapSystemAllocSlow(unsigned size, unsigned a
     }
     const uint64_t step = _izHeapStep(alignment);
     const unsigned c = _izHeapSystemClass(size);
+    SystemFreeLists& lists = _iz_system_lists;
+    if (c < SYSTEM_CLASS_COUNT && step <= SYSTEM_CLASS_STEP_MAX && lists.head[c]) {
+        // A step the fast path leaves here (not a power of two of at least
+        // 4) that a waiting block still has room for.
+        IzHeapBlock* waiting = lists.head[c];
+        lists.head[c] = waiting->next;
+        lists.room[c]++;
+        void* memory = waiting->addrPrev;
+        IZ_HEAP_UNPOISON(memory, _izHeapSystemClassBytes(c));
+        return _izHeapSystemHeader(memory, uintptr_t(step), size, tag);
+    }
     void* memory = nullptr;
-    // A waiting block of the class was taken by the fast path already: a
-    // small block here is a new one, sized for its class so it can be kept.
+    // A small block is sized for its class, so it can be kept.
     if (c < SYSTEM_CLASS_COUNT) {
         const uint64_t total = uint64_t(size) + step + IZ_HEAP_HEADER_SIZE;
         const uint64_t classBytes = _izHeapSystemClassBytes(c);
@@ -1034,20 +1122,31 @@ __attribute__((noinline)) void* _izHeapSystemAllocSlow(unsigned size, unsigned a
 
 }  // namespace
 
-// The usual request, a small block with a step of at most 32 bytes whose
-// class has one waiting, is served here; anything else by the slow path.
+// The usual request, a block of 1 to 2048 bytes with a power-of-two
+// alignment of 4 to 32 whose class has one waiting, is served here; anything
+// else by the slow path. A waiting block whose header already lies where this
+// alignment puts it keeps every field but the magic, the tag and the size
+// from its last use (its system pointer, a null area, id, reference count
+// and last word 0; the list links are not set for a system block).
 IZ_HEAP_HOT void* _izHeapSystemAlloc(unsigned size, unsigned alignment, uint32_t tag) {
-    const unsigned c = _izHeapSystemClass(size);
-    if (alignment != 0 && c < SYSTEM_CLASS_COUNT) {
-        const uintptr_t step = _izHeapStep(alignment);
+    const unsigned c = (size - 1) >> SYSTEM_CLASS_SHIFT;  // size 0 goes to the slow path
+    const bool usual = alignment - 4 <= SYSTEM_CLASS_STEP_MAX - 4 && (alignment & (alignment - 1)) == 0;
+    if (usual & (c < SYSTEM_CLASS_COUNT)) {
         SystemFreeLists& lists = _iz_system_lists;
         IzHeapBlock* waiting = lists.head[c];
-        if (step <= SYSTEM_CLASS_STEP_MAX && waiting) {
+        if (waiting) {
             lists.head[c] = waiting->next;
-            lists.count[c]--;
+            lists.room[c]++;
             void* memory = waiting->addrPrev;
             IZ_HEAP_UNPOISON(memory, _izHeapSystemClassBytes(c));
-            return _izHeapSystemHeader(memory, step, size, tag);
+            const uintptr_t data = (uintptr_t(memory) + alignment + IZ_HEAP_HEADER_SIZE) & ~uintptr_t(alignment - 1);
+            if (data == _izHeapDataOf(waiting)) {
+                waiting->magic = IZ_HEAP_SYSTEM_USED;
+                waiting->tag = tag;
+                waiting->size = size;
+                return reinterpret_cast<void*>(data);
+            }
+            return _izHeapSystemHeader(memory, alignment, size, tag);
         }
     }
     return _izHeapSystemAllocSlow(size, alignment, tag);
@@ -1073,11 +1172,10 @@ __attribute__((noinline)) void _izHeapSystemFreeSlow(void* data, uint32_t tag) {
     void* memory = block->addrPrev;
     const unsigned c = _izHeapSystemClass(block->size);
     SystemFreeLists& lists = _iz_system_lists;
-    if (_izHeapSystemHasRoom(lists, c)) {
-        if (!lists.armed) {
-            lists.armed = true;
-            _izHeapSystemArmDrain();
-        }
+    if (!lists.armed) {
+        _izHeapSystemArm();
+    }
+    if (c < SYSTEM_CLASS_COUNT && lists.room[c] != 0) {
         _izHeapSystemKeep(lists, block, c);
         return;
     }
@@ -1086,16 +1184,17 @@ __attribute__((noinline)) void _izHeapSystemFreeSlow(void* data, uint32_t tag) {
 
 }  // namespace
 
-// The usual release, of a system block without extra owners whose class list
-// has room, is done here; anything else by the slow path.
+// The usual release, of a system block of 1 to 2048 bytes without extra
+// owners whose class list has room, is done here; anything else by the slow
+// path.
 IZ_HEAP_HOT void _izHeapSystemFree(void* data, uint32_t tag) {
     const uintptr_t p = uintptr_t(data);
     if (((p & 3) | (p < IZ_HEAP_HEADER_SIZE)) == 0) {
         IzHeapBlock* block = reinterpret_cast<IzHeapBlock*>(p - IZ_HEAP_HEADER_SIZE);
-        if (block->magic == IZ_HEAP_SYSTEM_USED && block->area == nullptr && block->refCount == 0) {
-            const unsigned c = _izHeapSystemClass(block->size);
+        if (((block->magic ^ IZ_HEAP_SYSTEM_USED) | uintptr_t(block->area) | block->refCount) == 0) {
+            const unsigned c = (block->size - 1) >> SYSTEM_CLASS_SHIFT;
             SystemFreeLists& lists = _iz_system_lists;
-            if (lists.armed && _izHeapSystemHasRoom(lists, c)) {
+            if (c < SYSTEM_CLASS_COUNT && lists.room[c] != 0) {
                 block->magic = IZ_HEAP_SYSTEM_FREED;
                 _izHeapSystemKeep(lists, block, c);
                 return;

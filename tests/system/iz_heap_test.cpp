@@ -749,6 +749,51 @@ TEST_F(HeapTest, LongFreeListsKeepFirstFitAndSizeOrder) {
     EXPECT_GT(heap.longest(), 100u) << "the traffic should grow the free list long";
 }
 
+// The same traffic under alignments whose block sizes fall between, on and
+// across the free list's size classes (steps of 4 to 64 bytes, a step that is
+// no power of two, an area end that leaves the last block an odd size, and
+// sizes around and far above 4 KB): every allocation still takes the walk's
+// first fit, and every block put back still lies before all of its size.
+TEST_F(HeapTest, LongFreeListsKeepFirstFitUnderEveryAlignment) {
+    struct Case {
+        unsigned alignment;
+        unsigned areaSize;
+    };
+    const Case cases[] = {{4, 192 * 1024 + 4}, {8, 192 * 1024 + 20}, {16, 192 * 1024}, {24, 192 * 1024 + 8},
+                          {64, 192 * 1024 + 36}};
+    for (const Case& c : cases) {
+        Arena large(256 * 1024);
+        void* memory = large.at(4);
+        ASSERT_EQ(_izHeapInit(memory, c.areaSize, c.alignment, 0), 1);
+        LongFreeList heap(memory);
+        std::mt19937 rng(c.alignment * 31 + 7);
+        auto size = [&rng] {
+            switch (rng() % 12) {
+            case 0:
+            case 3:
+                return 16 * (1 + rng() % 40);  // exact class sizes
+            case 1:
+                return 3900 + rng() % 400;  // around the fine classes' end
+            case 2:
+                return 5000 + rng() % 15000;  // wide classes
+            default:
+                return 1 + rng() % 200;
+            }
+        };
+        for (int step = 0; step < 4000; step++) {
+            if (rng() % 100 < (step % 1000 < 600 ? 35 : 65) && heap.liveCount() > 0) {
+                ASSERT_NO_FATAL_FAILURE(heap.release(rng() % heap.liveCount())) << "alignment " << c.alignment;
+            } else {
+                ASSERT_NO_FATAL_FAILURE(heap.alloc(size())) << "alignment " << c.alignment;
+            }
+            if (step % 400 == 399) {
+                ASSERT_NO_FATAL_FAILURE(expectSound(memory, c.alignment)) << "alignment " << c.alignment;
+            }
+        }
+        EXPECT_GT(heap.longest(), 30u) << "alignment " << c.alignment;
+    }
+}
+
 // An area set up again over one with a long free list, or laid over part of
 // it, starts with one free block and serves requests by the walk's first fit.
 TEST_F(HeapTest, AreaSetUpAgainOverALongFreeListStartsAfresh) {
@@ -904,6 +949,42 @@ TEST_F(HeapTest, ReleasedSystemBlocksServeTheNextRequestOfTheirClass) {
     EXPECT_NE(small, p) << "the next class up has its own list";
     for (void* b : {other, wide, small}) {
         IzHeapFree(b, TAG);
+    }
+}
+
+// One waiting block serves requests of its class under every alignment up to
+// 32 in turn (its header moving or staying as the step puts it), each time
+// with the whole header of a fresh system block, its system pointer below it.
+TEST_F(HeapTest, AWaitingSystemBlockServesEveryAlignmentOfItsClass) {
+    void* first = IzHeapAlign(70, 32, 0x20);
+    ASSERT_NE(first, nullptr);
+    IzHeapBlock* const kept = headerOf(first);
+    void* const memory = kept->addrPrev;
+    IzHeapShare(first, TAG);
+    IzHeapFree(first, TAG);
+    IzHeapFree(first, TAG);
+    const unsigned alignments[] = {4, 32, 8, 8, 16, 1, 2, 32, 24, 4};
+    uint32_t tag = 0x21;
+    for (unsigned alignment : alignments) {
+        const unsigned size = 65 + tag % 32;  // 65 to 96 bytes: one class
+        void* p = IzHeapAlign(size, alignment, tag);
+        ASSERT_NE(p, nullptr);
+        if (alignment <= 32 && alignment != 24) {
+            EXPECT_EQ(headerOf(p)->addrPrev, memory) << "alignment " << alignment;
+        }
+        EXPECT_EQ(addr(p) % alignment, 0u) << "alignment " << alignment;
+        EXPECT_LE(addr(headerOf(p)->addrPrev) + 48, addr(p));
+        EXPECT_EQ(magicText(headerOf(p)->magic), "!USE");
+        EXPECT_EQ(IzHeapGetAllocAddress(p, TAG), tag);
+        EXPECT_EQ(IzHeapGetBlockSize(p, TAG), size);
+        EXPECT_EQ(IzHeapGetReferenceCount(p, TAG), 0u) << "alignment " << alignment;
+        EXPECT_EQ(IzHeapGetBlockId(p, TAG), 0u);
+        EXPECT_EQ(headerOf(p)->area, nullptr);
+        EXPECT_EQ(headerOf(p)->reserved, 0u);
+        std::memset(p, 0x5A, size);
+        IzHeapFree(p, TAG);
+        EXPECT_EQ(IzHeapGetBlockType(p), 0);
+        tag++;
     }
 }
 
