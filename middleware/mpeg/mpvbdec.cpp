@@ -7,7 +7,7 @@
 
 #include "middleware/movie/uty.h"
 #include "middleware/mpeg/dct.h"
-#include "middleware/mpeg/dct_plain.h"
+#include "middleware/mpeg/dct_inline.h"
 
 const uint8_t zigzag2seq[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
@@ -352,7 +352,7 @@ static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx)
 __attribute__((always_inline)) static inline void _mpvcdecIdct(MPV_HANDLE* h, int k, int count)
 {
     if (h->idct == DCT_IsseTrans)
-        DCT_PlainTrans(h->coef[k], h->blkdst[k], count);
+        DCT_InlineTrans<true>(h->coef[k], h->blkdst[k], count);
     else
         h->idct(h->coef[k], h->blkdst[k], count);
 }
