@@ -203,73 +203,98 @@ __attribute__((noinline)) static int32_t _mpvabdecLongCode(const MPV_HANDLE* h, 
     return (int32_t)((uint32_t)r | (uint32_t)n << 8 | (uint32_t)l << 16);
 }
 
+// The 32 bits from bit c (0 to 7) of byte p on, bytes from end on read as
+// zeros, as the handle's reader reads them.
+static inline uint32_t _mpvabdecPeek32(const uint8_t* p, uint32_t c, const uint8_t* end)
+{
+    return MPVBS_Load(p, end) << c | (MPVBS_Load(p + 4, end) >> 1) >> (31 - c);
+}
+
 // Decodes run/level pairs until the end-of-block code, dequantising each into
 // ctx->dst. pos is the scan position of the last coefficient so far (0 after
 // an intra DC term, -1 before the first coefficient of a non-intra block).
-// ctx->run, level, sign and len are left with the last code's values.
+// ctx->run, level, sign and len are left with the last code's values. NINTRA
+// is 1 for non-intra blocks, 0 for intra ones, -1 to take ctx->nintra.
+template <int NINTRA>
 __attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
 {
-    // The reader is kept in locals for the loop and stored back after it.
-    MPV_BITRD br = h->br;
+    // The loop reads the stream as a byte address bp and the bits c of that
+    // byte already used, with one 32-bit load per code (of which at least
+    // the 25 bits from c on are the stream's); codes longer than the fast
+    // table's take all 32 bits. The handle's reader is set after the loop
+    // to where the codes ended.
+    const uint8_t* const end = h->br.end;
+    const uint8_t* const base = h->br.ptr - 8;  // the first byte of the reader's window
+    const uint8_t* bp = base + (h->br.pos >> 3);
+    uint32_t c = (uint32_t)h->br.pos & 7;
     const uint8_t* scan = h->scan;
     const uint8_t* matrix = ctx->matrix;
     const int32_t* fast = _mpvabdecFastCodes(h);
-    const int nintra = ctx->nintra ? 1 : 0, qscale = ctx->qscale;
+    const int nintra = NINTRA >= 0 ? NINTRA : ctx->nintra ? 1 : 0;
+    const int qscale = ctx->qscale;
     int16_t* dst = ctx->dst;
     int first = ctx->first, last = ctx->last;
-    int run = 0, level = 0, len = 0;
-    bool any = false;
-    uint32_t w = MPVBS_Show(&br);
+    int32_t code = MPVBDEC_FAST_EOB;  // the last run/level code, in the fast table's form
+    int32_t e;
+    uint32_t w = MPVBS_Load(bp, end) << c;
     if (nintra && (w & 0x80000000u)) {
         // The first code of a non-intra block: 1s is run 0, level 1.
-        run = 0;
-        level = w & 0x40000000u ? -1 : 1;
-        len = 2;
+        e = (int32_t)((uint32_t)(w & 0x40000000u ? -1 : 1) << 16 | 2u << 8);
         goto coefficient;
     }
     for (;;) {
-        {
-            int32_t e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
-            if ((e & 0xFF) >= 64) {
-                if ((e & 0xFF) == MPVBDEC_FAST_LONG)
-                    e = _mpvabdecLongCode(h, w);
-                if ((e & 0xFF) == MPVBDEC_FAST_EOB) {
-                    MPVBS_Skip(&br, (e >> 8) & 0xFF);
-                    break;
-                }
+        e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
+        if ((e & 0xFF) >= 64) {
+            if ((e & 0xFF) == MPVBDEC_FAST_LONG)
+                e = _mpvabdecLongCode(h, _mpvabdecPeek32(bp, c, end));
+            if ((e & 0xFF) == MPVBDEC_FAST_EOB) {
+                c += (e >> 8) & 0xFF;
+                bp += c >> 3;
+                c &= 7;
+                break;
             }
-            run = e & 0xFF, level = e >> 16, len = (e >> 8) & 0xFF;
         }
     coefficient:
-        MPVBS_Skip(&br, len);
-        any = true;
+        code = e;
+        c += (e >> 8) & 0xFF;
+        bp += c >> 3;
+        c &= 7;
 
-        pos += run + 1;
+        pos += (e & 0xFF) + 1;
         if (pos > 63) {
             // The run leaves the block: end it here and leave the rest of
             // the slice to the start-code recovery.
             h->acerr = 1;
             break;
         }
-        const int c = scan[pos];
+        const int cn = scan[pos];
+        const int level = e >> 16;
         const int sign = level >> 31;
-        int m = ((2 * ((level ^ sign) - sign) + nintra) * qscale * matrix[c]) >> 4;
+        int m = ((2 * ((level ^ sign) - sign) + nintra) * qscale * matrix[cn]) >> 4;
         // Odd towards zero (m - 1 | 1) when positive, without a branch.
         const int positive = m > 0;
         m = (m - positive) | positive;
-        dst[c] = (int16_t)((m ^ sign) - sign);
-        first = first < 0 ? c : first;
-        last = c;
-        w = MPVBS_Show(&br);
+        dst[cn] = (int16_t)((m ^ sign) - sign);
+        first = first < 0 ? cn : first;
+        last = cn;
+        w = MPVBS_Load(bp, end) << c;
     }
-    h->br = br;
+    // The reader's window moves on by whole words, as its skips move it.
+    const int bits = (int)(bp - base) * 8 + (int)c;
+    if (bits >= 32) {
+        const uint8_t* ptr = h->br.ptr + 4 * (bits >> 5);
+        h->br.win = MPVBS_Load(ptr - 8, end);
+        h->br.nxt = MPVBS_Load(ptr - 4, end);
+        h->br.ptr = ptr;
+    }
+    h->br.pos = bits & 31;
     ctx->first = first;
     ctx->last = last;
-    if (any) {
-        ctx->run = run;
-        ctx->level = level;
-        ctx->sign = level < 0;
-        ctx->len = len;
+    if (code != MPVBDEC_FAST_EOB) {
+        ctx->run = code & 0xFF;
+        ctx->level = code >> 16;
+        ctx->sign = code < 0;
+        ctx->len = (code >> 8) & 0xFF;
     }
 }
 
@@ -286,7 +311,7 @@ static inline void _mpvbdecZero(int16_t* p, int n)
 static int _mpvabdecResult(const MPV_BCTX* ctx) { return ctx->last == ctx->first ? ctx->last : -ctx->last; }
 
 // The intra DC term of 8-bit precision: the differential is scaled by 8.
-__attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, MPV_BCTX* ctx)
+template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, MPV_BCTX* ctx)
 {
     uint32_t w = MPVBS_Show(&h->br) >> 16;
     int e = ctx->dctab[w >> 9];
@@ -300,7 +325,7 @@ __attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, M
     *ctx->dcpred += diff * 8;
     ctx->dst[0] = (int16_t)*ctx->dcpred;
     ctx->first = ctx->last = 0;
-    _mpvabdecCoefs(h, ctx, 0);
+    _mpvabdecCoefs<NINTRA>(h, ctx, 0);
     return _mpvabdecResult(ctx);
 }
 
@@ -319,33 +344,33 @@ int mpvabdec_IntraBlockDc11_General(MPV_HANDLE* h, MPV_BCTX* ctx)
     *ctx->dcpred += diff;
     ctx->dst[0] = (int16_t)*ctx->dcpred;
     ctx->first = ctx->last = 0;
-    _mpvabdecCoefs(h, ctx, 0);
+    _mpvabdecCoefs<-1>(h, ctx, 0);
     return _mpvabdecResult(ctx);
 }
 
-__attribute__((always_inline)) static inline int _mpvabdecNintra(MPV_HANDLE* h, MPV_BCTX* ctx)
+template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdecNintra(MPV_HANDLE* h, MPV_BCTX* ctx)
 {
     _mpvbdecZero(ctx->dst, 64);
     ctx->first = ctx->last = -1;
-    _mpvabdecCoefs(h, ctx, -1);
+    _mpvabdecCoefs<NINTRA>(h, ctx, -1);
     if (ctx->last < 0)
         return 0;
     return _mpvabdecResult(ctx);
 }
 
-int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecIntra(h, ctx); }
+int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecIntra<-1>(h, ctx); }
 
-int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecNintra(h, ctx); }
+int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecNintra<-1>(h, ctx); }
 
 // The handle's block decoder and inverse DCT; the library's own are called
 // directly (and inlined), which under an emulator saves a lookup at each call
-// and return.
-static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx)
+// and return. NINTRA is what the loop set ctx->nintra to.
+template <int NINTRA> static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx)
 {
     if (fn == mpvabdec_IntraBlock_General)
-        return _mpvabdecIntra(h, ctx);
+        return _mpvabdecIntra<NINTRA>(h, ctx);
     if (fn == mpvabdec_NintraBlock_General)
-        return _mpvabdecNintra(h, ctx);
+        return _mpvabdecNintra<NINTRA>(h, ctx);
     return fn(h, ctx);
 }
 
@@ -370,7 +395,7 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
         ctx->dst = h->coef[k];
         ctx->dctab = k < 4 ? h->ydctab : h->cdctab;
         ctx->dcpred = &h->dcpred[k < 4 ? 0 : k - 3];
-        res[k] = _mpvcdecBlock(h, fn, ctx);
+        res[k] = _mpvcdecBlock<0>(h, fn, ctx);
     }
     for (int k = 0; k < 6; k++)
         _mpvcdecIdct(h, k, res[k]);
@@ -389,7 +414,7 @@ int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
         if (!(h->cbp >> (29 - k) & 1))
             continue;
         ctx->dst = h->coef[k];
-        res[k] = _mpvcdecBlock(h, fn, ctx);
+        res[k] = _mpvcdecBlock<1>(h, fn, ctx);
     }
     for (int k = 0; k < 6; k++)
         if (h->cbp >> (29 - k) & 1)
