@@ -203,40 +203,58 @@ __attribute__((noinline)) static int32_t _mpvabdecLongCode(const MPV_HANDLE* h, 
     return (int32_t)((uint32_t)r | (uint32_t)n << 8 | (uint32_t)l << 16);
 }
 
-// The 32 bits from bit c (0 to 7) of byte p on, bytes from end on read as
-// zeros, as the handle's reader reads them.
-static inline uint32_t _mpvabdecPeek32(const uint8_t* p, uint32_t c, const uint8_t* end)
+// At least the 25 bits from bit offset bit of base on, left-aligned: one
+// 32-bit load where the word lies before end (limit is the last byte offset
+// where it does), else with the bytes from end on read as zeros, as the
+// handle's reader reads them.
+static inline uint32_t _mpvabdecPeek(const uint8_t* base, uint32_t bit, int limit, const uint8_t* end)
 {
+    const int o = (int)(bit >> 3);
+    uint32_t v;
+    if (o <= limit) {
+        memcpy(&v, base + o, 4);
+        v = __builtin_bswap32(v);
+    } else {
+        v = MPVBS_Load(base + o, end);
+    }
+    return v << (bit & 7);
+}
+
+// All 32 bits from bit offset bit of base on.
+static inline uint32_t _mpvabdecPeek32(const uint8_t* base, uint32_t bit, const uint8_t* end)
+{
+    const uint8_t* p = base + (bit >> 3);
+    const uint32_t c = bit & 7;
     return MPVBS_Load(p, end) << c | (MPVBS_Load(p + 4, end) >> 1) >> (31 - c);
 }
 
 // Decodes run/level pairs until the end-of-block code, dequantising each into
 // ctx->dst. pos is the scan position of the last coefficient so far (0 after
 // an intra DC term, -1 before the first coefficient of a non-intra block).
-// ctx->run, level, sign and len are left with the last code's values. NINTRA
+// ctx->run, level, sign and len are left with the last code's values; first
+// is ctx->first (the natural index of the first coefficient, or -1). NINTRA
 // is 1 for non-intra blocks, 0 for intra ones, -1 to take ctx->nintra.
 template <int NINTRA>
-__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
+__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos, int first)
 {
-    // The loop reads the stream as a byte address bp and the bits c of that
-    // byte already used, with one 32-bit load per code (of which at least
-    // the 25 bits from c on are the stream's); codes longer than the fast
-    // table's take all 32 bits. The handle's reader is set after the loop
-    // to where the codes ended.
+    // The loop reads the stream at a bit offset from the first byte of the
+    // reader's window, with one 32-bit load per code (see _mpvabdecPeek);
+    // codes longer than the fast table's take all 32 bits. The handle's
+    // reader is set after the loop to where the codes ended.
     const uint8_t* const end = h->br.end;
-    const uint8_t* const base = h->br.ptr - 8;  // the first byte of the reader's window
-    const uint8_t* bp = base + (h->br.pos >> 3);
-    uint32_t c = (uint32_t)h->br.pos & 7;
+    const uint8_t* const base = h->br.ptr - 8;
+    const int limit = (int)(end - base) - 4;
+    uint32_t bit = (uint32_t)h->br.pos;
     const uint8_t* scan = h->scan;
     const uint8_t* matrix = ctx->matrix;
     const int32_t* fast = _mpvabdecFastCodes(h);
     const int nintra = NINTRA >= 0 ? NINTRA : ctx->nintra ? 1 : 0;
     const int qscale = ctx->qscale;
     int16_t* dst = ctx->dst;
-    int first = ctx->first, last = ctx->last;
+    int last = ctx->last;
     int32_t code = MPVBDEC_FAST_EOB;  // the last run/level code, in the fast table's form
     int32_t e;
-    uint32_t w = MPVBS_Load(bp, end) << c;
+    uint32_t w = _mpvabdecPeek(base, bit, limit, end);
     if (nintra && (w & 0x80000000u)) {
         // The first code of a non-intra block: 1s is run 0, level 1.
         e = (int32_t)((uint32_t)(w & 0x40000000u ? -1 : 1) << 16 | 2u << 8);
@@ -246,19 +264,15 @@ __attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, 
         e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
         if ((e & 0xFF) >= 64) {
             if ((e & 0xFF) == MPVBDEC_FAST_LONG)
-                e = _mpvabdecLongCode(h, _mpvabdecPeek32(bp, c, end));
+                e = _mpvabdecLongCode(h, _mpvabdecPeek32(base, bit, end));
             if ((e & 0xFF) == MPVBDEC_FAST_EOB) {
-                c += (e >> 8) & 0xFF;
-                bp += c >> 3;
-                c &= 7;
+                bit += (e >> 8) & 0xFF;
                 break;
             }
         }
     coefficient:
         code = e;
-        c += (e >> 8) & 0xFF;
-        bp += c >> 3;
-        c &= 7;
+        bit += (e >> 8) & 0xFF;
 
         pos += (e & 0xFF) + 1;
         if (pos > 63) {
@@ -277,10 +291,10 @@ __attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, 
         dst[cn] = (int16_t)((m ^ sign) - sign);
         first = first < 0 ? cn : first;
         last = cn;
-        w = MPVBS_Load(bp, end) << c;
+        w = _mpvabdecPeek(base, bit, limit, end);
     }
     // The reader's window moves on by whole words, as its skips move it.
-    const int bits = (int)(bp - base) * 8 + (int)c;
+    const int bits = (int)bit;
     if (bits >= 32) {
         const uint8_t* ptr = h->br.ptr + 4 * (bits >> 5);
         h->br.win = MPVBS_Load(ptr - 8, end);
@@ -325,7 +339,7 @@ template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdec
     *ctx->dcpred += diff * 8;
     ctx->dst[0] = (int16_t)*ctx->dcpred;
     ctx->first = ctx->last = 0;
-    _mpvabdecCoefs<NINTRA>(h, ctx, 0);
+    _mpvabdecCoefs<NINTRA>(h, ctx, 0, 0);
     return _mpvabdecResult(ctx);
 }
 
@@ -344,7 +358,7 @@ int mpvabdec_IntraBlockDc11_General(MPV_HANDLE* h, MPV_BCTX* ctx)
     *ctx->dcpred += diff;
     ctx->dst[0] = (int16_t)*ctx->dcpred;
     ctx->first = ctx->last = 0;
-    _mpvabdecCoefs<-1>(h, ctx, 0);
+    _mpvabdecCoefs<-1>(h, ctx, 0, 0);
     return _mpvabdecResult(ctx);
 }
 
@@ -352,7 +366,7 @@ template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdec
 {
     _mpvbdecZero(ctx->dst, 64);
     ctx->first = ctx->last = -1;
-    _mpvabdecCoefs<NINTRA>(h, ctx, -1);
+    _mpvabdecCoefs<NINTRA>(h, ctx, -1, -1);
     if (ctx->last < 0)
         return 0;
     return _mpvabdecResult(ctx);
