@@ -233,9 +233,11 @@ static inline uint32_t _mpvabdecPeek32(const uint8_t* base, uint32_t bit, const 
 // an intra DC term, -1 before the first coefficient of a non-intra block).
 // ctx->run, level, sign and len are left with the last code's values; first
 // is ctx->first (the natural index of the first coefficient, or -1). NINTRA
-// is 1 for non-intra blocks, 0 for intra ones, -1 to take ctx->nintra.
+// is 1 for non-intra blocks, 0 for intra ones, -1 to take ctx->nintra. fast
+// is the handle's fast code table (_mpvabdecFastCodes).
 template <int NINTRA>
-__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos, int first)
+__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos, int first,
+                                                                const int32_t* fast)
 {
     // The loop reads the stream at a bit offset from the first byte of the
     // reader's window, with one 32-bit load per code (see _mpvabdecPeek);
@@ -247,7 +249,6 @@ __attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, 
     uint32_t bit = (uint32_t)h->br.pos;
     const uint8_t* scan = h->scan;
     const uint8_t* matrix = ctx->matrix;
-    const int32_t* fast = _mpvabdecFastCodes(h);
     const int nintra = NINTRA >= 0 ? NINTRA : ctx->nintra ? 1 : 0;
     const int qscale = ctx->qscale;
     int16_t* dst = ctx->dst;
@@ -325,7 +326,8 @@ static inline void _mpvbdecZero(int16_t* p, int n)
 static int _mpvabdecResult(const MPV_BCTX* ctx) { return ctx->last == ctx->first ? ctx->last : -ctx->last; }
 
 // The intra DC term of 8-bit precision: the differential is scaled by 8.
-template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, MPV_BCTX* ctx)
+template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, MPV_BCTX* ctx,
+                                                                                const int32_t* fast)
 {
     uint32_t w = MPVBS_Show(&h->br) >> 16;
     int e = ctx->dctab[w >> 9];
@@ -339,7 +341,7 @@ template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdec
     *ctx->dcpred += diff * 8;
     ctx->dst[0] = (int16_t)*ctx->dcpred;
     ctx->first = ctx->last = 0;
-    _mpvabdecCoefs<NINTRA>(h, ctx, 0, 0);
+    _mpvabdecCoefs<NINTRA>(h, ctx, 0, 0, fast);
     return _mpvabdecResult(ctx);
 }
 
@@ -358,34 +360,45 @@ int mpvabdec_IntraBlockDc11_General(MPV_HANDLE* h, MPV_BCTX* ctx)
     *ctx->dcpred += diff;
     ctx->dst[0] = (int16_t)*ctx->dcpred;
     ctx->first = ctx->last = 0;
-    _mpvabdecCoefs<-1>(h, ctx, 0, 0);
+    _mpvabdecCoefs<-1>(h, ctx, 0, 0, _mpvabdecFastCodes(h));
     return _mpvabdecResult(ctx);
 }
 
-template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdecNintra(MPV_HANDLE* h, MPV_BCTX* ctx)
+template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdecNintra(MPV_HANDLE* h, MPV_BCTX* ctx,
+                                                                                 const int32_t* fast)
 {
     _mpvbdecZero(ctx->dst, 64);
     ctx->first = ctx->last = -1;
-    _mpvabdecCoefs<NINTRA>(h, ctx, -1, -1);
+    _mpvabdecCoefs<NINTRA>(h, ctx, -1, -1, fast);
     if (ctx->last < 0)
         return 0;
     return _mpvabdecResult(ctx);
 }
 
-int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecIntra<-1>(h, ctx); }
+int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecIntra<-1>(h, ctx, _mpvabdecFastCodes(h)); }
 
-int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecNintra<-1>(h, ctx); }
+int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecNintra<-1>(h, ctx, _mpvabdecFastCodes(h)); }
 
 // The handle's block decoder and inverse DCT; the library's own are called
 // directly (and inlined), which under an emulator saves a lookup at each call
-// and return. NINTRA is what the loop set ctx->nintra to.
-template <int NINTRA> static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx)
+// and return. NINTRA is what the loop set ctx->nintra to, fast the handle's
+// fast code table, looked up once per macroblock.
+template <int NINTRA>
+static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx, const int32_t* fast)
 {
     if (fn == mpvabdec_IntraBlock_General)
-        return _mpvabdecIntra<NINTRA>(h, ctx);
+        return _mpvabdecIntra<NINTRA>(h, ctx, fast);
     if (fn == mpvabdec_NintraBlock_General)
-        return _mpvabdecNintra<NINTRA>(h, ctx);
+        return _mpvabdecNintra<NINTRA>(h, ctx, fast);
     return fn(h, ctx);
+}
+
+// The fast code table for the block loops when fn is one of the library's
+// block decoders that take it (built only then: another decoder's handle
+// may have no tables yet).
+static inline const int32_t* _mpvcdecFastCodes(const MPV_HANDLE* h, MPV_BLKFN fn)
+{
+    return fn == mpvabdec_IntraBlock_General || fn == mpvabdec_NintraBlock_General ? _mpvabdecFastCodes(h) : nullptr;
 }
 
 __attribute__((always_inline)) static inline void _mpvcdecIdct(MPV_HANDLE* h, int k, int count)
@@ -405,11 +418,12 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
     ctx->qscale = h->qscale;
     ctx->matrix = h->iqm;
     const MPV_BLKFN fn = h->intrablk;
+    const int32_t* fast = _mpvcdecFastCodes(h, fn);
     for (int k = 0; k < 6; k++) {
         ctx->dst = h->coef[k];
         ctx->dctab = k < 4 ? h->ydctab : h->cdctab;
         ctx->dcpred = &h->dcpred[k < 4 ? 0 : k - 3];
-        res[k] = _mpvcdecBlock<0>(h, fn, ctx);
+        res[k] = _mpvcdecBlock<0>(h, fn, ctx, fast);
     }
     for (int k = 0; k < 6; k++)
         _mpvcdecIdct(h, k, res[k]);
@@ -424,11 +438,12 @@ int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
     ctx->qscale = h->qscale;
     ctx->matrix = h->nqm;
     const MPV_BLKFN fn = h->nintrablk;
+    const int32_t* fast = _mpvcdecFastCodes(h, fn);
     for (int k = 0; k < 6; k++) {
         if (!(h->cbp >> (29 - k) & 1))
             continue;
         ctx->dst = h->coef[k];
-        res[k] = _mpvcdecBlock<1>(h, fn, ctx);
+        res[k] = _mpvcdecBlock<1>(h, fn, ctx, fast);
     }
     for (int k = 0; k < 6; k++)
         if (h->cbp >> (29 - k) & 1)
