@@ -8,9 +8,6 @@
 // output may be the same block.
 void DCT_IsseTrans(const short* input, short* output, int count);
 void DCT_IsseInit(void);
-// The packed-integer form of the same transform, which DCT_IsseTrans uses
-// for blocks whose sums could saturate.
-void DCT_PackedTrans(const short* input, short* output, int count);
 // The 8-wide form: the same arithmetic and results, every row through the row
 // pass (the form above leaves rows of zeros out); never installed because
 // UTY_SupportSse2 answers 0.

@@ -7,7 +7,7 @@
 
 #include "middleware/movie/uty.h"
 #include "middleware/mpeg/dct.h"
-#include "middleware/mpeg/dct_plain.h"
+#include "middleware/mpeg/dct_inline.h"
 
 const uint8_t zigzag2seq[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
@@ -203,73 +203,113 @@ __attribute__((noinline)) static int32_t _mpvabdecLongCode(const MPV_HANDLE* h, 
     return (int32_t)((uint32_t)r | (uint32_t)n << 8 | (uint32_t)l << 16);
 }
 
+// At least the 25 bits from bit offset bit of base on, left-aligned: one
+// 32-bit load where the word lies before end (limit is the last byte offset
+// where it does), else with the bytes from end on read as zeros, as the
+// handle's reader reads them.
+static inline uint32_t _mpvabdecPeek(const uint8_t* base, uint32_t bit, int limit, const uint8_t* end)
+{
+    const int o = (int)(bit >> 3);
+    uint32_t v;
+    if (o <= limit) {
+        memcpy(&v, base + o, 4);
+        v = __builtin_bswap32(v);
+    } else {
+        v = MPVBS_Load(base + o, end);
+    }
+    return v << (bit & 7);
+}
+
+// All 32 bits from bit offset bit of base on.
+static inline uint32_t _mpvabdecPeek32(const uint8_t* base, uint32_t bit, const uint8_t* end)
+{
+    const uint8_t* p = base + (bit >> 3);
+    const uint32_t c = bit & 7;
+    return MPVBS_Load(p, end) << c | (MPVBS_Load(p + 4, end) >> 1) >> (31 - c);
+}
+
 // Decodes run/level pairs until the end-of-block code, dequantising each into
 // ctx->dst. pos is the scan position of the last coefficient so far (0 after
 // an intra DC term, -1 before the first coefficient of a non-intra block).
-// ctx->run, level, sign and len are left with the last code's values.
-__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos)
+// ctx->run, level, sign and len are left with the last code's values; first
+// is ctx->first (the natural index of the first coefficient, or -1). NINTRA
+// is 1 for non-intra blocks, 0 for intra ones, -1 to take ctx->nintra. fast
+// is the handle's fast code table (_mpvabdecFastCodes).
+template <int NINTRA>
+__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos, int first,
+                                                                const int32_t* fast)
 {
-    // The reader is kept in locals for the loop and stored back after it.
-    MPV_BITRD br = h->br;
+    // The loop reads the stream at a bit offset from the first byte of the
+    // reader's window, with one 32-bit load per code (see _mpvabdecPeek);
+    // codes longer than the fast table's take all 32 bits. The handle's
+    // reader is set after the loop to where the codes ended.
+    const uint8_t* const end = h->br.end;
+    const uint8_t* const base = h->br.ptr - 8;
+    const int limit = (int)(end - base) - 4;
+    uint32_t bit = (uint32_t)h->br.pos;
     const uint8_t* scan = h->scan;
     const uint8_t* matrix = ctx->matrix;
-    const int32_t* fast = _mpvabdecFastCodes(h);
-    const int nintra = ctx->nintra ? 1 : 0, qscale = ctx->qscale;
+    const int nintra = NINTRA >= 0 ? NINTRA : ctx->nintra ? 1 : 0;
+    const int qscale = ctx->qscale;
     int16_t* dst = ctx->dst;
-    int first = ctx->first, last = ctx->last;
-    int run = 0, level = 0, len = 0;
-    bool any = false;
-    uint32_t w = MPVBS_Show(&br);
+    int last = ctx->last;
+    int32_t code = MPVBDEC_FAST_EOB;  // the last run/level code, in the fast table's form
+    int32_t e;
+    uint32_t w = _mpvabdecPeek(base, bit, limit, end);
     if (nintra && (w & 0x80000000u)) {
         // The first code of a non-intra block: 1s is run 0, level 1.
-        run = 0;
-        level = w & 0x40000000u ? -1 : 1;
-        len = 2;
+        e = (int32_t)((uint32_t)(w & 0x40000000u ? -1 : 1) << 16 | 2u << 8);
         goto coefficient;
     }
     for (;;) {
-        {
-            int32_t e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
-            if ((e & 0xFF) >= 64) {
-                if ((e & 0xFF) == MPVBDEC_FAST_LONG)
-                    e = _mpvabdecLongCode(h, w);
-                if ((e & 0xFF) == MPVBDEC_FAST_EOB) {
-                    MPVBS_Skip(&br, (e >> 8) & 0xFF);
-                    break;
-                }
+        e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
+        if ((e & 0xFF) >= 64) {
+            if ((e & 0xFF) == MPVBDEC_FAST_LONG)
+                e = _mpvabdecLongCode(h, _mpvabdecPeek32(base, bit, end));
+            if ((e & 0xFF) == MPVBDEC_FAST_EOB) {
+                bit += (e >> 8) & 0xFF;
+                break;
             }
-            run = e & 0xFF, level = e >> 16, len = (e >> 8) & 0xFF;
         }
     coefficient:
-        MPVBS_Skip(&br, len);
-        any = true;
+        code = e;
+        bit += (e >> 8) & 0xFF;
 
-        pos += run + 1;
+        pos += (e & 0xFF) + 1;
         if (pos > 63) {
             // The run leaves the block: end it here and leave the rest of
             // the slice to the start-code recovery.
             h->acerr = 1;
             break;
         }
-        const int c = scan[pos];
+        const int cn = scan[pos];
+        const int level = e >> 16;
         const int sign = level >> 31;
-        int m = ((2 * ((level ^ sign) - sign) + nintra) * qscale * matrix[c]) >> 4;
+        int m = ((2 * ((level ^ sign) - sign) + nintra) * qscale * matrix[cn]) >> 4;
         // Odd towards zero (m - 1 | 1) when positive, without a branch.
         const int positive = m > 0;
         m = (m - positive) | positive;
-        dst[c] = (int16_t)((m ^ sign) - sign);
-        first = first < 0 ? c : first;
-        last = c;
-        w = MPVBS_Show(&br);
+        dst[cn] = (int16_t)((m ^ sign) - sign);
+        first = first < 0 ? cn : first;
+        last = cn;
+        w = _mpvabdecPeek(base, bit, limit, end);
     }
-    h->br = br;
+    // The reader's window moves on by whole words, as its skips move it.
+    const int bits = (int)bit;
+    if (bits >= 32) {
+        const uint8_t* ptr = h->br.ptr + 4 * (bits >> 5);
+        h->br.win = MPVBS_Load(ptr - 8, end);
+        h->br.nxt = MPVBS_Load(ptr - 4, end);
+        h->br.ptr = ptr;
+    }
+    h->br.pos = bits & 31;
     ctx->first = first;
     ctx->last = last;
-    if (any) {
-        ctx->run = run;
-        ctx->level = level;
-        ctx->sign = level < 0;
-        ctx->len = len;
+    if (code != MPVBDEC_FAST_EOB) {
+        ctx->run = code & 0xFF;
+        ctx->level = code >> 16;
+        ctx->sign = code < 0;
+        ctx->len = (code >> 8) & 0xFF;
     }
 }
 
@@ -286,7 +326,8 @@ static inline void _mpvbdecZero(int16_t* p, int n)
 static int _mpvabdecResult(const MPV_BCTX* ctx) { return ctx->last == ctx->first ? ctx->last : -ctx->last; }
 
 // The intra DC term of 8-bit precision: the differential is scaled by 8.
-__attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, MPV_BCTX* ctx)
+template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, MPV_BCTX* ctx,
+                                                                                const int32_t* fast)
 {
     uint32_t w = MPVBS_Show(&h->br) >> 16;
     int e = ctx->dctab[w >> 9];
@@ -300,7 +341,7 @@ __attribute__((always_inline)) static inline int _mpvabdecIntra(MPV_HANDLE* h, M
     *ctx->dcpred += diff * 8;
     ctx->dst[0] = (int16_t)*ctx->dcpred;
     ctx->first = ctx->last = 0;
-    _mpvabdecCoefs(h, ctx, 0);
+    _mpvabdecCoefs<NINTRA>(h, ctx, 0, 0, fast);
     return _mpvabdecResult(ctx);
 }
 
@@ -319,40 +360,51 @@ int mpvabdec_IntraBlockDc11_General(MPV_HANDLE* h, MPV_BCTX* ctx)
     *ctx->dcpred += diff;
     ctx->dst[0] = (int16_t)*ctx->dcpred;
     ctx->first = ctx->last = 0;
-    _mpvabdecCoefs(h, ctx, 0);
+    _mpvabdecCoefs<-1>(h, ctx, 0, 0, _mpvabdecFastCodes(h));
     return _mpvabdecResult(ctx);
 }
 
-__attribute__((always_inline)) static inline int _mpvabdecNintra(MPV_HANDLE* h, MPV_BCTX* ctx)
+template <int NINTRA> __attribute__((always_inline)) static inline int _mpvabdecNintra(MPV_HANDLE* h, MPV_BCTX* ctx,
+                                                                                 const int32_t* fast)
 {
     _mpvbdecZero(ctx->dst, 64);
     ctx->first = ctx->last = -1;
-    _mpvabdecCoefs(h, ctx, -1);
+    _mpvabdecCoefs<NINTRA>(h, ctx, -1, -1, fast);
     if (ctx->last < 0)
         return 0;
     return _mpvabdecResult(ctx);
 }
 
-int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecIntra(h, ctx); }
+int mpvabdec_IntraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecIntra<-1>(h, ctx, _mpvabdecFastCodes(h)); }
 
-int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecNintra(h, ctx); }
+int mpvabdec_NintraBlock_General(MPV_HANDLE* h, MPV_BCTX* ctx) { return _mpvabdecNintra<-1>(h, ctx, _mpvabdecFastCodes(h)); }
 
 // The handle's block decoder and inverse DCT; the library's own are called
 // directly (and inlined), which under an emulator saves a lookup at each call
-// and return.
-static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx)
+// and return. NINTRA is what the loop set ctx->nintra to, fast the handle's
+// fast code table, looked up once per macroblock.
+template <int NINTRA>
+static inline int _mpvcdecBlock(MPV_HANDLE* h, MPV_BLKFN fn, MPV_BCTX* ctx, const int32_t* fast)
 {
     if (fn == mpvabdec_IntraBlock_General)
-        return _mpvabdecIntra(h, ctx);
+        return _mpvabdecIntra<NINTRA>(h, ctx, fast);
     if (fn == mpvabdec_NintraBlock_General)
-        return _mpvabdecNintra(h, ctx);
+        return _mpvabdecNintra<NINTRA>(h, ctx, fast);
     return fn(h, ctx);
+}
+
+// The fast code table for the block loops when fn is one of the library's
+// block decoders that take it (built only then: another decoder's handle
+// may have no tables yet).
+static inline const int32_t* _mpvcdecFastCodes(const MPV_HANDLE* h, MPV_BLKFN fn)
+{
+    return fn == mpvabdec_IntraBlock_General || fn == mpvabdec_NintraBlock_General ? _mpvabdecFastCodes(h) : nullptr;
 }
 
 __attribute__((always_inline)) static inline void _mpvcdecIdct(MPV_HANDLE* h, int k, int count)
 {
     if (h->idct == DCT_IsseTrans)
-        DCT_PlainTrans(h->coef[k], h->blkdst[k], count);
+        DCT_InlineTrans<true>(h->coef[k], h->blkdst[k], count);
     else
         h->idct(h->coef[k], h->blkdst[k], count);
 }
@@ -366,11 +418,12 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
     ctx->qscale = h->qscale;
     ctx->matrix = h->iqm;
     const MPV_BLKFN fn = h->intrablk;
+    const int32_t* fast = _mpvcdecFastCodes(h, fn);
     for (int k = 0; k < 6; k++) {
         ctx->dst = h->coef[k];
         ctx->dctab = k < 4 ? h->ydctab : h->cdctab;
         ctx->dcpred = &h->dcpred[k < 4 ? 0 : k - 3];
-        res[k] = _mpvcdecBlock(h, fn, ctx);
+        res[k] = _mpvcdecBlock<0>(h, fn, ctx, fast);
     }
     for (int k = 0; k < 6; k++)
         _mpvcdecIdct(h, k, res[k]);
@@ -385,11 +438,12 @@ int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
     ctx->qscale = h->qscale;
     ctx->matrix = h->nqm;
     const MPV_BLKFN fn = h->nintrablk;
+    const int32_t* fast = _mpvcdecFastCodes(h, fn);
     for (int k = 0; k < 6; k++) {
         if (!(h->cbp >> (29 - k) & 1))
             continue;
         ctx->dst = h->coef[k];
-        res[k] = _mpvcdecBlock(h, fn, ctx);
+        res[k] = _mpvcdecBlock<1>(h, fn, ctx, fast);
     }
     for (int k = 0; k < 6; k++)
         if (h->cbp >> (29 - k) & 1)

@@ -1,6 +1,8 @@
 // Motion compensation and frame buffers of the MPEG-1 video decoder.
 #include "middleware/mpeg/mpvumc.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 MPVMC_KERNEL mpvumc_oneref[8];
@@ -16,92 +18,98 @@ void MPVMC08_Init(MPV_MCREC* k)
 
 void MPVMC16_Init(MPV_MCREC* k) { MPVMC08_Init(k); }
 
-// The kernels work on 32-bit words of four samples: under an emulator that
-// turns each packed SSE instruction into a helper call, plain word arithmetic
-// is the cheaper form.
-static inline uint32_t _mpvmcLd(const uint8_t* p)
+// The kernels work on rows of 8 or 16 samples in SSE2 registers: the
+// two-sample averages are pavgb's (a + b + 1) >> 1, the four-sample average
+// is summed in 16-bit lanes.
+template <int W> static inline __m128i _mpvmcLd(const uint8_t* p)
 {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
+    if (W == 8)
+        return _mm_loadl_epi64((const __m128i*)p);
+    return _mm_loadu_si128((const __m128i*)p);
 }
 
-static inline void _mpvmcSt(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+template <int W> static inline void _mpvmcSt(uint8_t* p, __m128i v)
+{
+    if (W == 8)
+        _mm_storel_epi64((__m128i*)p, v);
+    else
+        _mm_storeu_si128((__m128i*)p, v);
+}
 
-// (a + b + 1) >> 1 of each byte.
-static inline uint32_t _mpvmcAvg(uint32_t a, uint32_t b) { return (a | b) - (((a ^ b) & 0xfefefefeu) >> 1); }
-
-// A pair's sums for the four-sample average: the low two bits of each byte
-// summed apart from the high six, so no byte carries into the next.
+// A source row's horizontal pair sums for the four-sample average, in 16-bit
+// lanes: samples 0 to 7 in lo, 8 to 15 in hi (W 16 only).
 struct McPair {
-    uint32_t lo, hi;
+    __m128i lo, hi;
 };
-static inline McPair _mpvmcPair(const uint8_t* p)
+template <int W> static inline McPair _mpvmcPair(const uint8_t* p)
 {
-    const uint32_t a = _mpvmcLd(p), b = _mpvmcLd(p + 1);
-    return {(a & 0x03030303u) + (b & 0x03030303u), ((a >> 2) & 0x3f3f3f3fu) + ((b >> 2) & 0x3f3f3f3fu)};
+    const __m128i z = _mm_setzero_si128();
+    const __m128i a = _mpvmcLd<W>(p), b = _mpvmcLd<W>(p + 1);
+    McPair r;
+    r.lo = _mm_add_epi16(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z));
+    r.hi = W == 16 ? _mm_add_epi16(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z)) : z;
+    return r;
 }
 
-// (a + b + c + d + 2) >> 2 of each byte from two pairs' sums.
-static inline uint32_t _mpvmcQuad(McPair x, McPair y)
+// (a + b + c + d + 2) >> 2 of each sample from two rows' pair sums.
+template <int W> static inline __m128i _mpvmcQuad(const McPair& x, const McPair& y)
 {
-    return x.hi + y.hi + (((x.lo + y.lo + 0x02020202u) >> 2) & 0x03030303u);
+    const __m128i two = _mm_set1_epi16(2);
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x.lo, y.lo), two), 2);
+    if (W == 8)
+        return _mm_packus_epi16(lo, lo);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x.hi, y.hi), two), 2);
+    return _mm_packus_epi16(lo, hi);
 }
 
 enum { MC_COPY, MC_H2, MC_V2, MC_4P };
 
-// One prediction of W x 8 samples (W 8 or 16) into dst rows of dpitch: KIND
+// One prediction of W x H samples (W 8 or 16) into dst rows of dpitch: KIND
 // picks the half-sample interpolation from rows s0 (and s1, the next source
 // rows), AVG averages it into what dst holds (the second prediction of a
 // bidirectional macroblock).
-template <int KIND, int W, bool AVG>
+template <int KIND, int W, int H, bool AVG>
 static inline void _mpvmcKernel(uint8_t* dst, int dpitch, const uint8_t* s0, const uint8_t* s1, int spitch)
 {
     if (KIND == MC_4P && s1 == s0 + spitch) {
         // Each source row's pair sums serve two output rows.
-        for (int x = 0; x < W; x += 4) {
-            McPair prev = _mpvmcPair(s0 + x);
-            const uint8_t* s = s1 + x;
-            uint8_t* d = dst + x;
-            for (int r = 0; r < 8; r++, s += spitch, d += dpitch) {
-                const McPair cur = _mpvmcPair(s);
-                uint32_t v = _mpvmcQuad(prev, cur);
-                if (AVG)
-                    v = _mpvmcAvg(_mpvmcLd(d), v);
-                _mpvmcSt(d, v);
-                prev = cur;
-            }
+        McPair prev = _mpvmcPair<W>(s0);
+        for (int r = 0; r < H; r++, s1 += spitch, dst += dpitch) {
+            const McPair cur = _mpvmcPair<W>(s1);
+            __m128i v = _mpvmcQuad<W>(prev, cur);
+            if (AVG)
+                v = _mm_avg_epu8(_mpvmcLd<W>(dst), v);
+            _mpvmcSt<W>(dst, v);
+            prev = cur;
         }
         return;
     }
-    for (int r = 0; r < 8; r++, s0 += spitch, s1 += spitch, dst += dpitch) {
-        for (int x = 0; x < W; x += 4) {
-            uint32_t v;
-            if (KIND == MC_COPY)
-                v = _mpvmcLd(s0 + x);
-            else if (KIND == MC_H2)
-                v = _mpvmcAvg(_mpvmcLd(s0 + x), _mpvmcLd(s0 + x + 1));
-            else if (KIND == MC_V2)
-                v = _mpvmcAvg(_mpvmcLd(s0 + x), _mpvmcLd(s1 + x));
-            else
-                v = _mpvmcQuad(_mpvmcPair(s0 + x), _mpvmcPair(s1 + x));
-            if (AVG)
-                v = _mpvmcAvg(_mpvmcLd(dst + x), v);
-            _mpvmcSt(dst + x, v);
-        }
+    for (int r = 0; r < H; r++, s0 += spitch, s1 += spitch, dst += dpitch) {
+        __m128i v;
+        if (KIND == MC_COPY)
+            v = _mpvmcLd<W>(s0);
+        else if (KIND == MC_H2)
+            v = _mm_avg_epu8(_mpvmcLd<W>(s0), _mpvmcLd<W>(s0 + 1));
+        else if (KIND == MC_V2)
+            v = _mm_avg_epu8(_mpvmcLd<W>(s0), _mpvmcLd<W>(s1));
+        else
+            v = _mpvmcQuad<W>(_mpvmcPair<W>(s0), _mpvmcPair<W>(s1));
+        if (AVG)
+            v = _mm_avg_epu8(_mpvmcLd<W>(dst), v);
+        _mpvmcSt<W>(dst, v);
     }
 }
 
 // 8 x 8 kernels: rows of 8 bytes into k->kdst.
-void MPVMC08_OneRef1p_TuneAMmx(MPV_MCREC* k) { _mpvmcKernel<MC_COPY, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
+void MPVMC08_OneRef1p_TuneAMmx(MPV_MCREC* k) { _mpvmcKernel<MC_COPY, 8, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
 
 void MPVMC08_OneRef1p_TuneC(MPV_MCREC* k) { MPVMC08_OneRef1p_TuneAMmx(k); }
 
-void MPVMC08_OneRefH2_TuneC(MPV_MCREC* k) { _mpvmcKernel<MC_H2, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
+void MPVMC08_OneRefH2_TuneC(MPV_MCREC* k) { _mpvmcKernel<MC_H2, 8, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
 
-void MPVMC08_OneRefV2_TuneC(MPV_MCREC* k) { _mpvmcKernel<MC_V2, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
+void MPVMC08_OneRefV2_TuneC(MPV_MCREC* k) { _mpvmcKernel<MC_V2, 8, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
 
-void MPVMC08_OneRef4p_TuneC(MPV_MCREC* k) { _mpvmcKernel<MC_4P, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
+void MPVMC08_OneRef4p_TuneC(MPV_MCREC* k) { _mpvmcKernel<MC_4P, 8, 8, false>(k->kdst, 8, k->ksrc0, k->ksrc1, k->kpitch); }
 
 // 16 x 16 kernels: the four 8 x 8 quarters (Y0, Y1, Y2, Y3), each 64 bytes
 // on from the last.
@@ -110,7 +118,7 @@ template <int KIND> static void _mpvmc16(MPV_MCREC* k)
     const int p = k->kpitch;
     for (int q = 0; q < 4; q++) {
         const int ofs = (q >> 1) * 8 * p + (q & 1) * 8;
-        _mpvmcKernel<KIND, 8, false>(k->kdst + 64 * q, 8, k->ksrc0 + ofs, k->ksrc1 + ofs, p);
+        _mpvmcKernel<KIND, 8, 8, false>(k->kdst + 64 * q, 8, k->ksrc0 + ofs, k->ksrc1 + ofs, p);
     }
 }
 
@@ -205,12 +213,11 @@ static void _mpvumcSetDest(MPV_HANDLE* h, int mx, int my)
     h->mc.dest[5] = y + 8 * o.ypitch + 8;
 }
 
-// v clamped to 0..255, without branches (each would end a translated block
-// under an emulator).
-static inline uint8_t _mpvumcClip(int v)
+// Stores the two rows of 8 samples in v at d and d + stride.
+static inline void _mpvumcStore2(uint8_t* d, int stride, __m128i v)
 {
-    v &= ~(v >> 31);
-    return (uint8_t)(v | (255 - v) >> 31);
+    _mm_storel_epi64((__m128i*)d, v);
+    _mm_storel_epi64((__m128i*)(d + stride), _mm_srli_si128(v, 8));
 }
 
 void MPVUMC_Intra(MPV_HANDLE* h)
@@ -218,11 +225,10 @@ void MPVUMC_Intra(MPV_HANDLE* h)
     _mpvumcSetDest(h, h->mbcol, h->mbrow);
     for (int k = 0; k < 6; k++) {
         uint8_t* d = h->mc.dest[k];
-        const int16_t* r = h->resid[k];
+        const __m128i* r = (const __m128i*)h->resid[k];
         const int stride = h->mc.stride[k];
-        for (int y = 0; y < 8; y++, d += stride, r += 8)
-            for (int x = 0; x < 8; x++)
-                d[x] = _mpvumcClip(r[x]);
+        for (int y = 0; y < 8; y += 2, d += 2 * stride, r += 2)
+            _mpvumcStore2(d, stride, _mm_packus_epi16(_mm_load_si128(r), _mm_load_si128(r + 1)));
     }
 }
 
@@ -235,20 +241,20 @@ static int _mpvumcClampMv(int v, int pos, int n, int size)
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// The 8 x 8 kernel of table index idx (4 x fast + 2 x vertical half +
+// The W x H kernel of table index idx (4 x fast + 2 x vertical half +
 // horizontal half): the fast form's diagonal is a two-sample average whose
 // second row starts one sample on.
-template <bool AVG>
+template <int W, int H, bool AVG>
 static inline void _mpvumcKernel(int idx, uint8_t* dst, int dpitch, const uint8_t* s0, const uint8_t* s1, int spitch)
 {
     if (idx == 0 || idx == 4)
-        _mpvmcKernel<MC_COPY, 8, AVG>(dst, dpitch, s0, s1, spitch);
+        _mpvmcKernel<MC_COPY, W, H, AVG>(dst, dpitch, s0, s1, spitch);
     else if (idx == 1 || idx == 5)
-        _mpvmcKernel<MC_H2, 8, AVG>(dst, dpitch, s0, s1, spitch);
+        _mpvmcKernel<MC_H2, W, H, AVG>(dst, dpitch, s0, s1, spitch);
     else if (idx == 3)
-        _mpvmcKernel<MC_4P, 8, AVG>(dst, dpitch, s0, s1, spitch);
+        _mpvmcKernel<MC_4P, W, H, AVG>(dst, dpitch, s0, s1, spitch);
     else
-        _mpvmcKernel<MC_V2, 8, AVG>(dst, dpitch, s0, s1, spitch);
+        _mpvmcKernel<MC_V2, W, H, AVG>(dst, dpitch, s0, s1, spitch);
 }
 
 // The prediction of the current macroblock from set x with vector (vx, vy)
@@ -270,17 +276,22 @@ static void _mpvumcPredict(MPV_HANDLE* h, const MPV_PLANESET& x, int vx, int vy,
     const int cp = x.cpitch;
     intptr_t cofs = (intptr_t)(8 * my + (cy >> 1)) * cp + 8 * mx + (cx >> 1);
     const intptr_t c1 = cp + (chx & fast);
-    _mpvumcKernel<AVG>(ci, dst[0], dpitch[0], x.cb + cofs, x.cb + cofs + c1, cp);
-    _mpvumcKernel<AVG>(ci, dst[1], dpitch[1], x.cr + cofs, x.cr + cofs + c1, cp);
+    _mpvumcKernel<8, 8, AVG>(ci, dst[0], dpitch[0], x.cb + cofs, x.cb + cofs + c1, cp);
+    _mpvumcKernel<8, 8, AVG>(ci, dst[1], dpitch[1], x.cr + cofs, x.cr + cofs + c1, cp);
 
     int hx = vx & 1, hy = vy & 1;
     const int yp = x.ypitch;
     const uint8_t* ys = x.y + (intptr_t)(16 * my + (vy >> 1)) * yp + 16 * mx + (vx >> 1);
     const intptr_t y1 = yp + (hx & fast);
     const int yi = 4 * fast + 2 * hy + hx;
+    if (dst[3] == dst[2] + 8 && dst[4] == dst[2] + 8 * dpitch[2] && dst[5] == dst[4] + 8 && dpitch[2] == dpitch[4]) {
+        // The four blocks form one 16 x 16 area (the output planes).
+        _mpvumcKernel<16, 16, AVG>(yi, dst[2], dpitch[2], ys, ys + y1, yp);
+        return;
+    }
     for (int q = 0; q < 4; q++) {
         const uint8_t* s = ys + (q >> 1) * 8 * yp + (q & 1) * 8;
-        _mpvumcKernel<AVG>(yi, dst[2 + q], dpitch[2 + q], s, s + y1, yp);
+        _mpvumcKernel<8, 8, AVG>(yi, dst[2 + q], dpitch[2 + q], s, s + y1, yp);
     }
 }
 
@@ -292,6 +303,17 @@ static bool _mpvumcDirect(const MPV_HANDLE* h, const MPV_PLANESET& x)
     return o.y != x.y && o.cb != x.cb && o.cr != x.cr;
 }
 
+// Two rows of 8 samples from p0 and p1 plus two rows of residuals from r,
+// clamped to 0..255 (a sample plus a residual never goes below the 16-bit
+// range, and a sum clamped at its top still clamps to 255).
+static inline __m128i _mpvumcAdd2(const uint8_t* p0, const uint8_t* p1, const __m128i* r)
+{
+    const __m128i z = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)p0), z);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)p1), z);
+    return _mm_packus_epi16(_mm_adds_epi16(a, _mm_load_si128(r)), _mm_adds_epi16(b, _mm_load_si128(r + 1)));
+}
+
 // Adds the residual of every coded block to what the output holds,
 // saturated to bytes.
 static void _mpvumcAddResiduals(MPV_HANDLE* h)
@@ -300,11 +322,10 @@ static void _mpvumcAddResiduals(MPV_HANDLE* h)
         if (!MPVUMC_BlockCoded(h->cbp, k))
             continue;
         uint8_t* d = h->mc.dest[k];
-        const int16_t* r = h->resid[k];
+        const __m128i* r = (const __m128i*)h->resid[k];
         const int stride = h->mc.stride[k];
-        for (int y = 0; y < 8; y++, d += stride, r += 8)
-            for (int x = 0; x < 8; x++)
-                d[x] = _mpvumcClip(d[x] + r[x]);
+        for (int y = 0; y < 8; y += 2, d += 2 * stride, r += 2)
+            _mpvumcStore2(d, stride, _mpvumcAdd2(d, d + stride, r));
     }
 }
 
@@ -316,16 +337,13 @@ static void _mpvumcStorePred(MPV_HANDLE* h)
         uint8_t* d = h->mc.dest[k];
         const int stride = h->mc.stride[k];
         const uint8_t* p = h->pred[0][k];
-        const int16_t* r = h->resid[k];
+        const __m128i* r = (const __m128i*)h->resid[k];
         if (MPVUMC_BlockCoded(h->cbp, k)) {
-            for (int y = 0; y < 8; y++, d += stride, p += 8, r += 8)
-                for (int x = 0; x < 8; x++)
-                    d[x] = _mpvumcClip(p[x] + r[x]);
+            for (int y = 0; y < 8; y += 2, d += 2 * stride, p += 16, r += 2)
+                _mpvumcStore2(d, stride, _mpvumcAdd2(p, p + 8, r));
         } else {
-            for (int y = 0; y < 8; y++, d += stride, p += 8) {
-                _mpvmcSt(d, _mpvmcLd(p));
-                _mpvmcSt(d + 4, _mpvmcLd(p + 4));
-            }
+            for (int y = 0; y < 8; y += 2, d += 2 * stride, p += 16)
+                _mpvumcStore2(d, stride, _mm_loadu_si128((const __m128i*)p));
         }
     }
 }
@@ -399,11 +417,9 @@ void MPVUMC_PpicSkipped(MPV_HANDLE* h, int increment)
     _mpvumcEachSkipped(h, increment, [&] {
         size_t yo = (size_t)16 * h->mbrow * f.ypitch + 16 * h->mbcol;
         size_t co = (size_t)8 * h->mbrow * f.cpitch + 8 * h->mbcol;
-        _mpvmcKernel<MC_COPY, 16, false>(b.y + yo, f.ypitch, f.y + yo, f.y + yo, f.ypitch);
-        _mpvmcKernel<MC_COPY, 16, false>(b.y + yo + 8 * (size_t)f.ypitch, f.ypitch, f.y + yo + 8 * (size_t)f.ypitch,
-                                         f.y, f.ypitch);
-        _mpvmcKernel<MC_COPY, 8, false>(b.cb + co, f.cpitch, f.cb + co, f.cb, f.cpitch);
-        _mpvmcKernel<MC_COPY, 8, false>(b.cr + co, f.cpitch, f.cr + co, f.cr, f.cpitch);
+        _mpvmcKernel<MC_COPY, 16, 16, false>(b.y + yo, f.ypitch, f.y + yo, f.y + yo, f.ypitch);
+        _mpvmcKernel<MC_COPY, 8, 8, false>(b.cb + co, f.cpitch, f.cb + co, f.cb, f.cpitch);
+        _mpvmcKernel<MC_COPY, 8, 8, false>(b.cr + co, f.cpitch, f.cr + co, f.cr, f.cpitch);
     });
 }
 
