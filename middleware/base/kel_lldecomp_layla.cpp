@@ -591,6 +591,14 @@ __attribute__((noinline)) static uint32_t _llzLiteralBlocks(uint32_t used, const
     return 16 * count;
 }
 
+// Byte i is 0xFF from 32 on: 16 bytes from 16 + len (from len) mark the top
+// len bytes (len - 16 bytes) of a 16-byte move.
+alignas(64) static const uint8_t llz_copyMask[64] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // The decoder's loop lies within one memory page (it is under 4 KB): an
 // emulator that translates code page by page links jumps within a page
 // directly but looks up every jump into another page.
@@ -705,19 +713,21 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
         const uint8_t* const tokenIn = r.in;
         const uint32_t tokenUsed = r.used;
         const uint32_t d = (w >> 18) & 0x1FFF;
-        uint32_t bits, len;
-        if ((w & 0x30000) != 0x30000) {
-            len = 3 + ((w >> 16) & 3);
-            bits = 16;
-        } else if ((w & 0xE000) != 0xE000) {
-            len = 6 + ((w >> 13) & 7);
-            bits = 19;
-        } else if ((w & 0x1F00) != 0x1F00) {
-            len = 13 + ((w >> 8) & 31);
+        // A long length (all ten code bits set, the length bytes follow) on
+        // a branch of its own: runs are mostly such, and a branch that goes
+        // one way keeps the next token's position off the length's
+        // arithmetic. The others without branches, since text mixes them: a
+        // 2-bit value of 3 adds the 3-bit value, a 3-bit value of 7 the
+        // 5-bit one.
+        uint32_t len, bits;
+        if ((w & 0x3FF00) == 0x3FF00) {
+            len = 44;
             bits = 24;
         } else {
-            bits = 24;
-            len = 44;
+            const uint32_t v2 = (w >> 16) & 3, v3 = (w >> 13) & 7, v5 = (w >> 8) & 31;
+            const uint32_t more3 = 0u - ((v2 + 1) >> 2), more5 = more3 & (0u - ((v3 + 1) >> 3));
+            len = 3 + v2 + (v3 & more3) + (v5 & more5);
+            bits = 16 + (3 & more3) + (5 & more5);
         }
         if (!LlzReader_Has(&r, bits))
             return 0;
@@ -744,6 +754,24 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
             return _llzDecodeFetched(&tokenStart, dst, pos, outLength);
         }
         pos -= len;
+        if (dist >= 32 && len <= 32 && pos + len >= 32 && !overlap) {
+            // Up to 32 bytes from 32 or more above: two 16-byte moves, each
+            // merged under a mask with the bytes it covers below the
+            // reference (output not made yet, so it keeps its bytes and no
+            // byte but the reference's changes), with no branch on the length.
+            uint8_t* const top = dst + pos + len;
+            const __m128i hiMask = _mm_loadu_si128((const __m128i*)(llz_copyMask + 16 + len));
+            const __m128i loMask = _mm_loadu_si128((const __m128i*)(llz_copyMask + len));
+            const __m128i hi = _mm_loadu_si128((const __m128i*)(top - 16 + dist));
+            const __m128i lo = _mm_loadu_si128((const __m128i*)(top - 32 + dist));
+            const __m128i hiOld = _mm_loadu_si128((const __m128i*)(top - 16));
+            const __m128i loOld = _mm_loadu_si128((const __m128i*)(top - 32));
+            _mm_storeu_si128((__m128i*)(top - 16),
+                             _mm_or_si128(_mm_and_si128(hiMask, hi), _mm_andnot_si128(hiMask, hiOld)));
+            _mm_storeu_si128((__m128i*)(top - 32),
+                             _mm_or_si128(_mm_and_si128(loMask, lo), _mm_andnot_si128(loMask, loOld)));
+            continue;
+        }
         _llzReference(dst + pos, len, dist);
     }
     return outLength;
