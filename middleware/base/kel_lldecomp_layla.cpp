@@ -620,8 +620,13 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
     // bytes it fetched and checks the in-place limit as the format defines it.
     const bool overlap = (uintptr_t)dst < (uintptr_t)end && (uintptr_t)(dst + outLength) > (uintptr_t)r.start;
     uint32_t pos = outLength;
+    // The next token's bits when the reference before it took them from its
+    // own 64-bit window.
+    uint32_t next = 0;
+    bool haveNext = false;
     while (pos > 0) {
-        const uint32_t w = LlzReader_Peek(&r);
+        const uint32_t w = haveNext ? next : LlzReader_Peek(&r);
+        haveNext = false;
         if (!(w & 0x80000000u)) {
             // A run of literals: six at a time from a 64-bit window (54 bits
             // of the 57 or more it holds) while all six flags are clear and
@@ -728,6 +733,17 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
             const uint32_t more3 = 0u - ((v2 + 1) >> 2), more5 = more3 & (0u - ((v3 + 1) >> 3));
             len = 3 + v2 + (v3 & more3) + (v5 & more5);
             bits = 16 + (3 & more3) + (5 & more5);
+            if (r.in - r.start >= 8) {
+                // The next token's 32 bits from the 64 below the reader,
+                // loaded while the size is worked out: the size is then a
+                // shift away from the next token (a chain that would
+                // otherwise also run through a load and the update of the
+                // reader).
+                const uint32_t hi = _llzLoadLe32(r.in - 4), lo = _llzLoadLe32(r.in - 8);
+                const uint32_t total = r.used + bits;
+                next = hi << total | lo >> (32 - total);
+                haveNext = true;
+            }
         }
         if (!LlzReader_Has(&r, bits))
             return 0;
