@@ -728,6 +728,19 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
         if ((w & 0x3FF00) == 0x3FF00) {
             len = 44;
             bits = 24;
+            if (r.in - r.start >= 8) {
+                // The first length byte, and when it ends the code (below
+                // 255), the next token's bits, from the 64 below the reader.
+                const uint32_t hi = _llzLoadLe32(r.in - 4), lo = _llzLoadLe32(r.in - 8);
+                const uint32_t total = r.used + 24;
+                const uint32_t v = (hi << total | lo >> (32 - total)) >> 24;
+                if (v != 255) {
+                    len = 44 + v;
+                    bits = 32;
+                    next = lo << r.used;
+                    haveNext = true;
+                }
+            }
         } else {
             const uint32_t v2 = (w >> 16) & 3, v3 = (w >> 13) & 7, v5 = (w >> 8) & 31;
             const uint32_t more3 = 0u - ((v2 + 1) >> 2), more5 = more3 & (0u - ((v3 + 1) >> 3));
@@ -748,7 +761,7 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
         if (!LlzReader_Has(&r, bits))
             return 0;
         LlzReader_Skip(&r, bits);
-        if (len == 44) {
+        if (len == 44 && bits == 24) {
             // Length bytes until one below 255; each is fetched on its own.
             for (;;) {
                 if (!LlzReader_Has(&r, 8))
