@@ -783,20 +783,22 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
             return _llzDecodeFetched(&tokenStart, dst, pos, outLength);
         }
         pos -= len;
-        if (dist >= 32 && len <= 32 && pos + len >= 32 && !overlap) {
-            // Up to 32 bytes from 32 or more above: two 16-byte moves, each
-            // merged under a mask with the bytes it covers below the
-            // reference (output not made yet, so it keeps its bytes and no
-            // byte but the reference's changes), with no branch on the length.
+        if (dist >= 16 && len <= 32 && pos + len >= 32 && !overlap) {
+            // Up to 32 bytes from 16 or more above: two 16-byte moves from
+            // the top down, each merged under a mask with the bytes it covers
+            // below the reference (output not made yet, so it keeps its bytes
+            // and no byte but the reference's changes), with no branch on the
+            // length. The lower move reads after the upper one is stored,
+            // since below a distance of 32 it reads some of those bytes.
             uint8_t* const top = dst + pos + len;
             const __m128i hiMask = _mm_loadu_si128((const __m128i*)(llz_copyMask + 16 + len));
             const __m128i loMask = _mm_loadu_si128((const __m128i*)(llz_copyMask + len));
             const __m128i hi = _mm_loadu_si128((const __m128i*)(top - 16 + dist));
-            const __m128i lo = _mm_loadu_si128((const __m128i*)(top - 32 + dist));
             const __m128i hiOld = _mm_loadu_si128((const __m128i*)(top - 16));
             const __m128i loOld = _mm_loadu_si128((const __m128i*)(top - 32));
             _mm_storeu_si128((__m128i*)(top - 16),
                              _mm_or_si128(_mm_and_si128(hiMask, hi), _mm_andnot_si128(hiMask, hiOld)));
+            const __m128i lo = _mm_loadu_si128((const __m128i*)(top - 32 + dist));
             _mm_storeu_si128((__m128i*)(top - 32),
                              _mm_or_si128(_mm_and_si128(loMask, lo), _mm_andnot_si128(loMask, loOld)));
             continue;
