@@ -482,6 +482,123 @@ static inline uint32_t _llzLiteralRun(uint32_t used, const uint8_t* in, uint8_t*
     }
 }
 
+// Sixteen literals (flags clear) fill 18 stream bytes, so along a run the bit
+// phase stays put and literal i of a block (counted from the lowest output
+// byte) has its 8 bits at bit b + 9i of the 19 bytes below the reader (b = 8 -
+// used) and its flag just above them. The 16-bit lanes of four loads, 0 to 3
+// bytes up, hold every literal within one lane: literal 2k within lane k of
+// one of the loads 0 to 2, literal 2k + 1 within lane k of one of the loads 1
+// to 3. A multiply by a power of two moves each to bits 7 to 14 of its lane,
+// its flag to bit 15, and by 0 drops the loads that do not hold it: three
+// multiplies and two adds give the even literals, three and two the odd ones,
+// with no shuffle.
+struct LlzBlockMul {
+    alignas(16) uint16_t m[8][6][8];
+};
+
+static constexpr LlzBlockMul _llzBlockMul()
+{
+    LlzBlockMul t{};
+    for (uint32_t used = 0; used < 8; used++) {
+        const uint32_t b = 8 - used;
+        for (uint32_t k = 0; k < 8; k++) {
+            const uint32_t even = b + 2 * k, odd = even + 1;
+            t.m[used][even >> 3][k] = (uint16_t)(1u << (7 - (even & 7)));
+            t.m[used][3 + (odd >> 3)][k] = (uint16_t)(1u << (7 - (odd & 7)));
+        }
+    }
+    return t;
+}
+
+static constexpr LlzBlockMul llz_blockMul = _llzBlockMul();
+
+// The literals of the block of sixteen whose 19 stream bytes start at p: in
+// each 16-bit lane of even the literal below the lane's byte at bits 7 to 14
+// and its flag at bit 15, in odd those of the literal above it.
+struct LlzBlock {
+    __m128i even, odd;
+};
+
+struct LlzBlockMuls {
+    __m128i e0, e1, e2, o0, o1, o2;
+};
+
+static inline LlzBlock _llzBlock(const uint8_t* p, const LlzBlockMuls& m)
+{
+    const __m128i l0 = _mm_loadu_si128((const __m128i*)p), l1 = _mm_loadu_si128((const __m128i*)(p + 1));
+    const __m128i l2 = _mm_loadu_si128((const __m128i*)(p + 2)), l3 = _mm_loadu_si128((const __m128i*)(p + 3));
+    return {_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(l0, m.e0), _mm_mullo_epi16(l1, m.e1)),
+                          _mm_mullo_epi16(l2, m.e2)),
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(l1, m.o0), _mm_mullo_epi16(l2, m.o1)),
+                          _mm_mullo_epi16(l3, m.o2))};
+}
+
+// The sixteen literals as output bytes, the flags clear.
+static inline __m128i _llzBlockBytes(const LlzBlock& b, __m128i high)
+{
+    return _mm_or_si128(_mm_srli_epi16(b.even, 7), _mm_and_si128(_mm_add_epi16(b.odd, b.odd), high));
+}
+
+// The block's flags, bit i that of literal i (bit 2k + 1 of the even mask is
+// literal 2k's, of the odd mask literal 2k + 1's).
+static inline uint32_t _llzBlockFlags(const LlzBlock& b)
+{
+    return ((uint32_t)_mm_movemask_epi8(b.even) & 0xAAAA) >> 1 | ((uint32_t)_mm_movemask_epi8(b.odd) & 0xAAAA);
+}
+
+// Decodes up to count blocks of sixteen literals from in downward (19 stream
+// bytes below in for the first, 18 more for each further one) into the bytes
+// below o, and gives the number of literals decoded: sixteen for each block
+// whose flags are all clear, then those of the first block with a flag set
+// that lie above that flag. Two blocks a step, their flags tested together.
+__attribute__((noinline)) static uint32_t _llzLiteralBlocks(uint32_t used, const uint8_t* in, uint8_t* o,
+                                                             uint32_t count)
+{
+    const __m128i* t = (const __m128i*)llz_blockMul.m[used];
+    const LlzBlockMuls m = {_mm_load_si128(t),     _mm_load_si128(t + 1), _mm_load_si128(t + 2),
+                            _mm_load_si128(t + 3), _mm_load_si128(t + 4), _mm_load_si128(t + 5)};
+    const __m128i high = _mm_set1_epi16((short)0xFF00);
+    const uint8_t* const first = in;
+    const uint8_t* const pairsEnd = in - 36 * (count >> 1);
+    while (in != pairsEnd) {
+        const LlzBlock a = _llzBlock(in - 19, m), b = _llzBlock(in - 37, m);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a.even, a.odd), _mm_or_si128(b.even, b.odd))) & 0xAAAA)
+            break;
+        _mm_storeu_si128((__m128i*)(o - 16), _llzBlockBytes(a, high));
+        _mm_storeu_si128((__m128i*)(o - 32), _llzBlockBytes(b, high));
+        in -= 36;
+        o -= 32;
+    }
+    const uint8_t* const end = first - 18 * count;
+    for (; in != end; in -= 18, o -= 16) {
+        LlzBlock a = _llzBlock(in - 19, m);
+        const uint32_t flags = _llzBlockFlags(a);
+        if (flags) {
+            // Only the literals above the flag are stored, through a copy
+            // (the bytes below them are left as they are: a stream that
+            // fails later leaves the same bytes as one decoded token by
+            // token).
+            a.even = _mm_and_si128(a.even, _mm_set1_epi16(0x7FFF));
+            alignas(16) uint8_t bytes[16];
+            _mm_store_si128((__m128i*)bytes, _llzBlockBytes(a, high));
+            const uint32_t n = 15 - (31 - __builtin_clz(flags));
+            for (uint32_t i = 16 - n; i < 16; i++)
+                o[(int)i - 16] = bytes[i];
+            return (uint32_t)(first - in) / 18 * 16 + n;
+        }
+        _mm_storeu_si128((__m128i*)(o - 16), _llzBlockBytes(a, high));
+    }
+    return 16 * count;
+}
+
+// Byte i is 0xFF from 32 on: 16 bytes from 16 + len (from len) mark the top
+// len bytes (len - 16 bytes) of a 16-byte move.
+alignas(64) static const uint8_t llz_copyMask[64] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // The decoder's loop lies within one memory page (it is under 4 KB): an
 // emulator that translates code page by page links jumps within a page
 // directly but looks up every jump into another page.
@@ -503,8 +620,13 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
     // bytes it fetched and checks the in-place limit as the format defines it.
     const bool overlap = (uintptr_t)dst < (uintptr_t)end && (uintptr_t)(dst + outLength) > (uintptr_t)r.start;
     uint32_t pos = outLength;
+    // The next token's bits when the reference before it took them from its
+    // own 64-bit window.
+    uint32_t next = 0;
+    bool haveNext = false;
     while (pos > 0) {
-        const uint32_t w = LlzReader_Peek(&r);
+        const uint32_t w = haveNext ? next : LlzReader_Peek(&r);
+        haveNext = false;
         if (!(w & 0x80000000u)) {
             // A run of literals: six at a time from a 64-bit window (54 bits
             // of the 57 or more it holds) while all six flags are clear and
@@ -547,6 +669,18 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
                     LlzReader_Skip(&r, 9 * n);
                     break;
                 }
+                if (r.in - r.start >= 19 && pos >= 16 && (!overlap || (uintptr_t)(dst + pos - 16) >= (uintptr_t)r.in)) {
+                    // Sixteen at a time while all sixteen flags are clear,
+                    // then those of the next sixteen above the first flag
+                    // set. In place, the output's lead over the reader grows
+                    // by two bytes with each block.
+                    const uint32_t blocks = std::min<uint32_t>((uint32_t)(r.in - r.start - 19) / 18 + 1, pos / 16);
+                    const uint32_t n = _llzLiteralBlocks(r.used, r.in, o, blocks);
+                    r.in -= 18 * (n >> 4);
+                    LlzReader_Skip(&r, 9 * (n & 15));
+                    pos -= n;
+                    continue;
+                }
                 if (!(x & 0x201u) && r.in - r.start >= 10 && pos >= 8 &&
                     (!overlap || (uintptr_t)(dst + pos - 8) >= (uintptr_t)r.in)) {
                     // Eight literals or more: in groups. In place, the
@@ -584,24 +718,50 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
         const uint8_t* const tokenIn = r.in;
         const uint32_t tokenUsed = r.used;
         const uint32_t d = (w >> 18) & 0x1FFF;
-        uint32_t bits, len;
-        if ((w & 0x30000) != 0x30000) {
-            len = 3 + ((w >> 16) & 3);
-            bits = 16;
-        } else if ((w & 0xE000) != 0xE000) {
-            len = 6 + ((w >> 13) & 7);
-            bits = 19;
-        } else if ((w & 0x1F00) != 0x1F00) {
-            len = 13 + ((w >> 8) & 31);
-            bits = 24;
-        } else {
-            bits = 24;
+        // A long length (all ten code bits set, the length bytes follow) on
+        // a branch of its own: runs are mostly such, and a branch that goes
+        // one way keeps the next token's position off the length's
+        // arithmetic. The others without branches, since text mixes them: a
+        // 2-bit value of 3 adds the 3-bit value, a 3-bit value of 7 the
+        // 5-bit one.
+        uint32_t len, bits;
+        if ((w & 0x3FF00) == 0x3FF00) {
             len = 44;
+            bits = 24;
+            if (r.in - r.start >= 8) {
+                // The first length byte, and when it ends the code (below
+                // 255), the next token's bits, from the 64 below the reader.
+                const uint32_t hi = _llzLoadLe32(r.in - 4), lo = _llzLoadLe32(r.in - 8);
+                const uint32_t total = r.used + 24;
+                const uint32_t v = (hi << total | lo >> (32 - total)) >> 24;
+                if (v != 255) {
+                    len = 44 + v;
+                    bits = 32;
+                    next = lo << r.used;
+                    haveNext = true;
+                }
+            }
+        } else {
+            const uint32_t v2 = (w >> 16) & 3, v3 = (w >> 13) & 7, v5 = (w >> 8) & 31;
+            const uint32_t more3 = 0u - ((v2 + 1) >> 2), more5 = more3 & (0u - ((v3 + 1) >> 3));
+            len = 3 + v2 + (v3 & more3) + (v5 & more5);
+            bits = 16 + (3 & more3) + (5 & more5);
+            if (r.in - r.start >= 8) {
+                // The next token's 32 bits from the 64 below the reader,
+                // loaded while the size is worked out: the size is then a
+                // shift away from the next token (a chain that would
+                // otherwise also run through a load and the update of the
+                // reader).
+                const uint32_t hi = _llzLoadLe32(r.in - 4), lo = _llzLoadLe32(r.in - 8);
+                const uint32_t total = r.used + bits;
+                next = hi << total | lo >> (32 - total);
+                haveNext = true;
+            }
         }
         if (!LlzReader_Has(&r, bits))
             return 0;
         LlzReader_Skip(&r, bits);
-        if (len == 44) {
+        if (len == 44 && bits == 24) {
             // Length bytes until one below 255; each is fetched on its own.
             for (;;) {
                 if (!LlzReader_Has(&r, 8))
@@ -623,6 +783,26 @@ uint32_t LLCPD3_Decode(LLCPD3_HANDLE, const void* stream, uint32_t streamLength,
             return _llzDecodeFetched(&tokenStart, dst, pos, outLength);
         }
         pos -= len;
+        if (dist >= 16 && len <= 32 && pos + len >= 32 && !overlap) {
+            // Up to 32 bytes from 16 or more above: two 16-byte moves from
+            // the top down, each merged under a mask with the bytes it covers
+            // below the reference (output not made yet, so it keeps its bytes
+            // and no byte but the reference's changes), with no branch on the
+            // length. The lower move reads after the upper one is stored,
+            // since below a distance of 32 it reads some of those bytes.
+            uint8_t* const top = dst + pos + len;
+            const __m128i hiMask = _mm_loadu_si128((const __m128i*)(llz_copyMask + 16 + len));
+            const __m128i loMask = _mm_loadu_si128((const __m128i*)(llz_copyMask + len));
+            const __m128i hi = _mm_loadu_si128((const __m128i*)(top - 16 + dist));
+            const __m128i hiOld = _mm_loadu_si128((const __m128i*)(top - 16));
+            const __m128i loOld = _mm_loadu_si128((const __m128i*)(top - 32));
+            _mm_storeu_si128((__m128i*)(top - 16),
+                             _mm_or_si128(_mm_and_si128(hiMask, hi), _mm_andnot_si128(hiMask, hiOld)));
+            const __m128i lo = _mm_loadu_si128((const __m128i*)(top - 32 + dist));
+            _mm_storeu_si128((__m128i*)(top - 32),
+                             _mm_or_si128(_mm_and_si128(loMask, lo), _mm_andnot_si128(loMask, loOld)));
+            continue;
+        }
         _llzReference(dst + pos, len, dist);
     }
     return outLength;
