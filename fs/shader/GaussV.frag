@@ -12,12 +12,12 @@ uniform float HEIGHT;
 uniform float WIDTH8;
 uniform float HEIGHT8;
 uniform float GaussFactor[8];
+noperspective in vec2 uv;
 flat in vec4 tapOffset;
 flat in vec4 tapWeight;
 
 void main()
 {
-    vec2 uv = gl_TexCoord[0].st;
     vec4 sum = vec4(0.0);
     for (int m = 0; m < 4; m++) {
         vec2 d = vec2(0.0, tapOffset[m] * HEIGHT);

@@ -2,8 +2,9 @@
 // depth-of-field and Gaussian-blur passes drawn with the shader folder's
 // programs give, texel for texel and pixel for pixel, what the same passes
 // give with the programs of tests/game/pass_reference/ (each pass written out
-// plainly, with its arithmetic worked out at every pixel and every
-// coordinate clamped) in their place.
+// plainly: its arithmetic worked out at every pixel, every coordinate
+// clamped, the picture coordinates interpolated with perspective) in their
+// place.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -167,8 +168,9 @@ protected:
 };
 
 // The files the reference programs stand in for.
-const std::vector<std::string> kReferenceFiles = {"GaussH.vert", "GaussH.frag", "GaussV.vert", "GaussV.frag",
-                                                  "GlareCompose.frag"};
+const std::vector<std::string> kReferenceFiles = {
+    "GetBrightArea.vert", "GetBrightArea.frag", "GaussH.vert",       "GaussH.frag", "GaussV.vert",
+    "GaussV.frag",        "GlareCompose.vert",  "GlareCompose.frag", "DoF.vert",    "DoF.frag"};
 
 TEST_F(ScreenPassPictureDisplayTest, PassesDrawWhatThePlainReferenceProgramsDraw) {
     struct Case {
