@@ -11,7 +11,9 @@
  * time is the call's own work rather than what was queued before it.
  * GL_COPY_TRACE_FROM=<n> and GL_COPY_TRACE_FRAMES=<k> list only frames n to
  * n + k - 1 (a frame ends at each glXSwapBuffers); a summary by call and
- * size over the listed frames is written at exit. */
+ * size over the listed frames is written at exit. GL_COPY_TRACE_DRAWS=1 lists
+ * each immediate-mode draw too (at its glEnd, with the bound program and the
+ * viewport), so that with GL_COPY_TRACE_SYNC=1 a pass's own drawing is timed. */
 #define _GNU_SOURCE
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -24,7 +26,7 @@
 #include <time.h>
 
 static FILE* out;
-static int sync_mode;
+static int sync_mode, draws_mode;
 static long frame, from_frame, frame_count = -1;
 static GLXDrawable drawable;
 static GLenum active_unit = GL_TEXTURE0;
@@ -77,6 +79,7 @@ static int listing(void) {
             return 0;
         }
         sync_mode = getenv("GL_COPY_TRACE_SYNC") && atoi(getenv("GL_COPY_TRACE_SYNC"));
+        draws_mode = getenv("GL_COPY_TRACE_DRAWS") && atoi(getenv("GL_COPY_TRACE_DRAWS"));
         if (getenv("GL_COPY_TRACE_FROM")) from_frame = atol(getenv("GL_COPY_TRACE_FROM"));
         if (getenv("GL_COPY_TRACE_FRAMES")) frame_count = atol(getenv("GL_COPY_TRACE_FRAMES"));
         atexit(print_summary);
@@ -196,6 +199,33 @@ void glClear(GLbitfield mask) {
     BEGIN_CALL();
     real(mask);
     END_CALL("glClear 0x%x", mask);
+}
+
+/* The program and viewport of the draw between glBegin and glEnd (GL state
+ * cannot be read between the two). */
+static GLint draw_program, draw_box[4];
+
+void glBegin(GLenum mode) {
+    NEXT(glBegin);
+    static __typeof__(&glGetIntegerv) get;
+    if (listing() && draws_mode) {
+        if (!get) get = (__typeof__(&glGetIntegerv))next("glGetIntegerv");
+        get(GL_CURRENT_PROGRAM, &draw_program);
+        get(GL_VIEWPORT, draw_box);
+    }
+    real(mode);
+}
+
+void glEnd(void) {
+    NEXT(glEnd);
+    char where[96] = "";
+    if (!(listing() && draws_mode)) {
+        real();
+        return;
+    }
+    BEGIN_CALL();
+    real();
+    END_CALL("draw, program %d, viewport %dx%d", draw_program, draw_box[2], draw_box[3]);
 }
 
 void glActiveTexture(GLenum unit) {

@@ -60,7 +60,11 @@ struct Layers {
         }
         IzFileServerInitLibrary();
         IzFileServerInit();
-        const std::string shaders = std::string(ARCADE_SOURCE_DIR) + "/fs/shader/";
+        // ARCADE_BENCH_SHADERS=<folder/> reads the pass programs from another
+        // folder, so that two versions of them can be measured side by side.
+        const char* folder = std::getenv("ARCADE_BENCH_SHADERS");
+        const std::string shaders =
+            folder && *folder ? std::string(folder) : std::string(ARCADE_SOURCE_DIR) + "/fs/shader/";
         IzFileServerAssign(SHADER_FILE_DEVICE, IZFS_DEVICE_HOST, shaders.c_str(), 0);
         root = new MlTask(&base.tasks);
         new_GlareMgr(root);

@@ -1,8 +1,10 @@
+#version 130
 // Depth of field: the sharp scene (OrigPic) mixed with its blurred copy
 // (BlurPic) by how far the depth (OrigDepth) lies outside the sharp range
 // [FocusDepthMin, FocusDepthMax]: the blur grows by BlurRateNear per unit of
 // depth in front of the range and BlurRateFar behind it, full at the near
 // and far blur distances.
+noperspective in vec2 uv;
 uniform sampler2D OrigPic;
 uniform sampler2D OrigDepth;
 uniform sampler2D BlurPic;
@@ -13,7 +15,6 @@ uniform float BlurRateFar;
 
 void main()
 {
-    vec2 uv = gl_TexCoord[0].st;
     float z = texture2D(OrigDepth, uv).r;
     float nearBlur = (FocusDepthMin - z) * BlurRateNear;
     float farBlur = (z - FocusDepthMax) * BlurRateFar;

@@ -1,7 +1,12 @@
-// Depth of field: the full-screen quad's position and picture coordinates pass through.
+#version 130
+// Depth of field: the full-screen quad's position passes through, and its
+// picture coordinates, interpolated without perspective (the quad lies flat in
+// front of the camera, so both interpolations give the same values).
+noperspective out vec2 uv;
+
 void main()
 {
     gl_Position = ftransform();
-    gl_TexCoord[0] = gl_MultiTexCoord0;
+    uv = gl_MultiTexCoord0.st;
     gl_FrontColor = gl_Color;
 }

@@ -1,6 +1,9 @@
+#version 130
 // Vertical Gaussian blur: eight tap pairs at (k + 0.5) steps of HEIGHT above
 // and below, tap pair k weighted by GaussFactor[k], neighbouring taps k and
-// k + 1 (k even) read as one as in the horizontal blur: eight texture reads.
+// k + 1 (k even) read as one as in the horizontal blur: eight texture reads,
+// with the offsets and weights from the vertex stage and no clamp of the
+// coordinates (the input texture is clamped to its edge).
 // WIDTH, WIDTH8 and HEIGHT8 belong to the pass's uniform table; this
 // direction needs only HEIGHT.
 uniform sampler2D Texture0;
@@ -9,20 +12,16 @@ uniform float HEIGHT;
 uniform float WIDTH8;
 uniform float HEIGHT8;
 uniform float GaussFactor[8];
+noperspective in vec2 uv;
+flat in vec4 tapOffset;
+flat in vec4 tapWeight;
 
 void main()
 {
-    vec2 uv = gl_TexCoord[0].st;
     vec4 sum = vec4(0.0);
     for (int m = 0; m < 4; m++) {
-        float wa = GaussFactor[2 * m];
-        float wb = GaussFactor[2 * m + 1];
-        float w = wa + wb;
-        // Offset of the weighted mean, in steps; both weights 0 leave it at
-        // the first tap and the read weighs nothing.
-        float o = float(2 * m) + 0.5 + wb / max(w, 1e-30);
-        vec2 d = vec2(0.0, o * HEIGHT);
-        sum += w * (texture2D(Texture0, clamp(uv + d, 0.0, 1.0)) + texture2D(Texture0, clamp(uv - d, 0.0, 1.0)));
+        vec2 d = vec2(0.0, tapOffset[m] * HEIGHT);
+        sum += tapWeight[m] * (texture2D(Texture0, uv + d) + texture2D(Texture0, uv - d));
     }
     gl_FragColor = vec4(sum.rgb, 1.0);
 }
