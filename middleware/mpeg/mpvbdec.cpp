@@ -229,31 +229,20 @@ static inline uint32_t _mpvabdecPeek32(const uint8_t* base, uint32_t bit, const 
 }
 
 // Decodes run/level pairs until the end-of-block code, dequantising each into
-// ctx->dst. pos is the scan position of the last coefficient so far (0 after
-// an intra DC term, -1 before the first coefficient of a non-intra block).
-// ctx->run, level, sign and len are left with the last code's values; first
-// is ctx->first (the natural index of the first coefficient, or -1). NINTRA
-// is 1 for non-intra blocks, 0 for intra ones, -1 to take ctx->nintra. fast
-// is the handle's fast code table (_mpvabdecFastCodes).
-template <int NINTRA>
-__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos, int first,
-                                                                const int32_t* fast)
+// dst, reading the stream at bit offset bit of base with one 32-bit load per
+// code (see _mpvabdecPeek; codes longer than the fast table's take all 32
+// bits); returns the bit offset after the end-of-block code. pos is the scan
+// position of the last coefficient so far (0 after an intra DC term, -1
+// before the first coefficient of a non-intra block). first and last are the
+// natural indices of the first and last coefficients (-1 for none yet); code
+// is left with the last run/level code in the fast table's form, unchanged
+// when the block has none. nintra is 1 for non-intra blocks, 0 for intra
+// ones; fast is the handle's fast code table (_mpvabdecFastCodes).
+__attribute__((always_inline)) static inline uint32_t _mpvabdecRunLevels(
+    MPV_HANDLE* h, const uint8_t* base, int limit, const uint8_t* end, uint32_t bit, int nintra, int16_t* dst,
+    const uint8_t* matrix, int qscale, int pos, int& first, int& last, int32_t& code, const int32_t* fast)
 {
-    // The loop reads the stream at a bit offset from the first byte of the
-    // reader's window, with one 32-bit load per code (see _mpvabdecPeek);
-    // codes longer than the fast table's take all 32 bits. The handle's
-    // reader is set after the loop to where the codes ended.
-    const uint8_t* const end = h->br.end;
-    const uint8_t* const base = h->br.ptr - 8;
-    const int limit = (int)(end - base) - 4;
-    uint32_t bit = (uint32_t)h->br.pos;
     const uint8_t* scan = h->scan;
-    const uint8_t* matrix = ctx->matrix;
-    const int nintra = NINTRA >= 0 ? NINTRA : ctx->nintra ? 1 : 0;
-    const int qscale = ctx->qscale;
-    int16_t* dst = ctx->dst;
-    int last = ctx->last;
-    int32_t code = MPVBDEC_FAST_EOB;  // the last run/level code, in the fast table's form
     int32_t e;
     uint32_t w = _mpvabdecPeek(base, bit, limit, end);
     if (nintra && (w & 0x80000000u)) {
@@ -294,23 +283,67 @@ __attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, 
         last = cn;
         w = _mpvabdecPeek(base, bit, limit, end);
     }
-    // The reader's window moves on by whole words, as its skips move it.
-    const int bits = (int)bit;
+    return bit;
+}
+
+// The stream position of the handle's reader as a base (the first byte of
+// its window), the last byte offset from base where a 32-bit load stays
+// before end, and the bit offset from base.
+struct MPVBDEC_AT {
+    const uint8_t* base;
+    const uint8_t* end;
+    int limit;
+    uint32_t bit;
+};
+
+static inline MPVBDEC_AT _mpvabdecAt(const MPV_HANDLE* h)
+{
+    const uint8_t* const base = h->br.ptr - 8;
+    return {base, h->br.end, (int)(h->br.end - base) - 4, (uint32_t)h->br.pos};
+}
+
+// Sets the handle's reader to bit offset bits of at's base: the window moves
+// on by whole words, as the reader's skips move it.
+static inline void _mpvabdecSetReader(MPV_HANDLE* h, const MPVBDEC_AT& at, uint32_t bits)
+{
     if (bits >= 32) {
         const uint8_t* ptr = h->br.ptr + 4 * (bits >> 5);
-        h->br.win = MPVBS_Load(ptr - 8, end);
-        h->br.nxt = MPVBS_Load(ptr - 4, end);
+        h->br.win = MPVBS_Load(ptr - 8, at.end);
+        h->br.nxt = MPVBS_Load(ptr - 4, at.end);
         h->br.ptr = ptr;
     }
-    h->br.pos = bits & 31;
-    ctx->first = first;
-    ctx->last = last;
+    h->br.pos = (int32_t)(bits & 31);
+}
+
+// The last run/level code into the context's scratch fields.
+static inline void _mpvabdecSetCode(MPV_BCTX* ctx, int32_t code)
+{
     if (code != MPVBDEC_FAST_EOB) {
         ctx->run = code & 0xFF;
         ctx->level = code >> 16;
         ctx->sign = code < 0;
         ctx->len = (code >> 8) & 0xFF;
     }
+}
+
+// _mpvabdecRunLevels from the handle's reader into ctx->dst, leaving the
+// reader after the block and ctx's first, last, run, level, sign and len as
+// a block decoder leaves them. NINTRA is 1 for non-intra blocks, 0 for intra
+// ones, -1 to take ctx->nintra.
+template <int NINTRA>
+__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos, int first,
+                                                                const int32_t* fast)
+{
+    const MPVBDEC_AT at = _mpvabdecAt(h);
+    const int nintra = NINTRA >= 0 ? NINTRA : ctx->nintra ? 1 : 0;
+    int last = ctx->last;
+    int32_t code = MPVBDEC_FAST_EOB;
+    const uint32_t bit = _mpvabdecRunLevels(h, at.base, at.limit, at.end, at.bit, nintra, ctx->dst, ctx->matrix,
+                                            ctx->qscale, pos, first, last, code, fast);
+    _mpvabdecSetReader(h, at, bit);
+    ctx->first = first;
+    ctx->last = last;
+    _mpvabdecSetCode(ctx, code);
 }
 
 // Zeroes n coefficients (a multiple of 8) with 16-byte stores: memset
@@ -409,6 +442,51 @@ __attribute__((always_inline)) static inline void _mpvcdecIdct(MPV_HANDLE* h, in
         h->idct(h->coef[k], h->blkdst[k], count);
 }
 
+// The six blocks of mpvcdec_IntraBlocksInt2 with the library's 8-bit DC
+// decoder: the same steps as _mpvabdecIntra for each, with the stream
+// position kept as a bit offset across all six (set up once, and the
+// handle's reader set once after the last block) instead of at each block;
+// the context is left as the six decoder calls leave it.
+static void _mpvcdecIntraBlocks8(MPV_HANDLE* h, MPV_BCTX* ctx, int* res, const int32_t* fast)
+{
+    const MPVBDEC_AT at = _mpvabdecAt(h);
+    uint32_t bit = at.bit;
+    const uint16_t* msk = h->bitmsk;
+    const uint8_t* matrix = ctx->matrix;
+    const int qscale = ctx->qscale;
+    int32_t code = MPVBDEC_FAST_EOB;
+    int last = 0;
+    for (int k = 0; k < 6; k++) {
+        const uint8_t* dctab = k < 4 ? h->ydctab : h->cdctab;
+        int32_t* dcpred = &h->dcpred[k < 4 ? 0 : k - 3];
+        int16_t* dst = h->coef[k];
+        const uint32_t w = _mpvabdecPeek(at.base, bit, at.limit, at.end) >> 16;
+        const int e = dctab[w >> 9];
+        const int len = e & 15, size = e >> 4;
+        int diff = 0;
+        if (size) {
+            int v = (int)((w & msk[len]) >> (16 - len - size));
+            diff = v >> (size - 1) ? v : v - ((1 << size) - 1);
+        }
+        bit += (uint32_t)(len + size);
+        *dcpred += diff * 8;
+        dst[0] = (int16_t)*dcpred;
+        int first = 0;
+        last = 0;
+        bit = _mpvabdecRunLevels(h, at.base, at.limit, at.end, bit, 0, dst, matrix, qscale, 0, first, last, code,
+                                 fast);
+        // first stays 0: the result is 0 for a DC term alone, else -last.
+        res[k] = -last;
+    }
+    _mpvabdecSetReader(h, at, bit);
+    ctx->dst = h->coef[5];
+    ctx->dctab = h->cdctab;
+    ctx->dcpred = &h->dcpred[2];
+    ctx->first = 0;
+    ctx->last = last;
+    _mpvabdecSetCode(ctx, code);
+}
+
 int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
 {
     MPV_BCTX* ctx = &h->bctx;
@@ -419,6 +497,12 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
     ctx->matrix = h->iqm;
     const MPV_BLKFN fn = h->intrablk;
     const int32_t* fast = _mpvcdecFastCodes(h, fn);
+    if (fn == mpvabdec_IntraBlock_General) {
+        _mpvcdecIntraBlocks8(h, ctx, res, fast);
+        for (int k = 0; k < 6; k++)
+            _mpvcdecIdct(h, k, res[k]);
+        return 0;
+    }
     for (int k = 0; k < 6; k++) {
         ctx->dst = h->coef[k];
         ctx->dctab = k < 4 ? h->ydctab : h->cdctab;
