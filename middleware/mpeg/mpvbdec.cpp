@@ -3,6 +3,7 @@
 
 #include <emmintrin.h>
 
+#include <climits>
 #include <cstring>
 
 #include "middleware/movie/uty.h"
@@ -211,7 +212,7 @@ static inline uint32_t _mpvabdecPeek(const uint8_t* base, uint32_t bit, int limi
 {
     const int o = (int)(bit >> 3);
     uint32_t v;
-    if (o <= limit) {
+    if (__builtin_expect(o <= limit, 1)) {
         memcpy(&v, base + o, 4);
         v = __builtin_bswap32(v);
     } else {
@@ -240,9 +241,8 @@ static inline uint32_t _mpvabdecPeek32(const uint8_t* base, uint32_t bit, const 
 // ones; fast is the handle's fast code table (_mpvabdecFastCodes).
 __attribute__((always_inline)) static inline uint32_t _mpvabdecRunLevels(
     MPV_HANDLE* h, const uint8_t* base, int limit, const uint8_t* end, uint32_t bit, int nintra, int16_t* dst,
-    const uint8_t* matrix, int qscale, int pos, int& first, int& last, int32_t& code, const int32_t* fast)
+    const uint32_t* qtab, int pos, int& first, int& last, int32_t& code, const int32_t* fast)
 {
-    const uint8_t* scan = h->scan;
     int32_t e;
     uint32_t w = _mpvabdecPeek(base, bit, limit, end);
     if (nintra && (w & 0x80000000u)) {
@@ -271,10 +271,13 @@ __attribute__((always_inline)) static inline uint32_t _mpvabdecRunLevels(
             h->acerr = 1;
             break;
         }
-        const int cn = scan[pos];
+        const uint32_t t = qtab[pos];
+        const int cn = (int)(t & 0xFF);
         const int level = e >> 16;
         const int sign = level >> 31;
-        int m = ((2 * ((level ^ sign) - sign) + nintra) * qscale * matrix[cn]) >> 4;
+        // (2a + nintra) * (qscale * weight): the same product as
+        // (2a + nintra) * qscale * weight, with no overflow either way.
+        int m = ((2 * ((level ^ sign) - sign) + nintra) * (int)(t >> 8)) >> 4;
         // Odd towards zero (m - 1 | 1) when positive, without a branch.
         const int positive = m > 0;
         m = (m - positive) | positive;
@@ -284,6 +287,41 @@ __attribute__((always_inline)) static inline uint32_t _mpvabdecRunLevels(
         w = _mpvabdecPeek(base, bit, limit, end);
     }
     return bit;
+}
+
+__attribute__((noinline)) static const uint32_t* _mpvabdecBuildQtab(MPV_HANDLE* h, int nintra, const uint8_t* matrix,
+                                                                    int qscale)
+{
+    auto& q = h->qtab[nintra];
+    memcpy(q.matrix, matrix, 64);
+    memcpy(q.scan, h->scan ? h->scan : zigzag2seq, 64);
+    for (int pos = 0; pos < 64; pos++)
+        q.tab[pos] = (uint32_t)q.scan[pos] | (uint32_t)(qscale * q.matrix[q.scan[pos]]) << 8;
+    q.qkey = qscale + 1;
+    return q.tab;
+}
+
+// The handle's dequantisation table for these weights (natural order), the
+// quantiser scale and the handle's scan table, made again when any of them
+// differs from what it was made from. Before the handle has a scan table
+// (when no coefficient past the DC term can be decoded) it is made with the
+// zigzag scan.
+static inline const uint32_t* _mpvabdecQtab(MPV_HANDLE* h, int nintra, const uint8_t* matrix, int qscale)
+{
+    auto& q = h->qtab[nintra];
+    if (q.qkey == qscale + 1) {
+        const uint8_t* scan = h->scan ? h->scan : zigzag2seq;
+        __m128i d = _mm_setzero_si128();
+        for (int i = 0; i < 64; i += 16) {
+            d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128((const __m128i*)(matrix + i)),
+                                              _mm_load_si128((const __m128i*)(q.matrix + i))));
+            d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128((const __m128i*)(scan + i)),
+                                              _mm_loadu_si128((const __m128i*)(q.scan + i))));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) == 0xFFFF)
+            return q.tab;
+    }
+    return _mpvabdecBuildQtab(h, nintra, matrix, qscale);
 }
 
 // The stream position of the handle's reader as a base (the first byte of
@@ -338,8 +376,9 @@ __attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, 
     const int nintra = NINTRA >= 0 ? NINTRA : ctx->nintra ? 1 : 0;
     int last = ctx->last;
     int32_t code = MPVBDEC_FAST_EOB;
-    const uint32_t bit = _mpvabdecRunLevels(h, at.base, at.limit, at.end, at.bit, nintra, ctx->dst, ctx->matrix,
-                                            ctx->qscale, pos, first, last, code, fast);
+    const uint32_t bit = _mpvabdecRunLevels(h, at.base, at.limit, at.end, at.bit, nintra, ctx->dst,
+                                            _mpvabdecQtab(h, nintra, ctx->matrix, ctx->qscale), pos, first, last,
+                                            code, fast);
     _mpvabdecSetReader(h, at, bit);
     ctx->first = first;
     ctx->last = last;
@@ -442,25 +481,33 @@ __attribute__((always_inline)) static inline void _mpvcdecIdct(MPV_HANDLE* h, in
         h->idct(h->coef[k], h->blkdst[k], count);
 }
 
+// The most bytes one intra macroblock can take from the stream: six blocks
+// of a DC term (at most 16 bits) and at most 64 run/level codes (at most 28
+// bits each; the 64th carries the position past 63), and the 4 bytes of the
+// last load.
+enum { MPVBDEC_MAX_INTRA_MB_BYTES = (6 * (16 + 64 * 28) + 7) / 8 + 4 };
+
 // The six blocks of mpvcdec_IntraBlocksInt2 with the library's 8-bit DC
 // decoder: the same steps as _mpvabdecIntra for each, with the stream
 // position kept as a bit offset across all six (set up once, and the
 // handle's reader set once after the last block) instead of at each block;
-// the context is left as the six decoder calls leave it.
-static void _mpvcdecIntraBlocks8(MPV_HANDLE* h, MPV_BCTX* ctx, int* res, const int32_t* fast)
+// the context is left as the six decoder calls leave it. limit is at's
+// limit, or INT_MAX when the whole macroblock lies before the end (its
+// loads then need no test).
+__attribute__((always_inline)) static inline void _mpvcdecIntraBlocks8(MPV_HANDLE* h, MPV_BCTX* ctx, int* res,
+                                                                        const int32_t* fast, const MPVBDEC_AT& at,
+                                                                        const int limit)
 {
-    const MPVBDEC_AT at = _mpvabdecAt(h);
     uint32_t bit = at.bit;
     const uint16_t* msk = h->bitmsk;
-    const uint8_t* matrix = ctx->matrix;
-    const int qscale = ctx->qscale;
+    const uint32_t* qtab = _mpvabdecQtab(h, 0, ctx->matrix, ctx->qscale);
     int32_t code = MPVBDEC_FAST_EOB;
     int last = 0;
     for (int k = 0; k < 6; k++) {
         const uint8_t* dctab = k < 4 ? h->ydctab : h->cdctab;
         int32_t* dcpred = &h->dcpred[k < 4 ? 0 : k - 3];
         int16_t* dst = h->coef[k];
-        const uint32_t w = _mpvabdecPeek(at.base, bit, at.limit, at.end) >> 16;
+        const uint32_t w = _mpvabdecPeek(at.base, bit, limit, at.end) >> 16;
         const int e = dctab[w >> 9];
         const int len = e & 15, size = e >> 4;
         int diff = 0;
@@ -473,8 +520,7 @@ static void _mpvcdecIntraBlocks8(MPV_HANDLE* h, MPV_BCTX* ctx, int* res, const i
         dst[0] = (int16_t)*dcpred;
         int first = 0;
         last = 0;
-        bit = _mpvabdecRunLevels(h, at.base, at.limit, at.end, bit, 0, dst, matrix, qscale, 0, first, last, code,
-                                 fast);
+        bit = _mpvabdecRunLevels(h, at.base, limit, at.end, bit, 0, dst, qtab, 0, first, last, code, fast);
         // first stays 0: the result is 0 for a DC term alone, else -last.
         res[k] = -last;
     }
@@ -497,8 +543,12 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
     ctx->matrix = h->iqm;
     const MPV_BLKFN fn = h->intrablk;
     const int32_t* fast = _mpvcdecFastCodes(h, fn);
-    if (fn == mpvabdec_IntraBlock_General) {
-        _mpvcdecIntraBlocks8(h, ctx, res, fast);
+    if (fn == mpvabdec_IntraBlock_General && h->scan) {
+        const MPVBDEC_AT at = _mpvabdecAt(h);
+        if ((int)(at.bit >> 3) <= at.limit + 4 - MPVBDEC_MAX_INTRA_MB_BYTES)
+            _mpvcdecIntraBlocks8(h, ctx, res, fast, at, INT_MAX);
+        else
+            _mpvcdecIntraBlocks8(h, ctx, res, fast, at, at.limit);
         for (int k = 0; k < 6; k++)
             _mpvcdecIdct(h, k, res[k]);
         return 0;
