@@ -564,6 +564,40 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
     return 0;
 }
 
+// The most bytes one non-intra macroblock can take from the stream: six
+// blocks of at most 65 run/level codes (the 65th carries the position past
+// 63), and the 4 bytes of the last load.
+enum { MPVBDEC_MAX_NINTRA_MB_BYTES = (6 * 65 * 28 + 7) / 8 + 4 };
+
+// The coded blocks of mpvcdec_NintraBlocksInt2 with the library's non-intra
+// decoder, the stream position kept across them as _mpvcdecIntraBlocks8
+// keeps it; limit as there.
+__attribute__((always_inline)) static inline void _mpvcdecNintraBlocks(MPV_HANDLE* h, MPV_BCTX* ctx, int* res,
+                                                                        const int32_t* fast, const MPVBDEC_AT& at,
+                                                                        const int limit)
+{
+    uint32_t bit = at.bit;
+    const uint32_t* qtab = _mpvabdecQtab(h, 1, ctx->matrix, ctx->qscale);
+    const uint32_t cbp = h->cbp;
+    int32_t code = MPVBDEC_FAST_EOB;
+    int first = ctx->first, last = ctx->last;
+    int16_t* dst = ctx->dst;
+    for (int k = 0; k < 6; k++) {
+        if (!(cbp >> (29 - k) & 1))
+            continue;
+        dst = h->coef[k];
+        _mpvbdecZero(dst, 64);
+        first = last = -1;
+        bit = _mpvabdecRunLevels(h, at.base, limit, at.end, bit, 1, dst, qtab, -1, first, last, code, fast);
+        res[k] = last < 0 ? 0 : last == first ? last : -last;
+    }
+    _mpvabdecSetReader(h, at, bit);
+    ctx->dst = dst;
+    ctx->first = first;
+    ctx->last = last;
+    _mpvabdecSetCode(ctx, code);
+}
+
 int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
 {
     MPV_BCTX* ctx = &h->bctx;
@@ -573,6 +607,17 @@ int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
     ctx->matrix = h->nqm;
     const MPV_BLKFN fn = h->nintrablk;
     const int32_t* fast = _mpvcdecFastCodes(h, fn);
+    if (fn == mpvabdec_NintraBlock_General && h->scan) {
+        const MPVBDEC_AT at = _mpvabdecAt(h);
+        if ((int)(at.bit >> 3) <= at.limit + 4 - MPVBDEC_MAX_NINTRA_MB_BYTES)
+            _mpvcdecNintraBlocks(h, ctx, res, fast, at, INT_MAX);
+        else
+            _mpvcdecNintraBlocks(h, ctx, res, fast, at, at.limit);
+        for (int k = 0; k < 6; k++)
+            if (h->cbp >> (29 - k) & 1)
+                _mpvcdecIdct(h, k, res[k]);
+        return 0;
+    }
     for (int k = 0; k < 6; k++) {
         if (!(h->cbp >> (29 - k) & 1))
             continue;
