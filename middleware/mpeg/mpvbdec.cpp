@@ -491,16 +491,17 @@ enum { MPVBDEC_MAX_INTRA_MB_BYTES = (6 * (16 + 64 * 28) + 7) / 8 + 4 };
 // decoder: the same steps as _mpvabdecIntra for each, with the stream
 // position kept as a bit offset across all six (set up once, and the
 // handle's reader set once after the last block) instead of at each block;
-// the context is left as the six decoder calls leave it. limit is at's
-// limit, or INT_MAX when the whole macroblock lies before the end (its
-// loads then need no test).
-__attribute__((always_inline)) static inline void _mpvcdecIntraBlocks8(MPV_HANDLE* h, MPV_BCTX* ctx, int* res,
-                                                                        const int32_t* fast, const MPVBDEC_AT& at,
-                                                                        const int limit)
+// the context is left as the six decoder calls leave it. CHECKED is false
+// when the whole macroblock lies before the end (its loads then need no
+// test). Out of line and with every table passed in: it reads no global, so
+// the compiler keeps no register for the global offset table in its loops.
+template <bool CHECKED>
+__attribute__((noinline)) static void _mpvcdecIntraBlocks8(MPV_HANDLE* h, MPV_BCTX* ctx, int* res, const int32_t* fast,
+                                                           const uint32_t* qtab, const MPVBDEC_AT& at)
 {
+    const int limit = CHECKED ? at.limit : INT_MAX;
     uint32_t bit = at.bit;
     const uint16_t* msk = h->bitmsk;
-    const uint32_t* qtab = _mpvabdecQtab(h, 0, ctx->matrix, ctx->qscale);
     int32_t code = MPVBDEC_FAST_EOB;
     int last = 0;
     for (int k = 0; k < 6; k++) {
@@ -545,10 +546,11 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
     const int32_t* fast = _mpvcdecFastCodes(h, fn);
     if (fn == mpvabdec_IntraBlock_General && h->scan) {
         const MPVBDEC_AT at = _mpvabdecAt(h);
+        const uint32_t* qtab = _mpvabdecQtab(h, 0, ctx->matrix, ctx->qscale);
         if ((int)(at.bit >> 3) <= at.limit + 4 - MPVBDEC_MAX_INTRA_MB_BYTES)
-            _mpvcdecIntraBlocks8(h, ctx, res, fast, at, INT_MAX);
+            _mpvcdecIntraBlocks8<false>(h, ctx, res, fast, qtab, at);
         else
-            _mpvcdecIntraBlocks8(h, ctx, res, fast, at, at.limit);
+            _mpvcdecIntraBlocks8<true>(h, ctx, res, fast, qtab, at);
         for (int k = 0; k < 6; k++)
             _mpvcdecIdct(h, k, res[k]);
         return 0;
@@ -571,13 +573,13 @@ enum { MPVBDEC_MAX_NINTRA_MB_BYTES = (6 * 65 * 28 + 7) / 8 + 4 };
 
 // The coded blocks of mpvcdec_NintraBlocksInt2 with the library's non-intra
 // decoder, the stream position kept across them as _mpvcdecIntraBlocks8
-// keeps it; limit as there.
-__attribute__((always_inline)) static inline void _mpvcdecNintraBlocks(MPV_HANDLE* h, MPV_BCTX* ctx, int* res,
-                                                                        const int32_t* fast, const MPVBDEC_AT& at,
-                                                                        const int limit)
+// keeps it; CHECKED as there.
+template <bool CHECKED>
+__attribute__((noinline)) static void _mpvcdecNintraBlocks(MPV_HANDLE* h, MPV_BCTX* ctx, int* res, const int32_t* fast,
+                                                           const uint32_t* qtab, const MPVBDEC_AT& at)
 {
+    const int limit = CHECKED ? at.limit : INT_MAX;
     uint32_t bit = at.bit;
-    const uint32_t* qtab = _mpvabdecQtab(h, 1, ctx->matrix, ctx->qscale);
     const uint32_t cbp = h->cbp;
     int32_t code = MPVBDEC_FAST_EOB;
     int first = ctx->first, last = ctx->last;
@@ -609,10 +611,11 @@ int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
     const int32_t* fast = _mpvcdecFastCodes(h, fn);
     if (fn == mpvabdec_NintraBlock_General && h->scan) {
         const MPVBDEC_AT at = _mpvabdecAt(h);
+        const uint32_t* qtab = _mpvabdecQtab(h, 1, ctx->matrix, ctx->qscale);
         if ((int)(at.bit >> 3) <= at.limit + 4 - MPVBDEC_MAX_NINTRA_MB_BYTES)
-            _mpvcdecNintraBlocks(h, ctx, res, fast, at, INT_MAX);
+            _mpvcdecNintraBlocks<false>(h, ctx, res, fast, qtab, at);
         else
-            _mpvcdecNintraBlocks(h, ctx, res, fast, at, at.limit);
+            _mpvcdecNintraBlocks<true>(h, ctx, res, fast, qtab, at);
         for (int k = 0; k < 6; k++)
             if (h->cbp >> (29 - k) & 1)
                 _mpvcdecIdct(h, k, res[k]);
