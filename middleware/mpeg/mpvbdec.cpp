@@ -156,10 +156,26 @@ static bool _mpvabdecCode(const MPV_HANDLE* h, uint32_t w, int* run, int* level,
 // The codes of up to MPVBDEC_FAST_BITS bits, by the top bits of the window:
 // the run in bits 0-7 (0xFF for end of block, 0xFE for a longer code, decoded
 // by _mpvabdecCode: one test of the run sends both off the common path), the
-// length in bits 8-15 and the level in bits 16-31. Built from the handle's
+// length in bits 8-15, twice the level's magnitude in bits 16-30 and its sign
+// in bit 31 (the dequantisation's 2|level| and sign, each in one step; see
+// _mpvabdecEntry). Built from the handle's
 // tables by _mpvabdecCode itself, so both give the same codes; rebuilt when a
 // handle's tables differ.
 enum { MPVBDEC_FAST_BITS = 10, MPVBDEC_FAST_EOB = 0xFF, MPVBDEC_FAST_LONG = 0xFE };
+
+// A run/level code in the fast table's form; |level| <= 256.
+static inline int32_t _mpvabdecEntry(int run, int len, int level)
+{
+    return (int32_t)((uint32_t)run | (uint32_t)len << 8 | (uint32_t)(2 * (level < 0 ? -level : level)) << 16 |
+                     (level < 0 ? 0x80000000u : 0u));
+}
+
+// The signed level of a code in the fast table's form.
+static inline int _mpvabdecEntryLevel(int32_t e)
+{
+    const int a = (int)((uint32_t)e >> 17 & 0x3FFF);
+    return e < 0 ? -a : a;
+}
 static struct {
     const void* from[7];
     int32_t code[1 << MPVBDEC_FAST_BITS];
@@ -177,8 +193,7 @@ static const int32_t* _mpvabdecBuildFastCodes(const MPV_HANDLE* h)
         bool more1 = _mpvabdecCode(h, i << shift | ((1u << shift) - 1), &run1, &level1, &len1);
         int32_t e = MPVBDEC_FAST_LONG;
         if (more0 == more1 && len0 == len1 && len0 <= MPVBDEC_FAST_BITS && (!more0 || (run0 == run1 && level0 == level1)))
-            e = (int32_t)((uint32_t)(more0 ? run0 : MPVBDEC_FAST_EOB) | (uint32_t)len0 << 8 |
-                          (uint32_t)(more0 ? level0 : 0) << 16);
+            e = _mpvabdecEntry(more0 ? run0 : MPVBDEC_FAST_EOB, len0, more0 ? level0 : 0);
         mpvbdec_fast.code[i] = e;
     }
     memcpy(mpvbdec_fast.from, from, sizeof(from));
@@ -201,7 +216,7 @@ __attribute__((noinline)) static int32_t _mpvabdecLongCode(const MPV_HANDLE* h, 
     int r = 0, l = 0, n = 0;
     if (!_mpvabdecCode(h, w, &r, &l, &n))
         return (int32_t)(MPVBDEC_FAST_EOB | (uint32_t)n << 8);
-    return (int32_t)((uint32_t)r | (uint32_t)n << 8 | (uint32_t)l << 16);
+    return _mpvabdecEntry(r, n, l);
 }
 
 // At least the 25 bits from bit offset bit of base on, left-aligned: one
@@ -247,7 +262,7 @@ __attribute__((always_inline)) static inline uint32_t _mpvabdecRunLevels(
     uint32_t w = _mpvabdecPeek(base, bit, limit, end);
     if (nintra && (w & 0x80000000u)) {
         // The first code of a non-intra block: 1s is run 0, level 1.
-        e = (int32_t)((uint32_t)(w & 0x40000000u ? -1 : 1) << 16 | 2u << 8);
+        e = _mpvabdecEntry(0, 2, w & 0x40000000u ? -1 : 1);
         goto coefficient;
     }
     for (;;) {
@@ -273,11 +288,11 @@ __attribute__((always_inline)) static inline uint32_t _mpvabdecRunLevels(
         }
         const uint32_t t = qtab[pos];
         const int cn = (int)(t & 0xFF);
-        const int level = e >> 16;
-        const int sign = level >> 31;
+        const int sign = e >> 31;
+        const int a2 = (int)((uint32_t)e >> 16 & 0x7FFF);  // 2|level|
         // (2a + nintra) * (qscale * weight): the same product as
         // (2a + nintra) * qscale * weight, with no overflow either way.
-        int m = ((2 * ((level ^ sign) - sign) + nintra) * (int)(t >> 8)) >> 4;
+        int m = ((a2 + nintra) * (int)(t >> 8)) >> 4;
         // Odd towards zero (m - 1 | 1) when positive, without a branch.
         const int positive = m > 0;
         m = (m - positive) | positive;
@@ -358,7 +373,7 @@ static inline void _mpvabdecSetCode(MPV_BCTX* ctx, int32_t code)
 {
     if (code != MPVBDEC_FAST_EOB) {
         ctx->run = code & 0xFF;
-        ctx->level = code >> 16;
+        ctx->level = _mpvabdecEntryLevel(code);
         ctx->sign = code < 0;
         ctx->len = (code >> 8) & 0xFF;
     }
