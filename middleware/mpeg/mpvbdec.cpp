@@ -258,18 +258,28 @@ __attribute__((always_inline)) static inline uint32_t _mpvabdecRunLevels(
     MPV_HANDLE* h, const uint8_t* base, int limit, const uint8_t* end, uint32_t bit, int nintra, int16_t* dst,
     const uint32_t* qtab, int pos, int& first, int& last, int32_t& code, const int32_t* fast)
 {
+    // w holds at least the fast table's bits at bit; r, loaded at the head of
+    // each code from bit, at least 25. A code of the fast table is at most
+    // MPVBDEC_FAST_BITS long, so r shifted past it still holds the next
+    // code's index bits: the next lookup waits for one shift, not for a load
+    // at the new offset (which goes on meanwhile for the code after).
     int32_t e;
     uint32_t w = _mpvabdecPeek(base, bit, limit, end);
+    uint32_t r = w;
+    bool reload = false;  // the code was longer than the fast table's
     if (nintra && (w & 0x80000000u)) {
         // The first code of a non-intra block: 1s is run 0, level 1.
         e = _mpvabdecEntry(0, 2, w & 0x40000000u ? -1 : 1);
         goto coefficient;
     }
     for (;;) {
+        r = _mpvabdecPeek(base, bit, limit, end);
         e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
         if ((e & 0xFF) >= 64) {
-            if ((e & 0xFF) == MPVBDEC_FAST_LONG)
+            if ((e & 0xFF) == MPVBDEC_FAST_LONG) {
                 e = _mpvabdecLongCode(h, _mpvabdecPeek32(base, bit, end));
+                reload = true;
+            }
             if ((e & 0xFF) == MPVBDEC_FAST_EOB) {
                 bit += (e >> 8) & 0xFF;
                 break;
@@ -299,7 +309,12 @@ __attribute__((always_inline)) static inline uint32_t _mpvabdecRunLevels(
         dst[cn] = (int16_t)((m ^ sign) - sign);
         first = first < 0 ? cn : first;
         last = cn;
-        w = _mpvabdecPeek(base, bit, limit, end);
+        if (__builtin_expect(reload, 0)) {
+            w = _mpvabdecPeek(base, bit, limit, end);
+            reload = false;
+        } else {
+            w = r << ((e >> 8) & 0xFF);
+        }
     }
     return bit;
 }
