@@ -3,6 +3,7 @@
 
 #include <emmintrin.h>
 
+#include <climits>
 #include <cstring>
 
 #include "middleware/movie/uty.h"
@@ -155,10 +156,26 @@ static bool _mpvabdecCode(const MPV_HANDLE* h, uint32_t w, int* run, int* level,
 // The codes of up to MPVBDEC_FAST_BITS bits, by the top bits of the window:
 // the run in bits 0-7 (0xFF for end of block, 0xFE for a longer code, decoded
 // by _mpvabdecCode: one test of the run sends both off the common path), the
-// length in bits 8-15 and the level in bits 16-31. Built from the handle's
+// length in bits 8-15, twice the level's magnitude in bits 16-30 and its sign
+// in bit 31 (the dequantisation's 2|level| and sign, each in one step; see
+// _mpvabdecEntry). Built from the handle's
 // tables by _mpvabdecCode itself, so both give the same codes; rebuilt when a
 // handle's tables differ.
 enum { MPVBDEC_FAST_BITS = 10, MPVBDEC_FAST_EOB = 0xFF, MPVBDEC_FAST_LONG = 0xFE };
+
+// A run/level code in the fast table's form; |level| <= 256.
+static inline int32_t _mpvabdecEntry(int run, int len, int level)
+{
+    return (int32_t)((uint32_t)run | (uint32_t)len << 8 | (uint32_t)(2 * (level < 0 ? -level : level)) << 16 |
+                     (level < 0 ? 0x80000000u : 0u));
+}
+
+// The signed level of a code in the fast table's form.
+static inline int _mpvabdecEntryLevel(int32_t e)
+{
+    const int a = (int)((uint32_t)e >> 17 & 0x3FFF);
+    return e < 0 ? -a : a;
+}
 static struct {
     const void* from[7];
     int32_t code[1 << MPVBDEC_FAST_BITS];
@@ -176,8 +193,7 @@ static const int32_t* _mpvabdecBuildFastCodes(const MPV_HANDLE* h)
         bool more1 = _mpvabdecCode(h, i << shift | ((1u << shift) - 1), &run1, &level1, &len1);
         int32_t e = MPVBDEC_FAST_LONG;
         if (more0 == more1 && len0 == len1 && len0 <= MPVBDEC_FAST_BITS && (!more0 || (run0 == run1 && level0 == level1)))
-            e = (int32_t)((uint32_t)(more0 ? run0 : MPVBDEC_FAST_EOB) | (uint32_t)len0 << 8 |
-                          (uint32_t)(more0 ? level0 : 0) << 16);
+            e = _mpvabdecEntry(more0 ? run0 : MPVBDEC_FAST_EOB, len0, more0 ? level0 : 0);
         mpvbdec_fast.code[i] = e;
     }
     memcpy(mpvbdec_fast.from, from, sizeof(from));
@@ -200,7 +216,7 @@ __attribute__((noinline)) static int32_t _mpvabdecLongCode(const MPV_HANDLE* h, 
     int r = 0, l = 0, n = 0;
     if (!_mpvabdecCode(h, w, &r, &l, &n))
         return (int32_t)(MPVBDEC_FAST_EOB | (uint32_t)n << 8);
-    return (int32_t)((uint32_t)r | (uint32_t)n << 8 | (uint32_t)l << 16);
+    return _mpvabdecEntry(r, n, l);
 }
 
 // At least the 25 bits from bit offset bit of base on, left-aligned: one
@@ -211,7 +227,7 @@ static inline uint32_t _mpvabdecPeek(const uint8_t* base, uint32_t bit, int limi
 {
     const int o = (int)(bit >> 3);
     uint32_t v;
-    if (o <= limit) {
+    if (__builtin_expect(o <= limit, 1)) {
         memcpy(&v, base + o, 4);
         v = __builtin_bswap32(v);
     } else {
@@ -229,43 +245,41 @@ static inline uint32_t _mpvabdecPeek32(const uint8_t* base, uint32_t bit, const 
 }
 
 // Decodes run/level pairs until the end-of-block code, dequantising each into
-// ctx->dst. pos is the scan position of the last coefficient so far (0 after
-// an intra DC term, -1 before the first coefficient of a non-intra block).
-// ctx->run, level, sign and len are left with the last code's values; first
-// is ctx->first (the natural index of the first coefficient, or -1). NINTRA
-// is 1 for non-intra blocks, 0 for intra ones, -1 to take ctx->nintra. fast
-// is the handle's fast code table (_mpvabdecFastCodes).
-template <int NINTRA>
-__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos, int first,
-                                                                const int32_t* fast)
+// dst, reading the stream at bit offset bit of base with one 32-bit load per
+// code (see _mpvabdecPeek; codes longer than the fast table's take all 32
+// bits); returns the bit offset after the end-of-block code. pos is the scan
+// position of the last coefficient so far (0 after an intra DC term, -1
+// before the first coefficient of a non-intra block). first and last are the
+// natural indices of the first and last coefficients (-1 for none yet); code
+// is left with the last run/level code in the fast table's form, unchanged
+// when the block has none. nintra is 1 for non-intra blocks, 0 for intra
+// ones; fast is the handle's fast code table (_mpvabdecFastCodes).
+__attribute__((always_inline)) static inline uint32_t _mpvabdecRunLevels(
+    MPV_HANDLE* h, const uint8_t* base, int limit, const uint8_t* end, uint32_t bit, int nintra, int16_t* dst,
+    const uint32_t* qtab, int pos, int& first, int& last, int32_t& code, const int32_t* fast)
 {
-    // The loop reads the stream at a bit offset from the first byte of the
-    // reader's window, with one 32-bit load per code (see _mpvabdecPeek);
-    // codes longer than the fast table's take all 32 bits. The handle's
-    // reader is set after the loop to where the codes ended.
-    const uint8_t* const end = h->br.end;
-    const uint8_t* const base = h->br.ptr - 8;
-    const int limit = (int)(end - base) - 4;
-    uint32_t bit = (uint32_t)h->br.pos;
-    const uint8_t* scan = h->scan;
-    const uint8_t* matrix = ctx->matrix;
-    const int nintra = NINTRA >= 0 ? NINTRA : ctx->nintra ? 1 : 0;
-    const int qscale = ctx->qscale;
-    int16_t* dst = ctx->dst;
-    int last = ctx->last;
-    int32_t code = MPVBDEC_FAST_EOB;  // the last run/level code, in the fast table's form
+    // w holds at least the fast table's bits at bit; r, loaded at the head of
+    // each code from bit, at least 25. A code of the fast table is at most
+    // MPVBDEC_FAST_BITS long, so r shifted past it still holds the next
+    // code's index bits: the next lookup waits for one shift, not for a load
+    // at the new offset (which goes on meanwhile for the code after).
     int32_t e;
     uint32_t w = _mpvabdecPeek(base, bit, limit, end);
+    uint32_t r = w;
+    bool reload = false;  // the code was longer than the fast table's
     if (nintra && (w & 0x80000000u)) {
         // The first code of a non-intra block: 1s is run 0, level 1.
-        e = (int32_t)((uint32_t)(w & 0x40000000u ? -1 : 1) << 16 | 2u << 8);
+        e = _mpvabdecEntry(0, 2, w & 0x40000000u ? -1 : 1);
         goto coefficient;
     }
     for (;;) {
+        r = _mpvabdecPeek(base, bit, limit, end);
         e = fast[w >> (32 - MPVBDEC_FAST_BITS)];
         if ((e & 0xFF) >= 64) {
-            if ((e & 0xFF) == MPVBDEC_FAST_LONG)
+            if ((e & 0xFF) == MPVBDEC_FAST_LONG) {
                 e = _mpvabdecLongCode(h, _mpvabdecPeek32(base, bit, end));
+                reload = true;
+            }
             if ((e & 0xFF) == MPVBDEC_FAST_EOB) {
                 bit += (e >> 8) & 0xFF;
                 break;
@@ -282,35 +296,123 @@ __attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, 
             h->acerr = 1;
             break;
         }
-        const int cn = scan[pos];
-        const int level = e >> 16;
-        const int sign = level >> 31;
-        int m = ((2 * ((level ^ sign) - sign) + nintra) * qscale * matrix[cn]) >> 4;
+        const uint32_t t = qtab[pos];
+        const int cn = (int)(t & 0xFF);
+        const int sign = e >> 31;
+        const int a2 = (int)((uint32_t)e >> 16 & 0x7FFF);  // 2|level|
+        // (2a + nintra) * (qscale * weight): the same product as
+        // (2a + nintra) * qscale * weight, with no overflow either way.
+        int m = ((a2 + nintra) * (int)(t >> 8)) >> 4;
         // Odd towards zero (m - 1 | 1) when positive, without a branch.
         const int positive = m > 0;
         m = (m - positive) | positive;
         dst[cn] = (int16_t)((m ^ sign) - sign);
         first = first < 0 ? cn : first;
         last = cn;
-        w = _mpvabdecPeek(base, bit, limit, end);
+        if (__builtin_expect(reload, 0)) {
+            w = _mpvabdecPeek(base, bit, limit, end);
+            reload = false;
+        } else {
+            w = r << ((e >> 8) & 0xFF);
+        }
     }
-    // The reader's window moves on by whole words, as its skips move it.
-    const int bits = (int)bit;
+    return bit;
+}
+
+__attribute__((noinline)) static const uint32_t* _mpvabdecBuildQtab(MPV_HANDLE* h, int nintra, const uint8_t* matrix,
+                                                                    int qscale)
+{
+    auto& q = h->qtab[nintra];
+    memcpy(q.matrix, matrix, 64);
+    memcpy(q.scan, h->scan ? h->scan : zigzag2seq, 64);
+    for (int pos = 0; pos < 64; pos++)
+        q.tab[pos] = (uint32_t)q.scan[pos] | (uint32_t)(qscale * q.matrix[q.scan[pos]]) << 8;
+    q.qkey = qscale + 1;
+    return q.tab;
+}
+
+// The handle's dequantisation table for these weights (natural order), the
+// quantiser scale and the handle's scan table, made again when any of them
+// differs from what it was made from. Before the handle has a scan table
+// (when no coefficient past the DC term can be decoded) it is made with the
+// zigzag scan.
+static inline const uint32_t* _mpvabdecQtab(MPV_HANDLE* h, int nintra, const uint8_t* matrix, int qscale)
+{
+    auto& q = h->qtab[nintra];
+    if (q.qkey == qscale + 1) {
+        const uint8_t* scan = h->scan ? h->scan : zigzag2seq;
+        __m128i d = _mm_setzero_si128();
+        for (int i = 0; i < 64; i += 16) {
+            d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128((const __m128i*)(matrix + i)),
+                                              _mm_load_si128((const __m128i*)(q.matrix + i))));
+            d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128((const __m128i*)(scan + i)),
+                                              _mm_loadu_si128((const __m128i*)(q.scan + i))));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) == 0xFFFF)
+            return q.tab;
+    }
+    return _mpvabdecBuildQtab(h, nintra, matrix, qscale);
+}
+
+// The stream position of the handle's reader as a base (the first byte of
+// its window), the last byte offset from base where a 32-bit load stays
+// before end, and the bit offset from base.
+struct MPVBDEC_AT {
+    const uint8_t* base;
+    const uint8_t* end;
+    int limit;
+    uint32_t bit;
+};
+
+static inline MPVBDEC_AT _mpvabdecAt(const MPV_HANDLE* h)
+{
+    const uint8_t* const base = h->br.ptr - 8;
+    return {base, h->br.end, (int)(h->br.end - base) - 4, (uint32_t)h->br.pos};
+}
+
+// Sets the handle's reader to bit offset bits of at's base: the window moves
+// on by whole words, as the reader's skips move it.
+static inline void _mpvabdecSetReader(MPV_HANDLE* h, const MPVBDEC_AT& at, uint32_t bits)
+{
     if (bits >= 32) {
         const uint8_t* ptr = h->br.ptr + 4 * (bits >> 5);
-        h->br.win = MPVBS_Load(ptr - 8, end);
-        h->br.nxt = MPVBS_Load(ptr - 4, end);
+        h->br.win = MPVBS_Load(ptr - 8, at.end);
+        h->br.nxt = MPVBS_Load(ptr - 4, at.end);
         h->br.ptr = ptr;
     }
-    h->br.pos = bits & 31;
-    ctx->first = first;
-    ctx->last = last;
+    h->br.pos = (int32_t)(bits & 31);
+}
+
+// The last run/level code into the context's scratch fields.
+static inline void _mpvabdecSetCode(MPV_BCTX* ctx, int32_t code)
+{
     if (code != MPVBDEC_FAST_EOB) {
         ctx->run = code & 0xFF;
-        ctx->level = code >> 16;
+        ctx->level = _mpvabdecEntryLevel(code);
         ctx->sign = code < 0;
         ctx->len = (code >> 8) & 0xFF;
     }
+}
+
+// _mpvabdecRunLevels from the handle's reader into ctx->dst, leaving the
+// reader after the block and ctx's first, last, run, level, sign and len as
+// a block decoder leaves them. NINTRA is 1 for non-intra blocks, 0 for intra
+// ones, -1 to take ctx->nintra.
+template <int NINTRA>
+__attribute__((always_inline)) static inline void _mpvabdecCoefs(MPV_HANDLE* h, MPV_BCTX* ctx, int pos, int first,
+                                                                const int32_t* fast)
+{
+    const MPVBDEC_AT at = _mpvabdecAt(h);
+    const int nintra = NINTRA >= 0 ? NINTRA : ctx->nintra ? 1 : 0;
+    int last = ctx->last;
+    int32_t code = MPVBDEC_FAST_EOB;
+    const uint32_t bit = _mpvabdecRunLevels(h, at.base, at.limit, at.end, at.bit, nintra, ctx->dst,
+                                            _mpvabdecQtab(h, nintra, ctx->matrix, ctx->qscale), pos, first, last,
+                                            code, fast);
+    _mpvabdecSetReader(h, at, bit);
+    ctx->first = first;
+    ctx->last = last;
+    _mpvabdecSetCode(ctx, code);
 }
 
 // Zeroes n coefficients (a multiple of 8) with 16-byte stores: memset
@@ -409,6 +511,59 @@ __attribute__((always_inline)) static inline void _mpvcdecIdct(MPV_HANDLE* h, in
         h->idct(h->coef[k], h->blkdst[k], count);
 }
 
+// The most bytes one intra macroblock can take from the stream: six blocks
+// of a DC term (at most 16 bits) and at most 64 run/level codes (at most 28
+// bits each; the 64th carries the position past 63), and the 4 bytes of the
+// last load.
+enum { MPVBDEC_MAX_INTRA_MB_BYTES = (6 * (16 + 64 * 28) + 7) / 8 + 4 };
+
+// The six blocks of mpvcdec_IntraBlocksInt2 with the library's 8-bit DC
+// decoder: the same steps as _mpvabdecIntra for each, with the stream
+// position kept as a bit offset across all six (set up once, and the
+// handle's reader set once after the last block) instead of at each block;
+// the context is left as the six decoder calls leave it. CHECKED is false
+// when the whole macroblock lies before the end (its loads then need no
+// test). Out of line and with every table passed in: it reads no global, so
+// the compiler keeps no register for the global offset table in its loops.
+template <bool CHECKED>
+__attribute__((noinline)) static void _mpvcdecIntraBlocks8(MPV_HANDLE* h, MPV_BCTX* ctx, int* res, const int32_t* fast,
+                                                           const uint32_t* qtab, const MPVBDEC_AT& at)
+{
+    const int limit = CHECKED ? at.limit : INT_MAX;
+    uint32_t bit = at.bit;
+    const uint16_t* msk = h->bitmsk;
+    int32_t code = MPVBDEC_FAST_EOB;
+    int last = 0;
+    for (int k = 0; k < 6; k++) {
+        const uint8_t* dctab = k < 4 ? h->ydctab : h->cdctab;
+        int32_t* dcpred = &h->dcpred[k < 4 ? 0 : k - 3];
+        int16_t* dst = h->coef[k];
+        const uint32_t w = _mpvabdecPeek(at.base, bit, limit, at.end) >> 16;
+        const int e = dctab[w >> 9];
+        const int len = e & 15, size = e >> 4;
+        int diff = 0;
+        if (size) {
+            int v = (int)((w & msk[len]) >> (16 - len - size));
+            diff = v >> (size - 1) ? v : v - ((1 << size) - 1);
+        }
+        bit += (uint32_t)(len + size);
+        *dcpred += diff * 8;
+        dst[0] = (int16_t)*dcpred;
+        int first = 0;
+        last = 0;
+        bit = _mpvabdecRunLevels(h, at.base, limit, at.end, bit, 0, dst, qtab, 0, first, last, code, fast);
+        // first stays 0: the result is 0 for a DC term alone, else -last.
+        res[k] = -last;
+    }
+    _mpvabdecSetReader(h, at, bit);
+    ctx->dst = h->coef[5];
+    ctx->dctab = h->cdctab;
+    ctx->dcpred = &h->dcpred[2];
+    ctx->first = 0;
+    ctx->last = last;
+    _mpvabdecSetCode(ctx, code);
+}
+
 int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
 {
     MPV_BCTX* ctx = &h->bctx;
@@ -419,6 +574,17 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
     ctx->matrix = h->iqm;
     const MPV_BLKFN fn = h->intrablk;
     const int32_t* fast = _mpvcdecFastCodes(h, fn);
+    if (fn == mpvabdec_IntraBlock_General && h->scan) {
+        const MPVBDEC_AT at = _mpvabdecAt(h);
+        const uint32_t* qtab = _mpvabdecQtab(h, 0, ctx->matrix, ctx->qscale);
+        if ((int)(at.bit >> 3) <= at.limit + 4 - MPVBDEC_MAX_INTRA_MB_BYTES)
+            _mpvcdecIntraBlocks8<false>(h, ctx, res, fast, qtab, at);
+        else
+            _mpvcdecIntraBlocks8<true>(h, ctx, res, fast, qtab, at);
+        for (int k = 0; k < 6; k++)
+            _mpvcdecIdct(h, k, res[k]);
+        return 0;
+    }
     for (int k = 0; k < 6; k++) {
         ctx->dst = h->coef[k];
         ctx->dctab = k < 4 ? h->ydctab : h->cdctab;
@@ -430,6 +596,40 @@ int mpvcdec_IntraBlocksInt2(MPV_HANDLE* h)
     return 0;
 }
 
+// The most bytes one non-intra macroblock can take from the stream: six
+// blocks of at most 65 run/level codes (the 65th carries the position past
+// 63), and the 4 bytes of the last load.
+enum { MPVBDEC_MAX_NINTRA_MB_BYTES = (6 * 65 * 28 + 7) / 8 + 4 };
+
+// The coded blocks of mpvcdec_NintraBlocksInt2 with the library's non-intra
+// decoder, the stream position kept across them as _mpvcdecIntraBlocks8
+// keeps it; CHECKED as there.
+template <bool CHECKED>
+__attribute__((noinline)) static void _mpvcdecNintraBlocks(MPV_HANDLE* h, MPV_BCTX* ctx, int* res, const int32_t* fast,
+                                                           const uint32_t* qtab, const MPVBDEC_AT& at)
+{
+    const int limit = CHECKED ? at.limit : INT_MAX;
+    uint32_t bit = at.bit;
+    const uint32_t cbp = h->cbp;
+    int32_t code = MPVBDEC_FAST_EOB;
+    int first = ctx->first, last = ctx->last;
+    int16_t* dst = ctx->dst;
+    for (int k = 0; k < 6; k++) {
+        if (!(cbp >> (29 - k) & 1))
+            continue;
+        dst = h->coef[k];
+        _mpvbdecZero(dst, 64);
+        first = last = -1;
+        bit = _mpvabdecRunLevels(h, at.base, limit, at.end, bit, 1, dst, qtab, -1, first, last, code, fast);
+        res[k] = last < 0 ? 0 : last == first ? last : -last;
+    }
+    _mpvabdecSetReader(h, at, bit);
+    ctx->dst = dst;
+    ctx->first = first;
+    ctx->last = last;
+    _mpvabdecSetCode(ctx, code);
+}
+
 int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
 {
     MPV_BCTX* ctx = &h->bctx;
@@ -439,6 +639,18 @@ int mpvcdec_NintraBlocksInt2(MPV_HANDLE* h)
     ctx->matrix = h->nqm;
     const MPV_BLKFN fn = h->nintrablk;
     const int32_t* fast = _mpvcdecFastCodes(h, fn);
+    if (fn == mpvabdec_NintraBlock_General && h->scan) {
+        const MPVBDEC_AT at = _mpvabdecAt(h);
+        const uint32_t* qtab = _mpvabdecQtab(h, 1, ctx->matrix, ctx->qscale);
+        if ((int)(at.bit >> 3) <= at.limit + 4 - MPVBDEC_MAX_NINTRA_MB_BYTES)
+            _mpvcdecNintraBlocks<false>(h, ctx, res, fast, qtab, at);
+        else
+            _mpvcdecNintraBlocks<true>(h, ctx, res, fast, qtab, at);
+        for (int k = 0; k < 6; k++)
+            if (h->cbp >> (29 - k) & 1)
+                _mpvcdecIdct(h, k, res[k]);
+        return 0;
+    }
     for (int k = 0; k < 6; k++) {
         if (!(h->cbp >> (29 - k) & 1))
             continue;

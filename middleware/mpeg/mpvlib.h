@@ -211,6 +211,16 @@ struct MPV_HANDLE_BODY {
     int32_t acerr;
     int32_t acerrcnt;
     int32_t dctcnt[2];
+    // The block decoders' dequantisation table for the intra (0) and
+    // non-intra (1) blocks: by scan position, the natural index (bits 0-7)
+    // and the quantiser scale times its weight (bits 8-31), with the scale
+    // (plus 1; 0 before the first), weights and scan it was made from.
+    struct {
+        alignas(16) uint8_t matrix[64];
+        uint8_t scan[64];
+        int32_t qkey;
+        uint32_t tab[64];
+    } qtab[2];
     MPV_MCREC mc;
 
     // Library and header state.
