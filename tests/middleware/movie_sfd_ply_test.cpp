@@ -380,6 +380,11 @@ TEST_F(SfdPly, BlanksOnAnotherThreadWhileHandlesComeAndGo)
         }
     });
     for (int i = 0; i < 60; i++) {
+        // Each round starts once the blanking thread has run since the last:
+        // natively 60 rounds can otherwise end before it first runs.
+        const int seen = blanks.load();
+        while (blanks.load() == seen)
+            std::this_thread::yield();
         SFD_HANDLE a = Create(kFull);
         SFD_HANDLE b = Create(Slots{0, 2, 6});
         ASSERT_NE(nullptr, a);
@@ -395,7 +400,6 @@ TEST_F(SfdPly, BlanksOnAnotherThreadWhileHandlesComeAndGo)
     }
     stop = true;
     vb.join();
-    EXPECT_GT(blanks.load(), 0);
     for (int i = 0; i < SFD_MAX_HN; i++)
         EXPECT_EQ(nullptr, SFLIB_libwork.hn[i]);
 }
