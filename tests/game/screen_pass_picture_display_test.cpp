@@ -30,22 +30,7 @@ int drawDepthRects(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
         return 1;
     }
     const auto* rects = static_cast<const std::vector<DepthRect>*>(entry->data);
-    glUseProgramObjectARB(0);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthMask(GL_TRUE);
+    solidrects::BeginFlat(true);
     glBegin(GL_QUADS);
     for (const DepthRect& s : *rects) {
         glColor4f(s.r, s.g, s.b, 1.0f);
@@ -55,12 +40,7 @@ int drawDepthRects(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
         glVertex3f(s.x0, s.y1, s.z);
     }
     glEnd();
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_DEPTH_TEST);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    solidrects::EndFlat(true);
     return 1;
 }
 

@@ -19,12 +19,10 @@ struct Rect {
     float r, g, b;
 };
 
-// The entry's data is a std::vector<Rect>, drawn in order.
-inline int draw(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
-    if (phase == 2) {
-        return 1;  // opaque: the opaque pass only
-    }
-    const auto* rects = static_cast<const std::vector<Rect>*>(entry->data);
+// Untextured, unlit, unblended drawing in normalised device coordinates:
+// identity matrices (the caller's kept on their stacks) and no program. With
+// depth, every fragment writes its depth; without, depth is left alone.
+inline void BeginFlat(bool depth) {
     glUseProgramObjectARB(0);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -37,8 +35,35 @@ inline int draw(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_STENCIL_TEST);
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    if (depth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+// Puts back what BeginFlat changed that the frame relies on.
+inline void EndFlat(bool depth) {
+    if (depth) {
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_DEPTH_TEST);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// The entry's data is a std::vector<Rect>, drawn in order.
+inline int draw(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
+    if (phase == 2) {
+        return 1;  // opaque: the opaque pass only
+    }
+    const auto* rects = static_cast<const std::vector<Rect>*>(entry->data);
+    BeginFlat(false);
     glBegin(GL_QUADS);
     for (const Rect& s : *rects) {
         glColor4f(s.r, s.g, s.b, 1.0f);
@@ -48,10 +73,7 @@ inline int draw(HySpkEnvEntry* entry, HyEnv*, unsigned char phase) {
         glVertex2f(s.x0, s.y1);
     }
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    EndFlat(false);
     return 1;
 }
 
