@@ -43,9 +43,13 @@ foreach(i RANGE ${last})
   string(SUBSTRING "${cost}" ${whole} 2 cost_part)
   set(cost "${cost_whole}.${cost_part}")
   set(name "${ARCADE_SHARD_PREFIX}shard-${n}-of-${shards}")
+  # GoogleTest's own results of the shard, read by tools/gtest-failures:
+  # CTest cuts a long output, these name every failed case in full.
+  set(env "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+  list(APPEND env "GTEST_OUTPUT=json:${ARCADE_SHARD_WORKDIR}/gtest-results/${name}.json")
   add_test("${name}" ${cmd})
   set_tests_properties("${name}" PROPERTIES
-    ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+    ENVIRONMENT "${env}"
     WORKING_DIRECTORY "${ARCADE_SHARD_WORKDIR}"
     LABELS "${ARCADE_SHARD_LABEL}"
     TIMEOUT ${ARCADE_SHARD_TIMEOUT}
@@ -54,6 +58,6 @@ foreach(i RANGE ${last})
     # After the run's warm-up (tests/CMakeLists.txt): its data tree is the
     # one the replayed plays link to, and the shader cache is filled.
     set_tests_properties("${name}" PROPERTIES FIXTURES_REQUIRED run_tree
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};ARCADE_RUN_TREE=${ARCADE_SHARD_WORKDIR}/run-tree/fs")
+      ENVIRONMENT "${env};ARCADE_RUN_TREE=${ARCADE_SHARD_WORKDIR}/run-tree/fs")
   endif()
 endforeach()

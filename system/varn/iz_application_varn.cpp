@@ -160,7 +160,37 @@ VadevApplication::VadevApplication(char* title, int width, int height, int displ
                                    int frameRate, int argc, char** argv)
     : VadevApplicationBase(title, width, height, displayWidth, displayHeight, frameRate, argc, argv) {}
 
-VadevApplication::~VadevApplication() {}
+VadevApplication::~VadevApplication() { ReleaseWindow(); }
+
+void VadevApplication::ReleaseWindow() {
+    Display* display = reinterpret_cast<Display*>(_pDisplay);
+    if (display == nullptr) {
+        return;
+    }
+    // The grab goes first (a later program, or this one started again, grabs
+    // the pointer for its own window), then the context, which must not stay
+    // current on a window that is gone, then the window; closing the
+    // connection frees the rest it made (colormap, cursors).
+    XUngrabPointer(display, CurrentTime);
+    if (_context != nullptr) {
+        if (glXGetCurrentContext() == reinterpret_cast<GLXContext>(_context)) {
+            glXMakeCurrent(display, None, nullptr);
+        }
+        glXDestroyContext(display, reinterpret_cast<GLXContext>(_context));
+    }
+    if (_window != 0) {
+        XDestroyWindow(display, _window);
+    }
+    XCloseDisplay(display);
+    // The cached cursors were the connection's.
+    _smpGlxForgetCursors();
+    if (_IzPadGetWindowHandle() == _window) {
+        _IzPadSetWindowHandle(0);
+    }
+    _pDisplay = nullptr;
+    _window = 0;
+    _context = nullptr;
+}
 
 bool VadevApplication::OneTimeSceneInit() {
     _IzPadSetWindowHandle(_window);

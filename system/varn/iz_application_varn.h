@@ -77,6 +77,12 @@ public:
 
     bool Initialize3DEnvironment();
     void Cleanup3DEnvironment();
+
+    // Gives back what GenerateWindow took on the X server: the pointer grab,
+    // the GLX context, the window and the display connection, so that the
+    // next application of the process (a game started again) starts clean.
+    // The destructor calls it; nothing is left to do afterwards.
+    void ReleaseWindow();
 };
 
 // The application object of the process, or null.

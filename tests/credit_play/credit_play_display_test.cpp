@@ -967,6 +967,7 @@ Outcome RunPlan(const Plan& plan) {
     AppClockSetSource(nullptr, steadyClock);
     out.result = playrun::RunGame(root.path(), board, run);
     AppClockSetSource(nullptr, nullptr);
+    rastercut::Set(false);  // the program's later cases draw without the cut
     std::memcpy(g_SelectTbl[0], route, sizeof(route));
     out.log = playrun::GameLog();
     std::ofstream(shots + "/log.txt") << out.log;

@@ -25,8 +25,6 @@ public:
     ScriptedRavur() : RavurApplication(nullptr, 640, 480, 640, 480, 60, 0, nullptr) {
         m_configure = hytest::gameConfiguration();
     }
-    ~ScriptedRavur() override { closeDisplay(); }
-
     bool Initialize() override {
         if (beforeInitialize) {
             beforeInitialize();
@@ -60,20 +58,6 @@ public:
             afterEndFrame(frames);
         }
         return result;
-    }
-
-    void closeDisplay() {
-        Display* d = reinterpret_cast<Display*>(_pDisplay);
-        if (d == nullptr) {
-            return;
-        }
-        glXMakeCurrent(d, 0, nullptr);
-        if (_context) {
-            glXDestroyContext(d, reinterpret_cast<GLXContext>(_context));
-        }
-        XCloseDisplay(d);
-        _pDisplay = nullptr;
-        _context = nullptr;
     }
 
     std::function<void()> beforeInitialize;

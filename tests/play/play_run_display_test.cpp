@@ -246,6 +246,7 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
     playrun::idlewait::Install();
     const int result = playrun::RunGame(root.path(), board, run);
     playrun::idlewait::Remove();
+    rastercut::Set(false);  // the program's later cases draw without the cut
     const std::string log = playrun::GameLog();
 
     std::string seen;

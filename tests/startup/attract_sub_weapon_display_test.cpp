@@ -239,6 +239,7 @@ TEST(AttractScene, AThrownSubWeaponDrawsItsModelAndItsShadowOnTheGround) {
     playrun::idlewait::Install();
     EXPECT_EQ(playrun::RunGame(root.path(), board, run), 0);
     playrun::idlewait::Remove();
+    rastercut::Set(false);  // the program's later cases draw without the cut
     std::printf("%s; model at %d,%d shows %06X; shadow (%d, strength %g) at %d,%d shows %06X\n",
                 run.cameraText.c_str(), run.model.x, run.model.y, run.model.shown, run.shadowOn, run.shadowStrength,
                 run.shadow.x, run.shadow.y, run.shadow.shown);

@@ -1,6 +1,5 @@
 // Test helper for the application object on a real display: an application
-// whose frames run a script, and the release of its display connection
-// (the application itself leaves the connection to the end of the process).
+// whose frames run a script.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +15,6 @@ class ScriptedApp : public VadevApplication {
 public:
     explicit ScriptedApp(int width = 0, int height = 0, int frameRate = 0)
         : VadevApplication(nullptr, width, height, 0, 0, frameRate, 0, nullptr) {}
-    ~ScriptedApp() override { closeDisplay(); }
 
     Display* display() const { return reinterpret_cast<Display*>(_pDisplay); }
 
@@ -49,20 +47,6 @@ public:
             onFinalize();
         }
         return VadevApplication::Finalize();
-    }
-
-    void closeDisplay() {
-        Display* d = display();
-        if (d == nullptr) {
-            return;
-        }
-        glXMakeCurrent(d, 0, nullptr);
-        if (_context) {
-            glXDestroyContext(d, reinterpret_cast<GLXContext>(_context));
-        }
-        XCloseDisplay(d);
-        _pDisplay = nullptr;
-        _context = nullptr;
     }
 
     // Runs after the system start inside Create (which resets the printing).
