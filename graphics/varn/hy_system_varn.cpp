@@ -427,6 +427,11 @@ int HySystemFinish() {
     _hy_system_work.display = nullptr;
     _hy_system_work.window = 0;
     _hy_system_work.context = nullptr;
+    // The pixel buffers' shared handles name the same window and context,
+    // which the application closes after this.
+    HyPBuffer::m_pDisplay = nullptr;
+    HyPBuffer::m_Window = 0;
+    HyPBuffer::m_pOldContext = nullptr;
     _hySystemCloseCallback();
     _hyFinishNotify();
     return 1;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "spangle/kernel/hy_spk_base.h"
 #include "spangle/kernel/hy_spk_env.h"
 #include "spangle/kernel/hy_spk_heap.h"
 #include "spangle/kernel/hy_spk_transfer.h"
@@ -43,6 +44,12 @@ void SpkExitDivedarudSystem()
     _spkTransferExit();
     _spkBufferManagerExit();
     _spkHeapSystemFinish();
+    // The heap goes: neither the global nor the objects' shared pointer may
+    // keep it for whatever runs before the next start.
+    if (_spkHeapGetGlobal() == _gpSpkHeap)
+        _spkHeapSetGlobal(nullptr);
+    if (SpkBase::_pHeap == _gpSpkHeap)
+        SpkBase::_pHeap = nullptr;
     delete _gpSpkHeap;
     _gpSpkHeap = nullptr;
     _gpSpkInit = 0;

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cabinet/input/iz_keybd.h"
 #include "cabinet/input/iz_mouse.h"
@@ -136,6 +137,57 @@ TEST_F(ApplicationDisplayTest, RunDrawsFramesUntilQuitThenStopsTheServers) {
     EXPECT_EQ(IzMouseServerGetCurrent(), nullptr);
     EXPECT_EQ(IzKeybdServerGetCurrent(), nullptr);
     EXPECT_EQ(IzFileServerGetCurrent(), nullptr);
+}
+
+// A program that starts its application again (the game going back to its
+// start) finds the server as the first start found it: the application
+// destroyed has let go of the pointer, closed its window and its connection,
+// and left no context current, so the second one opens its window and grabs
+// the pointer (it failed to grab, after five seconds of tries, while the
+// first one's connection held the grab).
+TEST_F(ApplicationDisplayTest, ADestroyedApplicationGivesBackGrabWindowAndContextSoTheNextOneStarts) {
+    const auto rootChildren = [this] {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> list;
+        if (XQueryTree(observer_, DefaultRootWindow(observer_), &root, &parent, &children, &count)) {
+            list.assign(children, children + count);
+            XFree(children);
+        }
+        return list;
+    };
+    const std::vector<Window> before = rootChildren();
+    {
+        ScriptedApp app;
+        ASSERT_TRUE(app.Create(nullptr));
+        app.lastFrame = 2;
+        EXPECT_EQ(app.Run(), 0);
+        XSync(app.display(), False);
+        EXPECT_EQ(XGrabPointer(observer_, DefaultRootWindow(observer_), False, ButtonPressMask, GrabModeAsync,
+                               GrabModeAsync, 0, 0, CurrentTime),
+                  AlreadyGrabbed);
+    }
+    EXPECT_EQ(rootChildren(), before) << "the window is gone";
+    EXPECT_EQ(XGrabPointer(observer_, DefaultRootWindow(observer_), False, ButtonPressMask, GrabModeAsync,
+                           GrabModeAsync, 0, 0, CurrentTime),
+              GrabSuccess);
+    XUngrabPointer(observer_, CurrentTime);
+    XSync(observer_, False);
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_EQ(smpGlxBlankCursor, 0u) << "the cursors were the closed connection's";
+    EXPECT_EQ(_IzPadGetWindowHandle(), 0u);
+
+    ScriptedApp second;
+    ASSERT_TRUE(second.Create(nullptr));
+    EXPECT_EQ(glXGetCurrentContext(), reinterpret_cast<GLXContext>(second._context));
+    XSync(second.display(), False);
+    EXPECT_EQ(XGrabPointer(observer_, DefaultRootWindow(observer_), False, ButtonPressMask, GrabModeAsync,
+                           GrabModeAsync, 0, 0, CurrentTime),
+              AlreadyGrabbed);
+    second.lastFrame = 2;
+    EXPECT_EQ(second.Run(), 0);
+    EXPECT_EQ(second.frames, 2);
 }
 
 TEST_F(ApplicationDisplayTest, RatesExactlyThreeHertzFromTheModeFail) {
