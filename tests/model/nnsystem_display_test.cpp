@@ -60,6 +60,8 @@ TEST_F(NnSystemGL, ProbeRecordsUnitLimitAndExtensionFlagsOfTheContext)
 
 TEST_F(NnSystemGL, SecondConfigurationResetsScreenButDoesNotProbeAgain)
 {
+    // The probe's record is the process's: it is put back for the cases after.
+    const NNS_GLEXTENSIONS probed = nngGLExtensions;
     nngGLExtensions.half_float = 77;
     nngScreen.center_x = 5.0f;
     nnSetScreenFocusScale(2.0f);
@@ -69,6 +71,7 @@ TEST_F(NnSystemGL, SecondConfigurationResetsScreenButDoesNotProbeAgain)
     EXPECT_FLOAT_EQ(nngScreen.center_x, 400.0f);
     EXPECT_FLOAT_EQ(nngClip2d.right, 799.0f);
     EXPECT_FLOAT_EQ(nnGetScreenFocusScale(), 1.0f);
+    nngGLExtensions = probed;
 }
 
 TEST_F(NnSystemGL, IdentityProjectionReachesGLWithThirdRowConverted)
