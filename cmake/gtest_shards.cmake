@@ -1,8 +1,9 @@
 # Registers a GoogleTest program with CTest as a few shards instead of one
 # CTest test per case: under the user-mode emulator a process costs most of a
 # second before its first case runs, so one process per shard saves most of
-# the run. A shard runs the program with GoogleTest's own sharding variables;
-# a failing case is still named in the shard's output.
+# the run. A shard runs the program with GoogleTest's own sharding variables
+# and writes GoogleTest's results as JSON into gtest-results/<test name>.json
+# of the build, from which tools/gtest-failures names every failed case.
 #
 # arcade_add_gtest_shards(<target> PREFIX <name> LABEL <label>
 #                         [CASES_PER_SHARD <n>] [DISPLAY] [TIMEOUT <s>]
