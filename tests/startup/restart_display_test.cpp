@@ -29,6 +29,7 @@
 #include "system/varn/iz_application_varn.h"
 #include "tests/common/link_tables.h"
 #include "tests/common/test_env.h"
+#include "tests/common/x_observer.h"
 #include "tests/play/play_harness.h"
 #include "varenholt/bootmark/vh_bootmark.h"
 #include "varenholt/jvs/vh_jvs.h"
@@ -111,34 +112,14 @@ protected:
             XCloseDisplay(observer_);
         }
     }
-    std::vector<Window> rootChildren() const {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        std::vector<Window> list;
-        if (XQueryTree(observer_, DefaultRootWindow(observer_), &root, &parent, &children, &count)) {
-            list.assign(children, children + count);
-            XFree(children);
-        }
-        return list;
-    }
-    // Whether another client can grab the pointer (then released again).
-    bool pointerFree() const {
-        const int grab = XGrabPointer(observer_, DefaultRootWindow(observer_), False, ButtonPressMask,
-                                      GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
-        XUngrabPointer(observer_, CurrentTime);
-        XSync(observer_, False);
-        return grab == GrabSuccess;
-    }
-
     Display* observer_ = nullptr;
 };
 
 TEST_F(GameRestart, ASecondStartInTheProcessRunsAsTheFirstAndEachGivesBackWhatItTook) {
     testenv::TempDir root;
     ASSERT_EQ(playrun::WriteRunTree(root.path()), "");
-    const std::vector<Window> windowsBefore = rootChildren();
-    ASSERT_TRUE(pointerFree());
+    const std::vector<Window> windowsBefore = testenv::RootChildren(observer_);
+    ASSERT_EQ(testenv::TryGrabPointer(observer_), GrabSuccess);
     ASSERT_EQ(GlobalsLeftSet(), std::vector<std::string>{});
     std::vector<int> firstModes;
     for (int start = 1; start <= 2; start++) {
@@ -158,8 +139,8 @@ TEST_F(GameRestart, ASecondStartInTheProcessRunsAsTheFirstAndEachGivesBackWhatIt
             EXPECT_EQ(run.modes, firstModes);
         }
         // What the run took is given back.
-        EXPECT_EQ(rootChildren(), windowsBefore) << "the game's window is gone";
-        EXPECT_TRUE(pointerFree());
+        EXPECT_EQ(testenv::RootChildren(observer_), windowsBefore) << "the game's window is gone";
+        EXPECT_EQ(testenv::TryGrabPointer(observer_), GrabSuccess);
         EXPECT_EQ(GlobalsLeftSet(), std::vector<std::string>{});
         EXPECT_EQ(linktables::MissingEntries(), std::vector<std::string>{});
         // The whole shut-down ran: its last step leaves the marker.

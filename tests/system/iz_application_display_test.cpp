@@ -17,6 +17,7 @@
 #include "system/iz_fileserver.h"
 #include "system/varn/iz_application_varn_p.h"
 #include "tests/common/test_env.h"
+#include "tests/common/x_observer.h"
 #include "tests/system/iz_app_display.h"
 #include "tests/system/iz_print_capture.h"
 
@@ -99,9 +100,7 @@ TEST_F(ApplicationDisplayTest, CreateOpensDoubleBufferedWindowInThe640x480ModeAn
     EXPECT_EQ(modes[found]->hdisplay, 640);
     XFree(modes);
 
-    EXPECT_EQ(XGrabPointer(observer_, DefaultRootWindow(observer_), False, ButtonPressMask, GrabModeAsync,
-                           GrabModeAsync, 0, 0, CurrentTime),
-              AlreadyGrabbed);
+    EXPECT_EQ(testenv::TryGrabPointer(observer_), AlreadyGrabbed);
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(observer_, &focus, &revert);
@@ -146,34 +145,17 @@ TEST_F(ApplicationDisplayTest, RunDrawsFramesUntilQuitThenStopsTheServers) {
 // the pointer (it failed to grab, after five seconds of tries, while the
 // first one's connection held the grab).
 TEST_F(ApplicationDisplayTest, ADestroyedApplicationGivesBackGrabWindowAndContextSoTheNextOneStarts) {
-    const auto rootChildren = [this] {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        std::vector<Window> list;
-        if (XQueryTree(observer_, DefaultRootWindow(observer_), &root, &parent, &children, &count)) {
-            list.assign(children, children + count);
-            XFree(children);
-        }
-        return list;
-    };
-    const std::vector<Window> before = rootChildren();
+    const std::vector<Window> before = testenv::RootChildren(observer_);
     {
         ScriptedApp app;
         ASSERT_TRUE(app.Create(nullptr));
         app.lastFrame = 2;
         EXPECT_EQ(app.Run(), 0);
         XSync(app.display(), False);
-        EXPECT_EQ(XGrabPointer(observer_, DefaultRootWindow(observer_), False, ButtonPressMask, GrabModeAsync,
-                               GrabModeAsync, 0, 0, CurrentTime),
-                  AlreadyGrabbed);
+        EXPECT_EQ(testenv::TryGrabPointer(observer_), AlreadyGrabbed);
     }
-    EXPECT_EQ(rootChildren(), before) << "the window is gone";
-    EXPECT_EQ(XGrabPointer(observer_, DefaultRootWindow(observer_), False, ButtonPressMask, GrabModeAsync,
-                           GrabModeAsync, 0, 0, CurrentTime),
-              GrabSuccess);
-    XUngrabPointer(observer_, CurrentTime);
-    XSync(observer_, False);
+    EXPECT_EQ(testenv::RootChildren(observer_), before) << "the window is gone";
+    EXPECT_EQ(testenv::TryGrabPointer(observer_), GrabSuccess);
     EXPECT_EQ(glXGetCurrentContext(), nullptr);
     EXPECT_EQ(smpGlxBlankCursor, 0u) << "the cursors were the closed connection's";
     EXPECT_EQ(_IzPadGetWindowHandle(), 0u);
@@ -182,9 +164,7 @@ TEST_F(ApplicationDisplayTest, ADestroyedApplicationGivesBackGrabWindowAndContex
     ASSERT_TRUE(second.Create(nullptr));
     EXPECT_EQ(glXGetCurrentContext(), reinterpret_cast<GLXContext>(second._context));
     XSync(second.display(), False);
-    EXPECT_EQ(XGrabPointer(observer_, DefaultRootWindow(observer_), False, ButtonPressMask, GrabModeAsync,
-                           GrabModeAsync, 0, 0, CurrentTime),
-              AlreadyGrabbed);
+    EXPECT_EQ(testenv::TryGrabPointer(observer_), AlreadyGrabbed);
     second.lastFrame = 2;
     EXPECT_EQ(second.Run(), 0);
     EXPECT_EQ(second.frames, 2);
