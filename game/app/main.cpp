@@ -4,6 +4,7 @@
 #include "graphics/kf_varn/kf_notify.h"
 #include "system/iz_error.h"
 #include "system/varn/iz_timer.h"
+#include "tools/make_fs/panel_play.h"
 #include "varenholt/jvs/vh_jvs.h"
 
 int main(int argc, char** argv) {
@@ -14,11 +15,16 @@ int main(int argc, char** argv) {
     IzTimerClear();
 
     // The cabinet's I/O board on this machine: one simulated node with two
-    // players' switches, two coin slots and the guns' analog channels.
+    // players' switches, two coin slots and the guns' analog channels, whose
+    // control panel is the keyboard and mouse of the game's window.
+    // Photographs by key go to the working folder.
     VhJvsChain ioBoard(1);
     ioBoard.Install();
-
-    const int result = TarqMain(argc, argv);
+    int result = 0;
+    {
+        panelplay::Session panel(ioBoard.Node(0), ".");
+        result = TarqMain(argc, argv);
+    }
 
     IzTimerSystemFinish();
     _izErrorSystemFinish();
