@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
     }
     // The game sees its own name and the arguments after the script.
     argv[1] = argv[0];
+    std::fprintf(stderr, "replay: the script drives the cabinet's I/O board; the keys and mouse of the game's window "
+                         "do nothing\n");
 
     size_t first = 0;
     for (int start = 1;; start++) {
