@@ -27,18 +27,13 @@
 #include "game/app/config_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
-#include "game/app/startup.h"
 #include "game/io/gun_mgr.h"
 #include "game/io/jvs_mgr.h"
-#include "graphics/kf_varn/kf_notify.h"
-#include "system/iz_error.h"
-#include "system/varn/iz_timer.h"
 #include "tests/common/test_env.h"
 #include "tests/play/play_harness.h"
 #include "tools/make_fs/panel_play.h"
 #include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
-#include "varenholt/jvs/vh_jvs.h"
 
 namespace {
 
@@ -58,51 +53,37 @@ struct Probe {
 };
 
 // One start of the game program in a child process, as tools/play starts
-// build/bin/game: the same set-up as game/app/main.cpp, with a frame
-// observer that writes the game's records to a pipe.
+// build/bin/game, with a frame observer that writes the game's records to a
+// pipe.
 int RunStart(const std::string& run, int report) {
     if (chdir(run.c_str()) != 0) {
         return 120;
     }
-    KfInitNotify();
-    _izErrorSystemInit();
-    IzTimerSystemInitialize(nullptr);
-    IzTimerInitialize(nullptr);
-    IzTimerClear();
-    VhJvsChain ioBoard(1);
-    ioBoard.Install();
-    int result = 0;
-    {
-        int frame = 0;
-        panelplay::Session panel(ioBoard.Node(0), ".", [&frame, report]() {
-            Probe p;
-            p.frame = ++frame;
-            p.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
-            const ARCADE_CONTEXT* context = pJvsMgr ? pJvsMgr->GetArcadeContext(0) : nullptr;
-            p.testMode = context && context->testMode ? 1 : 0;
-            if (pGunMgr) {
-                for (int k = 0; k < 2; k++) {
-                    p.sightX[k] = pGunMgr->input[k].x;
-                    p.sightY[k] = pGunMgr->input[k].y;
-                }
-                p.offScreen = pGunMgr->input[0].offScreen;
+    int frame = 0;
+    char name[] = "game";
+    char* argv[] = {name, nullptr};
+    return panelplay::RunGame(1, argv, ".", [&frame, report]() {
+        Probe p;
+        p.frame = ++frame;
+        p.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
+        const ARCADE_CONTEXT* context = pJvsMgr ? pJvsMgr->GetArcadeContext(0) : nullptr;
+        p.testMode = context && context->testMode ? 1 : 0;
+        if (pGunMgr) {
+            for (int k = 0; k < 2; k++) {
+                p.sightX[k] = pGunMgr->input[k].x;
+                p.sightY[k] = pGunMgr->input[k].y;
             }
-            p.triggerPresses =
-                pConfigMgr && pConfigMgr->bookkeeping ? int32_t(pConfigMgr->bookkeeping->player[0].triggerPresses) : -1;
-            p.coins = int32_t(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN]);
-            p.credits = amCreditInfo.data[0].credit;
-            p.window = myapp ? uint32_t(myapp->_window) : 0;
-            if (write(report, &p, sizeof(p)) != ssize_t(sizeof(p))) {
-                std::_Exit(121);
-            }
-        });
-        char name[] = "game";
-        char* argv[] = {name, nullptr};
-        result = TarqMain(1, argv);
-    }
-    IzTimerSystemFinish();
-    _izErrorSystemFinish();
-    return result;
+            p.offScreen = pGunMgr->input[0].offScreen;
+        }
+        p.triggerPresses =
+            pConfigMgr && pConfigMgr->bookkeeping ? int32_t(pConfigMgr->bookkeeping->player[0].triggerPresses) : -1;
+        p.coins = int32_t(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN]);
+        p.credits = amCreditInfo.data[0].credit;
+        p.window = myapp ? uint32_t(myapp->_window) : 0;
+        if (write(report, &p, sizeof(p)) != ssize_t(sizeof(p))) {
+            std::_Exit(121);
+        }
+    });
 }
 
 class Start {

@@ -6,9 +6,14 @@
 #include <utility>
 
 #include "game/app/my_app.h"
+#include "game/app/startup.h"
+#include "graphics/kf_varn/kf_notify.h"
+#include "system/iz_error.h"
 #include "system/varn/iz_application_varn.h"
+#include "system/varn/iz_timer.h"
 #include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
+#include "varenholt/jvs/vh_jvs.h"
 
 namespace panelplay {
 
@@ -70,6 +75,24 @@ bool Session::Call(const char* name) {
         eachFrame_();
     }
     return true;
+}
+
+int RunGame(int argc, char** argv, const std::string& folder, std::function<void()> eachFrame) {
+    KfInitNotify();
+    _izErrorSystemInit();
+    IzTimerSystemInitialize(nullptr);
+    IzTimerInitialize(nullptr);
+    IzTimerClear();
+    VhJvsChain ioBoard(1);
+    ioBoard.Install();
+    int result = 0;
+    {
+        Session panel(ioBoard.Node(0), folder, std::move(eachFrame));
+        result = TarqMain(argc, argv);
+    }
+    IzTimerSystemFinish();
+    _izErrorSystemFinish();
+    return result;
 }
 
 }  // namespace panelplay

@@ -33,4 +33,10 @@ private:
     int shots_ = 0;  // the number of the last photograph's name
 };
 
+// The game program's run as build/bin/game makes it: the engine's system
+// services, the simulated I/O board with one node (two players' switches,
+// two coin slots, the guns' channels) whose control panel is a Session, the
+// game's start-up, frame loop and shut-down. Gives the game's result.
+int RunGame(int argc, char** argv, const std::string& folder, std::function<void()> eachFrame = {});
+
 }  // namespace panelplay

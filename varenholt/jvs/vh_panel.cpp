@@ -143,6 +143,22 @@ void VhPanel::act(const VhPanelBinding& b, bool down)
     }
 }
 
+// Every binding of this input (a pointer button's number or a key's
+// symbol) goes down or up; a binding already so is left alone.
+void VhPanel::input(bool button, unsigned long code, bool down)
+{
+    for (int i = 0; i < vhPanelTableSize; i++) {
+        unsigned number = 0;
+        const bool isButton = _isButton(vhPanelTable[i], &number);
+        if (isButton != button || code != (isButton ? number : XStringToKeysym(vhPanelTable[i].input)))
+            continue;
+        if (down != down_[i]) {
+            down_[i] = down;
+            act(vhPanelTable[i], down);
+        }
+    }
+}
+
 void VhPanel::Event(const XEvent& event)
 {
     switch (event.type) {
@@ -155,31 +171,12 @@ void VhPanel::Event(const XEvent& event)
             autoRepeatSet_ = true;
         }
         XKeyEvent key = event.xkey;
-        const KeySym sym = XLookupKeysym(&key, 0);
-        for (int i = 0; i < vhPanelTableSize; i++) {
-            unsigned button = 0;
-            if (_isButton(vhPanelTable[i], &button) || XStringToKeysym(vhPanelTable[i].input) != sym)
-                continue;
-            const bool down = event.type == KeyPress;
-            if (down != down_[i]) {
-                down_[i] = down;
-                act(vhPanelTable[i], down);
-            }
-        }
+        input(false, XLookupKeysym(&key, 0), event.type == KeyPress);
         break;
     }
     case ButtonPress:
     case ButtonRelease:
-        for (int i = 0; i < vhPanelTableSize; i++) {
-            unsigned button = 0;
-            if (!_isButton(vhPanelTable[i], &button) || button != event.xbutton.button)
-                continue;
-            const bool down = event.type == ButtonPress;
-            if (down != down_[i]) {
-                down_[i] = down;
-                act(vhPanelTable[i], down);
-            }
-        }
+        input(true, event.xbutton.button, event.type == ButtonPress);
         break;
     case MotionNotify:
         // The window's size is asked once and then followed by its

@@ -64,6 +64,7 @@ public:
     static const int kSightStep = 3;
 
 private:
+    void input(bool button, unsigned long code, bool down);
     void act(const VhPanelBinding& binding, bool down);
     void aim(int player, int x, int y);
 
