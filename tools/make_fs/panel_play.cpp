@@ -77,22 +77,28 @@ bool Session::Call(const char* name) {
     return true;
 }
 
-int RunGame(int argc, char** argv, const std::string& folder, std::function<void()> eachFrame) {
+int WithCabinet(const std::function<int(VhJvsChain&)>& play) {
     KfInitNotify();
     _izErrorSystemInit();
     IzTimerSystemInitialize(nullptr);
     IzTimerInitialize(nullptr);
     IzTimerClear();
-    VhJvsChain ioBoard(1);
-    ioBoard.Install();
     int result = 0;
     {
-        Session panel(ioBoard.Node(0), folder, std::move(eachFrame));
-        result = TarqMain(argc, argv);
+        VhJvsChain ioBoard(1);
+        ioBoard.Install();
+        result = play(ioBoard);
     }
     IzTimerSystemFinish();
     _izErrorSystemFinish();
     return result;
+}
+
+int RunGame(int argc, char** argv, const std::string& folder, std::function<void()> eachFrame) {
+    return WithCabinet([&](VhJvsChain& ioBoard) {
+        Session panel(ioBoard.Node(0), folder, std::move(eachFrame));
+        return TarqMain(argc, argv);
+    });
 }
 
 }  // namespace panelplay

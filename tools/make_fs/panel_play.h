@@ -11,6 +11,8 @@
 #include "game/app/app_call.h"
 #include "varenholt/jvs/vh_panel.h"
 
+class VhJvsChain;
+
 namespace panelplay {
 
 class Session : public AppCallRecorder {
@@ -33,10 +35,16 @@ private:
     int shots_ = 0;  // the number of the last photograph's name
 };
 
+// The cabinet on this machine around one start of the game: the engine's
+// system services up, the simulated I/O board with one node (two players'
+// switches, two coin slots, the guns' channels) installed, play(board) run
+// (which runs the game), then the services down. Gives play's result.
+int WithCabinet(const std::function<int(VhJvsChain&)>& play);
+
 // The game program's run as build/bin/game makes it: the engine's system
-// services, the simulated I/O board with one node (two players' switches,
-// two coin slots, the guns' channels) whose control panel is a Session, the
-// game's start-up, frame loop and shut-down. Gives the game's result.
+// services and the simulated board (WithCabinet), the board's control panel
+// as a Session, the game's start-up, frame loop and shut-down. Gives the
+// game's result.
 int RunGame(int argc, char** argv, const std::string& folder, std::function<void()> eachFrame = {});
 
 }  // namespace panelplay
