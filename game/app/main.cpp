@@ -1,26 +1,8 @@
 // The game program: the engine's system services and the cabinet's stand-ins
 // come up first, then the game's own start-up, frame loop and shut-down run.
-#include "game/app/startup.h"
-#include "graphics/kf_varn/kf_notify.h"
-#include "system/iz_error.h"
-#include "system/varn/iz_timer.h"
-#include "varenholt/jvs/vh_jvs.h"
+// The cabinet's I/O board on this machine is simulated; its control panel is
+// the keyboard and mouse of the game's window, and photographs by key go to
+// the working folder.
+#include "tools/make_fs/panel_play.h"
 
-int main(int argc, char** argv) {
-    KfInitNotify();
-    _izErrorSystemInit();
-    IzTimerSystemInitialize(nullptr);
-    IzTimerInitialize(nullptr);
-    IzTimerClear();
-
-    // The cabinet's I/O board on this machine: one simulated node with two
-    // players' switches, two coin slots and the guns' analog channels.
-    VhJvsChain ioBoard(1);
-    ioBoard.Install();
-
-    const int result = TarqMain(argc, argv);
-
-    IzTimerSystemFinish();
-    _izErrorSystemFinish();
-    return result;
-}
+int main(int argc, char** argv) { return panelplay::RunGame(argc, argv, "."); }

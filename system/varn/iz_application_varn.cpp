@@ -20,6 +20,8 @@ VadevApplicationBase* g_pApp = nullptr;
 
 namespace {
 
+IzWindowInputHook s_inputHook = {nullptr, nullptr, nullptr};
+
 // "サンプルフレームワーク" in Shift-JIS.
 char _vadev_default_title[] =
     "\x83\x54\x83\x93\x83\x76\x83\x8B\x83\x74\x83\x8C\x81\x5B\x83\x80\x83\x8F\x81\x5B\x83\x4E";
@@ -62,6 +64,10 @@ bool _vadevGrabPointer(Display* display, Window window) {
 }
 
 }  // namespace
+
+void IzApplicationSetWindowInputHook(const IzWindowInputHook* hook) {
+    s_inputHook = hook ? *hook : IzWindowInputHook{nullptr, nullptr, nullptr};
+}
 
 VadevApplicationBase::VadevApplicationBase(char* title, int width, int height, int displayWidth,
                                            int displayHeight, int frameRate, int argc, char** argv)
@@ -110,6 +116,9 @@ int VadevApplicationBase::Run() {
             while (display && XPending(display)) {
                 XEvent event;
                 XNextEvent(display, &event);
+                if (s_inputHook.event) {
+                    s_inputHook.event(event, s_inputHook.context);
+                }
                 switch (event.type) {
                 case KeyPress:
                 case KeyRelease:
@@ -125,6 +134,9 @@ int VadevApplicationBase::Run() {
                 }
             }
             if (_bActive) {
+                if (s_inputHook.frame) {
+                    s_inputHook.frame(s_inputHook.context);
+                }
                 BeginFrame();
                 if (_bFileServer) {
                     IzFileServerExecute();

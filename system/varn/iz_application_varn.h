@@ -9,6 +9,19 @@
 
 struct _XDisplay;
 struct __GLXcontextRec;
+union _XEvent;
+
+// Something beside the engine that reads the window's input (this machine's
+// stand-in for the cabinet's control panel): it is shown every event the
+// window receives, before the engine's input servers take it, and told as
+// each frame begins.
+struct IzWindowInputHook {
+    void (*event)(const union _XEvent& event, void* context);
+    void (*frame)(void* context);
+    void* context;
+};
+// Installs the hook (null removes it); the hook is copied.
+void IzApplicationSetWindowInputHook(const IzWindowInputHook* hook);
 
 class VadevApplicationBase : public IzBase {
 public:

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -109,6 +111,54 @@ TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithAClea
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
     EXPECT_GE(photo::ColourCount(rgb), 3);
+}
+
+// Two runs of the play command at once on one machine, neither with a
+// display of its own: each starts its own headless X server, and the first
+// run's end (which stops its server) does not end the second's. The short
+// run quits on the warning screen, the long one plays to the title.
+TEST(PlayCommand, TwoRunsAtOnceEachHaveAnXServerOfTheirOwnAndBothRunToTheirEnd) {
+    const std::string source = testenv::sourceDir();
+    const std::string build = testenv::buildDir();
+    testenv::TempDir dir;
+    // The checkout's tree is written (when stale) before the runs, so that
+    // they only read it.
+    const std::string fresh = "'" + source + "/tools/make-fs' --if-stale '" + build + "' >'" + dir.file("fs.log") +
+                              "' 2>&1";
+    ASSERT_EQ(std::system(fresh.c_str()), 0);
+    {
+        std::ofstream shortScript(dir.file("short.replay"));
+        shortScript << "wait mode warning\nquit\n";
+    }
+    auto run = [&](const std::string& name, const std::string& script) {
+        return "(env -u DISPLAY ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
+               "/tools/play' --replay '" + script + "' >'" + dir.file(name + ".log") + "' 2>&1; echo $? >'" +
+               dir.file(name + ".status") + "')";
+    };
+    const std::string both = run("short", dir.file("short.replay")) + " & " +
+                             run("long", source + "/tests/tools/first_advertise.replay") + " & wait";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+
+    std::string display[2];
+    const char* names[2] = {"short", "long"};
+    for (int k = 0; k < 2; k++) {
+        std::string log, status;
+        ASSERT_TRUE(testenv::readFile(dir.file(std::string(names[k]) + ".log"), &log));
+        ASSERT_TRUE(testenv::readFile(dir.file(std::string(names[k]) + ".status"), &status));
+        const std::string tail = log.size() > 4000 ? log.substr(log.size() - 4000) : log;
+        EXPECT_EQ(status, "0\n") << names[k] << ": " << tail;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(log, m, std::regex("headless X server \\((:[0-9]+)\\)"))) << tail;
+        display[k] = m[1].str();
+        EXPECT_EQ(log.find("X connection to"), std::string::npos) << names[k] << ": " << tail;
+    }
+    EXPECT_NE(display[0], display[1]);
+    // The short run had ended, its server stopped, while the long one ran.
+    EXPECT_LT(std::filesystem::last_write_time(dir.file("short.status")),
+              std::filesystem::last_write_time(dir.file("long.status")));
+    std::string log;
+    ASSERT_TRUE(testenv::readFile(dir.file("long.log"), &log));
+    EXPECT_NE(log.find("photograph advertise.ppm"), std::string::npos) << "the long run's end";
 }
 
 }  // namespace

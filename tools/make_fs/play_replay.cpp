@@ -26,11 +26,9 @@
 #include "game/app/startup.h"
 #include "game/io/jvs_mgr.h"
 #include "game/minigame/mini_game.h"
-#include "graphics/kf_varn/kf_notify.h"
-#include "system/iz_error.h"
-#include "system/varn/iz_timer.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/game_targets.h"
+#include "tools/make_fs/panel_play.h"
 #include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
@@ -95,25 +93,17 @@ struct Progress {
 
 // One start of the game, in the child process: the script from step first.
 int RunGame(const replay::Script& script, size_t first, int report, int argc, char** argv) {
-    KfInitNotify();
-    _izErrorSystemInit();
-    IzTimerSystemInitialize(nullptr);
-    IzTimerInitialize(nullptr);
-    IzTimerClear();
-    VhJvsChain ioBoard(1);
-    ioBoard.Install();
-
-    replay::Player player(script, ioBoard, first);
-    ReplayDriver driver(player);
-    AppCallSetRecorder(&driver);
-    const int result = TarqMain(argc, argv);
-    AppCallSetRecorder(nullptr);
-
-    IzTimerSystemFinish();
-    _izErrorSystemFinish();
     Progress progress;
-    progress.next = player.NextStep();
-    progress.quit = player.QuitRequested() ? 1 : 0;
+    const int result = panelplay::WithCabinet([&](VhJvsChain& ioBoard) {
+        replay::Player player(script, ioBoard, first);
+        ReplayDriver driver(player);
+        AppCallSetRecorder(&driver);
+        const int game = TarqMain(argc, argv);
+        AppCallSetRecorder(nullptr);
+        progress.next = player.NextStep();
+        progress.quit = player.QuitRequested() ? 1 : 0;
+        return game;
+    });
     if (write(report, &progress, sizeof(progress)) != ssize_t(sizeof(progress))) {
         std::fprintf(stderr, "play_replay: cannot report the start's progress\n");
     }
@@ -142,6 +132,8 @@ int main(int argc, char** argv) {
     }
     // The game sees its own name and the arguments after the script.
     argv[1] = argv[0];
+    std::fprintf(stderr, "replay: the script drives the cabinet's I/O board; the keys and mouse of the game's window "
+                         "do nothing\n");
 
     size_t first = 0;
     for (int start = 1;; start++) {

@@ -42,8 +42,8 @@ const Button kButtons[] = {
     {"service", 0, VH_JVS_SERVICE},     {"pedal", 0, 0},  // both pedals sit on player 1's byte
 };
 
-// Player 1's pedal is bit 0x08 of player 1's byte, player 2's bit 0x04.
-constexpr int kPedalMask[2] = {0x08, 0x04};
+// Both players' pedals are bits of player 1's byte.
+constexpr int kPedalMask[2] = {VH_JVS_PEDAL1, VH_JVS_PEDAL2};
 // The byte index that names the node's system byte (TEST) in a step.
 constexpr int kSystemByte = -1;
 // A tap holds the button this many frames and leaves it up as long.

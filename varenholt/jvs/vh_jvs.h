@@ -18,6 +18,8 @@ enum : uint8_t {
     VH_JVS_TRIGGER = 0x02,    // player byte 0: the gun's trigger
     VH_JVS_OFFSCREEN = 0x01,  // player byte 0: the gun's off-screen sensor
     VH_JVS_SUBWEAPON = 0x80,  // player byte 1: the gun's second button
+    VH_JVS_PEDAL1 = 0x08,     // player 1's byte 0: player 1's pedal
+    VH_JVS_PEDAL2 = 0x04,     // player 1's byte 0: player 2's pedal
 };
 
 // One I/O node. Inputs and faults are set by the test; what the node was

@@ -1,0 +1,184 @@
+// The control panel: events of a window, as the server delivers them, act on
+// the simulated I/O node's switches, coin slots and gun channels. Each
+// binding of the table is pressed and released and the node read back.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_env.h"
+#include "varenholt/jvs/vh_jvs.h"
+#include "varenholt/jvs/vh_panel.h"
+
+namespace {
+
+// The raw values the panel asks for: unit x at 100 + x, y at 1000 + y, so
+// the node shows which units it was given.
+bool RawOfUnits(int, int x, int y, uint16_t* rawX, uint16_t* rawY) {
+    *rawX = uint16_t(100 + x);
+    *rawY = uint16_t(1000 + y);
+    return true;
+}
+
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(testenv::displayName().empty());
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 640, 480, 0, 0, 0);
+    }
+    void TearDown() override {
+        if (display_) {
+            XDestroyWindow(display_, window_);
+            XCloseDisplay(display_);
+        }
+    }
+    // A key or pointer button of the table, by its name there.
+    XEvent Input(const std::string& input, bool down) {
+        XEvent e;
+        std::memset(&e, 0, sizeof(e));
+        if (input.rfind("Button", 0) == 0) {
+            e.xbutton.type = down ? ButtonPress : ButtonRelease;
+            e.xbutton.display = display_;
+            e.xbutton.window = window_;
+            e.xbutton.button = unsigned(std::stoi(input.substr(6)));
+        } else {
+            e.xkey.type = down ? KeyPress : KeyRelease;
+            e.xkey.display = display_;
+            e.xkey.window = window_;
+            e.xkey.keycode = XKeysymToKeycode(display_, XStringToKeysym(input.c_str()));
+        }
+        return e;
+    }
+    XEvent Motion(int x, int y) {
+        XEvent e;
+        std::memset(&e, 0, sizeof(e));
+        e.xmotion.type = MotionNotify;
+        e.xmotion.display = display_;
+        e.xmotion.window = window_;
+        e.xmotion.x = x;
+        e.xmotion.y = y;
+        return e;
+    }
+
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    VhJvsNode node_;
+};
+
+// What each input does to the node while it is held (and after, for a coin).
+struct Case {
+    const char* input;
+    int coinSlot;          // a coin into this slot at the press, or 0
+    int player, byte;      // a switch bit held down: player byte (-1: none)
+    uint8_t mask;
+    uint8_t system;        // a bit of the system byte held down
+    int sightPlayer;       // a sight key: the player whose sight moves, or -1
+    int dx, dy;            // its direction
+};
+const Case kCases[] = {
+    {"5", 1, -1, 0, 0, 0, -1, 0, 0},
+    {"6", 2, -1, 0, 0, 0, -1, 0, 0},
+    {"1", 0, 0, 0, VH_JVS_START, 0, -1, 0, 0},
+    {"2", 0, 1, 0, VH_JVS_START, 0, -1, 0, 0},
+    {"Button1", 0, 0, 0, VH_JVS_TRIGGER, 0, -1, 0, 0},
+    {"Button3", 0, 0, 1, VH_JVS_SUBWEAPON, 0, -1, 0, 0},
+    {"space", 0, 0, 0, VH_JVS_PEDAL1, 0, -1, 0, 0},
+    {"Return", 0, 1, 0, VH_JVS_TRIGGER, 0, -1, 0, 0},
+    {"Control_R", 0, 1, 1, VH_JVS_SUBWEAPON, 0, -1, 0, 0},
+    {"Shift_R", 0, 0, 0, VH_JVS_PEDAL2, 0, -1, 0, 0},
+    {"9", 0, 0, 0, VH_JVS_SERVICE, 0, -1, 0, 0},
+    {"F2", 0, -1, 0, 0, VH_JVS_TEST, -1, 0, 0},
+    {"Left", 0, -1, 0, 0, 0, 1, -1, 0},
+    {"Right", 0, -1, 0, 0, 0, 1, 1, 0},
+    {"Up", 0, -1, 0, 0, 0, 1, 0, -1},
+    {"Down", 0, -1, 0, 0, 0, 1, 0, 1},
+    {"F12", 0, -1, 0, 0, 0, -1, 0, 0},
+};
+
+TEST_F(PanelTest, EveryBindingActsOnTheBoardWhileHeldAndTheTableListsIt) {
+    VhPanel panel(node_, RawOfUnits);
+    ASSERT_EQ(size_t(vhPanelTableSize), sizeof(kCases) / sizeof(kCases[0]));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.input);
+        bool listed = false;
+        for (int i = 0; i < vhPanelTableSize; i++) {
+            listed = listed || std::strcmp(vhPanelTable[i].input, c.input) == 0;
+        }
+        EXPECT_TRUE(listed);
+        const uint16_t coins[2] = {node_.CoinCount(1), node_.CoinCount(2)};
+        const int sx = panel.SightX(1), sy = panel.SightY(1);
+
+        panel.Event(Input(c.input, true));
+        // A key held down repeats its press: it counts once.
+        panel.Event(Input(c.input, true));
+        panel.Frame();
+        for (int slot = 1; slot <= 2; slot++) {
+            EXPECT_EQ(node_.CoinCount(slot), coins[slot - 1] + (c.coinSlot == slot ? 1 : 0)) << "slot " << slot;
+        }
+        for (int p = 0; p < 2; p++) {
+            for (int b = 0; b < 2; b++) {
+                EXPECT_EQ(node_.Switch(p, b), c.player == p && c.byte == b ? c.mask : 0) << p << " " << b;
+            }
+        }
+        EXPECT_EQ(node_.SystemSwitches(), c.system);
+        if (c.sightPlayer >= 0) {
+            EXPECT_EQ(panel.SightX(1), sx + c.dx * VhPanel::kSightStep);
+            EXPECT_EQ(panel.SightY(1), sy + c.dy * VhPanel::kSightStep);
+            EXPECT_EQ(node_.Analog(2), 100 + panel.SightX(1));
+            EXPECT_EQ(node_.Analog(3), 1000 + panel.SightY(1));
+        } else {
+            EXPECT_EQ(panel.SightX(1), sx);
+            EXPECT_EQ(panel.SightY(1), sy);
+        }
+        EXPECT_EQ(panel.TakePhotoRequest(), std::strcmp(c.input, "F12") == 0);
+        EXPECT_FALSE(panel.TakePhotoRequest());
+
+        panel.Event(Input(c.input, false));
+        panel.Frame();
+        EXPECT_EQ(node_.Switch(0, 0) | node_.Switch(0, 1) | node_.Switch(1, 0) | node_.Switch(1, 1), 0);
+        EXPECT_EQ(node_.SystemSwitches(), 0);
+    }
+
+    // The printed table has a line for each binding.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    panel.Print(out);
+    std::fclose(out);
+    const std::string printed(text, size);
+    std::free(text);
+    int lines = 0;
+    for (char ch : printed) {
+        lines += ch == '\n' ? 1 : 0;
+    }
+    EXPECT_EQ(lines, vhPanelTableSize + 1) << printed;
+    EXPECT_NE(printed.find("left button"), std::string::npos) << printed;
+}
+
+TEST_F(PanelTest, ThePointerOverTheWindowAimsPlayerOnesGunWhereTheGameDrawsItsSight) {
+    VhPanel panel(node_, RawOfUnits);
+    // Both sights start at the centre.
+    EXPECT_EQ(node_.Analog(0), 100 + 128);
+    EXPECT_EQ(node_.Analog(3), 1000 + 128);
+    // The game draws gun unit u at u / 255 of the screen: the unit nearest
+    // the pixel.
+    struct Spot {
+        int x, y, ux, uy;
+    };
+    for (const Spot s : {Spot{0, 0, 0, 0}, Spot{639, 479, 255, 254}, Spot{320, 240, 128, 128},
+                         Spot{160, 360, 64, 191}, Spot{-20, 900, 0, 255}}) {
+        panel.Event(Motion(s.x, s.y));
+        EXPECT_EQ(node_.Analog(0), 100 + s.ux) << s.x;
+        EXPECT_EQ(node_.Analog(1), 1000 + s.uy) << s.y;
+    }
+    // Player 2's channels stay where its keys left them.
+    EXPECT_EQ(node_.Analog(2), 100 + 128);
+}
+
+}  // namespace
