@@ -446,4 +446,39 @@ INSTANTIATE_TEST_SUITE_P(Leaving, TestModeCredit,
                          ::testing::Values(CreditRow{"WithANewCoinRate", true}, CreditRow{"Unchanged", false}),
                          [](const ::testing::TestParamInfo<CreditRow>& info) { return std::string(info.param.name); });
 
+// The pages read the boot record of the running game through the bundle:
+// the game id of the release the boot program started, from the boot id it
+// left; nothing without one.
+struct BootRow {
+    const char* name;
+    const char* magic;  // null: no boot id left
+    const char* gameId;
+};
+
+class TestModeBoot : public TestModeTask, public ::testing::WithParamInterface<BootRow> {};
+
+TEST_P(TestModeBoot, TheBundleHoldsTheBootRecordOfTheRunningGame)
+{
+    const BootRow& row = GetParam();
+    if (row.magic) {
+        // The boot id's first sector, as the boot program leaves it.
+        std::string sector(512, '\0');
+        sector.replace(8, 4, row.magic);
+        sector.replace(16, 4, "SBZV");
+        sysroot.write("tmp/tarqboot/bootid", sector);
+    }
+    start();
+    taskFrame();
+    ASSERT_NE(TCL_BOOT::m_this, nullptr);
+    const AM_SYSDATA_BOOT& boot = TCL_BOOT::m_this->GetRecord();
+    EXPECT_EQ(std::string(boot.gameId, sizeof boot.gameId), std::string(row.gameId, 4));
+    EXPECT_EQ(boot.model, 0) << "a client";
+}
+
+INSTANTIATE_TEST_SUITE_P(BootIds, TestModeBoot,
+                         ::testing::Values(BootRow{"Release", "BTID", "SBZV"},
+                                           BootRow{"ControlImage", "SKIP", "\0\0\0\0"},
+                                           BootRow{"None", nullptr, "\0\0\0\0"}),
+                         [](const ::testing::TestParamInfo<BootRow>& info) { return std::string(info.param.name); });
+
 }  // namespace
