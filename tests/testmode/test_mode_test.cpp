@@ -436,6 +436,9 @@ TEST_P(TestModeCredit, CoinSettingsRunFromLeavingTheTestMode)
     uint32_t book[AM_CREDIT_BOOK_WORDS];
     amCreditLoadBookkeeping(book);
     EXPECT_EQ(book[AM_CREDIT_BOOK_TOTAL_COIN], 2u) << "and the coin count";
+    if (!row.changeRate) {
+        EXPECT_EQ(amCreditGetSound(), 2) << "not restarted: the coin sound queued before is still there";
+    }
     // The next coin counts at the rate in force.
     EXPECT_EQ(amCreditAddCoin(0, 1), row.changeRate ? 0 : 1);
     amCreditLoadData(data);
