@@ -122,7 +122,7 @@ static_assert(sizeof(HyNnObject) == 84, "three pointers, the measure and nine wo
 // The graphics layer's hold on one motion record.
 class HyNnMotion {
 public:
-    HyNnMotion() {}
+    HyNnMotion() = default;
     explicit HyNnMotion(NNS_MOTION* motion) : m_motion(motion) {}
     explicit HyNnMotion(void* chunk);
     HyNnMotion(void* chunk, size_t size);

@@ -123,6 +123,53 @@ static int32_t _aspectClass(unsigned width, unsigned height)
     return -1;
 }
 
+// The game's limits in a credit configuration: the region's maximum
+// credits, the service limit and two players.
+static void _configCreditLimits(uint8_t* config, int region)
+{
+    config[AM_CREDIT_CFG_MAX_CREDIT] = ConfigRegionMaxCredit[region];
+    config[AM_CREDIT_CFG_SERVICE_LIMIT] = CONFIG_CREDIT_SERVICE_LIMIT;
+    config[AM_CREDIT_CFG_PLAYERS] = CONFIG_CREDIT_PLAYERS;
+}
+
+// (Re)starts the credit service with the arcade context's credit
+// configuration, credit data and bookkeeping, and writes the platform's
+// credit record from the configuration the service took.
+static void _configStartCredit(ARCADE_CONTEXT* context)
+{
+    uint8_t* config = context->sysCredit.config;
+    amCreditInit(config, (const AM_CREDIT_DATA*)context->sysBackup.credit, context->sysBackup.bookkeeping);
+    amCreditSetDistribution(0x20, 0);
+    amCreditIsModified(0);
+    amCreditLoadConfig(config);
+    amBackupRecordWriteDup(&context->sysCredit, amSysDataRecord_Credit);
+}
+
+// The test mode's coin pages store the credit record while the credit
+// service stands idle; on leaving, a stored configuration that differs from
+// the one running restarts the service with it. The credits and coin counts
+// held so far are carried over, and written back when they had changed
+// since the arcade server last stored them.
+static void _configApplyStoredCredit(ARCADE_CONTEXT* context, int region)
+{
+    AM_SYSDATAwH_CREDIT stored;
+    if (amBackupRecordReadDup(amSysDataRecord_Credit, &stored) < 0)
+        return;
+    _configCreditLimits(stored.config, region);
+    uint8_t running[AM_CREDIT_CONFIG_SIZE];
+    amCreditLoadConfig(running);
+    if (memcmp(running, stored.config, sizeof running) == 0)
+        return;
+    amCreditLoadData((AM_CREDIT_DATA*)context->sysBackup.credit);
+    if (amCreditIsModified(1))
+        context->backupDirty = 1;
+    amCreditLoadBookkeeping(context->sysBackup.bookkeeping);
+    if (amCreditIsModified(2))
+        context->backupDirty = 1;
+    context->sysCredit = stored;
+    _configStartCredit(context);
+}
+
 // ---------------------------------------------------------------------------
 
 uint64_t CConfigMgr::NowMilli() { return IzTimerCountToMilli(AppClockGetCount()); }
@@ -205,15 +252,8 @@ void CConfigMgr::DeviceStart()
             memcpy(context->sysCredit.config, ConfigDefaultCreditConfig, sizeof(ConfigDefaultCreditConfig));
         }
 
-        uint8_t* config = context->sysCredit.config;
-        config[AM_CREDIT_CFG_MAX_CREDIT] = ConfigRegionMaxCredit[region];
-        config[AM_CREDIT_CFG_SERVICE_LIMIT] = CONFIG_CREDIT_SERVICE_LIMIT;
-        config[AM_CREDIT_CFG_PLAYERS] = CONFIG_CREDIT_PLAYERS;
-        amCreditInit(config, (const AM_CREDIT_DATA*)context->sysBackup.credit, context->sysBackup.bookkeeping);
-        amCreditSetDistribution(0x20, 0);
-        amCreditIsModified(0);
-        amCreditLoadConfig(config);
-        amBackupRecordWriteDup(&context->sysCredit, amSysDataRecord_Credit);
+        _configCreditLimits(context->sysCredit.config, region);
+        _configStartCredit(context);
 
         clockBase = NowMilli() - _get64(bookkeeping->operatingTime);
         clockRunning = 1;
@@ -483,6 +523,11 @@ void CConfigMgr::ClearUserBackupData()
 void CConfigMgr::ExitTestMode()
 {
     ClearPlayState();
+    // The arcade context's test-mode word is still set only on the first
+    // call after the test mode ran.
+    ARCADE_CONTEXT* context = IzArcadeServerGetSharedContext();
+    if (bHaveJvs && started && context && context->testMode)
+        _configApplyStoredCredit(context, ConfigMgr_GetRegion());
     JvsMgr_SetTestModeFlag(0);
     // The clock resumes only when it was frozen; the test task calls this on
     // every frame until the mode change removes it.

@@ -39,7 +39,7 @@ class CLightMgr : public MlTask {
 public:
     // One timed fade of a colour (and, for parallel lights, a direction).
     struct LIGHT_INTER {
-        LIGHT_INTER() {}
+        LIGHT_INTER() = default;
         KfColorNNGL target;
         KfColorNNGL start;
         float elapsed;

@@ -22,7 +22,7 @@ inline constexpr uint32_t SHADOW_CAST_UNIT = 0x20000u;  // one enabled work in t
 inline constexpr uint32_t SHADOW_CAST_MASK = 0x1E0000u;  // bits 17 to 20 of the control word
 
 struct ShadowWork {
-    ShadowWork() {}
+    ShadowWork() = default;
     int32_t enabled;
     int32_t kind;  // 1: placed by SetShadowParam; 0: follows the main camera
     KfMatrixNNGL lightView;

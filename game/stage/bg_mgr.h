@@ -43,9 +43,10 @@ constexpr uint32_t BG_SHADOW_CAST_CLEAR_MASK = 0xFFE1FFFFu;
 
 class CBgMgr : public MlTask {
 public:
-    // One background model record (14 words); construction leaves it as it is.
+    // One background model record (14 words); default construction leaves it
+    // as it is, value initialisation zeroes it.
     struct BgModelData {
-        BgModelData() {}
+        BgModelData() = default;
         int32_t use;      // 1 in use, 0 free
         int32_t bank;
         int32_t index;    // 3-D object of the bank
@@ -55,9 +56,10 @@ public:
         KfRotationNNGL rot;
         int32_t scroll;   // 1: the shared UV offset is applied
     };
-    // One effect trunk record (18 words); construction leaves it as it is.
+    // One effect trunk record (18 words); default construction leaves it as
+    // it is, value initialisation zeroes it.
     struct BgTrunkData {
-        BgTrunkData() {}
+        BgTrunkData() = default;
         int32_t key;
         CTrunk* trunk;    // null = free
         KfMatrixNNGL matrix;  // placement

@@ -61,7 +61,7 @@ constexpr float POINT_MASS_DAMPING = 0.99f;
 
 // One point mass.
 struct ControlPointType {
-    ControlPointType() {}
+    ControlPointType() = default;
     KfVectorNNGL pos;
     KfVectorNNGL prev;  // position at the end of the last step
     KfVectorNNGL vel;   // w stays 1

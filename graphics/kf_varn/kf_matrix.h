@@ -6,7 +6,7 @@
 #include "graphics/kf_varn/kf_vector.h"
 
 struct KfMatrixNNGL : NNS_MTX44 {
-    KfMatrixNNGL() {}
+    KfMatrixNNGL() = default;
 };
 
 static_assert(sizeof(KfMatrixNNGL) == 64);

@@ -9,7 +9,7 @@
 
 // x, y, z, w; arithmetic works on x, y, z and leaves w unless said otherwise.
 struct KfVectorNNGL : NNS_VEC4 {
-    KfVectorNNGL() {}
+    KfVectorNNGL() = default;
     KfVectorNNGL(const KfVectorNNGL&) = default;
     KfVectorNNGL& operator=(const KfVectorNNGL&) = default;
 
@@ -91,11 +91,11 @@ struct KfRotationNNGL {
 // x, y, z, w with w the scalar part; (a sin(t/2), cos(t/2)) turns by t
 // counter-clockwise about the unit axis a.
 struct KfQuaternionNNGL : NNS_QUAT {
-    KfQuaternionNNGL() {}
+    KfQuaternionNNGL() = default;
 };
 
 struct KfColorNNGL : NNS_RGBA {
-    KfColorNNGL() {}
+    KfColorNNGL() = default;
 };
 
 static_assert(sizeof(KfVectorNNGL) == 16);

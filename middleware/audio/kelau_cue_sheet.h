@@ -147,7 +147,7 @@ public:
     _kelheap_struct* GetHeap() const { return heap_; }
 
 private:
-    KelAuCueSheetLoc() {}
+    KelAuCueSheetLoc() = default;
     template <class T>
     int32_t _nested(T*& member, const char* allocName, const char* rowName, const char* allocCode,
                     const char* failure, int32_t minColumns, int32_t indexed);

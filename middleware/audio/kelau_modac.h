@@ -39,7 +39,7 @@ public:
     int32_t GetInputEnds(float* last, float* first) const;
 
 private:
-    KelAuModacGraph() {}
+    KelAuModacGraph() = default;
     int32_t _initialize(const KelAuTblIgrItem* row);
 
     _kelheap_struct* heap_ = nullptr;
@@ -97,7 +97,7 @@ protected:
     int32_t Initialize(const KelAuTblModacItem* row) override;
 
 private:
-    KelAuModacPatternStandard() {}
+    KelAuModacPatternStandard() = default;
 };
 
 // One use of a pattern in a group slot.
@@ -118,7 +118,7 @@ protected:
     virtual void Finalize() {}
 
 private:
-    KelAuModac() {}
+    KelAuModac() = default;
     KelAuModacPattern* pattern_ = nullptr;
 };
 
@@ -191,7 +191,7 @@ protected:
     virtual void Finalize();
 
 private:
-    KelAuModacGroup() {}
+    KelAuModacGroup() = default;
     void _setVoiceParameters(KelAuVoiceParameterPacket* packet, int32_t forPlay);
     _kelheap_struct* heap_ = nullptr;
     uint32_t numSlots_ = 0;

@@ -30,7 +30,7 @@ public:
     int32_t GetMax() const { return max_; }
 
 private:
-    RandomFunctionObject() {}
+    RandomFunctionObject() = default;
     RandomFunction function_ = &DefaultRandomFunction;
     int32_t max_ = 0x7FFFFFFF;
 };
@@ -45,7 +45,7 @@ public:
     int32_t IsSet() const { return callback_ != nullptr; }
 
 private:
-    VoiceLimitCallbackObject() {}
+    VoiceLimitCallbackObject() = default;
     VoiceLimitCallback callback_ = nullptr;
     void* user_ = nullptr;
 };

@@ -60,7 +60,7 @@ public:
     KelAuVoice* GetTail() const { return static_cast<KelAuVoice*>(tail_); }
 
 private:
-    KelAuVoiceManager() {}
+    KelAuVoiceManager() = default;
     ~KelAuVoiceManager() {}
     void _insertHead(KelAuVoice* voice);
     void _appendTail(KelAuVoice* voice);

@@ -39,7 +39,7 @@ public:
     KelSrVoiceRegManagerMaster* GetVoiceRegManager() const { return voiceRegManager_; }
 
 private:
-    KelSrObjMaster() {}
+    KelSrObjMaster() = default;
 
     _kelheap_struct* heap_ = nullptr;
     const char* name_ = nullptr;
@@ -72,7 +72,7 @@ public:
     KelSrMasterMixerPre* GetPreMixer() const { return preMixer_; }
 
 private:
-    KelSrObjSlave() {}
+    KelSrObjSlave() = default;
 
     _kelheap_struct* heap_ = nullptr;
     const char* name_ = nullptr;

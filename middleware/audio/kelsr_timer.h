@@ -18,7 +18,7 @@ public:
     uint64_t GetValue() const { return total_; }
 
 private:
-    KelSrTimer() {}
+    KelSrTimer() = default;
     uint64_t total_ = 0;
 };
 
@@ -40,7 +40,7 @@ public:
     KelSrTimer* GetDefaultTimer() const { return static_cast<KelSrTimer*>(first_); }
 
 private:
-    KelSrTimerManager() {}
+    KelSrTimerManager() = default;
     KelListItem* first_ = nullptr;
     KelListItem* last_ = nullptr;
     _kelheap_struct* heap_ = nullptr;
@@ -60,7 +60,7 @@ public:
     void Execute(uint64_t now) { UpdateCounter(now); }
 
 private:
-    KelAuTimer() {}
+    KelAuTimer() = default;
     int32_t counter_ = 0;
     uint64_t lastTime_ = 0;
 };
@@ -80,7 +80,7 @@ public:
     uint64_t GetExecutionCount() const { return executions_; }
 
 private:
-    KelAuTimerManager() {}
+    KelAuTimerManager() = default;
     KelListItem* first_ = nullptr;
     KelListItem* last_ = nullptr;
     uint64_t executions_ = 0;

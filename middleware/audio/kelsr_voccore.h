@@ -149,7 +149,7 @@ public:
     KelSjObj* GetInputRing() const { return ring_; }
 
 private:
-    KelSrVoiceCoreSj() {}
+    KelSrVoiceCoreSj() = default;
     friend void kelsr_voicereg_slave_cpydata(void* object, uint32_t channels, uint32_t samples);
 
     KelSjObj* input_ = nullptr;

@@ -76,7 +76,7 @@ public:
     ~KelAcStreamControllerMemory() override {}
 
 private:
-    KelAcStreamControllerMemory() {}
+    KelAcStreamControllerMemory() = default;
     void _prepare();
 
     _kelheap_struct* heap_ = nullptr;
@@ -102,7 +102,7 @@ public:
     ~KelAcStreamControllerFile() override {}
 
 private:
-    KelAcStreamControllerFile() {}
+    KelAcStreamControllerFile() = default;
     void _readRegionTable();
 
     _kelheap_struct* heap_ = nullptr;
@@ -175,7 +175,7 @@ public:
     KelSjObj* GetSj() const { return sj_; }
 
 protected:
-    KelSrVoice() {}
+    KelSrVoice() = default;
     int32_t Initialize(const ConfigParameter& config, uint32_t streamFlag);
     _kelheap_struct* _heap() const { return master_->GetHeap(); }
 
@@ -214,7 +214,7 @@ public:
     ~KelSrVoiceMemory() override {}
 
 private:
-    KelSrVoiceMemory() {}
+    KelSrVoiceMemory() = default;
     const void* data_ = nullptr;
     uint32_t size_ = 0;
 };
@@ -233,7 +233,7 @@ public:
     ~KelSrVoiceFile() override {}
 
 private:
-    KelSrVoiceFile() {}
+    KelSrVoiceFile() = default;
     KelFsManager* manager_ = nullptr;
     const char* directory_ = nullptr;
     const char* fileName_ = nullptr;

@@ -34,7 +34,7 @@ public:
     long long GetResultSize() const { return resultSize_; }
 
 private:
-    KelFsDecompressor() {}
+    KelFsDecompressor() = default;
     ~KelFsDecompressor() {}
     static void _job(void* self);
     bool _jobPending();

@@ -74,7 +74,7 @@ public:
     const char* GetAttributeName(KelError& err) override;
 
 private:
-    KelFsGroupLoaderCommon() {}
+    KelFsGroupLoaderCommon() = default;
     ~KelFsGroupLoaderCommon() override {}
     bool _enter();
     void _leave();

@@ -48,7 +48,7 @@ static_assert(offsetof(KelFsIo::DeviceInfo, bufferAlignment) == 60, "buffer alig
 // than the address space is refused.
 class KelFsIoAnsi : public KelFsIo {
 public:
-    constexpr KelFsIoAnsi() {}
+    constexpr KelFsIoAnsi() = default;
     int GetDeviceInfo(const char* path, DeviceInfo* info) override;
     void* Open(_kelheap_struct* heap, const char* path, KelFs::FileMode mode, KelFs::FileAccess access) override;
     int Close(_kelheap_struct* heap, void* handle) override;

@@ -51,7 +51,7 @@ public:
     void Execute();
 
 private:
-    KelFsStmBufManager() {}
+    KelFsStmBufManager() = default;
     ~KelFsStmBufManager() {}
 
     _kelheap_struct* heap_ = nullptr;
@@ -126,7 +126,7 @@ private:
         KelFsStmBufBlockTag* head = nullptr;
         KelFsStmBufBlockTag* tail = nullptr;
     };
-    KelFsStmBuffer() {}
+    KelFsStmBuffer() = default;
     ~KelFsStmBuffer() {}
     static long long _bytes(const Chain& c);
     static int _count(const Chain& c);

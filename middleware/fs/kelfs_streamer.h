@@ -70,7 +70,7 @@ private:
         int count;
     };
 
-    KelFsStreamer() {}
+    KelFsStreamer() = default;
     ~KelFsStreamer() {}
     bool _readerIdle();
     bool _readerFailed();

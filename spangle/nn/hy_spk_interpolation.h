@@ -104,7 +104,7 @@ private:
 // current point (w not meaningful) and advances.
 class SpkInterpolationBezierAD3Point {
 public:
-    SpkInterpolationBezierAD3Point() {}
+    SpkInterpolationBezierAD3Point() = default;
     SpkInterpolationBezierAD3Point(const SpVector* p, float start, float step);
     void Create(const SpVector* p, float start, float step);
     SpVector* Next();

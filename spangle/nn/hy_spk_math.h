@@ -10,9 +10,9 @@
 #include "model/Math/Math/nnmath.h"
 
 // x, y, z used by the operations; w carried only where a function says so.
-// The constructor leaves the words uninitialised.
+// "SpVector v;" leaves the words uninitialised, "SpVector v{}" zeroes them.
 struct SpVector : NNS_VEC4 {
-    SpVector() {}
+    SpVector() = default;
     SpVector(float ax, float ay, float az, float aw = 0.0f) { x = ax; y = ay; z = az; w = aw; }
 
     SpVector& Init();
@@ -48,9 +48,10 @@ struct SpVector : NNS_VEC4 {
     void Unit();
 };
 
-// Sixteen floats, uninitialised by the constructor.
+// Sixteen floats, uninitialised by default construction, zeroed by value
+// initialisation.
 struct SpMatrix : NNS_MTX44 {
-    SpMatrix() {}
+    SpMatrix() = default;
 };
 
 // Angles in 16-bit turns (65536 to a turn), never reduced; the fourth word is
@@ -75,11 +76,11 @@ struct SpRotation {
 
 // x, y, z vector part, w scalar part.
 struct SpQuaternion : NNS_QUAT {
-    SpQuaternion() {}
+    SpQuaternion() = default;
 };
 
 struct SpColorReal : NNS_RGBA {
-    SpColorReal() {}
+    SpColorReal() = default;
 };
 
 // Axis indices (0 x, 1 y, 2 z) choosing the order of SpkMatrix2Euler.

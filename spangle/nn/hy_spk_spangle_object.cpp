@@ -58,8 +58,6 @@ void _free(void* p)
 
 }  // namespace
 
-ObjectUserUniformElement::ObjectUserUniformElement() {}
-
 SpkNNSpangleObject::SpkNNSpangleObject()
     : drawObject(nullptr), essenceTexList(nullptr), ownTexListMemory(nullptr), ownTexList(nullptr), trsList(nullptr),
       linkTrsA(nullptr), linkTrsB(nullptr), matrixList(nullptr), matrixPalette(nullptr), viewPalette(nullptr),

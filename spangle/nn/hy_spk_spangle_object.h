@@ -20,8 +20,9 @@ struct NNS_NODENAMELIST;
 
 // One user uniform of an object: sent while enabled.
 struct ObjectUserUniformElement {
-    // Leaves both fields as they are: the object fills them.
-    ObjectUserUniformElement();
+    // Leaves both fields as they are (the object fills them); value
+    // initialisation zeroes them.
+    ObjectUserUniformElement() = default;
     uint32_t enabled;
     SpVector value;
 };

@@ -196,7 +196,7 @@ int TCL_GUN_ADJUSTMENT_MENU::OnTick(unsigned int flags)
             } else {
                 m_step++;
             }
-        } else if (flags & TCL_RAW_TEST) {
+        } else if (flags & TCL_FLAG_DECIDE) {
             ExitMenu();
         }
         m_previousTrigger = trigger;
@@ -209,10 +209,10 @@ int TCL_GUN_ADJUSTMENT_MENU::OnTick(unsigned int flags)
         }
         break;
     case 2:
-        // Both held store: SERVICE is looked at first, TEST overrides it.
-        if (flags & TCL_RAW_SERVICE)
+        // Both pressed store: SERVICE is looked at first, TEST overrides it.
+        if (flags & TCL_FLAG_PRESS_SERVICE)
             ExitMenu();
-        if (flags & TCL_RAW_TEST) {
+        if (flags & TCL_FLAG_DECIDE) {
             _tclStoreAdjust(m_player, adjust);
             ExitMenu();
             IzErrorPrint("KOKO DE HOZON");
@@ -300,9 +300,9 @@ int TCL_GUN_DEFAULT_ADJUSTMENT_MENU::OnTick(unsigned int flags)
                 m_written = 1;
             }
         } else {
-            if (flags & TCL_RAW_SERVICE)
+            if (flags & TCL_FLAG_PRESS_SERVICE)
                 ExitMenu();
-            if (flags & TCL_RAW_TEST)
+            if (flags & TCL_FLAG_DECIDE)
                 m_confirmed = 1;
         }
     }

@@ -66,7 +66,9 @@ private:
 };
 
 // One player's calibration: shooting (state 0), calculating (1, 61 ticks)
-// and checking (2), where TEST stores and SERVICE cancels.
+// and checking (2), where TEST stores and SERVICE cancels. The calibration
+// pages act on presses, so the TEST press that opened a page, still held,
+// does nothing on it.
 class TCL_GUN_ADJUSTMENT_MENU : public TCL_MENU {
 public:
     explicit TCL_GUN_ADJUSTMENT_MENU(int player);

@@ -21,7 +21,6 @@ CTestMode::CTestMode(MlTask* parent) : MlTask(parent)
     memset(m_network, 0, sizeof m_network);
     memset(&m_credit, 0, sizeof m_credit);
     memset(&m_backup, 0, sizeof m_backup);
-    memset(&m_boot, 0, sizeof m_boot);
     memset(m_switches, 0, sizeof m_switches);
     memset(&m_nodeInfo, 0, sizeof m_nodeInfo);
     memset(&m_request, 0, sizeof m_request);
@@ -30,6 +29,9 @@ CTestMode::CTestMode(MlTask* parent) : MlTask(parent)
     // The cabinet's monitor stands upright: text runs horizontally.
     m_draw = new TESTMODE_DRAW;
     m_draw->Init(0);
+    // The bundle keeps a copy of the boot record taken as it is built: the
+    // record of the running game is read first.
+    tclReadBootRecord(&m_boot);
     m_data = new TCL_DATA(&m_static, &m_networkType, &m_network[0], &m_network[1], &m_network[2], &m_credit,
                           &m_backup, &m_boot, m_switches, &m_nodeInfo, &m_request, &m_ack);
     // The records the pages show as they find them; the pages reload what

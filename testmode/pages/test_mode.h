@@ -16,7 +16,8 @@ class TCL_APP_TEST_MENU;
 class CTestMode : public MlTask {
 public:
     // A child of parent with the top menu pushed and the JVS manager in
-    // its test mode; the platform records the pages show are loaded.
+    // its test mode; the platform records the pages show and the boot record
+    // of the running game are loaded.
     explicit CTestMode(MlTask* parent);
     // Deletes the bundle, the top menu, the root and the drawing object.
     ~CTestMode() override;

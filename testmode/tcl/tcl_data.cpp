@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cabinet/platform/am_credit.h"
+#include "cabinet/platform/am_disk.h"
 #include "cabinet/platform/am_osinfo.h"
 #include "varenholt/sysroot/vh_sysroot.h"
 
@@ -86,6 +87,17 @@ TCL_JVS_CONTEXT::TCL_JVS_CONTEXT()
     m_this = this;
 }
 TCL_JVS_CONTEXT::~TCL_JVS_CONTEXT() { m_this = nullptr; }
+
+int tclReadBootRecord(AM_SYSDATA_BOOT* record)
+{
+    memset(record, 0, sizeof *record);
+    // The file holds the boot id's first sector, which names the release.
+    uint8_t header[512];
+    if (amDiskBootIdReadTemporary(header) != 0 || memcmp(header + offsetof(AM_DISK_BOOTID, magic), "BTID", 4) != 0)
+        return -1;
+    memcpy(record->gameId, header + offsetof(AM_DISK_BOOTID, gameId), sizeof record->gameId);
+    return 0;
+}
 
 TCL_BOOT::TCL_BOOT(const AM_SYSDATA_BOOT* record)
 {

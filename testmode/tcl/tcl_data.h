@@ -143,6 +143,13 @@ public:
     static TCL_JVS_CONTEXT* m_this;
 };
 
+// Reads the boot record of the running game into record: the game id of the
+// release image the boot program started, from the boot id it left for the
+// game (AM_DISK_BOOTID_FILE). The model byte stays 0 (client), since the
+// boot id names no network role. 0, or -1 with the record all zero when
+// there is no release boot id.
+int tclReadBootRecord(AM_SYSDATA_BOOT* record);
+
 class TCL_BOOT {
 public:
     explicit TCL_BOOT(const AM_SYSDATA_BOOT* record = nullptr);

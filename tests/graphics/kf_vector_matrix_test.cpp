@@ -1,11 +1,24 @@
 #include <gtest/gtest.h>
 
+#include "graphics/hy_nn_class_wrapper.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "graphics/kf_varn/kf_matrix.h"
+#include "tests/common/value_init.h"
 
 #include <cstring>
 
 namespace {
+
+// "T x = {}" and "T x{}" zero every field (a clear colour or a model centre
+// otherwise comes from whatever the storage held); "T x;" leaves them.
+TEST(KfTypes, ValueInitialisationZeroesEveryField)
+{
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<KfVectorNNGL>());
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<KfColorNNGL>());
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<KfQuaternionNNGL>());
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<KfMatrixNNGL>());
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<HyNnMotion>());
+}
 
 KfVectorNNGL V(float x, float y, float z, float w = 0)
 {

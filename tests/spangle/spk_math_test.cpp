@@ -6,8 +6,11 @@
 #include <type_traits>
 
 #include "graphics/kf_varn/kf_quaternion.h"
+#include "spangle/nn/hy_spk_interpolation.h"
 #include "spangle/nn/hy_spk_math.h"
+#include "spangle/nn/hy_spk_spangle_object.h"
 #include "spangle/nn/hy_spk_util.h"
+#include "tests/common/value_init.h"
 
 static_assert(sizeof(SpVector) == 16);
 static_assert(sizeof(SpQuaternion) == 16);
@@ -24,6 +27,17 @@ static_assert(std::is_convertible_v<SpQuaternion*, NNS_QUAT*>);
 namespace {
 
 constexpr float kEps = 1e-5f;
+
+// "T x = {}" and "T x{}" zero every field; "T x;" leaves them.
+TEST(SpTypes, ValueInitialisationZeroesEveryField)
+{
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpVector>());
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpMatrix>());
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpQuaternion>());
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpColorReal>());
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpkInterpolationBezierAD3Point>());
+    EXPECT_TRUE(testvalue::ValueInitialisesToZero<ObjectUserUniformElement>());
+}
 
 SpVector vec(float x, float y, float z, float w = 0.0f) { return SpVector(x, y, z, w); }
 

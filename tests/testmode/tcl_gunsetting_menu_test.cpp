@@ -283,19 +283,59 @@ TEST_F(GunAdjustment, TestHeldWhileShootingClosesWithNothingStored)
     EXPECT_TRUE(sameAdjust(page1.GetNewAdjust(), DefaultGunAdjustValue));
 }
 
-TEST_F(GunAdjustment, ATestStillHeldFromTheLinkClosesThePageRightAfterItsEnterTick)
+class GunDefault : public GunPages {
+protected:
+    void SetUp() override
+    {
+        GunPages::SetUp();
+        config->settings->gun[0].position = kOdd;
+        config->settings->gun[1].position = kOdd;
+    }
+    const GunAdjustSaveValueType kOdd = {1, 2, 3, 4, 5, 6};
+};
+
+// The TEST press that opens a calibration page from the menu, still held,
+// neither closes the page nor confirms anything on it: the pages act on a
+// new press.
+struct OpenedRow {
+    const char* name;
+    int services;  // SERVICE presses from the mark check to the link
+    bool defaultPage;
+};
+
+class GunPageOpenedByTest : public GunDefault, public ::testing::WithParamInterface<OpenedRow> {};
+
+TEST_P(GunPageOpenedByTest, TheOpeningPressDoesNotActOnThePage)
 {
+    const OpenedRow& row = GetParam();
     TCL_GUNSETTING_MENU menu;
     open(&menu);
-    pressService();  // the cursor from the mark check to the player 1 adjustment
+    for (int i = 0; i < row.services; i++)
+        pressService();
     setTest(true);
     std::vector<int> counts;
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < 8; i++)
         counts.push_back(frame());
-    EXPECT_EQ(counts, (std::vector<int>{2, 2, 2, 1, 1}));
-    EXPECT_TRUE(shows("CONTROLLER CALIBRATION SETTING"));
+    EXPECT_EQ(counts, std::vector<int>(8, 2)) << "the page stays open while TEST is held";
+    EXPECT_FALSE(shows("CONTROLLER CALIBRATION SETTING"));
+    EXPECT_FALSE(shows("COMPLETED"));
+    EXPECT_TRUE(sameAdjust(stored(0), kOdd));
     EXPECT_EQ(config->settingsDirty, 0);
+
+    // A new press then does what the page offers.
+    setTest(false);
+    frame();
+    setTest(true);
+    frames(3);
+    setTest(false);
+    EXPECT_EQ(frame(), 1) << "closed";
+    EXPECT_TRUE(sameAdjust(stored(0), row.defaultPage ? DefaultGunAdjustValue : kOdd));
+    EXPECT_EQ(config->settingsDirty, row.defaultPage ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, GunPageOpenedByTest,
+                         ::testing::Values(OpenedRow{"Adjustment", 1, false}, OpenedRow{"DefaultAdjustment", 2, true}),
+                         [](const ::testing::TestParamInfo<OpenedRow>& info) { return std::string(info.param.name); });
 
 TEST_F(GunAdjustment, TargetMessageShowsTenTicksAndHidesTen)
 {
@@ -352,17 +392,6 @@ TEST_F(GunAdjustment, WithoutAnArcadeContextNoShotIsTakenAndTestDoesNotClose)
 
 // ---------------------------------------------------------------------------
 // Default calibration
-
-class GunDefault : public GunPages {
-protected:
-    void SetUp() override
-    {
-        GunPages::SetUp();
-        config->settings->gun[0].position = kOdd;
-        config->settings->gun[1].position = kOdd;
-    }
-    const GunAdjustSaveValueType kOdd = {1, 2, 3, 4, 5, 6};
-};
 
 TEST_F(GunDefault, TestConfirmsTheNextTickWritesAndTheTickAfterCloses)
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cabinet/platform/am_backup.h"
+#include "cabinet/platform/am_credit.h"
 #include "game/app/mode_ctrl.h"
 #include "system/varn/iz_arcade_server.h"
 #include "testmode/pages/tcl_app_test_menu.h"
@@ -118,6 +119,30 @@ protected:
         taskFrame();
         setService(false);
         taskFrame();
+    }
+    // TEST on link k of the top menu, which shows page.
+    void openFromTop(int link, TCL_MENU* page)
+    {
+        top()->SetCursor(link);
+        taskFrame();
+        pressTestOnTask();
+        taskFrame();
+        ASSERT_EQ(shownPage(), page);
+    }
+    // TEST on the page's cursor item k (negative k counts from the last).
+    void decideOn(TCL_MENU* page, int item)
+    {
+        page->SetCursor(item);
+        taskFrame();
+        pressTestOnTask();
+    }
+    // EXIT of the top menu, and the frames up to the mode change.
+    void leave()
+    {
+        top()->SetCursor(TCL_APP_TEST_MENU::LINK_COUNT - 1);
+        taskFrame();
+        pressTestOnTask();
+        taskFrames(2);
     }
     // The shown text drawn at a cell in the last frame, "" when none.
     std::string recordedAt(int column, int row) const
@@ -299,18 +324,8 @@ TEST_F(TestModeTask, AWholePassStoresACoinRateAGameAssignmentAndACalibration)
     start();
     taskFrame();
     TCL_APP_TEST_MENU& menu = *top();
-    auto open = [&](int link, TCL_MENU* page) {
-        menu.SetCursor(link);
-        taskFrame();
-        pressTestOnTask();
-        taskFrame();
-        ASSERT_EQ(shownPage(), page);
-    };
-    auto decide = [&](TCL_MENU* page, int item) {
-        page->SetCursor(item);
-        taskFrame();
-        pressTestOnTask();
-    };
+    auto open = [&](int link, TCL_MENU* page) { openFromTop(link, page); };
+    auto decide = [&](TCL_MENU* page, int item) { decideOn(page, item); };
     auto shoot = [&](uint16_t x, uint16_t y) {
         setPlayer(0, 0x02, x, y);
         taskFrame();
@@ -357,10 +372,7 @@ TEST_F(TestModeTask, AWholePassStoresACoinRateAGameAssignmentAndACalibration)
     const GunAdjustSaveValueType shots = {3000, 3100, 32000, 33000, 62000, 62100};
     EXPECT_EQ(memcmp(&settings().gun[0].position, &shots, sizeof shots), 0);
 
-    menu.SetCursor(TCL_APP_TEST_MENU::LINK_COUNT - 1);
-    taskFrame();
-    pressTestOnTask();
-    taskFrames(2);
+    leave();
     EXPECT_EQ(task, nullptr) << "left for the advertise mode";
     EXPECT_EQ(modeRequests().size(), 1u);
     runSettingsWriter();
@@ -379,5 +391,97 @@ TEST_F(TestModeTask, AWholePassStoresACoinRateAGameAssignmentAndACalibration)
     EXPECT_EQ(config->GetDifficulty(), difficulty);
     EXPECT_EQ(memcmp(&settings().gun[0].position, &shots, sizeof shots), 0);
 }
+
+// Coin settings stored by the test mode reach the running credit service
+// when the test mode is left, and the credits and coin counts the service
+// held go on; leaving without a change keeps the service as it ran.
+struct CreditRow {
+    const char* name;
+    bool changeRate;
+};
+
+class TestModeCredit : public TestModeTask, public ::testing::WithParamInterface<CreditRow> {};
+
+TEST_P(TestModeCredit, CoinSettingsRunFromLeavingTheTestMode)
+{
+    const CreditRow& row = GetParam();
+    uint8_t config[AM_CREDIT_CONFIG_SIZE];
+    amCreditLoadConfig(config);
+    const uint8_t rate = config[AM_CREDIT_CFG_COINS_PER_CREDIT];
+    ASSERT_EQ(rate, 1);
+    // Two coins in, as the arcade server counts them: two credits, booked.
+    ASSERT_EQ(amCreditAddCoin(0, 2), 2);
+    amCreditBookAddCoin(0, 2, 2);
+
+    start();
+    taskFrame();
+    if (row.changeRate) {
+        openFromTop(3, &top()->m_coinAssignments);
+        decideOn(&top()->m_coinAssignments, 2);  // one more coin per credit
+        decideOn(&top()->m_coinAssignments, -1);
+        taskFrames(2);
+        ASSERT_EQ(shownPage(), top());
+        ASSERT_EQ(storedCoinsPerCredit(), rate + 1);
+    }
+    leave();
+    ASSERT_EQ(task, nullptr) << "back in the attract cycle";
+
+    const int expected = row.changeRate ? rate + 1 : rate;
+    amCreditLoadConfig(config);
+    EXPECT_EQ(config[AM_CREDIT_CFG_COINS_PER_CREDIT], expected);
+    EXPECT_EQ(IzArcadeServerGetSharedContext()->sysCredit.config[AM_CREDIT_CFG_COINS_PER_CREDIT], expected);
+    AM_CREDIT_DATA data[AM_CREDIT_PLAYERS];
+    amCreditLoadData(data);
+    EXPECT_EQ(data[0].credit, 2) << "the credits held go on";
+    uint32_t book[AM_CREDIT_BOOK_WORDS];
+    amCreditLoadBookkeeping(book);
+    EXPECT_EQ(book[AM_CREDIT_BOOK_TOTAL_COIN], 2u) << "and the coin count";
+    if (!row.changeRate) {
+        EXPECT_EQ(amCreditGetSound(), 2) << "not restarted: the coin sound queued before is still there";
+    }
+    // The next coin counts at the rate in force.
+    EXPECT_EQ(amCreditAddCoin(0, 1), row.changeRate ? 0 : 1);
+    amCreditLoadData(data);
+    EXPECT_EQ(data[0].remain, row.changeRate ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, TestModeCredit,
+                         ::testing::Values(CreditRow{"WithANewCoinRate", true}, CreditRow{"Unchanged", false}),
+                         [](const ::testing::TestParamInfo<CreditRow>& info) { return std::string(info.param.name); });
+
+// The pages read the boot record of the running game through the bundle:
+// the game id of the release the boot program started, from the boot id it
+// left; nothing without one.
+struct BootRow {
+    const char* name;
+    const char* magic;  // null: no boot id left
+    const char* gameId;
+};
+
+class TestModeBoot : public TestModeTask, public ::testing::WithParamInterface<BootRow> {};
+
+TEST_P(TestModeBoot, TheBundleHoldsTheBootRecordOfTheRunningGame)
+{
+    const BootRow& row = GetParam();
+    if (row.magic) {
+        // The boot id's first sector, as the boot program leaves it.
+        std::string sector(512, '\0');
+        sector.replace(8, 4, row.magic);
+        sector.replace(16, 4, "SBZV");
+        sysroot.write("tmp/tarqboot/bootid", sector);
+    }
+    start();
+    taskFrame();
+    ASSERT_NE(TCL_BOOT::m_this, nullptr);
+    const AM_SYSDATA_BOOT& boot = TCL_BOOT::m_this->GetRecord();
+    EXPECT_EQ(std::string(boot.gameId, sizeof boot.gameId), std::string(row.gameId, 4));
+    EXPECT_EQ(boot.model, 0) << "a client";
+}
+
+INSTANTIATE_TEST_SUITE_P(BootIds, TestModeBoot,
+                         ::testing::Values(BootRow{"Release", "BTID", "SBZV"},
+                                           BootRow{"ControlImage", "SKIP", "\0\0\0\0"},
+                                           BootRow{"None", nullptr, "\0\0\0\0"}),
+                         [](const ::testing::TestParamInfo<BootRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -151,7 +151,7 @@ private:
 
 class MlHslRoot : public MlHslTree {
 public:
-    MlHslRoot() {}
+    MlHslRoot() = default;
     ~MlHslRoot() override;
 
     // A deep copy of this root: its type, data, properties and children.

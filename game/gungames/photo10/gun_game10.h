@@ -72,7 +72,7 @@ int32_t Gun10_LookUp(const char* name);
 
 // Unused record of the zombie manager's data array.
 struct CZOMBDATA {
-    CZOMBDATA() {}
+    CZOMBDATA() = default;
     int32_t word[10];
 };
 
@@ -141,7 +141,7 @@ public:
 // left (x) and top (y), the second right (x) and bottom (y).
 class CViewFinder {
 public:
-    CViewFinder() {}
+    CViewFinder() = default;
     KfVectorNNGL leftTop;
     KfVectorNNGL rightBottom;
 };

@@ -93,7 +93,7 @@ uint32_t ColliFileRecordSize(int32_t type);
 namespace collision {
 // Bounding sphere of a shape: radius, then centre.
 struct Culling {
-    Culling() {}
+    Culling() = default;
     float radius;
     KfVectorNNGL centre;
 };
