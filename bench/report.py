@@ -80,14 +80,18 @@ class Results:
             # A benchmark repeated as processes: NAME.1.json, NAME.2.json ...
             reps = sorted(p for p in glob.glob(os.path.join(glob.escape(self.folder), glob.escape(name) + ".*.json"))
                           if re.fullmatch(r"[0-9]+", p[len(path) - 4:-5]))
-            try:
-                if os.path.exists(path) or not reps:
-                    self.files[name] = self._read(path)
-                else:
-                    self.files[name] = median_runs([self._read(p) for p in reps])
-            except (OSError, ValueError) as e:
-                self.files[name] = {}
-                self.problems.append("%s: %s" % (path, e))
+            if os.path.exists(path) or not reps:
+                reps = [path]
+            runs = []
+            for p in reps:
+                try:
+                    runs.append(self._read(p))
+                except (OSError, ValueError) as e:
+                    self.problems.append("%s: %s" % (p, e))
+            if len(reps) == 1:
+                self.files[name] = runs[0] if runs else {}
+            else:
+                self.files[name] = median_runs(runs)
         return self.files[name]
 
     def get(self, name, bench):
