@@ -5,19 +5,43 @@ Every row puts one of our hot paths beside its peer measured in the same run:
 a peer library linked into the same 32-bit program, or (for per-frame and
 per-block costs) the time budget itself. The ratio is ours / peer in
 throughput, so above 1 means ours is faster (or fits the budget that many
-times). Prints the table and writes bench.csv and bench.md beside the inputs.
+times). Each figure is the median of its repetitions: the programs' own
+median aggregates, or, for a benchmark run once a process (NAME.<n>.json),
+the median process. Prints the table and writes bench.csv and bench.md beside
+the inputs, and with --doc the page docs/benchmarks.md.
 
-    report.py RESULTS_DIR --emulator PATH_OR_EMPTY --min-time S --header LINE...
+    report.py RESULTS_DIR --emulator PATH_OR_EMPTY --min-time S --header LINE... [--doc PAGE]
 """
 import argparse
 import csv
 import json
 import os
+import glob
 import re
+import statistics
 import sys
 
 FRAME_MS = 1000.0 / 60.0          # one frame at 60 frames per second
 BLOCK_US = 128 / 48000.0 * 1e6    # one 128-sample block at 48000 Hz
+
+# The page's opening, above the run's own lines and table.
+DOC_HEAD = """# Benchmarks
+
+Written by `tools/bench` (do not edit by hand: the next run replaces it). Each
+row sets one of our hot paths beside a peer doing the same work on the same
+input in the same run: a peer library (libmpeg2, libyuv, LZ4, glibc) linked
+into the same 32-bit program, or, where no library does the work, a time
+budget (real time for sound decoding, a 128-sample block for the sound
+renderer, the 16.7 ms frame for per-frame costs). The ratio is ours / peer in
+throughput: above 1, ours is faster, or fits the budget that many times. Each
+figure is the median of its repetitions, run in random order, so one slow
+stretch of a shared machine does not decide a row. The lines below say on what
+machine, at what load, and whether the programs ran natively or through the
+emulator; figures from another machine or load differ. How the programs
+measure, and the notes of earlier single runs, are in
+[benchmark-notes.md](benchmark-notes.md).
+
+"""
 
 UNIT_TO_S = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
@@ -28,21 +52,46 @@ class Results:
         self.files = {}
         self.problems = []
 
+    @staticmethod
+    def _key(name):
+        # Names carry "/min_time:...", "/iterations:N", "/real_time" or
+        # "/manual_time" when the program sets them per benchmark; rows name
+        # the benchmark without.
+        return re.sub(r"/(min_time:[0-9.]+|iterations:[0-9]+|real_time|manual_time)", "", name)
+
+    def _read(self, path):
+        """One program's run: its benchmarks by name, each the median
+        aggregate of its repetitions; a benchmark without one (run once, or
+        failed) keeps its first run and its error."""
+        with open(path) as f:
+            data = json.load(f)
+        runs = {}
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") != "aggregate":
+                runs.setdefault(self._key(b["name"]), b)
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
+                runs[self._key(b["run_name"])] = b
+        return runs
+
     def load(self, name):
         if name not in self.files:
             path = os.path.join(self.folder, name + ".json")
-            try:
-                with open(path) as f:
-                    data = json.load(f)
-                # Names carry "/min_time:...", "/iterations:N", "/real_time" or
-                # "/manual_time" when the program sets them per benchmark; rows
-                # name the benchmark without.
-                self.files[name] = {re.sub(r"/(min_time:[0-9.]+|iterations:[0-9]+|real_time|manual_time)", "",
-                                           b["name"]): b
-                                    for b in data.get("benchmarks", [])}
-            except (OSError, ValueError) as e:
-                self.files[name] = {}
-                self.problems.append("%s: %s" % (path, e))
+            # A benchmark repeated as processes: NAME.1.json, NAME.2.json ...
+            reps = sorted(p for p in glob.glob(os.path.join(glob.escape(self.folder), glob.escape(name) + ".*.json"))
+                          if re.fullmatch(r"[0-9]+", p[len(path) - 4:-5]))
+            if os.path.exists(path) or not reps:
+                reps = [path]
+            runs = []
+            for p in reps:
+                try:
+                    runs.append(self._read(p))
+                except (OSError, ValueError) as e:
+                    self.problems.append("%s: %s" % (p, e))
+            if len(reps) == 1:
+                self.files[name] = runs[0] if runs else {}
+            else:
+                self.files[name] = median_runs(runs)
         return self.files[name]
 
     def get(self, name, bench):
@@ -52,6 +101,24 @@ class Results:
         if b.get("error_occurred"):
             return None, "%s: %s" % (bench, b.get("error_message", "failed"))
         return b, None
+
+
+def median_runs(processes):
+    """For each benchmark, the process whose run is the median one (by its
+    frame time where it has one, else its CPU time; the lower middle of an
+    even count), so that a row's parts come from one run; the row notes how
+    many processes it is the median of."""
+    merged = {}
+    for bench in sorted({k for p in processes for k in p}):
+        runs = [p[bench] for p in processes if bench in p and not p[bench].get("error_occurred")]
+        if not runs:
+            merged[bench] = next(p[bench] for p in processes if bench in p)
+            continue
+        runs.sort(key=lambda b: b.get("frame_ms", b.get("cpu_time", 0)))
+        chosen = dict(runs[(len(runs) - 1) // 2])
+        chosen["repetitions"] = len(runs)
+        merged[bench] = chosen
+    return merged
 
 
 def cpu_seconds(b):
@@ -103,6 +170,7 @@ def main():
     ap.add_argument("--emulator", default="")
     ap.add_argument("--min-time", default="")
     ap.add_argument("--header", action="append", default=[])
+    ap.add_argument("--doc", default="", help="also write the table as this Markdown page")
     args = ap.parse_args()
     r = Results(args.results)
     emulated = bool(args.emulator.strip())
@@ -140,13 +208,17 @@ def main():
     emu = val("mpvdec_bench", "BM_Libmpeg2Decode640x480", counter("fps"))
     nat = (None, "native helper did not run")
     nat_accel = "?"
-    try:
-        with open(os.path.join(args.results, "libmpeg2_native.json")) as f:
-            native = json.load(f)
-        nat = (native["fps"], None)
-        nat_accel = native.get("accel", "?")
-    except (OSError, ValueError, KeyError) as e:
-        nat = (None, "native helper: %s" % e)
+    natives = []
+    for path in sorted(glob.glob(os.path.join(glob.escape(args.results), "libmpeg2_native.*.json"))):
+        try:
+            with open(path) as f:
+                natives.append(json.load(f))
+        except (OSError, ValueError) as e:
+            r.problems.append("%s: %s" % (path, e))
+    natives = [n for n in natives if "fps" in n]
+    if natives:
+        nat = (statistics.median_low(n["fps"] for n in natives), None)
+        nat_accel = natives[0].get("accel", "?")
     emu_b, _ = r.get("mpvdec_bench", "BM_Libmpeg2Decode640x480")
     emu_accel = int(emu_b["accel"]) if emu_b else "?"
     if emulated:
@@ -285,8 +357,9 @@ def main():
         if b is not None:
             own = b["logic_ms"] + b["submit_ms"]
             note = ("logic %.2f ms, engine and GL calls %.2f ms, GL driver finishing %.2f ms; %d frames from "
-                    "frame %d of the run" % (b["logic_ms"], b["submit_ms"], b["finish_ms"], b["frames"],
-                                              b["reached_at_frame"]))
+                    "frame %d of the run; the median of %d processes" % (
+                        b["logic_ms"], b["submit_ms"], b["finish_ms"], b["frames"], b["reached_at_frame"],
+                        b.get("repetitions", 1)))
             if factor:
                 native = own * factor
                 note += ("; logic and submission natively about %.2f ms (x emulator factor %.2f), %.0f%% of the "
@@ -324,10 +397,10 @@ def main():
                "lastboss3_bench", "gungame02_bench", "gungame08_bench", "spider_mgr_bench",
                "game_frame_bench.Title", "game_frame_bench.Stage1Boss", "game_frame_bench.GunGame",
                "game_frame_bench.LastBoss"}
-    for fname in sorted(os.listdir(args.results)):
-        if not fname.endswith(".json") or fname == "libmpeg2_native.json":
+    progs = sorted({re.sub(r"\.[0-9]+$", "", f[:-5]) for f in os.listdir(args.results) if f.endswith(".json")})
+    for prog in progs:
+        if prog == "libmpeg2_native":
             continue
-        prog = fname[:-5]
         for bench, b in r.load(prog).items():
             if prog in covered and bench not in ("BM_FrameConverter", "BM_RenderSilence"):
                 continue
@@ -343,13 +416,16 @@ def main():
         w = csv.DictWriter(f, fieldnames=cols)
         w.writeheader()
         w.writerows(rows)
+    table = ["| " + " | ".join(cols) + " |", "|" + "|".join(["---", "---:", "---:", "---:", "---"]) + "|"]
+    table += ["| " + " | ".join(row[c].replace("|", "/") for c in cols) + " |" for row in rows]
     with open(os.path.join(args.results, "bench.md"), "w") as f:
-        for line in args.header:
-            f.write(line + "  \n")
-        f.write("\n| " + " | ".join(cols) + " |\n")
-        f.write("|" + "|".join(["---", "---:", "---:", "---:", "---"]) + "|\n")
-        for row in rows:
-            f.write("| " + " | ".join(row[c].replace("|", "/") for c in cols) + " |\n")
+        f.write("".join(line + "  \n" for line in args.header) + "\n" + "\n".join(table) + "\n")
+    if args.doc:
+        os.makedirs(os.path.dirname(os.path.abspath(args.doc)), exist_ok=True)
+        with open(args.doc, "w") as f:
+            f.write(DOC_HEAD + "".join(line + "  \n" for line in args.header) + "\n" + "\n".join(table) + "\n")
+            if r.problems:
+                f.write("\nProblems of this run:\n\n" + "".join("- %s\n" % p for p in r.problems))
     widths = {c: max(len(c), *(len(row[c]) for row in rows)) for c in cols[:4]}
     for line in args.header:
         print(line)
@@ -360,7 +436,8 @@ def main():
               + "  " + row["conditions"])
     for p in r.problems:
         print("problem: " + p, file=sys.stderr)
-    print("\nwritten: %s, %s" % (os.path.join(args.results, "bench.csv"), os.path.join(args.results, "bench.md")))
+    print("\nwritten: %s, %s%s" % (os.path.join(args.results, "bench.csv"), os.path.join(args.results, "bench.md"),
+                                  ", " + args.doc if args.doc else ""))
 
 
 if __name__ == "__main__":

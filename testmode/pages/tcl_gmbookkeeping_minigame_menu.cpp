@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "game/app/config_mgr.h"
 #include "testmode/pages/tcl_game_page.h"
@@ -23,24 +24,31 @@ static const struct {
     const char* both;
     const char* kind;  // null on the count pages
     const char* header;
-    const char* format;
+    const char* format;  // a row's format; on the histogram pages the lead before its columns
     int width;  // of a row's values with every counter 0
 } kKinds[] = {
     {"                        SINGLE PLAYER", "                        2PLAYERS", nullptr,
      "                            WIN /   1ST   2ND-    LOSE /   1ST   2ND-", "%5d %5d            %5d %5d", 34},
     {"                                SINGLE PLAYER", "                                2PLAYERS",
      "                                TIME(s)",
-     "                                           0-  6- 11- 16- 21- 26- 31- 36- 41- 46- 51- 56- 61-",
-     "%3d %3d %3d %3d %3d %3d %3d %3d %3d %3d %3d %3d %3d", 51},
+     "                                           0-  6- 11- 16- 21- 26- 31- 36- 41- 46- 51- 56- 61-", "", 51},
     {"                             SINGLE PLAYER", "                             2PLAYERS",
      "                             RATE(%)",
-     "                                    0- 10- 20- 30- 40- 50- 60- 70- 80- 90-",
-     "  %3d %3d %3d %3d %3d %3d %3d %3d %3d %3d", 41},
+     "                                    0- 10- 20- 30- 40- 50- 60- 70- 80- 90-", "  ", 41},
     {"                             SINGLE PLAYER", "                             2PLAYERS",
      "                             RANK",
      "                                      P1:S   A   B   C   P2:S   A   B   C ",
      "  %3d %3d %3d %3d    %3d %3d %3d %3d", 36},
 };
+
+// A histogram row: after the lead, each of the n counters in a column of
+// three digits, one blank apart.
+static void _FormatHistogram(char* out, const char* lead, const uint32_t* counters, size_t n)
+{
+    int at = snprintf(out, TCL_TEXT_SIZE, "%s", lead);
+    for (size_t i = 0; i < n && at >= 0 && at < TCL_TEXT_SIZE; i++)
+        at += snprintf(out + at, TCL_TEXT_SIZE - at, i ? " %3d" : "%3d", (int32_t)counters[i]);
+}
 
 // The text without its leading blanks, which placed it on a wider screen.
 static const char* _Visible(const char* text)
@@ -70,19 +78,12 @@ void TCL_GMBOOKKEEPING_MINIGAME_PAGE::_Format(int row, const tagBOOKKEEPING_DATA
         snprintf(out, TCL_TEXT_SIZE, format, (int32_t)t.win1st[row], (int32_t)t.win2nd[row], (int32_t)t.lose1st[row],
                  (int32_t)t.lose2nd[row]);
         break;
-    case KIND_TIME: {
-        const uint32_t* c = t.clearTime[row];
-        snprintf(out, TCL_TEXT_SIZE, format, (int32_t)c[0], (int32_t)c[1], (int32_t)c[2], (int32_t)c[3],
-                 (int32_t)c[4], (int32_t)c[5], (int32_t)c[6], (int32_t)c[7], (int32_t)c[8], (int32_t)c[9],
-                 (int32_t)c[10], (int32_t)c[11], (int32_t)c[12]);
+    case KIND_TIME:
+        _FormatHistogram(out, format, t.clearTime[row], std::size(t.clearTime[row]));
         break;
-    }
-    case KIND_RATE: {
-        const uint32_t* c = t.loseRate[row];
-        snprintf(out, TCL_TEXT_SIZE, format, (int32_t)c[0], (int32_t)c[1], (int32_t)c[2], (int32_t)c[3],
-                 (int32_t)c[4], (int32_t)c[5], (int32_t)c[6], (int32_t)c[7], (int32_t)c[8], (int32_t)c[9]);
+    case KIND_RATE:
+        _FormatHistogram(out, format, t.loseRate[row], std::size(t.loseRate[row]));
         break;
-    }
     case KIND_RANK: {
         const uint32_t* p1 = t.grade[row][0];
         const uint32_t* p2 = t.grade[row][1];

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <string>
 
-#include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/stage2boss08/pedal_game08.h"
 #include "tests/game/gun_aim.h"
 #include "tests/game/pedalgame20_bank.h"
 #include "tests/game/pedalgame_fixture.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace pg20test {
 
@@ -33,9 +33,7 @@ protected:
         PedalGame08_InstallHooks();
         clockMs() = 100000;
         PedalGame08_SetClock([] { return clockMs(); });
-        savedRate_ = pFrameRateMgr;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
+        rate_.Install(1.0f);
         for (const auto& [bank, bytes] : {std::pair{PEDALGAME08_BANK, pg20bank::bank132()},
                                           std::pair{PEDALGAME08_UI_BANK, pg20bank::bank320()}})
             dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
@@ -48,7 +46,7 @@ protected:
             modeTasks.ExecCleanUp();
             tasks.ExecCleanUp();
         }
-        pFrameRateMgr = savedRate_;
+        rate_.Restore();
         PedalGame08_SetClock(nullptr);
         AimTest::TearDown();
     }
@@ -66,7 +64,7 @@ protected:
         for (int i = 0; i < n; i++)
             step();
     }
-    void setScale(float s) { rate_.frameScale = s; }
+    void setScale(float s) { rate_.Install(s); }
 
     // The game in its play phase with the star held on its path (so that a
     // test can place it) and the recording cleared.
@@ -155,8 +153,7 @@ protected:
     int gameLevel = 0;
 
 private:
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
+    pgtest::TestFrameRate rate_;
 };
 
 }  // namespace pg20test

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/slot09/pedal_game09.h"
 #include "tests/game/pedalgame21_bank.h"
 #include "tests/game/pedalgame_teardown.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace pg21test {
 
@@ -22,9 +22,7 @@ protected:
         if (HasFatalFailure())
             return;
         PedalGame09_InstallHooks();
-        savedRate_ = pFrameRateMgr;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
+        rate_.Install(1.0f);
         writeBank();
     }
     void TearDown() override
@@ -35,7 +33,7 @@ protected:
             modeTasks.ExecCleanUp();
             tasks.ExecCleanUp();
         }
-        pFrameRateMgr = savedRate_;
+        rate_.Restore();
         TeardownTest::TearDown();
     }
     void writeBank()
@@ -43,7 +41,7 @@ protected:
         const std::vector<uint8_t> bytes = pg21bank::bank133().build();
         dir_.write(std::string(DataBankTypeTable[SLOT09_BANK].name) + ".bnk", bytes.data(), bytes.size());
     }
-    void setScale(float s) { rate_.frameScale = s; }
+    void setScale(float s) { rate_.Install(s); }
     CPedalGame09* g21() const { return dynamic_cast<CPedalGame09*>(mg()); }
 
     // Sides of a player mode: 0 player 1, 1 player 2, 2 both.
@@ -93,8 +91,7 @@ protected:
     }
 
 private:
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
+    pgtest::TestFrameRate rate_;
 };
 
 }  // namespace pg21test

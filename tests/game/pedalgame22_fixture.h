@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/race10/pedal_game10.h"
 #include "graphics/hy_objmanager.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "tests/game/pedalgame22_bank.h"
 #include "tests/game/pedalgame_teardown.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace p22test {
 
@@ -21,9 +21,7 @@ protected:
         TeardownTest::SetUp();
         if (HasFatalFailure())
             return;
-        savedRate_ = pFrameRateMgr;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
+        rate_.Install(1.0f);
         ASSERT_NO_FATAL_FAILURE(load(RACE10_BANK, bank()));
         PedalGame10_InstallHooks();
         KfRandomSeed(22);
@@ -32,15 +30,14 @@ protected:
     void TearDown() override
     {
         MiniGame_SetFactory(PEDALGAME10_GAME_NO, nullptr);
-        pFrameRateMgr = savedRate_;
+        rate_.Restore();
         TeardownTest::TearDown();
     }
-    void setScale(float s) { rate_.frameScale = s; }
+    void setScale(float s) { rate_.Install(s); }
     // The bank 134 the test loads.
     virtual bankbuild::BankBuilder bank() const { return bank134(); }
 
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
+    pgtest::TestFrameRate rate_;
 };
 
 }  // namespace p22test

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "game/app/data_mgr.h"
-#include "game/app/frame_rate_mgr.h"
 #include "game/app/job_que.h"
 #include "game/pedalgames/balloon20/pedal_game20.h"
 #include "graphics/hy_object3d.h"
 #include "tests/game/pedalgame23_bank.h"
 #include "tests/game/pedalgame_fixture.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace pg23test {
 
@@ -27,9 +27,7 @@ protected:
         if (HasFatalFailure())
             return;
         PedalGame20_InstallHooks();
-        savedRate_ = pFrameRateMgr;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
+        rate_.Install(1.0f);
         write(P20_BANK, pg23bank::bank135());
         write(P20_OBJ_BANK, pg23bank::bank136());
         write(P20_UI_BANK, pg23bank::bank322(false));
@@ -47,7 +45,7 @@ protected:
         if (!loaded_.empty())
             g_pJobMgr->Flush();
         loaded_.clear();
-        pFrameRateMgr = savedRate_;
+        rate_.Restore();
         PedalGameTest::TearDown();
     }
     void write(int bank, const std::vector<uint8_t>& bytes)
@@ -64,7 +62,7 @@ protected:
             loaded_.push_back(bank);
         }
     }
-    void setScale(float s) { rate_.frameScale = s; }
+    void setScale(float s) { rate_.Install(s); }
 
     // The model an object draws, for telling copies apart.
     static HyModel* modelOf(const HyObject3D* o) { return o ? o->GetDrawState().model : nullptr; }
@@ -72,8 +70,7 @@ protected:
     static HyMotion* motion135(int item) { return DataMgr_GetMotion(P20_BANK, item); }
     static HyMotion* motionOf(const HyObject3D* o) { return o ? o->GetDrawState().motion : nullptr; }
 
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
+    pgtest::TestFrameRate rate_;
     std::vector<int> loaded_;
 };
 

@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/piedodge22/p22_config.h"
 #include "game/pedalgames/piedodge22/pedal_game22.h"
 #include "tests/game/pedalgame25_bank.h"
 #include "tests/game/pedalgame_fixture.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace pg25test {
 
@@ -27,13 +27,11 @@ protected:
         for (const auto& [bank, bytes] :
              {std::pair{PEDALGAME22_BANK, pg25bank::bank138()}, std::pair{PEDALGAME22_UI_BANK, pg25bank::bank323()}})
             dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
-        savedRate_ = pFrameRateMgr;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
+        rate_.Install(1.0f);
     }
     void TearDown() override
     {
-        pFrameRateMgr = savedRate_;
+        rate_.Restore();
         PedalGameTest::TearDown();
         MiniGame_SetFactory(PEDALGAME22_GAME_NO, nullptr);
     }
@@ -67,8 +65,7 @@ protected:
         return g;
     }
 
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
+    pgtest::TestFrameRate rate_;
 };
 
 }  // namespace pg25test

@@ -10,12 +10,12 @@
 #include <set>
 #include <vector>
 
-#include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/pedal_frame.h"
 #include "game/pedalgames/spider03/spider.h"
 #include "game/pedalgames/spider03/spider_mgr.h"
 #include "game/pedalgames/spider03/spider_path.h"
 #include "tests/game/pedalgame_fixture.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace {
 
@@ -180,9 +180,7 @@ class SpiderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = pFrameRateMgr;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
+        rate_.Install(1.0f);
         Rec::cur() = &rec;
         const PedalGameCalls c = pgtest::recording();
         PedalGame_SetCalls(&c);
@@ -193,16 +191,15 @@ protected:
     {
         PedalGame_SetCalls(nullptr);
         Rec::cur() = nullptr;
-        pFrameRateMgr = saved_;
+        rate_.Restore();
         EXPECT_EQ(Countable<CSpider>::s_cnt, spiders_) << "every spider went";
         EXPECT_EQ(Countable<CPathPoint>::s_cnt, points_) << "every path point went";
     }
-    void setScale(float s) { rate_.frameScale = s; }
+    void setScale(float s) { rate_.Install(s); }
 
     using Rec = pgtest::Rec;
     Rec rec;
-    CFrameRateMgr rate_;
-    CFrameRateMgr* saved_ = nullptr;
+    pgtest::TestFrameRate rate_;
     int spiders_ = 0;
     int points_ = 0;
 };

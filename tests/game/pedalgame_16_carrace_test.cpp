@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "game/app/data_mgr.h"
-#include "game/app/frame_rate_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/io/game_input.h"
 #include "game/pedalgames/carrace04/pedal_game04.h"
@@ -17,6 +16,7 @@
 #include "graphics/hy_objmanager.h"
 #include "tests/game/pedalgame16_bank.h"
 #include "tests/game/pedalgame_fixture.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace {
 
@@ -33,15 +33,13 @@ protected:
             return;
         PedalGame04_InstallHooks();
         savedCfg_ = cfg_backup;
-        savedRate_ = pFrameRateMgr;
         rate_.mode = 1;  // no pacing: the tests drive the frames
-        rate_.frameScale = 2.0f;
-        pFrameRateMgr = &rate_;
+        rate_.Install(2.0f);
     }
     void TearDown() override
     {
         PedalGameTest::TearDown();
-        pFrameRateMgr = savedRate_;
+        rate_.Restore();
         cfg_backup = savedCfg_;
     }
 
@@ -120,8 +118,7 @@ protected:
     }
 
     tagFRAMERATE_CONFIG savedCfg_{};
-    CFrameRateMgr* savedRate_ = nullptr;
-    CFrameRateMgr rate_;
+    pgtest::TestFrameRate rate_;
 };
 
 TEST_F(PedalGame16Test, TargetsFollowTheLevelTablesAndTheFrameRateIsHeldAtThirtyUntilTheEnd)

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "game/app/data_mgr.h"
-#include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/step05/pedal_game05.h"
 #include "graphics/hy_model.h"
 #include "graphics/hy_object3d.h"
 #include "graphics/hy_objmanager.h"
 #include "tests/game/pedalgame17_bank.h"
 #include "tests/game/pedalgame_fixture.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace {
 
@@ -52,13 +52,11 @@ protected:
             return;
         PedalGame05_InstallHooks();
         writeBanks(pg17bank::bank128(), pg17bank::bank319(false));
-        savedRate_ = pFrameRateMgr;
-        rate_.frameScale = 2.0f;
-        pFrameRateMgr = &rate_;
+        rate_.Install(2.0f);
     }
     void TearDown() override
     {
-        pFrameRateMgr = savedRate_;
+        rate_.Restore();
         PedalGameTest::TearDown();
         MiniGame_SetFactory(PEDALGAME05_GAME_NO, nullptr);
     }
@@ -111,8 +109,7 @@ protected:
             tick();
     }
 
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
+    pgtest::TestFrameRate rate_;
 };
 
 TEST_F(StepGameTest, EveryPhraseOfTheStepTableIsDancedByItsMotionRowAndTargetsFollowTheLevel)

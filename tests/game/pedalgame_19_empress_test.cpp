@@ -10,17 +10,16 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <set>
 #include <vector>
 
-#include "game/app/frame_rate_mgr.h"
 #include "game/app/sound_mgr.h"
 #include "game/pedalgames/empress07/pedal_game07.h"
 #include "graphics/hy_model.h"
 #include "graphics/kf_varn/kf_math.h"
 #include "tests/game/pedalgame19_bank.h"
 #include "tests/game/pedalgame_fixture.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace {
 
@@ -117,8 +116,7 @@ protected:
         PedalGameTest::TearDown();
         PedalGame07_SetCalls(nullptr);
         Doubles::cur() = nullptr;
-        if (savedRate_)
-            pFrameRateMgr = savedRate_->second;
+        rate_.Restore();
     }
 
     CPedalGame07* g19() const { return dynamic_cast<CPedalGame07*>(mg()); }
@@ -130,11 +128,7 @@ protected:
     // A frame-time scale of the test's own.
     void setScale(float s)
     {
-        if (!savedRate_) {
-            savedRate_.emplace(std::make_pair(0, pFrameRateMgr));
-            pFrameRateMgr = &rate_;
-        }
-        rate_.frameScale = s;
+        rate_.Install(s);
     }
     // Every course object out of the way, so that only what a test places
     // is touched.
@@ -181,8 +175,7 @@ protected:
     void endPhase(bool win);
 
     Doubles dbl;
-    CFrameRateMgr rate_;
-    std::optional<std::pair<int, CFrameRateMgr*>> savedRate_;
+    pgtest::TestFrameRate rate_;
 };
 
 // ---------------------------------------------------------------------------

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "game/app/frame_rate_mgr.h"
 #include "game/pedalgames/slot09/slot_parts.h"
 #include "graphics/hy_object3d.h"
 #include "tests/game/pedalgame21_bank.h"
+#include "tests/game/test_frame_rate.h"
 
 namespace {
 
@@ -23,17 +23,15 @@ protected:
         TeardownTest::SetUp();
         if (HasFatalFailure())
             return;
-        savedRate_ = pFrameRateMgr;
-        rate_.frameScale = 1.0f;
-        pFrameRateMgr = &rate_;
+        rate_.Install(1.0f);
         ASSERT_NO_FATAL_FAILURE(load(SLOT09_BANK, pg21bank::bank133()));
     }
     void TearDown() override
     {
-        pFrameRateMgr = savedRate_;
+        rate_.Restore();
         TeardownTest::TearDown();
     }
-    void setScale(float s) { rate_.frameScale = s; }
+    void setScale(float s) { rate_.Install(s); }
 
     // A reel on a strip whose entry k shows symbol k, so that every read is
     // told apart.
@@ -57,8 +55,7 @@ protected:
         return b;
     }
 
-    CFrameRateMgr rate_;
-    CFrameRateMgr* savedRate_ = nullptr;
+    pgtest::TestFrameRate rate_;
 };
 
 TEST_F(SlotPartsTest, StripSetsFollowTheLevelAndPlaceEntryKAt1820K)

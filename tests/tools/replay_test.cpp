@@ -112,7 +112,8 @@ TEST(ReplayScript, EachBadLineIsReportedWithItsNumberAndLeftOut) {
         "+x coin 1",        "+-3 coin 1",       "+5",           "wait mode nowhere", "wait mode title 0",
         "wait state -1",    "wait frames 3",    "coin 3",       "coin 1 0",          "coin 1 100",
         "press jump 1",     "press start 3",    "release start", "aim 1 256 0",      "aim 3 1 1",
-        "aim 1 -1 0",       "quit now",         "shoot 1 2 3",  "photo",             "photo a b",
+        "aim 1 -1 0",       "quit now",         "quit after",   "quit after 0",     "quit after x",
+        "quit later 5",         "shoot 1 2 3",  "photo",             "photo a b",
         "photo ../a",       "photo /tmp/a",     "photo a.ppm",  "photo " + std::string(65, 'a'),
         "pedal 1 4",        "pedal 3 4 60",     "pedal 1 31 60", "pedal 1 -1 60",    "pedal 1 4 0",
         "aim 3 target",     "aim 1 targets",    "aim 1 target 2", "pull 1",          "pull 3 5",
@@ -226,6 +227,27 @@ TEST_F(ReplayPlayerTest, StepsDueInOneFrameRunTogetherAndStatesAreWaitedFor) {
     EXPECT_TRUE(p.QuitRequested());
     p.Frame(at(MODE_GAME, 5));
     EXPECT_EQ(board_.Node(0).CoinCount(1), 0) << "nothing runs after quit";
+}
+
+// A bound on the play: "quit after" ends it that many frames later even
+// while a step still waits, and the steps before it run as usual.
+TEST_F(ReplayPlayerTest, QuitAfterEndsThePlayAtItsFrameWhileAStepStillWaits) {
+    replay::Player p = make(
+        "quit after 3\n"
+        "coin 1\n"
+        "wait state 15\n"
+        "coin 2\n");
+    for (int frame = 1; frame <= 3; frame++) {
+        EXPECT_FALSE(p.QuitRequested()) << "frame " << frame;
+        p.Frame(at(MODE_GAME, 7));
+    }
+    EXPECT_EQ(board_.Node(0).CoinCount(1), 1);
+    EXPECT_EQ(p.NextStep(), 2u) << "still waiting for state 15";
+    EXPECT_FALSE(p.QuitRequested()) << "three frames after its step, which ran in the first";
+    p.Frame(at(MODE_GAME, 7));
+    EXPECT_TRUE(p.QuitRequested());
+    p.Frame(at(MODE_GAME, 15));
+    EXPECT_EQ(board_.Node(0).CoinCount(2), 0) << "nothing runs after the end";
 }
 
 // A mini game's phase is waited for as a state is: the START of a script

@@ -208,6 +208,12 @@ Script ParseScript(const std::string& text) {
             }
         } else if (op == "quit" && args.empty()) {
             step.op = Op::Quit;
+        } else if (op == "quit" && args.size() == 2 && args[0] == "after") {
+            step.op = Op::QuitAfter;
+            if (!number(args[1], &step.a) || step.a < 1) {
+                fail("quit after wants a count of frames from 1");
+                continue;
+            }
         } else {
             fail("not a step: " + (op.empty() ? std::string("(nothing after the delay)") : op));
             continue;
@@ -312,6 +318,9 @@ void Player::run(const Step& step) {
     case Op::Quit:
         quit_ = true;
         break;
+    case Op::QuitAfter:
+        quitAt_ = frame_ + step.a;
+        break;
     default:
         break;
     }
@@ -371,6 +380,9 @@ void Player::Frame(const GameView& view) {
         run(script_.steps[next_]);
         lastStepFrame_ = frame_;
         next_++;
+    }
+    if (quitAt_ >= 0 && frame_ >= quitAt_) {
+        quit_ = true;
     }
     pedalRhythm();
     for (int p = 0; p < 2; p++) {

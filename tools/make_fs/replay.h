@@ -31,6 +31,10 @@
 //     photo <name>                a photograph of this frame, <name>.ppm in the working folder
 //                                 (letters, digits, '-' and '_')
 //     quit                        ends the play
+//     quit after <frames>         ends the play that many frames after this step, whatever
+//                                 step the script waits on then: a bound for a play that can
+//                                 go another way than the script expects (a start of the
+//                                 program counts its own frames)
 // Mode names: power-on, advertise, title, rating, rating-go, tutorial, demo,
 // ranking, game, warning, logo, io-error.
 //
@@ -48,13 +52,28 @@ class VhJvsChain;
 
 namespace replay {
 
-enum class Op { WaitMode, WaitState, WaitPhase, WaitTest, Coin, Press, Release, Aim, AimTarget, Pull, Pedal, Photo, Quit };
+enum class Op {
+    WaitMode,
+    WaitState,
+    WaitPhase,
+    WaitTest,
+    Coin,
+    Press,
+    Release,
+    Aim,
+    AimTarget,
+    Pull,
+    Pedal,
+    Photo,
+    Quit,
+    QuitAfter,
+};
 
 struct Step {
     int delay = 0;  // frames after the previous step
     Op op = Op::Quit;
     int player = 0;  // 0 or 1 (slot for coins)
-    int a = 0;       // mode, state or phase, coin count, button mask, gun x, pull count or presses a second
+    int a = 0;       // mode, state or phase, coin count, button mask, gun x, pull count, presses a second or frames to the end
     int b = 0;       // visit number, switch byte (-1 the system byte), gun y, frames between pulls or frames
     int line = 0;
     std::string name;  // a photograph's name
@@ -127,6 +146,7 @@ private:
     int pullEvery_[2] = {8, 8};
     int pullClock_[2] = {0, 0};
     bool quit_ = false;
+    int quitAt_ = -1;  // the frame a "quit after" step ends the play at, -1 none
     std::vector<std::string> photos_;
     // Each player's pedal rhythm: presses a second (0: none), first frame
     // and frame count, and whether the rhythm holds the pedal down now.

@@ -668,7 +668,7 @@ void CPlayerRole::ExecAllMotion(int, int, int jumpMotion, int standMotion, int d
     }
 }
 
-void CPlayerRole::_drawHero()
+void CPlayerRole::ObjectDraw()
 {
     if (status == P10_ON_BANK || status == P10_ON_BOX || status == P10_ON_CAN || status == P10_ON_FROG) {
         if (shadow) {
@@ -692,16 +692,6 @@ CTovin::CTovin(int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfR
     playerNo = 1;
 }
 
-CTovin::~CTovin()
-{
-    PedalDestroyObject(shadow);
-}
-
-void CTovin::ObjectDraw()
-{
-    _drawHero();
-}
-
 void CTovin::__jump_shout()
 {
     PedalSeStart(-1, P10_SE_TOVIN_JUMP, 1.0f);
@@ -719,16 +709,6 @@ CTovina::CTovina(int modelIndex, int motionIndex, const KfVectorNNGL& p, const K
     : CPlayerRole(modelIndex, motionIndex, p, r, s)
 {
     playerNo = 2;
-}
-
-CTovina::~CTovina()
-{
-    PedalDestroyObject(shadow);
-}
-
-void CTovina::ObjectDraw()
-{
-    _drawHero();
 }
 
 void CTovina::__jump_shout()

@@ -292,6 +292,9 @@ public:
     void SetRebornPos(const KfVectorNNGL& p);
     // Back at the rebirth position, standing and blinking for 90 frames.
     void Reborn();
+    // The under-foot model while on solid ground, the hero unless blinking
+    // it off; the blink timer runs down. Both heroes draw so.
+    void ObjectDraw() override;
     virtual void __jump_shout() {}
     virtual void __drown_shout() {}
 
@@ -309,11 +312,6 @@ public:
     int32_t blinkTimer;
     uint8_t sunk;
     HyObject3D* shadow;  // the under-foot model, owned
-
-protected:
-    // The under-foot model while on solid ground, the hero unless blinking
-    // it off; the blink timer runs down.
-    void _drawHero();
 };
 
 // Player 1's hero.
@@ -321,8 +319,6 @@ class CTovin : public CPlayerRole {
 public:
     CTovin();
     CTovin(int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s);
-    ~CTovin() override;
-    void ObjectDraw() override;
     void __jump_shout() override;
     void __drown_shout() override;
 };
@@ -332,8 +328,6 @@ class CTovina : public CPlayerRole {
 public:
     CTovina();
     CTovina(int modelIndex, int motionIndex, const KfVectorNNGL& p, const KfRotationNNGL& r, const KfVectorNNGL& s);
-    ~CTovina() override;
-    void ObjectDraw() override;
     void __jump_shout() override;
     void __drown_shout() override;
 };
