@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (child == 0) {
+            signal(SIGINT, SIG_DFL);
             close(pipeEnds[0]);
             for (int i = 0; i < 2; i++) {
                 close(outEnds[i][0]);
