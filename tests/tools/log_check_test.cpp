@@ -42,6 +42,8 @@ const LineCase kLines[] = {
     {"00000000/bufferini 640, 480 : 640, 480 ", Level::Notice},
     {"00000000/CommonTexDelete 3 1", Level::Notice},
     {"00000000/0: vol = 0", Level::Notice},
+    {"00000000/SAVE PARAM", Level::Notice},
+    {"00000000/TCL_GUNSETTING_MENU::~TCL_GUNSETTING_MENU()", Level::Notice},
     {"(I)ArcadeInit: 1 JVS node(s) found.", Level::Plain},
     {"INFO: pointer is NULL. @ 0.", Level::Plain},
     {"entry : gungame05", Level::Plain},

@@ -91,9 +91,10 @@ bool ErrorMessage(std::string_view line, std::string_view* message) {
     return true;
 }
 
-// The engine's progress notices printed through the error print. A shader
-// size of 0 is a shader that was not found, so only sizes above 0 are
-// notices.
+// The engine's progress notices printed through the error print, and the
+// operator test mode's (the stored settings, two pages' destructors). A
+// shader size of 0 is a shader that was not found, so only sizes above 0
+// are notices.
 constexpr std::string_view kNotices[] = {
     "assigned: ~ as *",
     "unassigned: ~ as *",
@@ -105,6 +106,9 @@ constexpr std::string_view kNotices[] = {
     "bufferini #, # : #, # ",
     "CommonTexDelete # #",
     "#: vol = #",
+    "SAVE PARAM",
+    "TCL_GAMEASG_MENU::~TCL_GAMEASG_MENU()",
+    "TCL_GUNSETTING_MENU::~TCL_GUNSETTING_MENU()",
 };
 
 bool Contains(std::string_view line, std::string_view part) { return line.find(part) != std::string_view::npos; }

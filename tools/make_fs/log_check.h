@@ -9,7 +9,8 @@
 //   (IzLogPrint) and plain prints carry none. A few progress notices go
 //   through the error print by design (device assignments, shader sizes,
 //   mode changes, the frame buffer's set-up, the common textures' release,
-//   the movie volume) and are read as notices;
+//   the movie volume, the operator test mode's stored settings and two of
+//   its pages' destructors) and are read as notices;
 // - the scene kit's log (SpkLogPrint): "[Doz][Err]" opens its errors, and
 //   its heap reports an illegal free without a newline;
 // - the arcade server (standard output): "ArcadeInit: Fatal error.", the
