@@ -654,10 +654,8 @@ HyTextureUnit* HyObject3D::GetStageTextureUnit(int sampler) const {
 }
 
 void HyObject3D::_freeLinkMemory() {
-    HySystemHeapFree(m_postureA);
-    m_postureA = nullptr;
-    HySystemHeapFree(m_postureB);
-    m_postureB = nullptr;
+    _freeOwned(m_postureA);
+    _freeOwned(m_postureB);
 }
 
 int HyObject3D::_allocLinkMemory() {
@@ -665,8 +663,7 @@ int HyObject3D::_allocLinkMemory() {
     if (model == nullptr) {
         return 0;
     }
-    HySystemHeapFree(m_postureB);
-    m_postureB = nullptr;
+    _freeOwned(m_postureB);
     if (m_postureA == nullptr) {
         m_postureA = static_cast<HyPostureShot*>(HySystemHeapAlloc(HyPostureShotGetSize(model)));
     }
@@ -677,8 +674,7 @@ int HyObject3D::_allocLinkMemory() {
     }
     HyInitPostureShot(m_postureA, model);
     HyInitPostureShot(m_postureB, model);
-    HySystemHeapFree(m_nodeMemory);
-    m_nodeMemory = nullptr;
+    _freeOwned(m_nodeMemory);
     if (!_allocNodeMemory()) {
         _freeLinkMemory();
         return 0;

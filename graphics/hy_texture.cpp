@@ -239,8 +239,14 @@ HyTexture::~HyTexture() {
     if (m_list && nngCurrentTextureList == m_list) {
         nnSetTextureList(nullptr);
     }
-    IzHeapFree(m_units, HEAP_TAG);
-    IzHeapFree(m_list, HEAP_TAG);
+    // Only what the texture holds: the heap reports a null pointer as an
+    // illegal free, and a texture whose data was refused has no slots.
+    if (m_units) {
+        IzHeapFree(m_units, HEAP_TAG);
+    }
+    if (m_list) {
+        IzHeapFree(m_list, HEAP_TAG);
+    }
     _clear();
 }
 

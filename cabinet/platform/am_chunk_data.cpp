@@ -269,8 +269,14 @@ static int _amChunkRewrite(const char* who, const char* path, int fd, const AM_C
                            uint64_t size, const char* name, const void* data, uint32_t length, bool withElement)
 {
     std::string temp = _amChunkDirectory(path);
+    // GCC 12 warns of an overlapping copy in the string's assign, inlined
+    // here, along a branch where the string is not empty: a false report
+    // (the literal and the string's buffer never overlap).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (temp.empty())
         temp = ".";
+#pragma GCC diagnostic pop
     temp += "/tarqtempXXXXXX";
     int tfd = mkostemp(temp.data(), O_CLOEXEC);
     if (tfd < 0) {

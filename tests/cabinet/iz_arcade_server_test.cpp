@@ -211,12 +211,13 @@ struct RecordRow {
     const char* line;
     uint32_t primary, duplicate;
     bool eeprom;
-    bool writtenBack;
 };
 
 class ArcadeServerRecords : public ArcadeServerTest, public ::testing::WithParamInterface<RecordRow> {};
 
-TEST_P(ArcadeServerRecords, BrokenRecordTakesItsDefault)
+// The default is written back: the next start over the same memory reads
+// the record whole.
+TEST_P(ArcadeServerRecords, BrokenRecordTakesItsDefaultAndIsWrittenBack)
 {
     const RecordRow& row = GetParam();
     primeRecords();
@@ -235,18 +236,18 @@ TEST_P(ArcadeServerRecords, BrokenRecordTakesItsDefault)
     EXPECT_EQ(countOf(out, "broken"), 1) << out;
     restart();
     std::string again = startServer(0);
-    EXPECT_EQ(contains(again, "broken"), !row.writtenBack) << again;
+    EXPECT_FALSE(contains(again, "broken")) << again;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ArcadeServerRecords,
-    ::testing::Values(RecordRow{"static", "AM_SYSDATA_STATIC", 0x000, 0x200, true, false},
-                      RecordRow{"network_type", "AM_SYSDATA_NETWORK_TYPE", 0x0A0, 0x2A0, true, true},
-                      RecordRow{"eth0", "AM_SYSDATA_NETWORK eth0", 0x0B0, 0x2B0, true, true},
-                      RecordRow{"eth1", "AM_SYSDATA_NETWORK eth1", 0x0D0, 0x2D0, true, true},
-                      RecordRow{"boot_id_crc", "AM_SYSDATA_NETWORK boot id crc", 0x140, 0x340, true, true},
-                      RecordRow{"credit", "AM_SYSDATA_CREDIT", 0x100, 0x300, true, true},
-                      RecordRow{"backup", "AM_SYSDATA_BACKUP", 0x4000, 0x4080, false, true}),
+    ::testing::Values(RecordRow{"static", "AM_SYSDATA_STATIC", 0x000, 0x200, true},
+                      RecordRow{"network_type", "AM_SYSDATA_NETWORK_TYPE", 0x0A0, 0x2A0, true},
+                      RecordRow{"eth0", "AM_SYSDATA_NETWORK eth0", 0x0B0, 0x2B0, true},
+                      RecordRow{"eth1", "AM_SYSDATA_NETWORK eth1", 0x0D0, 0x2D0, true},
+                      RecordRow{"boot_id_crc", "AM_SYSDATA_NETWORK boot id crc", 0x140, 0x340, true},
+                      RecordRow{"credit", "AM_SYSDATA_CREDIT", 0x100, 0x300, true},
+                      RecordRow{"backup", "AM_SYSDATA_BACKUP", 0x4000, 0x4080, false}),
     [](const ::testing::TestParamInfo<RecordRow>& info) { return std::string(info.param.name); });
 
 TEST_F(ArcadeServerTest, EepromThatDoesNotOpenGivesSkippedLinesAndDefaults)

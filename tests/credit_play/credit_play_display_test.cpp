@@ -1003,14 +1003,17 @@ Outcome RunPlan(const Plan& plan) {
     return out;
 }
 
-// What every run must show: a clean exit, every bank and movie found, the
-// play's states in order up to the end state, no state held longer than
-// the slowest step needs, and photographs that show something.
+// What every run must show: a clean exit, every bank and movie found, no
+// line at error or fatal level in the game's output that the run does not
+// expect (tools/make_fs/log_check.h), the play's states in order up to the
+// end state, no state held longer than the slowest step needs, and
+// photographs that show something.
 void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std::vector<std::string>& labels,
                     int longestStep = 3000) {
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.log.find("couldn't init databank"), std::string::npos);
     EXPECT_EQ(out.log.find("cannot be loaded"), std::string::npos) << "a movie is missing";
+    EXPECT_EQ(logcheck::UnexpectedErrors(out.log), "") << "lines at error or fatal level";
     for (int state : steps) {
         EXPECT_TRUE(reached(out.states, state)) << "state " << state << ": " << out.seen;
     }

@@ -292,16 +292,16 @@ protected:
         const std::vector<uint8_t> bytes = banktest::archive(lists);
         dir_.write(std::string(DataBankTypeTable[bank].name) + ".bnk", bytes.data(), bytes.size());
     }
-    // Star and add-life effects, life icons (crops 217, scenes 144 and 165
-    // with 28 banks), the loading curtains (crops 211, scenes 61, 62, 133)
-    // and the count-down (scene 50).
+    // Star, add-life and equipment-sign effects, life icons (crops 217,
+    // scenes 144 and 165 with 28 banks), the loading curtains (crops 211,
+    // scenes 61, 62, 133) and the count-down (scene 50).
     static void addInterfaceEntries(bankbuild::BankBuilder& b)
     {
-        // The stars' and add-life flights' effects (the interface starts
-        // trunks on them).
-        for (int e : {1, 2, 5, 6, 7, 9})
+        // The stars', add-life flights' and equipment signs' effects (the
+        // interface starts trunks on them).
+        for (int e : {1, 2, 5, 6, 7, 9, 15})
             b.raw(e, acrtest::Bytes(ackw::WriteABDA(acrtest::Effect(1000))));
-        for (int e : {17, 18, 21, 22, 23, 25})
+        for (int e : {17, 18, 21, 22, 23, 25, 31})
             b.raw(e, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
         const std::vector<cstest::CropList> crops = {uitest::pictureCrops()};
         b.crops(217, crops);

@@ -11,6 +11,7 @@
 #include "system/iz_heapcore.h"
 #include "tests/graphics/hy_object_manager_fixture.h"
 #include "tests/graphics/nn_model_file.h"
+#include "tests/system/iz_print_capture.h"
 
 namespace {
 
@@ -374,6 +375,24 @@ TEST_F(Object3DTest, MotionBlendEvaluatesThroughPostureShotsUntilReset) {
     EXPECT_FALSE(o->_checkLinkMemory());
     EXPECT_EQ(o->GetHigherRankMotionLink(), 0u);
     EXPECT_NEAR(nodeX(o, 1), 4.0f, 1e-4);
+}
+
+// Turning the blend or the link off frees only the link memory the object
+// holds: a game that resets its figures' blend every frame (the apple
+// catchers at a mini game's end) freed two null postures a frame, each an
+// illegal free for the heap.
+TEST_F(Object3DTest, TurningBlendAndLinkOffFreesNoMemoryTheObjectDoesNotHold) {
+    HyObject3D* o = object(model_, a_);
+    IzPrintCapture capture;
+    o->ResetMotionBlend();
+    o->SetHigherRankMotionLink(0);
+    EXPECT_FALSE(o->_checkLinkMemory());
+    o->SetMotionBlend(b_, 0.5f);
+    ASSERT_TRUE(o->_checkLinkMemory());
+    o->ResetMotionBlend();
+    o->ResetMotionBlend();
+    EXPECT_FALSE(o->_checkLinkMemory());
+    EXPECT_EQ(capture.text(), "");
 }
 
 TEST_F(Object3DTest, GetNodeConvertedAppliesPositionRotationAndScaleInOrder) {

@@ -17,6 +17,7 @@
 #include "graphics/varn/hy_texsystem_varn.h"
 #include "tests/graphics/hy_system_fixture.h"
 #include "tests/graphics/tex_dds_writer.h"
+#include "tests/system/iz_print_capture.h"
 
 namespace {
 
@@ -168,7 +169,12 @@ TEST_F(HyTextureTest, TextureDataFailuresAndEmptyData) {
             glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
             EXPECT_EQ(width, 0) << "no storage for a refused file";
         }
-        destroy(texture);
+        {
+            // The texture frees only the slots it made: nothing for refused data.
+            IzPrintCapture capture;
+            destroy(texture);
+            EXPECT_EQ(capture.text(), "");
+        }
         EXPECT_EQ(_hyTextureSystemGetTextureCount(), baseUnits_);
     }
 }

@@ -11,7 +11,14 @@ namespace pcmtest {
 
 typedef std::vector<uint8_t> Bytes;
 
+// GCC 12 reports the first tag's insert into an empty vector as writing past
+// a region of size 0 (-Wstringop-overflow, through each writer's first Tag
+// call): a false report, the insert grows the vector before it copies the
+// four bytes of a four-letter tag.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 inline void Tag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+#pragma GCC diagnostic pop
 inline void Le16(Bytes& b, uint32_t x) { b.push_back((uint8_t)x); b.push_back((uint8_t)(x >> 8)); }
 inline void Le32(Bytes& b, uint32_t x) { Le16(b, x & 0xFFFF); Le16(b, x >> 16); }
 inline void Be16(Bytes& b, uint32_t x) { b.push_back((uint8_t)(x >> 8)); b.push_back((uint8_t)x); }

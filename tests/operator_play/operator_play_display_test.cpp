@@ -19,6 +19,7 @@
 
 #include "tests/common/test_env.h"
 #include "tests/play/play_harness.h"
+#include "tools/make_fs/log_check.h"
 #include "tools/make_fs/photo.h"
 
 namespace {
@@ -129,6 +130,10 @@ TEST(OperatorTestMode, EveryPageOpensAndTheChangedDifficultyIsKeptOverARestart) 
         EXPECT_EQ(log.find(missing), std::string::npos) << missing;
     }
     EXPECT_NE(log.find("photograph game-assignments-kept.ppm"), std::string::npos) << "the script's end: " << tail;
+    // No line at error or fatal level: the later starts over the same state
+    // folder find every system record whole (the first start wrote the
+    // defaults back).
+    EXPECT_EQ(logcheck::UnexpectedErrors(log), "");
 
     // Every page shows lines of text on black, and each is a page of its
     // own: no photograph repeats another (a link that opened nothing would

@@ -6,9 +6,11 @@
 
 #include <GL/gl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "tests/common/test_env.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
+#include "tools/make_fs/log_check.h"
 #include "tools/make_fs/photo.h"
 
 namespace playrun {
@@ -41,12 +44,59 @@ inline int ColourCount(int w, int h) { return photo::ColourCount(photo::ReadBack
 
 // The game's log: the start-up restarts the error system (which drops any
 // capture installed before it), so a run installs CollectLog once its
-// window is up.
+// window is up. RunGame adds what the game wrote to its standard output and
+// error (the arcade server's lines, the scene kit's log, the prints).
 inline std::string& GameLog() {
     static std::string log;
     return log;
 }
 inline void CollectLog(const char* text) { GameLog() += text; }
+
+// The process's standard output and error caught in a file while the game
+// runs; Finish puts them back, passes the text on to standard error (the
+// test's log keeps the game's output) and returns it.
+class OutputCapture {
+public:
+    OutputCapture() : file_(std::tmpfile()) {
+        std::fflush(nullptr);
+        for (int fd = 1; fd <= 2; fd++) {
+            saved_[fd - 1] = file_ ? dup(fd) : -1;
+            if (saved_[fd - 1] >= 0) {
+                dup2(fileno(file_), fd);
+            }
+        }
+    }
+    ~OutputCapture() { Finish(); }
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
+
+    std::string Finish() {
+        std::string text;
+        if (file_ == nullptr) {
+            return text;
+        }
+        std::fflush(nullptr);
+        for (int fd = 1; fd <= 2; fd++) {
+            if (saved_[fd - 1] >= 0) {
+                dup2(saved_[fd - 1], fd);
+                close(saved_[fd - 1]);
+            }
+        }
+        std::rewind(file_);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file_)) > 0;) {
+            text.append(buffer, n);
+        }
+        std::fclose(file_);
+        file_ = nullptr;
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return text;
+    }
+
+private:
+    std::FILE* file_;
+    int saved_[2] = {-1, -1};
+};
 
 inline double Now() {
     timespec t;
@@ -161,7 +211,9 @@ int RunGame(const std::string& root, Board& board, AppCallRecorder& recorder) {
     AppCallSetRecorder(&recorder);
     char arg0[] = "game";
     char* argv[] = {arg0, nullptr};
+    OutputCapture output;
     const int result = TarqMain(1, argv);
+    GameLog() += output.Finish();
     AppCallSetRecorder(nullptr);
     amJvsSetSleep(nullptr);
     IzTimerSystemFinish();

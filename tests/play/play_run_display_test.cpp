@@ -271,6 +271,7 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
     EXPECT_TRUE(run.residentAtFirstMode);
     EXPECT_EQ(log.find("couldn't init databank"), std::string::npos);
     EXPECT_EQ(log.find("cannot be loaded"), std::string::npos) << "a movie is missing";
+    EXPECT_EQ(logcheck::UnexpectedErrors(log), "") << "lines at error or fatal level";
 
     // The attract loop: power-on hands over to the warning, and from there
     // every screen hands over to the one the mode table names for the

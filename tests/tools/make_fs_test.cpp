@@ -15,6 +15,8 @@
 #include "game/app/mini_game_tbl.h"
 #include "game/app/sfd_mgr.h"
 #include "game/minigame/mini_game.h"
+#include "game/players/bg_colli_sub.h"
+#include "game/players/collision/colli_file.h"
 #include "system/iz_chunk.h"
 #include "system/iz_chunk_utl.h"
 #include "tests/common/test_env.h"
@@ -401,6 +403,27 @@ std::vector<uint32_t> entryCopy(std::vector<uint8_t>& bank, int entry) {
     std::vector<uint32_t> words((c->headerSize + c->dataSize + 3) / 4);
     std::memcpy(words.data(), c, c->headerSize + c->dataSize);
     return words;
+}
+
+// The collision rows' items are taken by the game's readers: a background
+// mesh without objects and a character's collision data without primitives.
+TEST(FsTree, CollisionRowsWriteBlocksTheCollisionReadersTake) {
+    const makefs::Manifest m = makefs::ParseManifest("bank 62\n62 1 HBCL\n62 2 HCCL\n");
+    ASSERT_TRUE(m.errors.empty());
+    std::vector<uint8_t> bytes = makefs::BuildBank(62, m.banks.at(62));
+    std::vector<uint32_t> mesh = entryCopy(bytes, 1);
+    std::vector<uint32_t> chara = entryCopy(bytes, 2);
+    ASSERT_FALSE(mesh.empty());
+    ASSERT_FALSE(chara.empty());
+    KfMatrixNNGL unit;
+    KfUnitMatrix(&unit);
+    CBgColliSub sub;
+    EXPECT_EQ(sub.BuildFromBlock(&unit, mesh.data(), uint32_t(mesh.size() * 4)), 1);
+    constexpr int kKey = 90001;
+    EXPECT_EQ(CCollisionFileManage::CreateFromBlock(chara.data(), uint32_t(chara.size() * 4), kKey), 1);
+    ASSERT_NE(CCollisionFileManage::GetEntry(kKey), nullptr);
+    EXPECT_TRUE(CCollisionFileManage::GetEntry(kKey)->primitives.empty());
+    CCollisionFileManage::DestroyAll();
 }
 
 TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {

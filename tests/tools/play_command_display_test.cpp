@@ -2,8 +2,9 @@
 // belong to: it writes or keeps the checkout's data tree, runs the game
 // program from a folder whose "../fs" is that tree, and plays a short
 // script through the boot, the warning and the logo to the first advertise
-// screen. The run's log names the data root and holds no error line; a bank,
-// a shader, a movie or a sound archive that is not found fails the test.
+// screen. The run's log names the data root and holds no line at error or
+// fatal level; a bank, a shader, a movie or a sound archive that is not
+// found fails the test.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/common/test_env.h"
+#include "tools/make_fs/log_check.h"
 #include "tools/make_fs/photo.h"
 
 namespace {
@@ -25,43 +27,6 @@ namespace {
 std::string realPath(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? resolved : "";
-}
-
-// The lines of the log at error level (an address field, then '/' or a tag)
-// that are no progress report. The engine prints some progress through the
-// error print: the file server's device assignments, the shader sources'
-// sizes, the mode controller's mode changes, the frame buffer's set-up, the
-// common textures' release and the sound channels' volumes. A shader size of
-// 0 is a shader that was not found.
-std::string errorLines(const std::string& log) {
-    static const std::regex errorLevel("^[0-9A-Fa-f]{8}(/|\\([^)]*\\)/)(.*)$");
-    static const std::regex progress[] = {
-        std::regex("(un)?assigned: [A-Z]+ as .*"),
-        std::regex("STDSHADER SIZE [1-9][0-9]*"),
-        std::regex("SHADER_SIZE \\S+\\.vert:0x0*[1-9a-f][0-9a-f]*  \\S+\\.frag:0x0*[1-9a-f][0-9a-f]*"),
-        std::regex("=== \\[[0-9]+\\]\\([0-9]+:[0-9]{2}:[0-9]{2}\\) ==="),
-        std::regex("Buffer::Create Texture"),
-        std::regex("bufferini [0-9]+, [0-9]+ : [0-9]+, [0-9]+ ?"),
-        std::regex("CommonTexDelete [0-9]+ [0-9]+"),
-        std::regex("[0-9]+: vol = [0-9]+"),
-    };
-    std::istringstream lines(log);
-    std::string errors;
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_match(line, m, errorLevel)) {
-            continue;
-        }
-        const std::string message = m[2].str();
-        bool known = false;
-        for (const std::regex& r : progress) {
-            known = known || std::regex_match(message, r);
-        }
-        if (!known) {
-            errors += line + "\n";
-        }
-    }
-    return errors;
 }
 
 TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithACleanLog) {
@@ -97,12 +62,13 @@ TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithAClea
     EXPECT_NE(log.find("4 of the script's steps done"), std::string::npos) << tail;
 
     // Everything the boot and the attract screens read was found, and the
-    // shut-down freed nothing twice or null: no error line at all.
+    // shut-down freed nothing twice or null: no line at error or fatal level
+    // (the engine's progress notices through its error print are no errors).
     for (const char* missing : {"cannot read", "couldn't init databank", "cannot be loaded", "is failed",
-                                "no data tree", "Illegal free call"}) {
+                                "no data tree"}) {
         EXPECT_EQ(log.find(missing), std::string::npos) << missing;
     }
-    EXPECT_EQ(errorLines(log), "");
+    EXPECT_EQ(logcheck::UnexpectedErrors(log), "");
 
     // The photograph shows the screen's labelled placeholders, not black.
     int w = 0, h = 0;

@@ -12,6 +12,7 @@
 #include "model/Node/nnmotion.h"
 #include "spangle/kernel/hy_spk_primitive.h"
 #include "tests/common/bank_builder.h"
+#include "tests/game/bg_mesh_writer.h"
 #include "tests/graphics/nn_chunk_image.h"
 #include "tests/graphics/nn_model_file.h"
 #include "tests/utility/vuzurara/ack_data_writer.h"
@@ -320,6 +321,16 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
     if (row.kind == "ABRS") {
         ackw::Package package;
         return colourPackage(row, &package) ? effectChunk(ackw::WriteABRS(package)) : std::vector<uint8_t>{};
+    }
+    if (row.kind == "HBCL") {
+        // A background collision mesh without objects: it builds, and
+        // nothing collides with it.
+        return bgmesh::block(bgmesh::Mesh{});
+    }
+    if (row.kind == "HCCL") {
+        // A character's collision data without primitives or node tables:
+        // the body header's sizes and counts all 0.
+        return bankbuild::chunk("HCCL", std::vector<uint8_t>(16, 0));
     }
     if (row.kind == "HSND") {
         // A cue sheet with one tone per cue id the code plays from the pack.

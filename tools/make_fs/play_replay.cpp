@@ -10,6 +10,13 @@
 // runs in a process of its own, and when the game ends with steps of the
 // script still to come (TEST ends it), the game is started again on the same
 // state folder and the script goes on from there.
+//
+// Each start's output passes through this program on its way to ours, which
+// reads it for lines at error or fatal level (log_check.h): a run that
+// printed any line the run does not expect ends with status 3 (unless the
+// game's own status is already a failure) after listing them.
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +35,7 @@
 #include "game/minigame/mini_game.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/game_targets.h"
+#include "tools/make_fs/log_check.h"
 #include "tools/make_fs/panel_play.h"
 #include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
@@ -111,6 +119,78 @@ int RunGame(const replay::Script& script, size_t first, int report, int argc, ch
     return result;
 }
 
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Passes a start's standard output and error through to ours as they come,
+// each read by its own checker, until the start has closed both.
+void PassOutputOn(const int (&from)[2], logcheck::Checker (&checkers)[2]) {
+    pollfd fds[2] = {{from[0], POLLIN, 0}, {from[1], POLLIN, 0}};
+    int open = 2;
+    char buffer[4096];
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+            if (n > 0) {
+                WriteAll(i + 1, buffer, size_t(n));
+                checkers[i].Feed(std::string_view(buffer, size_t(n)));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open--;
+            }
+        }
+    }
+    for (const pollfd& p : fds) {
+        if (p.fd >= 0) {
+            close(p.fd);
+        }
+    }
+}
+
+// Lists the lines at error or fatal level that the run does not expect;
+// the run's status: the game's, or 3 when the game ended well but printed
+// such lines.
+int JudgeOutput(logcheck::Checker (&checkers)[2], int result) {
+    size_t count = 0;
+    std::string lines;
+    for (logcheck::Checker& c : checkers) {
+        c.Finish();
+        count += c.UnexpectedCount();
+        lines += c.Unexpected();
+    }
+    if (count == 0) {
+        return result;
+    }
+    constexpr size_t kShown = 4000;
+    std::fprintf(stderr,
+                 "play_replay: the game printed %zu lines at error or fatal level that the run does not expect "
+                 "(tools/make_fs/log_check.cpp lists those it expects):\n%s%s",
+                 count, lines.substr(0, kShown).c_str(), lines.size() > kShown ? "...\n" : "");
+    return result != 0 ? result : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,10 +215,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay: the script drives the cabinet's I/O board; the keys and mouse of the game's window "
                          "do nothing\n");
 
+    logcheck::Checker checkers[2];
     size_t first = 0;
+    int result = 0;
     for (int start = 1;; start++) {
         int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
+        int outEnds[2][2];
+        if (pipe(pipeEnds) != 0 || pipe(outEnds[0]) != 0 || pipe(outEnds[1]) != 0) {
             std::perror("play_replay: pipe");
             return 1;
         }
@@ -149,27 +232,44 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (child == 0) {
+            signal(SIGINT, SIG_DFL);
             close(pipeEnds[0]);
+            for (int i = 0; i < 2; i++) {
+                close(outEnds[i][0]);
+                dup2(outEnds[i][1], i + 1);
+                close(outEnds[i][1]);
+            }
             std::exit(RunGame(script, first, pipeEnds[1], argc - 1, argv + 1));
         }
+        // An interrupt from the terminal reaches the game, which shuts down
+        // by itself; this side stays to pass its last output on.
+        signal(SIGINT, SIG_IGN);
         close(pipeEnds[1]);
+        const int from[2] = {outEnds[0][0], outEnds[1][0]};
+        close(outEnds[0][1]);
+        close(outEnds[1][1]);
+        PassOutputOn(from, checkers);
         Progress progress;
         const bool reported = read(pipeEnds[0], &progress, sizeof(progress)) == ssize_t(sizeof(progress));
         close(pipeEnds[0]);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         // Started again only when the game ended by itself, on its way
         // through the script: not after a quit step, after the script's
         // end, a start that took no step, or a fault.
         if (!reported || progress.quit || progress.next >= script.steps.size() || progress.next == first) {
-            return result;
+            break;
         }
         std::fprintf(stderr,
-                     "replay: start %d of the game ended with %zu of the script's %zu steps done; the game starts "
-                     "again on the same state folder\n",
-                     start, progress.next, script.steps.size());
+                     "replay: start %d of the game ended with %zu of the script's %zu steps done; %s\n", start,
+                     progress.next, script.steps.size(), std::string(logcheck::kRestartLine).c_str());
+        for (logcheck::Checker& c : checkers) {
+            c.Finish();
+            c.LaterStart();
+        }
         first = progress.next;
     }
+    return JudgeOutput(checkers, result);
 }
