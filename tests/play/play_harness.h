@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "game/app/app_call.h"
 #include "game/app/app_clock.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/mini_game_tbl.h"
 #include "game/app/sfd_mgr.h"
 #include "game/app/startup.h"
 #include "graphics/kf_varn/kf_notify.h"
@@ -138,6 +140,24 @@ inline std::string WriteRunTree(const std::string& root) {
     fs::create_directories(root + "/state");
     return "";
 }
+
+// Every mini game's time limit (1/60 s) cut to at most limit for one run,
+// the table put back after.
+class TimeLimits {
+public:
+    explicit TimeLimits(float limit) {
+        std::memcpy(saved_, g_MiniGameTbl, sizeof(saved_));
+        for (MINIGAME_TBL& row : g_MiniGameTbl) {
+            row.timeLimit = std::min(row.timeLimit, limit);
+        }
+    }
+    ~TimeLimits() { std::memcpy(g_MiniGameTbl, saved_, sizeof(saved_)); }
+    TimeLimits(const TimeLimits&) = delete;
+    TimeLimits& operator=(const TimeLimits&) = delete;
+
+private:
+    MINIGAME_TBL saved_[MINIGAME_NUM];
+};
 
 // Runs the game program's start-up in root/run with its saved state under
 // root/state, as the game program starts it, the recorder seeing every
