@@ -9,9 +9,11 @@
 #include <GL/gl.h>
 #include <dirent.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +54,38 @@ inline long long Entries(const char* path) {
     }
     closedir(dir);
     return n;
+}
+
+// Each open descriptor and what it names ("3 /dev/null; 4 socket:[...]; "),
+// the one that reads the folder left out.
+inline std::string Descriptors() {
+    std::string out;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return out;
+    }
+    std::vector<std::pair<int, std::string>> open;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.' || std::atoi(e->d_name) == dirfd(dir)) {
+            continue;
+        }
+        char target[512] = {};
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+        // Sockets and pipes carry an inode number that a new one changes.
+        std::string what = n > 0 ? std::string(target, size_t(n)) : "?";
+        const size_t bracket = what.find(":[");
+        if (bracket != std::string::npos) {
+            what = what.substr(0, bracket);
+        }
+        open.push_back({std::atoi(e->d_name), what});
+    }
+    closedir(dir);
+    std::sort(open.begin(), open.end());
+    for (const auto& [fd, what] : open) {
+        out += std::to_string(fd) + " " + what + "; ";
+    }
+    return out;
 }
 
 inline long long Tasks(const MlTask* task) {

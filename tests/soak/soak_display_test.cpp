@@ -33,6 +33,7 @@
 #include "tests/common/raster_cut.h"
 #include "tests/common/test_env.h"
 #include "tests/play/play_harness.h"
+#include "tests/soak/alloc_trace.h"
 #include "tests/soak/soak_counts.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/game_targets.h"
@@ -46,6 +47,11 @@ namespace fs = std::filesystem;
 // Every game's time limit (1/60 s), as in the credit plays: a won game runs
 // its clock out before its verdict.
 constexpr float kTimeLimit = 240.0f;
+
+// Each frame outside the movies counts this many 60 Hz frames of game time,
+// the frame-rate manager's cap, as the credit plays' frames do outside aimed
+// play: a cycle takes about a quarter of the frames.
+constexpr int kFrameSteps = 4;
 
 // A cycle that takes more frames than this has stalled: the run ends.
 constexpr int kCycleFrameLimit = 60000;
@@ -70,7 +76,7 @@ public:
             IzErrorSetOutputCallback(WriteLog);
         }
         if (std::strcmp(name, "CFrameRateMgr::Exec") == 0) {
-            playrun::idlewait::SkipIdleWaitOutsideMovies();
+            playrun::idlewait::SkipIdleWaitOutsideMovies(kFrameSteps);
         }
         if (std::strcmp(name, "glXSwapBuffers") == 0) {
             endFrame();
@@ -80,13 +86,13 @@ public:
 
     std::vector<soak::Counts> table;  // one record a cycle
     std::vector<int> cycleFrames;     // frames of each finished cycle
+    std::vector<std::string> descriptors;  // what each record's open descriptors name
     std::string stalled;              // where a stalled cycle stood
     int frames = 0;
 
 private:
     void newCycle() {
         player_ = std::make_unique<replay::Player>(script_, board_);
-        cycleStart_ = frames;
         recorded_ = false;
     }
 
@@ -111,7 +117,16 @@ private:
             }
             cycleStart_ = frames;
             table.push_back(soak::Take());
+            descriptors.push_back(soak::Descriptors());
             std::fprintf(stderr, "soak: cycle %zu begins at frame %d\n", table.size(), frames);
+            // SOAK_TRACE=1: the C heap's blocks made over the second cycle
+            // and still live after it, by call stack.
+            if (std::getenv("SOAK_TRACE") && table.size() == 2) {
+                alloctrace::Start();
+            }
+            if (std::getenv("SOAK_TRACE") && table.size() == 3) {
+                alloctrace::Report(stderr, 40);
+            }
             if (int(table.size()) > cycles_) {
                 myapp->_bQuit = 1;
                 return;
@@ -205,6 +220,9 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     EXPECT_EQ(run.stalled, "");
     ASSERT_EQ(int(run.table.size()), cycles + 1) << "cycles recorded";
     EXPECT_EQ(soak::Growth(run.table), "");
+    for (size_t i = 2; i < run.descriptors.size(); i++) {
+        EXPECT_EQ(run.descriptors[i], run.descriptors[1]) << "open descriptors after cycle " << i;
+    }
 }
 
 }  // namespace
