@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-constexpr size_t VH_RECORD_MAX = 8192;
+constexpr size_t VH_RECORD_MAX = 1024;
 
 template <typename T>
 void VhKeepRecent(std::vector<T>& record) {

@@ -78,14 +78,17 @@ inline void Install() {
 
 inline void Remove() { AppClockSetSource(nullptr, nullptr); }
 
-// Called just before the frame's wait ("CFrameRateMgr::Exec").
-inline void SkipIdleWait() {
+// Called just before the frame's wait ("CFrameRateMgr::Exec"). With frames
+// above 1 the frame counts that many 60 Hz frames of ticks (the frame-rate
+// manager counts four at most), so game time moves on that much faster.
+inline void SkipIdleWait(int frames = 1) {
     const CFrameRateMgr* f = pFrameRateMgr;
     if (f == nullptr || f->mode != 0 || f->tickLength <= 0) {
         return;
     }
     const int64_t multiple = f->tickMultiple > 0 ? f->tickMultiple : 1;
-    const int64_t least = std::max<int64_t>(f->minTicks, 1);
+    const int64_t least = std::max<int64_t>(
+        {f->minTicks, 1, int64_t(std::min(frames, 4)) * int64_t(FRAMERATE_STANDARD_MIN_TICKS)});
     const int64_t ticks = (least + multiple - 1) / multiple * multiple;
     const IzTimerCount due = f->lastTime + IzTimerCount(ticks) * IzTimerCount(f->tickLength);
     const IzTimerCount now = Clock();
@@ -97,9 +100,9 @@ inline void SkipIdleWait() {
 // The wait skipped unless a movie is loaded or playing: a movie's pictures
 // follow its sound's wall clock, so its frames keep their wait (and a screen
 // that ends with its movie keeps its number of frames).
-inline void SkipIdleWaitOutsideMovies() {
+inline void SkipIdleWaitOutsideMovies(int frames = 1) {
     if (!(pSfdMgr && (pSfdMgr->IsPlay(0) || pSfdMgr->IsPlay(1)))) {
-        SkipIdleWait();
+        SkipIdleWait(frames);
     }
 }
 

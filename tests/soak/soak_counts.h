@@ -177,6 +177,12 @@ inline Counts Take() {
     return c;
 }
 
+// How far a count may move from its record after the first cycle: the C
+// heap's bytes in use move by some hundred kilobytes from one cycle to the
+// next with the software GL's and the C library's own caches and the other
+// threads' work under way; every other count must stay equal.
+inline long long Tolerance(const std::string& count) { return count == "C heap bytes" ? 1 << 20 : 0; }
+
 // The records' column heads: the program as the first cycle finds it, then
 // after each cycle.
 inline std::string Head(size_t i) { return i == 0 ? "start" : "after " + std::to_string(i); }
@@ -215,7 +221,11 @@ inline std::string Table(const std::vector<Counts>& records) {
                 least = std::min(least, records[i][k].second);
                 greatest = std::max(greatest, records[i][k].second);
             }
-            std::snprintf(cell, sizeof(cell), "    %lld .. %lld%s", least, greatest, least == greatest ? "" : "  DIFFERS");
+            const long long tolerance = Tolerance(records[0][k].first);
+            std::snprintf(cell, sizeof(cell), "    %lld .. %lld%s", least, greatest,
+                          greatest - least > tolerance ? "  DIFFERS"
+                          : tolerance > 0          ? "  (within its tolerance)"
+                                                   : "");
             out += cell;
         }
         out += "\n";
@@ -239,13 +249,14 @@ inline std::string Csv(const std::vector<Counts>& records) {
     return out;
 }
 
-// Each count that differs between the record after the first cycle and any
-// later one, with the two values; empty when all are flat.
+// Each count that moves between the record after the first cycle and any
+// later one by more than its tolerance, with the two values; empty when all
+// are flat.
 inline std::string Growth(const std::vector<Counts>& records) {
     std::string out;
     for (size_t i = 2; i < records.size(); i++) {
         for (size_t k = 0; k < records[1].size(); k++) {
-            if (records[i][k].second != records[1][k].second) {
+            if (std::llabs(records[i][k].second - records[1][k].second) > Tolerance(records[1][k].first)) {
                 out += records[1][k].first + ": " + std::to_string(records[1][k].second) + " after cycle 1, " +
                        std::to_string(records[i][k].second) + " after cycle " + std::to_string(i) + "; ";
             }
