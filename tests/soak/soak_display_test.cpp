@@ -10,9 +10,10 @@
 // program keeps: caches, the shader programs, the banks loaded once).
 //
 // SOAK_CYCLES sets the number of cycles (3 by default; tools/soak runs a long
-// one), SOAK_SCRIPT another cycle script. The table, one column a cycle, is
-// also written to soak-screens/table.csv of the working folder, with the
-// game's log beside it.
+// one), SOAK_SCRIPT another cycle script, SOAK_FRAME_STEPS the 60 Hz frames
+// of game time a frame counts outside movies (4 by default). The table, one
+// column a record, is also written to soak-screens/table.csv of the working
+// folder at each record, with the game's log beside it.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -76,7 +77,7 @@ public:
             IzErrorSetOutputCallback(WriteLog);
         }
         if (std::strcmp(name, "CFrameRateMgr::Exec") == 0) {
-            playrun::idlewait::SkipIdleWaitOutsideMovies(kFrameSteps);
+            playrun::idlewait::SkipIdleWaitOutsideMovies(frameSteps_);
         }
         if (std::strcmp(name, "glXSwapBuffers") == 0) {
             endFrame();
@@ -88,6 +89,7 @@ public:
     std::vector<int> cycleFrames;     // frames of each finished cycle
     std::vector<std::string> descriptors;  // what each record's open descriptors name
     std::string stalled;              // where a stalled cycle stood
+    std::string csvPath;              // the table written at each record
     int frames = 0;
 
 private:
@@ -118,6 +120,10 @@ private:
             cycleStart_ = frames;
             table.push_back(soak::Take());
             descriptors.push_back(soak::Descriptors());
+            // The table so far, so that a long run shows where it stands.
+            if (!csvPath.empty()) {
+                std::ofstream(csvPath) << soak::Csv(table);
+            }
             std::fprintf(stderr, "soak: cycle %zu begins at frame %d\n", table.size(), frames);
             // SOAK_TRACE=1: the C heap's blocks made over the second cycle
             // and still live after it, by call stack.
@@ -171,6 +177,8 @@ private:
 
     const replay::Script& script_;
     VhJvsChain& board_;
+    // SOAK_FRAME_STEPS: 60 Hz frames of game time a frame counts (1 to 4).
+    int frameSteps_ = std::getenv("SOAK_FRAME_STEPS") ? std::atoi(std::getenv("SOAK_FRAME_STEPS")) : kFrameSteps;
     int loopFrames_ = 0;
     int selectFrames_ = 0;
     int cycles_;
@@ -200,6 +208,7 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     VhJvsChain board(1);
     // One more record than cycles: the last closes the last cycle.
     SoakRun run(script, board, cycles);
+    run.csvPath = out + "/table.csv";
     const double start = playrun::Now();
     playrun::TimeLimits limits(kTimeLimit);
     playrun::idlewait::Install();
@@ -214,7 +223,6 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     }
     const std::string printed = soak::Table(run.table);
     std::printf("%s", printed.c_str());
-    std::ofstream(out + "/table.csv") << soak::Csv(run.table);
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(run.stalled, "");
