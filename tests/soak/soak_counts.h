@@ -216,16 +216,18 @@ inline std::string Table(const std::vector<Counts>& records) {
             out += cell;
         }
         if (records.size() > 1) {
-            long long least = records[1][k].second, greatest = least;
+            const long long first = records[1][k].second;
+            long long least = first, greatest = first;
             for (size_t i = 1; i < records.size(); i++) {
                 least = std::min(least, records[i][k].second);
                 greatest = std::max(greatest, records[i][k].second);
             }
             const long long tolerance = Tolerance(records[0][k].first);
+            const bool moved = std::max(greatest - first, first - least) > tolerance;
             std::snprintf(cell, sizeof(cell), "    %lld .. %lld%s", least, greatest,
-                          greatest - least > tolerance ? "  DIFFERS"
-                          : tolerance > 0          ? "  (within its tolerance)"
-                                                   : "");
+                          moved            ? "  DIFFERS"
+                          : tolerance > 0 ? "  (within 1 MiB of cycle 1's)"
+                                          : "");
             out += cell;
         }
         out += "\n";
