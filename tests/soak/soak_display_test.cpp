@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,7 @@ public:
 
     std::vector<soak::Counts> table;  // one record a cycle
     std::vector<int> cycleFrames;     // frames of each finished cycle
+    std::vector<std::string> missed;  // what each finished cycle did not pass through
     std::vector<std::string> descriptors;  // what each record's open descriptors name
     std::string stalled;              // where a stalled cycle stood
     std::string csvPath;              // the table written at each record
@@ -106,6 +108,8 @@ private:
         view.state = pGameMgr ? pGameMgr->state : -1;
         view.phase = pGameMgr && pGameMgr->miniGame ? pGameMgr->miniGame->phase : -1;
         view.nearestTarget = replay::NearestGameTarget;
+        seenStates_.insert(view.state);
+        seenModes_.insert(view.mode);
         if (view.state != lastState_) {
             std::fprintf(stderr, "soak: cycle %zu, frame %d, game state %d\n", table.size(), frames, view.state);
             lastState_ = view.state;
@@ -116,7 +120,10 @@ private:
             recorded_ = true;
             if (!table.empty()) {
                 cycleFrames.push_back(frames - cycleStart_);
+                missed.push_back(missing());
             }
+            seenStates_.clear();
+            seenModes_.clear();
             cycleStart_ = frames;
             table.push_back(soak::Take());
             descriptors.push_back(soak::Descriptors());
@@ -146,6 +153,24 @@ private:
                       std::to_string(view.state);
             myapp->_bQuit = 1;
         }
+    }
+
+    // What the cycle now closing did not pass through, of what each cycle
+    // must: every attract screen, a mini game, the boss and the stage
+    // results, the name entry and the game over.
+    std::string missing() const {
+        std::string out;
+        for (int mode : {MODE_ADVERTISE, MODE_TITLE, MODE_TUTORIAL, MODE_DEMO, MODE_RANKING, MODE_LOGO, MODE_GAME}) {
+            if (!seenModes_.count(mode)) {
+                out += std::string("mode ") + replay::ModeName(mode) + "; ";
+            }
+        }
+        for (int state : {GM_MINIGAME, GM_BOSS, GM_RESULT, GM_NAMEENTRYINIT, GM_GAMEOVER}) {
+            if (!seenStates_.count(state)) {
+                out += "game state " + std::to_string(state) + "; ";
+            }
+        }
+        return out;
     }
 
     // Stage 1 is played as a perfect player: once a game (or the boss) has
@@ -186,6 +211,7 @@ private:
     int cycleStart_ = 0;
     bool recorded_ = false;
     int lastState_ = -2;
+    std::set<int> seenStates_, seenModes_;  // since the cycle's record
 };
 
 TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
@@ -227,6 +253,9 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(run.stalled, "");
     ASSERT_EQ(int(run.table.size()), cycles + 1) << "cycles recorded";
+    for (size_t i = 0; i < run.missed.size(); i++) {
+        EXPECT_EQ(run.missed[i], "") << "cycle " << i + 1 << " did not pass through these";
+    }
     EXPECT_EQ(soak::Growth(run.table), "");
     for (size_t i = 2; i < run.descriptors.size(); i++) {
         EXPECT_EQ(run.descriptors[i], run.descriptors[1]) << "open descriptors after cycle " << i;
