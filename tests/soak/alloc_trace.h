@@ -1,16 +1,21 @@
-// Finding what a soak cycle leaves behind in the C heap: the program's
-// malloc family forwards to the C library's and, while a trace is on, notes
-// every block made with the call stack that made it, forgetting it when it
-// is released. Report() then lists the blocks still live, made while the
-// trace was on, summed by call stack. Include in one unit of a program only.
+// What a soak cycle leaves behind in the C heap: the program's malloc family
+// forwards to the C library's and counts the small blocks live (those under
+// 64 KiB, by their usable size): the large ones come and go with the software
+// GL's buffers and would hide a slow leak among them. While a trace is on it
+// also notes every block made with the call stack that made it, forgetting
+// it when it is released; Report() then lists the blocks still live, made
+// while the trace was on, summed by call stack. Include in one unit of a
+// program only.
 #pragma once
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +42,20 @@ struct Entry {
     size_t size;
     void* stack[kDepth];
 };
+
+constexpr size_t kSmall = 64 * 1024;
+inline std::atomic<long long> s_smallBlocks{0}, s_smallBytes{0};
+
+inline void Count(void* p, int sign) {
+    if (p == nullptr) {
+        return;
+    }
+    const size_t usable = malloc_usable_size(p);
+    if (usable < kSmall) {
+        s_smallBlocks += sign;
+        s_smallBytes += sign * (long long)usable;
+    }
+}
 
 inline Entry* s_table = nullptr;
 inline volatile bool s_on = false;
@@ -146,26 +165,35 @@ inline void Report(FILE* out, int stacks) {
 extern "C" {
 void* malloc(size_t size) noexcept {
     void* p = __libc_malloc(size);
+    alloctrace::Count(p, 1);
     alloctrace::Note(p, size);
     return p;
 }
 void free(void* p) noexcept {
     alloctrace::Forget(p);
+    alloctrace::Count(p, -1);
     __libc_free(p);
 }
 void* calloc(size_t n, size_t size) noexcept {
     void* p = __libc_calloc(n, size);
+    alloctrace::Count(p, 1);
     alloctrace::Note(p, n * size);
     return p;
 }
 void* realloc(void* old, size_t size) noexcept {
     alloctrace::Forget(old);
+    alloctrace::Count(old, -1);
     void* p = __libc_realloc(old, size);
+    if (p == nullptr && size != 0) {
+        alloctrace::Count(old, 1);  // the old block stays
+    }
+    alloctrace::Count(p, 1);
     alloctrace::Note(p, size);
     return p;
 }
 void* memalign(size_t alignment, size_t size) noexcept {
     void* p = __libc_memalign(alignment, size);
+    alloctrace::Count(p, 1);
     alloctrace::Note(p, size);
     return p;
 }

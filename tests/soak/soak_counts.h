@@ -1,9 +1,10 @@
 // What the running game holds, counted for the soak run: blocks and bytes in
-// use in each heap, the C heap's bytes in use, open file descriptors,
-// threads, tasks, GL textures, programs and buffers, sound-effect slots and
-// packs, sound streams, movie slots and handles, and the middleware's stream
-// joints. Read on the game's thread at a frame's end, with its GL context
-// current.
+// use in each heap, the C heap's bytes in use and its small blocks and their
+// bytes (counted by the soak program's malloc, see alloc_trace.h), open file
+// descriptors, threads, tasks, GL textures, programs and buffers,
+// sound-effect slots and packs, sound streams, movie slots and handles, and
+// the middleware's stream joints. Read on the game's thread at a frame's end,
+// with its GL context current.
 #pragma once
 
 #include <GL/gl.h>
@@ -29,6 +30,7 @@
 #include "middleware/movie/mwsfdcre.h"
 #include "spangle/kernel/hy_spk_heap.h"
 #include "system/iz_heap.h"
+#include "tests/soak/alloc_trace.h"
 #include "toolkit/task/ml_task.h"
 
 extern "C" {
@@ -142,6 +144,8 @@ inline Counts Take() {
     AddHeap(c, "scene kit heap", spk ? spk->area : nullptr);
     const struct mallinfo2 m = mallinfo2();
     c.push_back({"C heap bytes", (long long)m.uordblks});
+    c.push_back({"C heap small blocks", alloctrace::s_smallBlocks.load()});
+    c.push_back({"C heap small bytes", alloctrace::s_smallBytes.load()});
     c.push_back({"file descriptors", Entries("/proc/self/fd") - 1});
     c.push_back({"threads", Entries("/proc/self/task")});
     c.push_back({"tasks", g_TaskSystem ? Tasks(g_TaskSystem->GetRootTask()) : 0});
@@ -177,11 +181,24 @@ inline Counts Take() {
     return c;
 }
 
-// How far a count may move from its record after the first cycle: the C
-// heap's bytes in use move by some hundred kilobytes from one cycle to the
-// next with the software GL's and the C library's own caches and the other
-// threads' work under way; every other count must stay equal.
-inline long long Tolerance(const std::string& count) { return count == "C heap bytes" ? 1 << 20 : 0; }
+// How far a count may move from its record after the first cycle. The C
+// heap's bytes in use move by a megabyte or so from one cycle's start to the
+// next with the software GL's large buffers; its small blocks (under 64 KiB,
+// where the game's own objects lie) by some hundred blocks and some ten
+// kilobytes with the work under way on the game's and the other threads.
+// Every other count must stay equal.
+inline long long Tolerance(const std::string& count) {
+    if (count == "C heap bytes") {
+        return 4 << 20;
+    }
+    if (count == "C heap small blocks") {
+        return 2000;
+    }
+    if (count == "C heap small bytes") {
+        return 256 << 10;
+    }
+    return 0;
+}
 
 // The records' column heads: the program as the first cycle finds it, then
 // after each cycle.
@@ -224,10 +241,11 @@ inline std::string Table(const std::vector<Counts>& records) {
             }
             const long long tolerance = Tolerance(records[0][k].first);
             const bool moved = std::max(greatest - first, first - least) > tolerance;
-            std::snprintf(cell, sizeof(cell), "    %lld .. %lld%s", least, greatest,
-                          moved            ? "  DIFFERS"
-                          : tolerance > 0 ? "  (within 1 MiB of cycle 1's)"
-                                          : "");
+            char within[48] = "";
+            if (tolerance > 0) {
+                std::snprintf(within, sizeof(within), "  (%lld allowed)", tolerance);
+            }
+            std::snprintf(cell, sizeof(cell), "    %lld .. %lld%s", least, greatest, moved ? "  DIFFERS" : within);
             out += cell;
         }
         out += "\n";
