@@ -132,12 +132,13 @@ private:
                 std::ofstream(csvPath) << soak::Csv(table);
             }
             std::fprintf(stderr, "soak: cycle %zu begins at frame %d\n", table.size(), frames);
-            // SOAK_TRACE=1: the C heap's blocks made over the second cycle
-            // and still live after it, by call stack.
-            if (std::getenv("SOAK_TRACE") && table.size() == 2) {
+            // SOAK_TRACE=<cycle> (2 and up): the C heap's blocks made over
+            // that cycle and still live after it, by call stack.
+            const size_t traced = std::getenv("SOAK_TRACE") ? size_t(std::atoi(std::getenv("SOAK_TRACE"))) : 0;
+            if (traced >= 2 && table.size() == traced) {
                 alloctrace::Start();
             }
-            if (std::getenv("SOAK_TRACE") && table.size() == 3) {
+            if (traced >= 2 && table.size() == traced + 1) {
                 alloctrace::Report(stderr, 40);
             }
             if (int(table.size()) > cycles_) {
