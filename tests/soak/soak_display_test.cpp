@@ -5,9 +5,11 @@
 // to the attract loop. The frames' idle waits are skipped and no frame is
 // rasterised. At the start of every cycle (the script's first step, the
 // advertise screen entered) the run records what the program holds, and at
-// the end it prints the table and fails if any count differs between the
-// second cycle and any later one (the first cycle still builds what the
-// program keeps: caches, the shader programs, the banks loaded once).
+// the end it prints the table and fails if any count moves from its record
+// after the first cycle (the first cycle still builds what the program
+// keeps: caches, the shader programs, the banks loaded once; the C heap's
+// counts have small allowances, see soak_counts.h), or if a cycle did not
+// pass through every part of its play.
 //
 // SOAK_CYCLES sets the number of cycles (3 by default; tools/soak runs a long
 // one), SOAK_SCRIPT another cycle script, SOAK_FRAME_STEPS the 60 Hz frames
