@@ -58,15 +58,16 @@ inline long long Entries(const char* path) {
     return n;
 }
 
-// Each open descriptor and what it names ("3 /dev/null; 4 socket:[...]; "),
-// the one that reads the folder left out.
+// What the open descriptors name, sorted ("/dev/null; socket; "), the one
+// that reads the folder left out. The numbers are not kept: a file opened
+// while another descriptor is open takes another number.
 inline std::string Descriptors() {
     std::string out;
     DIR* dir = opendir("/proc/self/fd");
     if (dir == nullptr) {
         return out;
     }
-    std::vector<std::pair<int, std::string>> open;
+    std::vector<std::string> open;
     while (const dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.' || std::atoi(e->d_name) == dirfd(dir)) {
             continue;
@@ -80,12 +81,12 @@ inline std::string Descriptors() {
         if (bracket != std::string::npos) {
             what = what.substr(0, bracket);
         }
-        open.push_back({std::atoi(e->d_name), what});
+        open.push_back(what);
     }
     closedir(dir);
     std::sort(open.begin(), open.end());
-    for (const auto& [fd, what] : open) {
-        out += std::to_string(fd) + " " + what + "; ";
+    for (const std::string& what : open) {
+        out += what + "; ";
     }
     return out;
 }
