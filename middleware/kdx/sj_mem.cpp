@@ -229,3 +229,13 @@ int32_t SJMEM_GetBufSize(SJ_HANDLE sj)
     SJCRS_Unlock();
     return n;
 }
+
+int32_t SJMEM_CountUsed(void)
+{
+    int32_t n = 0;
+    SJCRS_Lock();
+    for (const SJMEM_OBJ& m : sjmem_obj)
+        n += m.used != 0;
+    SJCRS_Unlock();
+    return n;
+}

@@ -24,6 +24,8 @@ void SJMEM_Init(void);
 void SJMEM_Finish(void);
 // Null when all 32 slots are in use or the block is not usable.
 SJ_HANDLE SJMEM_Create(char* block, int32_t size);
+// Slots of the table in use.
+int32_t SJMEM_CountUsed(void);
 void SJMEM_Destroy(SJ_HANDLE sj);
 const SJ_UUID* SJMEM_GetUuid(SJ_HANDLE sj);
 void SJMEM_EntryErrFunc(SJ_HANDLE sj, SJ_ERRFN func, void* obj);

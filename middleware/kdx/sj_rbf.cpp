@@ -402,3 +402,13 @@ void SJRBF_EntryPutFunc(SJ_HANDLE sj, int32_t line, SJRBF_PUTFN func, void* obj)
     }
     SJCRS_Unlock();
 }
+
+int32_t SJRBF_CountUsed(void)
+{
+    int32_t n = 0;
+    SJCRS_Lock();
+    for (const SJRBF_OBJ& r : sjrbf_obj)
+        n += r.used != 0;
+    SJCRS_Unlock();
+    return n;
+}

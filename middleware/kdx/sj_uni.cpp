@@ -289,3 +289,13 @@ int32_t SJUNI_GetNumChainPool(SJ_HANDLE sj)
     SJCRS_Unlock();
     return n;
 }
+
+int32_t SJUNI_CountUsed(void)
+{
+    int32_t n = 0;
+    SJCRS_Lock();
+    for (const SJUNI_OBJ& u : sjuni_obj)
+        n += u.used != 0;
+    SJCRS_Unlock();
+    return n;
+}

@@ -553,3 +553,11 @@ void mwPlyDestroy(MWPLY* ply) {
     MWSFCRS_Leave();
     MWSFLIB_Log("mwPlyDestroy", 1);
 }
+
+int32_t MWSFD_CountUsedHn(void) {
+    const MwsfdLibWork* lib = MWSFLIB_GetLibWorkPtr();
+    int32_t n = 0;
+    for (const MWPLY& ply : lib->ply)
+        n += __atomic_load_n(&ply.used, __ATOMIC_SEQ_CST) == 1 ? 1 : 0;
+    return n;
+}

@@ -262,6 +262,8 @@ void mwsfcre_AllFree(MWPLY* ply);
 
 // 1 for a handle in use in one of the library's slots.
 int32_t MWSFD_IsValidHn(const MWPLY* ply);
+// Handles of the library in use.
+int32_t MWSFD_CountUsedHn(void);
 
 // Gives the core the record of where its input joint's data lives.
 void MWSFCRE_SetSupplySj(MWPLY* ply);

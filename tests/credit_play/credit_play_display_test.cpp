@@ -921,21 +921,6 @@ struct Outcome {
     int endFrame = -1;
 };
 
-// The mini-game rows as the plan wants them for one run, put back after.
-class TimeLimits {
-public:
-    explicit TimeLimits(float limit) {
-        std::memcpy(saved_, g_MiniGameTbl, sizeof(saved_));
-        for (MINIGAME_TBL& row : g_MiniGameTbl) {
-            row.timeLimit = std::min(row.timeLimit, limit);
-        }
-    }
-    ~TimeLimits() { std::memcpy(g_MiniGameTbl, saved_, sizeof(saved_)); }
-
-private:
-    MINIGAME_TBL saved_[MINIGAME_NUM];
-};
-
 Outcome RunPlan(const Plan& plan) {
     Outcome out;
     testenv::TempDir root;
@@ -954,7 +939,7 @@ Outcome RunPlan(const Plan& plan) {
     EXPECT_TRUE(script.errors.empty()) << script.errors.front();
     SELECT_TBL route[SELECT_STEP_NUM][SELECT_ROW_NUM];
     std::memcpy(route, g_SelectTbl[0], sizeof(route));
-    TimeLimits limits(plan.timeLimit);
+    playrun::TimeLimits limits(plan.timeLimit);
     VhJvsChain board(1);
     replay::Player player(std::move(script), board);
     CreditRun run(player, plan, shots);

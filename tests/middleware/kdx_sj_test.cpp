@@ -168,6 +168,8 @@ TEST_F(SjTest, UnknownLineReachesTheDefaultErrorFunction)
     r->vtbl->EntryErrFunc(r, CodeLog::fn, &log);
     EXPECT_EQ(r->vtbl->GetNumData(r, -1), 0);
     EXPECT_EQ(log.codes, std::vector<int32_t>{-3});
+    for (SJ_HANDLE h : {r, m, u})
+        h->vtbl->Destroy(h);
 }
 
 TEST_F(SjTest, HandleErrorsAreReportedWithTheirCodes)
@@ -392,21 +394,37 @@ TEST_F(SjTest, SlotTablesRefuseOneJointTooMany)
         ASSERT_NE(rings.back(), nullptr) << i;
     }
     EXPECT_EQ(SJRBF_Create(buf, 8, 0), nullptr);
+    EXPECT_EQ(SJRBF_CountUsed(), SJRBF_MAX_OBJ);
     SJRBF_Destroy(rings[17]);
+    EXPECT_EQ(SJRBF_CountUsed(), SJRBF_MAX_OBJ - 1);
     EXPECT_EQ(SJRBF_Create(buf, 8, 0), rings[17]);
     std::vector<SJ_HANDLE> mems;
-    for (int i = 0; i < SJMEM_MAX_OBJ; i++)
-        ASSERT_NE(SJMEM_Create(buf, 8), nullptr);
+    for (int i = 0; i < SJMEM_MAX_OBJ; i++) {
+        mems.push_back(SJMEM_Create(buf, 8));
+        ASSERT_NE(mems.back(), nullptr);
+    }
     EXPECT_EQ(SJMEM_Create(buf, 8), nullptr);
+    EXPECT_EQ(SJMEM_CountUsed(), SJMEM_MAX_OBJ);
     uint8_t work[16];
-    for (int i = 0; i < SJUNI_MAX_OBJ; i++)
-        ASSERT_NE(SJUNI_Create(0, work, 16), nullptr);
+    std::vector<SJ_HANDLE> units;
+    for (int i = 0; i < SJUNI_MAX_OBJ; i++) {
+        units.push_back(SJUNI_Create(0, work, 16));
+        ASSERT_NE(units.back(), nullptr);
+    }
     EXPECT_EQ(SJUNI_Create(0, work, 16), nullptr);
+    EXPECT_EQ(SJUNI_CountUsed(), SJUNI_MAX_OBJ);
     EXPECT_TRUE(err.messages().empty());
     // A nested start keeps the joints; the last finish frees every slot.
     SJRBF_Init();
     SJRBF_Finish();
     EXPECT_EQ(SJRBF_Create(buf, 8, 0), nullptr);
+    // The tables are the process's: other tests that started them without
+    // finishing keep them started, so every joint made here is destroyed,
+    // which the tables' counts of slots in use (the soak run reads them) show.
+    for (const std::vector<SJ_HANDLE>* made : {&rings, &mems, &units})
+        for (SJ_HANDLE h : *made)
+            h->vtbl->Destroy(h);
+    EXPECT_EQ(SJRBF_CountUsed() + SJMEM_CountUsed() + SJUNI_CountUsed(), 0);
 }
 
 TEST_F(SjTest, MemoryJointHandsOutItsBlockOnce)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "game/app/app_call.h"
 #include "game/app/app_clock.h"
 #include "game/app/frame_rate_mgr.h"
+#include "game/app/mini_game_tbl.h"
 #include "game/app/sfd_mgr.h"
 #include "game/app/startup.h"
 #include "graphics/kf_varn/kf_notify.h"
@@ -126,14 +128,17 @@ inline void Install() {
 
 inline void Remove() { AppClockSetSource(nullptr, nullptr); }
 
-// Called just before the frame's wait ("CFrameRateMgr::Exec").
-inline void SkipIdleWait() {
+// Called just before the frame's wait ("CFrameRateMgr::Exec"). With frames
+// above 1 the frame counts that many 60 Hz frames of ticks (the frame-rate
+// manager counts four at most), so game time moves on that much faster.
+inline void SkipIdleWait(int frames = 1) {
     const CFrameRateMgr* f = pFrameRateMgr;
     if (f == nullptr || f->mode != 0 || f->tickLength <= 0) {
         return;
     }
     const int64_t multiple = f->tickMultiple > 0 ? f->tickMultiple : 1;
-    const int64_t least = std::max<int64_t>(f->minTicks, 1);
+    const int64_t least = std::max<int64_t>(
+        {f->minTicks, 1, int64_t(std::min(frames, 4)) * int64_t(FRAMERATE_STANDARD_MIN_TICKS)});
     const int64_t ticks = (least + multiple - 1) / multiple * multiple;
     const IzTimerCount due = f->lastTime + IzTimerCount(ticks) * IzTimerCount(f->tickLength);
     const IzTimerCount now = Clock();
@@ -145,9 +150,9 @@ inline void SkipIdleWait() {
 // The wait skipped unless a movie is loaded or playing: a movie's pictures
 // follow its sound's wall clock, so its frames keep their wait (and a screen
 // that ends with its movie keeps its number of frames).
-inline void SkipIdleWaitOutsideMovies() {
+inline void SkipIdleWaitOutsideMovies(int frames = 1) {
     if (!(pSfdMgr && (pSfdMgr->IsPlay(0) || pSfdMgr->IsPlay(1)))) {
-        SkipIdleWait();
+        SkipIdleWait(frames);
     }
 }
 
@@ -188,6 +193,24 @@ inline std::string WriteRunTree(const std::string& root) {
     fs::create_directories(root + "/state");
     return "";
 }
+
+// Every mini game's time limit (1/60 s) cut to at most limit for one run,
+// the table put back after.
+class TimeLimits {
+public:
+    explicit TimeLimits(float limit) {
+        std::memcpy(saved_, g_MiniGameTbl, sizeof(saved_));
+        for (MINIGAME_TBL& row : g_MiniGameTbl) {
+            row.timeLimit = std::min(row.timeLimit, limit);
+        }
+    }
+    ~TimeLimits() { std::memcpy(g_MiniGameTbl, saved_, sizeof(saved_)); }
+    TimeLimits(const TimeLimits&) = delete;
+    TimeLimits& operator=(const TimeLimits&) = delete;
+
+private:
+    MINIGAME_TBL saved_[MINIGAME_NUM];
+};
 
 // Runs the game program's start-up in root/run with its saved state under
 // root/state, as the game program starts it, the recorder seeing every

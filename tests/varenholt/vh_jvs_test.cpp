@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "varenholt/jvs/vh_jvs.h"
+#include "varenholt/vh_records.h"
 
 namespace {
 
@@ -184,6 +185,26 @@ TEST_F(VhJvsNodeTest, FaultsAndRefusals)
     Exchange e = send(&chain, 1, {0x21, 2, 0x11});
     EXPECT_EQ(e.reply.delay, 4u);
     EXPECT_EQ(dataOf(e.answer), (Bytes{1, 2, 1, 0x13}));
+}
+
+}  // namespace
+
+namespace {
+
+// A game polls the board every frame for days: the chain's and the node's
+// records keep only their latest entries, the last packet sent still last.
+TEST_F(VhJvsNodeTest, RecordsKeepOnlyTheirLatestEntries)
+{
+    const size_t sent = 3 * VH_RECORD_MAX + 5;
+    for (size_t i = 0; i < sent; i++)
+        send(&chain, 1, {0x32, 1, (uint8_t)i});
+    EXPECT_LE(chain.Packets().size(), VH_RECORD_MAX);
+    EXPECT_LE(node().Requests().size(), VH_RECORD_MAX);
+    EXPECT_LE(node().OutputCommands().size(), VH_RECORD_MAX);
+    EXPECT_GE(node().Requests().size(), VH_RECORD_MAX / 2) << "the latest half is kept";
+    const uint8_t last = (uint8_t)(sent - 1);
+    EXPECT_EQ(node().OutputCommands().back(), (Bytes{0x32, 1, last}));
+    EXPECT_EQ(chain.Packets().back(), vhJvsEscape(vhJvsPacket(1, {0x32, 1, last})));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "varenholt/i2c/vh_i2c_sim.h"
 #include "varenholt/state/vh_state.h"
+#include "varenholt/vh_records.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ int _smbus(Adapter* a, VH_I2C_SMBUS_IOCTL_DATA* t)
             rec.data.assign(d->block + 1, d->block + 1 + d->block[0]);
     }
     if (a->slave != (int)VH_I2C_SIM_EEPROM_ADDRESS || !_acknowledges(a)) {
+        VhKeepRecent(a->log);
         a->log.push_back(rec);
         errno = ENXIO;
         return -1;
@@ -210,6 +212,7 @@ int _smbus(Adapter* a, VH_I2C_SMBUS_IOCTL_DATA* t)
             result = -1;
         }
     }
+    VhKeepRecent(a->log);
     a->log.push_back(rec);
     return result;
 }

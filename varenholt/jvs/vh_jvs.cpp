@@ -1,4 +1,5 @@
 #include "varenholt/jvs/vh_jvs.h"
+#include "varenholt/vh_records.h"
 
 #include <cstring>
 
@@ -223,8 +224,10 @@ bool VhJvsNode::AppendReport(const uint8_t* cmd, int left, int* used, std::vecto
     const uint8_t code = cmd[0];
     if (code == 0xF0 || code == 0xF2 || code == 0x2F)
         return true;
-    if (code >= 0x30 && code <= 0x38)
+    if (code >= 0x30 && code <= 0x38) {
+        VhKeepRecent(outputLog_);
         outputLog_.emplace_back(cmd, cmd + n);
+    }
     if (reportStatus_[code] != 1) {
         out->push_back(reportStatus_[code]);
         return true;
@@ -283,6 +286,7 @@ bool VhJvsNode::AppendReport(const uint8_t* cmd, int left, int* used, std::vecto
     case 0x30: {
         int slot = cmd[1];
         uint16_t amount = (uint16_t)(cmd[2] << 8 | cmd[3]);
+        VhKeepRecent(decrements_);
         decrements_.push_back({slot, amount});
         if (slot >= 1 && slot <= 4)
             coins_[slot - 1] = coins_[slot - 1] > amount ? (uint16_t)(coins_[slot - 1] - amount) : 0;
@@ -304,6 +308,7 @@ bool VhJvsNode::AppendReport(const uint8_t* cmd, int left, int* used, std::vecto
 
 std::vector<uint8_t> VhJvsNode::Answer(const std::vector<uint8_t>& packet)
 {
+    VhKeepRecent(requests_);
     requests_.push_back(packet);
     std::vector<uint8_t> data = {1};
     const int end = (int)packet.size() - 1;
@@ -373,6 +378,7 @@ void VhJvsChain::ClearRecords()
 
 LbbJvsReply VhJvsChain::Transfer(const uint8_t* bytes, uint32_t length, uint8_t* answer, uint32_t capacity)
 {
+    VhKeepRecent(packets_);
     packets_.emplace_back(bytes, bytes + length);
     const LbbJvsReply none = {noAnswerStatus_, 0, 0};
     std::vector<uint8_t> packet;
@@ -402,6 +408,7 @@ LbbJvsReply VhJvsChain::Transfer(const uint8_t* bytes, uint32_t length, uint8_t*
         }
         if (!target)
             return none;
+        VhKeepRecent(addressSets_);
         addressSets_.push_back(packet[4]);
         target->address_ = packet[4];
         reply = target->Answer(packet);

@@ -1,4 +1,5 @@
 #include "varenholt/portio/vh_portio.h"
+#include "varenholt/vh_records.h"
 
 #include <cerrno>
 #include <cstring>
@@ -69,6 +70,7 @@ uint32_t _in(uint16_t port, int width)
     }
     auto it = s->ports.find(port);
     uint32_t value = (it == s->ports.end() ? 0xFFFFFFFFu : it->second) & _mask(width);
+    VhKeepRecent(s->log);
     s->log.push_back({port, (uint8_t)width, 0, value});
     return value;
 }
@@ -85,6 +87,7 @@ void _out(uint32_t value, uint16_t port, int width)
     uint32_t old = it == s->ports.end() ? 0xFFFFFFFFu : it->second;
     value &= _mask(width);
     s->ports[port] = (old & ~_mask(width)) | value;
+    VhKeepRecent(s->log);
     s->log.push_back({port, (uint8_t)width, 1, value});
 }
 

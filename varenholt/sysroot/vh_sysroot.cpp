@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "varenholt/state/vh_state.h"
+#include "varenholt/vh_records.h"
 
 static std::mutex s_lock;
 static std::string s_root;
@@ -122,6 +123,7 @@ static void _vhSysRecord(const std::vector<std::string>& args)
     VhSysProcessHook hook;
     {
         std::lock_guard<std::mutex> hold(s_lock);
+        VhKeepRecent(s_processLog);
         s_processLog.push_back(args);
         hook = s_hook;
     }
@@ -317,6 +319,7 @@ int vhNetIoctl(int handle, unsigned long request, void* argument)
         else if (request == SIOCSIFADDR || request == SIOCSIFNETMASK || request == SIOCSIFBRDADDR)
             record.value = _vhNetAddress(req->ifr_addr);
     }
+    VhKeepRecent(s_netLog);
     s_netLog.push_back(record);
     auto fail = s_netFail.find(request);
     if (fail != s_netFail.end() && --fail->second == 0) {

@@ -1,0 +1,289 @@
+// What the running game holds, counted for the soak run: blocks and bytes in
+// use in each heap, the C heap's bytes in use and its small blocks and their
+// bytes (counted by the soak program's malloc, see alloc_trace.h), open file
+// descriptors, threads, tasks, GL textures, programs and buffers,
+// sound-effect slots and packs, sound streams, movie slots and handles, and
+// the middleware's stream joints. Read on the game's thread at a frame's end,
+// with its GL context current.
+#pragma once
+
+#include <GL/gl.h>
+#include <dirent.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/app/my_app.h"
+#include "game/app/sfd_mgr.h"
+#include "game/app/sound_mgr.h"
+#include "graphics/varn/hy_system_varn.h"
+#include "middleware/kdx/kdxt.h"
+#include "middleware/kdx/sj_mem.h"
+#include "middleware/kdx/sj_rbf.h"
+#include "middleware/kdx/sj_uni.h"
+#include "middleware/movie/mwsfdcre.h"
+#include "spangle/kernel/hy_spk_heap.h"
+#include "system/iz_heap.h"
+#include "tests/soak/alloc_trace.h"
+#include "toolkit/task/ml_task.h"
+
+extern "C" {
+GLboolean glIsProgram(GLuint program);
+GLboolean glIsBuffer(GLuint buffer);
+GLboolean glIsFramebuffer(GLuint framebuffer);
+}
+
+namespace soak {
+
+using Counts = std::vector<std::pair<std::string, long long>>;
+
+// Entries of a folder of /proc, less the folder's own descriptor where it
+// lists descriptors.
+inline long long Entries(const char* path) {
+    DIR* dir = opendir(path);
+    if (dir == nullptr) {
+        return -1;
+    }
+    long long n = 0;
+    while (const dirent* e = readdir(dir)) {
+        n += e->d_name[0] != '.';
+    }
+    closedir(dir);
+    return n;
+}
+
+// What the open descriptors name, sorted ("/dev/null; socket; "), the one
+// that reads the folder left out. The numbers are not kept: a file opened
+// while another descriptor is open takes another number.
+inline std::string Descriptors() {
+    std::string out;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return out;
+    }
+    std::vector<std::string> open;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.' || std::atoi(e->d_name) == dirfd(dir)) {
+            continue;
+        }
+        char target[512] = {};
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+        // Sockets and pipes carry an inode number that a new one changes.
+        std::string what = n > 0 ? std::string(target, size_t(n)) : "?";
+        const size_t bracket = what.find(":[");
+        if (bracket != std::string::npos) {
+            what = what.substr(0, bracket);
+        }
+        open.push_back(what);
+    }
+    closedir(dir);
+    std::sort(open.begin(), open.end());
+    for (const std::string& what : open) {
+        out += what + "; ";
+    }
+    return out;
+}
+
+inline long long Tasks(const MlTask* task) {
+    long long n = 0;
+    for (; task != nullptr; task = task->GetNextSibling()) {
+        n += 1 + Tasks(task->GetFirstChild());
+    }
+    return n;
+}
+
+// GL names that answer as objects: the driver hands names out from 1 up and
+// takes back deleted ones, so the live objects lie below the highest name
+// ever used; the scan goes on while live names turn up.
+template <typename IsObject>
+long long GlObjects(IsObject isObject) {
+    long long n = 0;
+    GLuint lastLive = 0;
+    for (GLuint name = 1; name < lastLive + 4096; name++) {
+        if (isObject(name)) {
+            n++;
+            lastLive = name;
+        }
+    }
+    return n;
+}
+
+inline void AddHeap(Counts& c, const std::string& name, void* area) {
+    IzHeapStatus status = {};
+    if (area != nullptr && *static_cast<const uint32_t*>(area) == IZ_HEAP_AREA_MAGIC) {
+        _izHeapGetStatus(area, &status, 0);
+    }
+    c.push_back({name + " blocks", status.usedCount});
+    c.push_back({name + " bytes", status.usedBytes});
+}
+
+inline Counts Take() {
+    Counts c;
+    const std::pair<const char*, HySystemArea> areas[] = {
+        {"graphics heap", HY_AREA_GRAPHICS_HEAP},
+        {"object heap", HY_AREA_OBJECT_MANAGER_HEAP},
+        {"texture heap", HY_AREA_TEXTURE_HEAP},
+    };
+    for (const auto& [name, area] : areas) {
+        AddHeap(c, name, _hySystemGetAreaBase(area));
+    }
+    IzHeap* global = IzHeapGetGlobal();
+    const void* globalArea = global ? global->GetArea() : nullptr;
+    if (globalArea != nullptr && std::none_of(std::begin(areas), std::end(areas), [&](const auto& a) {
+            return _hySystemGetAreaBase(a.second) == globalArea;
+        })) {
+        AddHeap(c, "global heap", global->GetArea());
+    }
+    SpkHeap* spk = _spkHeapGetGlobal();
+    AddHeap(c, "scene kit heap", spk ? spk->area : nullptr);
+    const struct mallinfo2 m = mallinfo2();
+    c.push_back({"C heap bytes", (long long)m.uordblks});
+    c.push_back({"C heap small blocks", alloctrace::s_smallBlocks.load()});
+    c.push_back({"C heap small bytes", alloctrace::s_smallBytes.load()});
+    c.push_back({"file descriptors", Entries("/proc/self/fd") - 1});
+    c.push_back({"threads", Entries("/proc/self/task")});
+    c.push_back({"tasks", g_TaskSystem ? Tasks(g_TaskSystem->GetRootTask()) : 0});
+    c.push_back({"GL textures", GlObjects([](GLuint n) { return glIsTexture(n) == GL_TRUE; })});
+    c.push_back({"GL programs", GlObjects([](GLuint n) { return glIsProgram(n) == GL_TRUE; })});
+    c.push_back({"GL buffers", GlObjects([](GLuint n) { return glIsBuffer(n) == GL_TRUE; })});
+    c.push_back({"GL frame buffers", GlObjects([](GLuint n) { return glIsFramebuffer(n) == GL_TRUE; })});
+    long long seSlots = 0, sePacks = 0;
+    if (pSoundMgr) {
+        for (int s = 1; s < SOUND_SE_SLOT_NUM; s++) {
+            seSlots += pSoundMgr->seSlotInUse[s] != 0;
+        }
+        for (const SOUND_SE_PACK& p : pSoundMgr->sePack) {
+            sePacks += p.unit != 0;
+        }
+    }
+    c.push_back({"sound effect slots", seSlots});
+    c.push_back({"sound effect packs", sePacks});
+    long long streams = 0;
+    for (int i = 0; i < KDXT_MAX_HANDLE; i++) {
+        streams += kdxt_GetHndl(i)->used != 0;
+    }
+    c.push_back({"sound streams", streams});
+    long long movies = 0;
+    for (int s = 0; pSfdMgr && s < SFD_SLOT_NUM; s++) {
+        movies += pSfdMgr->slot[s].movie != nullptr;
+    }
+    c.push_back({"movie slots", movies});
+    c.push_back({"movie handles", MWSFD_CountUsedHn()});
+    c.push_back({"ring stream joints", SJRBF_CountUsed()});
+    c.push_back({"unit stream joints", SJUNI_CountUsed()});
+    c.push_back({"memory stream joints", SJMEM_CountUsed()});
+    return c;
+}
+
+// How far a count may move from its record after the first cycle. The C
+// heap's bytes in use move by a megabyte or so from one cycle's start to the
+// next with the software GL's large buffers; its small blocks (under 64 KiB,
+// where the game's own objects lie) by some hundred blocks and some ten
+// kilobytes with the work under way on the game's and the other threads.
+// Every other count must stay equal.
+inline long long Tolerance(const std::string& count) {
+    if (count == "C heap bytes") {
+        return 4 << 20;
+    }
+    if (count == "C heap small blocks") {
+        return 2000;
+    }
+    if (count == "C heap small bytes") {
+        return 256 << 10;
+    }
+    return 0;
+}
+
+// The records' column heads: the program as the first cycle finds it, then
+// after each cycle.
+inline std::string Head(size_t i) { return i == 0 ? "start" : "after " + std::to_string(i); }
+
+// One line a count, one column a record (at most the first three and the
+// last when there are more), and the least and greatest after the first cycle.
+inline std::string Table(const std::vector<Counts>& records) {
+    if (records.empty()) {
+        return "no records\n";
+    }
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < records.size(); i++) {
+        if (i < 3 || i + 1 == records.size()) {
+            shown.push_back(i);
+        }
+    }
+    char cell[64];
+    std::string out;
+    std::snprintf(cell, sizeof(cell), "%-22s", "count");
+    out += cell;
+    for (size_t i : shown) {
+        std::snprintf(cell, sizeof(cell), " %12s", Head(i).c_str());
+        out += cell;
+    }
+    out += "    least and greatest after cycle 1\n";
+    for (size_t k = 0; k < records[0].size(); k++) {
+        std::snprintf(cell, sizeof(cell), "%-22s", records[0][k].first.c_str());
+        out += cell;
+        for (size_t i : shown) {
+            std::snprintf(cell, sizeof(cell), " %12lld", records[i][k].second);
+            out += cell;
+        }
+        if (records.size() > 1) {
+            const long long first = records[1][k].second;
+            long long least = first, greatest = first;
+            for (size_t i = 1; i < records.size(); i++) {
+                least = std::min(least, records[i][k].second);
+                greatest = std::max(greatest, records[i][k].second);
+            }
+            const long long tolerance = Tolerance(records[0][k].first);
+            const bool moved = std::max(greatest - first, first - least) > tolerance;
+            char within[48] = "";
+            if (tolerance > 0) {
+                std::snprintf(within, sizeof(within), "  (%lld allowed)", tolerance);
+            }
+            std::snprintf(cell, sizeof(cell), "    %lld .. %lld%s", least, greatest, moved ? "  DIFFERS" : within);
+            out += cell;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+inline std::string Csv(const std::vector<Counts>& records) {
+    std::string out = "count";
+    for (size_t i = 0; i < records.size(); i++) {
+        out += "," + Head(i);
+    }
+    out += "\n";
+    for (size_t k = 0; !records.empty() && k < records[0].size(); k++) {
+        out += records[0][k].first;
+        for (const Counts& r : records) {
+            out += "," + std::to_string(r[k].second);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Each count that moves between the record after the first cycle and any
+// later one by more than its tolerance, with the two values; empty when all
+// are flat.
+inline std::string Growth(const std::vector<Counts>& records) {
+    std::string out;
+    for (size_t i = 2; i < records.size(); i++) {
+        for (size_t k = 0; k < records[1].size(); k++) {
+            if (std::llabs(records[i][k].second - records[1][k].second) > Tolerance(records[1][k].first)) {
+                out += records[1][k].first + ": " + std::to_string(records[1][k].second) + " after cycle 1, " +
+                       std::to_string(records[i][k].second) + " after cycle " + std::to_string(i) + "; ";
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace soak

@@ -1,0 +1,268 @@
+// The soak run: the game started once on the generated data tree and the
+// simulated cabinet, as the play command starts it, and driven by one replay
+// script over and over: each cycle an attract loop and a credit play (a coin,
+// stage 1 with its mini games and boss, game over, the name entry) and back
+// to the attract loop. The frames' idle waits are skipped and no frame is
+// rasterised. At the start of every cycle (the script's first step, the
+// advertise screen entered) the run records what the program holds, and at
+// the end it prints the table and fails if any count moves from its record
+// after the first cycle (the first cycle still builds what the program
+// keeps: caches, the shader programs, the banks loaded once; the C heap's
+// counts have small allowances, see soak_counts.h), or if a cycle did not
+// pass through every part of its play.
+//
+// SOAK_CYCLES sets the number of cycles (3 by default; tools/soak runs a long
+// one), SOAK_SCRIPT another cycle script, SOAK_FRAME_STEPS the 60 Hz frames
+// of game time a frame counts outside movies (4 by default). The table, one
+// column a record, is also written to soak-screens/table.csv of the working
+// folder at each record, with the game's log beside it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/app/game_mgr.h"
+#include "game/app/mode_ctrl.h"
+#include "game/app/my_app.h"
+#include "game/minigame/mini_game.h"
+#include "system/iz_error.h"
+#include "tests/common/raster_cut.h"
+#include "tests/common/test_env.h"
+#include "tests/play/play_harness.h"
+#include "tests/soak/alloc_trace.h"
+#include "tests/soak/soak_counts.h"
+#include "tools/make_fs/fs_manifest.h"
+#include "tools/make_fs/game_targets.h"
+#include "tools/make_fs/replay.h"
+#include "varenholt/jvs/vh_jvs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every game's time limit (1/60 s), as in the credit plays: a won game runs
+// its clock out before its verdict.
+constexpr float kTimeLimit = 240.0f;
+
+// Each frame outside the movies counts this many 60 Hz frames of game time,
+// the frame-rate manager's cap, as the credit plays' frames do outside aimed
+// play: a cycle takes about a quarter of the frames.
+constexpr int kFrameSteps = 4;
+
+// A cycle that takes more frames than this has stalled: the run ends.
+constexpr int kCycleFrameLimit = 60000;
+
+FILE* s_log = nullptr;
+void WriteLog(const char* text) {
+    if (s_log) {
+        std::fputs(text, s_log);
+    }
+}
+
+class SoakRun : public AppCallRecorder {
+public:
+    SoakRun(const replay::Script& script, VhJvsChain& board, int cycles)
+        : script_(script), board_(board), cycles_(cycles) {
+        newCycle();
+    }
+
+    bool Call(const char* name) override {
+        if (std::strcmp(name, "RavurApplication::Initialize") == 0) {
+            IzErrorSetOutputMode(IZ_ERROR_OUTPUT_CALLBACK);
+            IzErrorSetOutputCallback(WriteLog);
+        }
+        if (std::strcmp(name, "CFrameRateMgr::Exec") == 0) {
+            playrun::idlewait::SkipIdleWaitOutsideMovies(frameSteps_);
+        }
+        if (std::strcmp(name, "glXSwapBuffers") == 0) {
+            endFrame();
+        }
+        return true;
+    }
+
+    std::vector<soak::Counts> table;  // one record a cycle
+    std::vector<int> cycleFrames;     // frames of each finished cycle
+    std::vector<std::string> missed;  // what each finished cycle did not pass through
+    std::vector<std::string> descriptors;  // what each record's open descriptors name
+    std::string stalled;              // where a stalled cycle stood
+    std::string csvPath;              // the table written at each record
+    int frames = 0;
+
+private:
+    void newCycle() {
+        player_ = std::make_unique<replay::Player>(script_, board_);
+        recorded_ = false;
+    }
+
+    void endFrame() {
+        frames++;
+        rastercut::Set(true);
+        replay::GameView view;
+        view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
+        view.state = pGameMgr ? pGameMgr->state : -1;
+        view.phase = pGameMgr && pGameMgr->miniGame ? pGameMgr->miniGame->phase : -1;
+        view.nearestTarget = replay::NearestGameTarget;
+        seenStates_.insert(view.state);
+        seenModes_.insert(view.mode);
+        if (view.state != lastState_) {
+            std::fprintf(stderr, "soak: cycle %zu, frame %d, game state %d\n", table.size(), frames, view.state);
+            lastState_ = view.state;
+        }
+        assist();
+        player_->Frame(view);
+        if (!recorded_ && player_->NextStep() >= 1) {
+            recorded_ = true;
+            if (!table.empty()) {
+                cycleFrames.push_back(frames - cycleStart_);
+                missed.push_back(missing());
+            }
+            seenStates_.clear();
+            seenModes_.clear();
+            cycleStart_ = frames;
+            table.push_back(soak::Take());
+            descriptors.push_back(soak::Descriptors());
+            // The table so far, so that a long run shows where it stands.
+            if (!csvPath.empty()) {
+                std::ofstream(csvPath) << soak::Csv(table);
+            }
+            std::fprintf(stderr, "soak: cycle %zu begins at frame %d\n", table.size(), frames);
+            // SOAK_TRACE=<cycle> (2 and up): the C heap's blocks made over
+            // that cycle and still live after it, by call stack.
+            const size_t traced = std::getenv("SOAK_TRACE") ? size_t(std::atoi(std::getenv("SOAK_TRACE"))) : 0;
+            if (traced >= 2 && table.size() == traced) {
+                alloctrace::Start();
+            }
+            if (traced >= 2 && table.size() == traced + 1) {
+                alloctrace::Report(stderr, 40);
+            }
+            if (int(table.size()) > cycles_) {
+                myapp->_bQuit = 1;
+                return;
+            }
+        }
+        if (player_->Finished()) {
+            newCycle();
+        } else if (frames - cycleStart_ > kCycleFrameLimit) {
+            stalled = "cycle " + std::to_string(table.size()) + " stalled at step " +
+                      std::to_string(player_->NextStep()) + ", mode " + replay::ModeName(view.mode) + ", state " +
+                      std::to_string(view.state);
+            myapp->_bQuit = 1;
+        }
+    }
+
+    // What the cycle now closing did not pass through, of what each cycle
+    // must: every attract screen, a mini game, the boss and the stage
+    // results, the name entry and the game over.
+    std::string missing() const {
+        std::string out;
+        for (int mode : {MODE_ADVERTISE, MODE_TITLE, MODE_TUTORIAL, MODE_DEMO, MODE_RANKING, MODE_LOGO, MODE_GAME}) {
+            if (!seenModes_.count(mode)) {
+                out += std::string("mode ") + replay::ModeName(mode) + "; ";
+            }
+        }
+        for (int state : {GM_MINIGAME, GM_BOSS, GM_RESULT, GM_NAMEENTRYINIT, GM_GAMEOVER}) {
+            if (!seenStates_.count(state)) {
+                out += "game state " + std::to_string(state) + "; ";
+            }
+        }
+        return out;
+    }
+
+    // Stage 1 is played as a perfect player: once a game (or the boss) has
+    // been in play for a few frames, player 1's success gauge is filled and
+    // the game judges the rest itself. Later stages get no help, so the
+    // lives run out there; their route maps, which no aim decides, take
+    // their choice a second after they open instead of running their
+    // 30-second clocks out.
+    void assist() {
+        CGameMgr* gm = pGameMgr;
+        CMiniGame* mg = gm ? gm->miniGame : nullptr;
+        const bool inGame = gm && (gm->state == GM_MINIGAME || gm->state == GM_BOSS || gm->state == GM_BONUSGAME);
+        if (inGame && mg && gm->stage == 0 && mg->phase == MG_LOOP) {
+            if (++loopFrames_ > 20) {
+                mg->gauge[0] = 1.0f;
+                mg->timeLeft = std::min(mg->timeLeft, kTimeLimit);
+            }
+        } else {
+            loopFrames_ = 0;
+        }
+        if (gm && gm->stage >= 1 && gm->state == GM_SELECT) {
+            if (++selectFrames_ == 60) {
+                gm->timer = std::min(gm->timer, 0.5f);
+            }
+        } else {
+            selectFrames_ = 0;
+        }
+    }
+
+    const replay::Script& script_;
+    VhJvsChain& board_;
+    // SOAK_FRAME_STEPS: 60 Hz frames of game time a frame counts (1 to 4).
+    int frameSteps_ = std::getenv("SOAK_FRAME_STEPS") ? std::atoi(std::getenv("SOAK_FRAME_STEPS")) : kFrameSteps;
+    int loopFrames_ = 0;
+    int selectFrames_ = 0;
+    int cycles_;
+    std::unique_ptr<replay::Player> player_;
+    int cycleStart_ = 0;
+    bool recorded_ = false;
+    int lastState_ = -2;
+    std::set<int> seenStates_, seenModes_;  // since the cycle's record
+};
+
+TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
+    const int cycles = std::getenv("SOAK_CYCLES") ? std::atoi(std::getenv("SOAK_CYCLES")) : 3;
+    ASSERT_GE(cycles, 3) << "the second cycle is compared with later ones";
+    const std::string scriptFile = std::getenv("SOAK_SCRIPT") ? std::getenv("SOAK_SCRIPT")
+                                                              : testenv::sourceDir() + "/tests/soak/cycle.replay";
+    std::string text;
+    ASSERT_TRUE(makefs::ReadFile(scriptFile, &text)) << scriptFile;
+    const replay::Script script = replay::ParseScript(text);
+    ASSERT_TRUE(script.errors.empty()) << script.errors.front();
+
+    testenv::TempDir root;
+    ASSERT_EQ(playrun::WriteRunTree(root.path()), "");
+    const std::string out = fs::absolute("soak-screens").string();
+    fs::create_directories(out);
+    s_log = std::fopen((out + "/log.txt").c_str(), "w");
+    ASSERT_NE(s_log, nullptr);
+
+    VhJvsChain board(1);
+    // One more record than cycles: the last closes the last cycle.
+    SoakRun run(script, board, cycles);
+    run.csvPath = out + "/table.csv";
+    const double start = playrun::Now();
+    playrun::TimeLimits limits(kTimeLimit);
+    playrun::idlewait::Install();
+    const int result = playrun::RunGame(root.path(), board, run);
+    playrun::idlewait::Remove();
+    std::fclose(s_log);
+    s_log = nullptr;
+
+    std::printf("%d frames in %.0f s\n", run.frames, playrun::Now() - start);
+    for (size_t i = 0; i < run.cycleFrames.size(); i++) {
+        std::printf("cycle %zu: %d frames\n", i + 1, run.cycleFrames[i]);
+    }
+    const std::string printed = soak::Table(run.table);
+    std::printf("%s", printed.c_str());
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(run.stalled, "");
+    ASSERT_EQ(int(run.table.size()), cycles + 1) << "cycles recorded";
+    for (size_t i = 0; i < run.missed.size(); i++) {
+        EXPECT_EQ(run.missed[i], "") << "cycle " << i + 1 << " did not pass through these";
+    }
+    EXPECT_EQ(soak::Growth(run.table), "");
+    for (size_t i = 2; i < run.descriptors.size(); i++) {
+        EXPECT_EQ(run.descriptors[i], run.descriptors[1]) << "open descriptors after cycle " << i;
+    }
+}
+
+}  // namespace
