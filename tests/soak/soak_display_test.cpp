@@ -61,9 +61,16 @@ constexpr int kFrameSteps = 4;
 constexpr int kCycleFrameLimit = 60000;
 
 FILE* s_log = nullptr;
+// The error system's lines are judged as they come (the checker keeps only
+// the unexpected ones), so a long run's log does not grow the C heap that
+// the run measures.
+logcheck::Checker* s_checker = nullptr;
 void WriteLog(const char* text) {
     if (s_log) {
         std::fputs(text, s_log);
+    }
+    if (s_checker) {
+        s_checker->Feed(text);
     }
 }
 
@@ -233,6 +240,8 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     fs::create_directories(out);
     s_log = std::fopen((out + "/log.txt").c_str(), "w");
     ASSERT_NE(s_log, nullptr);
+    logcheck::Checker checker;
+    s_checker = &checker;
 
     VhJvsChain board(1);
     // One more record than cycles: the last closes the last cycle.
@@ -245,6 +254,8 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     playrun::idlewait::Remove();
     std::fclose(s_log);
     s_log = nullptr;
+    s_checker = nullptr;
+    checker.Finish();
 
     std::printf("%d frames in %.0f s\n", run.frames, playrun::Now() - start);
     for (size_t i = 0; i < run.cycleFrames.size(); i++) {
@@ -254,6 +265,10 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     std::printf("%s", printed.c_str());
 
     EXPECT_EQ(result, 0);
+    // The game's standard output and error (caught whole at its end) and
+    // the error system's lines.
+    EXPECT_EQ(logcheck::UnexpectedErrors(playrun::GameLog()) + checker.Unexpected(), "")
+        << "lines at error or fatal level";
     EXPECT_EQ(run.stalled, "");
     ASSERT_EQ(int(run.table.size()), cycles + 1) << "cycles recorded";
     for (size_t i = 0; i < run.missed.size(); i++) {
