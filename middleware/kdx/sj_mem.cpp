@@ -44,6 +44,8 @@ void SJMEM_Init(void) { SJ_StartKind(&sjmem_init_count, (void*)sjmem_obj, sizeof
 
 void SJMEM_Finish(void) { SJ_FinishKind(&sjmem_init_count, (void*)sjmem_obj, sizeof(sjmem_obj)); }
 
+SJ_KIND_USE SJMEM_GetUse(void) { return SJ_CountUse(sjmem_init_count, sjmem_obj); }
+
 SJ_HANDLE SJMEM_Create(char* block, int32_t size)
 {
     if (size < 0 || (block == nullptr && size > 0))

@@ -68,6 +68,8 @@ void SJRBF_Init(void) { SJ_StartKind(&sjrbf_init_count, (void*)sjrbf_obj, sizeof
 
 void SJRBF_Finish(void) { SJ_FinishKind(&sjrbf_init_count, (void*)sjrbf_obj, sizeof(sjrbf_obj)); }
 
+SJ_KIND_USE SJRBF_GetUse(void) { return SJ_CountUse(sjrbf_init_count, sjrbf_obj); }
+
 SJ_HANDLE SJRBF_Create(char* buf, int32_t size, int32_t extra)
 {
     if ((buf == nullptr && size + extra > 0) || size < 0 || extra < 0)

@@ -32,6 +32,7 @@ static_assert(sizeof(SJRBF_OBJ) + 3 < SJRBF_HNDL_WORK_SIZE, "ring joint record f
 
 void SJRBF_Init(void);
 void SJRBF_Finish(void);
+SJ_KIND_USE SJRBF_GetUse(void);
 // Null when all 256 slots are in use.
 SJ_HANDLE SJRBF_Create(char* buf, int32_t size, int32_t extra);
 // A joint in caller memory (at least 76 bytes), without a buffer until

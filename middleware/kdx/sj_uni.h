@@ -33,6 +33,7 @@ static_assert(sizeof(SJUNI_OBJ) == 48, "universal joint record is 12 words");
 
 void SJUNI_Init(void);
 void SJUNI_Finish(void);
+SJ_KIND_USE SJUNI_GetUse(void);
 // Null when all 64 slots are in use. The pool holds worksize / 16 nodes.
 SJ_HANDLE SJUNI_Create(int32_t mode, void* work, int32_t worksize);
 void SJUNI_Destroy(SJ_HANDLE sj);

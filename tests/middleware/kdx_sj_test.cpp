@@ -168,6 +168,9 @@ TEST_F(SjTest, UnknownLineReachesTheDefaultErrorFunction)
     r->vtbl->EntryErrFunc(r, CodeLog::fn, &log);
     EXPECT_EQ(r->vtbl->GetNumData(r, -1), 0);
     EXPECT_EQ(log.codes, std::vector<int32_t>{-3});
+    SJRBF_Destroy(r);
+    SJMEM_Destroy(m);
+    SJUNI_Destroy(u);
 }
 
 TEST_F(SjTest, HandleErrorsAreReportedWithTheirCodes)
