@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "middleware/kdx/kdxt.h"
+#include "middleware/kdx/lxci.h"
 #include "middleware/kdx/psm.h"
+#include "middleware/kdx/psm_out.h"
 #include "tests/common/wav_file.h"
 #include "tests/middleware/kdx_stm_env.h"
 #include "tests/middleware/kdx_writer.h"
@@ -187,6 +192,9 @@ protected:
     {
         KdxStmEnv::SetUp();
         psmalsa_SetDevice("");
+        Pace().paced = paced_;
+        if (paced_)
+            psmalsa_SetClock(&PacedClock);
         capture = capture_ ? dir.path() + "/capture.wav" : std::string();
         psmalsa_SetCapture(capture_ ? capture.c_str() : nullptr);
         ASSERT_EQ(KDXT_Init(), 1);
@@ -199,6 +207,8 @@ protected:
         EndKdxt();
         psmalsa_SetCapture(nullptr);
         psmalsa_SetDevice("default");
+        psmalsa_SetClock(nullptr);
+        Pace().paced = false;
         KdxStmEnv::TearDown();
     }
 
@@ -213,14 +223,26 @@ protected:
     // passes, as the VSYNC thread would run it.
     static void pass() { SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC); }
 
-    // Passes until pred holds; false when it never does.
+    // Passes until pred holds; false when it never does. Paced (paced_), each
+    // pass finishes the file reads it asked for, moves the output's clock on
+    // by one output period and waits for the output thread to run that
+    // period, so the output never takes more than the passes have made and
+    // a loaded machine cannot open a gap. Unpaced, the output follows the
+    // wall clock, which nothing here can wait on: each pass is followed by a
+    // short sleep, so the pass bound is also a time bound for the readers and
+    // the output thread.
     template <class F> static bool runUntil(F pred, int maxPasses = 20000)
     {
         for (int i = 0; i < maxPasses; i++) {
             if (pred())
                 return true;
             pass();
-            usleep(500);
+            if (Pace().paced) {
+                lxCiFinishPending();
+                Pace().step();
+            } else {
+                usleep(500);
+            }
         }
         return pred();
     }
@@ -253,12 +275,48 @@ protected:
     }
 
     bool capture_ = false;  // set by fixtures that capture, before SetUp
+    bool paced_ = false;    // set by fixtures whose output follows their passes, before SetUp
     std::string capture;
     std::atomic<int32_t> periods{0};
     std::vector<std::vector<char>> works;
 
 private:
-    static void _countPeriod(void* obj) { static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1); }
+    // The output's clock while paced, and the output thread's periods.
+    struct Pacing {
+        bool paced = false;
+        std::atomic<int64_t> clockNs{1000000000};
+        std::mutex m;
+        std::condition_variable cv;
+        uint64_t periods = 0;
+        void period()
+        {
+            std::lock_guard<std::mutex> g(m);
+            periods++;
+            cv.notify_all();
+        }
+        // One output period on: the clock moves, then the output thread runs
+        // (not waited for while the test drives the output itself; a minute
+        // is only the bound of a broken output thread).
+        void step()
+        {
+            std::unique_lock<std::mutex> lk(m);
+            const uint64_t seen = periods;
+            clockNs += 16666000;
+            if (PSMOUT_GetManualDrive() == 0)
+                cv.wait_for(lk, std::chrono::seconds(60), [&] { return periods >= seen + 2; });
+        }
+    };
+    static Pacing& Pace()
+    {
+        static Pacing p;
+        return p;
+    }
+    static int64_t PacedClock() { return Pace().clockNs.load(); }
+    static void _countPeriod(void* obj)
+    {
+        static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1);
+        Pace().period();
+    }
 };
 
 }  // namespace kdxtt
