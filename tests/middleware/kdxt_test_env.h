@@ -8,20 +8,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "middleware/kdx/kdxt.h"
-#include "middleware/kdx/lxci.h"
 #include "middleware/kdx/psm.h"
-#include "middleware/kdx/psm_out.h"
 #include "tests/common/wav_file.h"
 #include "tests/middleware/kdx_stm_env.h"
 #include "tests/middleware/kdx_writer.h"
+#include "tests/middleware/output_pacing.h"
 #include "varenholt/psmalsa/psmalsa.h"
 
 namespace kdxtt {
@@ -192,9 +188,8 @@ protected:
     {
         KdxStmEnv::SetUp();
         psmalsa_SetDevice("");
-        Pace().paced = paced_;
         if (paced_)
-            psmalsa_SetClock(&PacedClock);
+            OutputPacing::Get().Begin();
         capture = capture_ ? dir.path() + "/capture.wav" : std::string();
         psmalsa_SetCapture(capture_ ? capture.c_str() : nullptr);
         ASSERT_EQ(KDXT_Init(), 1);
@@ -207,8 +202,7 @@ protected:
         EndKdxt();
         psmalsa_SetCapture(nullptr);
         psmalsa_SetDevice("default");
-        psmalsa_SetClock(nullptr);
-        Pace().paced = false;
+        OutputPacing::Get().End();
         KdxStmEnv::TearDown();
     }
 
@@ -237,9 +231,8 @@ protected:
             if (pred())
                 return true;
             pass();
-            if (Pace().paced) {
-                lxCiFinishPending();
-                Pace().step();
+            if (OutputPacing::Get().Paced()) {
+                OutputPacing::Get().Step();
             } else {
                 usleep(500);
             }
@@ -281,41 +274,10 @@ protected:
     std::vector<std::vector<char>> works;
 
 private:
-    // The output's clock while paced, and the output thread's periods.
-    struct Pacing {
-        bool paced = false;
-        std::atomic<int64_t> clockNs{1000000000};
-        std::mutex m;
-        std::condition_variable cv;
-        uint64_t periods = 0;
-        void period()
-        {
-            std::lock_guard<std::mutex> g(m);
-            periods++;
-            cv.notify_all();
-        }
-        // One output period on: the clock moves, then the output thread runs
-        // (not waited for while the test drives the output itself; a minute
-        // is only the bound of a broken output thread).
-        void step()
-        {
-            std::unique_lock<std::mutex> lk(m);
-            const uint64_t seen = periods;
-            clockNs += 16666000;
-            if (PSMOUT_GetManualDrive() == 0)
-                cv.wait_for(lk, std::chrono::seconds(60), [&] { return periods >= seen + 2; });
-        }
-    };
-    static Pacing& Pace()
-    {
-        static Pacing p;
-        return p;
-    }
-    static int64_t PacedClock() { return Pace().clockNs.load(); }
     static void _countPeriod(void* obj)
     {
         static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1);
-        Pace().period();
+        OutputPacing::Get().Period();
     }
 };
 
