@@ -52,6 +52,7 @@ struct SJ_KIND_USE {
     int32_t starts;
     int32_t used;
 };
+inline bool operator==(const SJ_KIND_USE& a, const SJ_KIND_USE& b) { return a.starts == b.starts && a.used == b.used; }
 
 // A kind's use from its start count and slot table. Read without the lock: a
 // snapshot for a quiet moment, when no other thread creates or destroys joints.

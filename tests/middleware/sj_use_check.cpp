@@ -24,8 +24,6 @@ struct SjUse {
     static SjUse Now() { return {SJRBF_GetUse(), SJMEM_GetUse(), SJUNI_GetUse(), SJCRS_GetInitCount()}; }
 };
 
-bool operator==(const SJ_KIND_USE& a, const SJ_KIND_USE& b) { return a.starts == b.starts && a.used == b.used; }
-
 std::string Describe(const char* kind, const SJ_KIND_USE& a, const SJ_KIND_USE& b)
 {
     if (a == b)
