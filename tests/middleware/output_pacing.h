@@ -53,7 +53,7 @@ public:
         lxCiFinishPending();
         std::unique_lock<std::mutex> lk(m_);
         const uint64_t seen = periods_;
-        clockNs_ += int64_t(PSMTHRD_PERIOD_US) * 1000;
+        clockNs_ += int64_t(PSMTHRD_PERIOD_US) * 1000 / 2;
         if (PSMOUT_GetManualDrive() == 0)
             cv_.wait_for(lk, std::chrono::seconds(60), [&] { return periods_ >= seen + 2; });
     }
