@@ -497,7 +497,7 @@ TEST_F(AuVoiceTest, DestroyRelatedVoiceWaitsForTheRenderSide)
         while (!done) {
             Rendered out;
             out.Append(r.renderer);
-            usleep(200);
+            std::this_thread::yield();
         }
     });
     vm->DestroyRelatedVoice(sheetA);

@@ -44,10 +44,12 @@ public:
         cv_.notify_all();
     }
     // After a pass: the file reads it asked for are finished, the clock moves
-    // one output period and the output thread runs it (not waited for while
-    // the test drives the output itself; the minute only bounds a broken
-    // output thread). Two periods are waited for, as the one running at the
-    // step may have read the clock before it moved.
+    // half an output period and the output thread runs once more (not
+    // waited for while the test drives the output itself; the minute only
+    // bounds a broken output thread). Half a period a pass keeps the passes
+    // ahead of the output; n steps let the output take n half periods, so a
+    // wait for n output periods also drains n half periods of the end of a
+    // stream.
     void Step()
     {
         lxCiFinishPending();
@@ -55,7 +57,7 @@ public:
         const uint64_t seen = periods_;
         clockNs_ += int64_t(PSMTHRD_PERIOD_US) * 1000 / 2;
         if (PSMOUT_GetManualDrive() == 0)
-            cv_.wait_for(lk, std::chrono::seconds(60), [&] { return periods_ >= seen + 2; });
+            cv_.wait_for(lk, std::chrono::seconds(60), [&] { return periods_ > seen; });
     }
 
 private:
