@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "middleware/kdx/kdxt.h"
+#include "middleware/kdx/lxci.h"
 #include "middleware/kdx/psm.h"
 #include "tests/common/wav_file.h"
 #include "tests/middleware/kdx_stm_env.h"
@@ -222,9 +223,9 @@ protected:
     // by one output period and waits for the output thread to run that
     // period, so the output never takes more than the passes have made and
     // a loaded machine cannot open a gap. Unpaced, the output follows the
-    // wall clock, which nothing here can wait on: each pass is followed by a
-    // short sleep, so the pass bound is also a time bound for the readers and
-    // the output thread.
+    // wall clock, which nothing here can wait on: each pass finishes its file
+    // reads and is followed by a short sleep, so the pass bound is also a
+    // time bound for the output thread.
     template <class F> static bool runUntil(F pred, int maxPasses = 20000)
     {
         for (int i = 0; i < maxPasses; i++) {
@@ -234,6 +235,7 @@ protected:
             if (OutputPacing::Get().Paced()) {
                 OutputPacing::Get().Step();
             } else {
+                lxCiFinishPending();
                 usleep(500);
             }
         }

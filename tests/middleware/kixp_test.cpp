@@ -49,11 +49,7 @@ constexpr int32_t WorkSize(int32_t ntr, int32_t nch) { return ntr * (16576 * nch
 
 class KixpTest : public kdxtt::KdxtEnv {
 protected:
-    KixpTest()
-    {
-        capture_ = true;
-        paced_ = true;  // the captures are checked for gaps
-    }
+    KixpTest() { capture_ = true; }
     void SetUp() override
     {
         kdxtt::KdxtEnv::SetUp();

@@ -44,20 +44,18 @@ public:
         cv_.notify_all();
     }
     // After a pass: the file reads it asked for are finished, the clock moves
-    // half an output period and the output thread runs once more (not
-    // waited for while the test drives the output itself; the minute only
-    // bounds a broken output thread). Half a period a pass keeps the passes
-    // ahead of the output; n steps let the output take n half periods, so a
-    // wait for n output periods also drains n half periods of the end of a
-    // stream.
+    // one output period and the output thread runs that period (not waited
+    // for while the test drives the output itself; the minute only bounds a
+    // broken output thread). Two runs are waited for, as the one running at
+    // the step may have read the clock before it moved.
     void Step()
     {
         lxCiFinishPending();
         std::unique_lock<std::mutex> lk(m_);
         const uint64_t seen = periods_;
-        clockNs_ += int64_t(PSMTHRD_PERIOD_US) * 1000 / 2;
+        clockNs_ += int64_t(PSMTHRD_PERIOD_US) * 1000;
         if (PSMOUT_GetManualDrive() == 0)
-            cv_.wait_for(lk, std::chrono::seconds(60), [&] { return periods_ > seen; });
+            cv_.wait_for(lk, std::chrono::seconds(60), [&] { return periods_ >= seen + 2; });
     }
 
 private:
