@@ -18,11 +18,7 @@ using namespace kdxtt;
 
 class KdxtSlsTest : public KdxtEnv {
 protected:
-    KdxtSlsTest()
-    {
-        capture_ = true;
-        paced_ = true;
-    }
+    KdxtSlsTest() { capture_ = true; }
 
     void playToEnd(KDXT_HANDLE h) { ASSERT_TRUE(playOut(h)); }
 

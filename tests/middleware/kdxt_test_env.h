@@ -18,7 +18,6 @@
 #include "tests/common/wav_file.h"
 #include "tests/middleware/kdx_stm_env.h"
 #include "tests/middleware/kdx_writer.h"
-#include "tests/middleware/output_pacing.h"
 #include "varenholt/psmalsa/psmalsa.h"
 
 namespace kdxtt {
@@ -189,8 +188,6 @@ protected:
     {
         KdxStmEnv::SetUp();
         psmalsa_SetDevice("");
-        if (paced_)
-            OutputPacing::Get().Begin();
         capture = capture_ ? dir.path() + "/capture.wav" : std::string();
         psmalsa_SetCapture(capture_ ? capture.c_str() : nullptr);
         ASSERT_EQ(KDXT_Init(), 1);
@@ -203,7 +200,6 @@ protected:
         EndKdxt();
         psmalsa_SetCapture(nullptr);
         psmalsa_SetDevice("default");
-        OutputPacing::Get().End();
         KdxStmEnv::TearDown();
     }
 
@@ -218,26 +214,18 @@ protected:
     // passes, as the VSYNC thread would run it.
     static void pass() { SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC); }
 
-    // Passes until pred holds; false when it never does. Paced (paced_), each
-    // pass finishes the file reads it asked for, moves the output's clock on
-    // by one output period and waits for the output thread to run that
-    // period, so the output never takes more than the passes have made and
-    // a loaded machine cannot open a gap. Unpaced, the output follows the
-    // wall clock, which nothing here can wait on: each pass finishes its file
-    // reads and is followed by a short sleep, so the pass bound is also a
-    // time bound for the output thread.
+    // Passes until pred holds; false when it never does. Each pass finishes
+    // the file reads it asked for; the output follows the wall clock, which
+    // nothing here can wait on, so a short sleep follows each pass and the
+    // pass bound is also a time bound for the output thread.
     template <class F> static bool runUntil(F pred, int maxPasses = 20000)
     {
         for (int i = 0; i < maxPasses; i++) {
             if (pred())
                 return true;
             pass();
-            if (OutputPacing::Get().Paced()) {
-                OutputPacing::Get().Step();
-            } else {
-                lxCiFinishPending();
-                usleep(500);
-            }
+            lxCiFinishPending();
+            usleep(500);
         }
         return pred();
     }
@@ -270,17 +258,12 @@ protected:
     }
 
     bool capture_ = false;  // set by fixtures that capture, before SetUp
-    bool paced_ = false;    // set by fixtures whose output follows their passes, before SetUp
     std::string capture;
     std::atomic<int32_t> periods{0};
     std::vector<std::vector<char>> works;
 
 private:
-    static void _countPeriod(void* obj)
-    {
-        static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1);
-        OutputPacing::Get().Period();
-    }
+    static void _countPeriod(void* obj) { static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1); }
 };
 
 }  // namespace kdxtt
