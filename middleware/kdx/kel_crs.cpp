@@ -164,6 +164,8 @@ void SJCRS_Init(void) { _libLockInit(&sjcrs, "E2006101804 : Failed to create cri
 
 void SJCRS_Finish(void) { _libLockFinish(&sjcrs); }
 
+int32_t SJCRS_GetInitCount(void) { return sjcrs.initCount; }
+
 void SJCRS_Lock(void)
 {
     if (KELCRS_Enter(sjcrs.handle) < 0)

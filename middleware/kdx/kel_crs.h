@@ -44,6 +44,8 @@ void KIXCRS_Unlock(void);
 // The one lock of all stream joints.
 void SJCRS_Init(void);
 void SJCRS_Finish(void);
+// Starts the lock holds (SJCRS_Init calls not yet finished).
+int32_t SJCRS_GetInitCount(void);
 void SJCRS_Lock(void);
 void SJCRS_Unlock(void);
 

@@ -371,6 +371,14 @@ int32_t lxCiReqRd(LXCI_HANDLE h, int32_t nsct, void* buf)
     return result;
 }
 
+void lxCiFinishPending(void)
+{
+    _lxciLock();
+    if (lxci_dlg != nullptr && lxci_dlg->request_id > 0)
+        KELDLG_EndInvoke(lxci_dlg, lxci_dlg->request_id);
+    _lxciUnlock();
+}
+
 void lxCiStopTr(LXCI_HANDLE h)
 {
     _lxciLock();

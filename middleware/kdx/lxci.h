@@ -78,6 +78,10 @@ int32_t lxCiTell(LXCI_HANDLE h);
 // the worker is busy or an earlier read has not been collected yet.
 int32_t lxCiReqRd(LXCI_HANDLE h, int32_t nsct, void* buf);
 void lxCiStopTr(LXCI_HANDLE h);
+// Finishes the open or read the I/O thread has been given, on the calling
+// thread when that thread has not taken it yet: for a caller with nothing to
+// do until the data is in (a test that runs the passes itself).
+void lxCiFinishPending(void);
 int32_t lxCiGetStat(LXCI_HANDLE h);
 int32_t lxCiGetSctLen(LXCI_HANDLE h);
 void lxCiSetSctLen(LXCI_HANDLE h, int32_t len);

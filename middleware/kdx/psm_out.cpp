@@ -141,6 +141,8 @@ void PSMOUT_Finish(void)
 
 void PSMOUT_SetManualDrive(int32_t sw) { __atomic_store_n(&psmout_manual, sw, __ATOMIC_RELEASE); }
 
+int32_t PSMOUT_GetManualDrive(void) { return __atomic_load_n(&psmout_manual, __ATOMIC_ACQUIRE); }
+
 int32_t psmalsa_GetLoadUsTime(void) { return -1; }
 
 PSMOUT_HANDLE PSMOUT_Create(int32_t channel)

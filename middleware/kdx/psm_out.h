@@ -54,6 +54,7 @@ void PSMOUT_ExecServer(void);
 // output thread idles and PSMOUT_ExecServer leaves the library alone, so the
 // caller pulls the rings with psmout_GetData.
 void PSMOUT_SetManualDrive(int32_t sw);
+int32_t PSMOUT_GetManualDrive(void);
 // The library's load is not measured: -1.
 int32_t psmalsa_GetLoadUsTime(void);
 // Delivers count samples of each of the six outputs into bufs, all or none:

@@ -45,6 +45,25 @@ struct SJ_OBJ {
     const SJ_IF* vtbl;
 };
 
+// A kind's table: the starts it holds (Init calls not yet finished) and the
+// joints in use. A joint that is never destroyed holds its slot for as long as
+// the process runs, so a long-running cabinet and the tests check this.
+struct SJ_KIND_USE {
+    int32_t starts;
+    int32_t used;
+};
+inline bool operator==(const SJ_KIND_USE& a, const SJ_KIND_USE& b) { return a.starts == b.starts && a.used == b.used; }
+
+// A kind's use from its start count and slot table. Read without the lock: a
+// snapshot for a quiet moment, when no other thread creates or destroys joints.
+template <class Obj, size_t N> SJ_KIND_USE SJ_CountUse(int32_t starts, const Obj (&slots)[N])
+{
+    SJ_KIND_USE use = {starts, 0};
+    for (const Obj& o : slots)
+        use.used += o.used != 0;
+    return use;
+}
+
 // Splits chunk at nbyte: first gets min(nbyte, len) bytes, rest the remainder
 // (the empty chunk when nothing remains). The input may be either output.
 void SJ_SplitChunk(const SJ_CHUNK* ck, int32_t nbyte, SJ_CHUNK* first, SJ_CHUNK* rest);

@@ -44,6 +44,8 @@ void SJMEM_Init(void) { SJ_StartKind(&sjmem_init_count, (void*)sjmem_obj, sizeof
 
 void SJMEM_Finish(void) { SJ_FinishKind(&sjmem_init_count, (void*)sjmem_obj, sizeof(sjmem_obj)); }
 
+SJ_KIND_USE SJMEM_GetUse(void) { return SJ_CountUse(sjmem_init_count, sjmem_obj); }
+
 SJ_HANDLE SJMEM_Create(char* block, int32_t size)
 {
     if (size < 0 || (block == nullptr && size > 0))
@@ -230,12 +232,3 @@ int32_t SJMEM_GetBufSize(SJ_HANDLE sj)
     return n;
 }
 
-int32_t SJMEM_CountUsed(void)
-{
-    int32_t n = 0;
-    SJCRS_Lock();
-    for (const SJMEM_OBJ& m : sjmem_obj)
-        n += m.used != 0;
-    SJCRS_Unlock();
-    return n;
-}

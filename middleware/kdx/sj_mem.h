@@ -22,10 +22,9 @@ static_assert(sizeof(SJMEM_OBJ) == 36, "memory joint record is 9 words");
 
 void SJMEM_Init(void);
 void SJMEM_Finish(void);
+SJ_KIND_USE SJMEM_GetUse(void);
 // Null when all 32 slots are in use or the block is not usable.
 SJ_HANDLE SJMEM_Create(char* block, int32_t size);
-// Slots of the table in use.
-int32_t SJMEM_CountUsed(void);
 void SJMEM_Destroy(SJ_HANDLE sj);
 const SJ_UUID* SJMEM_GetUuid(SJ_HANDLE sj);
 void SJMEM_EntryErrFunc(SJ_HANDLE sj, SJ_ERRFN func, void* obj);

@@ -68,6 +68,8 @@ void SJRBF_Init(void) { SJ_StartKind(&sjrbf_init_count, (void*)sjrbf_obj, sizeof
 
 void SJRBF_Finish(void) { SJ_FinishKind(&sjrbf_init_count, (void*)sjrbf_obj, sizeof(sjrbf_obj)); }
 
+SJ_KIND_USE SJRBF_GetUse(void) { return SJ_CountUse(sjrbf_init_count, sjrbf_obj); }
+
 SJ_HANDLE SJRBF_Create(char* buf, int32_t size, int32_t extra)
 {
     if ((buf == nullptr && size + extra > 0) || size < 0 || extra < 0)
@@ -403,12 +405,3 @@ void SJRBF_EntryPutFunc(SJ_HANDLE sj, int32_t line, SJRBF_PUTFN func, void* obj)
     SJCRS_Unlock();
 }
 
-int32_t SJRBF_CountUsed(void)
-{
-    int32_t n = 0;
-    SJCRS_Lock();
-    for (const SJRBF_OBJ& r : sjrbf_obj)
-        n += r.used != 0;
-    SJCRS_Unlock();
-    return n;
-}

@@ -32,10 +32,9 @@ static_assert(sizeof(SJRBF_OBJ) + 3 < SJRBF_HNDL_WORK_SIZE, "ring joint record f
 
 void SJRBF_Init(void);
 void SJRBF_Finish(void);
+SJ_KIND_USE SJRBF_GetUse(void);
 // Null when all 256 slots are in use.
 SJ_HANDLE SJRBF_Create(char* buf, int32_t size, int32_t extra);
-// Slots of the table in use (joints made in caller memory are not counted).
-int32_t SJRBF_CountUsed(void);
 // A joint in caller memory (at least 76 bytes), without a buffer until
 // SJRBF_SetBuffer.
 SJ_HANDLE SJRBF_CreateHndl(void* work, int32_t worksize);

@@ -61,6 +61,8 @@ void SJUNI_Init(void) { SJ_StartKind(&sjuni_init_count, (void*)sjuni_obj, sizeof
 
 void SJUNI_Finish(void) { SJ_FinishKind(&sjuni_init_count, (void*)sjuni_obj, sizeof(sjuni_obj)); }
 
+SJ_KIND_USE SJUNI_GetUse(void) { return SJ_CountUse(sjuni_init_count, sjuni_obj); }
+
 SJ_HANDLE SJUNI_Create(int32_t mode, void* work, int32_t worksize)
 {
     SJ_HANDLE sj = nullptr;
@@ -290,12 +292,3 @@ int32_t SJUNI_GetNumChainPool(SJ_HANDLE sj)
     return n;
 }
 
-int32_t SJUNI_CountUsed(void)
-{
-    int32_t n = 0;
-    SJCRS_Lock();
-    for (const SJUNI_OBJ& u : sjuni_obj)
-        n += u.used != 0;
-    SJCRS_Unlock();
-    return n;
-}

@@ -33,10 +33,9 @@ static_assert(sizeof(SJUNI_OBJ) == 48, "universal joint record is 12 words");
 
 void SJUNI_Init(void);
 void SJUNI_Finish(void);
+SJ_KIND_USE SJUNI_GetUse(void);
 // Null when all 64 slots are in use. The pool holds worksize / 16 nodes.
 SJ_HANDLE SJUNI_Create(int32_t mode, void* work, int32_t worksize);
-// Slots of the table in use.
-int32_t SJUNI_CountUsed(void);
 void SJUNI_Destroy(SJ_HANDLE sj);
 const SJ_UUID* SJUNI_GetUuid(SJ_HANDLE sj);
 void SJUNI_EntryErrFunc(SJ_HANDLE sj, SJ_ERRFN func, void* obj);

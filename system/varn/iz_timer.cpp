@@ -16,11 +16,15 @@ const IzTimerCount MICRO_FREQUENCY = 1000000;
 
 IzTimerChannel _iz_timer_channels[CHANNEL_COUNT];
 
-int64_t _izTimerNow() {
+int64_t _izTimerWallClock() {
     struct timeval now;
     gettimeofday(&now, nullptr);
     return int64_t(now.tv_sec) * 1000000 + int64_t(now.tv_usec);
 }
+
+int64_t (*_iz_timer_clock)() = _izTimerWallClock;
+
+int64_t _izTimerNow() { return _iz_timer_clock(); }
 
 bool _izTimerValid(uint8_t ch) { return ch < CHANNEL_COUNT; }
 
@@ -37,6 +41,8 @@ IzTimerCount _izTimerScale(IzTimerCount value, IzTimerCount multiplier, IzTimerC
 }
 
 }  // namespace
+
+void IzTimerSetClock(int64_t (*now)()) { _iz_timer_clock = now ? now : _izTimerWallClock; }
 
 int IzTimerInitialize(uint8_t ch, const IzTimerInfo* info) {
     if (!_izTimerValid(ch)) {

@@ -38,6 +38,10 @@ IzTimerCount IzTimerSystemMilliToCount(IzTimerCount milliseconds);
 IzTimerCount IzTimerSystemCountToMicro(IzTimerCount count);
 IzTimerCount IzTimerSystemCountToMilli(IzTimerCount count);
 
+// The wall clock the channels read, in microseconds; null restores the
+// system's (gettimeofday). Tests drive the timers with a clock of their own.
+void IzTimerSetClock(int64_t (*now)());
+
 // Any channel: ch above 1 returns 0 (initialise, count), 1 (frequency),
 // prints "invalid ch" (clear) or does nothing (reset). The conversions do not
 // check ch.

@@ -117,6 +117,7 @@ TEST_F(InputDisplayTest, InactiveLoopStillDrainsEventsIntoTheServersButRunsNone)
         button(1, false);
     };
     std::thread stopper([&] {
+        // The run loop's turns show nowhere: it gets a while to take the injected events before it is told to quit.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         app_._bQuit = 1;
     });

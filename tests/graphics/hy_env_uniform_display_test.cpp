@@ -30,6 +30,12 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        // The case ends by checking that its own calls raised no GL error: an
+        // error an earlier case left unread in the shared context is read
+        // away first (in a shuffled whole-program run about half the orders
+        // left one).
+        while (glGetError() != GL_NO_ERROR) {
+        }
         NNS_SHADER_CONFIG config;
         nnSetUpShaderConfigBasicGL(&config);
         config.maxUserUniform = kUserUniforms;

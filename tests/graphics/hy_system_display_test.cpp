@@ -176,6 +176,7 @@ TEST_F(HySystemTest, VertexPoolCommitsOnlyBetweenBeginAndEnd) {
     EXPECT_EQ(HySystemVtxPoolEnd(base + total), int(total));
 
     uint64_t stamp = _hySystemGetFrameEndStamp();
+    // The frame-end stamp is read from the wall clock: a pause makes the next one differ.
     usleep(2000);
     HySystemEndFrame();
     EXPECT_EQ(HySystemGetVtxPoolFreeSize(), total);

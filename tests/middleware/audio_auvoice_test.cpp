@@ -55,12 +55,22 @@ TEST(AudioCallbacks, RandomCallbackRefusesNullAndNonPositiveMaxima)
 
 TEST(AudioCallbacks, VoiceLimitCallbackRefusesNull)
 {
-    KelErrCapture errors;
+    // The callback is process-wide and may not be cleared again, so the
+    // refusal is shown by the callback set before it staying in place.
+    struct Calls {
+        static void fn(const KelAu::VoiceLimitCallbackInformation*, void* user) { ++*static_cast<int*>(user); }
+    };
+    int calls = 0;
     KelError e = 0;
+    ASSERT_EQ(KelAu::SetVoiceLimitCallback(&Calls::fn, &calls, e), 1);
+    KelErrCapture errors;
     EXPECT_EQ(KelAu::SetVoiceLimitCallback(nullptr, nullptr, e), 0);
     EXPECT_EQ(e, -2);
     EXPECT_EQ(errors.count("E08011100:Parameter 'function' is NULL(VoiceLimitCallbackObject::Set)"), 1u);
-    EXPECT_FALSE(KelAu::VoiceLimitCallbackObject::GetInstance()->IsSet());
+    EXPECT_TRUE(KelAu::VoiceLimitCallbackObject::GetInstance()->IsSet());
+    KelAu::VoiceLimitCallbackObject::GetInstance()->Callback(nullptr);
+    EXPECT_EQ(calls, 1);
+    KelAu::SetVoiceLimitCallback([](const KelAu::VoiceLimitCallbackInformation*, void*) {}, nullptr, e);
 }
 
 TEST(AudioCallbacks, StreamingBufferCoversTheStreamsAndAtLeast128KiBEach)
@@ -487,7 +497,7 @@ TEST_F(AuVoiceTest, DestroyRelatedVoiceWaitsForTheRenderSide)
         while (!done) {
             Rendered out;
             out.Append(r.renderer);
-            usleep(200);
+            std::this_thread::yield();
         }
     });
     vm->DestroyRelatedVoice(sheetA);

@@ -28,10 +28,11 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
+    // Whether the probe got through within ms: nothing to wait on can show
+    // that it did not, so it is given that while.
     bool doneWithin(int ms)
     {
-        for (int i = 0; i < ms && !done_.load(); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return done_.load();
     }
     bool finish()

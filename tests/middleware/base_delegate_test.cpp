@@ -19,18 +19,24 @@ struct Gate {
 void gatedCall(void* arg)
 {
     Gate* g = static_cast<Gate*>(arg);
-    while (!g->open.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g->open.wait(false);
     g->runs++;
 }
 
+// A call still running when the caller reaches EndInvoke or Destroy: nothing
+// inside those can be waited on from here, so the call takes a while.
 void slowCall(void* arg)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     static_cast<std::atomic<int>*>(arg)->fetch_add(1);
 }
 
-void countCall(void* arg) { static_cast<std::atomic<int>*>(arg)->fetch_add(1); }
+void countCall(void* arg)
+{
+    std::atomic<int>* runs = static_cast<std::atomic<int>*>(arg);
+    runs->fetch_add(1);
+    runs->notify_all();
+}
 
 class KelDelegateTest : public ::testing::Test {
 protected:
@@ -70,6 +76,7 @@ TEST_F(KelDelegateTest, SecondRequestWhilePendingIsRefused)
     EXPECT_EQ(0, dlg_->IsCompleted(id, err));
     EXPECT_EQ(1, dlg_->IsCompleted(id - 1, err));
     g.open = true;
+    g.open.notify_all();
     dlg_->EndInvoke(id, err);
     EXPECT_EQ(1, g.runs.load());
     EXPECT_EQ(1, dlg_->IsCompleted(id, err));
@@ -86,10 +93,11 @@ TEST_F(KelDelegateTest, RequestRunsOnTheWorkerWithoutPolling)
     std::atomic<int> runs{0};
     KelError err;
     int32_t id = dlg_->TryBeginInvoke(countCall, &runs, err);
-    for (int i = 0; i < 400 && runs.load() == 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    runs.wait(0);  // the worker runs it without EndInvoke
     EXPECT_EQ(1, runs.load());
+    dlg_->EndInvoke(id, err);
     EXPECT_EQ(1, dlg_->IsCompleted(id, err));
+    EXPECT_EQ(1, runs.load()) << "EndInvoke does not run a request the worker ran";
 }
 
 TEST_F(KelDelegateTest, EndInvokeReturnsOnlyAfterTheFunctionRan)
@@ -124,6 +132,8 @@ TEST_F(KelDelegateTest, LockHoldsOffOtherCallers)
         dlg_->EndInvoke(id, e);
         got = true;
     });
+    // Nothing to wait on shows the other caller is held off: it gets a
+    // while in which getting through would show.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(got.load());
     dlg_->Unlock(err);

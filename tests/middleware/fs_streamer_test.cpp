@@ -187,6 +187,7 @@ TEST_F(StreamerTest, NonRealtimeStreamWithoutRealtimeStreamsNeverReads)
     for (int i = 0; i < 200; i++) {
         KelFsStreamer::ExecuteAll();
         drain(joints.back(), &out);
+        // A negative check: over these passes and the reader thread's time between them nothing may be read.
         usleep(200);
     }
     EXPECT_EQ(dev.opens(), 0);

@@ -31,6 +31,7 @@ bool waitFor(Pred pred, int timeoutMs = 30000)
     for (int i = 0; i < timeoutMs; i++) {
         if (pred())
             return true;
+        // The file system's reader and streamer threads give no notice of their steps: polled, bounded.
         usleep(1000);
     }
     return pred();

@@ -26,6 +26,7 @@ protected:
     {
         bufs_.emplace_back((size_t)size, 0);
         sjs_.push_back(SJRBF_Create(bufs_.back().data(), size, 0));
+        EXPECT_NE(nullptr, sjs_.back()) << "no free ring joint";
         return sjs_.back();
     }
     // Puts samples on the data line of a ring joint (in as many chunks as it takes).
@@ -34,7 +35,7 @@ protected:
         size_t off = 0;
         const size_t bytes = s.size() * 2;
         while (off < bytes) {
-            SJ_CHUNK ck;
+            SJ_CHUNK ck = {nullptr, 0};
             SJRBF_GetChunk(sj, SJ_LIN_FREE, (int32_t)(bytes - off), &ck);
             ASSERT_GT(ck.len, 0);
             memcpy(ck.data, (const char*)s.data() + off, (size_t)ck.len);
@@ -46,7 +47,7 @@ protected:
     {
         std::vector<KDXAMP_REC> r;
         for (;;) {
-            SJ_CHUNK ck;
+            SJ_CHUNK ck = {nullptr, 0};
             SJRBF_GetChunk(sj, SJ_LIN_DATA, 16, &ck);
             if (ck.len < 16)
                 break;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -28,15 +30,20 @@ void _record(void* arg)
     c->runs.fetch_add(1);
 }
 
-// Polls until the worker has run request `id` (polling wakes it again).
+// Polls until the worker has run request `id` (polling wakes it again). The
+// worker must run it itself (EndInvoke would run it here), and its completion
+// has no notice, so this polls, yielding; the minute only bounds a worker that
+// never runs (a count of 200000 yields passed on a loaded machine before the
+// worker had been scheduled).
 bool _waitCompleted(KELDLG_HANDLE h, int32_t id)
 {
-    for (int i = 0; i < 200000; i++) {
-        if (KELDLG_IsCompleted(h, id))
-            return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!KELDLG_IsCompleted(h, id)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         sched_yield();
     }
-    return false;
+    return true;
 }
 
 class KeldlgTest : public ::testing::Test {

@@ -42,7 +42,7 @@ protected:
         int32_t st = KDXF_PT_LOADING;
         for (int i = 0; i < 200000 && st == KDXF_PT_LOADING; i++) {
             st = KDXF_GetPtStat(ptid);
-            sched_yield();
+            lxCiFinishPending();  // the host-file read, whoever runs it
         }
         return st;
     }
@@ -54,7 +54,7 @@ protected:
         if (requested)
             *requested = r;
         for (int i = 0; i < 200000 && KDXF_GetStat(h) == KDXF_STAT_READ; i++)
-            sched_yield();
+            lxCiFinishPending();
         return buf.substr(0, (size_t)KDXF_GetNumReadSct(h) * 2048);
     }
     static std::string padded(const std::string& s) { return s + std::string(afs::sectorsOf(s.size()) * 2048 - s.size(), '\0'); }
@@ -388,7 +388,7 @@ TEST_F(KdxFsTest, NamedFilesReadSeekAndStop)
     EXPECT_EQ(err.count("E0041201:state is reading(KDXF_SetReqRdSct)"), 1u);
     EXPECT_EQ(KDXF_StopNw(h), 9);
     for (int i = 0; i < 100000 && KDXF_GetStat(h) != KDXF_STAT_STOP; i++)
-        sched_yield();
+        lxCiFinishPending();
     EXPECT_EQ(KDXF_GetStat(h), KDXF_STAT_STOP);
     EXPECT_EQ(KDXF_Tell(h), 9);
     int32_t n = KDXF_GetNumReadSct(h);

@@ -39,7 +39,7 @@ protected:
         LSC_ExecServer();
         KDXSTM_ExecFsPass();
         drain(sj, got, 700);
-        sched_yield();
+        lxCiFinishPending();
     }
     template <class F> bool runUntil(std::string* got, F pred)
     {

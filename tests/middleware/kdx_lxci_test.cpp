@@ -20,15 +20,18 @@ std::string _bytes(size_t n, unsigned seed)
     return s;
 }
 
-// Runs the device's server until the predicate holds (bounded); the worker is
-// woken by every completion check the server makes.
+// Runs the device's server until the predicate holds (bounded); after each
+// run the request given to the worker is finished (by the worker, or here when
+// it has not taken it yet), so a loaded machine cannot let the bound pass
+// before the worker ran. (A bound passed with a read pending had that read
+// land in the test's freed buffer when the fixture closed the device.)
 template <class F> bool _serveUntil(F pred)
 {
-    for (int i = 0; i < 200000; i++) {
+    for (int i = 0; i < 1000; i++) {
         if (pred())
             return true;
         lxCiExecServer();
-        sched_yield();
+        lxCiFinishPending();
     }
     return pred();
 }

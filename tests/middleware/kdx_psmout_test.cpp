@@ -81,6 +81,8 @@ TEST_F(PsmCrsTest, OnlyTheLastLeaveOfTheOwnerLetsAnotherThreadIn)
         inside = true;
         psmCrs_leave(&crs);
     });
+    // Nothing to wait on shows the other thread is held off: it gets a
+    // while in which getting in would show.
     usleep(30000);
     EXPECT_FALSE(inside);
     ASSERT_EQ(psmCrs_leave(&crs), 1);
@@ -133,9 +135,20 @@ TEST(PsmThrd, ElapsedTimeAddsTheWindowAcrossItsWrap)
     EXPECT_LT(e, 2047000000 + 5000000);
 }
 
+// Returns once the count has reached target (it only grows).
+void AwaitCount(const std::atomic<int32_t>& n, int32_t target)
+{
+    for (int32_t seen = n.load(); seen < target; seen = n.load())
+        n.wait(seen);
+}
+
 struct Ticker {
     std::atomic<int32_t> n{0};
-    static void fn(void* arg) { static_cast<Ticker*>(arg)->n++; }
+    static void fn(void* arg)
+    {
+        static_cast<Ticker*>(arg)->n++;
+        static_cast<Ticker*>(arg)->n.notify_all();
+    }
 };
 
 TEST(PsmThrd, CreateRefusesMissingPartsAndCountsNothing)
@@ -167,15 +180,14 @@ TEST(PsmThrd, ReferenceCountKeepsTheThreadUntilTheLastExit)
     EXPECT_EQ(t.refcount, 1);
     EXPECT_EQ(t.started.load(), 1);
     int32_t seen = tick.n;
-    for (int i = 0; i < 200 && tick.n < seen + 2; i++)
-        usleep(16666);
-    EXPECT_GE(tick.n, seen + 2);  // the thread goes on with its periods
+    AwaitCount(tick.n, seen + 2);  // the thread goes on with its periods
     psmThrd_waitForThreadExit(&t);
     EXPECT_EQ(t.refcount, 0);
     EXPECT_EQ(t.started.load(), 0);
     EXPECT_EQ(t.tid, (pthread_t)0);
     EXPECT_EQ(t.arg, nullptr);
     seen = tick.n;
+    // Nothing to wait on shows that no period comes: three periods' time.
     usleep(50000);
     EXPECT_EQ(tick.n, seen);  // joined: no more periods
     psmThrd_waitForThreadExit(&t);  // nothing left to end
@@ -297,7 +309,11 @@ TEST_F(PsmOutTest, PeriodRunsTheExternalThenTheTransferCallbackOnlyWhileRunning)
 
 struct Counter {
     std::atomic<int32_t> n{0};
-    static void fn(void* a) { static_cast<Counter*>(a)->n++; }
+    static void fn(void* a)
+    {
+        static_cast<Counter*>(a)->n++;
+        static_cast<Counter*>(a)->n.notify_all();
+    }
 };
 
 // Without manual driving the output thread runs the periods by itself, and
@@ -310,6 +326,10 @@ TEST(PsmOutThread, ThreadRunsPeriodsWhileRunningAndStopWaitsForAPeriodToEnd)
     ASSERT_NE(out, nullptr);
     Counter c;
     PSMOUT_SetTransCb(out, &Counter::fn, &c);
+    // Negative checks below: nothing to wait on shows that no period runs, so
+    // each gets a while (here three periods) in which one would show; the
+    // varied waits between start and stop put the stop at any point of a
+    // period.
     usleep(60000);
     EXPECT_EQ(c.n, 0);  // not running: the thread idles
     for (int i = 0; i < 40; i++) {
@@ -321,9 +341,7 @@ TEST(PsmOutThread, ThreadRunsPeriodsWhileRunningAndStopWaitsForAPeriodToEnd)
         ASSERT_EQ(c.n, n);  // a stopped output runs no period
     }
     PSMOUT_Start(out);
-    for (int i = 0; i < 300 && c.n < 3; i++)
-        usleep(16666);
-    EXPECT_GE(c.n, 3);
+    AwaitCount(c.n, 3);
     PSMOUT_Destroy(out);
     PSMOUT_Finish();
     SJRBF_Finish();

@@ -35,15 +35,16 @@ struct Feeder {
             PcmPush(f->sj, f->tone, &f->pos);
         }
         f->periods++;
+        f->periods.notify_all();
     }
 };
 
-// Waits until the output thread has run n periods; false after a minute.
+// Waits until the output thread has run n periods.
 bool WaitPeriods(const Feeder& f, int32_t n)
 {
-    for (int i = 0; i < 3000 && f.periods < n; i++)
-        usleep(20000);
-    return f.periods >= n;
+    for (int32_t seen = f.periods.load(); seen < n; seen = f.periods.load())
+        f.periods.wait(seen);
+    return true;
 }
 
 // The whole chain on its own output thread, with the stand-in pulling from
@@ -183,6 +184,7 @@ TEST_P(RnaOutputTest, StartStopAndDestroyCyclesWhileTheThreadPlays)
             KDXRNA_SetOutPan(h, 0, i % 31 - 15);
             KDXRNA_ExecServer();
             PSM_PauseAll(i % 2);
+            // Not a wait: varied pauses put the changes at any point of the output thread's period.
             usleep((useconds_t)(i % 4) * 4000);
             if (i % 3 == 0)
                 KDXRNA_SetTransSw(h, 0);

@@ -394,9 +394,9 @@ TEST_F(SjTest, SlotTablesRefuseOneJointTooMany)
         ASSERT_NE(rings.back(), nullptr) << i;
     }
     EXPECT_EQ(SJRBF_Create(buf, 8, 0), nullptr);
-    EXPECT_EQ(SJRBF_CountUsed(), SJRBF_MAX_OBJ);
+    EXPECT_EQ(SJRBF_GetUse().used, SJRBF_MAX_OBJ);
     SJRBF_Destroy(rings[17]);
-    EXPECT_EQ(SJRBF_CountUsed(), SJRBF_MAX_OBJ - 1);
+    EXPECT_EQ(SJRBF_GetUse().used, SJRBF_MAX_OBJ - 1);
     EXPECT_EQ(SJRBF_Create(buf, 8, 0), rings[17]);
     std::vector<SJ_HANDLE> mems;
     for (int i = 0; i < SJMEM_MAX_OBJ; i++) {
@@ -404,7 +404,7 @@ TEST_F(SjTest, SlotTablesRefuseOneJointTooMany)
         ASSERT_NE(mems.back(), nullptr);
     }
     EXPECT_EQ(SJMEM_Create(buf, 8), nullptr);
-    EXPECT_EQ(SJMEM_CountUsed(), SJMEM_MAX_OBJ);
+    EXPECT_EQ(SJMEM_GetUse().used, SJMEM_MAX_OBJ);
     uint8_t work[16];
     std::vector<SJ_HANDLE> units;
     for (int i = 0; i < SJUNI_MAX_OBJ; i++) {
@@ -412,7 +412,7 @@ TEST_F(SjTest, SlotTablesRefuseOneJointTooMany)
         ASSERT_NE(units.back(), nullptr);
     }
     EXPECT_EQ(SJUNI_Create(0, work, 16), nullptr);
-    EXPECT_EQ(SJUNI_CountUsed(), SJUNI_MAX_OBJ);
+    EXPECT_EQ(SJUNI_GetUse().used, SJUNI_MAX_OBJ);
     EXPECT_TRUE(err.messages().empty());
     // A nested start keeps the joints; the last finish frees every slot.
     SJRBF_Init();
@@ -424,7 +424,7 @@ TEST_F(SjTest, SlotTablesRefuseOneJointTooMany)
     for (const std::vector<SJ_HANDLE>* made : {&rings, &mems, &units})
         for (SJ_HANDLE h : *made)
             h->vtbl->Destroy(h);
-    EXPECT_EQ(SJRBF_CountUsed() + SJMEM_CountUsed() + SJUNI_CountUsed(), 0);
+    EXPECT_EQ(SJRBF_GetUse().used + SJMEM_GetUse().used + SJUNI_GetUse().used, 0);
 }
 
 TEST_F(SjTest, MemoryJointHandsOutItsBlockOnce)

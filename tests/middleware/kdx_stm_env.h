@@ -147,13 +147,16 @@ protected:
     }
 
     // Runs file-system passes until pred holds; false when it never does.
+    // Each pass is followed by the end of the host-file read it asked for (on
+    // the device's I/O thread, or here when that thread has not taken it), so
+    // a loaded machine cannot let the bound pass before the thread ran.
     template <class F> static bool serveUntil(F pred, int rounds = 100000)
     {
         for (int i = 0; i < rounds; i++) {
             if (pred())
                 return true;
             KDXSTM_ExecFsPass();
-            sched_yield();
+            lxCiFinishPending();
         }
         return pred();
     }

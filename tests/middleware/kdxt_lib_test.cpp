@@ -167,6 +167,14 @@ TEST_F(KdxtLibTest, DestroyInsideAPassIsRefusedInsteadOfWaitingForever)
     EXPECT_EQ(h->used, 0);
 }
 
+// Passes the VSYNC thread has ended (its end-of-pass hook); waiters wake at each.
+std::atomic<uint32_t> g_vsyncPasses{0};
+void _countVsyncPass(int32_t)
+{
+    g_vsyncPasses.fetch_add(1);
+    g_vsyncPasses.notify_all();
+}
+
 // With the thread framework running, the VSYNC thread runs the passes.
 class KdxtThreadTest : public KdxtLibTest {
 protected:
@@ -182,11 +190,19 @@ protected:
         KDXM_ShutdownFramework();
         KdxtLibTest::TearDown();
     }
-    // Waits for pred while the VSYNC thread works; false after a long while.
+    // Returns once the VSYNC thread has ended n more passes.
+    static void awaitPasses(uint32_t n)
+    {
+        KDXT_SetServerCallback(nullptr, 0, _countVsyncPass, 0);
+        const uint32_t until = g_vsyncPasses.load() + n;
+        for (uint32_t seen = g_vsyncPasses.load(); int32_t(until - seen) > 0; seen = g_vsyncPasses.load())
+            g_vsyncPasses.wait(seen);
+    }
+    // Checks pred after each pass of the VSYNC thread; false after 60000.
     template <class F> static bool waitFor(F pred)
     {
         for (int i = 0; i < 60000 && !pred(); i++)
-            usleep(1000);
+            awaitPasses(1);
         return pred();
     }
 };
@@ -219,7 +235,7 @@ TEST_F(KdxtThreadTest, LoopingStreamPlaysOnTheVsyncThreadWhileTheCallerChangesIt
     KDXT_Stop(h);
     EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_STOP);
     const int32_t dec = KDXT_GetDecNumSmpl(h);
-    usleep(100000);
+    awaitPasses(6);  // the VSYNC thread runs on and moves nothing
     EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_STOP);
     EXPECT_EQ(KDXT_GetDecNumSmpl(h), dec);
     KDXT_Destroy(h);
@@ -265,6 +281,8 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
         KDXT_Destroy(h);
         destroyed = true;
     });
+    // Nothing to wait on can show that Destroy has not returned: it gets a
+    // while in which returning would show.
     usleep(100000);
     EXPECT_FALSE(destroyed.load());  // the pass is still held in its start hook
     EXPECT_EQ(h->used, 1);

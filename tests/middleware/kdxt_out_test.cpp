@@ -10,7 +10,7 @@
 #include "tests/middleware/kdx_pcm_test_helpers.h"
 #include "tests/middleware/kdxt_test_env.h"
 
-// Everything the output thread pulls is captured; a stereo stream at 48000 Hz
+// The test runs the output and captures every pull; a stereo stream at 48000 Hz
 // reaches the front pair unconverted and at full gain (stream pans -15 and
 // +15), so the capture can be held against the decoded samples exactly.
 
@@ -20,7 +20,7 @@ using namespace kdxtt;
 
 class KdxtOutTest : public KdxtEnv {
 protected:
-    KdxtOutTest() { capture_ = true; }
+    KdxtOutTest() { driven_ = true; }
 
     // Both front channels against the decoded stream.
     void expectCapture(const testenv::WavData& w, const Kdx& k, int loops, bool tail, bool complete = true)

@@ -18,7 +18,7 @@ using namespace kdxtt;
 
 class KdxtSlsTest : public KdxtEnv {
 protected:
-    KdxtSlsTest() { capture_ = true; }
+    KdxtSlsTest() { driven_ = true; }
 
     void playToEnd(KDXT_HANDLE h) { ASSERT_TRUE(playOut(h)); }
 

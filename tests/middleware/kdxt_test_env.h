@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "middleware/kdx/kdxt.h"
+#include "middleware/kdx/lxci.h"
 #include "middleware/kdx/psm.h"
 #include "tests/common/wav_file.h"
 #include "tests/middleware/kdx_stm_env.h"
@@ -189,6 +190,9 @@ protected:
         psmalsa_SetDevice("");
         capture = capture_ ? dir.path() + "/capture.wav" : std::string();
         psmalsa_SetCapture(capture_ ? capture.c_str() : nullptr);
+        // A driven fixture's output thread idles from its first period on.
+        PSMOUT_SetManualDrive(driven_ ? 1 : 0);
+        drive_ = driven_ ? &out_ : nullptr;
         ASSERT_EQ(KDXT_Init(), 1);
         PSM_SetExtCbFunc(&KdxtEnv::_countPeriod, &periods);
     }
@@ -196,6 +200,7 @@ protected:
     {
         PSM_SetExtCbFunc(nullptr, nullptr);
         PSMOUT_SetManualDrive(0);
+        drive_ = nullptr;
         EndKdxt();
         psmalsa_SetCapture(nullptr);
         psmalsa_SetDevice("default");
@@ -213,14 +218,41 @@ protected:
     // passes, as the VSYNC thread would run it.
     static void pass() { SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC); }
 
-    // Passes until pred holds; false when it never does.
+    // One output period run by the test, as the output thread runs it, and
+    // the pull of one period's samples by the sound device, kept as the
+    // capture. A pull the outputs cannot meet yet takes nothing.
+    static void outputPeriod()
+    {
+        PSMOUT_ExecServer();
+        std::vector<int16_t> period[PSMOUT_NUM_SJ];
+        int16_t* bufs[PSMOUT_NUM_SJ];
+        for (int i = 0; i < PSMOUT_NUM_SJ; i++) {
+            period[i].assign(kPeriodSmpl, 0);
+            bufs[i] = period[i].data();
+        }
+        if (psmout_GetData(PSM_GetOut(), nullptr, bufs, kPeriodSmpl) != kPeriodSmpl)
+            return;
+        for (int i = 0; i < PSMOUT_NUM_SJ; i++)
+            (*drive_)[(size_t)i].insert((*drive_)[(size_t)i].end(), period[i].begin(), period[i].end());
+    }
+
+    // Passes until pred holds; false when it never does. Each pass finishes
+    // the file reads it asked for. A driven fixture then runs one output
+    // period, so the output takes exactly what the passes made, however the
+    // threads are scheduled. Otherwise the output follows the wall clock,
+    // which nothing here can wait on, so a short sleep follows each pass and
+    // the pass bound is also a time bound for the output thread.
     template <class F> static bool runUntil(F pred, int maxPasses = 20000)
     {
         for (int i = 0; i < maxPasses; i++) {
             if (pred())
                 return true;
             pass();
-            usleep(500);
+            lxCiFinishPending();
+            if (drive_)
+                outputPeriod();
+            else
+                usleep(500);
         }
         return pred();
     }
@@ -232,10 +264,28 @@ protected:
         return runUntil([&] { return periods.load() >= until; }, 200000);
     }
 
+    // Driven fixtures: passes until `ended` holds, then until the device has
+    // pulled everything the outputs held at that moment. With `ended` saying
+    // that the mixer has taken a stream's last samples, the capture then
+    // holds the whole stream.
+    template <class F> bool drain(F ended)
+    {
+        if (drive_ == nullptr || !runUntil(ended, 200000))
+            return false;
+        SJ_HANDLE o = PSMOUT_GetSj(PSM_GetOut(), 0);
+        const size_t until = out_[0].size() + (size_t)(o->vtbl->GetNumData(o, SJ_LIN_DATA) / 2);
+        return runUntil([&] { return out_[0].size() >= until; }, 1000);
+    }
+
     // Plays to the end and lets the output take the stream's last samples.
+    // The player ends as soon as the transfer is off (its output channel
+    // never reports play), while the silence fill still pushes the last
+    // samples through the converter to the mixer.
     bool playOut(KDXT_HANDLE h)
     {
         KDXRNA_HANDLE r = KDXT_GetRna(h);
+        if (driven_)
+            return drain([&] { return KDXT_GetStat(h) == KDXT_STAT_PLAYEND && KDXRNA_GetNumStreamData(r) == 0; });
         bool ended = runUntil([&] { return KDXT_GetStat(h) == KDXT_STAT_PLAYEND && r->fill == 0 && r->silence > 0; },
                               200000);
         return ended && runPeriods(60);
@@ -246,6 +296,13 @@ protected:
     {
         PSMOUT_Stop(PSM_GetOut());
         testenv::WavData w;
+        if (driven_) {
+            w.channels = PSMOUT_NUM_SJ;
+            w.rate = 48000;
+            w.bits = 16;
+            w.ch = out_;
+            return w;
+        }
         EXPECT_TRUE(testenv::readWav(capture, &w)) << capture;
         EXPECT_EQ(w.channels, 6);
         EXPECT_EQ(w.rate, 48000);
@@ -253,11 +310,15 @@ protected:
     }
 
     bool capture_ = false;  // set by fixtures that capture, before SetUp
+    bool driven_ = false;   // set by fixtures whose passes run the output, before SetUp
     std::string capture;
     std::atomic<int32_t> periods{0};
     std::vector<std::vector<char>> works;
 
 private:
+    static constexpr int32_t kPeriodSmpl = 800;  // one output period at 48000 Hz
+    std::vector<std::vector<int16_t>> out_ = std::vector<std::vector<int16_t>>(PSMOUT_NUM_SJ);
+    static inline std::vector<std::vector<int16_t>>* drive_ = nullptr;  // the driven fixture's capture
     static void _countPeriod(void* obj) { static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1); }
 };
 

@@ -49,15 +49,15 @@ protected:
         while (rendered() < until) {
             KelError e;
             KelAuObj::ExecuteMain(e);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            awaitBlock();
         }
     }
-    bool runUntilStatus(int32_t status, int limitMs = 20000)
+    bool runUntilStatus(int32_t status, int limitBlocks = 20000)
     {
-        for (int i = 0; i < limitMs && loc()->GetStatus() != status; i++) {
+        for (int i = 0; i < limitBlocks && loc()->GetStatus() != status; i++) {
             KelError e;
             KelAuObj::ExecuteMain(e);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            awaitBlock();
         }
         return loc()->GetStatus() == status;
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -261,8 +262,12 @@ protected:
                 {
                     std::lock_guard<std::mutex> g(renderMutex);
                     out.Append(r.renderer);
+                    blocksRendered++;
                 }
+                renderCv.notify_all();
                 if (renderPaceMicroseconds > 0) {
+                    // The pace of a real output's pulls is what such a test
+                    // is about: the thread keeps that time.
                     next += std::chrono::microseconds(renderPaceMicroseconds);
                     std::this_thread::sleep_until(next);
                 } else {
@@ -270,6 +275,14 @@ protected:
                 }
             }
         });
+    }
+    // Waits until the renderer thread has pulled another block (at once when
+    // it is not running; the minute only bounds a thread that stopped).
+    void awaitBlock()
+    {
+        std::unique_lock<std::mutex> lk(renderMutex);
+        const uint64_t seen = blocksRendered;
+        renderCv.wait_for(lk, std::chrono::seconds(60), [&] { return blocksRendered != seen || !renderOn; });
     }
     void stopRendering()
     {
@@ -288,6 +301,8 @@ protected:
     std::vector<std::unique_ptr<std::vector<uint8_t>>> images;
     kelsrtest::Rendered out;
     std::mutex renderMutex;
+    std::condition_variable renderCv;
+    uint64_t blocksRendered = 0;  // under renderMutex
     std::atomic<bool> renderOn{false};
     // Blocks pulled at this pace (a real output pulls one every 2667 us); 0 as fast as possible.
     int renderPaceMicroseconds = 0;

@@ -390,11 +390,13 @@ TEST_F(Renderer, PullingThreadAndVoiceChangesKeepTheToneContinuous)
                 m->SetVolume(1.0f - 0.2f * (float)i);
                 m->Update();
             });
+            // Not a wait: a short pause between the changes lets the renderer thread's blocks fall between them.
             usleep(200);
         }
         v.With([](KelSrVoiceRegMaster* m) { m->Stop(); });
         v.Execute();
         for (int i = 0; i < 50 && v.Status() >= KelSrVoiceReg::STATUS_STARTED && rendered < kBlocks; i++)
+            // The stop reaches the renderer thread's next block; a short bounded poll, as the voice gives no notice.
             usleep(200);
         rounds++;
     }

@@ -49,7 +49,7 @@ constexpr int32_t WorkSize(int32_t ntr, int32_t nch) { return ntr * (16576 * nch
 
 class KixpTest : public kdxtt::KdxtEnv {
 protected:
-    KixpTest() { capture_ = true; }
+    KixpTest() { driven_ = true; }
     void SetUp() override
     {
         kdxtt::KdxtEnv::SetUp();
@@ -71,10 +71,18 @@ protected:
     {
         return runUntil([&] { return KIXP_GetStat(h) != st; }, 4000);
     }
-    // Passes until the player has ended and the output has taken the last samples.
+    // Passes until the player has ended, every track's last samples have
+    // reached the mixer, and the output has taken them.
     bool playOut(KIXP_HANDLE h)
     {
-        return runUntil([&] { return KIXP_GetStat(h) == KIXP_STAT_PLAYEND; }, 200000) && runPeriods(60);
+        return drain([&] {
+            if (KIXP_GetStat(h) != KIXP_STAT_PLAYEND)
+                return false;
+            for (int32_t i = 0; i < h->maxntr; i++)
+                if (KDXRNA_GetNumStreamData(KDXT_GetRna(KIXP_GetKdxt(h, i))) != 0)
+                    return false;
+            return true;
+        });
     }
     // A one-track stereo KIX stream of the given phrases.
     static std::string kix(const std::vector<const Kdx*>& ph)

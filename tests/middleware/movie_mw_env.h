@@ -215,13 +215,16 @@ protected:
         }
     }
 
-    // Ticks until pred holds; false when it never does.
+    // Ticks until pred holds; false when it never does. Each tick finishes
+    // the file reads it asked for: the files are read on the library's I/O
+    // thread, which a loaded machine could leave waiting past every tick.
     template <class F> bool TickUntil(MWPLY* ply, F pred, int max_ticks = 3000)
     {
         for (int i = 0; i < max_ticks; i++) {
             if (pred())
                 return true;
             Tick(ply);
+            lxCiFinishPending();
         }
         return pred();
     }

@@ -49,10 +49,13 @@ protected:
             mwPlyRelCurFrm(ply);
         }
     }
+    // As TickUntil: each step finishes the file reads it asked for.
     template <class F> bool StepUntil(F pred, int max_ticks = 3000)
     {
-        for (int i = 0; i < max_ticks && !pred(); i++)
+        for (int i = 0; i < max_ticks && !pred(); i++) {
             Step();
+            lxCiFinishPending();
+        }
         return pred();
     }
     static std::vector<int32_t> Run(int32_t from, int32_t n)

@@ -476,6 +476,7 @@ TEST_F(MwPly, StartsAndStopsWhileTheServerThreadsRunLeaveNoHandleHalfStarted)
             SfdFrmInf* f = nullptr;
             if (SFD_GetFrm(ply->sfd, &f) == 0 && f != nullptr)
                 SFD_RelFrm(ply->sfd, f);
+            // The framework's server threads run beside this one by design: pauses let their passes fall between the calls.
             usleep(1000);
         }
         if (i % 2 == 0) {
@@ -486,6 +487,7 @@ TEST_F(MwPly, StartsAndStopsWhileTheServerThreadsRunLeaveNoHandleHalfStarted)
             mwPlyRequestStop(ply);
             for (int k = 0; k < 2000 && mwPlyGetStat(ply) != MWSFD_STAT_STOP; k++) {
                 KDXM_ExecMain();
+                // As above; the stop completes in a pass of the server threads, which give no notice.
                 usleep(500);
             }
             ASSERT_EQ(mwPlyGetStat(ply), MWSFD_STAT_STOP) << i;
@@ -501,6 +503,7 @@ TEST_F(MwPly, StartsAndStopsWhileTheServerThreadsRunLeaveNoHandleHalfStarted)
             SFD_RelFrm(ply->sfd, f);
             f = nullptr;
         }
+        // As above.
         usleep(500);
     }
     KDXM_ShutdownFramework();

@@ -337,6 +337,7 @@ TEST_F(MwSst, KixMovieFollowsTheKixTimeAndRunsOnByTheWallClockAfterItsEnd)
             mwPlyRelCurFrm(ply);
         }
         kix_played |= KIXP_GetStat(core) == KIXP_STAT_PLAYING;
+        // The KIX sound plays out on the output thread in real time, which the ticks follow.
         usleep(1000);
     }
     EXPECT_EQ(mwPlyGetSyncMode(ply), MWSFD_SYNCMODE_USRTIME);
@@ -352,6 +353,7 @@ TEST_F(MwSst, KixMovieFollowsTheKixTimeAndRunsOnByTheWallClockAfterItsEnd)
     const int64_t a = NowUsec();
     MWKIX_GetTime(core, &t1, &u1);
     const int64_t b = NowUsec();
+    // The KIX clock is the wall clock: it is measured against a span of it.
     usleep(100000);
     const int64_t c = NowUsec();
     MWKIX_GetTime(core, &t2, &u2);

@@ -354,6 +354,9 @@ TEST_F(SfdPly, LibraryCallsUnitInitAndFinishInEntryOrder)
     EXPECT_EQ(0x77, SFD_Init(&para));
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), CallsOf(SFD_TROP_INIT));
     g_result[4][SFD_TROP_INIT] = 0;
+    // The failed start has started the ring joints and the timer and stopped
+    // there; finishing it gives those starts back.
+    SFD_Finish();
     StartLib(59940);
 }
 

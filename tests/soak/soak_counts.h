@@ -176,9 +176,9 @@ inline Counts Take() {
     }
     c.push_back({"movie slots", movies});
     c.push_back({"movie handles", MWSFD_CountUsedHn()});
-    c.push_back({"ring stream joints", SJRBF_CountUsed()});
-    c.push_back({"unit stream joints", SJUNI_CountUsed()});
-    c.push_back({"memory stream joints", SJMEM_CountUsed()});
+    c.push_back({"ring stream joints", SJRBF_GetUse().used});
+    c.push_back({"unit stream joints", SJUNI_GetUse().used});
+    c.push_back({"memory stream joints", SJMEM_GetUse().used});
     return c;
 }
 

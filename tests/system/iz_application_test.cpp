@@ -146,6 +146,8 @@ TEST_F(ApplicationTest, InactiveApplicationRunsNoFrameAndNoServer) {
     app._bActive = 0;
     std::atomic<bool> done(false);
     std::thread stopper([&] {
+        // The idle loop's turns show nowhere, and the point is that none of
+        // them runs a frame: the loop gets a while in which a frame would show.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         app._bQuit = 1;
         done = true;

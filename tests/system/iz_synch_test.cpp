@@ -198,6 +198,8 @@ TEST(SynchSemaphoreTest, GateClosedByOneThreadOpensFromAnother) {
             passed = monitor.IsLocked();
         });
         if (round % 4 == 0) {
+            // Nothing to wait on can show the waiter did not pass: it gets a
+            // while in which passing the closed gate would show.
             usleep(1000);
             EXPECT_FALSE(passed.load());
         }

@@ -35,6 +35,9 @@ public:
     void Run() override {
         record_->runThread = IzThreadGetCurrentID();
         record_->runs++;
+        // The terminate request is a flag the server sets without waking the
+        // thread, and threads look at it between pieces of work, as the
+        // game's threads do: polling it is the use under test.
         while (wait_ && !CheckTerminate()) {
             usleep(500);
         }
@@ -107,6 +110,8 @@ TEST_F(ThreadTest, ThreadWaitsAtItsGateUntilStart) {
         EXPECT_EQ(thread.GetID(), 16u);
         EXPECT_EQ(thread.GetStackSize(), 64u * 1024);
         EXPECT_EQ(IzThreadServerGetCurrent()->GetFirstThread(), &thread);
+        // Nothing to wait on can show that a thing does not happen: the new
+        // thread gets a while in which running early would show.
         usleep(20000);
         EXPECT_EQ(record.runs.load(), 0) << "ran before Start";
         EXPECT_FALSE(thread.CheckStart());
@@ -199,7 +204,10 @@ TEST_F(ThreadTest, CloseStopsEveryListedThread) {
 class SelfDeletingThread : public IzThread {
 public:
     explicit SelfDeletingThread(Record* record) : IzThread(0), record_(record) {}
-    ~SelfDeletingThread() override { record_->destroyed++; }
+    ~SelfDeletingThread() override {
+        record_->destroyed++;
+        record_->destroyed.notify_all();
+    }
     void Run() override {
         record_->runs++;
         delete this;
@@ -215,8 +223,8 @@ TEST_F(ThreadTest, ThreadMayDeleteItselfFromRun) {
     for (int i = 0; i < 10; i++) {
         (new SelfDeletingThread(&record))->Start();
     }
-    while (record.destroyed.load() < 10) {
-        usleep(500);
+    for (int n = record.destroyed.load(); n < 10; n = record.destroyed.load()) {
+        record.destroyed.wait(n);
     }
     EXPECT_EQ(record.runs.load(), 10);
     EXPECT_EQ(record.cleanups.load(), 0) << "a deleted thread object is not touched again";
@@ -230,12 +238,13 @@ public:
     ~ExitingThread() override { DestroyThread(); }
     void Run() override {
         record_->runs++;
+        record_->runs.notify_all();
         if (self_) {
             Exit();
             record_->afterExit++;
         }
         for (;;) {
-            usleep(1000);
+            pause();  // a cancellation point that never returns by itself
         }
     }
     void Cleanup() override { record_->cleanups++; }
@@ -251,9 +260,7 @@ TEST_F(ThreadTest, ExitEndsTheThreadFromInsideOrOutside) {
         {
             ExitingThread thread(&record, self);
             thread.Start();
-            while (record.runs.load() == 0) {
-                usleep(500);
-            }
+            record.runs.wait(0);
             if (!self) {
                 thread.Exit();
             }

@@ -8,12 +8,18 @@
 
 namespace {
 
+// The timers read a clock the test moves by hand.
+int64_t g_now = 1000000000;
+int64_t testClock() { return g_now; }
+
 class Timers : public testing::Test {
 protected:
     void SetUp() override {
+        IzTimerSetClock(testClock);
         ASSERT_EQ(IzTimerInitialize(nullptr), 1);
         ASSERT_EQ(IzTimerSystemInitialize(nullptr), 1);
     }
+    void TearDown() override { IzTimerSetClock(nullptr); }
 };
 
 }  // namespace
@@ -26,35 +32,49 @@ TEST_F(Timers, InitialisedChannelsCountMicroseconds) {
     EXPECT_EQ(IzTimerSystemMicroToCount(8000), 8000u);
 }
 
-TEST_F(Timers, CountsFollowTheWallClockFromTheLastClear) {
-    usleep(20000);
-    IzTimerCount normal = IzTimerGetCount();
-    IzTimerCount system = IzTimerSystemGetCount();
-    EXPECT_GE(normal, 20000u);
-    EXPECT_GE(system, 20000u);
-    EXPECT_LT(normal, 5000000u);
+TEST_F(Timers, CountsFollowTheClockFromTheLastClear) {
+    g_now += 20000;
+    EXPECT_EQ(IzTimerGetCount(), 20000u);
+    EXPECT_EQ(IzTimerSystemGetCount(), 20000u);
 
+    g_now += 700;
     IzTimerClear();
-    IzTimerCount afterClear = IzTimerGetCount();
-    EXPECT_LT(afterClear, normal);
+    g_now += 300;
+    EXPECT_EQ(IzTimerGetCount(), 300u);
     // Clearing one channel leaves the other running.
-    EXPECT_GE(IzTimerSystemGetCount(), system);
+    EXPECT_EQ(IzTimerSystemGetCount(), 21000u);
 
     IzTimerSystemClear();
-    EXPECT_LT(IzTimerGetCount(1), system);
-    usleep(5000);
+    EXPECT_EQ(IzTimerGetCount(1), 0u);
+    g_now += 5000;
+    EXPECT_EQ(IzTimerGetCount(0), 5300u);
     IzTimerReset(0);
-    EXPECT_LT(IzTimerGetCount(0), 5000u + afterClear);
+    g_now += 40;
+    EXPECT_EQ(IzTimerGetCount(0), 40u);
+    EXPECT_EQ(IzTimerGetCount(1), 5040u);
 }
 
 TEST_F(Timers, ChannelArgumentsReachTheSameChannels) {
-    usleep(3000);
+    g_now += 3000;
     IzTimerSystemClear();
     // Channel 1 was just cleared, channel 0 was not.
-    EXPECT_LT(IzTimerGetCount(1), IzTimerGetCount(0));
-    IzTimerCount before = IzTimerGetCount(0);
+    EXPECT_EQ(IzTimerGetCount(1), 0u);
+    EXPECT_EQ(IzTimerGetCount(0), 3000u);
     IzTimerClear(0);
-    EXPECT_LT(IzTimerGetCount(0), before);
+    EXPECT_EQ(IzTimerGetCount(0), 0u);
+}
+
+TEST(IzTimerClock, WallClockCountsRealTime) {
+    // Without a clock of its own the timer follows the system's: two reads
+    // around a wall-clock span differ by at least that span.
+    ASSERT_EQ(IzTimerInitialize(nullptr), 1);
+    IzTimerCount first = IzTimerGetCount();
+    timeval a, b;
+    gettimeofday(&a, nullptr);
+    do {
+        gettimeofday(&b, nullptr);
+    } while ((b.tv_sec - a.tv_sec) * 1000000 + (b.tv_usec - a.tv_usec) < 2000);
+    EXPECT_GE(IzTimerGetCount() - first, 2000u);
 }
 
 TEST_F(Timers, BadChannelsAnswerNeutrallyAndClearReportsThem) {

@@ -10,12 +10,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+const int64_t kBlock = PSMALSA_BLOCK_SMPL;
 
-const double kRate = PSMALSA_SFREQ;
-const double kBlock = PSMALSA_BLOCK_SMPL;
-
-double SecondsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// The clock the library's wall-clock pulls follow, moved by the tests.
+int64_t g_nowNs = 5000000000;
+int64_t TestClock() { return g_nowNs; }
+void Advance(int64_t us) { g_nowNs += us * 1000; }
+// Samples per channel that come due in us microseconds.
+int64_t Due(int64_t us) { return us * PSMALSA_SFREQ / 1000000; }
 
 // A user of the library: channel c carries c x 1000 plus a running sample
 // number mod 1000, so order, interleaving and gaps all show in a capture.
@@ -44,6 +46,7 @@ protected:
     void SetUp() override
     {
         psmalsa_SetDevice(nullptr);
+        psmalsa_SetClock(TestClock);
         h = PSMALSA_Create();
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(PSMALSA_SetNotifyCallback(h, &Source::fn, &src), 0);
@@ -53,6 +56,7 @@ protected:
         EXPECT_EQ(PSMALSA_Destroy(h), 0);
         psmalsa_SetCapture(nullptr);
         psmalsa_SetDevice("default");
+        psmalsa_SetClock(nullptr);
     }
     PSMALSA_STAT stat()
     {
@@ -60,11 +64,11 @@ protected:
         EXPECT_EQ(psmalsa_GetStat(h, &s), 0);
         return s;
     }
-    // Calls ExecuteMain once a period for about the given time.
+    // Calls ExecuteMain once a period of 16666 microseconds for n periods.
     void runPeriods(int n)
     {
         for (int i = 0; i < n; i++) {
-            usleep(16666);
+            Advance(16666);
             PSMALSA_ExecuteMain(h);
         }
     }
@@ -76,13 +80,9 @@ protected:
 
 TEST_F(PsmalsaTest, WallClockPullsFortyEightThousandSamplesASecond)
 {
-    Clock::time_point before = Clock::now();
     ASSERT_EQ(PSMALSA_Start(h), 0);
-    Clock::time_point started = Clock::now();
     runPeriods(45);
-    Clock::time_point lastCall = Clock::now();
     PSMALSA_ExecuteMain(h);
-    Clock::time_point after = Clock::now();
     PSMALSA_STAT s = stat();
     EXPECT_EQ(s.running, 1);
     EXPECT_EQ(s.device, 0);
@@ -92,34 +92,30 @@ TEST_F(PsmalsaTest, WallClockPullsFortyEightThousandSamplesASecond)
     EXPECT_EQ(src.badCount, 0);
     EXPECT_EQ(s.pulled, src.next);
     // All that came due between the start and the last call, in whole blocks.
-    EXPECT_LE((double)s.pulled, SecondsBetween(before, after) * kRate);
-    EXPECT_GE((double)s.pulled, SecondsBetween(started, lastCall) * kRate - kBlock);
-    EXPECT_GT((double)s.pulled, 0.6 * kRate);
+    EXPECT_EQ(s.pulled, Due(45 * 16666) / kBlock * kBlock);
 }
 
 TEST_F(PsmalsaTest, RefusedRequestsWaitUntilTheSlackIsSpentThenCountAsLost)
 {
     src.give = false;
-    Clock::time_point before = Clock::now();
     ASSERT_EQ(PSMALSA_Start(h), 0);
-    usleep(10000);
+    Advance(10000);
     PSMALSA_ExecuteMain(h);
     PSMALSA_STAT s = stat();
     EXPECT_EQ(s.pulled, 0);
     EXPECT_EQ(s.refused, 1);  // one refusal ends a call
-    usleep(150000);           // far past the slack of 4096 samples
+    Advance(150000);  // far past the slack of 4096 samples
     PSMALSA_ExecuteMain(h);
     s = stat();
-    EXPECT_GE((double)s.lost, 0.150 * kRate);
+    EXPECT_EQ(s.lost, Due(160000));
     // Once the source gives again, only what has come due since is pulled: the
     // lost time is not made up in a burst.
     src.give = true;
-    usleep(50000);
+    Advance(50000);
     PSMALSA_ExecuteMain(h);
-    Clock::time_point after = Clock::now();
     s = stat();
-    EXPECT_GT(s.pulled, 0);
-    EXPECT_LE((double)(s.pulled + s.lost), SecondsBetween(before, after) * kRate);
+    EXPECT_EQ(s.pulled, Due(50000) / kBlock * kBlock);
+    EXPECT_LE(s.pulled + s.lost, Due(210000));
 }
 
 TEST_F(PsmalsaTest, CaptureHoldsEveryPulledFrameInterleavedInChannelOrder)
@@ -194,7 +190,7 @@ TEST_F(PsmalsaTest, StartStopCyclesLeaveCompleteCaptures)
     psmalsa_SetCapture(path.c_str());
     for (int i = 0; i < 30; i++) {
         ASSERT_EQ(PSMALSA_Start(h), 0);
-        usleep(6000);
+        Advance(6000 + 1000 * i);
         PSMALSA_ExecuteMain(h);
         ASSERT_EQ(PSMALSA_Stop(h), 0);
         testenv::WavData w;

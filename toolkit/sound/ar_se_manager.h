@@ -52,6 +52,13 @@ public:
     // The run and done flags shared with the renderer thread.
     uint32_t GetRunFlag() const { return m_run.load(); }
     uint32_t GetDoneFlag() const { return m_done.load(); }
+    // Passes the renderer thread has ended; each one wakes WaitPasses.
+    uint32_t GetPassCount() const { return m_passes.load(); }
+    // Returns once the renderer thread has ended n passes more than the count
+    // at the call, or at once when it does not run.
+    void WaitPasses(uint32_t n) const;
+    // Samples per channel the output has pulled since the thread started.
+    int64_t GetPulledSamples() const;
     // The attributes the renderer thread was created with; null before.
     const pthread_attr_t* GetThreadAttributes() const { return m_threadAttributesMade ? &m_threadAttributes : nullptr; }
     KelAuObj* GetUnitObject(uint32_t index) const { return m_units != nullptr && index < m_unitCount ? m_units[index].object : nullptr; }
@@ -102,6 +109,7 @@ private:
     uint64_t m_lastPassEnd;
     std::atomic<uint32_t> m_run;
     std::atomic<uint32_t> m_done;
+    std::atomic<uint32_t> m_passes{0};
     pthread_t m_thread;
     pthread_attr_t m_threadAttributes;
     bool m_threadAttributesMade;

@@ -103,6 +103,8 @@ void* ArSePackageManager30VarnRed::_ThreadMain(void* argument) {
     do {
         uint64_t now = _NowMicro();
         self->m_output->ExecuteServer();
+        self->m_passes.fetch_add(1, std::memory_order_acq_rel);
+        self->m_passes.notify_all();
         if (self->m_lastPassEnd <= now) {
             uint32_t elapsed = uint32_t(now - self->m_lastPassEnd) / 1000;
             int pause = 16 - int(elapsed > 16 ? 16 : elapsed);
@@ -113,7 +115,25 @@ void* ArSePackageManager30VarnRed::_ThreadMain(void* argument) {
         }
     } while (self->m_run.load(std::memory_order_acquire) != 0);
     self->m_done.store(1, std::memory_order_release);
+    // A waiter for passes that will not come sees the thread has ended.
+    self->m_passes.fetch_add(1, std::memory_order_acq_rel);
+    self->m_passes.notify_all();
     return nullptr;
+}
+
+int64_t ArSePackageManager30VarnRed::GetPulledSamples() const {
+    return m_output != nullptr ? m_output->GetPulledSamples() : 0;
+}
+
+void ArSePackageManager30VarnRed::WaitPasses(uint32_t n) const {
+    const uint32_t until = m_passes.load(std::memory_order_acquire) + n;
+    for (uint32_t seen = m_passes.load(std::memory_order_acquire); int32_t(until - seen) > 0;
+         seen = m_passes.load(std::memory_order_acquire)) {
+        if (m_run.load(std::memory_order_acquire) == 0 || m_done.load(std::memory_order_acquire) != 0) {
+            return;
+        }
+        m_passes.wait(seen, std::memory_order_acquire);
+    }
 }
 
 int ArSePackageManager30VarnRed::_StartThread() {

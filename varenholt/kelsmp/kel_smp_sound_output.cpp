@@ -35,6 +35,11 @@ void KelSmpSoundOutput::Stop() { PSMALSA_Stop(m_output); }
 
 void KelSmpSoundOutput::ExecuteServer() { PSMALSA_ExecuteMain(m_output); }
 
+int64_t KelSmpSoundOutput::GetPulledSamples() const {
+    PSMALSA_STAT stat{};
+    return psmalsa_GetStat(m_output, &stat) == 0 ? stat.pulled : 0;
+}
+
 int32_t KelSmpSoundOutput::_Notify(void* obj, void*, int16_t** bufs, int32_t count) {
     KelSmpSoundOutput* self = static_cast<KelSmpSoundOutput*>(obj);
     if (self->m_callback == nullptr || count <= 0) {

@@ -20,6 +20,8 @@ public:
     virtual void Stop();
     // Pulls what the output can take now.
     virtual void ExecuteServer();
+    // Samples per channel pulled since the last start.
+    int64_t GetPulledSamples() const;
 
 protected:
     virtual ~KelSmpSoundOutput();

@@ -38,12 +38,16 @@ static void _psmalsaQuiet(const char*, int, const char*, int, const char*, ...) 
 
 static void _psmalsaOnce(void) { snd_lib_error_set_handler(_psmalsaQuiet); }
 
-static int64_t _psmalsaNowNs(void)
+static int64_t _psmalsaMonotonicNs(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
+
+static int64_t (*psmalsa_clock)(void) = _psmalsaMonotonicNs;
+
+static int64_t _psmalsaNowNs(void) { return psmalsa_clock(); }
 
 static void _psmalsaPut32(unsigned char* p, uint32_t v)
 {
@@ -303,6 +307,8 @@ int32_t PSMALSA_Destroy(PSMALSA_HANDLE h)
     free(h);
     return 0;
 }
+
+void psmalsa_SetClock(int64_t (*nowNs)(void)) { psmalsa_clock = nowNs ? nowNs : _psmalsaMonotonicNs; }
 
 void psmalsa_SetDevice(const char* name)
 {

@@ -35,6 +35,9 @@ int32_t PSMALSA_Destroy(PSMALSA_HANDLE h);
 void psmalsa_SetDevice(const char* name);
 // The WAV file every later start captures into (replacing it); null for none.
 void psmalsa_SetCapture(const char* path);
+// The clock the wall-clock pulls follow, in nanoseconds; null restores the
+// system's monotonic clock. Set between runs; tests drive the pulls with it.
+void psmalsa_SetClock(int64_t (*nowNs)(void));
 
 struct PSMALSA_STAT {
     int32_t running;    // between start and stop

@@ -26,6 +26,7 @@ class ArStreamTest : public ArSoundTest {
 protected:
     void SetUp() override {
         ArSoundTest::SetUp();
+        kdxtt::OutputPacing::Get().Begin();
         wav_ = dir_.path() + "/kdx.wav";
         tagArInitParameter p = parameter(3);
         ASSERT_EQ(ArSystemInitBegin(&p), 0);
@@ -43,6 +44,7 @@ protected:
         PSM_SetExtCbFunc(nullptr, nullptr);
         afs_.reset();
         ArSoundTest::TearDown();
+        kdxtt::OutputPacing::Get().End();
     }
 
     // Loads partition 0 from an archive of a filler entry and the stream.
@@ -77,7 +79,10 @@ protected:
     std::atomic<int32_t> periods_{0};
 
 private:
-    static void _countPeriod(void* counter) { static_cast<std::atomic<int32_t>*>(counter)->fetch_add(1); }
+    static void _countPeriod(void* counter) {
+        static_cast<std::atomic<int32_t>*>(counter)->fetch_add(1);
+        kdxtt::OutputPacing::Get().Period();
+    }
 };
 
 TEST_F(ArStreamTest, AfsEntryComesOutAsTheStreamDecodedAlone) {

@@ -16,6 +16,11 @@ namespace {
 
 const uint32_t kCue = 7;
 
+// The running sound layer's renderer thread.
+ArSePackageManager30VarnRed* renderer() {
+    return static_cast<ArSePackageManager30VarnRed*>(_ArSystemGet()->manager);
+}
+
 // The cue sheet of the packages: one cue of a 1000 Hz tone.
 std::vector<uint8_t> toneSheet() {
     csbtest::Sheet sheet;
@@ -115,14 +120,16 @@ protected:
     }
     uint32_t enter() { return banks_.enter(bank_); }
 
-    // Steps the layer until the unit reads the state (1 idle, 2 playing).
+    // Steps the layer until the unit reads the state (1 idle, 2 playing),
+    // each step followed by two passes of the renderer thread, so one whole
+    // pass runs after it; false after 40 steps.
     static bool reaches(ArSeUnit& unit, int state) {
         for (int i = 0; i < 40; i++) {
             if (ArSeUnitCheck(&unit) == state) {
                 return true;
             }
             ArServerExecute();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            renderer()->WaitPasses(2);
         }
         return ArSeUnitCheck(&unit) == state;
     }
@@ -216,7 +223,7 @@ TEST_F(ArSoundTest, RendererThreadStartsAndStopsWithItsFlags) {
         EXPECT_EQ(priority.sched_priority, 2);
         EXPECT_EQ(inherit, PTHREAD_INHERIT_SCHED);
         if (i % 2 == 1) {
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            manager.WaitPasses(1);  // finished while running, else at once
         }
         ASSERT_EQ(manager.Finish(), 1);
         EXPECT_EQ(manager.GetRunFlag(), 0u);
@@ -235,18 +242,24 @@ TEST_F(ArSoundTest, PlayedCueComesOutOfTheSoundOutput) {
     BankLoader banks;
     uint32_t id = banks.enter(makeBank(toneSheet()));
     ASSERT_NE(id, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A tenth of a second of silence pulled before the play request (waiting
+    // on the time instead let a starved renderer lose it past its slack, so
+    // the tone came first in the capture).
+    while (renderer()->GetPulledSamples() < 4800) {
+        renderer()->WaitPasses(1);
+    }
     ArSeUnit r = request(0, id);
     ASSERT_EQ(ArSeUnitPlay(&r), 1);
     int steps = 0;
     while (ArSeUnitCheck(&r) != 2 && steps++ < 100) {
         ArServerExecute();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        renderer()->WaitPasses(2);
     }
     EXPECT_EQ(ArSeUnitCheck(&r), 2) << "playing";
-    for (int i = 0; i < 60; i++) {
+    // A fifth of a second of the tone.
+    for (const int64_t until = renderer()->GetPulledSamples() + 9600; renderer()->GetPulledSamples() < until;) {
         ArServerExecute();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        renderer()->WaitPasses(1);
     }
     banks.release();
     ArSystemFinish();

@@ -15,6 +15,7 @@
 #include "system/iz_heap.h"
 #include "system/iz_kdx_system.h"
 #include "tests/common/test_env.h"
+#include "tests/middleware/output_pacing.h"
 #include "tests/system/iz_print_capture.h"
 #include "toolkit/sound/ar_kdx_port.h"
 #include "toolkit/sound/ar_system.h"
@@ -81,13 +82,22 @@ protected:
         ArServerExecute();
     }
 
+    // Frames until pred holds; false when it never does. With the output
+    // paced (kdxtt::OutputPacing), each frame is followed by one output
+    // period; otherwise the output follows the wall clock, which nothing here
+    // can wait on, and a short sleep after each frame makes the frame bound
+    // a time bound for the output and file threads.
     template <class F> static bool runUntil(F pred, int frames = 4000) {
         for (int i = 0; i < frames; i++) {
             if (pred()) {
                 return true;
             }
             frame();
-            usleep(200);
+            if (kdxtt::OutputPacing::Get().Paced()) {
+                kdxtt::OutputPacing::Get().Step();
+            } else {
+                usleep(200);
+            }
         }
         return pred();
     }
