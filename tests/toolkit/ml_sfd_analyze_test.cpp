@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "middleware/kdx/lxci.h"
 #include "system/iz_afs_manager.h"
 #include "system/iz_fileserver.h"
 #include "system/iz_heap.h"
@@ -46,10 +47,14 @@ protected:
         }
         MlHeapTest::TearDown();
     }
+    // A frame's passes; the file read a pass asked for is finished before
+    // the next (on this thread when the reader thread has not taken it), so
+    // a starved reader thread cannot use up the frames a test allows.
     void runFrames(int frames) {
         for (int i = 0; i < frames; i++) {
             IzFileServerExecute();
             IzKdxSystemExecute();
+            lxCiFinishPending();
         }
     }
     // Steps the analyzer once per frame until it has its result.
