@@ -20,6 +20,7 @@
 #include "game/app/jvs_flags.h"
 #include "game/app/pause_mgr.h"
 #include "game/app/sfd_mgr.h"
+#include "middleware/kdx/lxci.h"
 #include "system/iz_fileserver.h"
 #include "system/iz_kdx_system.h"
 #include "system/varn/iz_arcade_server.h"
@@ -167,10 +168,14 @@ protected:
         hostFile(std::string("sfd/") + SfdNameTbl[n], std::string(bytes.begin(), bytes.end()));
     }
     // One frame of the game: the servers, then the manager's Main.
+    // A frame's passes; the file read a pass asked for is finished before the
+    // next (on this thread when the reader thread has not taken it), so a
+    // starved reader thread cannot fall behind the frames a test counts.
     void frame() {
         step();
         IzFileServerExecute();
         IzKdxSystemExecute();
+        lxCiFinishPending();
         frameCount()++;
         mgr_->Main();
     }
