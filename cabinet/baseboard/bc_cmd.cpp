@@ -337,8 +337,8 @@ static int _bcSectorChange(void (*change)(uint32_t block, const void* arg), cons
 static void _bcWriteSerial(uint32_t block, const void* arg)
 {
     char serial[32] = {};
-    strncpy(serial, static_cast<const char*>(arg), sizeof serial);
-    serial[31] = 0;
+    // At most 31 characters, always ended by a zero.
+    snprintf(serial, sizeof serial, "%s", static_cast<const char*>(arg));
     bcShmCopyTo(block + 272, serial, sizeof serial);
 }
 

@@ -372,7 +372,7 @@ void CGameUI::CreateSelect()
                 continue;
             const SELECT_TBL& t = place(stage, p, r);
             const MINIGAME_TBL* info = game(t.gameNo);
-            const int kind = info != nullptr ? info->kind : MINIGAME_KIND_NONE;
+            const int kind = info != nullptr ? int(info->kind) : int(MINIGAME_KIND_NONE);
             int entry;
             if (stage == 2)
                 entry = kind == MINIGAME_KIND_BOSS ? 4 : 2;
