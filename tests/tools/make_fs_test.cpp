@@ -100,12 +100,15 @@ TEST(FsManifest, EveryConstantLookUpOfTheGameIsInTheManifest) {
     // would pass the check vacuously).
     bool logoScene = false;
     bool creditCrops = false;
+    bool monitorEffect = false;
     for (const makefs::Lookup& l : scan.lookups) {
         logoScene |= l.bank == 111 && l.entry == 6 && l.kinds.count("HCSA");
         creditCrops |= l.bank == 112 && l.entry == 199 && l.kinds.count("HCSC");
+        monitorEffect |= l.bank == 241 && l.entry == 2 && l.kinds.count("ABDA");
     }
     EXPECT_TRUE(logoScene);
     EXPECT_TRUE(creditCrops);
+    EXPECT_TRUE(monitorEffect);  // the effect packages' loads
     // ... and the movies: the title's background and the ending's two.
     std::set<int> movies;
     for (const makefs::Lookup& l : scan.lookups) {

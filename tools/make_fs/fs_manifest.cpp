@@ -331,6 +331,8 @@ const std::vector<LookupCall>& lookupCalls() {
         {"CsGetBlock", 0, {{1, {"HCSA", "HCSC"}}}},
         {"CsNewCrops", 0, {{1, {"HCSC"}}, {2, kTextureKinds}}},
         {"Screen_BuildSprite", 4, {{5, {"HCSA"}}, {6, {"HCSC"}}, {7, kTextureKinds}}},
+        // Effect packages: the effect data and the resources it is textured from.
+        {"AvpVizovezo_LoadFromBank", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}},
         // Bank requests: the bank must be written.
         {"ReqEntryDataBank", 0, {}},
         {"RequestBank", 0, {}},
