@@ -88,8 +88,9 @@ TEST_F(AmOsinfoTest, AwkTakesFieldsFollowedByWhitespace)
     for (const Case& c : cases) {
         char field[512] = "junk";
         EXPECT_EQ(awk(c.n, c.text.c_str(), field), c.result) << c.n << " of " << c.text.substr(0, 20);
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(std::string(field), c.field);
+        }
     }
     amOsinfoDebugLevel = 1;
     char field[512];
@@ -510,8 +511,9 @@ TEST_F(AmOsinfoTest, MacAddressIncrement)
     for (const Case& c : cases) {
         uint8_t out[6] = {};
         EXPECT_EQ(amMacAddressIncrement(c.mac, out), c.result);
-        if (c.result >= 0)
+        if (c.result >= 0) {
             EXPECT_EQ(memcmp(out, c.out, 6), 0);
+        }
     }
     EXPECT_EQ(amMacAddressIsValid(cases[0].mac), 1);
     EXPECT_EQ(amMacAddressIsValid(cases[3].mac), 0);

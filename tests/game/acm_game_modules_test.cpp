@@ -93,8 +93,9 @@ TEST_F(AcmGameTest, RegistrationFindsTheEngineAndGameModulesAndKeepsTheFirstOfAR
     listed.insert(std::begin(game), std::end(game));
     for (unsigned first : {0u, 4990u, 809990u})
         for (unsigned id = first; id < first + 1000; id++)
-            if (!listed.count(id))
+            if (!listed.count(id)) {
                 EXPECT_EQ(moms_->_GetMomentumSetup(id), nullptr) << id;
+            }
     EXPECT_EQ(moms_->_GetMomentumSetup(9), &_acmTranslateSpline::SetUp);
     EXPECT_EQ(moms_->_GetMomentumSetup(21), &_acmRotateAdd::SetUp);
     EXPECT_EQ(moms_->_GetMomentumSetup(5080), &_acmTranslateErase::SetUp);
@@ -327,8 +328,9 @@ TEST_F(AcmGameTest, GetObjectPublishesTheLaterLeafAndClearsItsSlot)
         Play({outside, early, late});
         Step();
         for (int i = 0; i < ZELK_GETOBJ_SLOTS; i++)
-            if (i != 3)
+            if (i != 3) {
                 EXPECT_EQ(zelkgetobjSpSpBase[i], nullptr) << "first exec clears entry " << i;
+            }
         ASSERT_NE(LeafOf(2), nullptr);
         EXPECT_EQ(zelkgetobjSpSpBase[3], LeafOf(2)->status.spangle) << "the later leaf wins";
         EXPECT_FLOAT_EQ(zelkgetobjSpMatrix[3].m[12], 2.0f);
@@ -350,8 +352,9 @@ TEST_F(AcmGameTest, GetObjectPublishesTheLaterLeafAndClearsItsSlot)
         EXPECT_EQ(zelkgetobjSpSpBase[3], LeafOf(other)->status.spangle) << shortLived;
         EXPECT_FLOAT_EQ(zelkgetobjSpMatrix[3].m[12], float(other));
         for (int i = 0; i < ZELK_GETOBJ_SLOTS; i++)
-            if (i != 3)
+            if (i != 3) {
                 EXPECT_EQ(zelkgetobjSpSpBase[i], nullptr) << i;
+            }
         // Ending the effect clears it.
         Stop();
         EXPECT_EQ(zelkgetobjSpSpBase[3], nullptr);

@@ -530,10 +530,12 @@ TEST_F(RankingTest, RowsSlideInAndOut83UnitsPerCallInTheirWindowsAndSnap)
     for (int c = 1; c <= 220; c++) {
         frame();
         row9.push_back(rank->pairRowPos[9].x);
-        if (c == 1)
+        if (c == 1) {
             EXPECT_EQ(g_streams.back(), (Stream{1, RANKING_PAIR_VOICE}));
-        if (c == 90)
+        }
+        if (c == 90) {
             EXPECT_EQ(rank->pairRowPos[8].x, 1920.0f - 83 * 8) << "row 8's window began after c = 82";
+        }
     }
     // row9[c - 1] is the place after call c.
     EXPECT_EQ(row9[66], 1920.0f);

@@ -88,8 +88,9 @@ TEST_F(BranchDisplayTest, PanelsShowTheLayerTexturesUntilTheLastState)
     // Nobody plays: the countdown ends, then the closing animations.
     for (int i = 0; i < 2000 && branch_->m_State != BRANCH_STATE_DONE; i++) {
         branch_->Main();
-        if (branch_->m_State != BRANCH_STATE_DONE)
+        if (branch_->m_State != BRANCH_STATE_DONE) {
             ASSERT_EQ(branch_->m_Sprite[BRANCH_SPRITE_PANEL0].texExchange[0].surface, tex0);
+        }
     }
     ASSERT_EQ(branch_->m_State, BRANCH_STATE_DONE);
     for (int side = 0; side < 2; side++) {

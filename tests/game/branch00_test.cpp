@@ -368,8 +368,9 @@ TEST_F(BranchTest, LastStateClearsTheWordAfterTheKeyEveryFrame)
     rig.mgr->main.vars[BRANCH_KEY_VAR + 1] = 77;
     while (branch_->m_State != BRANCH_STATE_DONE) {
         frame();
-        if (branch_->m_State != BRANCH_STATE_DONE)
+        if (branch_->m_State != BRANCH_STATE_DONE) {
             ASSERT_EQ(rig.mgr->main.vars[BRANCH_KEY_VAR + 1], 77) << "untouched before the last state";
+        }
     }
     frame();
     EXPECT_EQ(rig.mgr->main.vars[BRANCH_KEY_VAR + 1], 0);

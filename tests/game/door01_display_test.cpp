@@ -45,8 +45,9 @@ protected:
         p.pos[2] = at.z;
         CDOOR01* d = w_->create(p);
         EXPECT_NE(d, nullptr);
-        if (d != nullptr)
+        if (d != nullptr) {
             EXPECT_NE(d->GetObj(0), nullptr);
+        }
         return d;
     }
     // A shot along z (or x) through the point, either facing.
@@ -146,8 +147,9 @@ TEST_F(DoorDisplayTest, HiddenWhileClosedByFlag4ButKind1IsDrawn)
         const int before = entries(ARTICLE_LAYER_NEW);
         d->Draw();
         EXPECT_EQ(entries(ARTICLE_LAYER_NEW) - before, c.drawn);
-        if (c.drawn)
+        if (c.drawn) {
             EXPECT_EQ(lights->currentScene, DOOR_LIGHT_SCENE);
+        }
         EXPECT_EQ(d->GetObj(0)->GetDrawState().duplicate, 1u) << "a plain copy of the model entry";
         d->Vanish();
         w_->endFrame();

@@ -238,8 +238,9 @@ TEST_F(DoorTest, MessagesMoveTheStateByKind)
         EXPECT_EQ(d->m_Playing, c.playing);
         for (int i = 0; i < 5; i++)
             d->Main();
-        if (c.kind == 47)
+        if (c.kind == 47) {
             EXPECT_EQ(d->GetState(), c.state) << "kind 47 never changes state";
+        }
         d->Vanish();
         w_->endFrame();
     }

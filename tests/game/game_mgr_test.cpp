@@ -104,8 +104,9 @@ TEST(GameTables, SelectRowsHoldTheirValues)
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.stage << "/" << r.step << "/" << r.row);
         const SELECT_TBL& t = g_SelectTbl[r.stage][r.step][r.row];
-        if (r.game != -2)
+        if (r.game != -2) {
             EXPECT_EQ(t.gameNo, r.game);
+        }
         const float want[8] = {r.x0, r.y0, r.x1, r.y1, r.mx, r.my, r.m2x, r.m2y};
         const float got[8] = {t.rect[0], t.rect[1], t.rect[2], t.rect[3], t.marker[0], t.marker[1], t.marker2[0],
                               t.marker2[1]};
@@ -292,8 +293,9 @@ TEST_F(GameMgrTest, StageOneListSkipsLoadedBanksAndKeepsEachBanksBufferFlag)
             continue;
         const int bank = j->key & JOB_KEY_BANK_MASK;
         loads.push_back(bank);
-        if (bank != 121 && bank != 117)
+        if (bank != 121 && bank != 117) {
             EXPECT_EQ((j->key & JOB_KEY_BUFFER_FLAG) != 0, DataBankTypeTable[bank].bufferFlag != 0) << bank;
+        }
     }
     EXPECT_EQ(loads, (std::vector<int>{121, 117, 324, 1, 240, 9})) << "239 is loaded already";
 }
@@ -387,8 +389,9 @@ TEST_F(GameMgrTest, TenSecondWarningSoundsOncePerSelection)
         frame();
     EXPECT_EQ(world.count(SE_SELECT_WARNING), 1);
     for (const Sound& s : world.se)
-        if (s.id == SE_SELECT_WARNING)
+        if (s.id == SE_SELECT_WARNING) {
             EXPECT_EQ(s.slot, gm()->seHandle[0]);
+        }
     for (int i = 0; i < 6; i++)
         frame();
     EXPECT_EQ(world.count(SE_SELECT_WARNING), 1);

@@ -197,8 +197,9 @@ TEST_F(GunGame01PlayTest, OnePlayerShootsTheThreeStagesAndTheBossIsToldOfTheWin)
                 EXPECT_NEAR(g->gauge[0] - before, 0.5f / 10.0f + 0.0001f, 1e-5f);
             else
                 EXPECT_EQ(g->gauge[0] + g->gauge[1], 1.0f) << "the tenth hit fills it";
-            if (k + 1 < teeth.size())
+            if (k + 1 < teeth.size()) {
                 EXPECT_EQ(g->teeth[teeth[k]].kind, 0) << "a hit stage tooth turns plain";
+            }
             if (hits < 10) {
                 // One hit short of a stage's end (a - 1, a + b - 1, a + b + c - 1).
                 EXPECT_EQ(g->milestoneTrunk != nullptr, hits == 1 || hits == 5 || hits == 9) << hits;

@@ -342,8 +342,9 @@ TEST_F(Gun02PlayTest, TheLightLevelFollowsTheGaugeSum)
         game->gauge[1] = r.sum / 2.0f;
         game->_lightLevel();
         EXPECT_EQ(game->bgLightMode, r.to);
-        if (r.to != r.from && r.to != 3)
+        if (r.to != r.from && r.to != 3) {
             EXPECT_EQ(game->bgLightDone[0], 1);
+        }
     }
 }
 

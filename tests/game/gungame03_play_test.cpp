@@ -398,8 +398,9 @@ TEST_F(Gun03PlayTest, GuardHitsCountEveryDivisorthHitButAlwaysSoundAndKeepTheCom
         EXPECT_EQ(g()->combo[0], n);
         ASSERT_EQ(soundCount(349696), 1) << n;
         for (const sumotest::Sound& s : sounds())
-            if (s.id == 349696)
+            if (s.id == 349696) {
                 EXPECT_FLOAT_EQ(s.volume, 2.0f);
+            }
         EXPECT_NEAR(g()->gauge[0] - before, n % 3 == 0 ? amount : 0.0f, 1e-6f) << n;
         EXPECT_EQ(liveCount(12304), 0) << "no impact while guarding";
         button(0, gmtest::SW_TRIGGER, false);
@@ -512,10 +513,12 @@ TEST_F(Gun03PlayTest, AFullGaugeCoversTheWrestlerUpShowsTheSignsAndPlayGoesOn)
             frame3();
             if (timer < 180)
                 times.push_back(ui->equipmentSignTime[p]);
-            if (timer < 180 && (timer / 6) % 2 == 0)
+            if (timer < 180 && (timer / 6) % 2 == 0) {
                 EXPECT_FLOAT_EQ(ui->equipmentSignTime[p], 11.0f) << timer;
-            if (timer < 180 && (timer / 6) % 2 == 1)
+            }
+            if (timer < 180 && (timer / 6) % 2 == 1) {
                 EXPECT_LT(ui->equipmentSignTime[p], 11.0f) << timer;
+            }
             EXPECT_EQ(ui->equipmentSignTime[1 - p] > 0.0f, false) << "only the wrestler's player";
         }
         EXPECT_EQ(g()->signTimer, 180);

@@ -470,8 +470,9 @@ TEST_F(SumoTest, AttackBeatsAtCycleFramesZeroFiftyThreeAndOneHundredSix)
             beats.push_back(i);
             EXPECT_TRUE(before == 0.0f || before == 53.0f || before == 106.0f) << before;
         }
-        if (before == 158.0f)
+        if (before == 158.0f) {
             EXPECT_EQ(w->frame, 0.0f) << "the cycle wraps from 158 to 0 without a beat";
+        }
     }
     const std::vector<int> want = {1, 54, 107, 160, 213, 266, 319};
     EXPECT_EQ(beats, want);

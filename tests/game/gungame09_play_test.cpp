@@ -379,8 +379,9 @@ TEST_F(Game09Test, TheSpecialFigureTalksAndScoresNothingWhileTheClockStands)
     int voices = 0;
     for (int id : {GUN09_SE_SPECIAL_0, GUN09_SE_SPECIAL_1, GUN09_SE_SPECIAL_2, GUN09_SE_SPECIAL_3}) {
         voices += seCount(id);
-        if (seCount(id))
+        if (seCount(id)) {
             EXPECT_EQ(seVolume(id), 6.0f);
+        }
     }
     EXPECT_EQ(voices, 1);
     EXPECT_EQ(seCount(GUN09_SE_LOCK), 0);

@@ -41,8 +41,9 @@ TEST(Gun10WordTest, WordsAreCutAtCommasAndTheClosingSemicolon)
             ReadOneWord(text, word);
             EXPECT_EQ(std::string(word), w) << c.text;
         }
-        if (std::strlen(c.text) > 0)
+        if (std::strlen(c.text) > 0) {
             EXPECT_STREQ(text, c.rest) << c.text;
+        }
     }
 }
 

@@ -97,8 +97,9 @@ TEST_F(LastBoss2PhaseTest, OnePlayerFillsTheGaugeWith35PressesStillBelowTheTop)
         EXPECT_NEAR(p->camPos.y - eye.y, rise, 1e-4f) << "the camera follows";
         EXPECT_NEAR(p->camPos.z - eye.z, -kTan60 * rise, 1e-4f);
         EXPECT_NEAR(p->camTarget.z - at.z, -kTan60 * rise, 1e-4f);
-        if (i <= 3)
+        if (i <= 3) {
             EXPECT_NEAR(p->climbSpeed[0], speeds[i - 1], 1e-5f) << "raised by 0.3 a press, less 0.03 a frame";
+        }
         EXPECT_EQ(calls.count(1870040), (i + 1) / 2) << "1870040 first, then alternating";
         EXPECT_EQ(calls.count(1870041), i / 2);
         if (i < 35) {

@@ -124,8 +124,9 @@ TEST_F(LastBoss3BossTest, ChargesLandOnceAtTheirFramesAndRearm)
                 boss().motionFrame = f;
                 boss().Update();
                 hits += boss().attackHit;
-                if (boss().attackHit)
+                if (boss().attackHit) {
                     EXPECT_GE(f, c.frame);
+                }
             }
             EXPECT_EQ(hits, 1);
             enterState(BS_HOVER);
@@ -195,8 +196,9 @@ TEST_F(LastBoss3BossTest, IceBallRowsFlightAndSpin)
     int reachedAt = -1;
     for (int f = 2; f <= 125 && reachedAt < 0; f++) {
         b.Update();
-        if (f == 120)
+        if (f == 120) {
             EXPECT_TRUE(near3(b.position, -50, 200, -100, 1e-2)) << "the target at t = T";
+        }
         if (b.reached)
             reachedAt = f;
     }
@@ -548,8 +550,9 @@ TEST_F(LastBoss3BossTest, ShieldReturnsTheIceBallAndTheBossRushesOnce)
         EXPECT_EQ(c.iceBall->state, IB_TO_BOSS);
         const KfVectorNNGL want = Lb3_HitPoint(draw);
         EXPECT_TRUE(near3(c.iceBall->target, want.x, want.y, want.z));
-        if (draw == 6)
+        if (draw == 6) {
             EXPECT_TRUE(near3(c.iceBall->target, 0, 200, -1000)) << "a draw past the table takes row 0";
+        }
         c.boss->rushPending = 0;
         int calls = 0;
         for (int f = 0; f < 200 && c.iceBall->state == IB_TO_BOSS; f++) {

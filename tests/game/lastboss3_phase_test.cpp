@@ -404,8 +404,9 @@ TEST_F(LastBoss3PhaseTest, BossAttacksOnThePlayersAndTheHitPenalty)
         p.boss->attackHit = 1;
         p.boss->alive = 1;
         p.CheckHitEffect();
-        if (c.se)
+        if (c.se) {
             EXPECT_EQ(calls.count(c.se), 1);
+        }
         EXPECT_EQ(calls.count(1870035) + calls.count(1870020), c.se ? 1 : 0);
         EXPECT_EQ(p.player->hitKind, c.kind);
         EXPECT_EQ(cam->mode == 5, c.shake);
@@ -546,8 +547,9 @@ TEST_F(LastBoss3PhaseTest, SuccessCloseAndClearLeaveNothingBehind)
     p.Clear();
     EXPECT_EQ(p.boss, nullptr);
     EXPECT_EQ(p.player, nullptr);
-    if (slot >= 0)
+    if (slot >= 0) {
         EXPECT_EQ(pSoundMgr->seSlotInUse[slot], 0) << "the phase's sound slot is free";
+    }
 }
 
 }  // namespace

@@ -79,8 +79,9 @@ TEST_F(LegacyTest, AFadingElementReachesNoColourAfterSixtyFramesAndStaysThereUnt
         system_.ExecPre();
         system_.ExecMain();
         f++;
-        if (!player->IsKilled())
+        if (!player->IsKilled()) {
             ASSERT_EQ(trunk->status.color.a, 0.0f);
+        }
         system_.ExecDraw();
         system_.ExecPost();
     }

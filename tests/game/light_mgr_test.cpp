@@ -622,7 +622,7 @@ TEST_F(LightMgrTest, TurningTypesKeepTheirPace) {
         float phase;
         std::memcpy(&phase, &rec(0, 0).extraPhase, 4);
         if (phase == 0.0f && wrapped == 0) wrapped = f;
-        if (f == 64) EXPECT_EQ(rec(0, 1).extraPhase >> 16, 0u) << "the Y angle turned once";
+        if (f == 64) { EXPECT_EQ(rec(0, 1).extraPhase >> 16, 0u) << "the Y angle turned once"; }
         if (f == 1) {
             const KfVectorNNGL v = vectorOf(light(0, 0));
             const KfVectorNNGL e = tiltedFromYaw(int(phase * 65535.0f));

@@ -472,8 +472,9 @@ TEST_F(MiniGamePhaseTest, PressSoundsAndMuzzleFlashByRowAndDevice)
         const int presses = calls.count(247627) + calls.count(871977) + calls.count(871980) + calls.count(871979) +
                             calls.count(871982);
         EXPECT_EQ(presses, r.sound ? 1 : 0);
-        if (r.sound)
+        if (r.sound) {
             EXPECT_EQ(calls.count(r.sound), 1);
+        }
         button(r.button == SW_PEDAL_P2 ? 0 : r.side, r.button, false);
         // With the game input off nothing plays.
         input->inputEnabled = 0;
@@ -525,8 +526,9 @@ TEST_F(MiniGamePhaseTest, WrongDeviceSignsInPlay)
         for (int id : {872086, 872047, 872155, 872154, 872087, 872048})
             signSounds += calls.count(id);
         EXPECT_EQ(signSounds, r.sound ? 1 : 0);
-        if (r.sound)
+        if (r.sound) {
             EXPECT_EQ(calls.count(r.sound), 1);
+        }
         EXPECT_EQ(ui->equipmentSignTime[0] > 0.0f, r.sound != 0);
         button(0, r.pedal ? SW_PEDAL_P1 : SW_TRIGGER, false);
         button(0, SW_OFFSCREEN, false);

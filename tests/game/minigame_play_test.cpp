@@ -107,8 +107,9 @@ TEST_F(MiniGamePlayTest, ComboSoundsVoicesAndBest)
         ASSERT_GE(calls.se.size(), 1u);
         EXPECT_EQ(calls.se[0].id, r.sound);
         EXPECT_EQ(calls.se.size(), r.voice ? 2u : 1u);
-        if (r.voice)
+        if (r.voice) {
             EXPECT_EQ(calls.se[1].id, r.voice);
+        }
         EXPECT_GE(g->maxCombo[r.side], r.combo);
     }
     g->maxCombo[0] = 200;

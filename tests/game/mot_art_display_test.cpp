@@ -207,8 +207,9 @@ TEST_F(MotArtTest, BackgroundObjectFollowsTheAmbientBetweenDayAndNightModels)
         const int before = entries(ARTICLE_LAYER_NEW);
         bg->Draw();
         EXPECT_EQ(bg->m_ModelIndex, k.shown) << k.model << " at " << k.r;
-        if (k.shown != k.model)
+        if (k.shown != k.model) {
             EXPECT_NE(bg->m_Obj, first) << "a new duplicate";
+        }
         ASSERT_NE(bg->m_Obj, nullptr);
         EXPECT_EQ(bg->m_Obj->GetDrawState().motion, nullptr);
         EXPECT_EQ(entries(ARTICLE_LAYER_NEW), before + 1);

@@ -478,8 +478,9 @@ TEST_F(NameEntryTest, DiagnosisGaugeClimbsToTheCompatibilityAndCommentsByGroup)
             return st.id == NAMEENTRY_VOICE_50 || st.id == NAMEENTRY_VOICE_60 || st.id == NAMEENTRY_VOICE_80;
         }));
         EXPECT_EQ(voices, c.voice ? 1 : 0);
-        if (c.voice)
+        if (c.voice) {
             EXPECT_EQ(g_streams.back(), (Stream{1, c.voice}));
+        }
         // The comment runs 0.1 a frame: past 13 after 131 calls, then 288.
         EXPECT_EQ(s.diagnosisCounter, NAMEENTRY_DIAGNOSIS_FRAMES);
     }

@@ -129,8 +129,9 @@ TEST_F(PedalGame13Test, WallsAndCeilingBounceAndMakeTheRoseKickable)
         const bool bounced = c.wantX != c.x || c.wantY != c.y;
         EXPECT_EQ(r.kickable, bounced ? 1 : 0) << c.x << "," << c.y;
         EXPECT_EQ(rec.played(947506), bounced ? 1 : 0);
-        if (c.vyFlips)
+        if (c.vyFlips) {
             EXPECT_FLOAT_EQ(r.vel.y, -c.vy);
+        }
         EXPECT_EQ(r.state, 1) << "no miss";
     }
     delete g;

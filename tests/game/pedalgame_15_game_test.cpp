@@ -707,8 +707,9 @@ TEST_F(PedalGame15Test, StageTwoEndsPastItsGoalAndStageThreeRunsItsScheduleLight
         EXPECT_LE(g->lightRed, 5.0f);
         ASSERT_GT(rec.lights.size(), lights);
         const float red = rec.lights.back().r;
-        if ((t / 8) % 3 == 0)
+        if ((t / 8) % 3 == 0) {
             EXPECT_FLOAT_EQ(red, 1.0f) << t;
+        }
         seenFlash |= red == 1.0f;
         seenRed |= red > 1.0f;
         if (burstAt < 0 && g->goldenEffectStarted)

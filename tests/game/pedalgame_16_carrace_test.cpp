@@ -158,8 +158,9 @@ TEST_F(PedalGame16Test, NineSlotsAreTakenInOrderAndTheDestructorStopsAndReleases
     ASSERT_EQ(g->extraSlotNum, 9);
     std::vector<int> slots(g->extraSlot, g->extraSlot + 9);
     for (int k = 0; k < 9; k++) {
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GT(slots[size_t(k)], slots[size_t(k - 1)]) << "taken in order";
+        }
         EXPECT_GE(slots[size_t(k)], 1);
         EXPECT_EQ(pSoundMgr->seSlotInUse[slots[size_t(k)]], 1);
     }
@@ -493,8 +494,9 @@ TEST_F(PedalGame16Test, ACrashedCarFallsBackDrivesInAndIsProtectedAtTheCourse)
     while (car.state == 3 && frames < 400) {
         tick();
         frames++;
-        if (car.state == 3)
+        if (car.state == 3) {
             EXPECT_EQ(car.protection, protectionIn) << "not counted while driving in";
+        }
     }
     ASSERT_EQ(car.state, 1);
     EXPECT_GE(car.position.x, g->CourseX() - 0.4f);
@@ -609,8 +611,9 @@ TEST_F(PedalGame16Test, EnemyCarsKeepTheirOffsetsWarnMoveAtTheirRatesAndAvoidThe
         const int T = g->leg3Time;
         for (int i = 0; i < 4; i++) {
             const float off = offset(i);
-            if (T < 120)
+            if (T < 120) {
                 EXPECT_NEAR(off, (i < 2 ? -8.5f : 8.5f) + 0.4f, 1e-3f) << i << " as placed until row 0";
+            }
             EXPECT_TRUE(off <= -3.0f + 1e-3f || off >= 2.0f - 1e-3f) << i << " at " << T << ": " << off;
             for (size_t k = se; k < rec.se.size(); k++)
                 if (rec.se[k] == std::pair<int, int>{g->SeSlot(6 + i), P04SE_WARNING}) {
@@ -622,8 +625,9 @@ TEST_F(PedalGame16Test, EnemyCarsKeepTheirOffsetsWarnMoveAtTheirRatesAndAvoidThe
                     }
                     EXPECT_TRUE(due) << i << " warned at " << T << ": 60 before a row from beyond 7";
                 }
-            if (T > 60 && T < 120)
+            if (T > 60 && T < 120) {
                 EXPECT_EQ(g->enemyWarning[i], 1);
+            }
             if (T == 120) {
                 EXPECT_NE(std::find(rec.seStops.begin() + long(stops), rec.seStops.end(), g->SeSlot(6 + i)),
                           rec.seStops.end());
@@ -638,8 +642,9 @@ TEST_F(PedalGame16Test, EnemyCarsKeepTheirOffsetsWarnMoveAtTheirRatesAndAvoidThe
             }
             if (T == 900)
                 at900[i] = off;
-            if (T > 900)
+            if (T > 900) {
                 EXPECT_NEAR(off, at900[i], 1e-3f) << i << " default move only";
+            }
         }
     }
     EXPECT_GT(g->leg3Time, 1000);

@@ -262,8 +262,9 @@ TEST_F(StepGameTest, PhraseZeroPlayedFrameByFrame)
             revealFrames.push_back(frame);
         if (countdownFrame < 0 && g->countdown > 0.0f)
             countdownFrame = frame;
-        if (after == 1)
+        if (after == 1) {
             EXPECT_EQ(g->revealed[0][0][0], 1) << "slot 0 first";
+        }
     }
     ASSERT_EQ(revealFrames.size(), 2u);
     EXPECT_EQ(rec.played(SE_LANDING), 2);

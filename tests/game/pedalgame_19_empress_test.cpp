@@ -219,8 +219,9 @@ TEST_F(PedalGame19Test, TheNineSlotsTakeTheNextFreeOnesAndTheDestructorClearsThe
         delete g;
         EXPECT_EQ(slotFlags(), before) << "exactly the game's flags cleared";
         for (int s : mine)
-            if (s >= 0)
+            if (s >= 0) {
                 EXPECT_EQ(std::count(rec.seStops.begin(), rec.seStops.end(), s), 0) << "slot " << s << " not stopped";
+            }
     }
 }
 
@@ -592,8 +593,9 @@ TEST_F(PedalGame19Test, ACrashFallsBackCatchesUpWithSafeTimeAndTouchesNothingWhi
             if (r->state == P07_RUN)
                 safeAtRun = r->safeTime;
         }
-        if (r->state == P07_CRASH || r->state == P07_CATCHUP)
+        if (r->state == P07_CRASH || r->state == P07_CATCHUP) {
             EXPECT_EQ(r->canAct, 0);
+        }
     }
     EXPECT_EQ(road, (std::vector<int>{P07_CRASH, P07_CATCHUP, P07_RUN}));
     EXPECT_EQ(safeAtCatchUp, 599.0f);

@@ -316,8 +316,9 @@ TEST_F(PedalGame20FightTest, WindmillsStopShotsBeyondZ218AndWallsBeyondZ193)
         rec = pgtest::Rec();
         pull(0);
         EXPECT_FLOAT_EQ(g->gauge[0], gauge + (c.stopped ? 0.0f : g->gaugeHurt));
-        if (!c.wall)
+        if (!c.wall) {
             EXPECT_EQ(g->mill[0].hits, hits + 1) << "the blade takes the hit either way";
+        }
         EXPECT_EQ(rec.played(P08SE_BLADE), c.wall ? 0 : 1);
         s.hurtTimer = 0;
         PedalKillEffect(P08FX_STAR_HURT);

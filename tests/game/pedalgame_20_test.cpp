@@ -200,8 +200,9 @@ TEST(PedalGame20Triangle, ALineThroughTheInteriorHitsAndOneOutsideOrParallelMiss
     for (const Case& k : cases) {
         KfVectorNNGL cross = KfVectorPoint(-1, -1, -1);
         EXPECT_EQ(P08LineThroughTriangle(k.l, a, b, c, &cross), k.hit) << k.what;
-        if (k.hit)
+        if (k.hit) {
             EXPECT_NEAR(cross.z, -193.0f, 1e-3f) << k.what;
+        }
     }
     // A triangle without area has no inside.
     EXPECT_FALSE(P08LineThroughTriangle(line(eye, a), a, a, b, nullptr));
@@ -374,8 +375,9 @@ TEST_F(PedalGame20StarTest, ScreenStatesRiseAbove100AndLandBelow15AndAHurtBlocks
                 EXPECT_EQ(s.position.x, 0.0f);
                 EXPECT_FLOAT_EQ(s.position.z, -120.39f);
             }
-            if (s.screenState == STAR_ON_PATH)
+            if (s.screenState == STAR_ON_PATH) {
                 EXPECT_LT(y - 1.0f, 15.5f);
+            }
         }
     }
     EXPECT_EQ(seen, (std::vector<int>{STAR_RISING, STAR_COMING_DOWN, STAR_ON_PATH}));

@@ -207,8 +207,9 @@ TEST_F(PedalGame21Test, ExtraSoundSlotsTakeWhatIsLeftAndTheirFlagsGoWithoutAStop
         EXPECT_EQ(g->reelSeSlot, c.a);
         EXPECT_EQ(g->penaltySeSlot, c.b);
         for (int s : {c.a, c.b})
-            if (s > 0)
+            if (s > 0) {
                 EXPECT_EQ(pSoundMgr->seSlotInUse[s], 1);
+            }
         delete g;
         for (int s = 1; s < SOUND_SE_SLOT_NUM; s++)
             EXPECT_EQ(pSoundMgr->seSlotInUse[s], s <= c.taken ? 1 : 0) << "slot " << s;

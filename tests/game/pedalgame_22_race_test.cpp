@@ -317,8 +317,9 @@ TEST_F(RaceTest, ClearThenTheDestructorFreesEachOwnedPieceOnce)
     g->Clear();
     delete g;
     for (const std::string& s : clearOrder())
-        if (s.compare(0, 6, "delete") == 0)
+        if (s.compare(0, 6, "delete") == 0) {
             EXPECT_EQ(count(s), 1) << s;
+        }
     EXPECT_EQ(count("kill 26000"), 3);
 }
 

@@ -205,10 +205,12 @@ TEST_F(PedalGame24Test, EveryFrameMatchesThePlainBase)
     bool failedSeen = false;
     for (size_t i = 0; i < pedal.frames.size(); i++) {
         const int phase = pedal.frames[i].phase;
-        if (phase <= MG_LOOP)
+        if (phase <= MG_LOOP) {
             ASSERT_EQ(pedal.endShow[i], 0) << "frame " << i;
-        if (failedSeen)
+        }
+        if (failedSeen) {
             ASSERT_EQ(pedal.endShow[i], 1) << "frame " << i << " phase " << phase;
+        }
         failedSeen = failedSeen || phase == MG_FAILED;
         ASSERT_EQ(plain.endShow[i], 0) << "frame " << i;
     }

@@ -151,8 +151,8 @@ TEST_F(ShadowMgrTest, ShadowCastWritesTheCountOfEnabledWorks) {
     };
     const Step steps[] = {{1, -1, 0x20000u}, {0, -1, 0x40000u}, {-1, 1, 0x20000u}, {-1, 0, 0x0u}};
     for (const Step& s : steps) {
-        if (s.enable >= 0) EXPECT_EQ(mgr_->Enable(s.enable), 1);
-        if (s.disable >= 0) EXPECT_EQ(mgr_->Disable(s.disable), 1);
+        if (s.enable >= 0) { EXPECT_EQ(mgr_->Enable(s.enable), 1); }
+        if (s.disable >= 0) { EXPECT_EQ(mgr_->Disable(s.disable), 1); }
         EXPECT_EQ(ShadowMgr_SetShadowCast(env), 1);
         EXPECT_EQ(env->GetCurrentAttribute()->m_control & 0x1E0000u, s.bits) << s.enable << "," << s.disable;
         EXPECT_EQ(env->GetCurrentAttribute()->m_control & HY_ATTR_FOG, HY_ATTR_FOG);

@@ -63,8 +63,9 @@ protected:
         players_ = new_PlayerMgr(host_.root);
         evt_ = new_EvtMgr(host_.root);
         arts_ = new_ArticleMgr(host_.root);
-        if (DataMgr_IsLoadDataBank(arttest::kStageEffectBank))
+        if (DataMgr_IsLoadDataBank(arttest::kStageEffectBank)) {
             ASSERT_EQ(arts_->SetVodozuviData(arttest::kStageEffectBank, 0, 1), 1);
+        }
         for (int p = 0; p < 2; p++) {
             CPlayer* pl = players_->players[p];
             pl->state = PLSTATE_PLAY;

@@ -207,8 +207,9 @@ TEST_F(StagePartsDisplayTest, TheAssemblyDrawsIntactPartsAndRestoresTheSortGroup
             EXPECT_TRUE(p->m_ModelEntry >= 62 && p->m_ModelEntry <= 65) << p->m_ModelEntry;
         else if (p->m_Kind == 1)
             EXPECT_EQ(p->m_ModelEntry, 7);
-        else if (p->m_Kind == 2)
+        else if (p->m_Kind == 2) {
             EXPECT_EQ(p->m_ModelEntry, 9);
+        }
     }
     ASSERT_LT(shown, a->GetPartCount());
     EXPECT_EQ(drawn(ARTICLE_LAYER_NEW, [&] { a->Draw(); }), shown) << "hidden parts draw nothing";

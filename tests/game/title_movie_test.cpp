@@ -151,8 +151,9 @@ TEST_F(TitleMovieTest, TheMovieIsMutedOnceTheTitlePasses60Frames)
     mwPlySetOutVol(mgr_->slot[0].movie->GetHandle(), -120);
     for (int i = 0; i < 20 && mgr_->slot[0].movie != nullptr; i++) {
         gameFrame();
-        if (mgr_->slot[0].movie != nullptr)
+        if (mgr_->slot[0].movie != nullptr) {
             EXPECT_EQ(volume(), -120) << title->titleElapsed;
+        }
     }
 }
 
@@ -175,8 +176,9 @@ TEST_F(TitleMovieTest, ALargeFrameStepOverFrame60MutesOnce)
     mwPlySetOutVol(mgr_->slot[0].movie->GetHandle(), -150);
     gameFrame();
     gameFrame();
-    if (mgr_->slot[0].movie != nullptr)
+    if (mgr_->slot[0].movie != nullptr) {
         EXPECT_EQ(volume(), -150);
+    }
 }
 
 }  // namespace

@@ -202,8 +202,9 @@ TEST_F(GameUITest, CountDownEndPlaysTheSidesSoundPerSpriteThenLoopsBankTwo)
         EXPECT_EQ(playedIds(), c.sounds);
         EXPECT_EQ(ui_->continueCount[side].GetAnimBankNo(), 2);
         EXPECT_TRUE(ui_->continueCount[side].IsLoop());
-        if (side < 2)
+        if (side < 2) {
             EXPECT_EQ(ui_->continueSmall[side].GetAnimBankNo(), 2);
+        }
         for (int f = 0; f < 3 * uitest::kCountDownLoopEnd; f++)
             ui_->UpdateContinue(side, -1.0f, -1.0f);
         EXPECT_EQ(playedIds(), c.sounds) << "no more sounds while bank 2 loops";

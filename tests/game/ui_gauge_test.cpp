@@ -104,10 +104,12 @@ TEST_F(GaugeTest, FillRisesByATenthButAtLeastOneFrameFallsByOneAndHoldsWithinOne
         ui_->SuccessGaugeMain(2);
         EXPECT_FLOAT_EQ(ui_->gaugeValue[0], c.after);
         EXPECT_EQ(ui_->gaugeDir[0], c.dir);
-        if (c.dir == 1)
+        if (c.dir == 1) {
             EXPECT_FLOAT_EQ(ui_->gaugeBarFill[0].GetFrame(), c.after) << "the fill bar shows a rising fill";
-        if (c.dir == 2)
+        }
+        if (c.dir == 2) {
             EXPECT_FLOAT_EQ(ui_->gaugeBarDown[0].GetFrame(), c.after) << "the fall bar shows a falling fill";
+        }
     }
 }
 
@@ -313,8 +315,9 @@ TEST_F(GaugeTest, SuccessPopUpPlaysItsSoundOnceAndHidesTheCounterFor100Frames)
         for (int i = 0; i < 5; i++)
             ui_->SuccessGaugeMain(c.mode);
         EXPECT_EQ(timesPlayed(playedIds(), 872083) + timesPlayed(playedIds(), 872044), c.sound ? 1 : 0);
-        if (c.sound)
+        if (c.sound) {
             EXPECT_EQ(timesPlayed(playedIds(), c.sound), 1);
+        }
         const bool playing = c.mode == c.side || c.mode == 2;
         for (int i = 0; i < 100; i++) {
             ui_->SuccessGaugeDraw();

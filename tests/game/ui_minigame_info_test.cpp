@@ -162,10 +162,12 @@ TEST_F(MiniGameInfoTest, TheHintStartsItsVoiceOnceWhenItsFramePasses90)
         gameMgr()->stage = c.stage;
         for (int f = 1; f <= kHintEnd + 10; f++) {
             frame();
-            if (f == 90)
+            if (f == 90) {
                 EXPECT_TRUE(streams().empty());
-            if (f == 91)
+            }
+            if (f == 91) {
                 EXPECT_EQ(streams(), std::vector<int32_t>{c.voice});
+            }
         }
         EXPECT_EQ(streams(), std::vector<int32_t>{c.voice});
         EXPECT_EQ(ui_->CheckHintEnd(), 1);

@@ -157,8 +157,9 @@ TEST_F(StageResultTest, BoardFillsTheStageRowsWithScoresAndPictures)
             EXPECT_EQ(boardDigit(12 + 10 * i + 7), 2) << "row " << i;  // 2000 + i
         }
         // A row past the stage's games is not filled.
-        if (c.rows < 4)
+        if (c.rows < 4) {
             EXPECT_NE(boardDigit(12 + 10 * c.rows), 9);
+        }
     }
 }
 

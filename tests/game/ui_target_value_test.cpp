@@ -104,8 +104,9 @@ TEST_F(GaugeTest, TargetDigitsFollowTheTargetAndCountInEachState)
         ui_->Draw_target_value();
         EXPECT_EQ(queuedPicture(sprite, c.banks.intro1) - 1, c.target % 10);
         EXPECT_EQ(queuedPicture(sprite, c.banks.intro10) - 1, c.target % 100 / 10);
-        if (three)
+        if (three) {
             EXPECT_EQ(queuedPicture(sprite, c.banks.intro100) - 1, c.target / 100);
+        }
         // Play: count and target.
         ui_->targetIntroState[1] = 2;
         ui_->Draw_target_value();

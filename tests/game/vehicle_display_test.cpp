@@ -72,8 +72,9 @@ protected:
         p.pos[2] = at.z;
         T* v = w_->create<T>(p);
         EXPECT_NE(v, nullptr);
-        if (v != nullptr)
+        if (v != nullptr) {
             EXPECT_NE(v->GetObj(0), nullptr);
+        }
         return v;
     }
     // A line along +z through (x, y) from z0 to z1: 1 when the background stops it.

@@ -342,8 +342,9 @@ TEST_F(LlzTest, CorruptStreamsStopAtTheEdgesOfTheirAreas)
         Fenced out(outLength, round % 2 == 0);
         uint32_t n = LLCPD3_Decode(0, in.data(), (uint32_t)stream.size(), out.data(), outLength);
         EXPECT_TRUE(n == 0 || n == outLength) << round;
-        if (cut > 0)
+        if (cut > 0) {
             EXPECT_EQ(n, 0u) << "a stream cut by " << cut << " bytes runs out";
+        }
     }
     // Random streams against small outputs.
     for (int round = 0; round < 500; round++) {

@@ -128,8 +128,9 @@ TEST_F(KdxSjd, PiecesOfAwkwardSizesDecodeAsOneWholeStream)
             std::vector<int16_t> want(s.enc.recon[c].begin(), s.enc.recon[c].begin() + 5000);
             EXPECT_EQ(want, got[c]);
         }
-        if (piece == IN_SIZE)
+        if (piece == IN_SIZE) {
             EXPECT_EQ(0, SJRBF_GetNumData(in_, SJ_LIN_DATA));  // the end code was consumed
+        }
         // A WAV header that has not arrived whole is refused, so it comes at once.
         std::vector<int16_t> pcm[2];
         SJRBF_Reset(in_);

@@ -35,8 +35,9 @@ protected:
     {
         uint32_t before = heap.used();
         KelSoundRendererBasic* r = KelSoundRendererBasic::Create(heap.get(), c, *e);
-        if (r == nullptr)
+        if (r == nullptr) {
             EXPECT_EQ(before, heap.used());
+        }
         return r;
     }
     KelErrCapture errors;

@@ -388,8 +388,9 @@ TEST_P(KixpOrderTest, PhrasesPlayInTheChosenOrder)
     KIXP_Stop(h);
     testenv::WavData w = takeCapture();
     EXPECT_EQ(kdxtt::UnbrokenRun(w.ch[0], want), want.size());
-    if (c.ends)
+    if (c.ends) {
         EXPECT_EQ(kdxtt::MatchWithGaps(w.ch[0], want).stray, 0u) << "nothing plays after the last phrase";
+    }
     if (!c.answers.empty()) {
         std::vector<std::pair<int32_t, int32_t>> calls;
         for (size_t i = 0; i < c.order.size() && i < c.answers.size(); i++)

@@ -95,8 +95,8 @@ TEST_F(MovieCft, KnownValuesInEveryByteOrder) {
                 for (int x = 0; x < 16; x++) {
                     const uint8_t* px = out.at(row, x);
                     EXPECT_EQ(px[o.a], 255);
-                    if (c.r >= 0) EXPECT_EQ(px[o.r], c.r);
-                    if (c.g >= 0) EXPECT_EQ(px[o.g], c.g);
+                    if (c.r >= 0) { EXPECT_EQ(px[o.r], c.r); }
+                    if (c.g >= 0) { EXPECT_EQ(px[o.g], c.g); }
                     EXPECT_EQ(px[o.b], c.b);
                 }
             EXPECT_TRUE(out.guardsIntact());

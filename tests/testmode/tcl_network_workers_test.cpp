@@ -148,8 +148,9 @@ TEST(TclNetworkTestServer, SendsTheTestRequestAndJudgesTheReply)
         ASSERT_EQ(peer.requests().size(), 1u);
         EXPECT_EQ(peer.requests()[0], "GET /taviktest.html HTTP/1.0\r\n\r\n");
         EXPECT_LE(strlen(server.GetReply()), 255u);
-        if (c.reply.size() == 300)
+        if (c.reply.size() == 300) {
             EXPECT_EQ(std::string(server.GetReply()), c.reply.substr(0, 255));
+        }
     }
 }
 
