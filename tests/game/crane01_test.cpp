@@ -446,7 +446,7 @@ TEST_F(FloatTest, BeforeMovingTheMountMatrixIsTheUnitRotationAtTheBottomFaceCent
 
 TEST_F(FloatTest, FirstStepsFollowTheReferenceIntegrationWithBuoyancy)
 {
-    KfRotationNNGL rot = {0x0800, 0x1200, 0};
+    KfRotationNNGL rot = {0x0800, 0x1200, 0, 0};
     const float level = 2.0f;
     CFloatObj cube(KfVectorPoint(0, 3.0f, 0), rot, level);
     RefBody ref(cube.m_Point, FLOAT_POINT_NUM, g_FloatBindTable);

@@ -53,7 +53,7 @@ protected:
         sfdtest::SfdMgrTest::TearDown();
     }
     // The sound bank's load state as the data manager keeps it.
-    void soundBankLoaded(bool on) { DataBankEntryInfo[demoSEBank[0]].state = on ? DATA_BANK_STATE_LOADED : 0; }
+    void soundBankLoaded(bool on) { DataBankEntryInfo[demoSEBank[0]].state = on ? int(DATA_BANK_STATE_LOADED) : 0; }
 
     MlTaskSystem idle_;
     CModeCtrl* ctrl_ = nullptr;

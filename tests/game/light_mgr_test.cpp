@@ -80,10 +80,6 @@ KfVectorNNGL vec(float x, float y, float z) {
     return v;
 }
 
-KfVectorNNGL unit(KfVectorNNGL v) {
-    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return vec(v.x / l, v.y / l, v.z / l);
-}
 
 KfColorNNGL colourOf(HyLight* l) {
     KfColorNNGL c;

@@ -520,7 +520,7 @@ TEST_F(MiniGamePhaseTest, WrongDeviceSignsInPlay)
             steps(4);
         }
         calls.clear();
-        button(0, r.pedal ? SW_PEDAL_P1 : SW_TRIGGER, true);
+        button(0, r.pedal ? int(SW_PEDAL_P1) : int(SW_TRIGGER), true);
         step();
         int signSounds = 0;
         for (int id : {872086, 872047, 872155, 872154, 872087, 872048})
@@ -530,7 +530,7 @@ TEST_F(MiniGamePhaseTest, WrongDeviceSignsInPlay)
             EXPECT_EQ(calls.count(r.sound), 1);
         }
         EXPECT_EQ(ui->equipmentSignTime[0] > 0.0f, r.sound != 0);
-        button(0, r.pedal ? SW_PEDAL_P1 : SW_TRIGGER, false);
+        button(0, r.pedal ? int(SW_PEDAL_P1) : int(SW_TRIGGER), false);
         button(0, SW_OFFSCREEN, false);
         again();
     }

@@ -29,13 +29,6 @@ bankbuild::BankBuilder bank134()
     return b;
 }
 
-std::vector<std::string> named(const std::string& prefix, const std::vector<std::string>& names)
-{
-    std::vector<std::string> out;
-    for (const std::string& n : names)
-        out.push_back(prefix + n);
-    return out;
-}
 
 class RaceTest : public TeardownTest {
 protected:

@@ -194,7 +194,7 @@ TEST_F(PlayerFigTest, FigureReflectsForCharactersAndFreezesWhilePaused)
 {
     CLightMgr* lights = new CLightMgr(world_->root);
     reflect(0, 6, PLAYER_FIG_REFLECT_FLAG);
-    reflect(2, 7, ZOMBIE_REFLECT_FLAG | MOTBG_REFLECT_FLAG);
+    reflect(2, 7, int(ZOMBIE_REFLECT_FLAG) | int(MOTBG_REFLECT_FLAG));
     CPLAYER00* f = figure(18, 2);
     f->Draw();
     EXPECT_EQ(entries(6), 1) << "the body, not the held object";

@@ -714,7 +714,7 @@ TEST_F(MpvHeaderTest, CutStreamsStopWithinTheirBytes)
         GuardedBuffer g(Bytes(stm.begin(), stm.begin() + (long)len));
         MPV_HANDLE* c = MPV_Create();
         walkMemory(c, g.data(), g.size());
-        MPV_STMBUF buf = {g.data(), g.size()};
+        MPV_STMBUF buf = {g.data(), int32_t(g.size())};
         int used = -1;
         MPV_HANDLE* d = MPV_Create();
         int r = MPV_DecodePicAtr(d, &buf, &used);

@@ -448,7 +448,7 @@ TEST_F(ModelDrawTest, MotionLinkBlendsFromThePreviousMotion)
                           {"not linked: the new motion", false, 0.0f, -0.5f}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        o->primitiveFlags = k.link ? SPK_PRIM_MOTION_LINK : 0;
+        o->primitiveFlags = k.link ? int(SPK_PRIM_MOTION_LINK) : 0;
         o->SetMotionLinkFrame(0, k.rate);
         Clear();
         o->ServerDraw(1);

@@ -161,7 +161,7 @@ std::array<int, 3> rgbOf(int y, int cb, int cr) {
 std::map<int, std::string> queuedRows() {
     std::map<int, std::string> rows;
     const NNS_PRINT_CHAR* c = reinterpret_cast<const NNS_PRINT_CHAR*>(_hySystemGetAreaBase(HY_AREA_PRINT_CHAR));
-    for (int i = 0; i < hytest::gameConfiguration().printCharNum && c[i].v[0].a != 0; i++) {
+    for (int i = 0; i < int(hytest::gameConfiguration().printCharNum) && c[i].v[0].a != 0; i++) {
         const float cw = c[i].v[1].x - c[i].v[0].x;
         const float ch = c[i].v[3].y - c[i].v[0].y;
         const int row = int(std::lround(c[i].v[0].y / ch));

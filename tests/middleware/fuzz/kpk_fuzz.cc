@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     free(etocChunk);
     free(itocChunk);
     free(gtocChunk);
-    static volatile uint64_t kept;
+    [[maybe_unused]] static volatile uint64_t kept;
     kept = sink;
     return 0;
 }

@@ -26,30 +26,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 KelUtfCval c;
                 kelUtfRtv_GetCellVal(rtv, r, f, &c);
                 if (c.type == KEL_UTF_TYPE_STRING && c.val.str)
-                    sink += strlen(c.val.str);
+                    sink = sink + (strlen(c.val.str));
                 if (c.type == KEL_UTF_TYPE_VLDATA && c.val2)
-                    sink += c.val.data[c.val2 - 1];
-                sink += kelUtfRtv_GetDataUint64(rtv, r, f);
+                    sink = sink + (c.val.data[c.val2 - 1]);
+                sink = sink + (kelUtfRtv_GetDataUint64(rtv, r, f));
                 // Any bits read as a float: summed by their bits, since
                 // converting a NaN or a huge value to an integer is undefined.
                 const float value = kelUtfRtv_GetDataFloat32(rtv, r, f);
                 uint32_t bits;
                 memcpy(&bits, &value, sizeof(bits));
-                sink += bits;
-                sink += kelUtfRtv_GetDataUint32(rtv, r, f);
+                sink = sink + (bits);
+                sink = sink + (kelUtfRtv_GetDataUint32(rtv, r, f));
                 if (const char* s = kelUtfRtv_GetDataStr(rtv, r, f))
-                    sink += strlen(s);
+                    sink = sink + (strlen(s));
             }
             if (const char* name = kelUtfRtv_GetFieldName(rtv, f))
-                sink += strlen(name);
-            sink += kelUtfRtv_SumWithAlignment32(rtv, 0, rows, f, 16);
+                sink = sink + (strlen(name));
+            sink = sink + (kelUtfRtv_SumWithAlignment32(rtv, 0, rows, f, 16));
             if (kelUtfRtv_GetNumRecord(rtv) <= 4096 && kelUtfRtv_AddIndexTableForFastSearch(rtv, 1, f)) {
-                sink += (uint32_t)kelUtfRtv_SearchRecNoByStr(rtv, f, "a");
+                sink = sink + ((uint32_t)kelUtfRtv_SearchRecNoByStr(rtv, f, "a"));
                 kelUtfRtv_DeleteIndexTableForFastSearch(rtv, 1);
             }
         }
         if (const char* t = kelUtfRtv_GetTableName(rtv))
-            sink += strlen(t);
+            sink = sink + (strlen(t));
         kelUtfRtv_Destroy(rtv);
     }
     free(chunk);
