@@ -21,6 +21,8 @@ VadevApplicationBase* g_pApp = nullptr;
 namespace {
 
 IzWindowInputHook s_inputHook = {nullptr, nullptr, nullptr};
+void (*s_passHook)(void* context) = nullptr;
+void* s_passContext = nullptr;
 
 // "サンプルフレームワーク" in Shift-JIS.
 char _vadev_default_title[] =
@@ -67,6 +69,11 @@ bool _vadevGrabPointer(Display* display, Window window) {
 
 void IzApplicationSetWindowInputHook(const IzWindowInputHook* hook) {
     s_inputHook = hook ? *hook : IzWindowInputHook{nullptr, nullptr, nullptr};
+}
+
+void IzApplicationSetPassHook(void (*pass)(void* context), void* context) {
+    s_passHook = pass;
+    s_passContext = pass ? context : nullptr;
 }
 
 VadevApplicationBase::VadevApplicationBase(char* title, int width, int height, int displayWidth,
@@ -156,6 +163,9 @@ int VadevApplicationBase::Run() {
                 }
                 Process();
                 EndFrame();
+            }
+            if (s_passHook) {
+                s_passHook(s_passContext);
             }
             sched_yield();
         } while (!_bQuit);

@@ -22,6 +22,9 @@ struct IzWindowInputHook {
 };
 // Installs the hook (null removes it); the hook is copied.
 void IzApplicationSetWindowInputHook(const IzWindowInputHook* hook);
+// Something told at the end of every pass of the frame loop, whether or not
+// the pass ran a frame, before the loop looks at _bQuit (null removes it).
+void IzApplicationSetPassHook(void (*pass)(void* context), void* context);
 
 class VadevApplicationBase : public IzBase {
 public:

@@ -39,6 +39,7 @@ IzThread::IzThread(unsigned stackSize)
       m_startGate(0, 1),
       m_joinGate(0, 1),
       m_flags(0),
+      m_atStartGate(false),
       m_stackSize(stackSize),
       m_returnCode(0),
       m_number(0),
@@ -104,6 +105,8 @@ void* IzThread::_ThreadProc(void* self) {
     IzThread* thread = static_cast<IzThread*>(self);
     _iz_thread_self = thread;
     pthread_cleanup_push(&IzThread::_ThreadProcEnd, self);
+    thread->m_atStartGate.store(true);
+    thread->m_atStartGate.notify_all();
     thread->m_startGate.Lock(IZ_SYNCH_INFINITE);
     thread->m_startGate.Unlock();
     if (_iz_thread_self == thread && !(thread->m_flags.load() & IZ_THREAD_ABANDONED)) {
@@ -172,6 +175,18 @@ void IzThread::Start() {
     }
     if (open) {
         m_startGate.Unlock();
+    }
+}
+
+void IzThread::WaitTerminate() const {
+    for (uint32_t flags = m_flags.load(); !(flags & IZ_THREAD_TERMINATE); flags = m_flags.load()) {
+        m_flags.wait(flags);
+    }
+}
+
+void IzThread::WaitAtStartGate() const {
+    if (m_flags.load() & IZ_THREAD_CREATED) {
+        m_atStartGate.wait(false);
     }
 }
 

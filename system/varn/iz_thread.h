@@ -72,8 +72,18 @@ public:
     void SetRetunCode(uint32_t code) { m_returnCode = code; }
     void SetKill() { m_flags.fetch_or(IZ_THREAD_FINISHED); }
     bool CheckKill() const { return (m_flags.load() & IZ_THREAD_FINISHED) != 0; }
-    void SetTerminate() { m_flags.fetch_or(IZ_THREAD_TERMINATE); }
+    // Requests termination and wakes a thread waiting in WaitTerminate.
+    void SetTerminate() {
+        m_flags.fetch_or(IZ_THREAD_TERMINATE);
+        m_flags.notify_all();
+    }
     bool CheckTerminate() const { return (m_flags.load() & IZ_THREAD_TERMINATE) != 0; }
+    // For a thread with nothing to do until it is asked to end: returns once
+    // termination has been requested.
+    void WaitTerminate() const;
+    // Returns once the thread procedure has come to its start gate (at once
+    // when it has passed it): from then on only Start lets it run.
+    void WaitAtStartGate() const;
     bool CheckStart() const { return (m_flags.load() & IZ_THREAD_STARTED) != 0; }
     uint32_t GetFlags() const { return m_flags.load(); }
     IzThread* GetNextThread() const { return m_next; }
@@ -90,6 +100,7 @@ private:
     IzSynchSemaphore m_startGate;
     IzSynchSemaphore m_joinGate;
     std::atomic<uint32_t> m_flags;
+    std::atomic<bool> m_atStartGate;
     unsigned m_stackSize;
     uint32_t m_returnCode;
     uint64_t m_number;

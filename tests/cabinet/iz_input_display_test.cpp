@@ -7,9 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "cabinet/input/iz_keybd.h"
@@ -40,6 +38,10 @@ protected:
         ASSERT_TRUE(XTestQueryExtension(display(), &event, &error, &major, &minor));
         key_ = XKeysymToKeycode(display(), XK_a);
         ASSERT_NE(key_, 0);
+    }
+    void TearDown() override {
+        IzApplicationSetWindowInputHook(nullptr);
+        IzApplicationSetPassHook(nullptr, nullptr);
     }
     Display* display() { return app_.display(); }
     // Injects and waits until the events are queued on the application's connection.
@@ -116,13 +118,38 @@ TEST_F(InputDisplayTest, InactiveLoopStillDrainsEventsIntoTheServersButRunsNone)
         key(false);
         button(1, false);
     };
-    std::thread stopper([&] {
-        // The run loop's turns show nowhere: it gets a while to take the injected events before it is told to quit.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        app_._bQuit = 1;
-    });
+    // The window's input hook sees each event just before the servers take
+    // it: the loop is told to quit as it hands on the second press, and ends
+    // after the pass that drains it. A minute bounds a loop the presses never
+    // reach.
+    struct Watch {
+        ScriptedApp* app;
+        unsigned key;
+        bool keySeen, buttonSeen, late;
+        std::chrono::steady_clock::time_point deadline;
+    } watch{&app_, unsigned(key_), false, false, false, std::chrono::steady_clock::now() + std::chrono::minutes(1)};
+    const IzWindowInputHook hook = {
+        [](const XEvent& event, void* context) {
+            Watch* w = static_cast<Watch*>(context);
+            w->keySeen |= event.type == KeyPress && event.xkey.keycode == w->key;
+            w->buttonSeen |= event.type == ButtonPress && event.xbutton.button == 1;
+            if (w->keySeen && w->buttonSeen) {
+                w->app->_bQuit = 1;
+            }
+        },
+        nullptr, &watch};
+    IzApplicationSetWindowInputHook(&hook);
+    IzApplicationSetPassHook(
+        [](void* context) {
+            Watch* w = static_cast<Watch*>(context);
+            if (std::chrono::steady_clock::now() > w->deadline) {
+                w->late = true;
+                w->app->_bQuit = 1;
+            }
+        },
+        &watch);
     app_.Run();
-    stopper.join();
+    ASSERT_FALSE(watch.late) << "the injected presses never reached the loop";
     EXPECT_EQ(app_.frames, 0);
     EXPECT_TRUE(keyDown);
     EXPECT_TRUE(buttonDown);

@@ -5,22 +5,38 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <unistd.h>
 
 #include "graphics/kf_varn/kf_context.h"
 #include "graphics/kf_varn/kf_notify.h"
 #include "graphics/kf_varn/kf_print.h"
 #include "graphics/varn/hy_system_varn.h"
+#include "system/varn/iz_timer.h"
 #include "tests/common/gl_context.h"
 #include "tests/graphics/hy_system_fixture.h"
 
 namespace {
 
-class HySystemTest : public hytest::SystemFixture {};
+class HySystemTest : public hytest::SystemFixture {
+protected:
+    void TearDown() override {
+        IzTimerSetClock(nullptr);
+        SystemFixture::TearDown();
+    }
+    // A clock of the test's own for the timers, starting at the wall clock's
+    // reading and moving only when the test moves it.
+    static void driveClock() {
+        clockUs_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+        IzTimerSetClock([] { return clockUs_; });
+    }
+    static inline int64_t clockUs_ = 0;
+};
 
 std::vector<int>& traced() {
     static std::vector<int> order;
@@ -153,6 +169,7 @@ TEST_F(HySystemTest, EntryWorkHandsOut64ByteStepsAndRefusesWhatDoesNotFit) {
 }
 
 TEST_F(HySystemTest, VertexPoolCommitsOnlyBetweenBeginAndEnd) {
+    driveClock();
     ASSERT_EQ(start(hytest::gameConfiguration()), 1);
     const unsigned total = HySystemGetVtxPoolTotalSize();
     ASSERT_EQ(total, 114688u);
@@ -175,13 +192,13 @@ TEST_F(HySystemTest, VertexPoolCommitsOnlyBetweenBeginAndEnd) {
     EXPECT_EQ(HySystemVtxPoolBegin(0), base + total) << "a size of 0 never fails";
     EXPECT_EQ(HySystemVtxPoolEnd(base + total), int(total));
 
-    uint64_t stamp = _hySystemGetFrameEndStamp();
-    // The frame-end stamp is read from the wall clock: a pause makes the next one differ.
-    usleep(2000);
+    const uint64_t stamp = _hySystemGetFrameEndStamp();
+    clockUs_ += 2000;
     HySystemEndFrame();
     EXPECT_EQ(HySystemGetVtxPoolFreeSize(), total);
     EXPECT_EQ(HySystemVtxPoolBegin(0), base);
-    EXPECT_GT(_hySystemGetFrameEndStamp(), stamp) << "the frame end refreshes its stamp";
+    EXPECT_NE(_hySystemGetFrameEndStamp(), stamp) << "the frame end refreshes its stamp";
+    EXPECT_EQ(_hySystemGetFrameEndStamp(), IzTimerSystemGetCount()) << "from the system timer";
 }
 
 TEST_F(HySystemTest, CallbackPoolGivesIdsFromThirtyTwoDownAndRejectsUnknownIds) {

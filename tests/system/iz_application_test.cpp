@@ -2,10 +2,7 @@
 // the servers its Finalize stops, the video-mode choice and the system start.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cabinet/input/iz_keybd.h"
@@ -79,6 +76,7 @@ public:
 class ApplicationTest : public ::testing::Test {
 protected:
     void TearDown() override {
+        IzApplicationSetPassHook(nullptr, nullptr);
         IzPadServerFinish();
         IzMouseServerFinish();
         IzKeybdServerFinish();
@@ -105,9 +103,11 @@ using Calls = std::vector<std::string>;
 TEST_F(ApplicationTest, RunCallsInitializeFramesThenFinalize) {
     startServers();
     RecordingApp app;
+    IzApplicationSetPassHook([](void* context) { static_cast<RecordingApp*>(context)->calls.push_back("Pass"); },
+                             &app);
     EXPECT_EQ(app.Run(), 0);
-    const Calls frame = {"BeginFrame", "Process", "FrameMove", "Render", "EndFrame"};
-    Calls expected = {"Initialize", "BeginFrame", "Cursor0", "Process", "FrameMove", "Render", "EndFrame"};
+    const Calls frame = {"BeginFrame", "Process", "FrameMove", "Render", "EndFrame", "Pass"};
+    Calls expected = {"Initialize", "BeginFrame", "Cursor0", "Process", "FrameMove", "Render", "EndFrame", "Pass"};
     expected.insert(expected.end(), frame.begin(), frame.end());
     expected.insert(expected.end(), frame.begin(), frame.end());
     expected.push_back("Finalize");
@@ -144,17 +144,22 @@ TEST_F(ApplicationTest, InactiveApplicationRunsNoFrameAndNoServer) {
     startServers();
     RecordingApp app;
     app._bActive = 0;
-    std::atomic<bool> done(false);
-    std::thread stopper([&] {
-        // The idle loop's turns show nowhere, and the point is that none of
-        // them runs a frame: the loop gets a while in which a frame would show.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        app._bQuit = 1;
-        done = true;
-    });
+    // The loop's own pass hook quits it after a known number of idle passes,
+    // each of which had its chance to run a frame.
+    struct Passes {
+        RecordingApp* app;
+        int count;
+    } passes{&app, 0};
+    IzApplicationSetPassHook(
+        [](void* context) {
+            Passes* p = static_cast<Passes*>(context);
+            if (++p->count == 500) {
+                p->app->_bQuit = 1;
+            }
+        },
+        &passes);
     app.Run();
-    stopper.join();
-    EXPECT_TRUE(done);
+    EXPECT_EQ(passes.count, 500) << "the loop ends on the pass that set the quit";
     EXPECT_EQ(app.calls, (Calls{"Initialize", "Finalize"}));
     EXPECT_FALSE(app.mouseRanAtFinalize);
     EXPECT_FALSE(app.keybdRanAtFinalize);

@@ -188,25 +188,35 @@ TEST(SynchSemaphoreTest, CountsPostsAcrossThreads) {
     EXPECT_EQ(value, 0);
 }
 
+// The waiter must not pass before the opener posts, and its pass takes that
+// one post: a wait that returned early would leave the post on the gate.
 TEST(SynchSemaphoreTest, GateClosedByOneThreadOpensFromAnother) {
     for (int round = 0; round < 20; round++) {
         IzSynchSemaphore gate(0, 1);
         ASSERT_TRUE(gate.Lock(IZ_SYNCH_INFINITE));
-        std::atomic<bool> passed{false};
+        std::atomic<bool> waiting{false}, opened{false}, passed{false}, passedOpen{false};
         std::thread waiter([&] {
+            waiting = true;
+            waiting.notify_all();
             IzSynchMonitor monitor(&gate);
+            passedOpen = opened.load();
             passed = monitor.IsLocked();
         });
-        if (round % 4 == 0) {
-            // Nothing to wait on can show the waiter did not pass: it gets a
-            // while in which passing the closed gate would show.
-            usleep(1000);
-            EXPECT_FALSE(passed.load());
+        if (round % 2 == 0) {
+            // The opener comes only once the waiter is at the gate.
+            waiting.wait(false);
         }
-        std::thread opener([&] { EXPECT_TRUE(gate.Unlock()); });
+        std::thread opener([&] {
+            opened = true;
+            EXPECT_TRUE(gate.Unlock());
+        });
         opener.join();
         waiter.join();
         EXPECT_TRUE(passed.load());
+        EXPECT_TRUE(passedOpen.load()) << "passed the closed gate, round " << round;
+        int value = -1;
+        sem_getvalue(static_cast<sem_t*>(gate.GetPthreadHandle()), &value);
+        EXPECT_EQ(value, 1) << "the monitor gives back what it took, round " << round;
     }
 }
 

@@ -16,6 +16,7 @@ namespace {
 // What the test threads did, shared with the test body.
 struct Record {
     std::atomic<int> runs{0};
+    std::atomic<int> runsBeforeStart{0};
     std::atomic<int> cleanups{0};
     std::atomic<int> destroyed{0};
     std::atomic<int> afterExit{0};
@@ -34,12 +35,12 @@ public:
     }
     void Run() override {
         record_->runThread = IzThreadGetCurrentID();
+        if (!CheckStart()) {
+            record_->runsBeforeStart++;
+        }
         record_->runs++;
-        // The terminate request is a flag the server sets without waking the
-        // thread, and threads look at it between pieces of work, as the
-        // game's threads do: polling it is the use under test.
-        while (wait_ && !CheckTerminate()) {
-            usleep(500);
+        if (wait_) {
+            WaitTerminate();
         }
     }
     void Cleanup() override {
@@ -110,9 +111,9 @@ TEST_F(ThreadTest, ThreadWaitsAtItsGateUntilStart) {
         EXPECT_EQ(thread.GetID(), 16u);
         EXPECT_EQ(thread.GetStackSize(), 64u * 1024);
         EXPECT_EQ(IzThreadServerGetCurrent()->GetFirstThread(), &thread);
-        // Nothing to wait on can show that a thing does not happen: the new
-        // thread gets a while in which running early would show.
-        usleep(20000);
+        // Standing at its gate the thread has had its chance to run early;
+        // a run that slips past the gate later still shows in its record.
+        thread.WaitAtStartGate();
         EXPECT_EQ(record.runs.load(), 0) << "ran before Start";
         EXPECT_FALSE(thread.CheckStart());
         EXPECT_EQ(thread.GetFlags(), uint32_t(IZ_THREAD_CREATED | IZ_THREAD_JOIN_HELD));
@@ -120,6 +121,7 @@ TEST_F(ThreadTest, ThreadWaitsAtItsGateUntilStart) {
         EXPECT_TRUE(thread.CheckStart());
         EXPECT_TRUE(thread.Join(IZ_SYNCH_INFINITE));
         EXPECT_EQ(record.runs.load(), 1);
+        EXPECT_EQ(record.runsBeforeStart.load(), 0);
         EXPECT_EQ(record.cleanups.load(), 1);
         EXPECT_TRUE(record.cleanupAfterRun.load());
         EXPECT_TRUE(pthread_equal(record.runThread.load(), thread.GetPthreadID()));

@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "middleware/kdx/svm.h"
@@ -82,11 +81,12 @@ protected:
         ArServerExecute();
     }
 
-    // Frames until pred holds; false when it never does. With the output
-    // paced (kdxtt::OutputPacing), each frame is followed by one output
-    // period; otherwise the output follows the wall clock, which nothing here
-    // can wait on, and a short sleep after each frame makes the frame bound
-    // a time bound for the output and file threads.
+    // Frames until pred holds; false when it never does. Each frame finishes
+    // the file reads it asked for. With the output paced
+    // (kdxtt::OutputPacing), each frame is then followed by one output
+    // period. Otherwise the output follows the wall clock, and only a
+    // predicate the frames and reads settle alone (a stream getting ready to
+    // play) may be waited for.
     template <class F> static bool runUntil(F pred, int frames = 4000) {
         for (int i = 0; i < frames; i++) {
             if (pred()) {
@@ -96,7 +96,7 @@ protected:
             if (kdxtt::OutputPacing::Get().Paced()) {
                 kdxtt::OutputPacing::Get().Step();
             } else {
-                usleep(200);
+                lxCiFinishPending();
             }
         }
         return pred();
