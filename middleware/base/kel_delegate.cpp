@@ -9,6 +9,37 @@ static std::atomic<const char*> keldlg_version{nullptr};
 
 const char* kelDelegate_GetVersionInformation() { return keldlg_version.load(std::memory_order_relaxed); }
 
+static std::atomic<uint32_t> keldlg_pending{0};
+static std::atomic<uint32_t> keldlg_finished{0};
+static std::atomic<KelDelegateActivityFunc> keldlg_activity_fn{nullptr};
+static std::atomic<void*> keldlg_activity_arg{nullptr};
+
+static void _kelDelegateActivity()
+{
+    KelDelegateActivityFunc fn = keldlg_activity_fn.load();
+    if (fn != nullptr)
+        fn(keldlg_activity_arg.load());
+}
+
+void KelDelegate::GetActivity(uint32_t* pending, uint32_t* finished)
+{
+    // The finished count first: a request counted as pending here has not
+    // been counted as finished before it.
+    const uint32_t f = keldlg_finished.load();
+    const uint32_t p = keldlg_pending.load();
+    if (pending != nullptr)
+        *pending = p;
+    if (finished != nullptr)
+        *finished = f;
+}
+
+void KelDelegate::SetActivityCallback(KelDelegateActivityFunc function, void* argument)
+{
+    keldlg_activity_fn.store(nullptr);
+    keldlg_activity_arg.store(argument);
+    keldlg_activity_fn.store(function);
+}
+
 void KelDelegate::Initialize(KelError& err)
 {
     keldlg_version.store(keldlg_build, std::memory_order_relaxed);
@@ -115,13 +146,19 @@ void KelDelegateLinux::_runRequest()
         _noteError(e, "E2006082013:CriticalSection object has broken.");
         return;
     }
+    bool ran = false;
     if (status_.load() == KEL_DELEGATE_PENDING) {
         function_(argument_);
         status_.store(KEL_DELEGATE_IDLE);
+        keldlg_finished.fetch_add(1);
+        keldlg_pending.fetch_sub(1);
+        ran = true;
     }
     requestCs_->Leave(e);
     if (e != KEL_ERR_NONE)
         _noteError(e, "E2006082014:CriticalSection object has broken.");
+    if (ran)
+        _kelDelegateActivity();
 }
 
 void KelDelegateLinux::_signal()
@@ -163,6 +200,7 @@ int32_t KelDelegateLinux::TryBeginInvoke(KelDelegateFunc function, void* argumen
         argument_ = argument;
         id = requestId_.load() >= 2147483646 ? 1 : requestId_.load() + 1;
         requestId_.store(id);
+        keldlg_pending.fetch_add(1);
         status_.store(KEL_DELEGATE_PENDING);
         requestCs_->Leave(e);
         if (e != KEL_ERR_NONE)
