@@ -1,6 +1,7 @@
 #include "middleware/base/kel_delegate.h"
 
 #include <cerrno>
+#include <mutex>
 #include <sched.h>
 #include <unistd.h>
 
@@ -11,14 +12,22 @@ const char* kelDelegate_GetVersionInformation() { return keldlg_version.load(std
 
 static std::atomic<uint32_t> keldlg_pending{0};
 static std::atomic<uint32_t> keldlg_finished{0};
-static std::atomic<KelDelegateActivityFunc> keldlg_activity_fn{nullptr};
-static std::atomic<void*> keldlg_activity_arg{nullptr};
+// The callback and its argument change together under the lock.
+static std::mutex keldlg_activity_lock;
+static KelDelegateActivityFunc keldlg_activity_fn = nullptr;
+static void* keldlg_activity_arg = nullptr;
 
 static void _kelDelegateActivity()
 {
-    KelDelegateActivityFunc fn = keldlg_activity_fn.load();
+    KelDelegateActivityFunc fn;
+    void* arg;
+    {
+        std::lock_guard<std::mutex> g(keldlg_activity_lock);
+        fn = keldlg_activity_fn;
+        arg = keldlg_activity_arg;
+    }
     if (fn != nullptr)
-        fn(keldlg_activity_arg.load());
+        fn(arg);
 }
 
 void KelDelegate::GetActivity(uint32_t* pending, uint32_t* finished)
@@ -35,9 +44,9 @@ void KelDelegate::GetActivity(uint32_t* pending, uint32_t* finished)
 
 void KelDelegate::SetActivityCallback(KelDelegateActivityFunc function, void* argument)
 {
-    keldlg_activity_fn.store(nullptr);
-    keldlg_activity_arg.store(argument);
-    keldlg_activity_fn.store(function);
+    std::lock_guard<std::mutex> g(keldlg_activity_lock);
+    keldlg_activity_fn = function;
+    keldlg_activity_arg = argument;
 }
 
 void KelDelegate::Initialize(KelError& err)

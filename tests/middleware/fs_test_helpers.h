@@ -30,9 +30,12 @@ namespace fstest {
 // here wakes at each one. Other notices (a test device's gate) wake it too.
 class WorkerProgress {
 public:
+    // Installs the callback again each time, as another test may have set
+    // one of its own.
     static WorkerProgress& Get()
     {
         static WorkerProgress p;
+        KelDelegate::SetActivityCallback(&WorkerProgress::Ran, &p);
         return p;
     }
     static uint32_t Finished()
@@ -71,7 +74,7 @@ public:
     }
 
 private:
-    WorkerProgress() { KelDelegate::SetActivityCallback(&WorkerProgress::Ran, this); }
+    WorkerProgress() = default;
     static void Ran(void* self) { static_cast<WorkerProgress*>(self)->Notify(); }
     std::mutex m_;
     std::condition_variable cv_;
