@@ -110,8 +110,11 @@ KelDelegateLinux* KelDelegateLinux::Create(_kelheap_struct* heap, KelError& err)
         d->_teardown();
         return nullptr;
     }
+    // The worker tells its start under the wake-up mutex.
+    pthread_mutex_lock(&d->wakeMutex_);
     while (d->started_.load() == 0)
-        usleep(20000);
+        pthread_cond_wait(&d->wakeCond_, &d->wakeMutex_);
+    pthread_mutex_unlock(&d->wakeMutex_);
     return d;
 }
 
@@ -127,7 +130,10 @@ void* KelDelegateLinux::_threadMain(void* self)
 // pending request itself.
 void KelDelegateLinux::_process()
 {
+    pthread_mutex_lock(&wakeMutex_);
     started_.store(1);
+    pthread_cond_broadcast(&wakeCond_);
+    pthread_mutex_unlock(&wakeMutex_);
     for (;;) {
         pthread_mutex_lock(&wakeMutex_);
         while (terminate_.load() == 0 && status_.load() != KEL_DELEGATE_PENDING)
@@ -297,12 +303,10 @@ void KelDelegateLinux::SetSchedParam(int32_t policy, int32_t priority, KelError&
 void KelDelegateLinux::_teardown()
 {
     if (thread_ != 0) {
-        while (ended_.load() == 0) {
-            terminate_.store(1);
-            _signal();
-            if (ended_.load() == 0)
-                usleep(20000);
-        }
+        // The worker tests the flag under the wake-up mutex before it waits,
+        // so one signal ends it; the join waits for its end.
+        terminate_.store(1);
+        _signal();
         pthread_join(thread_, nullptr);
         thread_ = 0;
     }
