@@ -1,6 +1,7 @@
 // Test helpers of the file system: a fixture that starts the file-system
-// classes, a bounded poll, file contents, and a stdio-backed test device with
-// its own alignments, a call log and a gate that holds the worker in a read.
+// classes, waits on the worker threads' progress, file contents, and a
+// stdio-backed test device with its own alignments, a call log and a gate
+// that holds the worker in a read.
 #pragma once
 #include <gtest/gtest.h>
 
