@@ -1,6 +1,7 @@
 #include "middleware/base/kel_delegate.h"
 
 #include <cerrno>
+#include <mutex>
 #include <sched.h>
 #include <unistd.h>
 
@@ -8,6 +9,45 @@ static const char keldlg_build[] = "\nKEL Delegate/VARENHOLT_JR Ver.0.86.01 Buil
 static std::atomic<const char*> keldlg_version{nullptr};
 
 const char* kelDelegate_GetVersionInformation() { return keldlg_version.load(std::memory_order_relaxed); }
+
+static std::atomic<uint32_t> keldlg_pending{0};
+static std::atomic<uint32_t> keldlg_finished{0};
+// The callback and its argument change together under the lock.
+static std::mutex keldlg_activity_lock;
+static KelDelegateActivityFunc keldlg_activity_fn = nullptr;
+static void* keldlg_activity_arg = nullptr;
+
+static void _kelDelegateActivity()
+{
+    KelDelegateActivityFunc fn;
+    void* arg;
+    {
+        std::lock_guard<std::mutex> g(keldlg_activity_lock);
+        fn = keldlg_activity_fn;
+        arg = keldlg_activity_arg;
+    }
+    if (fn != nullptr)
+        fn(arg);
+}
+
+void KelDelegate::GetActivity(uint32_t* pending, uint32_t* finished)
+{
+    // The finished count first: a request counted as pending here has not
+    // been counted as finished before it.
+    const uint32_t f = keldlg_finished.load();
+    const uint32_t p = keldlg_pending.load();
+    if (pending != nullptr)
+        *pending = p;
+    if (finished != nullptr)
+        *finished = f;
+}
+
+void KelDelegate::SetActivityCallback(KelDelegateActivityFunc function, void* argument)
+{
+    std::lock_guard<std::mutex> g(keldlg_activity_lock);
+    keldlg_activity_fn = function;
+    keldlg_activity_arg = argument;
+}
 
 void KelDelegate::Initialize(KelError& err)
 {
@@ -70,8 +110,11 @@ KelDelegateLinux* KelDelegateLinux::Create(_kelheap_struct* heap, KelError& err)
         d->_teardown();
         return nullptr;
     }
+    // The worker tells its start under the wake-up mutex.
+    pthread_mutex_lock(&d->wakeMutex_);
     while (d->started_.load() == 0)
-        usleep(20000);
+        pthread_cond_wait(&d->wakeCond_, &d->wakeMutex_);
+    pthread_mutex_unlock(&d->wakeMutex_);
     return d;
 }
 
@@ -87,7 +130,10 @@ void* KelDelegateLinux::_threadMain(void* self)
 // pending request itself.
 void KelDelegateLinux::_process()
 {
+    pthread_mutex_lock(&wakeMutex_);
     started_.store(1);
+    pthread_cond_broadcast(&wakeCond_);
+    pthread_mutex_unlock(&wakeMutex_);
     for (;;) {
         pthread_mutex_lock(&wakeMutex_);
         while (terminate_.load() == 0 && status_.load() != KEL_DELEGATE_PENDING)
@@ -115,13 +161,19 @@ void KelDelegateLinux::_runRequest()
         _noteError(e, "E2006082013:CriticalSection object has broken.");
         return;
     }
+    bool ran = false;
     if (status_.load() == KEL_DELEGATE_PENDING) {
         function_(argument_);
         status_.store(KEL_DELEGATE_IDLE);
+        keldlg_finished.fetch_add(1);
+        keldlg_pending.fetch_sub(1);
+        ran = true;
     }
     requestCs_->Leave(e);
     if (e != KEL_ERR_NONE)
         _noteError(e, "E2006082014:CriticalSection object has broken.");
+    if (ran)
+        _kelDelegateActivity();
 }
 
 void KelDelegateLinux::_signal()
@@ -163,6 +215,7 @@ int32_t KelDelegateLinux::TryBeginInvoke(KelDelegateFunc function, void* argumen
         argument_ = argument;
         id = requestId_.load() >= 2147483646 ? 1 : requestId_.load() + 1;
         requestId_.store(id);
+        keldlg_pending.fetch_add(1);
         status_.store(KEL_DELEGATE_PENDING);
         requestCs_->Leave(e);
         if (e != KEL_ERR_NONE)
@@ -250,12 +303,10 @@ void KelDelegateLinux::SetSchedParam(int32_t policy, int32_t priority, KelError&
 void KelDelegateLinux::_teardown()
 {
     if (thread_ != 0) {
-        while (ended_.load() == 0) {
-            terminate_.store(1);
-            _signal();
-            if (ended_.load() == 0)
-                usleep(20000);
-        }
+        // The worker tests the flag under the wake-up mutex before it waits,
+        // so one signal ends it; the join waits for its end.
+        terminate_.store(1);
+        _signal();
         pthread_join(thread_, nullptr);
         thread_ = 0;
     }

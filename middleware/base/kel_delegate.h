@@ -10,6 +10,7 @@
 #include "middleware/base/kel_error.h"
 
 typedef void (*KelDelegateFunc)(void* argument);
+typedef void (*KelDelegateActivityFunc)(void* argument);
 
 // Request status: 0 idle, 1 a request is pending.
 enum { KEL_DELEGATE_IDLE = 0, KEL_DELEGATE_PENDING = 1 };
@@ -34,6 +35,14 @@ public:
     virtual void GetSchedParam(int32_t* policy, int32_t* priority, KelError& err) = 0;
     virtual void SetSchedParam(int32_t policy, int32_t priority, KelError& err) = 0;
     virtual ~KelDelegate() {}
+
+    // Activity of every delegate in the process: requests accepted and not yet
+    // run, and requests run so far. The callback, when set, is called after
+    // each request has run (on the thread that ran it), so that a caller
+    // driving the libraries can wait for the workers' progress instead of
+    // polling.
+    static void GetActivity(uint32_t* pending, uint32_t* finished);
+    static void SetActivityCallback(KelDelegateActivityFunc function, void* argument);
 };
 
 class KelDelegateLinux : public KelDelegate {

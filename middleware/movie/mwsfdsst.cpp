@@ -3,6 +3,7 @@
 
 #include <sys/time.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "middleware/kdx/kixp.h"
@@ -337,7 +338,16 @@ static MwkixClock* _mwkixClock(const void* core) {
     return freec;
 }
 
+static std::atomic<int64_t (*)(void)> mwkix_clock_fn{nullptr};
+
+void MWKIX_SetClock(int64_t (*nowUsec)(void)) {
+    mwkix_clock_fn.store(nowUsec);
+}
+
 static int64_t _mwkixNowUsec(void) {
+    int64_t (*fn)(void) = mwkix_clock_fn.load();
+    if (fn != nullptr)
+        return fn();
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     return (int64_t)tv.tv_sec * 1000000 + tv.tv_usec;

@@ -72,3 +72,6 @@ SJ_HANDLE mwPlyGetSstInputSjByIdx(MWPLY* ply, int32_t idx);
 // The movie clock while KIX sound plays: the KIX player's time, and after its
 // end the last time read carried on by the wall clock.
 void MWKIX_GetTime(void* core, int32_t* time, int32_t* unit);
+// The wall clock MWKIX_GetTime carries on with, in microseconds; null
+// restores the system's (gettimeofday). Tests drive it with a clock of their own.
+void MWKIX_SetClock(int64_t (*nowUsec)(void));

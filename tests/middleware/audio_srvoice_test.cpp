@@ -358,8 +358,8 @@ TEST_F(SrFileVoiceTest, FileVoiceStreamsTheRegionTableAndSoundsLikeTheMemoryVoic
         for (int b = 0; b < 400 && v->GetStatus() != KelSrVoice::STATUS_ENDED; b++) {
             step(v, &out);
             if (out.FirstAbove(0) < 0)
-                // The file voice's reader thread gives no notice of its reads: until the first sound comes, each block waits a moment for it.
-                usleep(1000);
+                // Until the first sound comes, each block lets the reads the pass asked for finish.
+                EXPECT_TRUE(fstest::WorkerProgress::Get().WaitIdle());
         }
         EXPECT_EQ(v->GetStatus(), KelSrVoice::STATUS_ENDED);
         return out;

@@ -1,49 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "base_test_helpers.h"
 #include "middleware/base/kel_cs.h"
+#include "tests/middleware/thread_probe.h"
 
 namespace {
 
 // A thread that enters and leaves the section: while somebody else holds it,
-// the probe waits; once it is free, the probe gets through.
-class CsProbe {
-public:
+// the probe sleeps in Enter; once it is free, the probe gets through.
+struct CsProbe : threadprobe::Probe {
     explicit CsProbe(KelCsObj* cs)
-        : thread_([this, cs] {
+        : threadprobe::Probe([cs] {
               KelError e;
               cs->Enter(e);
               cs->Leave(e);
-              done_.store(true);
           })
     {
     }
-    ~CsProbe()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    // Whether the probe got through within ms: nothing to wait on can show
-    // that it did not, so it is given that while.
-    bool doneWithin(int ms)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return done_.load();
-    }
-    bool finish()
-    {
-        thread_.join();
-        return done_.load();
-    }
-
-private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
 };
 
 }  // namespace
@@ -83,10 +59,10 @@ TEST(KelCs, NestedEntersNeedAsManyLeaves)
     cs->Leave(err);
     {
         CsProbe probe(cs);
-        EXPECT_FALSE(probe.doneWithin(50));
+        EXPECT_TRUE(probe.Blocked());
         cs->Leave(err);
         EXPECT_EQ(KEL_ERR_NONE, err);
-        EXPECT_TRUE(probe.finish());
+        EXPECT_TRUE(probe.Finish());
     }
     cs->Leave(err);
     EXPECT_EQ(KEL_ERR_FAILURE, err);
@@ -96,10 +72,10 @@ TEST(KelCs, NestedEntersNeedAsManyLeaves)
     EXPECT_EQ(KEL_ERR_NONE, err);
     {
         CsProbe probe(cs);
-        EXPECT_FALSE(probe.doneWithin(50));
+        EXPECT_TRUE(probe.Blocked());
         cs->Leave(err);
         EXPECT_EQ(KEL_ERR_NONE, err);
-        EXPECT_TRUE(probe.finish());
+        EXPECT_TRUE(probe.Finish());
     }
     EXPECT_EQ(1u, cap.size());
     kelCs_Destroy(cs);
@@ -116,9 +92,9 @@ TEST(KelCs, LeaveFromAThreadThatDoesNotHoldItIsRefused)
     std::thread([&] { cs->Leave(otherErr); }).join();
     EXPECT_EQ(KEL_ERR_FAILURE, otherErr);
     CsProbe probe(cs);
-    EXPECT_FALSE(probe.doneWithin(50));
+    EXPECT_TRUE(probe.Blocked());
     cs->Leave(err);
-    EXPECT_TRUE(probe.finish());
+    EXPECT_TRUE(probe.Finish());
     kelCs_Destroy(cs);
 }
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <sched.h>
 #include <thread>
 #include <vector>
 
 #include "base_test_helpers.h"
 #include "middleware/base/kel_delegate.h"
+#include "tests/middleware/thread_probe.h"
 
 namespace {
 
@@ -23,12 +23,20 @@ void gatedCall(void* arg)
     g->runs++;
 }
 
-// A call still running when the caller reaches EndInvoke or Destroy: nothing
-// inside those can be waited on from here, so the call takes a while.
-void slowCall(void* arg)
+// A call that tells it started and then runs until the test opens it.
+struct Held {
+    std::atomic<bool> started{false};
+    std::atomic<bool> open{false};
+    std::atomic<int> runs{0};
+};
+
+void heldCall(void* arg)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    static_cast<std::atomic<int>*>(arg)->fetch_add(1);
+    Held* h = static_cast<Held*>(arg);
+    h->started = true;
+    h->started.notify_all();
+    h->open.wait(false);
+    h->runs++;
 }
 
 void countCall(void* arg)
@@ -57,6 +65,30 @@ protected:
         EXPECT_EQ(baseline_, heap_.used());
         EXPECT_EQ(0u, cap_.size());
     }
+    // Starts heldCall on the worker and runs call (EndInvoke or Destroy) on
+    // this thread while the call is still running; the call is let go only
+    // once this thread sleeps inside, so that call has to wait for it.
+    template <class Call>
+    void whileHeld(Held& h, Call call)
+    {
+        KelError err;
+        int32_t id = dlg_->TryBeginInvoke(heldCall, &h, err);
+        ASSERT_EQ(1, id);
+        h.started.wait(false);
+        const pid_t caller = threadprobe::CurrentTid();
+        std::atomic<bool> returned{false};
+        std::thread opener([&] {
+            EXPECT_TRUE(threadprobe::WaitBlocked(caller, [&] { return returned.load(); }))
+                << "the caller returned while the call was running";
+            h.open = true;
+            h.open.notify_all();
+        });
+        call(id);
+        returned = true;
+        EXPECT_EQ(1, h.runs.load()) << "returned only after the call ran";
+        opener.join();
+    }
+
     KelErrCapture cap_;
     TestKelHeap heap_{16 * 1024};
     uint32_t baseline_ = heap_.used();
@@ -102,43 +134,82 @@ TEST_F(KelDelegateTest, RequestRunsOnTheWorkerWithoutPolling)
 
 TEST_F(KelDelegateTest, EndInvokeReturnsOnlyAfterTheFunctionRan)
 {
-    std::atomic<int> runs{0};
-    KelError err;
-    int32_t id = dlg_->TryBeginInvoke(slowCall, &runs, err);
-    dlg_->EndInvoke(id, err);
-    EXPECT_EQ(1, runs.load());
+    Held h;
+    KelError err = KEL_ERR_FAILURE;
+    whileHeld(h, [&](int32_t id) { dlg_->EndInvoke(id, err); });
     EXPECT_EQ(KEL_ERR_NONE, err);
 }
 
 TEST_F(KelDelegateTest, DestroyRunsAPendingRequestFirst)
 {
-    std::atomic<int> runs{0};
-    KelError err;
-    dlg_->TryBeginInvoke(slowCall, &runs, err);
-    dlg_->Destroy(err);
-    dlg_ = nullptr;
-    EXPECT_EQ(1, runs.load());
+    Held h;
+    whileHeld(h, [&](int32_t) {
+        KelError err;
+        dlg_->Destroy(err);
+        dlg_ = nullptr;
+    });
 }
 
 TEST_F(KelDelegateTest, LockHoldsOffOtherCallers)
 {
     KelError err;
     dlg_->Lock(err);
-    std::atomic<bool> got{false};
     std::atomic<int> runs{0};
-    std::thread t([&] {
+    threadprobe::Probe other([&] {
         KelError e;
         int32_t id = dlg_->TryBeginInvoke(countCall, &runs, e);
         dlg_->EndInvoke(id, e);
-        got = true;
     });
-    // Nothing to wait on shows the other caller is held off: it gets a
-    // while in which getting through would show.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(got.load());
+    EXPECT_TRUE(other.Blocked()) << "the other caller waits for the lock";
+    EXPECT_EQ(0, runs.load());
     dlg_->Unlock(err);
-    t.join();
+    EXPECT_TRUE(other.Finish());
     EXPECT_EQ(1, runs.load());
+}
+
+TEST_F(KelDelegateTest, ActivityCountsEachRequestAndCallsBackOnceItRan)
+{
+    struct Seen {
+        std::atomic<int> calls{0};
+        std::atomic<uint32_t> pendingAtCall{~0u};
+    } seen;
+    KelDelegate::SetActivityCallback(
+        [](void* arg) {
+            Seen* s = static_cast<Seen*>(arg);
+            uint32_t pending = 0;
+            KelDelegate::GetActivity(&pending, nullptr);
+            s->pendingAtCall = pending;
+            s->calls++;
+            s->calls.notify_all();
+        },
+        &seen);
+    uint32_t pending0 = 0, finished0 = 0, pending = 0, finished = 0;
+    KelDelegate::GetActivity(&pending0, &finished0);
+    KelError err;
+    Held h;
+    int32_t id = dlg_->TryBeginInvoke(heldCall, &h, err);
+    h.started.wait(false);
+    KelDelegate::GetActivity(&pending, &finished);
+    EXPECT_EQ(pending0 + 1, pending);
+    EXPECT_EQ(finished0, finished) << "running is not finished";
+    EXPECT_EQ(-1, dlg_->TryBeginInvoke(countCall, &h.runs, err));
+    KelDelegate::GetActivity(&pending, nullptr);
+    EXPECT_EQ(pending0 + 1, pending) << "a refused request is not counted";
+    EXPECT_EQ(0, seen.calls.load());
+    h.open = true;
+    h.open.notify_all();
+    dlg_->EndInvoke(id, err);
+    seen.calls.wait(0);
+    KelDelegate::GetActivity(&pending, &finished);
+    EXPECT_EQ(pending0, pending);
+    EXPECT_EQ(finished0 + 1, finished);
+    EXPECT_EQ(pending0, seen.pendingAtCall.load()) << "called back after the counts moved";
+    KelDelegate::SetActivityCallback(nullptr, nullptr);
+    std::atomic<int> runs{0};
+    dlg_->EndInvoke(dlg_->TryBeginInvoke(countCall, &runs, err), err);
+    KelDelegate::GetActivity(&pending, &finished);
+    EXPECT_EQ(finished0 + 2, finished);
+    EXPECT_EQ(1, seen.calls.load()) << "no callback once it is taken away";
 }
 
 TEST_F(KelDelegateTest, SchedulingParametersOfTheWorker)

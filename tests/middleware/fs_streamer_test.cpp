@@ -184,11 +184,12 @@ TEST_F(StreamerTest, NonRealtimeStreamWithoutRealtimeStreamsNeverReads)
     ASSERT_EQ(s->SetNextFile(manager, path.c_str(), 0, (long long)data.size(), 0), 1);
     s->Start();
     std::string out;
+    // Each pass ends with the workers idle, so a read the pass (or the one
+    // before, for a request that missed a worker's pass) asked for has run.
     for (int i = 0; i < 200; i++) {
         KelFsStreamer::ExecuteAll();
         drain(joints.back(), &out);
-        // A negative check: over these passes and the reader thread's time between them nothing may be read.
-        usleep(200);
+        ASSERT_TRUE(fstest::WorkerProgress::Get().WaitIdle());
     }
     EXPECT_EQ(dev.opens(), 0);
     EXPECT_EQ(s->GetReadingStatus(), KelFsStreamer::READING_IDLE);

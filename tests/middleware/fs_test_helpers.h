@@ -1,19 +1,22 @@
 // Test helpers of the file system: a fixture that starts the file-system
-// classes, a bounded poll, file contents, and a stdio-backed test device with
-// its own alignments, a call log and a gate that holds the worker in a read.
+// classes, waits on the worker threads' progress, file contents, and a
+// stdio-backed test device with its own alignments, a call log and a gate
+// that holds the worker in a read.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
+#include "middleware/base/kel_delegate.h"
 #include "middleware/fs/kelfs_io.h"
 #include "middleware/fs/kelfs_loader.h"
 #include "middleware/fs/kelfs_manager_std.h"
@@ -23,18 +26,90 @@
 
 namespace fstest {
 
-// Polls pred every millisecond; false when it does not hold within the bound
-// (generous, for emulation on a loaded machine).
+// The progress of the file system's worker threads (the I/O queue's and the
+// decompressor's delegates): every request they run is counted, and a waiter
+// here wakes at each one. Other notices (a test device's gate) wake it too.
+class WorkerProgress {
+public:
+    // Installs the callback again each time, as another test may have set
+    // one of its own.
+    static WorkerProgress& Get()
+    {
+        static WorkerProgress p;
+        KelDelegate::SetActivityCallback(&WorkerProgress::Ran, &p);
+        return p;
+    }
+    static uint32_t Finished()
+    {
+        uint32_t finished = 0;
+        KelDelegate::GetActivity(nullptr, &finished);
+        return finished;
+    }
+    // Wakes the waiters (after the state they wait for has changed).
+    void Notify()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        cv_.notify_all();
+    }
+    // Waits until a worker request finishes after `seen`, no request is
+    // pending, or done() holds; false at the deadline.
+    template <class Done>
+    bool Wait(uint32_t seen, std::chrono::steady_clock::time_point deadline, Done done)
+    {
+        std::unique_lock<std::mutex> lk(m_);
+        return cv_.wait_until(lk, deadline, [&] {
+            uint32_t pending = 0, finished = 0;
+            KelDelegate::GetActivity(&pending, &finished);
+            return finished != seen || pending == 0 || done();
+        });
+    }
+    // Waits until no worker request is pending.
+    bool WaitIdle(int timeoutMs = 30000)
+    {
+        std::unique_lock<std::mutex> lk(m_);
+        return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [] {
+            uint32_t pending = 0;
+            KelDelegate::GetActivity(&pending, nullptr);
+            return pending == 0;
+        });
+    }
+
+private:
+    WorkerProgress() = default;
+    static void Ran(void* self) { static_cast<WorkerProgress*>(self)->Notify(); }
+    std::mutex m_;
+    std::condition_variable cv_;
+};
+
+// Calls pred until it holds; false when it does not within the bound
+// (generous, for emulation on a loaded machine). Between calls it waits for a
+// worker request to finish while one is pending (or until woken holds, for a
+// worker that stops inside a request); with none pending, pred's own calls
+// (polls that queue requests, streamer passes) move things on.
+template <class Pred, class Woken>
+bool waitFor(Pred pred, Woken woken, int timeoutMs = 30000)
+{
+    WorkerProgress& progress = WorkerProgress::Get();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const uint32_t seen = WorkerProgress::Finished();
+        if (pred())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        uint32_t pending = 0;
+        KelDelegate::GetActivity(&pending, nullptr);
+        if (pending == 0)
+            std::this_thread::yield();
+        else
+            progress.Wait(seen, deadline, woken);
+    }
+}
+
 template <class Pred>
 bool waitFor(Pred pred, int timeoutMs = 30000)
 {
-    for (int i = 0; i < timeoutMs; i++) {
-        if (pred())
-            return true;
-        // The file system's reader and streamer threads give no notice of their steps: polled, bounded.
-        usleep(1000);
-    }
-    return pred();
+    return waitFor(pred, [] { return false; }, timeoutMs);
 }
 
 inline std::string bytes(size_t n, uint32_t seed)
@@ -103,8 +178,8 @@ public:
         if (gateArmed_) {
             gateArmed_ = false;
             held_ = true;
-            cv_.notify_all();
-            cv_.wait(g, [&] { return !held_; });
+            WorkerProgress::Get().Notify();
+            cv_.wait(g, [&] { return !held_.load(); });
         }
         g.unlock();
         return KelFsIoAnsi::Read(handle, offset, buffer, size);
@@ -124,12 +199,14 @@ public:
     template <class Poll>
     bool waitHeld(Poll poll)
     {
-        return waitFor([&] {
-            poll();
-            std::lock_guard<std::mutex> g(m_);
-            return held_;
-        });
+        return waitFor(
+            [&] {
+                poll();
+                return isHeld();
+            },
+            [&] { return isHeld(); });
     }
+    bool isHeld() const { return held_.load(); }
     void release()
     {
         std::lock_guard<std::mutex> g(m_);
@@ -168,7 +245,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     bool gateArmed_ = false;
-    bool held_ = false;
+    std::atomic<bool> held_{false};  // set and cleared under m_; read without it
     int opens_ = 0, closes_ = 0, violations_ = 0;
     std::vector<ReadCall> reads_;
     std::vector<std::string> paths_;

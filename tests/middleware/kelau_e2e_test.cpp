@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         kelautest::AuTest::SetUp();
-        renderPaceMicroseconds = 2667;
+        renderInStep = true;
     }
     void load(const csbtest::SoundElement& element, const csbtest::Synth& synth)
     {

@@ -248,47 +248,63 @@ protected:
     {
         bool wasOn = renderOn.load();
         if (!wasOn)
-            startRendering();
+            startRendering(false);
         f();
         if (!wasOn)
             stopRendering();
     }
-    void startRendering()
+    void startRendering() { startRendering(renderInStep); }
+    void startRendering(bool inStep)
     {
         renderOn = true;
+        {
+            std::lock_guard<std::mutex> g(renderMutex);
+            stepping = inStep;
+            blocksAllowed = blocksRendered + 1;
+        }
         renderThread = std::thread([this] {
-            auto next = std::chrono::steady_clock::now();
-            while (renderOn) {
+            for (;;) {
                 {
-                    std::lock_guard<std::mutex> g(renderMutex);
+                    std::unique_lock<std::mutex> lk(renderMutex);
+                    if (stepping)
+                        renderCv.wait(lk, [&] { return blocksRendered < blocksAllowed || !renderOn; });
+                    if (!renderOn)
+                        break;
                     out.Append(r.renderer);
                     blocksRendered++;
                 }
                 renderCv.notify_all();
-                if (renderPaceMicroseconds > 0) {
-                    // The pace of a real output's pulls is what such a test
-                    // is about: the thread keeps that time.
-                    next += std::chrono::microseconds(renderPaceMicroseconds);
-                    std::this_thread::sleep_until(next);
-                } else {
+                if (!stepping)
                     std::this_thread::yield();
-                }
             }
         });
     }
     // Waits until the renderer thread has pulled another block (at once when
-    // it is not running; the minute only bounds a thread that stopped).
+    // it is not running; the minute only bounds a thread that stopped). In
+    // step, that is the block let go at the last call, and the next one is
+    // let go as this returns: it is pulled while the test runs its pass.
     void awaitBlock()
     {
         std::unique_lock<std::mutex> lk(renderMutex);
         const uint64_t seen = blocksRendered;
-        renderCv.wait_for(lk, std::chrono::seconds(60), [&] { return blocksRendered != seen || !renderOn; });
+        renderCv.wait_for(lk, std::chrono::seconds(60), [&] {
+            return (stepping ? blocksRendered >= blocksAllowed : blocksRendered != seen) || !renderOn;
+        });
+        if (stepping) {
+            blocksAllowed = blocksRendered + 1;
+            lk.unlock();
+            renderCv.notify_all();
+        }
     }
     void stopRendering()
     {
         if (!renderOn)
             return;
-        renderOn = false;
+        {
+            std::lock_guard<std::mutex> g(renderMutex);
+            renderOn = false;
+        }
+        renderCv.notify_all();
         renderThread.join();
     }
 
@@ -303,9 +319,15 @@ protected:
     std::mutex renderMutex;
     std::condition_variable renderCv;
     uint64_t blocksRendered = 0;  // under renderMutex
+    uint64_t blocksAllowed = 0;   // under renderMutex; the blocks the thread may pull in step
+    bool stepping = false;        // under renderMutex; whether the running thread pulls in step
     std::atomic<bool> renderOn{false};
-    // Blocks pulled at this pace (a real output pulls one every 2667 us); 0 as fast as possible.
-    int renderPaceMicroseconds = 0;
+    // In step the thread started by startRendering() pulls one block for each
+    // pass of the test (as a real output pulls about one block per pass), so
+    // how far the output runs ahead of the passes does not depend on the
+    // machine's load; otherwise, and always under rendering(), it pulls as
+    // fast as it can.
+    bool renderInStep = false;
     std::thread renderThread;
 };
 

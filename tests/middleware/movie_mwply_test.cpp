@@ -476,8 +476,9 @@ TEST_F(MwPly, StartsAndStopsWhileTheServerThreadsRunLeaveNoHandleHalfStarted)
             SfdFrmInf* f = nullptr;
             if (SFD_GetFrm(ply->sfd, &f) == 0 && f != nullptr)
                 SFD_RelFrm(ply->sfd, f);
-            // The framework's server threads run beside this one by design: pauses let their passes fall between the calls.
-            usleep(1000);
+            // The framework's server threads run beside this one by design:
+            // the next vertical blank lets their passes fall between the calls.
+            KDXM_WaitVsync();
         }
         if (i % 2 == 0) {
             mwPlyStop(ply);
@@ -487,8 +488,8 @@ TEST_F(MwPly, StartsAndStopsWhileTheServerThreadsRunLeaveNoHandleHalfStarted)
             mwPlyRequestStop(ply);
             for (int k = 0; k < 2000 && mwPlyGetStat(ply) != MWSFD_STAT_STOP; k++) {
                 KDXM_ExecMain();
-                // As above; the stop completes in a pass of the server threads, which give no notice.
-                usleep(500);
+                // The stop completes in a pass of the server threads, which run at the blanks.
+                KDXM_WaitVsync();
             }
             ASSERT_EQ(mwPlyGetStat(ply), MWSFD_STAT_STOP) << i;
         }
@@ -503,8 +504,8 @@ TEST_F(MwPly, StartsAndStopsWhileTheServerThreadsRunLeaveNoHandleHalfStarted)
             SFD_RelFrm(ply->sfd, f);
             f = nullptr;
         }
-        // As above.
-        usleep(500);
+        // As the game's main loop does, one pass for each vertical blank.
+        KDXM_WaitVsync();
     }
     KDXM_ShutdownFramework();
     EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);

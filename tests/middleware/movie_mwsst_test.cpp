@@ -3,10 +3,10 @@
 // and the KIX user time, also over a whole movie with KIX sound.
 #include <gtest/gtest.h>
 
-#include <sys/time.h>
-#include <unistd.h>
+#include <atomic>
 
 #include "middleware/kdx/kixp.h"
+#include "middleware/kdx/lxci.h"
 #include "middleware/kdx/sj_rbf.h"
 #include "middleware/movie/mwsfdfrm.h"
 #include "middleware/movie/mwsfdset.h"
@@ -22,13 +22,6 @@ using mwtest::MwEnv;
 
 constexpr int kW = 160, kH = 112, kFrames = 12;
 constexpr uint8_t kRawKdx = 0x21, kRawKix = 0x23, kRawCodec2 = 0x24, kRawNone = 0x20;
-
-int64_t NowUsec()
-{
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    return (int64_t)tv.tv_sec * 1000000 + tv.tv_usec;
-}
 
 class MwSst : public MwEnv {
 protected:
@@ -313,7 +306,29 @@ sfdw::Bytes KixMovie(const std::vector<uint8_t>& m1v, std::string* kix_out)
     return s;
 }
 
-TEST_F(MwSst, KixMovieFollowsTheKixTimeAndRunsOnByTheWallClockAfterItsEnd)
+// The test runs the sound output and moves the wall clock of the KIX time
+// itself: each tick is followed by one output period of 800 samples and a
+// period's time on the clock, so the sound and the clock keep together however
+// the machine schedules the threads.
+class MwSstDriven : public MwSst {
+protected:
+    MwSstDriven() { driven_ = true; }
+    void SetUp() override
+    {
+        clockUsec = 1000000000;
+        MWKIX_SetClock(&Clock);
+        MwSst::SetUp();
+    }
+    void TearDown() override
+    {
+        MwSst::TearDown();
+        MWKIX_SetClock(nullptr);
+    }
+    static int64_t Clock() { return clockUsec.load(); }
+    static inline std::atomic<int64_t> clockUsec{0};
+};
+
+TEST_F(MwSstDriven, KixMovieFollowsTheKixTimeAndRunsOnByTheWallClockAfterItsEnd)
 {
     if (!mplextest::toolsPresent())
         GTEST_SKIP() << "mpeg2enc or mplex not installed";
@@ -328,8 +343,10 @@ TEST_F(MwSst, KixMovieFollowsTheKixTimeAndRunsOnByTheWallClockAfterItsEnd)
     mwPlyStartFname(ply, name.c_str());
     std::vector<int32_t> fnos;
     bool kix_played = false;
+    int ticks_after_sound = 0;
     for (int i = 0; i < 4000 && mwPlyGetStat(ply) < MWSFD_STAT_PLAYEND; i++) {
         Tick(ply, false);
+        lxCiFinishPending();
         MwsfdFrmObj f;
         mwPlyGetCurFrm(ply, &f);
         if (f.bufadr != nullptr) {
@@ -337,8 +354,9 @@ TEST_F(MwSst, KixMovieFollowsTheKixTimeAndRunsOnByTheWallClockAfterItsEnd)
             mwPlyRelCurFrm(ply);
         }
         kix_played |= KIXP_GetStat(core) == KIXP_STAT_PLAYING;
-        // The KIX sound plays out on the output thread in real time, which the ticks follow.
-        usleep(1000);
+        ticks_after_sound += KIXP_GetStat(core) == KIXP_STAT_PLAYEND;
+        outputPeriod();
+        clockUsec += 16667;
     }
     EXPECT_EQ(mwPlyGetSyncMode(ply), MWSFD_SYNCMODE_USRTIME);
     EXPECT_EQ(Cond(SFD_COND_APLAY), 0) << "the movie's KDX audio is off while the KIX stream plays";
@@ -348,21 +366,15 @@ TEST_F(MwSst, KixMovieFollowsTheKixTimeAndRunsOnByTheWallClockAfterItsEnd)
     for (int i = 0; i < kFrames; i++)
         want.push_back(i);
     EXPECT_EQ(fnos, want) << "the video goes on after the 0.2 s of sound";
+    EXPECT_GT(ticks_after_sound, 0) << "the last frames came on the clock alone";
     ASSERT_EQ(KIXP_GetStat(core), KIXP_STAT_PLAYEND);
     int32_t t1 = 0, u1 = 0, t2 = 0, u2 = 0;
-    const int64_t a = NowUsec();
     MWKIX_GetTime(core, &t1, &u1);
-    const int64_t b = NowUsec();
-    // The KIX clock is the wall clock: it is measured against a span of it.
-    usleep(100000);
-    const int64_t c = NowUsec();
+    clockUsec += 100000;
     MWKIX_GetTime(core, &t2, &u2);
-    const int64_t d = NowUsec();
     ASSERT_EQ(u1, 48000);
     ASSERT_EQ(u2, 48000);
-    const int64_t dt = t2 - t1;
-    EXPECT_GE(dt, (c - b) * 48000 / 1000000 - 1);
-    EXPECT_LE(dt, (d - a) * 48000 / 1000000 + 1);
+    EXPECT_EQ(t2 - t1, 4800) << "0.1 s of the clock after the end";
 }
 
 }  // namespace
