@@ -1065,7 +1065,7 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
     const int line = lineOf(f.text, pos);
     const auto unresolved = [&] {
         result->unresolved++;
-        result->unresolvedSites.push_back(f.path + ":" + std::to_string(line) + " " + callName);
+        result->unresolvedSites.push_back({f.path, line, callName, call.traced});
     };
     Lookup l;
     l.file = f.path;

@@ -81,10 +81,19 @@ struct Lookup {
     std::set<std::string> kinds;
 };
 
+// A call whose arguments did not resolve; `traced` for the calls that take
+// the wider rules (the effect packages' loads).
+struct CallSite {
+    std::string file;
+    int line = 0;
+    std::string call;
+    bool traced = false;
+};
+
 struct ScanResult {
     std::vector<Lookup> lookups;
     int unresolved = 0;  // calls whose arguments are not compile-time constants
-    std::vector<std::string> unresolvedSites;  // "file:line call" of each
+    std::vector<CallSite> unresolvedSites;
 };
 
 // Scans one source text (its path is only used in reports). `constants`
