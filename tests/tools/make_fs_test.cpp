@@ -546,7 +546,8 @@ TEST(FsManifest, EveryEffectPackageTheGameLoadsIsInTheManifest) {
                              "78:3:ABDA", "78:17:ABRS",      // the photograph's ternary
                              "76:12:ABDA", "76:31:ABRS",     // gun game 8's Gun08_LoadPackage
                              "109:19:ABDA", "109:39:ABRS",   // lb3::Package
-                             "74:0:ABDA", "74:18:ABRS"}) {  // gun game 6's Fx(id, nailHit)
+                             "74:0:ABDA", "74:18:ABRS",      // gun game 6's Fx(id, nailHit)
+                             "254:1:ABDA", "254:3:ABRS"}) {  // the stage-1 boss's CBossMgr::SetVizovezo
         EXPECT_EQ(found.count(item), 1u) << item;
     }
     // The loads whose entries the scan cannot read, by file and call, and

@@ -347,6 +347,8 @@ const std::vector<LookupCall>& lookupCalls() {
         {"Screen_BuildSprite", 4, {{5, {"HCSA"}}, {6, {"HCSC"}}, {7, kTextureKinds}}},
         // Effect packages: the effect data and the resources it is textured from.
         {"AvpVizovezo_LoadFromBank", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}, -1, {}, true},
+        // The enemy and boss managers' packages (enemy_mgr.cpp).
+        {"EnemyMgr_LoadPackage", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}, -1, {}, true},
         // The empress game loads its packages through its table of calls
         // (pedal_game07.cpp: defLoadPackage by default).
         {"P07Calls().loadPackage", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}, -1, {}, true},
