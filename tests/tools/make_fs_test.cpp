@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "game/minigame/mini_game.h"
 #include "game/players/bg_colli_sub.h"
 #include "game/players/collision/colli_file.h"
+#include "game/stage/branch00.h"
 #include "system/iz_chunk.h"
 #include "system/iz_chunk_utl.h"
 #include "tests/common/test_env.h"
@@ -369,6 +371,261 @@ TEST(FsManifest, TreeNamesResolveFromTheFileThenItsHeadersThenTheTree) {
     EXPECT_EQ(scan.lookups[1].bank, 1);
     EXPECT_EQ(scan.lookups[1].entry, 7);
     EXPECT_EQ(scan.unresolved, 2);  // both.cpp and none.cpp
+}
+
+// The effect packages' look-ups as "bank:entry:KIND" strings.
+std::set<std::string> effectLookups(const makefs::ScanResult& scan) {
+    std::set<std::string> out;
+    for (const makefs::Lookup& l : scan.lookups) {
+        for (const char* kind : {"ABDA", "ABRS"}) {
+            if (l.kinds.count(kind)) {
+                out.insert(std::to_string(l.bank) + ":" + std::to_string(l.entry) + ":" + kind);
+            }
+        }
+    }
+    return out;
+}
+
+// An effect load's entries may come from const locals, ternaries and
+// constant arrays (the whole row or column when the index is a variable);
+// anything else leaves the call unresolved.
+TEST(FsManifest, EffectLoadArgumentsResolveThroughLocalsTernariesAndArrays) {
+    const struct {
+        const char* source;
+        std::set<std::string> lookups;
+        int unresolved;
+    } cases[] = {
+        // A table indexed by a loop variable: every row.
+        {"void f() { const int items[2][2] = {{5, 24}, {7, 26}};\n"
+         "  for (int k = 0; k < 2; k++) AvpVizovezo_LoadFromBank(9, items[k][0], items[k][1], 0); }",
+         {"9:5:ABDA", "9:7:ABDA", "9:24:ABRS", "9:26:ABRS"},
+         0},
+        // A constant index picks one element; named sizes and constants.
+        {"enum { N = 2, BANK = 12 };\nconstexpr int kPair[N] = {16, 36};\n"
+         "void f() { AvpVizovezo_LoadFromBank(BANK, kPair[0], kPair[1], 0); }",
+         {"12:16:ABDA", "12:36:ABRS"},
+         0},
+        // Rows naming rows of other arrays.
+        {"constexpr int kA[2][2] = {{4, 24}, {7, 27}};\nconstexpr int kB[2] = {2, 3};\n"
+         "void f() { const int* e[2] = {kA[1], kB};\n"
+         "  for (int i = 0; i < 2; i++) AvpVizovezo_LoadFromBank(9, e[i][0], e[i][1], 0); }",
+         {"9:7:ABDA", "9:2:ABDA", "9:27:ABRS", "9:3:ABRS"},
+         0},
+        // Ternaries, nested and bracketed: every branch.
+        {"void f(int p) { AvpVizovezo_LoadFromBank(9, p == 0 ? 2 : (p == 1 ? 3 : 4), (p == 0 ? 16 : 17), 0); }",
+         {"9:2:ABDA", "9:3:ABDA", "9:4:ABDA", "9:16:ABRS", "9:17:ABRS"},
+         0},
+        // Const locals, of two functions alike.
+        {"void f(bool on) { const int package = 4; const int32_t res = on ? 14 : 15;\n"
+         "  AvpVizovezo_LoadFromBank(9, package, res, 0); }\n"
+         "void g() { const int package = 6; (void)package; }",
+         {"9:4:ABDA", "9:6:ABDA", "9:14:ABRS", "9:15:ABRS"},
+         0},
+        // Not constant: arithmetic, a call, a plain variable, a field.
+        {"void f(int r) { int v = 3; AvpVizovezo_LoadFromBank(9, 15 + r, pick(r), 0);\n"
+         "  AvpVizovezo_LoadFromBank(9, v, row.entry, 0); }",
+         {},
+         4},
+        // An index past the table does not resolve.
+        {"constexpr int kPair[2] = {16, 36};\nvoid f() { AvpVizovezo_LoadFromBank(9, kPair[2], kPair[1], 0); }",
+         {"9:36:ABRS"},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const makefs::ScanResult scan = makefs::ScanSource("fixture.cpp", c.source, {});
+        EXPECT_EQ(effectLookups(scan), c.lookups);
+        EXPECT_EQ(scan.unresolved, c.unresolved);
+    }
+    // The other look-ups keep to numbers and named constants.
+    const makefs::ScanResult scene = makefs::ScanSource(
+        "fixture.cpp", "constexpr int kScene[2] = {1, 2};\nvoid f(bool on) { CsNewScene(9, on ? 1 : 2); "
+                       "CsNewScene(9, kScene[0]); }\n", {});
+    EXPECT_TRUE(scene.lookups.empty());
+    ASSERT_EQ(scene.unresolvedSites.size(), 2u);
+    EXPECT_EQ(scene.unresolvedSites[0].call, "CsNewScene");
+    EXPECT_FALSE(scene.unresolvedSites[0].traced);
+}
+
+// A function that passes its parameters on to an effect load (or sets them
+// in an effect player's record) makes each of its calls a load; its
+// constant arguments are resolved where it is written.
+TEST(FsManifest, HelpersThatPassTheirParametersOnMakeEffectLoads) {
+    const struct {
+        const char* source;
+        std::set<std::string> lookups;
+        std::vector<std::string> unresolved;  // "line call"
+    } cases[] = {
+        // The bank fixed in the helper, the entries passed on.
+        {"enum { GUN_BANK = 76 };\nCAvpVizovezo* load(int packageEntry, int resourceEntry)\n"
+         "{ return AvpVizovezo_LoadFromBank(GUN_BANK, packageEntry, resourceEntry, 0); }\n"
+         "void f() { load(12, 31); load(2, 21); }",
+         {"76:12:ABDA", "76:2:ABDA", "76:31:ABRS", "76:21:ABRS"},
+         {}},
+        // Through two helpers, a member function, an unnamed parameter.
+        {"int CMgr::Set(int bank, int a, int b, int) { AvpVizovezo_LoadFromBank(bank, a, b, 0); return 1; }\n"
+         "void link(int bank, int a, int b) { pMgr->Set(bank, a, b, 0); }\n"
+         "void f(bool s) { link(62, s ? 2 : 3, 5); }",
+         {"62:2:ABDA", "62:3:ABDA", "62:5:ABRS"},
+         {}},
+        // An array parameter's elements: the caller's array at those indexes.
+        {"void Fx(int id, const int entries[2]) { GunFx(id, entries[0], entries[1]); }\n"
+         "void GunFx(int id, int a, int b) { AvpVizovezo_LoadFromBank(74, a, b, 0); }\n"
+         "void f() { const int shot[2] = {13, 31}; Fx(1, shot); }",
+         {"74:13:ABDA", "74:31:ABRS"},
+         {}},
+        // An effect player's record, set field by field.
+        {"void Effect(int id, int bank, int entryA, int entryB) {\n"
+         "  SAcrPlayCreateParam p = {};\n  p.id = id;\n  p.bank = bank;\n  p.packageEntry = entryA;\n"
+         "  p.resourceEntry = entryB;\n  create(&p); }\n"
+         "void f() { Effect(1, 71, 9, 43); }\n"
+         "void g() { SAcrPlayCreateParam q{}; q.bank = 112; q.packageEntry = 0; q.resourceEntry = 1; }",
+         {"71:9:ABDA", "71:43:ABRS", "112:0:ABDA", "112:1:ABRS"},
+         {}},
+        // A caller that passes what does not resolve is reported under the
+        // helper's name; a record missing a field is no load.
+        {"CAvpVizovezo* load(int a, int b) { return AvpVizovezo_LoadFromBank(7, a, b, 0); }\n"
+         "void f(int r) { load(15 + r, 49); }\n"
+         "void g() { SAcrPlayCreateParam q{}; q.packageEntry = 0; q.resourceEntry = 1; }",
+         {"7:49:ABRS"},
+         {"2 load"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const makefs::ScanResult scan = makefs::ScanSource("fixture.cpp", c.source, {});
+        EXPECT_EQ(effectLookups(scan), c.lookups);
+        std::vector<std::string> unresolved;
+        for (const makefs::CallSite& s : scan.unresolvedSites) {
+            unresolved.push_back(std::to_string(s.line) + " " + s.call);
+            EXPECT_TRUE(s.traced);
+        }
+        EXPECT_EQ(unresolved, c.unresolved);
+    }
+}
+
+// Across a tree a helper is seen by its own file and by the files that
+// include its header; two games' helpers of one name stay apart, and a
+// qualified call or constant takes the namespace's own.
+TEST(FsManifest, TreeHelpersAreSeenThroughTheirHeadersAndNamespaces) {
+    testenv::TempDir dir;
+    std::filesystem::create_directories(dir.file("game"));
+    dir.write("game/lb1.h", "namespace lb1 {\nenum { BANK = 106 };\nCAvpVizovezo* Package(int a, int b);\n}\n");
+    dir.write("game/lb3.h", "namespace lb3 {\nenum { BANK = 109 };\nCAvpVizovezo* Package(int a, int b);\n"
+                            "void Effect(int id, int bank, int a, int b);\n}\n");
+    dir.write("game/lb1.cpp", "#include \"game/lb1.h\"\nnamespace lb1 {\n"
+                              "CAvpVizovezo* Package(int a, int b) { return AvpVizovezo_LoadFromBank(BANK, a, b, 0); }\n}\n");
+    dir.write("game/lb3.cpp", "#include \"game/lb3.h\"\nnamespace lb3 {\n"
+                              "CAvpVizovezo* Package(int a, int b) { return AvpVizovezo_LoadFromBank(BANK, a, b, 0); }\n"
+                              "void Effect(int id, int bank, int a, int b) { AvpVizovezo_LoadFromBank(bank, a, b, 0); }\n}\n");
+    // Another game's helper of the same name, in a file of its own.
+    dir.write("game/gun09.cpp", "CAvpVizovezo* Package(int a, int b) { return AvpVizovezo_LoadFromBank(78, a, b, 0); }\n"
+                                "void f() { Package(1, 10); }\n");
+    dir.write("game/boss.cpp", "#include \"game/lb1.h\"\n#include \"game/lb3.h\"\n"
+                               "void f() { lb1::Package(11, 25); lb3::Package(7, 27); lb3::Effect(0, lb3::BANK, 12, 32); }\n");
+    const makefs::ScanResult scan = makefs::ScanTree(dir.path(), {"game"});
+    EXPECT_EQ(effectLookups(scan), (std::set<std::string>{"78:1:ABDA", "78:10:ABRS", "106:11:ABDA", "106:25:ABRS",
+                                                          "109:7:ABDA", "109:27:ABRS", "109:12:ABDA",
+                                                          "109:32:ABRS"}));
+    EXPECT_EQ(scan.unresolved, 0);
+}
+
+// Every effect package the game can load is in the manifest as effect data
+// and its resources. The scan resolves the loads it can read; the few
+// whose entries come from what the scan does not follow are named here
+// with the entries their code gives, so a new unreadable load fails until
+// it is looked at.
+TEST(FsManifest, EveryEffectPackageTheGameLoadsIsInTheManifest) {
+    const makefs::Manifest m = projectManifest();
+    const makefs::ScanResult scan = makefs::ScanTree(testenv::sourceDir(), makefs::kDataReaderFolders);
+    const std::set<std::string> found = effectLookups(scan);
+    // Loads through tables, ternaries, locals and helpers are seen.
+    for (const char* item : {"112:9:ABDA", "112:25:ABRS",    // ui_star kStarPackage[i]
+                             "112:6:ABDA", "112:22:ABRS",    // ui_life kAddLifePackage[side]
+                             "71:8:ABDA", "71:27:ABRS",      // sumo items[k]
+                             "134:8:ABDA", "134:22:ABRS",    // race10 kHeroFx[i]
+                             "78:3:ABDA", "78:17:ABRS",      // the photograph's ternary
+                             "76:12:ABDA", "76:31:ABRS",     // gun game 8's Gun08_LoadPackage
+                             "109:19:ABDA", "109:39:ABRS",   // lb3::Package
+                             "74:0:ABDA", "74:18:ABRS",      // gun game 6's Fx(id, nailHit)
+                             "254:1:ABDA", "254:3:ABRS"}) {  // the stage-1 boss's CBossMgr::SetVizovezo
+        EXPECT_EQ(found.count(item), 1u) << item;
+    }
+    // The loads whose entries the scan cannot read, by file and call, and
+    // the (bank, effect data, resources) their code can pass.
+    struct Pair {
+        int bank, data, resources;
+    };
+    const struct {
+        const char* file;
+        const char* call;
+        std::vector<Pair> pairs;
+    } unread[] = {
+        // The effect player loads what its record names: records made in
+        // code are scanned where they are set, event scripts' come with
+        // the stage data.
+        {"game/render/acr_play_mgr.cpp", "AvpVizovezo_LoadFromBank", {}},
+        // Branch_GetPackage, checked below.
+        {"game/stage/branch00.cpp", "AvpVizovezo_LoadFromBank", {}},
+        // kMuzzleFlash rows, by game and side.
+        {"game/hud/ui_shoot_point.cpp", "SAcrPlayCreateParam", {{69, 4, 12}, {69, 5, 13}, {112, 10, 26}, {112, 11, 27}}},
+        // The golden apple's catch: 15 + r with 49 + r, r below 5.
+        {"game/gungames/apple04/gun_game05_catch.cpp",
+         "Effect",
+         {{72, 15, 49}, {72, 16, 50}, {72, 17, 51}, {72, 18, 52}, {72, 19, 53}}},
+        // LookOf's spotlight looks, and the fireworks 7 + v with 38 + v, v below 3.
+        {"game/gungames/stage01/gun_game02_show.cpp",
+         "Effect",
+         {{70, 23, 54}, {70, 27, 58}, {70, 24, 55}, {70, 28, 59}, {70, 25, 56}, {70, 29, 60}, {70, 26, 57},
+          {70, 30, 61}, {70, 7, 38}, {70, 8, 39}, {70, 9, 40}}},
+        // The nearTop lambda's pairs.
+        {"game/minigame/lastboss/last_boss02.cpp", "_effect", {{107, 1, 11}, {107, 0, 10}}},
+        // kPlayerFx: each player's ready, forbidden, hit and miss pairs.
+        {"game/gungames/door05/gun_game06_play.cpp",
+         "Fx",
+         {{74, 6, 24}, {74, 5, 23}, {74, 3, 21}, {74, 4, 22}, {74, 10, 28}, {74, 9, 27}, {74, 7, 25}, {74, 8, 26}}},
+    };
+    const auto kindOf = [&](int bank, int entry) -> std::string {
+        const auto b = m.banks.find(bank);
+        if (b == m.banks.end() || !b->second.entries.count(entry)) {
+            return "none";
+        }
+        return b->second.entries.at(entry).kind;
+    };
+    std::set<std::string> listed;
+    for (const auto& u : unread) {
+        listed.insert(std::string(u.file) + " " + u.call);
+        for (const Pair& p : u.pairs) {
+            EXPECT_EQ(kindOf(p.bank, p.data), "ABDA") << u.file << " " << p.bank << ":" << p.data;
+            EXPECT_EQ(kindOf(p.bank, p.resources), "ABRS") << u.file << " " << p.bank << ":" << p.resources;
+        }
+    }
+    std::set<std::string> unresolved;
+    for (const makefs::CallSite& s : scan.unresolvedSites) {
+        if (s.traced) {
+            unresolved.insert(s.file + " " + s.call);
+            EXPECT_EQ(listed.count(s.file + " " + s.call), 1u) << s.file << ":" << s.line << " " << s.call;
+        }
+    }
+    for (const std::string& l : listed) {
+        EXPECT_EQ(unresolved.count(l), 1u) << l << " now resolves: take it off the list";
+    }
+    // The branch article's package by its parameter; its stage banks are
+    // not in the tree (no credit play reaches them), a bank written later
+    // must hold the entries.
+    for (int param = 0; param < 8; param++) {
+        const SBranchPackage pkg = Branch_GetPackage(param);
+        if (m.banks.count(pkg.bank)) {
+            EXPECT_EQ(kindOf(pkg.bank, pkg.dataEntry), "ABDA") << param;
+            EXPECT_EQ(kindOf(pkg.bank, pkg.resourceEntry), "ABRS") << param;
+        }
+    }
+    std::vector<makefs::Lookup> loads;
+    std::copy_if(scan.lookups.begin(), scan.lookups.end(), std::back_inserter(loads),
+                 [](const makefs::Lookup& l) { return l.kinds.count("ABDA") || l.kinds.count("ABRS"); });
+    EXPECT_GT(loads.size(), 300u);
+    for (const std::string& p : makefs::CheckLookups(m, loads)) {
+        ADD_FAILURE() << p;
+    }
 }
 
 // The archive's chunk of a bank file by entry.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "game/app/sfd_mgr.h"
@@ -273,7 +274,12 @@ std::vector<std::string> includedHeaders(const std::string& text) {
 struct Scope {
     Constants own;
     std::vector<const Constants*> included;
+    std::vector<const std::string*> includedTexts;  // the included headers' texts, in the same order
     const Constants* others = nullptr;
+    // The file's arrays ("name[..] = {..}": each definition's braced
+    // initialiser) and const locals ("const T name = expression;").
+    std::map<std::string, std::vector<std::string>> arrays;
+    std::map<std::string, std::vector<std::string>> locals;
 };
 
 // The top-level arguments of the call whose '(' is at `open`; false when
@@ -308,6 +314,14 @@ struct LookupCall {
     int bankArg;
     std::vector<std::pair<int, std::set<std::string>>> entries;  // argument, kinds ({} any, {"object"})
     int movieArg = -1;  // >= 0: the call names a movie number there, not a bank
+    // Not empty: a record whose fields, set one by one ("p.bank = ...;"),
+    // are the arguments in this order.
+    std::vector<std::string> fields = {};
+    // Traced calls take the wider rules: arguments may be const locals,
+    // ternaries and array elements, and functions that pass their
+    // parameters on to the call make look-ups too (the effect packages,
+    // whose loads go through each game's helpers and tables).
+    bool traced = false;
 };
 
 const std::set<std::string> kTextureKinds = {"HTEX", "HTSF", "HTTB", "HDDM"};
@@ -332,7 +346,15 @@ const std::vector<LookupCall>& lookupCalls() {
         {"CsNewCrops", 0, {{1, {"HCSC"}}, {2, kTextureKinds}}},
         {"Screen_BuildSprite", 4, {{5, {"HCSA"}}, {6, {"HCSC"}}, {7, kTextureKinds}}},
         // Effect packages: the effect data and the resources it is textured from.
-        {"AvpVizovezo_LoadFromBank", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}},
+        {"AvpVizovezo_LoadFromBank", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}, -1, {}, true},
+        // The enemy and boss managers' packages (enemy_mgr.cpp).
+        {"EnemyMgr_LoadPackage", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}, -1, {}, true},
+        // The empress game loads its packages through its table of calls
+        // (pedal_game07.cpp: defLoadPackage by default).
+        {"P07Calls().loadPackage", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}, -1, {}, true},
+        // An effect player's record of kind package: the player loads it
+        // (acr_play_mgr.cpp).
+        {"SAcrPlayCreateParam", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}, -1, {"bank", "packageEntry", "resourceEntry"}, true},
         // Bank requests: the bank must be written.
         {"ReqEntryDataBank", 0, {}},
         {"RequestBank", 0, {}},
@@ -360,12 +382,26 @@ bool single(const std::set<long>& values, long* out) {
 // gives way to the others).
 bool resolve(const std::string& arg, const Scope& scope, long* out) {
     std::string a = arg;
+    std::string qualifier;
     const size_t colons = a.rfind("::");
     if (colons != std::string::npos) {
+        size_t qb = colons;
+        while (qb > 0 && isWordChar(a[qb - 1])) {
+            qb--;
+        }
+        qualifier = a.substr(qb, colons - qb);
         a = a.substr(colons + 2);
     }
     if (parseInt(a, out)) {
         return true;
+    }
+    // "ns::NAME": the value in the included header that opens namespace ns.
+    for (size_t i = 0; !qualifier.empty() && i < scope.includedTexts.size() && i < scope.included.size(); i++) {
+        auto h = scope.included[i]->find(a);
+        if (h != scope.included[i]->end() && scope.includedTexts[i]->find("namespace " + qualifier) != std::string::npos &&
+            single(h->second, out)) {
+            return true;
+        }
     }
     auto it = scope.own.find(a);
     if (it != scope.own.end() && single(it->second, out)) {
@@ -568,11 +604,648 @@ std::map<std::string, std::set<long>> CollectConstants(const std::string& rawTex
 
 namespace {
 
-// Scans one comment-free text whose own constants are already in `scope`.
-ScanResult scanText(const std::string& path, const std::string& text, Scope& scope) {
-    ScanResult result;
-    // A file's short name for another constant ("constexpr int B =
-    // PEDALGAME01_BANK;") takes that constant's value.
+// The index of the bracket that closes the one at `open`, or npos.
+size_t closingBracket(const std::string& text, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < text.size(); i++) {
+        const char c = text[i];
+        if (c == '(' || c == '[' || c == '{') {
+            depth++;
+        } else if ((c == ')' || c == ']' || c == '}') && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// The index of the bracket that opens the one at `close`, or npos.
+size_t openingBracket(const std::string& text, size_t close) {
+    int depth = 0;
+    for (size_t i = close + 1; i-- > 0;) {
+        const char c = text[i];
+        if (c == ')' || c == ']' || c == '}') {
+            depth++;
+        } else if ((c == '(' || c == '[' || c == '{') && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Whether the word at `b` (ending at `e`) stands alone.
+bool wholeWord(const std::string& text, size_t b, size_t e) {
+    return (b == 0 || !isWordChar(text[b - 1])) && (e >= text.size() || !isWordChar(text[e]));
+}
+
+// Arrays with initialisers: "name[..]..[..] = { .. }", any identifier and
+// any number of dimensions.
+std::map<std::string, std::vector<std::string>> collectArrays(const std::string& text) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (size_t i = 1; i < text.size(); i++) {
+        if (text[i] != '[' || !isWordChar(text[i - 1])) {
+            continue;
+        }
+        size_t b = i;
+        while (b > 0 && isWordChar(text[b - 1])) {
+            b--;
+        }
+        if (identifierEnd(text, b) != i) {
+            continue;
+        }
+        size_t j = i;
+        while (j < text.size() && text[j] == '[') {
+            const size_t close = closingBracket(text, j);
+            j = close == std::string::npos ? text.size() : skipSpace(text, close + 1);
+        }
+        if (j + 1 >= text.size() || text[j] != '=' || text[j + 1] == '=') {
+            continue;
+        }
+        j = skipSpace(text, j + 1);
+        if (j >= text.size() || text[j] != '{') {
+            continue;
+        }
+        const size_t close = closingBracket(text, j);
+        if (close == std::string::npos) {
+            continue;
+        }
+        out[text.substr(b, i - b)].push_back(text.substr(j, close - j + 1));
+        i = close;
+    }
+    return out;
+}
+
+// Const locals: "const T name = expression;" or "constexpr T name = ...;"
+// with one declarator; the expression is kept to be resolved when used.
+std::map<std::string, std::vector<std::string>> collectLocals(const std::string& text) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const std::string keyword : {"const", "constexpr"}) {
+        for (size_t pos = text.find(keyword); pos != std::string::npos; pos = text.find(keyword, pos + 1)) {
+            if (!wholeWord(text, pos, pos + keyword.size())) {
+                continue;
+            }
+            size_t j = skipSpace(text, pos + keyword.size());
+            // The type: an identifier, possibly qualified.
+            size_t t = identifierEnd(text, j);
+            while (t != std::string::npos && text.compare(t, 2, "::") == 0) {
+                t = identifierEnd(text, t + 2);
+            }
+            if (t == std::string::npos || t == j) {
+                continue;
+            }
+            const size_t nb = skipSpace(text, t);
+            const size_t ne = nb > t ? identifierEnd(text, nb) : std::string::npos;
+            if (ne == std::string::npos) {
+                continue;
+            }
+            j = skipSpace(text, ne);
+            if (j + 1 >= text.size() || text[j] != '=' || text[j + 1] == '=') {
+                continue;
+            }
+            // The expression up to ';' outside brackets; a ',' there means
+            // several declarators, a '{' a body.
+            std::string value;
+            int depth = 0;
+            size_t k = j + 1;
+            for (; k < text.size(); k++) {
+                const char c = text[k];
+                if (depth == 0 && (c == ';' || c == ',' || c == '{' || c == '}')) {
+                    break;
+                }
+                depth += c == '(' || c == '[';
+                depth -= c == ')' || c == ']';
+                value += c;
+            }
+            if (k < text.size() && text[k] == ';') {
+                out[text.substr(nb, ne - nb)].push_back(trim(value));
+            }
+        }
+    }
+    return out;
+}
+
+bool resolveAll(const std::string& expr, const Scope& scope, int depth, std::set<long>* out);
+
+// The braced lists an expression stands for: a list itself, an array's
+// initialisers, or the elements picked from them by "a[i]..[j]" (every
+// element where an index is not constant); false when it names no array.
+bool arrayElements(const std::string& expr, const Scope& scope, int depth, std::vector<std::string>* out) {
+    const std::string e = trim(expr);
+    if (depth > 8 || e.empty()) {
+        return false;
+    }
+    if (e[0] == '{') {
+        out->push_back(e);
+        return true;
+    }
+    if (e.back() != ']') {
+        const size_t colons = e.rfind("::");
+        const auto a = scope.arrays.find(colons == std::string::npos ? e : e.substr(colons + 2));
+        if (a == scope.arrays.end()) {
+            return false;
+        }
+        out->insert(out->end(), a->second.begin(), a->second.end());
+        return true;
+    }
+    const size_t open = openingBracket(e, e.size() - 1);
+    if (open == std::string::npos || open == 0 || e[open] != '[') {
+        return false;
+    }
+    std::vector<std::string> lists;
+    if (!arrayElements(e.substr(0, open), scope, depth + 1, &lists)) {
+        return false;
+    }
+    std::set<long> index;
+    const bool constant = resolveAll(e.substr(open + 1, e.size() - open - 2), scope, depth + 1, &index) &&
+                          index.size() == 1;
+    for (const std::string& term : lists) {
+        // An element may name another array's row ("kStampEntry[0]").
+        std::vector<std::string> braced;
+        if (!arrayElements(term, scope, depth + 1, &braced)) {
+            return false;
+        }
+        for (const std::string& list : braced) {
+            if (list[0] != '{') {
+                return false;
+            }
+            std::vector<std::string> items;
+            if (!splitArgs(list, 0, &items) || (items.size() == 1 && items[0].empty())) {
+                continue;
+            }
+            if (!constant) {
+                out->insert(out->end(), items.begin(), items.end());
+            } else if (*index.begin() >= 0 && size_t(*index.begin()) < items.size()) {
+                out->push_back(items[size_t(*index.begin())]);
+            }
+        }
+    }
+    return true;
+}
+
+// The values an argument can take: a number or named constant (resolve),
+// a const local, "c ? a : b" (both a and b), a bracketed expression or an
+// array's element. False when any part is not constant.
+bool resolveAll(const std::string& expr, const Scope& scope, int depth, std::set<long>* out) {
+    std::string e = trim(expr);
+    if (depth > 8 || e.empty()) {
+        return false;
+    }
+    while (e[0] == '(' && closingBracket(e, 0) == e.size() - 1) {
+        e = trim(e.substr(1, e.size() - 2));
+        if (e.empty()) {
+            return false;
+        }
+    }
+    // A ternary at the top level: its '?' and the ':' that pairs with it.
+    int brackets = 0;
+    int pending = 0;
+    size_t question = std::string::npos;
+    for (size_t i = 0; i < e.size(); i++) {
+        const char c = e[i];
+        brackets += c == '(' || c == '[' || c == '{';
+        brackets -= c == ')' || c == ']' || c == '}';
+        if (brackets != 0) {
+            continue;
+        }
+        if (c == '?') {
+            if (pending++ == 0) {
+                question = i;
+            }
+        } else if (c == ':' && i + 1 < e.size() && e[i + 1] == ':') {
+            i++;
+        } else if (c == ':' && pending > 0 && --pending == 0) {
+            return resolveAll(e.substr(question + 1, i - question - 1), scope, depth + 1, out) &&
+                   resolveAll(e.substr(i + 1), scope, depth + 1, out);
+        }
+    }
+    long v = 0;
+    if (resolve(e, scope, &v)) {
+        out->insert(v);
+        return true;
+    }
+    if (e.back() == ']') {
+        std::vector<std::string> terms;
+        if (!arrayElements(e, scope, depth + 1, &terms) || terms.empty()) {
+            return false;
+        }
+        for (const std::string& t : terms) {
+            if (!resolveAll(t, scope, depth + 1, out)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Constant-style names take only the rules above.
+    const auto local = scope.locals.find(e);
+    if (local == scope.locals.end() || constantNameEnd(e, 0) == e.size()) {
+        return false;
+    }
+    for (const std::string& value : local->second) {
+        if (!resolveAll(value, scope, depth + 1, out)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A function definition: its name, the class or namespace it is written
+// under ("Class::name"), its body's braces and its parameters' names.
+struct Function {
+    std::string name;
+    std::string qualifier;
+    size_t begin = 0;
+    size_t end = 0;
+    std::vector<std::string> params;
+};
+
+bool isKeyword(const std::string& w) {
+    static const std::set<std::string> words = {"if",     "for",      "while",   "switch", "catch",
+                                                "return", "sizeof",   "decltype", "alignas", "static_assert"};
+    return words.count(w) != 0;
+}
+
+// The function bodies of a comment-free text: a '{' after "name(params)"
+// (and const, override, noexcept) where every parameter has a type and a
+// name. Constructors with member initialisers are not recognised.
+std::vector<Function> collectFunctions(const std::string& text) {
+    std::vector<Function> out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != '{') {
+            continue;
+        }
+        size_t k = i;
+        for (bool more = true; more;) {
+            while (k > 0 && std::isspace(static_cast<unsigned char>(text[k - 1]))) {
+                k--;
+            }
+            more = false;
+            for (const std::string w : {"const", "override", "noexcept", "final"}) {
+                if (k >= w.size() && text.compare(k - w.size(), w.size(), w) == 0 &&
+                    wholeWord(text, k - w.size(), k)) {
+                    k -= w.size();
+                    more = true;
+                }
+            }
+        }
+        if (k == 0 || text[k - 1] != ')') {
+            continue;
+        }
+        const size_t open = openingBracket(text, k - 1);
+        if (open == std::string::npos || text[open] != '(') {
+            continue;
+        }
+        size_t ne = open;
+        while (ne > 0 && text[ne - 1] == ' ') {
+            ne--;
+        }
+        size_t nb = ne;
+        while (nb > 0 && isWordChar(text[nb - 1])) {
+            nb--;
+        }
+        Function f;
+        f.name = text.substr(nb, ne - nb);
+        if (f.name.empty() || isKeyword(f.name) || isDigit(f.name[0])) {
+            continue;
+        }
+        if (nb >= 2 && text.compare(nb - 2, 2, "::") == 0) {
+            size_t qb = nb - 2;
+            while (qb > 0 && isWordChar(text[qb - 1])) {
+                qb--;
+            }
+            f.qualifier = text.substr(qb, nb - 2 - qb);
+        }
+        std::vector<std::string> args;
+        if (!splitArgs(text, open, &args)) {
+            continue;
+        }
+        bool typed = true;
+        for (std::string a : args) {
+            a = trim(a.substr(0, a.find('=')));
+            while (!a.empty() && a.back() == ']' && a.rfind('[') != std::string::npos) {
+                a = trim(a.substr(0, a.rfind('[')));  // "const int entries[2]"
+            }
+            if (a.empty() || a == "void") {
+                continue;
+            }
+            size_t b = a.size();
+            while (b > 0 && isWordChar(a[b - 1])) {
+                b--;
+            }
+            // A name after a type: "int x", "const Foo* p", "signed char s";
+            // a lone type is an unnamed parameter, a lone value a call.
+            if (b == a.size() || identifierEnd(a, b) != a.size()) {
+                typed = false;
+                break;
+            }
+            if (trim(a.substr(0, b)).empty()) {
+                if (!namesType(a + " x")) {
+                    typed = false;
+                    break;
+                }
+                f.params.push_back("");
+                continue;
+            }
+            f.params.push_back(a.substr(b));
+        }
+        const size_t close = closingBracket(text, i);
+        if (!typed || close == std::string::npos) {
+            continue;
+        }
+        f.begin = i;
+        f.end = close;
+        out.push_back(f);
+        i = close;
+    }
+    return out;
+}
+
+// A file ready for scanning: its comment-free text, the names it sees and
+// the functions it defines.
+struct SourceFile {
+    std::string path;
+    std::string text;
+    Scope scope;
+    std::vector<Function> functions;
+    std::vector<std::string> includes;
+};
+
+const Function* enclosingFunction(const SourceFile& f, size_t pos) {
+    for (const Function& fn : f.functions) {
+        if (fn.begin < pos && pos < fn.end) {
+            return &fn;
+        }
+    }
+    return nullptr;
+}
+
+// A function that passes some of its parameters on to a look-up call
+// (the others constant): a call of it is that look-up.
+struct Wrapper {
+    const LookupCall* call = nullptr;
+    const SourceFile* home = nullptr;
+    std::string name;
+    std::string qualifier;
+    std::map<int, std::pair<int, std::string>> params;  // the look-up's argument -> the wrapper's parameter, indexes
+    std::map<int, std::set<long>> constants; // the look-up's argument -> its values in the wrapper
+};
+
+// What a call site passes for one argument of the look-up: values, or the
+// enclosing function's parameter it passes on.
+struct ArgValue {
+    bool ok = false;
+    std::set<long> values;
+    int param = -1;
+    std::string suffix;  // indexes applied to the parameter
+};
+
+ArgValue argValue(const SourceFile& f, const Function* fn, const std::string& text, bool traced) {
+    ArgValue v;
+    long single = 0;
+    if (traced) {
+        v.ok = resolveAll(text, f.scope, 0, &v.values);
+    } else if (resolve(text, f.scope, &single)) {
+        v.ok = true;
+        v.values.insert(single);
+    }
+    if (!v.ok && fn != nullptr && traced) {
+        // The parameter itself, or an element of it ("entries[0]"): the
+        // caller's argument with the same indexes.
+        const std::string t = trim(text);
+        const size_t e = identifierEnd(t, 0);
+        if (e == std::string::npos || (e < t.size() && t[e] != '[')) {
+            return v;
+        }
+        for (size_t i = 0; i < fn->params.size(); i++) {
+            if (!fn->params[i].empty() && fn->params[i] == t.substr(0, e)) {
+                v.param = int(i);
+                v.suffix = t.substr(e);
+            }
+        }
+    }
+    return v;
+}
+
+// One call site of `call` (written as `callName`) at `pos`: its look-ups,
+// or a new wrapper when it passes the enclosing function's parameters on.
+void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std::string& callName,
+              const std::vector<std::string>* directArgs, const std::function<ArgValue(int)>& argOf,
+              ScanResult* result, std::vector<Wrapper>* wrappers) {
+    const Function* fn = enclosingFunction(f, pos);
+    std::vector<int> needed;
+    if (call.movieArg >= 0) {
+        needed.push_back(call.movieArg);
+    } else {
+        needed.push_back(call.bankArg);
+        for (const auto& e : call.entries) {
+            needed.push_back(e.first);
+        }
+    }
+    std::map<int, ArgValue> values;
+    bool passesOn = false;
+    bool unknown = false;
+    for (int a : needed) {
+        const ArgValue v = argOf(a);
+        passesOn |= v.param >= 0;
+        unknown |= !v.ok && v.param < 0;
+        values[a] = v;
+    }
+    if (passesOn && !unknown && fn != nullptr) {
+        Wrapper w;
+        w.call = &call;
+        w.home = &f;
+        w.name = fn->name;
+        w.qualifier = fn->qualifier;
+        for (const auto& [a, v] : values) {
+            if (v.param >= 0) {
+                w.params[a] = {v.param, v.suffix};
+            } else {
+                w.constants[a] = v.values;
+            }
+        }
+        wrappers->push_back(w);
+        return;
+    }
+    const int line = lineOf(f.text, pos);
+    const auto unresolved = [&] {
+        result->unresolved++;
+        result->unresolvedSites.push_back({f.path, line, callName, call.traced});
+    };
+    Lookup l;
+    l.file = f.path;
+    l.line = line;
+    l.call = callName;
+    if (call.movieArg >= 0) {
+        const ArgValue& v = values[call.movieArg];
+        if (!v.ok) {
+            unresolved();
+            return;
+        }
+        for (long movie : v.values) {
+            l.bank = -1;
+            l.entry = int(movie);
+            l.kinds = {"movie"};
+            result->lookups.push_back(l);
+        }
+        return;
+    }
+    const ArgValue& bank = values[call.bankArg];
+    if (!bank.ok) {
+        unresolved();
+        return;
+    }
+    for (long b : bank.values) {
+        if (call.entries.empty()) {
+            l.bank = int(b);
+            l.entry = -1;
+            result->lookups.push_back(l);
+        }
+    }
+    for (const auto& e : call.entries) {
+        const ArgValue& entry = values[e.first];
+        if (!entry.ok) {
+            unresolved();
+            continue;
+        }
+        std::set<std::string> kinds = e.second;
+        if (kinds.empty() && directArgs != nullptr) {
+            kinds = comparedKinds(f.text, (*directArgs)[size_t(call.bankArg)], (*directArgs)[size_t(e.first)]);
+        }
+        for (long b : bank.values) {
+            for (long n : entry.values) {
+                if (n < 0) {
+                    continue;  // -1 names no entry
+                }
+                l.bank = int(b);
+                l.entry = int(n);
+                l.kinds = kinds;
+                result->lookups.push_back(l);
+            }
+        }
+    }
+}
+
+// Calls of `name` in a text: each one's position, its top-level arguments
+// and the qualifier written before it ("ns" of "ns::name"). Declarations
+// and definitions, which name parameter types, are left out.
+template <typename Take>
+void forEachCall(const std::string& text, const std::string& name, Take take) {
+    for (size_t pos = text.find(name); pos != std::string::npos; pos = text.find(name, pos + 1)) {
+        const bool identStart = pos == 0 || !isWordChar(text[pos - 1]);
+        size_t open = pos + name.size();
+        while (open < text.size() && text[open] == ' ') {
+            open++;
+        }
+        if (!identStart || open >= text.size() || text[open] != '(') {
+            continue;
+        }
+        std::vector<std::string> args;
+        if (!splitArgs(text, open, &args) || std::any_of(args.begin(), args.end(), namesType)) {
+            continue;
+        }
+        std::string qualifier;
+        if (pos >= 2 && text.compare(pos - 2, 2, "::") == 0) {
+            size_t qb = pos - 2;
+            while (qb > 0 && isWordChar(text[qb - 1])) {
+                qb--;
+            }
+            qualifier = text.substr(qb, pos - 2 - qb);
+        }
+        take(pos, args, qualifier);
+    }
+}
+
+// A record's fields set one by one ("v.bank = A; v.packageEntry = B;"):
+// for each record variable that sets the call's first-named field after
+// the others, the fields' expressions as arguments, at the last field's
+// position; a field not set in the same function leaves the record out.
+template <typename Take>
+void forEachRecord(const SourceFile& f, const std::vector<std::string>& fields, Take take) {
+    const std::string& text = f.text;
+    const std::string key = "." + fields[1];
+    for (size_t pos = text.find(key); pos != std::string::npos; pos = text.find(key, pos + 1)) {
+        size_t vb = pos;
+        while (vb > 0 && isWordChar(text[vb - 1])) {
+            vb--;
+        }
+        const std::string var = text.substr(vb, pos - vb);
+        const Function* fn = enclosingFunction(f, pos);
+        if (var.empty() || fn == nullptr) {
+            continue;
+        }
+        const std::string body = text.substr(fn->begin, fn->end - fn->begin);
+        std::vector<std::string> args;
+        for (const std::string& field : fields) {
+            const std::string set = var + "." + field;
+            std::string value;
+            for (size_t s = body.find(set); s != std::string::npos && value.empty(); s = body.find(set, s + 1)) {
+                const size_t eq = skipSpace(body, s + set.size());
+                const size_t semi = body.find(';', eq);
+                if (!wholeWord(body, s, s + var.size()) || isWordChar(body[s + set.size()]) ||
+                    eq + 1 >= body.size() || body[eq] != '=' || body[eq + 1] == '=' || semi == std::string::npos) {
+                    continue;
+                }
+                value = trim(body.substr(eq + 1, semi - eq - 1));
+            }
+            if (value.empty()) {
+                break;
+            }
+            args.push_back(value);
+        }
+        if (args.size() == fields.size()) {
+            take(pos, args);
+        }
+    }
+}
+
+// The direct look-up calls of one file.
+void scanDirect(const SourceFile& f, ScanResult* result, std::vector<Wrapper>* wrappers) {
+    for (const LookupCall& call : lookupCalls()) {
+        const auto site = [&](size_t pos, const std::vector<std::string>& args) {
+            const Function* fn = enclosingFunction(f, pos);
+            takeSite(
+                f, pos, call, call.name, &args,
+                [&](int a) { return size_t(a) < args.size() ? argValue(f, fn, args[size_t(a)], call.traced) : ArgValue{}; },
+                result, wrappers);
+        };
+        if (call.fields.empty()) {
+            forEachCall(f.text, call.name,
+                        [&](size_t pos, const std::vector<std::string>& args, const std::string&) { site(pos, args); });
+        } else {
+            forEachRecord(f, call.fields, site);
+        }
+    }
+}
+
+// The calls of a wrapper in one file that sees it.
+void scanWrapperCalls(const SourceFile& f, const Wrapper& w, ScanResult* result, std::vector<Wrapper>* wrappers) {
+    forEachCall(f.text, w.name, [&](size_t pos, const std::vector<std::string>& args, const std::string& qualifier) {
+        // "ns::name" calls the wrapper written under that name or in that namespace.
+        if (!qualifier.empty() && qualifier != w.qualifier &&
+            w.home->text.find("namespace " + qualifier) == std::string::npos) {
+            return;
+        }
+        const Function* fn = enclosingFunction(f, pos);
+        takeSite(
+            f, pos, *w.call, w.name, nullptr,
+            [&](int a) {
+                const auto c = w.constants.find(a);
+                if (c != w.constants.end()) {
+                    ArgValue v;
+                    v.ok = true;
+                    v.values = c->second;
+                    return v;
+                }
+                const auto& [p, suffix] = w.params.at(a);
+                return size_t(p) < args.size() ? argValue(f, fn, args[size_t(p)] + suffix, true) : ArgValue{};
+            },
+            result, wrappers);
+    });
+}
+
+// Prepares a comment-free text whose own constants are already in `scope`:
+// its arrays, const locals and functions, and its short names for other
+// constants ("constexpr int B = PEDALGAME01_BANK;").
+void prepare(SourceFile& f) {
+    const std::string& text = f.text;
     for (size_t i = 0; i < text.size(); i++) {
         size_t n = 0;
         size_t vb = 0;
@@ -586,83 +1259,41 @@ ScanResult scanText(const std::string& path, const std::string& text, Scope& sco
         }
         const std::string name = text.substr(i, n - i);
         long v = 0;
-        if (!scope.own.count(name) && resolve(text.substr(vb, ve - vb), scope, &v)) {
-            scope.own[name].insert(v);
+        if (!f.scope.own.count(name) && resolve(text.substr(vb, ve - vb), f.scope, &v)) {
+            f.scope.own[name].insert(v);
         }
         i = semi;
     }
-    for (const LookupCall& call : lookupCalls()) {
-        const std::string name = call.name;
-        for (size_t pos = text.find(name); pos != std::string::npos; pos = text.find(name, pos + 1)) {
-            const bool identStart = pos == 0 || !(std::isalnum(static_cast<unsigned char>(text[pos - 1])) ||
-                                                  text[pos - 1] == '_');
-            size_t open = pos + name.size();
-            while (open < text.size() && text[open] == ' ') {
-                open++;
-            }
-            if (!identStart || open >= text.size() || text[open] != '(') {
+    f.scope.arrays = collectArrays(text);
+    f.scope.locals = collectLocals(text);
+    f.functions = collectFunctions(text);
+}
+
+// Scans prepared files: the direct look-ups, then the calls of the
+// wrappers found, round by round, in the files that see each wrapper.
+ScanResult scanFiles(const std::vector<SourceFile>& files,
+                     const std::function<bool(const SourceFile&, const Wrapper&)>& sees) {
+    ScanResult result;
+    std::vector<Wrapper> found;
+    for (const SourceFile& f : files) {
+        scanDirect(f, &result, &found);
+    }
+    std::set<std::string> known;
+    for (int round = 0; round < 6 && !found.empty(); round++) {
+        std::vector<Wrapper> next;
+        for (const Wrapper& w : found) {
+            // A wrapper of several look-ups is found once per look-up.
+            const std::string key = w.home->path + " " + w.qualifier + "::" + w.name + " " + w.call->name;
+            if (!known.insert(key).second) {
                 continue;
             }
-            std::vector<std::string> args;
-            if (!splitArgs(text, open, &args)) {
-                continue;
-            }
-            // Declarations and definitions name parameter types.
-            if (std::any_of(args.begin(), args.end(), namesType)) {
-                continue;
-            }
-            if (call.movieArg >= 0) {
-                long movie = 0;
-                if (int(args.size()) <= call.movieArg || !resolve(args[size_t(call.movieArg)], scope, &movie)) {
-                    result.unresolved++;
-                    continue;
+            for (const SourceFile& f : files) {
+                if (sees(f, w)) {
+                    scanWrapperCalls(f, w, &result, &next);
                 }
-                Lookup l;
-                l.file = path;
-                l.line = lineOf(text, pos);
-                l.call = name;
-                l.bank = -1;
-                l.entry = int(movie);
-                l.kinds = {"movie"};
-                result.lookups.push_back(l);
-                continue;
-            }
-            long bank = 0;
-            if (int(args.size()) <= call.bankArg || !resolve(args[size_t(call.bankArg)], scope, &bank)) {
-                result.unresolved++;
-                continue;
-            }
-            if (call.entries.empty()) {
-                Lookup l;
-                l.file = path;
-                l.line = lineOf(text, pos);
-                l.call = name;
-                l.bank = int(bank);
-                l.entry = -1;
-                result.lookups.push_back(l);
-            }
-            for (const auto& e : call.entries) {
-                long entry = 0;
-                if (int(args.size()) <= e.first || !resolve(args[size_t(e.first)], scope, &entry)) {
-                    result.unresolved++;
-                    continue;
-                }
-                if (entry < 0) {
-                    continue;  // -1 names no entry
-                }
-                Lookup l;
-                l.file = path;
-                l.line = lineOf(text, pos);
-                l.call = name;
-                l.bank = int(bank);
-                l.entry = int(entry);
-                l.kinds = e.second;
-                if (l.kinds.empty()) {
-                    l.kinds = comparedKinds(text, args[size_t(call.bankArg)], args[size_t(e.first)]);
-                }
-                result.lookups.push_back(l);
             }
         }
+        found.swap(next);
     }
     return result;
 }
@@ -671,11 +1302,13 @@ ScanResult scanText(const std::string& path, const std::string& text, Scope& sco
 
 ScanResult ScanSource(const std::string& path, const std::string& rawText,
                       const std::map<std::string, std::set<long>>& constants) {
-    const std::string text = stripComments(rawText);
-    Scope scope;
-    scope.own = collectConstants(text);
-    scope.others = &constants;
-    return scanText(path, text, scope);
+    std::vector<SourceFile> files(1);
+    files[0].path = path;
+    files[0].text = stripComments(rawText);
+    files[0].scope.own = collectConstants(files[0].text);
+    files[0].scope.others = &constants;
+    prepare(files[0]);
+    return scanFiles(files, [](const SourceFile&, const Wrapper&) { return true; });
 }
 
 ScanResult ScanTree(const std::string& root, const std::vector<std::string>& folders) {
@@ -698,34 +1331,64 @@ ScanResult ScanTree(const std::string& root, const std::vector<std::string>& fol
         }
     }
     // Each file is stripped and its constants read once.
-    std::map<std::string, std::string> stripped;
-    std::map<std::string, Constants> perFile;
+    std::vector<SourceFile> files(texts.size());
+    std::map<std::string, size_t> byPath;
     Constants global;
+    size_t n = 0;
     for (const auto& [path, text] : texts) {
-        const std::string& code = stripped[path] = stripComments(text);
-        const Constants& own = perFile[path] = collectConstants(code);
-        for (const auto& [n, vals] : own) {
-            global[n].insert(vals.begin(), vals.end());
+        SourceFile& f = files[n];
+        byPath[path] = n++;
+        f.path = path;
+        f.text = stripComments(text);
+        f.scope.own = collectConstants(f.text);
+        f.includes = includedHeaders(text);
+        for (const auto& [name, vals] : f.scope.own) {
+            global[name].insert(vals.begin(), vals.end());
         }
     }
-    ScanResult all;
-    for (const auto& [path, text] : texts) {
+    std::vector<Constants> ownConstants;
+    for (const SourceFile& f : files) {
+        ownConstants.push_back(f.scope.own);
+    }
+    for (SourceFile& f : files) {
         // Names from the headers the file includes come before names that
         // are unique across the tree.
-        Scope scope;
-        scope.own = perFile[path];
-        for (const std::string& header : includedHeaders(text)) {
-            auto h = perFile.find(header);
-            if (h != perFile.end()) {
-                scope.included.push_back(&h->second);
+        for (const std::string& header : f.includes) {
+            auto h = byPath.find(header);
+            if (h != byPath.end()) {
+                f.scope.included.push_back(&ownConstants[h->second]);
+                f.scope.includedTexts.push_back(&files[h->second].text);
             }
         }
-        scope.others = &global;
-        ScanResult r = scanText(path, stripped[path], scope);
-        all.lookups.insert(all.lookups.end(), r.lookups.begin(), r.lookups.end());
-        all.unresolved += r.unresolved;
+        f.scope.others = &global;
+        prepare(f);
     }
-    return all;
+    // A wrapper is seen by its own file and by files that include its file
+    // or a header that names it and that its file includes (its own
+    // header; another game's function of the same name stays apart).
+    const auto sees = [&](const SourceFile& f, const Wrapper& w) {
+        if (&f == w.home) {
+            return true;
+        }
+        for (const std::string& header : f.includes) {
+            auto h = byPath.find(header);
+            if (h == byPath.end()) {
+                continue;
+            }
+            const SourceFile& hf = files[h->second];
+            if (&hf == w.home) {
+                return true;
+            }
+            const size_t at = hf.text.find(w.name + "(");
+            const bool declares = at != std::string::npos && (at == 0 || !isWordChar(hf.text[at - 1]));
+            if (declares && std::find(w.home->includes.begin(), w.home->includes.end(), header) !=
+                                w.home->includes.end()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return scanFiles(files, sees);
 }
 
 std::vector<std::string> CheckLookups(const Manifest& manifest, const std::vector<Lookup>& lookups) {

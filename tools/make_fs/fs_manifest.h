@@ -11,9 +11,13 @@
 //     soundlist <file> frames=<n> pack=<p> cue=<c> every=<k>
 //                                         a demonstration sound list under test/
 // '#' starts a comment. The scanner reads the game's sources for calls that
-// pass constant (bank, entry) pairs to the data manager or the sprite
-// helpers, and constant movie numbers given to the movie manager, so a
-// test can tell when code reads an entry or plays a movie the manifest lacks.
+// pass constant (bank, entry) pairs to the data manager, the sprite helpers
+// or the effect packages, and constant movie numbers given to the movie
+// manager, so a test can tell when code reads an entry or plays a movie the
+// manifest lacks. An argument is constant when it is a number, a named
+// constant, a const local, a ternary of constants or an element of a
+// constant array (every element when the index is not constant); a function
+// that passes its own parameters on to a look-up makes its calls look-ups.
 #pragma once
 
 #include <map>
@@ -77,9 +81,19 @@ struct Lookup {
     std::set<std::string> kinds;
 };
 
+// A call whose arguments did not resolve; `traced` for the calls that take
+// the wider rules (the effect packages' loads).
+struct CallSite {
+    std::string file;
+    int line = 0;
+    std::string call;
+    bool traced = false;
+};
+
 struct ScanResult {
     std::vector<Lookup> lookups;
     int unresolved = 0;  // calls whose arguments are not compile-time constants
+    std::vector<CallSite> unresolvedSites;
 };
 
 // Scans one source text (its path is only used in reports). `constants`
