@@ -232,23 +232,26 @@ inline Counts Take() {
     return c;
 }
 
-// How far a count may move from its record after the first cycle. The C
-// heap's bytes in use move by a megabyte or so from one cycle's start to the
-// next with the software GL's large buffers; its small blocks (under 64 KiB,
-// where the game's own objects lie) by some hundred blocks with the work under
-// way on the game's and the other threads; their bytes moved by up to a
-// megabyte between two cycles of a run on a loaded machine, so they are held
-// to the same bound as the whole heap's.
-// Every other count must stay equal.
+// How far a count may move from its record after the first cycle; every
+// count not named here must stay equal.
+// - The C heap's bytes in use: its large blocks (64 KiB and up) are the
+//   software GL's working buffers for drawing (by the trace, two of 1 MiB,
+//   one of 512 KiB and some of 64 and 128 KiB), made and released as it
+//   draws, so which of them a record finds held varies by up to about 3 MiB.
+// - Its small blocks and their bytes (under 64 KiB, where the game's own
+//   objects lie) hold equal from cycle to cycle, on a loaded machine too;
+//   what the other threads have under way at the record may differ: the
+//   movie file reader's open file (its FILE and 4 KiB buffer) and the sound
+//   thread's voice blocks, a few blocks and some kilobytes in all.
 inline long long Tolerance(std::string_view count) {
     if (count == "C heap bytes") {
         return 4 << 20;
     }
     if (count == "C heap small blocks") {
-        return 2000;
+        return 8;
     }
     if (count == "C heap small bytes") {
-        return 4 << 20;
+        return 16 << 10;
     }
     return 0;
 }
