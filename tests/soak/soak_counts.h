@@ -132,23 +132,11 @@ long long GlObjects(IsObject isObject, GLuint next) {
     return n;
 }
 
-// The names the driver hands out next, each made and deleted again at once.
-inline GLuint NextTextureName() {
+// The name the driver hands out next, made and deleted again at once.
+inline GLuint NextName(void (*make)(GLsizei, GLuint*), void (*drop)(GLsizei, const GLuint*)) {
     GLuint name = 0;
-    glGenTextures(1, &name);
-    glDeleteTextures(1, &name);
-    return name;
-}
-inline GLuint NextBufferName() {
-    GLuint name = 0;
-    glGenBuffers(1, &name);
-    glDeleteBuffers(1, &name);
-    return name;
-}
-inline GLuint NextFramebufferName() {
-    GLuint name = 0;
-    glGenFramebuffers(1, &name);
-    glDeleteFramebuffers(1, &name);
+    make(1, &name);
+    drop(1, &name);
     return name;
 }
 // Programs and shaders share their names.
@@ -199,11 +187,14 @@ inline Counts Take() {
     c.push_back({"file descriptors", Entries("/proc/self/fd") - 1});
     c.push_back({"threads", Entries("/proc/self/task")});
     c.push_back({"tasks", g_TaskSystem ? Tasks(g_TaskSystem->GetRootTask()) : 0});
-    c.push_back({"GL textures", GlObjects([](GLuint n) { return glIsTexture(n) == GL_TRUE; }, NextTextureName())});
-    c.push_back({"GL programs", GlObjects([](GLuint n) { return glIsProgram(n) == GL_TRUE; }, NextProgramName())});
-    c.push_back({"GL buffers", GlObjects([](GLuint n) { return glIsBuffer(n) == GL_TRUE; }, NextBufferName())});
-    c.push_back({"GL frame buffers",
-                 GlObjects([](GLuint n) { return glIsFramebuffer(n) == GL_TRUE; }, NextFramebufferName())});
+    const auto isTexture = [](GLuint n) { return glIsTexture(n) == GL_TRUE; };
+    const auto isProgram = [](GLuint n) { return glIsProgram(n) == GL_TRUE; };
+    const auto isBuffer = [](GLuint n) { return glIsBuffer(n) == GL_TRUE; };
+    const auto isFramebuffer = [](GLuint n) { return glIsFramebuffer(n) == GL_TRUE; };
+    c.push_back({"GL textures", GlObjects(isTexture, NextName(glGenTextures, glDeleteTextures))});
+    c.push_back({"GL programs", GlObjects(isProgram, NextProgramName())});
+    c.push_back({"GL buffers", GlObjects(isBuffer, NextName(glGenBuffers, glDeleteBuffers))});
+    c.push_back({"GL frame buffers", GlObjects(isFramebuffer, NextName(glGenFramebuffers, glDeleteFramebuffers))});
     long long seSlots = 0, sePacks = 0;
     if (pSoundMgr) {
         for (int s = 1; s < SOUND_SE_SLOT_NUM; s++) {
