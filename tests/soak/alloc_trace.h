@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,33 @@ inline void Count(void* p, int sign) {
         s_smallBytes += sign * (long long)usable;
     }
 }
+
+// An allocator that takes its blocks from the C library directly, past the
+// counting: the soak run's own records of the counts, a block or so more
+// each cycle, would otherwise grow the counts they record.
+template <typename T>
+struct Raw {
+    using value_type = T;
+    Raw() = default;
+    template <typename U>
+    Raw(const Raw<U>&) {}
+    T* allocate(size_t n) {
+        void* p = __libc_malloc(n * sizeof(T));
+        if (p == nullptr) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { __libc_free(p); }
+    template <typename U>
+    bool operator==(const Raw<U>&) const {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const Raw<U>&) const {
+        return false;
+    }
+};
 
 inline Entry* s_table = nullptr;
 inline volatile bool s_on = false;

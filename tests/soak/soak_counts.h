@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,11 +38,22 @@ extern "C" {
 GLboolean glIsProgram(GLuint program);
 GLboolean glIsBuffer(GLuint buffer);
 GLboolean glIsFramebuffer(GLuint framebuffer);
+void glGenBuffers(GLsizei n, GLuint* buffers);
+void glDeleteBuffers(GLsizei n, const GLuint* buffers);
+void glGenFramebuffers(GLsizei n, GLuint* framebuffers);
+void glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers);
+GLuint glCreateShader(GLenum type);
+void glDeleteShader(GLuint shader);
 }
 
 namespace soak {
 
-using Counts = std::vector<std::pair<std::string, long long>>;
+// A record: each count's name and value. The records live outside the
+// counted C heap (see alloctrace::Raw).
+using Count = std::pair<const char*, long long>;
+using Counts = std::vector<Count, alloctrace::Raw<Count>>;
+using Records = std::vector<Counts, alloctrace::Raw<Counts>>;
+using RawString = std::basic_string<char, std::char_traits<char>, alloctrace::Raw<char>>;
 
 // Entries of a folder of /proc, less the folder's own descriptor where it
 // lists descriptors.
@@ -99,14 +111,19 @@ inline long long Tasks(const MlTask* task) {
     return n;
 }
 
-// GL names that answer as objects: the driver hands names out from 1 up and
-// takes back deleted ones, so the live objects lie below the highest name
-// ever used; the scan goes on while live names turn up.
+// GL names that answer as objects, from 1 up to above the highest name in
+// use. The software GL hands each new name out above every name it has
+// handed out before, deleted ones too (names are not reused): a cycle that
+// makes and deletes some hundred textures moves the live ones' names up by
+// as many, and a gap of thousands of dead names can lie below a live one.
+// So the scan runs up to the name the driver hands out next (`next`, made
+// and deleted at once by the caller), and on past each live name it finds
+// by a margin, for a driver that takes deleted names back.
 template <typename IsObject>
-long long GlObjects(IsObject isObject) {
+long long GlObjects(IsObject isObject, GLuint next) {
     long long n = 0;
     GLuint lastLive = 0;
-    for (GLuint name = 1; name < lastLive + 4096; name++) {
+    for (GLuint name = 1; name < std::max(next, lastLive + 4096); name++) {
         if (isObject(name)) {
             n++;
             lastLive = name;
@@ -115,21 +132,41 @@ long long GlObjects(IsObject isObject) {
     return n;
 }
 
-inline void AddHeap(Counts& c, const std::string& name, void* area) {
+// The name the driver hands out next, made and deleted again at once.
+inline GLuint NextName(void (*make)(GLsizei, GLuint*), void (*drop)(GLsizei, const GLuint*)) {
+    GLuint name = 0;
+    make(1, &name);
+    drop(1, &name);
+    return name;
+}
+// Programs and shaders share their names.
+inline GLuint NextProgramName() {
+    const GLuint name = glCreateShader(GL_VERTEX_SHADER);
+    glDeleteShader(name);
+    return name;
+}
+
+struct Heap {
+    const char* blocks;  // the counts' names
+    const char* bytes;
+};
+
+inline void AddHeap(Counts& c, const Heap& name, void* area) {
     IzHeapStatus status = {};
     if (area != nullptr && *static_cast<const uint32_t*>(area) == IZ_HEAP_AREA_MAGIC) {
         _izHeapGetStatus(area, &status, 0);
     }
-    c.push_back({name + " blocks", status.usedCount});
-    c.push_back({name + " bytes", status.usedBytes});
+    c.push_back({name.blocks, status.usedCount});
+    c.push_back({name.bytes, status.usedBytes});
 }
 
 inline Counts Take() {
     Counts c;
-    const std::pair<const char*, HySystemArea> areas[] = {
-        {"graphics heap", HY_AREA_GRAPHICS_HEAP},
-        {"object heap", HY_AREA_OBJECT_MANAGER_HEAP},
-        {"texture heap", HY_AREA_TEXTURE_HEAP},
+    c.reserve(64);
+    const std::pair<Heap, HySystemArea> areas[] = {
+        {{"graphics heap blocks", "graphics heap bytes"}, HY_AREA_GRAPHICS_HEAP},
+        {{"object heap blocks", "object heap bytes"}, HY_AREA_OBJECT_MANAGER_HEAP},
+        {{"texture heap blocks", "texture heap bytes"}, HY_AREA_TEXTURE_HEAP},
     };
     for (const auto& [name, area] : areas) {
         AddHeap(c, name, _hySystemGetAreaBase(area));
@@ -139,10 +176,10 @@ inline Counts Take() {
     if (globalArea != nullptr && std::none_of(std::begin(areas), std::end(areas), [&](const auto& a) {
             return _hySystemGetAreaBase(a.second) == globalArea;
         })) {
-        AddHeap(c, "global heap", global->GetArea());
+        AddHeap(c, {"global heap blocks", "global heap bytes"}, global->GetArea());
     }
     SpkHeap* spk = _spkHeapGetGlobal();
-    AddHeap(c, "scene kit heap", spk ? spk->area : nullptr);
+    AddHeap(c, {"scene kit heap blocks", "scene kit heap bytes"}, spk ? spk->area : nullptr);
     const struct mallinfo2 m = mallinfo2();
     c.push_back({"C heap bytes", (long long)m.uordblks});
     c.push_back({"C heap small blocks", alloctrace::s_smallBlocks.load()});
@@ -150,10 +187,14 @@ inline Counts Take() {
     c.push_back({"file descriptors", Entries("/proc/self/fd") - 1});
     c.push_back({"threads", Entries("/proc/self/task")});
     c.push_back({"tasks", g_TaskSystem ? Tasks(g_TaskSystem->GetRootTask()) : 0});
-    c.push_back({"GL textures", GlObjects([](GLuint n) { return glIsTexture(n) == GL_TRUE; })});
-    c.push_back({"GL programs", GlObjects([](GLuint n) { return glIsProgram(n) == GL_TRUE; })});
-    c.push_back({"GL buffers", GlObjects([](GLuint n) { return glIsBuffer(n) == GL_TRUE; })});
-    c.push_back({"GL frame buffers", GlObjects([](GLuint n) { return glIsFramebuffer(n) == GL_TRUE; })});
+    const auto isTexture = [](GLuint n) { return glIsTexture(n) == GL_TRUE; };
+    const auto isProgram = [](GLuint n) { return glIsProgram(n) == GL_TRUE; };
+    const auto isBuffer = [](GLuint n) { return glIsBuffer(n) == GL_TRUE; };
+    const auto isFramebuffer = [](GLuint n) { return glIsFramebuffer(n) == GL_TRUE; };
+    c.push_back({"GL textures", GlObjects(isTexture, NextName(glGenTextures, glDeleteTextures))});
+    c.push_back({"GL programs", GlObjects(isProgram, NextProgramName())});
+    c.push_back({"GL buffers", GlObjects(isBuffer, NextName(glGenBuffers, glDeleteBuffers))});
+    c.push_back({"GL frame buffers", GlObjects(isFramebuffer, NextName(glGenFramebuffers, glDeleteFramebuffers))});
     long long seSlots = 0, sePacks = 0;
     if (pSoundMgr) {
         for (int s = 1; s < SOUND_SE_SLOT_NUM; s++) {
@@ -182,23 +223,26 @@ inline Counts Take() {
     return c;
 }
 
-// How far a count may move from its record after the first cycle. The C
-// heap's bytes in use move by a megabyte or so from one cycle's start to the
-// next with the software GL's large buffers; its small blocks (under 64 KiB,
-// where the game's own objects lie) by some hundred blocks with the work under
-// way on the game's and the other threads; their bytes moved by up to a
-// megabyte between two cycles of a run on a loaded machine, so they are held
-// to the same bound as the whole heap's.
-// Every other count must stay equal.
-inline long long Tolerance(const std::string& count) {
+// How far a count may move from its record after the first cycle; every
+// count not named here must stay equal.
+// - The C heap's bytes in use: its large blocks (64 KiB and up) are the
+//   software GL's working buffers for drawing (by the trace, two of 1 MiB,
+//   one of 512 KiB and some of 64 and 128 KiB), made and released as it
+//   draws, so which of them a record finds held varies by up to about 3 MiB.
+// - Its small blocks and their bytes (under 64 KiB, where the game's own
+//   objects lie) hold equal from cycle to cycle, on a loaded machine too;
+//   what the other threads have under way at the record may differ: the
+//   movie file reader's open file (its FILE and 4 KiB buffer) and the sound
+//   thread's voice blocks, a few blocks and some kilobytes in all.
+inline long long Tolerance(std::string_view count) {
     if (count == "C heap bytes") {
         return 4 << 20;
     }
     if (count == "C heap small blocks") {
-        return 2000;
+        return 8;
     }
     if (count == "C heap small bytes") {
-        return 4 << 20;
+        return 16 << 10;
     }
     return 0;
 }
@@ -209,7 +253,7 @@ inline std::string Head(size_t i) { return i == 0 ? "start" : "after " + std::to
 
 // One line a count, one column a record (at most the first three and the
 // last when there are more), and the least and greatest after the first cycle.
-inline std::string Table(const std::vector<Counts>& records) {
+inline std::string Table(const Records& records) {
     if (records.empty()) {
         return "no records\n";
     }
@@ -229,7 +273,7 @@ inline std::string Table(const std::vector<Counts>& records) {
     }
     out += "    least and greatest after cycle 1\n";
     for (size_t k = 0; k < records[0].size(); k++) {
-        std::snprintf(cell, sizeof(cell), "%-22s", records[0][k].first.c_str());
+        std::snprintf(cell, sizeof(cell), "%-22s", records[0][k].first);
         out += cell;
         for (size_t i : shown) {
             std::snprintf(cell, sizeof(cell), " %12lld", records[i][k].second);
@@ -256,7 +300,7 @@ inline std::string Table(const std::vector<Counts>& records) {
     return out;
 }
 
-inline std::string Csv(const std::vector<Counts>& records) {
+inline std::string Csv(const Records& records) {
     std::string out = "count";
     for (size_t i = 0; i < records.size(); i++) {
         out += "," + Head(i);
@@ -275,12 +319,12 @@ inline std::string Csv(const std::vector<Counts>& records) {
 // Each count that moves between the record after the first cycle and any
 // later one by more than its tolerance, with the two values; empty when all
 // are flat.
-inline std::string Growth(const std::vector<Counts>& records) {
+inline std::string Growth(const Records& records) {
     std::string out;
     for (size_t i = 2; i < records.size(); i++) {
         for (size_t k = 0; k < records[1].size(); k++) {
             if (std::llabs(records[i][k].second - records[1][k].second) > Tolerance(records[1][k].first)) {
-                out += records[1][k].first + ": " + std::to_string(records[1][k].second) + " after cycle 1, " +
+                out += std::string(records[1][k].first) + ": " + std::to_string(records[1][k].second) + " after cycle 1, " +
                        std::to_string(records[i][k].second) + " after cycle " + std::to_string(i) + "; ";
             }
         }

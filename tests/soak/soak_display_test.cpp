@@ -20,6 +20,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,10 @@ class SoakRun : public AppCallRecorder {
 public:
     SoakRun(const replay::Script& script, VhJvsChain& board, int cycles)
         : script_(script), board_(board), cycles_(cycles) {
+        // Room for every cycle at once: a list that grows while the game
+        // runs would move the C heap's counts.
+        cycleFrames.reserve(size_t(cycles) + 2);
+        missed.reserve(size_t(cycles) + 2);
         newCycle();
     }
 
@@ -95,10 +100,11 @@ public:
         return true;
     }
 
-    std::vector<soak::Counts> table;  // one record a cycle
+    soak::Records table;              // one record a cycle
     std::vector<int> cycleFrames;     // frames of each finished cycle
     std::vector<std::string> missed;  // what each finished cycle did not pass through
-    std::vector<std::string> descriptors;  // what each record's open descriptors name
+    // What each record's open descriptors name.
+    std::vector<soak::RawString, alloctrace::Raw<soak::RawString>> descriptors;
     std::string stalled;              // where a stalled cycle stood
     std::string csvPath;              // the table written at each record
     int frames = 0;
@@ -135,20 +141,23 @@ private:
             seenModes_.clear();
             cycleStart_ = frames;
             table.push_back(soak::Take());
-            descriptors.push_back(soak::Descriptors());
+            descriptors.push_back(soak::RawString(soak::Descriptors().c_str()));
             // The table so far, so that a long run shows where it stands.
             if (!csvPath.empty()) {
                 std::ofstream(csvPath) << soak::Csv(table);
             }
             std::fprintf(stderr, "soak: cycle %zu begins at frame %d\n", table.size(), frames);
-            // SOAK_TRACE=<cycle> (2 and up): the C heap's blocks made over
-            // that cycle and still live after it, by call stack.
+            // SOAK_TRACE=<cycle> (2 and up): the C heap's blocks made from
+            // that cycle's start and still live at the start of cycle
+            // SOAK_TRACE_TO (the next by default), by call stack.
             const size_t traced = std::getenv("SOAK_TRACE") ? size_t(std::atoi(std::getenv("SOAK_TRACE"))) : 0;
+            const size_t tracedTo =
+                std::getenv("SOAK_TRACE_TO") ? size_t(std::atoi(std::getenv("SOAK_TRACE_TO"))) : traced + 1;
             if (traced >= 2 && table.size() == traced) {
                 alloctrace::Start();
             }
-            if (traced >= 2 && table.size() == traced + 1) {
-                alloctrace::Report(stderr, 40);
+            if (traced >= 2 && table.size() == std::max(tracedTo, traced + 1)) {
+                alloctrace::Report(stderr, 200);
             }
             if (int(table.size()) > cycles_) {
                 myapp->_bQuit = 1;
@@ -224,6 +233,51 @@ private:
     std::set<int> seenStates_, seenModes_;  // since the cycle's record
 };
 
+// The GL objects' count: every live name, also one above thousands of names
+// used and deleted since (the software GL hands each new name out above all
+// names before it), or, for a driver that takes deleted names back, above
+// the name it would hand out next.
+TEST(SoakCountsTest, GlObjectsCountEveryLiveName) {
+    struct Case {
+        const char* what;
+        std::set<GLuint> live;
+        GLuint next;
+    };
+    std::set<GLuint> lowAndHigh;
+    for (GLuint n = 1; n <= 36; n++) {
+        lowAndHigh.insert(n);
+    }
+    lowAndHigh.insert({5001, 5002, 20000});
+    const Case cases[] = {
+        {"none", {}, 1},
+        {"dense", {1, 2, 3}, 4},
+        {"above long runs of deleted names", lowAndHigh, 20001},
+        {"names taken back: the next lies below live ones", {1, 2, 4, 900}, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(soak::GlObjects([&](GLuint n) { return c.live.count(n) != 0; }, c.next), (long long)c.live.size())
+            << c.what;
+    }
+}
+
+// The run's own records lie outside the C heap's counts, so recording them
+// each cycle does not move the counts they record.
+TEST(SoakCountsTest, RecordsLieOutsideTheCountedHeap) {
+    const long long blocks = alloctrace::s_smallBlocks, bytes = alloctrace::s_smallBytes;
+    soak::Records records;
+    for (int i = 0; i < 100; i++) {
+        records.push_back(soak::Counts(40, {"a count with a long name", i}));
+        records.back().push_back({"one more", i});
+    }
+    soak::RawString descriptors = "/dev/null; /dev/null; socket; socket; pipe; ";
+    descriptors += descriptors;
+    EXPECT_EQ(alloctrace::s_smallBlocks - blocks, 0);
+    EXPECT_EQ(alloctrace::s_smallBytes - bytes, 0);
+    void* volatile counted = std::malloc(100);  // a block of the counted heap moves them
+    EXPECT_EQ(alloctrace::s_smallBlocks - blocks, 1);
+    std::free(counted);
+}
+
 TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     const int cycles = std::getenv("SOAK_CYCLES") ? std::atoi(std::getenv("SOAK_CYCLES")) : 3;
     ASSERT_GE(cycles, 3) << "the second cycle is compared with later ones";
@@ -276,7 +330,8 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     }
     EXPECT_EQ(soak::Growth(run.table), "");
     for (size_t i = 2; i < run.descriptors.size(); i++) {
-        EXPECT_EQ(run.descriptors[i], run.descriptors[1]) << "open descriptors after cycle " << i;
+        EXPECT_EQ(std::string(run.descriptors[i].c_str()), run.descriptors[1].c_str())
+            << "open descriptors after cycle " << i;
     }
 }
 

@@ -193,16 +193,29 @@ namespace {
 
 // A game polls the board every frame for days: the chain's and the node's
 // records keep only their latest entries, the last packet sent still last.
+// Once full, each holds exactly VH_RECORD_MAX entries in the same room, so
+// what they hold in the heap stays flat over any number of packets more.
 TEST_F(VhJvsNodeTest, RecordsKeepOnlyTheirLatestEntries)
 {
-    const size_t sent = 3 * VH_RECORD_MAX + 5;
-    for (size_t i = 0; i < sent; i++)
+    const std::vector<std::vector<uint8_t>>* records[] = {&chain.Packets(), &node().Requests(),
+                                                         &node().OutputCommands()};
+    for (size_t i = 0; i < VH_RECORD_MAX; i++)
         send(&chain, 1, {0x32, 1, (uint8_t)i});
-    EXPECT_LE(chain.Packets().size(), VH_RECORD_MAX);
-    EXPECT_LE(node().Requests().size(), VH_RECORD_MAX);
-    EXPECT_LE(node().OutputCommands().size(), VH_RECORD_MAX);
-    EXPECT_GE(node().Requests().size(), VH_RECORD_MAX / 2) << "the latest half is kept";
-    const uint8_t last = (uint8_t)(sent - 1);
+    std::vector<const void*> room;
+    for (const auto* r : records) {
+        EXPECT_EQ(r->size(), VH_RECORD_MAX);
+        room.push_back(r->data());
+    }
+    const size_t sent = 3 * VH_RECORD_MAX + 5;
+    for (size_t i = VH_RECORD_MAX; i < sent; i++) {
+        send(&chain, 1, {0x32, 1, (uint8_t)i});
+        for (size_t k = 0; k < std::size(records); k++) {
+            ASSERT_EQ(records[k]->size(), VH_RECORD_MAX) << "record " << k << " after packet " << i;
+            ASSERT_EQ(records[k]->data(), room[k]) << "record " << k << " moved after packet " << i;
+        }
+    }
+    const uint8_t first = (uint8_t)(sent - VH_RECORD_MAX), last = (uint8_t)(sent - 1);
+    EXPECT_EQ(node().OutputCommands().front(), (Bytes{0x32, 1, first}));
     EXPECT_EQ(node().OutputCommands().back(), (Bytes{0x32, 1, last}));
     EXPECT_EQ(chain.Packets().back(), vhJvsEscape(vhJvsPacket(1, {0x32, 1, last})));
 }
