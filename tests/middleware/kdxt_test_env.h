@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "middleware/kdx/kdxt.h"
@@ -18,6 +17,7 @@
 #include "tests/common/wav_file.h"
 #include "tests/middleware/kdx_stm_env.h"
 #include "tests/middleware/kdx_writer.h"
+#include "tests/middleware/output_pacing.h"
 #include "varenholt/psmalsa/psmalsa.h"
 
 namespace kdxtt {
@@ -190,9 +190,12 @@ protected:
         psmalsa_SetDevice("");
         capture = capture_ ? dir.path() + "/capture.wav" : std::string();
         psmalsa_SetCapture(capture_ ? capture.c_str() : nullptr);
-        // A driven fixture's output thread idles from its first period on.
+        // A driven fixture's output thread idles from its first period on;
+        // otherwise the output thread runs one period per pass.
         PSMOUT_SetManualDrive(driven_ ? 1 : 0);
         drive_ = driven_ ? &out_ : nullptr;
+        if (!driven_)
+            OutputPacing::Get().Begin();
         ASSERT_EQ(KDXT_Init(), 1);
         PSM_SetExtCbFunc(&KdxtEnv::_countPeriod, &periods);
     }
@@ -202,6 +205,7 @@ protected:
         PSMOUT_SetManualDrive(0);
         drive_ = nullptr;
         EndKdxt();
+        OutputPacing::Get().End();
         psmalsa_SetCapture(nullptr);
         psmalsa_SetDevice("default");
         KdxStmEnv::TearDown();
@@ -237,11 +241,10 @@ protected:
     }
 
     // Passes until pred holds; false when it never does. Each pass finishes
-    // the file reads it asked for. A driven fixture then runs one output
-    // period, so the output takes exactly what the passes made, however the
-    // threads are scheduled. Otherwise the output follows the wall clock,
-    // which nothing here can wait on, so a short sleep follows each pass and
-    // the pass bound is also a time bound for the output thread.
+    // the file reads it asked for and is followed by one output period: run
+    // here in a driven fixture, or by the output thread on the paced clock.
+    // Either way the output takes exactly what the passes made, however the
+    // threads are scheduled.
     template <class F> static bool runUntil(F pred, int maxPasses = 20000)
     {
         for (int i = 0; i < maxPasses; i++) {
@@ -252,7 +255,7 @@ protected:
             if (drive_)
                 outputPeriod();
             else
-                usleep(500);
+                OutputPacing::Get().Step();
         }
         return pred();
     }
@@ -319,7 +322,11 @@ private:
     static constexpr int32_t kPeriodSmpl = 800;  // one output period at 48000 Hz
     std::vector<std::vector<int16_t>> out_ = std::vector<std::vector<int16_t>>(PSMOUT_NUM_SJ);
     static inline std::vector<std::vector<int16_t>>* drive_ = nullptr;  // the driven fixture's capture
-    static void _countPeriod(void* obj) { static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1); }
+    static void _countPeriod(void* obj)
+    {
+        static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1);
+        OutputPacing::Get().Period();
+    }
 };
 
 }  // namespace kdxtt
