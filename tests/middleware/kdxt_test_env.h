@@ -191,10 +191,11 @@ protected:
         capture = capture_ ? dir.path() + "/capture.wav" : std::string();
         psmalsa_SetCapture(capture_ ? capture.c_str() : nullptr);
         // A driven fixture's output thread idles from its first period on;
-        // otherwise the output thread runs one period per pass.
+        // otherwise the output thread runs one period per pass, unless the
+        // fixture has it follow the wall clock.
         PSMOUT_SetManualDrive(driven_ ? 1 : 0);
         drive_ = driven_ ? &out_ : nullptr;
-        if (!driven_)
+        if (!driven_ && !wallClock_)
             OutputPacing::Get().Begin();
         ASSERT_EQ(KDXT_Init(), 1);
         PSM_SetExtCbFunc(&KdxtEnv::_countPeriod, &periods);
@@ -244,7 +245,8 @@ protected:
     // the file reads it asked for and is followed by one output period: run
     // here in a driven fixture, or by the output thread on the paced clock.
     // Either way the output takes exactly what the passes made, however the
-    // threads are scheduled.
+    // threads are scheduled. With the output on the wall clock only a
+    // predicate the passes and reads settle alone may be waited for.
     template <class F> static bool runUntil(F pred, int maxPasses = 20000)
     {
         for (int i = 0; i < maxPasses; i++) {
@@ -254,7 +256,7 @@ protected:
             lxCiFinishPending();
             if (drive_)
                 outputPeriod();
-            else
+            else if (OutputPacing::Get().Paced())
                 OutputPacing::Get().Step();
         }
         return pred();
@@ -314,6 +316,7 @@ protected:
 
     bool capture_ = false;  // set by fixtures that capture, before SetUp
     bool driven_ = false;   // set by fixtures whose passes run the output, before SetUp
+    bool wallClock_ = false;  // set by fixtures whose output thread follows the wall clock, before SetUp
     std::string capture;
     std::atomic<int32_t> periods{0};
     std::vector<std::vector<char>> works;
@@ -322,11 +325,7 @@ private:
     static constexpr int32_t kPeriodSmpl = 800;  // one output period at 48000 Hz
     std::vector<std::vector<int16_t>> out_ = std::vector<std::vector<int16_t>>(PSMOUT_NUM_SJ);
     static inline std::vector<std::vector<int16_t>>* drive_ = nullptr;  // the driven fixture's capture
-    static void _countPeriod(void* obj)
-    {
-        static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1);
-        OutputPacing::Get().Period();
-    }
+    static void _countPeriod(void* obj) { static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1); }
 };
 
 }  // namespace kdxtt
