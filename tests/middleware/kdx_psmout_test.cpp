@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <sched.h>
 #include <cstddef>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,11 +79,11 @@ TEST_F(PsmCrsTest, SecondErrorOutputHasItsOwnFlag)
 bool AwaitContended(const PSMCRS_OBJ& crs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (__atomic_load_n(&crs.mutex.__data.__lock, __ATOMIC_ACQUIRE) != 2)
+    while (__atomic_load_n(&crs.mutex.__data.__lock, __ATOMIC_ACQUIRE) != 2) {
         if (std::chrono::steady_clock::now() > until)
             return false;
-        else
-            sched_yield();
+        sched_yield();
+    }
     return true;
 }
 
