@@ -282,6 +282,9 @@ int32_t kdxt_GetVsyncCnt(void);
 // runs on this very thread (which a wait would deadlock).
 int32_t kdxt_ClaimServer(void);
 void kdxt_ReleaseServer(void);
+// Called on the claiming thread each time a claim finds a pass running and
+// waits for it; null for none.
+void kdxt_SetClaimWaitHook(void (*fn)(void* obj), void* obj);
 void kdxt_Stop(KDXT_HANDLE kdxt);
 // Starts decoding from sj with the handle's output emptied.
 void kdxt_StartDec(KDXT_HANDLE kdxt, SJ_HANDLE sj);

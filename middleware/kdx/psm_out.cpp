@@ -143,6 +143,8 @@ void PSMOUT_SetManualDrive(int32_t sw) { __atomic_store_n(&psmout_manual, sw, __
 
 int32_t PSMOUT_GetManualDrive(void) { return __atomic_load_n(&psmout_manual, __ATOMIC_ACQUIRE); }
 
+void PSMOUT_WaitThrdPeriods(uint32_t n) { psmThrd_waitForPasses(&psmout_thrd, n); }
+
 int32_t psmalsa_GetLoadUsTime(void) { return -1; }
 
 PSMOUT_HANDLE PSMOUT_Create(int32_t channel)

@@ -55,6 +55,9 @@ void PSMOUT_ExecServer(void);
 // caller pulls the rings with psmout_GetData.
 void PSMOUT_SetManualDrive(int32_t sw);
 int32_t PSMOUT_GetManualDrive(void);
+// Returns once the output thread has run n whole periods (idle or not) that
+// began after the call; at once when it does not run.
+void PSMOUT_WaitThrdPeriods(uint32_t n);
 // The library's load is not measured: -1.
 int32_t psmalsa_GetLoadUsTime(void);
 // Delivers count samples of each of the six outputs into bufs, all or none:

@@ -43,10 +43,14 @@ static void* psmthrd_proc(void* p)
             psmThrd_wait(d);
             int32_t t0 = psmThrd_getUsTime();
             t->fn(t->arg);
+            t->passes.fetch_add(1);
+            t->passes.notify_all();
             d = psmThrd_getElapseUsTime(t0);
         }
     }
     t->started.store(0);
+    t->passes.fetch_add(1);  // wakes a waiter for passes that will never come
+    t->passes.notify_all();
     return nullptr;
 }
 
@@ -62,6 +66,7 @@ int32_t psmThrd_create(PSMTHRD_OBJ* thrd, const PSMTHRD_PARAM* param)
     pthread_getschedparam(pthread_self(), &policy, &caller);
     thrd->started.store(0);
     thrd->run.store(1);
+    thrd->passes.store(0);
     thrd->fn = param->fn;
     thrd->arg = param->arg;
     thrd->nice = param->nice;
@@ -88,6 +93,17 @@ void psmThrd_waitForThreadStart(PSMTHRD_OBJ* thrd)
         return;
     while (thrd->started.load() != 1)
         usleep(PSMTHRD_PERIOD_US);
+}
+
+void psmThrd_waitForPasses(PSMTHRD_OBJ* thrd, uint32_t n)
+{
+    if (thrd == nullptr || thrd->tid == 0)
+        return;
+    // One more than asked: the run in progress at the call may end first.
+    const uint32_t until = thrd->passes.load() + n + 1;
+    for (uint32_t seen = thrd->passes.load(); int32_t(until - seen) > 0 && thrd->started.load() == 1;
+         seen = thrd->passes.load())
+        thrd->passes.wait(seen);
 }
 
 void psmThrd_waitForThreadExit(PSMTHRD_OBJ* thrd)

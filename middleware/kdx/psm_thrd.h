@@ -28,6 +28,7 @@ struct PSMTHRD_OBJ {
     int32_t priority;
     std::atomic<int32_t> started;  // 1 while the thread loops
     std::atomic<int32_t> run;      // the thread loops while this is 1
+    std::atomic<uint32_t> passes;  // callback runs ended since the thread was made
     PSMTHRD_FN fn;
     void* arg;
     int32_t refcount;
@@ -41,6 +42,9 @@ int32_t psmThrd_create(PSMTHRD_OBJ* thrd, const PSMTHRD_PARAM* param);
 void psmThrd_waitForThreadStart(PSMTHRD_OBJ* thrd);
 // Drops one reference; the last one ends the thread and joins it.
 void psmThrd_waitForThreadExit(PSMTHRD_OBJ* thrd);
+// Returns once the thread has ended n more callback runs than when called;
+// at once when no thread runs. A run in progress at the call does not count.
+void psmThrd_waitForPasses(PSMTHRD_OBJ* thrd, uint32_t n);
 // Sleeps the rest of a period after work of d microseconds (a whole period
 // when the work took longer); returns the microseconds slept.
 int32_t psmThrd_wait(int32_t d);

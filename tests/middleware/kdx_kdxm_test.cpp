@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,12 +33,15 @@ int _threadCount()
     return n;
 }
 
-// The emulator may take a moment to retire a joined thread: poll, bounded.
+// The count once it has reached expected, or the last count after a minute.
+// A joined thread has ended, but the kernel lists it until it has reaped it
+// a moment later, and gives no notice of that: polled, yielding.
 int _settledThreadCount(int expected)
 {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int n = _threadCount();
-    for (int i = 0; i < 500 && n != expected; i++) {
-        usleep(2000);
+    while (n != expected && std::chrono::steady_clock::now() < until) {
+        sched_yield();
         n = _threadCount();
     }
     return n;

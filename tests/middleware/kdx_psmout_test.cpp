@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,27 +72,46 @@ TEST_F(PsmCrsTest, SecondErrorOutputHasItsOwnFlag)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Out error[7]. text\n");
 }
 
+// True once a thread other than the holder sleeps on the lock's mutex: the C
+// library marks a locked mutex contended (2) before a second thread sleeps on
+// it, and nothing else tells that a thread is blocked there. Bounded by a
+// minute.
+bool AwaitContended(const PSMCRS_OBJ& crs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (__atomic_load_n(&crs.mutex.__data.__lock, __ATOMIC_ACQUIRE) != 2) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        sched_yield();
+    }
+    return true;
+}
+
 TEST_F(PsmCrsTest, OnlyTheLastLeaveOfTheOwnerLetsAnotherThreadIn)
 {
     ASSERT_EQ(psmCrs_enter(&crs), 1);
     ASSERT_EQ(psmCrs_enter(&crs), 1);
     EXPECT_EQ(crs.count, 2);
+    const int owner = (int)gettid();
     std::atomic<bool> inside{false};
+    int32_t countInside = -1;
     std::thread other([&] {
         psmCrs_enter(&crs);
         inside = true;
+        countInside = crs.count;
         psmCrs_leave(&crs);
     });
-    // Nothing to wait on shows the other thread is held off: it gets a
-    // while in which getting in would show.
-    usleep(30000);
+    ASSERT_TRUE(AwaitContended(crs)) << "the other thread never waited for the lock";
     EXPECT_FALSE(inside);
     ASSERT_EQ(psmCrs_leave(&crs), 1);
-    usleep(30000);
-    EXPECT_FALSE(inside);  // still held once
+    // Still held once: the mutex stays this thread's, with the other asleep on it.
+    EXPECT_EQ(crs.mutex.__data.__owner, owner);
+    EXPECT_EQ(crs.mutex.__data.__lock, 2);
+    EXPECT_FALSE(inside);
     ASSERT_EQ(psmCrs_leave(&crs), 1);
     other.join();
     EXPECT_TRUE(inside);
+    EXPECT_EQ(countInside, 1);  // its own entry only
     EXPECT_EQ(crs.count, 0);
 }
 
@@ -186,10 +207,9 @@ TEST(PsmThrd, ReferenceCountKeepsTheThreadUntilTheLastExit)
     EXPECT_EQ(t.started.load(), 0);
     EXPECT_EQ(t.tid, (pthread_t)0);
     EXPECT_EQ(t.arg, nullptr);
-    seen = tick.n;
-    // Nothing to wait on shows that no period comes: three periods' time.
-    usleep(50000);
-    EXPECT_EQ(tick.n, seen);  // joined: no more periods
+    // Joined: every period it began has ended and it has left its loop (the
+    // exit counts one pass more), so no period can follow.
+    EXPECT_EQ(t.passes.load(), (uint32_t)tick.n.load() + 1);
     psmThrd_waitForThreadExit(&t);  // nothing left to end
     EXPECT_EQ(t.refcount, 0);
 }
@@ -326,18 +346,19 @@ TEST(PsmOutThread, ThreadRunsPeriodsWhileRunningAndStopWaitsForAPeriodToEnd)
     ASSERT_NE(out, nullptr);
     Counter c;
     PSMOUT_SetTransCb(out, &Counter::fn, &c);
-    // Negative checks below: nothing to wait on shows that no period runs, so
-    // each gets a while (here three periods) in which one would show; the
-    // varied waits between start and stop put the stop at any point of a
-    // period.
-    usleep(60000);
-    EXPECT_EQ(c.n, 0);  // not running: the thread idles
+    PSMOUT_WaitThrdPeriods(3);
+    EXPECT_EQ(c.n, 0);  // not running: the thread idles through its periods
     for (int i = 0; i < 40; i++) {
         PSMOUT_Start(out);
-        usleep((useconds_t)(i % 7) * 2500);
+        // Stops at varied points: at once, or at the end of the running
+        // period or of the one after it, and a varied number of yields later.
+        if (i % 3 != 0)
+            PSMOUT_WaitThrdPeriods((uint32_t)(i % 3 - 1));
+        for (int k = 0; k < (i % 7) * 50; k++)
+            sched_yield();
         PSMOUT_Stop(out);
         int32_t n = c.n;
-        usleep(1000);
+        PSMOUT_WaitThrdPeriods(1);
         ASSERT_EQ(c.n, n);  // a stopped output runs no period
     }
     PSMOUT_Start(out);

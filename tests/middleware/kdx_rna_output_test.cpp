@@ -4,10 +4,11 @@
 #include <cmath>
 #include <atomic>
 #include <string>
-#include <unistd.h>
+#include <sched.h>
 #include <vector>
 
 #include "middleware/kdx/kdx_rna.h"
+#include "middleware/kdx/psm_out.h"
 #include "middleware/kdx/sj_rbf.h"
 #include "tests/common/wav_file.h"
 #include "tests/middleware/kdx_pcm_test_helpers.h"
@@ -184,8 +185,13 @@ TEST_P(RnaOutputTest, StartStopAndDestroyCyclesWhileTheThreadPlays)
             KDXRNA_SetOutPan(h, 0, i % 31 - 15);
             KDXRNA_ExecServer();
             PSM_PauseAll(i % 2);
-            // Not a wait: varied pauses put the changes at any point of the output thread's period.
-            usleep((useconds_t)(i % 4) * 4000);
+            // The changes fall at once, or at the end of the output thread's
+            // running period or of the one after it, and a varied number of
+            // yields later.
+            if (i % 3 != 0)
+                PSMOUT_WaitThrdPeriods((uint32_t)(i % 3 - 1));
+            for (int k = 0; k < (i % 4) * 100; k++)
+                sched_yield();
             if (i % 3 == 0)
                 KDXRNA_SetTransSw(h, 0);
             KDXRNA_ExecServer();

@@ -247,6 +247,8 @@ std::condition_variable g_holdCv;
 bool g_hold = false;
 std::atomic<int> g_inPass{0};
 std::atomic<int> g_passesEnded{0};
+int g_claimWaits = 0;  // under g_holdMutex
+bool g_destroyed = false;
 
 void _holdPass(int32_t)
 {
@@ -260,6 +262,13 @@ void _holdPass(int32_t)
 
 void _endPass(int32_t) { g_passesEnded++; }
 
+void _claimWaited(void*)
+{
+    std::lock_guard<std::mutex> g(g_holdMutex);
+    g_claimWaits++;
+    g_holdCv.notify_all();
+}
+
 TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
 {
     std::vector<char> w((size_t)WorkSize(1, 2));
@@ -269,6 +278,8 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
         std::lock_guard<std::mutex> g(g_holdMutex);
         g_hold = true;
         g_inPass = 0;
+        g_claimWaits = 0;
+        g_destroyed = false;
     }
     KDXT_SetServerCallback(_holdPass, 0, _endPass, 0);
     {
@@ -276,15 +287,20 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
         ASSERT_TRUE(g_holdCv.wait_for(lk, std::chrono::seconds(60), [] { return g_inPass.load() == 1; }));
     }
     const int ended = g_passesEnded.load();
-    std::atomic<bool> destroyed{false};
+    kdxt_SetClaimWaitHook(_claimWaited, nullptr);
     std::thread t([&] {
         KDXT_Destroy(h);
-        destroyed = true;
+        std::lock_guard<std::mutex> g(g_holdMutex);
+        g_destroyed = true;
+        g_holdCv.notify_all();
     });
-    // Nothing to wait on can show that Destroy has not returned: it gets a
-    // while in which returning would show.
-    usleep(100000);
-    EXPECT_FALSE(destroyed.load());  // the pass is still held in its start hook
+    {
+        // Destroy has found the held pass twice, so it has waited for it
+        // between; one that does not wait returns instead.
+        std::unique_lock<std::mutex> lk(g_holdMutex);
+        ASSERT_TRUE(g_holdCv.wait_for(lk, std::chrono::seconds(60), [] { return g_destroyed || g_claimWaits >= 2; }));
+        EXPECT_FALSE(g_destroyed);  // the pass is still held in its start hook
+    }
     EXPECT_EQ(h->used, 1);
     {
         std::lock_guard<std::mutex> g(g_holdMutex);
@@ -292,7 +308,8 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
     }
     g_holdCv.notify_all();
     t.join();
-    EXPECT_TRUE(destroyed.load());
+    kdxt_SetClaimWaitHook(nullptr, nullptr);
+    EXPECT_TRUE(g_destroyed);
     EXPECT_GT(g_passesEnded.load(), ended);
     EXPECT_EQ(h->used, 0);
 }

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "middleware/kdx/kdxt.h"
@@ -18,6 +17,7 @@
 #include "tests/common/wav_file.h"
 #include "tests/middleware/kdx_stm_env.h"
 #include "tests/middleware/kdx_writer.h"
+#include "tests/middleware/output_pacing.h"
 #include "varenholt/psmalsa/psmalsa.h"
 
 namespace kdxtt {
@@ -190,9 +190,13 @@ protected:
         psmalsa_SetDevice("");
         capture = capture_ ? dir.path() + "/capture.wav" : std::string();
         psmalsa_SetCapture(capture_ ? capture.c_str() : nullptr);
-        // A driven fixture's output thread idles from its first period on.
+        // A driven fixture's output thread idles from its first period on;
+        // otherwise the output thread runs one period per pass, unless the
+        // fixture has it follow the wall clock.
         PSMOUT_SetManualDrive(driven_ ? 1 : 0);
         drive_ = driven_ ? &out_ : nullptr;
+        if (!driven_ && !wallClock_)
+            OutputPacing::Get().Begin();
         ASSERT_EQ(KDXT_Init(), 1);
         PSM_SetExtCbFunc(&KdxtEnv::_countPeriod, &periods);
     }
@@ -202,6 +206,7 @@ protected:
         PSMOUT_SetManualDrive(0);
         drive_ = nullptr;
         EndKdxt();
+        OutputPacing::Get().End();
         psmalsa_SetCapture(nullptr);
         psmalsa_SetDevice("default");
         KdxStmEnv::TearDown();
@@ -237,11 +242,11 @@ protected:
     }
 
     // Passes until pred holds; false when it never does. Each pass finishes
-    // the file reads it asked for. A driven fixture then runs one output
-    // period, so the output takes exactly what the passes made, however the
-    // threads are scheduled. Otherwise the output follows the wall clock,
-    // which nothing here can wait on, so a short sleep follows each pass and
-    // the pass bound is also a time bound for the output thread.
+    // the file reads it asked for and is followed by one output period: run
+    // here in a driven fixture, or by the output thread on the paced clock.
+    // Either way the output takes exactly what the passes made, however the
+    // threads are scheduled. With the output on the wall clock only a
+    // predicate the passes and reads settle alone may be waited for.
     template <class F> static bool runUntil(F pred, int maxPasses = 20000)
     {
         for (int i = 0; i < maxPasses; i++) {
@@ -251,8 +256,8 @@ protected:
             lxCiFinishPending();
             if (drive_)
                 outputPeriod();
-            else
-                usleep(500);
+            else if (OutputPacing::Get().Paced())
+                OutputPacing::Get().Step();
         }
         return pred();
     }
@@ -311,6 +316,7 @@ protected:
 
     bool capture_ = false;  // set by fixtures that capture, before SetUp
     bool driven_ = false;   // set by fixtures whose passes run the output, before SetUp
+    bool wallClock_ = false;  // set by fixtures whose output thread follows the wall clock, before SetUp
     std::string capture;
     std::atomic<int32_t> periods{0};
     std::vector<std::vector<char>> works;

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -363,18 +364,42 @@ TEST_F(Renderer, PullingThreadAndVoiceChangesKeepTheToneContinuous)
     // The whole tone is handed over before rendering starts, so it never waits for this thread.
     tone.Execute();
 
+    // The renderer thread renders one block per step of this thread and at
+    // most one ahead of it, so each block falls between two batches of voice
+    // changes while the next batch is made, however the threads are
+    // scheduled.
     Rendered out;
-    std::atomic<int> rendered{0};
+    std::mutex gate;
+    std::condition_variable gateCv;
+    int allowed = 0, rendered = 0;
     std::thread puller([&] {
         for (int b = 0; b < kBlocks; b++) {
+            {
+                std::unique_lock<std::mutex> lk(gate);
+                gateCv.wait(lk, [&] { return allowed > b; });
+            }
             out.Append(r.renderer);
+            std::lock_guard<std::mutex> g(gate);
             rendered = b + 1;
+            gateCv.notify_all();
         }
     });
+    // Waits for the block in flight, then lets the next one go; false once
+    // every block has been let go.
+    auto step = [&] {
+        std::unique_lock<std::mutex> lk(gate);
+        gateCv.wait(lk, [&] { return rendered == allowed; });
+        if (allowed == kBlocks)
+            return false;
+        allowed++;
+        gateCv.notify_all();
+        return true;
+    };
     std::vector<int16_t> other(2000, 5000);
     std::vector<uint8_t> otherData = kelsrtest::LpcmWave(other, 1, 22050);
     int rounds = 0;
-    while (rendered < kBlocks) {
+    bool more = true;
+    while (more) {
         tone.Execute();
         TestVoice v(master(), r.heap.get(), 1, 22050.0f, 2, otherData);
         v.With([rounds](KelSrVoiceRegMaster* m) {
@@ -384,25 +409,27 @@ TEST_F(Renderer, PullingThreadAndVoiceChangesKeepTheToneContinuous)
             m->SetPitch((float)(rounds % 7) * 100.0f);
         });
         v.Play();
-        for (int i = 0; i < 4 && rendered < kBlocks; i++) {
+        for (int i = 0; i < 4 && more; i++) {
             v.Execute();
             tone.Execute();
             v.With([i](KelSrVoiceRegMaster* m) {
                 m->SetVolume(1.0f - 0.2f * (float)i);
                 m->Update();
             });
-            // Not a wait: a short pause between the changes lets the renderer thread's blocks fall between them.
-            usleep(200);
+            more = step();
         }
         v.With([](KelSrVoiceRegMaster* m) { m->Stop(); });
         v.Execute();
-        for (int i = 0; i < 50 && v.Status() >= KelSrVoiceReg::STATUS_STARTED && rendered < kBlocks; i++)
-            // The stop reaches the renderer thread's next block; a short bounded poll, as the voice gives no notice.
-            usleep(200);
+        // The stop reaches the renderer thread's next block.
+        for (int i = 0; i < 50 && more && v.Status() >= KelSrVoiceReg::STATUS_STARTED; i++)
+            more = step();
+        if (more) {
+            EXPECT_LT(v.Status(), KelSrVoiceReg::STATUS_STARTED) << rounds;  // stopped within the bound
+        }
         rounds++;
     }
     puller.join();
-    EXPECT_GT(rounds, 0);
+    EXPECT_GT(rounds, 10);
 
     const std::string path = buildDir() + "/kelsr_threads_capture.wav";
     ASSERT_TRUE(writeWav16(path, out.line, 4, 48000));

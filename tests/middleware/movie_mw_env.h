@@ -167,6 +167,9 @@ inline uint32_t HashY(const SfdFrmInf* f)
 
 class MwEnv : public kdxtt::KdxtEnv {
 protected:
+    // The movies' sound plays out on the output thread in real time, which
+    // their ticks follow.
+    MwEnv() { wallClock_ = true; }
     void SetUp() override
     {
         kdxtt::KdxtEnv::SetUp();

@@ -81,7 +81,6 @@ protected:
 private:
     static void _countPeriod(void* counter) {
         static_cast<std::atomic<int32_t>*>(counter)->fetch_add(1);
-        kdxtt::OutputPacing::Get().Period();
     }
 };
 
