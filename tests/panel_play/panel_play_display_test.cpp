@@ -139,7 +139,10 @@ public:
         }
         return true;
     }
-    // Frames until the condition holds, at most `frames` of them.
+    // Frames until the condition holds, at most `frames` of them. The X
+    // server may deliver the test's input late on a loaded machine while the
+    // game's frames go on: bounds are generous, and only the checks that
+    // nothing happens wait them out.
     bool WaitFor(const std::function<bool(const Probe&)>& condition, int frames) {
         for (int i = 0; i < frames; i++) {
             if (!Next()) {
@@ -269,11 +272,11 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
 
         // A coin by its key, then START on the title it brings: a credit play.
         ASSERT_TRUE(Tap(hands, game, XK_5));
-        ASSERT_TRUE(game.WaitFor([](const Probe& p) { return p.coins == 1; }, 120)) << Tail(log);
+        ASSERT_TRUE(game.WaitFor([](const Probe& p) { return p.coins == 1; }, 3000)) << Tail(log);
         EXPECT_GE(game.Last().credits, 1);
         ASSERT_TRUE(game.Skip(30));
         ASSERT_TRUE(Tap(hands, game, XK_1));
-        ASSERT_TRUE(game.WaitFor(inMode(gameMode), 600)) << Tail(log);
+        ASSERT_TRUE(game.WaitFor(inMode(gameMode), 20000)) << Tail(log);
         EXPECT_EQ(game.Last().credits, 0) << "the credit paid the start";
 
         // The pointer over the window: player 1's sight lands under it. The
@@ -290,7 +293,7 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
                     return std::abs(p.sightX[0] * 640.0 / 255.0 - spot.x) <= 2.0 &&
                            std::abs(p.sightY[0] * 480.0 / 255.0 - spot.y) <= 2.0;
                 },
-                60);
+                3000);
             EXPECT_TRUE(landed) << "pointer at " << spot.x << "," << spot.y << ": sight at unit "
                                 << game.Last().sightX[0] << "," << game.Last().sightY[0];
             EXPECT_EQ(game.Last().offScreen, 0);
@@ -300,7 +303,7 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
         const int presses = game.Last().triggerPresses;
         ASSERT_GE(presses, 0);
         hands.Button(1, true);
-        ASSERT_TRUE(game.WaitFor([&](const Probe& p) { return p.triggerPresses == presses + 1; }, 60))
+        ASSERT_TRUE(game.WaitFor([&](const Probe& p) { return p.triggerPresses == presses + 1; }, 3000))
             << "trigger presses " << game.Last().triggerPresses << " after " << presses;
         hands.Button(1, false);
         EXPECT_FALSE(game.WaitFor([&](const Probe& p) { return p.triggerPresses != presses + 1; }, 30))
@@ -309,7 +312,7 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
         // Player 2's sight follows its keys while they are held.
         const int x2 = game.Last().sightX[1];
         hands.Key(XK_Right, true);
-        EXPECT_TRUE(game.WaitFor([&](const Probe& p) { return p.sightX[1] >= x2 + 30; }, 60)) << x2;
+        EXPECT_TRUE(game.WaitFor([&](const Probe& p) { return p.sightX[1] >= x2 + 30; }, 3000)) << x2;
         hands.Key(XK_Right, false);
 
         // TEST ends the game, as on the cabinet.
@@ -333,7 +336,7 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
             ASSERT_TRUE(Tap(hands, game, XK_9)) << i;
         }
         ASSERT_TRUE(Tap(hands, game, XK_F2));
-        ASSERT_TRUE(game.WaitFor([&](const Probe& p) { return p.testMode == 0 && p.mode == advertise; }, 3000))
+        ASSERT_TRUE(game.WaitFor([&](const Probe& p) { return p.testMode == 0 && p.mode == advertise; }, 20000))
             << Tail(log);
 
         // Ctrl-C ends the run: the game shuts down by itself.

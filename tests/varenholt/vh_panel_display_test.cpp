@@ -31,6 +31,7 @@ protected:
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr);
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 640, 480, 0, 0, 0);
+        ASSERT_EQ(Send({0xFF, 0xF1, 1}), 1);  // the node takes address 1
     }
     void TearDown() override {
         if (display_) {
@@ -66,9 +67,21 @@ protected:
         return e;
     }
 
+    // One request to the chain (address first), as the game's board sends
+    // it; the transfer's status.
+    int Send(const std::vector<uint8_t>& request) {
+        const std::vector<uint8_t> wire =
+            vhJvsEscape(vhJvsPacket(request[0], std::vector<uint8_t>(request.begin() + 1, request.end())));
+        uint8_t answer[256] = {};
+        return chain_.Transfer(wire.data(), uint32_t(wire.size()), answer, sizeof answer).status;
+    }
+    // The game reads the switches of two players, two bytes each.
+    void GameReadsSwitches() { EXPECT_EQ(Send({1, 0x20, 2, 2}), 1); }
+
     Display* display_ = nullptr;
     Window window_ = 0;
-    VhJvsNode node_;
+    VhJvsChain chain_{1};
+    VhJvsNode& node_ = chain_.Node(0);
 };
 
 // What each input does to the node while it is held (and after, for a coin).
@@ -139,6 +152,7 @@ TEST_F(PanelTest, EveryBindingActsOnTheBoardWhileHeldAndTheTableListsIt) {
         EXPECT_EQ(panel.TakePhotoRequest(), std::strcmp(c.input, "F12") == 0);
         EXPECT_FALSE(panel.TakePhotoRequest());
 
+        GameReadsSwitches();
         panel.Event(Input(c.input, false));
         panel.Frame();
         EXPECT_EQ(node_.Switch(0, 0) | node_.Switch(0, 1) | node_.Switch(1, 0) | node_.Switch(1, 1), 0);
@@ -159,6 +173,37 @@ TEST_F(PanelTest, EveryBindingActsOnTheBoardWhileHeldAndTheTableListsIt) {
     }
     EXPECT_EQ(lines, vhPanelTableSize + 1) << printed;
     EXPECT_NE(printed.find("left button"), std::string::npos) << printed;
+}
+
+// A tap whose press and release come in one batch of events (a quick tap, or
+// a long frame) still reaches the game: the switch stays down until the
+// board has answered a read made after the press, and goes up at the next
+// frame after it. A release after a read goes out at once.
+TEST_F(PanelTest, ATapReleasedBeforeAnyReadIsHeldUntilTheGameHasReadIt) {
+    VhPanel panel(node_, RawOfUnits);
+    for (const char* input : {"1", "Button1", "space", "9", "F2"}) {
+        SCOPED_TRACE(input);
+        const auto held = [&] { return (node_.Switch(0, 0) | node_.SystemSwitches()) != 0; };
+        panel.Event(Input(input, true));
+        panel.Event(Input(input, false));
+        EXPECT_TRUE(held()) << "released before any read";
+        panel.Frame();
+        EXPECT_TRUE(held()) << "no read yet";
+        GameReadsSwitches();
+        EXPECT_TRUE(held()) << "let go at the frame, not during the read";
+        panel.Frame();
+        EXPECT_FALSE(held());
+
+        // Pressed again before the held release went out: it stays down.
+        panel.Event(Input(input, true));
+        panel.Event(Input(input, false));
+        panel.Event(Input(input, true));
+        GameReadsSwitches();
+        panel.Frame();
+        EXPECT_TRUE(held()) << "still pressed";
+        panel.Event(Input(input, false));
+        EXPECT_FALSE(held()) << "a read came after the press";
+    }
 }
 
 TEST_F(PanelTest, ThePointerOverTheWindowAimsPlayerOnesGunWhereTheGameDrawsItsSight) {

@@ -250,6 +250,7 @@ bool VhJvsNode::AppendReport(const uint8_t* cmd, int left, int* used, std::vecto
     case 0x15:
         break;
     case 0x20:
+        switchReads_++;
         out->push_back(system_);
         for (int p = 0; p < cmd[1]; p++) {
             for (int b = 0; b < cmd[2]; b++)

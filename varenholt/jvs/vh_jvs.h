@@ -3,6 +3,7 @@
 // identification, revisions, features and inputs, record outputs and coin
 // decrements, and misbehave on demand for tests.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,6 +93,9 @@ public:
     void ClearRecords();
 
     uint8_t Address() const { return address_; }
+    // Switch-input reports answered so far: a press seen by no read yet has
+    // not reached the game.
+    uint32_t SwitchReads() const { return switchReads_.load(); }
 
 private:
     friend class VhJvsChain;
@@ -127,6 +131,7 @@ private:
     std::vector<CoinDecrement> decrements_;
     std::vector<std::vector<uint8_t>> requests_;
     uint8_t address_ = 0;
+    std::atomic<uint32_t> switchReads_{0};
 };
 
 // A chain of nodes on the baseboard's JVS line; node 0 is nearest the main

@@ -152,11 +152,28 @@ void VhPanel::input(bool button, unsigned long code, bool down)
         const bool isButton = _isButton(vhPanelTable[i], &number);
         if (isButton != button || code != (isButton ? number : XStringToKeysym(vhPanelTable[i].input)))
             continue;
-        if (down != down_[i]) {
-            down_[i] = down;
-            act(vhPanelTable[i], down);
+        if (down) {
+            // Pressed again before its release went out: it stays down.
+            releaseDue_[i] = false;
+            if (!down_[i]) {
+                down_[i] = true;
+                act(vhPanelTable[i], true);
+                pressRead_[i] = node_.SwitchReads();
+            }
+        } else if (down_[i] && !releaseDue_[i]) {
+            if (node_.SwitchReads() == pressRead_[i])
+                releaseDue_[i] = true;
+            else
+                release(i);
         }
     }
+}
+
+void VhPanel::release(int binding)
+{
+    down_[binding] = false;
+    releaseDue_[binding] = false;
+    act(vhPanelTable[binding], false);
 }
 
 void VhPanel::Event(const XEvent& event)
@@ -205,6 +222,8 @@ void VhPanel::Event(const XEvent& event)
 void VhPanel::Frame()
 {
     for (int i = 0; i < vhPanelTableSize; i++) {
+        if (releaseDue_[i] && node_.SwitchReads() != pressRead_[i])
+            release(i);
         if (!down_[i])
             continue;
         const VhPanelBinding& b = vhPanelTable[i];

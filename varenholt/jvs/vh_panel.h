@@ -51,7 +51,8 @@ public:
     // buttons, and pointer motion, whose position over the window is
     // player 1's sight.
     void Event(const union _XEvent& event);
-    // Once a frame: the held sight keys move their player's sight.
+    // Once a frame: the held sight keys move their player's sight, and a
+    // button released before the game read it is let go once it has.
     void Frame();
 
     // True once for each press of the photograph key.
@@ -67,10 +68,17 @@ private:
     void input(bool button, unsigned long code, bool down);
     void act(const VhPanelBinding& binding, bool down);
     void aim(int player, int x, int y);
+    void release(int binding);
 
     VhJvsNode& node_;
     GunRaw gunRaw_;
     bool down_[32] = {};  // each binding's input is held
+    // A press and its release that come in one batch of events (a quick tap,
+    // or a frame that took long) would set and clear the switch before any
+    // read: the switch stays down until the board has answered a switch
+    // read made after the press.
+    uint32_t pressRead_[32] = {};  // the node's switch reads at the press
+    bool releaseDue_[32] = {};     // released, held until a read sees it
     int sightX_[2] = {128, 128};
     int sightY_[2] = {128, 128};
     int photos_ = 0;
