@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -277,11 +279,18 @@ TEST_F(SvmTest, RegistrationDuringPassesOnAnotherThreadIsSafe)
     });
     while (SVM_GetExecCount(2) == 0)
         std::this_thread::yield();
-    int32_t startPasses = SVM_GetExecCount(2);
-    for (int i = 0; i < 200000 && (i < 2000 || SVM_GetExecCount(2) < startPasses + 200); i++) {
+    // At least 2000 registrations, and on until the runner has made 200
+    // passes among them however the threads are scheduled (a starved runner
+    // once made fewer than 200 passes in 200000 registrations). The deadline
+    // only turns a runner that stopped into a failure instead of a hang.
+    const int32_t startPasses = SVM_GetExecCount(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0; i < 2000 || SVM_GetExecCount(2) < startPasses + 200; i++) {
         int slot = SVM_SetCbSvr(2, check, &magic);
         ASSERT_GE(slot, 0);
         SVM_DelCbSvr(2, slot);
+        if ((i & 1023) == 0 && std::chrono::steady_clock::now() > deadline)
+            break;
     }
     stop = 1;
     runner.join();
