@@ -178,8 +178,12 @@ struct StackSum {
 };
 using StackSums = std::vector<StackSum, Raw<StackSum>>;
 
+inline bool StackBefore(const StackSum& a, const StackSum& b) {
+    return std::memcmp(a.stack, b.stack, sizeof(a.stack)) < 0;
+}
+
 // The noted blocks still live that were made after records `from` to `to`,
-// summed by call stack, the largest sums first. Its lists lie outside the
+// summed by call stack, in the order of their stacks. Its lists lie outside the
 // counted heap, so taking them at a record moves no count.
 inline StackSums Live(int from, int to) {
     StackSums all;
@@ -203,8 +207,7 @@ inline StackSums Live(int from, int to) {
     const auto sameStack = [](const StackSum& a, const StackSum& b) {
         return std::memcmp(a.stack, b.stack, sizeof(a.stack)) == 0;
     };
-    std::sort(all.begin(), all.end(),
-              [](const StackSum& a, const StackSum& b) { return std::memcmp(a.stack, b.stack, sizeof(a.stack)) < 0; });
+    std::sort(all.begin(), all.end(), StackBefore);
     StackSums sums;
     for (const StackSum& s : all) {
         if (!sums.empty() && sameStack(sums.back(), s)) {
@@ -214,7 +217,6 @@ inline StackSums Live(int from, int to) {
             sums.push_back(s);
         }
     }
-    std::sort(sums.begin(), sums.end(), [](const StackSum& a, const StackSum& b) { return a.bytes > b.bytes; });
     t_inside = inside;
     return sums;
 }
@@ -252,7 +254,8 @@ inline void PrintStack(FILE* out, void* const* stack) {
 // Prints the noted blocks still live made after records `from` to `to` by
 // call stack, the largest sums first (at most `stacks` of them).
 inline void Report(FILE* out, int from, int to, int stacks) {
-    const StackSums sums = Live(from, to);
+    StackSums sums = Live(from, to);
+    std::sort(sums.begin(), sums.end(), [](const StackSum& a, const StackSum& b) { return a.bytes > b.bytes; });
     size_t total = 0;
     for (const StackSum& s : sums) {
         total += s.bytes;

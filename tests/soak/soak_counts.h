@@ -339,44 +339,84 @@ inline bool MadeByProgram(const std::vector<std::string_view>& objects, std::str
     return true;
 }
 
-// Where the C heap's blocks live at a record, made after the first cycle's
-// record, came from: the program's own code or the system's libraries.
+// Where what the C heap's traced blocks gained over a cycle came from: the
+// program's own code or the system's libraries, each the sum over its call
+// stacks of what a stack's live blocks gained or lost.
 struct Origin {
     bool traced = false;
     long long ownBlocks = 0, ownBytes = 0;
     long long systemBlocks = 0, systemBytes = 0;
-    RawString where;  // the largest stacks by the objects their frames lie in
+    RawString where;  // the stacks that gained most, by the objects their frames lie in
 };
 using Origins = std::vector<Origin, alloctrace::Raw<Origin>>;  // one a record
 
-// The origin of the blocks the trace holds at record `record` (made after
-// records 1 to record - 1), with the largest stacks named. Its temporaries
-// are released before it returns, so taking it moves no count.
-inline Origin TakeOrigin(int record) {
+// What each call stack's live blocks gained from `before` to `now` (two
+// alloctrace::Live lists), summed by maker; the stacks that gained most are
+// named, and with `report` printed, at most `stacks` of them. Its
+// temporaries are released before it returns, so taking it moves no count.
+inline Origin TakeOrigin(const alloctrace::StackSums& before, const alloctrace::StackSums& now, FILE* report,
+                         int stacks) {
+    struct Change {
+        long long bytes, blocks;
+        const alloctrace::StackSum* at;
+    };
+    std::vector<Change> changes;
+    size_t i = 0, j = 0;
+    while (i < before.size() || j < now.size()) {
+        if (j == now.size() || (i < before.size() && alloctrace::StackBefore(before[i], now[j]))) {
+            changes.push_back({-(long long)before[i].bytes, -(long long)before[i].blocks, &before[i]});
+            i++;
+        } else if (i == before.size() || alloctrace::StackBefore(now[j], before[i])) {
+            changes.push_back({(long long)now[j].bytes, (long long)now[j].blocks, &now[j]});
+            j++;
+        } else {
+            const Change c = {(long long)now[j].bytes - (long long)before[i].bytes,
+                              (long long)now[j].blocks - (long long)before[i].blocks, &now[j]};
+            if (c.bytes != 0 || c.blocks != 0) {
+                changes.push_back(c);
+            }
+            i++;
+            j++;
+        }
+    }
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.bytes > b.bytes; });
     Origin o;
     o.traced = true;
-    const alloctrace::StackSums sums = alloctrace::Live(1, record - 1);
+    long long gained = 0;
+    for (const Change& c : changes) {
+        gained += c.bytes;
+    }
+    if (report) {
+        std::fprintf(report, "alloc trace: %lld bytes gained in %zu stacks\n", gained, changes.size());
+    }
     int named = 0;
-    for (const alloctrace::StackSum& s : sums) {
+    for (const Change& c : changes) {
         std::vector<std::string_view> objects;
         std::string path;
-        for (void* a : s.stack) {
+        for (void* a : c.at->stack) {
             if (a == nullptr) {
                 break;
             }
             objects.push_back(alloctrace::ObjectOf(a));
-            if (path.empty() || objects.size() < 2 || objects.back() != objects[objects.size() - 2]) {
+            if (objects.size() < 2 || objects.back() != objects[objects.size() - 2]) {
                 path += std::string(path.empty() ? "" : " < ") + std::string(objects.back());
             }
         }
         const bool own = MadeByProgram(objects, alloctrace::Program());
-        (own ? o.ownBlocks : o.systemBlocks) += (long long)s.blocks;
-        (own ? o.ownBytes : o.systemBytes) += (long long)s.bytes;
-        if (named++ < 3) {
-            const std::string line = std::to_string(s.bytes) + " bytes in " + std::to_string(s.blocks) + " blocks by " +
+        (own ? o.ownBlocks : o.systemBlocks) += c.blocks;
+        (own ? o.ownBytes : o.systemBytes) += c.bytes;
+        if (named < 3 && c.bytes > 0) {
+            const std::string line = std::to_string(c.bytes) + " bytes in " + std::to_string(c.blocks) + " blocks by " +
                                      (own ? "the program: " : "the system: ") + path + "; ";
             o.where += line.c_str();
         }
+        if (report && named < stacks) {
+            std::fprintf(report, "alloc trace: %lld bytes in %lld blocks (%s):", c.bytes, c.blocks,
+                         own ? "the program's" : "the system's");
+            alloctrace::PrintStack(report, c.at->stack);
+            std::fprintf(report, "\n");
+        }
+        named++;
     }
     return o;
 }
@@ -396,11 +436,12 @@ struct Verdict {
 // path (the software GL's, by the traces seen) moves them once and never
 // again, where a leak grows them cycle after cycle. The step is accepted
 // only when it is a rise, the blocks the trace holds then were made by the
-// system's libraries (the program's own within the tolerance: its blocks in
-// flight at the record), and the counts hold within their tolerance of the
+// system's libraries in the cycle (the program's own gain within the
+// tolerance: its blocks in flight at the record; the system's gain the bulk
+// of the move), and the counts hold within their tolerance of the
 // step's record for kCyclesAfterStep cycles after it; the C heap's bytes are
 // then compared with the step's bytes added. `origins` has one entry a
-// record.
+// record: what the traced blocks gained over the cycle up to it.
 inline Verdict Judge(const Records& records, const Origins& origins) {
     Verdict v;
     if (records.size() < 2) {
@@ -440,8 +481,11 @@ inline Verdict Judge(const Records& records, const Origins& origins) {
                 } else if (o == nullptr) {
                     why = "no trace of its blocks";
                 } else if (o->ownBlocks > tBlocks || o->ownBytes > tBytes) {
-                    why = "the program's own code holds " + std::to_string(o->ownBlocks) + " blocks, " +
-                          std::to_string(o->ownBytes) + " bytes made since cycle 1: " + o->where.c_str();
+                    why = "the program's own code gained " + std::to_string(o->ownBlocks) + " blocks, " +
+                          std::to_string(o->ownBytes) + " bytes in the cycle: " + o->where.c_str();
+                } else if (blocks - o->systemBlocks > tBlocks || bytes - o->systemBytes > tBytes) {
+                    why = "the system's libraries gained only " + std::to_string(o->systemBlocks) + " blocks, " +
+                          std::to_string(o->systemBytes) + " bytes in the cycle";
                 }
                 if (why.empty()) {
                     v.accepted = "C heap small blocks and bytes stepped by " + std::to_string(blocks) + " blocks, " +

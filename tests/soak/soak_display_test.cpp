@@ -11,8 +11,8 @@
 // counts have small allowances, and its small counts may take one step made
 // by the system's libraries that holds for the cycles after it, which the
 // run then adds: see soak::Judge), or if a cycle did not pass through every
-// part of its play. From the first cycle's record on, the C heap's blocks are
-// traced by call stack; a move of its small counts lists them.
+// part of its play. From the first record on, the C heap's blocks are traced
+// by call stack; a move of its small counts lists the cycle's gain by stack.
 //
 // SOAK_CYCLES sets the number of cycles (3 by default; tools/soak runs a long
 // one), SOAK_SCRIPT another cycle script, SOAK_FRAME_STEPS the 60 Hz frames
@@ -154,20 +154,26 @@ private:
                 std::ofstream(csvPath) << soak::Csv(table);
             }
             std::fprintf(stderr, "soak: cycle %zu begins at frame %d\n", table.size(), frames);
-            // From the first cycle's record on, the C heap's blocks are noted
-            // with their call stacks and the record after which they were
-            // made, for the judgement of a step of its small counts.
+            // From the first record on, the C heap's blocks are noted with
+            // their call stacks and the record after which they were made;
+            // at each record what each stack's live blocks gained over the
+            // cycle is summed by maker, for the judgement of a step of the
+            // small counts, and listed when they moved.
             const size_t record = table.size() - 1;
-            if (record == 1) {
-                alloctrace::Start(1);
+            if (record == 0) {
+                alloctrace::Start(0);
+                origins.push_back(soak::Origin());
+            } else {
+                alloctrace::StackSums now = alloctrace::Live(0, int(record));
+                const bool moved = record >= 2 && smallCountsMoved(record);
+                if (moved) {
+                    std::fprintf(stderr, "soak: the C heap's small counts moved in cycle %zu; its gain by call stack:\n",
+                                 record);
+                }
+                origins.push_back(soak::TakeOrigin(live_, now, moved ? stderr : nullptr, 10));
+                live_ = std::move(now);
             }
-            origins.push_back(record >= 2 ? soak::TakeOrigin(int(record)) : soak::Origin());
             alloctrace::Tag(int(record));
-            if (record >= 2 && smallCountsMoved(record)) {
-                std::fprintf(stderr, "soak: the C heap's small counts moved in cycle %zu; the blocks made since cycle 1:\n",
-                             record);
-                alloctrace::Report(stderr, 1, int(record) - 1, 10);
-            }
             // SOAK_TRACE=<cycle> (2 and up): the C heap's blocks made from
             // that cycle's start and still live at the start of cycle
             // SOAK_TRACE_TO (the next by default), by call stack.
@@ -269,6 +275,7 @@ private:
     bool recorded_ = false;
     int lastState_ = -2;
     std::set<int> seenStates_, seenModes_;  // since the cycle's record
+    alloctrace::StackSums live_;            // the traced blocks at the last record
 };
 
 // The GL objects' count: every live name, also one above thousands of names
@@ -343,56 +350,44 @@ TEST(SoakCountsTest, MadeByProgramByTheInnermostFrameOutsideTheRuntimes) {
 }
 
 // The trace notes each block with the stack from the caller of the malloc
-// entry, keeps it while it lives, and tells the program's blocks from a
-// system library's.
-TEST(SoakCountsTest, TraceHoldsTheLiveBlocksByTheirMakersStacks) {
+// entry and keeps it while it lives; what the live blocks gain between two
+// lists is told apart by maker, the program or a system library.
+TEST(SoakCountsTest, TraceSumsTheLiveBlocksGainByMaker) {
     alloctrace::Start(100);
+    const alloctrace::StackSums empty = alloctrace::Live(100, 200);
     std::vector<char*> copies;
+    copies.reserve(20000);
     for (int i = 0; i < 20000; i++) {
         copies.push_back(strdup("a copy"));  // made inside the C library, called from here
     }
     for (size_t i = 0; i < copies.size(); i += 2) {
         std::free(copies[i]);
     }
+    const alloctrace::StackSums made = alloctrace::Live(100, 200);
     alloctrace::Tag(101);
     XrmInitialize();
     XrmDatabase db = XrmGetStringDatabase("soak.one: 1\nsoak.two: 2\n");  // made inside X11
-    const alloctrace::StackSums sums100 = alloctrace::Live(100, 100), sums101 = alloctrace::Live(101, 101);
+    const alloctrace::StackSums withX11 = alloctrace::Live(100, 200);
     XrmDestroyDatabase(db);
     for (size_t i = 1; i < copies.size(); i += 2) {
         std::free(copies[i]);
     }
-    copies = {};
-    const alloctrace::StackSums after = alloctrace::Live(100, 100);
+    const alloctrace::StackSums released = alloctrace::Live(100, 200);
+    const soak::Origin copied = soak::TakeOrigin(empty, made, nullptr, 0);
+    const soak::Origin x11 = soak::TakeOrigin(made, withX11, nullptr, 0);
+    const soak::Origin freed = soak::TakeOrigin(withX11, released, nullptr, 0);
     alloctrace::Stop();
 
-    const auto objects = [](const alloctrace::StackSum& s) {
-        std::vector<std::string_view> out;
-        for (void* a : s.stack) {
-            if (a != nullptr) {
-                out.push_back(alloctrace::ObjectOf(a));
-            }
-        }
-        return out;
-    };
-    const auto it = std::find_if(sums100.begin(), sums100.end(), [&](const alloctrace::StackSum& s) {
-        return s.blocks == 10000 && !objects(s).empty() && objects(s)[0].substr(0, 7) == "libc.so";
-    });
-    ASSERT_NE(it, sums100.end()) << "the copies still live, by strdup's stack";
-    EXPECT_TRUE(soak::MadeByProgram(objects(*it), alloctrace::Program()));
-    long long x11 = 0;
-    for (const alloctrace::StackSum& s : sums101) {
-        const std::vector<std::string_view> o = objects(s);
-        if (std::find_if(o.begin(), o.end(), [](std::string_view n) { return n.substr(0, 6) == "libX11"; }) !=
-            o.end()) {
-            EXPECT_FALSE(soak::MadeByProgram(o, alloctrace::Program()));
-            x11 += (long long)s.blocks;
-        }
-    }
-    EXPECT_GT(x11, 0) << "the database's blocks";
-    for (const alloctrace::StackSum& s : after) {
-        EXPECT_NE(s.blocks, 10000u) << "released copies are forgotten";
-    }
+    // 10000 copies live and the list's block, each stack from strdup's frame.
+    EXPECT_EQ(copied.ownBlocks, 10001);
+    EXPECT_EQ(copied.systemBlocks, 0);
+    EXPECT_NE(std::string(copied.where.c_str()).find("blocks by the program: libc.so"), std::string::npos)
+        << copied.where.c_str();
+    EXPECT_EQ(x11.ownBlocks, 0);
+    EXPECT_GT(x11.systemBlocks, 0);
+    EXPECT_NE(std::string(x11.where.c_str()).find("by the system: libX11"), std::string::npos) << x11.where.c_str();
+    EXPECT_EQ(freed.ownBlocks, -10000) << "released copies are forgotten";
+    EXPECT_LE(freed.systemBlocks, 0);
 }
 
 // The judgement of the records: one step of the C heap's small counts made
@@ -405,7 +400,7 @@ TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
     };
     struct Own {
         size_t record;
-        long long ownBlocks, ownBytes;  // the rest of the move is the system's
+        long long ownBlocks, ownBytes;  // of the cycle's gain; the rest is the system's
     };
     struct Case {
         const char* what;
@@ -432,10 +427,14 @@ TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
         {"the program's leak of 3 blocks a cycle beside a system step",
          {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1807, 1047640, 40}, {11 * M, 1810, 1047840, 40},
           {11 * M, 1813, 1048040, 40}, {11 * M, 1816, 1048240, 40}},
-         {{2, 3, 200}, {3, 6, 400}, {4, 9, 600}, {5, 12, 800}}, false, false, 6},
+         {{2, 3, 200}, {3, 3, 200}, {4, 3, 200}, {5, 3, 200}}, false, false, 6},
         {"the program's leak of 5 blocks a cycle",
          {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1005, 100400, 40}, {10 * M, 1010, 100800, 40}},
-         {{2, 5, 400}, {3, 10, 800}}, false, false, 0},
+         {{2, 5, 400}, {3, 5, 400}}, false, false, 0},
+        {"the program's leak of 3 blocks a cycle over four cycles",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1003, 100300, 40}, {10 * M, 1006, 100600, 40},
+          {10 * M, 1009, 100900, 40}},
+         {{2, 3, 300}, {3, 3, 300}, {4, 3, 300}}, false, false, 0},
         {"a step made by the program's own code",
          {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40},
           {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40}},
@@ -471,8 +470,8 @@ TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
             origin.traced = true;
             origin.ownBlocks = o.ownBlocks;
             origin.ownBytes = o.ownBytes;
-            origin.systemBlocks = c.records[o.record].blocks - c.records[1].blocks - o.ownBlocks;
-            origin.systemBytes = c.records[o.record].bytes - c.records[1].bytes - o.ownBytes;
+            origin.systemBlocks = c.records[o.record].blocks - c.records[o.record - 1].blocks - o.ownBlocks;
+            origin.systemBytes = c.records[o.record].bytes - c.records[o.record - 1].bytes - o.ownBytes;
             origin.where = "libgallium-24.2.8.so < libGLX_mesa.so.0 < test_soak_display; ";
         }
         const soak::Verdict v = soak::Judge(records, origins);
