@@ -40,7 +40,7 @@ constexpr size_t kSlots = size_t(1) << 20;
 
 struct Entry {
     void* p;  // null: empty
-    size_t size;
+    size_t size;  // usable
     int tag;
     void* stack[kDepth];
 };
@@ -96,7 +96,7 @@ inline size_t Slot(const void* p) { return (uintptr_t(p) >> 3) * 2654435761u % k
 
 // Notes a block made by the malloc family's entry that called it: the stack
 // starts at that entry's caller.
-__attribute__((noinline)) inline void Note(void* p, size_t size) {
+__attribute__((noinline)) inline void Note(void* p) {
     if (!s_on || p == nullptr || t_inside) {
         return;
     }
@@ -105,7 +105,7 @@ __attribute__((noinline)) inline void Note(void* p, size_t size) {
     backtrace(stack, kDepth + 2);  // [0] this function, [1] the malloc entry
     Entry e = {};
     e.p = p;
-    e.size = size;
+    e.size = malloc_usable_size(p);  // as the counts count it
     e.tag = s_tag;
     std::memcpy(e.stack, stack + 2, sizeof(e.stack));
     pthread_mutex_lock(&s_lock);
@@ -182,10 +182,11 @@ inline bool StackBefore(const StackSum& a, const StackSum& b) {
     return std::memcmp(a.stack, b.stack, sizeof(a.stack)) < 0;
 }
 
-// The noted blocks still live that were made after records `from` to `to`,
-// summed by call stack, in the order of their stacks. Its lists lie outside the
+// The noted blocks still live that were made after records `from` to `to`
+// (only the small ones with `small`), summed by call stack, in the order of
+// their stacks. Its lists lie outside the
 // counted heap, so taking them at a record moves no count.
-inline StackSums Live(int from, int to) {
+inline StackSums Live(int from, int to, bool small = false) {
     StackSums all;
     if (s_table == nullptr) {
         return all;
@@ -195,7 +196,7 @@ inline StackSums Live(int from, int to) {
     pthread_mutex_lock(&s_lock);
     for (size_t i = 0; i < kSlots; i++) {
         const Entry& e = s_table[i];
-        if (e.p != nullptr && e.tag >= from && e.tag <= to) {
+        if (e.p != nullptr && e.tag >= from && e.tag <= to && (!small || e.size < kSmall)) {
             StackSum s;
             s.bytes = e.size;
             s.blocks = 1;
@@ -276,7 +277,7 @@ extern "C" {
 __attribute__((noinline)) void* malloc(size_t size) noexcept {
     void* p = __libc_malloc(size);
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, size);
+    alloctrace::Note(p);
     return p;
 }
 void free(void* p) noexcept {
@@ -287,7 +288,7 @@ void free(void* p) noexcept {
 __attribute__((noinline)) void* calloc(size_t n, size_t size) noexcept {
     void* p = __libc_calloc(n, size);
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, n * size);
+    alloctrace::Note(p);
     return p;
 }
 __attribute__((noinline)) void* realloc(void* old, size_t size) noexcept {
@@ -298,19 +299,19 @@ __attribute__((noinline)) void* realloc(void* old, size_t size) noexcept {
         alloctrace::Count(old, 1);  // the old block stays
     }
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, size);
+    alloctrace::Note(p);
     return p;
 }
 __attribute__((noinline)) void* memalign(size_t alignment, size_t size) noexcept {
     void* p = __libc_memalign(alignment, size);
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, size);
+    alloctrace::Note(p);
     return p;
 }
 __attribute__((noinline)) void* aligned_alloc(size_t alignment, size_t size) noexcept {
     void* p = __libc_memalign(alignment, size);
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, size);
+    alloctrace::Note(p);
     return p;
 }
 __attribute__((noinline)) int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
@@ -319,7 +320,7 @@ __attribute__((noinline)) int posix_memalign(void** out, size_t alignment, size_
         return 12;  // ENOMEM
     }
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, size);
+    alloctrace::Note(p);
     *out = p;
     return 0;
 }

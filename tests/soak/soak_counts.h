@@ -339,7 +339,7 @@ inline bool MadeByProgram(const std::vector<std::string_view>& objects, std::str
     return true;
 }
 
-// Where what the C heap's traced blocks gained over a cycle came from: the
+// Where what the C heap's traced small blocks gained over a cycle came from: the
 // program's own code or the system's libraries, each the sum over its call
 // stacks of what a stack's live blocks gained or lost.
 struct Origin {

@@ -156,15 +156,15 @@ private:
             std::fprintf(stderr, "soak: cycle %zu begins at frame %d\n", table.size(), frames);
             // From the first record on, the C heap's blocks are noted with
             // their call stacks and the record after which they were made;
-            // at each record what each stack's live blocks gained over the
-            // cycle is summed by maker, for the judgement of a step of the
-            // small counts, and listed when they moved.
+            // at each record what each stack's live small blocks gained
+            // over the cycle is summed by maker, for the judgement of a step
+            // of the small counts, and listed when they moved.
             const size_t record = table.size() - 1;
             if (record == 0) {
                 alloctrace::Start(0);
                 origins.push_back(soak::Origin());
             } else {
-                alloctrace::StackSums now = alloctrace::Live(0, int(record));
+                alloctrace::StackSums now = alloctrace::Live(0, int(record), true);
                 const bool moved = record >= 2 && smallCountsMoved(record);
                 if (moved) {
                     std::fprintf(stderr, "soak: the C heap's small counts moved in cycle %zu; its gain by call stack:\n",
