@@ -516,7 +516,10 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
 
     std::printf("%d frames in %.0f s\n", run.frames, playrun::Now() - start);
     for (size_t i = 0; i < run.cycleFrames.size(); i++) {
-        std::printf("cycle %zu: %d frames\n", i + 1, run.cycleFrames[i]);
+        const soak::Origin& o = i + 1 < run.origins.size() ? run.origins[i + 1] : soak::Origin();
+        std::printf("cycle %zu: %d frames; its small blocks' gain: the program's %lld blocks, %lld bytes, the system's "
+                    "%lld blocks, %lld bytes\n",
+                    i + 1, run.cycleFrames[i], o.ownBlocks, o.ownBytes, o.systemBlocks, o.systemBytes);
     }
     const std::string printed = soak::Table(run.table);
     std::printf("%s", printed.c_str());
