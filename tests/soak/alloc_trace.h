@@ -35,7 +35,9 @@ void* __libc_memalign(size_t alignment, size_t size);
 
 namespace alloctrace {
 
-constexpr int kDepth = 12;
+// Deep enough to reach the program's own call below the software GL's
+// frames.
+constexpr int kDepth = 28;
 constexpr size_t kSlots = size_t(1) << 20;
 
 struct Entry {
@@ -128,7 +130,7 @@ inline void Forget(void* p) {
     }
     pthread_mutex_lock(&s_lock);
     size_t i = Slot(p);
-    while (s_table[i].p != nullptr && s_table[i].p != p) {
+    for (size_t n = 0; n < kSlots && s_table[i].p != nullptr && s_table[i].p != p; n++) {
         i = (i + 1) % kSlots;
     }
     if (s_table[i].p == p) {
