@@ -433,8 +433,9 @@ struct Verdict {
 // Judges the records after the first cycle. Every count must stay within its
 // tolerance of the record after cycle 1, but for one step of the C heap's
 // small blocks and bytes: a cache the system's libraries fill once on a rare
-// path (the software GL's, by the traces seen) moves them once and never
-// again, where a leak grows them cycle after cycle. The step is accepted
+// path moves them once and never again, where a leak grows them cycle after
+// cycle. (The traces show one: the software GL, under the empty draw after a
+// texture upload, keeps some 900 KiB for a GL state it meets late in a run.) The step is accepted
 // only when it is a rise, the blocks the trace holds then were made by the
 // system's libraries in the cycle (the program's own gain within the
 // tolerance: its blocks in flight at the record; the system's gain the bulk
