@@ -1,11 +1,11 @@
 // What a soak cycle leaves behind in the C heap: the program's malloc family
 // forwards to the C library's and counts the small blocks live (those under
 // 64 KiB, by their usable size): the large ones come and go with the software
-// GL's buffers and would hide a slow leak among them. While a trace is on it
-// also notes every block made with the call stack that made it, forgetting
-// it when it is released; Report() then lists the blocks still live, made
-// while the trace was on, summed by call stack. Include in one unit of a
-// program only.
+// GL's buffers and would hide a slow leak among them. While the trace is on
+// it also notes every block made with the call stack that made it and the
+// record after which it was made, forgetting it when it is released; Live()
+// and Report() then sum the blocks still live by call stack. Include in one
+// unit of a program only.
 #pragma once
 
 #include <dlfcn.h>
@@ -35,12 +35,15 @@ void* __libc_memalign(size_t alignment, size_t size);
 
 namespace alloctrace {
 
-constexpr int kDepth = 12;
+// Deep enough to reach the program's own call below the software GL's
+// frames.
+constexpr int kDepth = 28;
 constexpr size_t kSlots = size_t(1) << 20;
 
 struct Entry {
-    void* p;  // null: empty, (void*)1: released
-    size_t size;
+    void* p;  // null: empty
+    size_t size;  // usable
+    int tag;
     void* stack[kDepth];
 };
 
@@ -87,23 +90,29 @@ struct Raw {
 
 inline Entry* s_table = nullptr;
 inline volatile bool s_on = false;
+inline volatile int s_tag = 0;  // the record after which blocks now made come
 inline pthread_mutex_t s_lock = PTHREAD_MUTEX_INITIALIZER;
 inline thread_local bool t_inside = false;
 
 inline size_t Slot(const void* p) { return (uintptr_t(p) >> 3) * 2654435761u % kSlots; }
 
-inline void Note(void* p, size_t size) {
+// Notes a block made by the malloc family's entry that called it: the stack
+// starts at that entry's caller.
+__attribute__((noinline)) inline void Note(void* p) {
     if (!s_on || p == nullptr || t_inside) {
         return;
     }
     t_inside = true;
+    void* stack[kDepth + 2] = {};
+    backtrace(stack, kDepth + 2);  // [0] this function, [1] the malloc entry
     Entry e = {};
     e.p = p;
-    e.size = size;
-    backtrace(e.stack, kDepth);
+    e.size = malloc_usable_size(p);  // as the counts count it
+    e.tag = s_tag;
+    std::memcpy(e.stack, stack + 2, sizeof(e.stack));
     pthread_mutex_lock(&s_lock);
     for (size_t i = Slot(p), n = 0; n < kSlots; i = (i + 1) % kSlots, n++) {
-        if (s_table[i].p == nullptr || s_table[i].p == reinterpret_cast<void*>(1)) {
+        if (s_table[i].p == nullptr) {
             s_table[i] = e;
             break;
         }
@@ -112,89 +121,165 @@ inline void Note(void* p, size_t size) {
     t_inside = false;
 }
 
+// Forgets a released block. The table keeps no marks of released slots (the
+// entries after one move back into it), so a trace that stays on for a whole
+// run does not slow down as blocks come and go.
 inline void Forget(void* p) {
     if (s_table == nullptr || p == nullptr || t_inside) {
         return;
     }
     pthread_mutex_lock(&s_lock);
-    for (size_t i = Slot(p), n = 0; n < kSlots && s_table[i].p != nullptr; i = (i + 1) % kSlots, n++) {
-        if (s_table[i].p == p) {
-            s_table[i].p = reinterpret_cast<void*>(1);
-            break;
+    size_t i = Slot(p);
+    for (size_t n = 0; n < kSlots && s_table[i].p != nullptr && s_table[i].p != p; n++) {
+        i = (i + 1) % kSlots;
+    }
+    if (s_table[i].p == p) {
+        for (size_t j = (i + 1) % kSlots; s_table[j].p != nullptr; j = (j + 1) % kSlots) {
+            const size_t home = Slot(s_table[j].p);
+            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stays) {
+                s_table[i] = s_table[j];
+                i = j;
+            }
         }
+        s_table[i].p = nullptr;
     }
     pthread_mutex_unlock(&s_lock);
 }
 
-// Starts noting blocks (the table made on the first start).
-inline void Start() {
+// Starts noting blocks (the table made on the first start), each tagged with
+// `tag`, the record after which it was made.
+inline void Start(int tag) {
     if (s_table == nullptr) {
         void* stack[2];
         backtrace(stack, 2);  // loads the unwinder before any block is noted
         s_table = static_cast<Entry*>(
             mmap(nullptr, kSlots * sizeof(Entry), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     }
+    s_tag = tag;
     s_on = true;
 }
 
-// Stops noting and prints the blocks still live by call stack, the largest
-// sums first, each address as its file and offset (for addr2line).
-inline void Report(FILE* out, int stacks) {
+// Stops noting and forgets every block noted.
+inline void Stop() {
     s_on = false;
-    if (s_table == nullptr) {
-        return;
+    if (s_table != nullptr) {
+        pthread_mutex_lock(&s_lock);
+        madvise(s_table, kSlots * sizeof(Entry), MADV_DONTNEED);  // zeroes the table
+        pthread_mutex_unlock(&s_lock);
     }
-    struct Sum {
-        size_t bytes = 0, blocks = 0;
-    };
+}
+
+// The tag of the blocks made from now on.
+inline void Tag(int tag) { s_tag = tag; }
+
+// Live blocks summed by call stack.
+struct StackSum {
+    size_t bytes = 0, blocks = 0;
+    void* stack[kDepth] = {};
+};
+using StackSums = std::vector<StackSum, Raw<StackSum>>;
+
+inline bool StackBefore(const StackSum& a, const StackSum& b) {
+    return std::memcmp(a.stack, b.stack, sizeof(a.stack)) < 0;
+}
+
+// The noted blocks still live that were made after records `from` to `to`
+// (only the small ones with `small`), summed by call stack, in the order of
+// their stacks. Its lists lie outside the
+// counted heap, so taking them at a record moves no count.
+inline StackSums Live(int from, int to, bool small = false) {
+    StackSums all;
+    if (s_table == nullptr) {
+        return all;
+    }
+    const bool inside = t_inside;
     t_inside = true;
-    std::map<std::vector<void*>, Sum> sums;
     pthread_mutex_lock(&s_lock);
     for (size_t i = 0; i < kSlots; i++) {
         const Entry& e = s_table[i];
-        if (e.p != nullptr && e.p != reinterpret_cast<void*>(1)) {
-            Sum& s = sums[std::vector<void*>(e.stack, e.stack + kDepth)];
-            s.bytes += e.size;
-            s.blocks++;
+        if (e.p != nullptr && e.tag >= from && e.tag <= to && (!small || e.size < kSmall)) {
+            StackSum s;
+            s.bytes = e.size;
+            s.blocks = 1;
+            std::memcpy(s.stack, e.stack, sizeof(s.stack));
+            all.push_back(s);
         }
     }
-    std::memset(s_table, 0, kSlots * sizeof(Entry));
     pthread_mutex_unlock(&s_lock);
-    std::vector<std::pair<Sum, std::vector<void*>>> order;
-    for (const auto& [stack, sum] : sums) {
-        order.push_back({sum, stack});
-    }
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first.bytes > b.first.bytes; });
-    size_t total = 0;
-    for (const auto& o : order) {
-        total += o.first.bytes;
-    }
-    std::fprintf(out, "alloc trace: %zu bytes live in %zu stacks\n", total, order.size());
-    for (int k = 0; k < stacks && k < int(order.size()); k++) {
-        std::fprintf(out, "alloc trace: %zu bytes in %zu blocks:", order[size_t(k)].first.bytes,
-                     order[size_t(k)].first.blocks);
-        for (void* a : order[size_t(k)].second) {
-            Dl_info info = {};
-            if (a != nullptr && dladdr(a, &info) && info.dli_fname) {
-                const char* name = std::strrchr(info.dli_fname, '/');
-                std::fprintf(out, " %s+0x%lx", name ? name + 1 : info.dli_fname,
-                             (unsigned long)(uintptr_t(a) - uintptr_t(info.dli_fbase)));
-            } else {
-                std::fprintf(out, " %p", a);
-            }
+    const auto sameStack = [](const StackSum& a, const StackSum& b) {
+        return std::memcmp(a.stack, b.stack, sizeof(a.stack)) == 0;
+    };
+    std::sort(all.begin(), all.end(), StackBefore);
+    StackSums sums;
+    for (const StackSum& s : all) {
+        if (!sums.empty() && sameStack(sums.back(), s)) {
+            sums.back().bytes += s.bytes;
+            sums.back().blocks++;
+        } else {
+            sums.push_back(s);
         }
+    }
+    t_inside = inside;
+    return sums;
+}
+
+// The file name of the object (program or library) an address lies in, or
+// "" where none is known.
+inline const char* ObjectOf(const void* a) {
+    Dl_info info = {};
+    if (a == nullptr || !dladdr(a, &info) || info.dli_fname == nullptr) {
+        return "";
+    }
+    const char* name = std::strrchr(info.dli_fname, '/');
+    return name ? name + 1 : info.dli_fname;
+}
+
+// The program's own file name (the object this unit lies in).
+inline const char* Program() {
+    static const char* name = ObjectOf(reinterpret_cast<const void*>(&Program));
+    return name;
+}
+
+// Prints a stack, each address as its file and offset (for addr2line).
+inline void PrintStack(FILE* out, void* const* stack) {
+    for (int k = 0; k < kDepth && stack[k] != nullptr; k++) {
+        Dl_info info = {};
+        if (dladdr(stack[k], &info) && info.dli_fname) {
+            std::fprintf(out, " %s+0x%lx", ObjectOf(stack[k]),
+                         (unsigned long)(uintptr_t(stack[k]) - uintptr_t(info.dli_fbase)));
+        } else {
+            std::fprintf(out, " %p", stack[k]);
+        }
+    }
+}
+
+// Prints the noted blocks still live made after records `from` to `to` by
+// call stack, the largest sums first (at most `stacks` of them).
+inline void Report(FILE* out, int from, int to, int stacks) {
+    StackSums sums = Live(from, to);
+    std::sort(sums.begin(), sums.end(), [](const StackSum& a, const StackSum& b) { return a.bytes > b.bytes; });
+    size_t total = 0;
+    for (const StackSum& s : sums) {
+        total += s.bytes;
+    }
+    std::fprintf(out, "alloc trace: %zu bytes live in %zu stacks\n", total, sums.size());
+    for (int k = 0; k < stacks && k < int(sums.size()); k++) {
+        std::fprintf(out, "alloc trace: %zu bytes in %zu blocks:", sums[size_t(k)].bytes, sums[size_t(k)].blocks);
+        PrintStack(out, sums[size_t(k)].stack);
         std::fprintf(out, "\n");
     }
-    t_inside = false;
 }
 
 }  // namespace alloctrace
 
+// Each entry calls Note itself (none calls another), so every noted stack
+// starts at the entry's caller.
 extern "C" {
-void* malloc(size_t size) noexcept {
+__attribute__((noinline)) void* malloc(size_t size) noexcept {
     void* p = __libc_malloc(size);
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, size);
+    alloctrace::Note(p);
     return p;
 }
 void free(void* p) noexcept {
@@ -202,13 +287,13 @@ void free(void* p) noexcept {
     alloctrace::Count(p, -1);
     __libc_free(p);
 }
-void* calloc(size_t n, size_t size) noexcept {
+__attribute__((noinline)) void* calloc(size_t n, size_t size) noexcept {
     void* p = __libc_calloc(n, size);
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, n * size);
+    alloctrace::Note(p);
     return p;
 }
-void* realloc(void* old, size_t size) noexcept {
+__attribute__((noinline)) void* realloc(void* old, size_t size) noexcept {
     alloctrace::Forget(old);
     alloctrace::Count(old, -1);
     void* p = __libc_realloc(old, size);
@@ -216,21 +301,28 @@ void* realloc(void* old, size_t size) noexcept {
         alloctrace::Count(old, 1);  // the old block stays
     }
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, size);
+    alloctrace::Note(p);
     return p;
 }
-void* memalign(size_t alignment, size_t size) noexcept {
+__attribute__((noinline)) void* memalign(size_t alignment, size_t size) noexcept {
     void* p = __libc_memalign(alignment, size);
     alloctrace::Count(p, 1);
-    alloctrace::Note(p, size);
+    alloctrace::Note(p);
     return p;
 }
-void* aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
-int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
-    void* p = memalign(alignment, size);
+__attribute__((noinline)) void* aligned_alloc(size_t alignment, size_t size) noexcept {
+    void* p = __libc_memalign(alignment, size);
+    alloctrace::Count(p, 1);
+    alloctrace::Note(p);
+    return p;
+}
+__attribute__((noinline)) int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
+    void* p = __libc_memalign(alignment, size);
     if (p == nullptr) {
         return 12;  // ENOMEM
     }
+    alloctrace::Count(p, 1);
+    alloctrace::Note(p);
     *out = p;
     return 0;
 }

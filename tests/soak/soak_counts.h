@@ -224,7 +224,8 @@ inline Counts Take() {
 }
 
 // How far a count may move from its record after the first cycle; every
-// count not named here must stay equal.
+// count not named here must stay equal (see Judge for the one step the C
+// heap's small counts may take).
 // - The C heap's bytes in use: its large blocks (64 KiB and up) are the
 //   software GL's working buffers for drawing (by the trace, two of 1 MiB,
 //   one of 512 KiB and some of 64 and 128 KiB), made and released as it
@@ -316,20 +317,224 @@ inline std::string Csv(const Records& records) {
     return out;
 }
 
-// Each count that moves between the record after the first cycle and any
-// later one by more than its tolerance, with the two values; empty when all
-// are flat.
-inline std::string Growth(const Records& records) {
-    std::string out;
+// Whether a block was made by the program's own code, by the objects its
+// stack's frames lie in (innermost first): the innermost frame outside the C
+// and C++ runtimes (their allocation entries, string and stream internals,
+// the loader) lies in the program. Blocks made inside the system's other
+// libraries (the software GL and its compiler, X11) are theirs. A stack that
+// never leaves the runtimes, or a frame in no known object, counts as the
+// program's.
+inline bool MadeByProgram(const std::vector<std::string_view>& objects, std::string_view program) {
+    static constexpr std::string_view kRuntimes[] = {"libc.so",   "libstdc++.so", "libgcc_s.so", "libm.so",
+                                                     "ld-linux",  "libubsan.so",  "linux-gate",  "libpthread.so",
+                                                     "libdl.so"};
+    for (std::string_view object : objects) {
+        const bool runtime = std::any_of(std::begin(kRuntimes), std::end(kRuntimes), [&](std::string_view r) {
+            return object.substr(0, r.size()) == r;
+        });
+        if (!runtime) {
+            return object == program || object.empty();
+        }
+    }
+    return true;
+}
+
+// Where what the C heap's traced small blocks gained over a cycle came from: the
+// program's own code or the system's libraries, each the sum over its call
+// stacks of what a stack's live blocks gained or lost.
+struct Origin {
+    bool traced = false;
+    long long ownBlocks = 0, ownBytes = 0;
+    long long systemBlocks = 0, systemBytes = 0;
+    RawString where;  // the stacks that gained most, by the objects their frames lie in
+};
+using Origins = std::vector<Origin, alloctrace::Raw<Origin>>;  // one a record
+
+// What each call stack's live blocks gained from `before` to `now` (two
+// alloctrace::Live lists), summed by maker; the stacks that gained most are
+// named, and with `report` printed, at most `stacks` of them. Its
+// temporaries are released before it returns, so taking it moves no count.
+inline Origin TakeOrigin(const alloctrace::StackSums& before, const alloctrace::StackSums& now, FILE* report,
+                         int stacks) {
+    struct Change {
+        long long bytes, blocks;
+        const alloctrace::StackSum* at;
+    };
+    std::vector<Change> changes;
+    size_t i = 0, j = 0;
+    while (i < before.size() || j < now.size()) {
+        if (j == now.size() || (i < before.size() && alloctrace::StackBefore(before[i], now[j]))) {
+            changes.push_back({-(long long)before[i].bytes, -(long long)before[i].blocks, &before[i]});
+            i++;
+        } else if (i == before.size() || alloctrace::StackBefore(now[j], before[i])) {
+            changes.push_back({(long long)now[j].bytes, (long long)now[j].blocks, &now[j]});
+            j++;
+        } else {
+            const Change c = {(long long)now[j].bytes - (long long)before[i].bytes,
+                              (long long)now[j].blocks - (long long)before[i].blocks, &now[j]};
+            if (c.bytes != 0 || c.blocks != 0) {
+                changes.push_back(c);
+            }
+            i++;
+            j++;
+        }
+    }
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.bytes > b.bytes; });
+    Origin o;
+    o.traced = true;
+    long long gained = 0;
+    for (const Change& c : changes) {
+        gained += c.bytes;
+    }
+    if (report) {
+        std::fprintf(report, "alloc trace: %lld bytes gained in %zu stacks\n", gained, changes.size());
+    }
+    int named = 0;
+    for (const Change& c : changes) {
+        std::vector<std::string_view> objects;
+        std::string path;
+        for (void* a : c.at->stack) {
+            if (a == nullptr) {
+                break;
+            }
+            objects.push_back(alloctrace::ObjectOf(a));
+            if (objects.size() < 2 || objects.back() != objects[objects.size() - 2]) {
+                path += std::string(path.empty() ? "" : " < ") + std::string(objects.back());
+            }
+        }
+        const bool own = MadeByProgram(objects, alloctrace::Program());
+        (own ? o.ownBlocks : o.systemBlocks) += c.blocks;
+        (own ? o.ownBytes : o.systemBytes) += c.bytes;
+        if (named < 3 && c.bytes > 0) {
+            const std::string line = std::to_string(c.bytes) + " bytes in " + std::to_string(c.blocks) + " blocks by " +
+                                     (own ? "the program: " : "the system: ") + path + "; ";
+            o.where += line.c_str();
+        }
+        if (report && named < stacks) {
+            std::fprintf(report, "alloc trace: %lld bytes in %lld blocks (%s):", c.bytes, c.blocks,
+                         own ? "the program's" : "the system's");
+            alloctrace::PrintStack(report, c.at->stack);
+            std::fprintf(report, "\n");
+        }
+        named++;
+    }
+    return o;
+}
+
+// Cycles a step of the C heap's small counts must hold flat after it.
+constexpr int kCyclesAfterStep = 3;
+
+struct Verdict {
+    std::string failed;    // each count that moved, with why; empty when all hold
+    std::string accepted;  // the one-time step accepted, if one was
+    size_t records = 0;    // records the run needs to judge its step (0: none)
+};
+
+// Judges the records after the first cycle. Every count must stay within its
+// tolerance of the record after cycle 1, but for one step of the C heap's
+// small blocks and bytes: a cache the system's libraries fill once on a rare
+// path moves them once and never again, where a leak grows them cycle after
+// cycle. (The traces show one: the software GL, under the empty draw after a
+// texture upload, keeps some 900 KiB for a GL state it meets late in a run.) The step is accepted
+// only when it is a rise, the blocks the trace holds then were made by the
+// system's libraries in the cycle (the program's own gain within the
+// tolerance: its blocks in flight at the record; the system's gain the bulk
+// of the move), and the counts hold within their tolerance of the
+// step's record for kCyclesAfterStep cycles after it; the C heap's bytes are
+// then compared with the step's bytes added. `origins` has one entry a
+// record: what the traced blocks gained over the cycle up to it.
+inline Verdict Judge(const Records& records, const Origins& origins) {
+    Verdict v;
+    if (records.size() < 2) {
+        return v;
+    }
+    const Counts& first = records[1];
+    const auto index = [&](std::string_view name) {
+        for (size_t k = 0; k < first.size(); k++) {
+            if (first[k].first == name) {
+                return k;
+            }
+        }
+        return first.size();
+    };
+    const size_t kBlocks = index("C heap small blocks"), kBytes = index("C heap small bytes"),
+                 kHeap = index("C heap bytes");
+    const bool small = kBlocks < first.size() && kBytes < first.size();
+    const auto cell = [](const Count& c, size_t record) {
+        return std::string(c.first) + ": " + std::to_string(c.second) + " after cycle " + std::to_string(record);
+    };
+    size_t base = 1, step = 0;  // the small counts' reference record; the accepted step's
+    bool movedAgain = false;
     for (size_t i = 2; i < records.size(); i++) {
-        for (size_t k = 0; k < records[1].size(); k++) {
-            if (std::llabs(records[i][k].second - records[1][k].second) > Tolerance(records[1][k].first)) {
-                out += std::string(records[1][k].first) + ": " + std::to_string(records[1][k].second) + " after cycle 1, " +
-                       std::to_string(records[i][k].second) + " after cycle " + std::to_string(i) + "; ";
+        const Counts& r = records[i];
+        if (small) {
+            const long long blocks = r[kBlocks].second - records[base][kBlocks].second;
+            const long long bytes = r[kBytes].second - records[base][kBytes].second;
+            const long long tBlocks = Tolerance(first[kBlocks].first), tBytes = Tolerance(first[kBytes].first);
+            if (std::llabs(blocks) > tBlocks || std::llabs(bytes) > tBytes) {
+                const Origin* o = i < origins.size() && origins[i].traced ? &origins[i] : nullptr;
+                std::string why;
+                if (step != 0) {
+                    movedAgain = true;
+                    why = "moved again after the step in cycle " + std::to_string(step);
+                } else if (blocks < -tBlocks || bytes < -tBytes) {
+                    why = "fell";
+                } else if (o == nullptr) {
+                    why = "no trace of its blocks";
+                } else if (o->ownBlocks > tBlocks || o->ownBytes > tBytes) {
+                    why = "the program's own code gained " + std::to_string(o->ownBlocks) + " blocks, " +
+                          std::to_string(o->ownBytes) + " bytes in the cycle: " + o->where.c_str();
+                } else if (blocks - o->systemBlocks > tBlocks || bytes - o->systemBytes > tBytes) {
+                    why = "the system's libraries gained only " + std::to_string(o->systemBlocks) + " blocks, " +
+                          std::to_string(o->systemBytes) + " bytes in the cycle";
+                }
+                if (why.empty()) {
+                    v.accepted = "C heap small blocks and bytes stepped by " + std::to_string(blocks) + " blocks, " +
+                                 std::to_string(bytes) + " bytes in cycle " + std::to_string(i) +
+                                 ", made by the system's libraries (" + std::to_string(o->systemBlocks) +
+                                 " blocks, " + std::to_string(o->systemBytes) + " bytes; the program's own " +
+                                 std::to_string(o->ownBlocks) + " blocks, " + std::to_string(o->ownBytes) +
+                                 " bytes): " + o->where.c_str();
+                    step = i;
+                    base = i;
+                } else {
+                    v.failed += cell(records[base][kBlocks], base) + ", " + std::to_string(r[kBlocks].second) +
+                                " after cycle " + std::to_string(i) + "; " + cell(records[base][kBytes], base) + ", " +
+                                std::to_string(r[kBytes].second) + " after cycle " + std::to_string(i) + " (" + why +
+                                "); ";
+                }
+            }
+        }
+        for (size_t k = 0; k < first.size(); k++) {
+            if (small && (k == kBlocks || k == kBytes)) {
+                continue;
+            }
+            long long reference = first[k].second;
+            if (small && k == kHeap) {
+                reference += records[base][kBytes].second - first[kBytes].second;
+            }
+            if (std::llabs(r[k].second - reference) > Tolerance(first[k].first)) {
+                v.failed += cell(first[k], 1) + (reference != first[k].second ? " (" + std::to_string(reference) +
+                                                                                      " with the step)"
+                                                                                : "") +
+                            ", " + std::to_string(r[k].second) + " after cycle " + std::to_string(i) + "; ";
             }
         }
     }
-    return out;
+    if (step != 0) {
+        v.records = step + kCyclesAfterStep + 1;
+        if (records.size() < v.records) {
+            v.failed += "the step in cycle " + std::to_string(step) + " was followed by " +
+                        std::to_string(records.size() - 1 - step) + " cycles, " + std::to_string(kCyclesAfterStep) +
+                        " needed to tell it from a leak; ";
+        } else if (movedAgain) {
+            v.accepted.clear();
+        } else {
+            v.accepted += " -- accepted: the counts held within their tolerance for the " +
+                          std::to_string(kCyclesAfterStep) + " cycles after it, as a cache filled once does";
+        }
+    }
+    return v;
 }
 
 }  // namespace soak

@@ -8,8 +8,11 @@
 // the end it prints the table and fails if any count moves from its record
 // after the first cycle (the first cycle still builds what the program
 // keeps: caches, the shader programs, the banks loaded once; the C heap's
-// counts have small allowances, see soak_counts.h), or if a cycle did not
-// pass through every part of its play.
+// counts have small allowances, and its small counts may take one step made
+// by the system's libraries that holds for the cycles after it, which the
+// run then adds: see soak::Judge), or if a cycle did not pass through every
+// part of its play. From the first record on, the C heap's blocks are traced
+// by call stack; a move of its small counts lists the cycle's gain by stack.
 //
 // SOAK_CYCLES sets the number of cycles (3 by default; tools/soak runs a long
 // one), SOAK_SCRIPT another cycle script, SOAK_FRAME_STEPS the 60 Hz frames
@@ -18,6 +21,8 @@
 // folder at each record, with the game's log beside it.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <dirent.h>
 
 #include <algorithm>
@@ -28,6 +33,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/app/game_mgr.h"
@@ -81,8 +87,8 @@ public:
         : script_(script), board_(board), cycles_(cycles) {
         // Room for every cycle at once: a list that grows while the game
         // runs would move the C heap's counts.
-        cycleFrames.reserve(size_t(cycles) + 2);
-        missed.reserve(size_t(cycles) + 2);
+        cycleFrames.reserve(size_t(cycles + soak::kCyclesAfterStep) + 2);
+        missed.reserve(size_t(cycles + soak::kCyclesAfterStep) + 2);
         newCycle();
     }
 
@@ -101,6 +107,7 @@ public:
     }
 
     soak::Records table;              // one record a cycle
+    soak::Origins origins;            // where each record's traced blocks came from
     std::vector<int> cycleFrames;     // frames of each finished cycle
     std::vector<std::string> missed;  // what each finished cycle did not pass through
     // What each record's open descriptors name.
@@ -147,19 +154,39 @@ private:
                 std::ofstream(csvPath) << soak::Csv(table);
             }
             std::fprintf(stderr, "soak: cycle %zu begins at frame %d\n", table.size(), frames);
+            // From the first record on, the C heap's blocks are noted with
+            // their call stacks and the record after which they were made;
+            // at each record what each stack's live small blocks gained
+            // over the cycle is summed by maker, for the judgement of a step
+            // of the small counts, and listed when they moved.
+            const size_t record = table.size() - 1;
+            if (record == 0) {
+                alloctrace::Start(0);
+                origins.push_back(soak::Origin());
+            } else {
+                alloctrace::StackSums now = alloctrace::Live(0, int(record), true);
+                const bool moved = record >= 2 && smallCountsMoved(record);
+                if (moved) {
+                    std::fprintf(stderr, "soak: the C heap's small counts moved in cycle %zu; its gain by call stack:\n",
+                                 record);
+                }
+                origins.push_back(soak::TakeOrigin(live_, now, moved ? stderr : nullptr, 10));
+                live_ = std::move(now);
+            }
+            alloctrace::Tag(int(record));
             // SOAK_TRACE=<cycle> (2 and up): the C heap's blocks made from
             // that cycle's start and still live at the start of cycle
             // SOAK_TRACE_TO (the next by default), by call stack.
             const size_t traced = std::getenv("SOAK_TRACE") ? size_t(std::atoi(std::getenv("SOAK_TRACE"))) : 0;
             const size_t tracedTo =
                 std::getenv("SOAK_TRACE_TO") ? size_t(std::atoi(std::getenv("SOAK_TRACE_TO"))) : traced + 1;
-            if (traced >= 2 && table.size() == traced) {
-                alloctrace::Start();
-            }
             if (traced >= 2 && table.size() == std::max(tracedTo, traced + 1)) {
-                alloctrace::Report(stderr, 200);
+                alloctrace::Report(stderr, int(traced) - 1, int(record) - 1, 200);
             }
-            if (int(table.size()) > cycles_) {
+            // A step of the small counts needs cycles after it to tell a
+            // cache filled once from a leak.
+            const size_t needed = soak::Judge(table, origins).records;
+            if (int(table.size()) > std::max(cycles_, int(needed) - 1)) {
                 myapp->_bQuit = 1;
                 return;
             }
@@ -172,6 +199,23 @@ private:
                       std::to_string(view.state);
             myapp->_bQuit = 1;
         }
+    }
+
+    // Whether the C heap's small counts moved past their tolerance from the
+    // record before or from the first cycle's.
+    bool smallCountsMoved(size_t record) const {
+        for (size_t k = 0; k < table[record].size(); k++) {
+            const std::string_view name = table[record][k].first;
+            if (name != "C heap small blocks" && name != "C heap small bytes") {
+                continue;
+            }
+            for (size_t from : {record - 1, size_t(1)}) {
+                if (std::llabs(table[record][k].second - table[from][k].second) > soak::Tolerance(name)) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // What the cycle now closing did not pass through, of what each cycle
@@ -231,6 +275,7 @@ private:
     bool recorded_ = false;
     int lastState_ = -2;
     std::set<int> seenStates_, seenModes_;  // since the cycle's record
+    alloctrace::StackSums live_;            // the traced blocks at the last record
 };
 
 // The GL objects' count: every live name, also one above thousands of names
@@ -278,6 +323,164 @@ TEST(SoakCountsTest, RecordsLieOutsideTheCountedHeap) {
     std::free(counted);
 }
 
+// A block is the program's own by the innermost frame of its stack outside
+// the C and C++ runtimes.
+TEST(SoakCountsTest, MadeByProgramByTheInnermostFrameOutsideTheRuntimes) {
+    struct Case {
+        std::vector<std::string_view> objects;
+        bool own;
+    };
+    const Case cases[] = {
+        {{"test_soak_display", "libc.so.6"}, true},
+        {{"libstdc++.so.6", "libstdc++.so.6", "test_soak_display"}, true},
+        {{"libc.so.6", "libc.so.6"}, true},  // never leaves the runtimes
+        {{}, true},
+        {{"", "libgallium-24.2.8.so"}, true},  // a frame in no known object
+        {{"libgallium-24.2.8.so", "libGLX_mesa.so.0", "test_soak_display"}, false},
+        {{"libc.so.6", "libstdc++.so.6", "libLLVM.so.19.1", "test_soak_display"}, false},
+        {{"libX11.so.6", "test_soak_display"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string objects;
+        for (std::string_view o : c.objects) {
+            objects += std::string(o) + " ";
+        }
+        EXPECT_EQ(soak::MadeByProgram(c.objects, "test_soak_display"), c.own) << objects;
+    }
+}
+
+// The trace notes each block with the stack from the caller of the malloc
+// entry and keeps it while it lives; what the live blocks gain between two
+// lists is told apart by maker, the program or a system library.
+TEST(SoakCountsTest, TraceSumsTheLiveBlocksGainByMaker) {
+    alloctrace::Start(100);
+    const alloctrace::StackSums empty = alloctrace::Live(100, 200);
+    std::vector<char*> copies;
+    copies.reserve(20000);
+    for (int i = 0; i < 20000; i++) {
+        copies.push_back(strdup("a copy"));  // made inside the C library, called from here
+    }
+    for (size_t i = 0; i < copies.size(); i += 2) {
+        std::free(copies[i]);
+    }
+    const alloctrace::StackSums made = alloctrace::Live(100, 200);
+    alloctrace::Tag(101);
+    XrmInitialize();
+    XrmDatabase db = XrmGetStringDatabase("soak.one: 1\nsoak.two: 2\n");  // made inside X11
+    const alloctrace::StackSums withX11 = alloctrace::Live(100, 200);
+    XrmDestroyDatabase(db);
+    for (size_t i = 1; i < copies.size(); i += 2) {
+        std::free(copies[i]);
+    }
+    const alloctrace::StackSums released = alloctrace::Live(100, 200);
+    const soak::Origin copied = soak::TakeOrigin(empty, made, nullptr, 0);
+    const soak::Origin x11 = soak::TakeOrigin(made, withX11, nullptr, 0);
+    const soak::Origin freed = soak::TakeOrigin(withX11, released, nullptr, 0);
+    alloctrace::Stop();
+
+    // 10000 copies live and the list's block, each stack from strdup's frame.
+    EXPECT_EQ(copied.ownBlocks, 10001);
+    EXPECT_EQ(copied.systemBlocks, 0);
+    EXPECT_NE(std::string(copied.where.c_str()).find("blocks by the program: libc.so"), std::string::npos)
+        << copied.where.c_str();
+    EXPECT_EQ(x11.ownBlocks, 0);
+    EXPECT_GT(x11.systemBlocks, 0);
+    EXPECT_NE(std::string(x11.where.c_str()).find("by the system: libX11"), std::string::npos) << x11.where.c_str();
+    EXPECT_EQ(freed.ownBlocks, -10000) << "released copies are forgotten";
+    EXPECT_LE(freed.systemBlocks, 0);
+}
+
+// The judgement of the records: one step of the C heap's small counts made
+// by the system's libraries that holds for the cycles after it passes; a
+// leak, the program's own step, a second step or any other count's move
+// fails.
+TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
+    struct Rec {
+        long long heap, blocks, bytes, textures;
+    };
+    struct Own {
+        size_t record;
+        long long ownBlocks, ownBytes;  // of the cycle's gain; the rest is the system's
+    };
+    struct Case {
+        const char* what;
+        std::vector<Rec> records;
+        std::vector<Own> origins;
+        bool passes, accepts;
+        size_t records_needed;
+    };
+    constexpr long long M = 1 << 20;
+    const Case cases[] = {
+        {"flat within the tolerance", {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1003, 104000, 40},
+                                       {8 * M, 996, 99000, 40}}, {}, true, false, 0},
+        {"a system step held for three cycles",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40},
+          {11 * M, 1804, 1047040, 40}, {14 * M, 1806, 1050000, 40}, {11 * M, 1802, 1046000, 40}},
+         {{3, 2, 4096}}, true, true, 7},
+        {"a system step with no cycles after it",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40}},
+         {{3, 2, 4096}}, false, false, 7},
+        {"a system step that grows again",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40},
+          {11 * M, 1900, 1100000, 40}, {11 * M, 1900, 1100000, 40}},
+         {{2, 0, 0}, {4, 0, 0}}, false, false, 6},
+        {"the program's leak of 3 blocks a cycle beside a system step",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1807, 1047640, 40}, {11 * M, 1810, 1047840, 40},
+          {11 * M, 1813, 1048040, 40}, {11 * M, 1816, 1048240, 40}},
+         {{2, 3, 200}, {3, 3, 200}, {4, 3, 200}, {5, 3, 200}}, false, false, 6},
+        {"the program's leak of 5 blocks a cycle",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1005, 100400, 40}, {10 * M, 1010, 100800, 40}},
+         {{2, 5, 400}, {3, 5, 400}}, false, false, 0},
+        {"the program's leak of 3 blocks a cycle over four cycles",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1003, 100300, 40}, {10 * M, 1006, 100600, 40},
+          {10 * M, 1009, 100900, 40}},
+         {{2, 3, 300}, {3, 3, 300}, {4, 3, 300}}, false, false, 0},
+        {"a step made by the program's own code",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40},
+          {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40}},
+         {{2, 790, 900000}}, false, false, 0},
+        {"a step with no trace",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40},
+          {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40}},
+         {}, false, false, 0},
+        {"a fall",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 900, 50000, 40}, {10 * M, 900, 50000, 40}},
+         {{2, 0, 0}}, false, false, 0},
+        {"a texture beside a system step",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 41}, {11 * M, 1804, 1047040, 41},
+          {11 * M, 1804, 1047040, 41}, {11 * M, 1804, 1047040, 41}},
+         {{2, 0, 0}}, false, true, 6},
+        {"the C heap's bytes beyond the step and the tolerance",
+         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {16 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40},
+          {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40}},
+         {{2, 0, 0}}, false, true, 6},
+    };
+    for (const Case& c : cases) {
+        soak::Records records;
+        soak::Origins origins(c.records.size());
+        for (size_t i = 0; i < c.records.size(); i++) {
+            const Rec& r = c.records[i];
+            records.push_back(soak::Counts{{"C heap bytes", r.heap},
+                                           {"C heap small blocks", r.blocks},
+                                           {"C heap small bytes", r.bytes},
+                                           {"GL textures", r.textures}});
+        }
+        for (const Own& o : c.origins) {
+            soak::Origin& origin = origins[o.record];
+            origin.traced = true;
+            origin.ownBlocks = o.ownBlocks;
+            origin.ownBytes = o.ownBytes;
+            origin.systemBlocks = c.records[o.record].blocks - c.records[o.record - 1].blocks - o.ownBlocks;
+            origin.systemBytes = c.records[o.record].bytes - c.records[o.record - 1].bytes - o.ownBytes;
+            origin.where = "libgallium-24.2.8.so < libGLX_mesa.so.0 < test_soak_display; ";
+        }
+        const soak::Verdict v = soak::Judge(records, origins);
+        EXPECT_EQ(v.failed.empty(), c.passes) << c.what << ": " << v.failed;
+        EXPECT_EQ(v.accepted.find("-- accepted") != std::string::npos, c.accepts) << c.what << ": " << v.accepted;
+        EXPECT_EQ(v.records, c.records_needed) << c.what;
+    }
+}
+
 TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     const int cycles = std::getenv("SOAK_CYCLES") ? std::atoi(std::getenv("SOAK_CYCLES")) : 3;
     ASSERT_GE(cycles, 3) << "the second cycle is compared with later ones";
@@ -313,7 +516,10 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
 
     std::printf("%d frames in %.0f s\n", run.frames, playrun::Now() - start);
     for (size_t i = 0; i < run.cycleFrames.size(); i++) {
-        std::printf("cycle %zu: %d frames\n", i + 1, run.cycleFrames[i]);
+        const soak::Origin& o = i + 1 < run.origins.size() ? run.origins[i + 1] : soak::Origin();
+        std::printf("cycle %zu: %d frames; its small blocks' gain: the program's %lld blocks, %lld bytes, the system's "
+                    "%lld blocks, %lld bytes\n",
+                    i + 1, run.cycleFrames[i], o.ownBlocks, o.ownBytes, o.systemBlocks, o.systemBytes);
     }
     const std::string printed = soak::Table(run.table);
     std::printf("%s", printed.c_str());
@@ -324,11 +530,15 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     EXPECT_EQ(logcheck::UnexpectedErrors(playrun::GameLog()) + checker.Unexpected(), "")
         << "lines at error or fatal level";
     EXPECT_EQ(run.stalled, "");
-    ASSERT_EQ(int(run.table.size()), cycles + 1) << "cycles recorded";
+    ASSERT_GE(int(run.table.size()), cycles + 1) << "cycles recorded";
     for (size_t i = 0; i < run.missed.size(); i++) {
         EXPECT_EQ(run.missed[i], "") << "cycle " << i + 1 << " did not pass through these";
     }
-    EXPECT_EQ(soak::Growth(run.table), "");
+    const soak::Verdict verdict = soak::Judge(run.table, run.origins);
+    if (!verdict.accepted.empty()) {
+        std::printf("soak: %s\n", verdict.accepted.c_str());
+    }
+    EXPECT_EQ(verdict.failed, "");
     for (size_t i = 2; i < run.descriptors.size(); i++) {
         EXPECT_EQ(std::string(run.descriptors[i].c_str()), run.descriptors[1].c_str())
             << "open descriptors after cycle " << i;
