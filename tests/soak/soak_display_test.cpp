@@ -538,6 +538,12 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     if (!verdict.accepted.empty()) {
         std::printf("soak: %s\n", verdict.accepted.c_str());
     }
+    // The table and the verdict for tools/test to print at the end of its run,
+    // whether the test passed or not.
+    std::ofstream(out + "/table.txt") << run.frames << " frames, " << cycles << " cycles\n"
+                                      << printed
+                                      << (verdict.accepted.empty() ? "" : "soak: " + verdict.accepted + "\n")
+                                      << (verdict.failed.empty() ? "" : "soak: failed: " + verdict.failed + "\n");
     EXPECT_EQ(verdict.failed, "");
     for (size_t i = 2; i < run.descriptors.size(); i++) {
         EXPECT_EQ(std::string(run.descriptors[i].c_str()), run.descriptors[1].c_str())
