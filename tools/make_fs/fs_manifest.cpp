@@ -604,33 +604,23 @@ std::map<std::string, std::set<long>> CollectConstants(const std::string& rawTex
 
 namespace {
 
-// The index of the bracket that closes the one at `open`, or npos.
-size_t closingBracket(const std::string& text, size_t open) {
+// The index of the bracket that matches the one at `at`, searching forward
+// from an opening bracket or backward from a closing one; npos if none.
+size_t matchingBracket(const std::string& text, size_t at, bool forward) {
+    const char* inward = forward ? "([{" : ")]}";
+    const char* outward = forward ? ")]}" : "([{";
     int depth = 0;
-    for (size_t i = open; i < text.size(); i++) {
-        const char c = text[i];
-        if (c == '(' || c == '[' || c == '{') {
+    for (size_t i = at; i < text.size(); i = forward ? i + 1 : i - 1) {
+        if (std::strchr(inward, text[i]) != nullptr && text[i] != 0) {
             depth++;
-        } else if ((c == ')' || c == ']' || c == '}') && --depth == 0) {
+        } else if (std::strchr(outward, text[i]) != nullptr && text[i] != 0 && --depth == 0) {
             return i;
         }
     }
     return std::string::npos;
 }
-
-// The index of the bracket that opens the one at `close`, or npos.
-size_t openingBracket(const std::string& text, size_t close) {
-    int depth = 0;
-    for (size_t i = close + 1; i-- > 0;) {
-        const char c = text[i];
-        if (c == ')' || c == ']' || c == '}') {
-            depth++;
-        } else if ((c == '(' || c == '[' || c == '{') && --depth == 0) {
-            return i;
-        }
-    }
-    return std::string::npos;
-}
+size_t closingBracket(const std::string& text, size_t open) { return matchingBracket(text, open, true); }
+size_t openingBracket(const std::string& text, size_t close) { return matchingBracket(text, close, false); }
 
 // Whether the word at `b` (ending at `e`) stands alone.
 bool wholeWord(const std::string& text, size_t b, size_t e) {
