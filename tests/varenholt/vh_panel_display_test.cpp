@@ -194,16 +194,110 @@ TEST_F(PanelTest, ATapReleasedBeforeAnyReadIsHeldUntilTheGameHasReadIt) {
         panel.Frame();
         EXPECT_FALSE(held());
 
-        // Pressed again before the held release went out: it stays down.
-        panel.Event(Input(input, true));
-        panel.Event(Input(input, false));
-        panel.Event(Input(input, true));
         GameReadsSwitches();
-        panel.Frame();
-        EXPECT_TRUE(held()) << "still pressed";
+        panel.Event(Input(input, true));
+        EXPECT_TRUE(held()) << "a read came after the release";
+        GameReadsSwitches();
         panel.Event(Input(input, false));
         EXPECT_FALSE(held()) << "a read came after the press";
     }
+}
+
+// Events as the game's frames take them: a batch of the window's events,
+// then each frame the panel's turn and the game's read of the switches.
+// Every press of a batch reaches a read of its own, between reads that see
+// it up: a double click is two shots, two coin taps two coins.
+struct BatchCase {
+    const char* input;
+    int coinSlot;     // a coin slot counted at each press, or 0
+    int player;       // the switch byte's player (-1: the system byte)
+    uint8_t mask;     // the switch bit, or 0
+    bool photo;       // the photograph key
+};
+const BatchCase kBatchCases[] = {
+    {"5", 1, -1, 0, false},
+    {"6", 2, -1, 0, false},
+    {"1", 0, 0, VH_JVS_START, false},
+    {"2", 0, 1, VH_JVS_START, false},
+    {"Button1", 0, 0, VH_JVS_TRIGGER, false},
+    {"Return", 0, 1, VH_JVS_TRIGGER, false},
+    {"space", 0, 0, VH_JVS_PEDAL1, false},
+    {"Shift_R", 0, 0, VH_JVS_PEDAL2, false},
+    {"F2", 0, -1, VH_JVS_TEST, false},
+    {"F12", 0, -1, 0, true},
+};
+
+TEST_F(PanelTest, EveryPressOfOneBatchOfEventsReachesTheGameAsAPressOfItsOwn) {
+    VhPanel panel(node_, RawOfUnits);
+    for (const BatchCase& c : kBatchCases) {
+        SCOPED_TRACE(c.input);
+        const uint16_t coins = c.coinSlot ? node_.CoinCount(c.coinSlot) : 0;
+        for (int tap = 0; tap < 2; tap++) {
+            panel.Event(Input(c.input, true));
+            panel.Event(Input(c.input, false));
+        }
+        int presses = 0;
+        bool was = false;
+        for (int frame = 0; frame < 8; frame++) {
+            panel.Frame();
+            const uint8_t bits = c.player < 0 ? node_.SystemSwitches() : node_.Switch(c.player, 0);
+            GameReadsSwitches();
+            const bool down = c.mask && (bits & c.mask) != 0;
+            presses += down && !was ? 1 : 0;
+            was = down;
+        }
+        EXPECT_FALSE(was) << "released at the end";
+        EXPECT_EQ(presses, c.mask ? 2 : 0) << "presses the reads saw";
+        if (c.coinSlot) {
+            EXPECT_EQ(node_.CoinCount(c.coinSlot), coins + 2);
+        }
+        EXPECT_EQ(panel.TakePhotoRequest(), c.photo);
+        EXPECT_EQ(panel.TakePhotoRequest(), c.photo);
+        EXPECT_FALSE(panel.TakePhotoRequest());
+    }
+}
+
+// The window loses the input focus while inputs are held: their releases
+// will go to another window, so the panel lets every one go itself (a
+// trigger, a pedal or TEST would stay down, a sight key would keep moving).
+// Their late releases change nothing, and a new press acts as ever.
+TEST_F(PanelTest, LosingTheFocusLetsGoOfEveryInputHeldDown) {
+    VhPanel panel(node_, RawOfUnits);
+    const char* heldInputs[] = {"Button1", "Return", "space", "Control_R", "F2", "9", "Right"};
+    for (const char* input : heldInputs) {
+        panel.Event(Input(input, true));
+    }
+    panel.Frame();
+    GameReadsSwitches();
+    ASSERT_EQ(node_.Switch(0, 0), VH_JVS_TRIGGER | VH_JVS_PEDAL1 | VH_JVS_SERVICE);
+    ASSERT_EQ(node_.SystemSwitches(), VH_JVS_TEST);
+
+    XEvent lost;
+    std::memset(&lost, 0, sizeof(lost));
+    lost.xfocus.type = FocusOut;
+    lost.xfocus.display = display_;
+    lost.xfocus.window = window_;
+    lost.xfocus.mode = NotifyNormal;
+    lost.xfocus.detail = NotifyNonlinear;
+    panel.Event(lost);
+    panel.Frame();
+    const auto allUp = [&] {
+        EXPECT_EQ(node_.Switch(0, 0) | node_.Switch(0, 1) | node_.Switch(1, 0) | node_.Switch(1, 1), 0);
+        EXPECT_EQ(node_.SystemSwitches(), 0);
+    };
+    allUp();
+    const int sight = panel.SightX(1);
+    GameReadsSwitches();
+    panel.Frame();
+    EXPECT_EQ(panel.SightX(1), sight) << "the sight key was let go";
+
+    for (const char* input : heldInputs) {
+        panel.Event(Input(input, false));
+    }
+    panel.Frame();
+    allUp();
+    panel.Event(Input("Button1", true));
+    EXPECT_EQ(node_.Switch(0, 0), VH_JVS_TRIGGER);
 }
 
 TEST_F(PanelTest, ThePointerOverTheWindowAimsPlayerOnesGunWhereTheGameDrawsItsSight) {

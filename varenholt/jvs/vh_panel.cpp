@@ -144,36 +144,45 @@ void VhPanel::act(const VhPanelBinding& b, bool down)
 }
 
 // Every binding of this input (a pointer button's number or a key's
-// symbol) goes down or up; a binding already so is left alone.
+// symbol) goes down or up.
 void VhPanel::input(bool button, unsigned long code, bool down)
 {
     for (int i = 0; i < vhPanelTableSize; i++) {
         unsigned number = 0;
         const bool isButton = _isButton(vhPanelTable[i], &number);
-        if (isButton != button || code != (isButton ? number : XStringToKeysym(vhPanelTable[i].input)))
-            continue;
-        if (down) {
-            // Pressed again before its release went out: it stays down.
-            releaseDue_[i] = false;
-            if (!down_[i]) {
-                down_[i] = true;
-                act(vhPanelTable[i], true);
-                pressRead_[i] = node_.SwitchReads();
-            }
-        } else if (down_[i] && !releaseDue_[i]) {
-            if (node_.SwitchReads() == pressRead_[i])
-                releaseDue_[i] = true;
-            else
-                release(i);
-        }
+        if (isButton == button && code == (isButton ? number : XStringToKeysym(vhPanelTable[i].input)))
+            inputAt(i, down);
     }
 }
 
-void VhPanel::release(int binding)
+void VhPanel::inputAt(int binding, bool down)
 {
-    down_[binding] = false;
-    releaseDue_[binding] = false;
-    act(vhPanelTable[binding], false);
+    // A held key's repeat, or the release of an input that the focus's
+    // loss has already let go.
+    if (held_[binding] == down)
+        return;
+    held_[binding] = down;
+    const VhPanelBinding& b = vhPanelTable[binding];
+    if (b.action == VH_PANEL_COIN || b.action == VH_PANEL_PHOTO) {
+        if (down)
+            act(b, true);
+        return;
+    }
+    queued_[binding]++;
+    sendQueued(binding);
+}
+
+// The binding's next queued change goes onto the board once a switch read
+// has answered since its last one.
+void VhPanel::sendQueued(int binding)
+{
+    if (queued_[binding] == 0 || (changed_[binding] && node_.SwitchReads() == changeRead_[binding]))
+        return;
+    queued_[binding]--;
+    on_[binding] = !on_[binding];
+    changed_[binding] = true;
+    changeRead_[binding] = node_.SwitchReads();
+    act(vhPanelTable[binding], on_[binding]);
 }
 
 void VhPanel::Event(const XEvent& event)
@@ -194,6 +203,14 @@ void VhPanel::Event(const XEvent& event)
     case ButtonPress:
     case ButtonRelease:
         input(true, event.xbutton.button, event.type == ButtonPress);
+        break;
+    case FocusOut:
+        // The keys and buttons go to another window now: their releases
+        // would never come. A move of the focus into a child stays ours.
+        if (event.xfocus.detail != NotifyInferior) {
+            for (int i = 0; i < vhPanelTableSize; i++)
+                inputAt(i, false);
+        }
         break;
     case MotionNotify:
         // The window's size is asked once and then followed by its
@@ -222,9 +239,8 @@ void VhPanel::Event(const XEvent& event)
 void VhPanel::Frame()
 {
     for (int i = 0; i < vhPanelTableSize; i++) {
-        if (releaseDue_[i] && node_.SwitchReads() != pressRead_[i])
-            release(i);
-        if (!down_[i])
+        sendQueued(i);
+        if (!on_[i])
             continue;
         const VhPanelBinding& b = vhPanelTable[i];
         const int p = b.player & 1;

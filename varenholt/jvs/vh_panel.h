@@ -48,11 +48,13 @@ public:
     void Print(FILE* out) const;
 
     // One event of the game's window: key presses and releases, pointer
-    // buttons, and pointer motion, whose position over the window is
-    // player 1's sight.
+    // buttons, pointer motion (whose position over the window is player
+    // 1's sight), and the window's loss of the input focus, which lets go
+    // of every input held down.
     void Event(const union _XEvent& event);
-    // Once a frame: the held sight keys move their player's sight, and a
-    // button released before the game read it is let go once it has.
+    // Once a frame: the held sight keys move their player's sight, and the
+    // presses and releases queued behind one the game has not yet read go
+    // out, one a read.
     void Frame();
 
     // True once for each press of the photograph key.
@@ -66,19 +68,25 @@ public:
 
 private:
     void input(bool button, unsigned long code, bool down);
+    void inputAt(int binding, bool down);
     void act(const VhPanelBinding& binding, bool down);
     void aim(int player, int x, int y);
-    void release(int binding);
+    void sendQueued(int binding);
 
     VhJvsNode& node_;
     GunRaw gunRaw_;
-    bool down_[32] = {};  // each binding's input is held
-    // A press and its release that come in one batch of events (a quick tap,
-    // or a frame that took long) would set and clear the switch before any
-    // read: the switch stays down until the board has answered a switch
-    // read made after the press.
-    uint32_t pressRead_[32] = {};  // the node's switch reads at the press
-    bool releaseDue_[32] = {};     // released, held until a read sees it
+    // Each binding's input as the window's events leave it (held down),
+    // and as the board shows it (on). A press or a release reaches the game
+    // only if the board answers a switch read while it shows it: a change
+    // made before the board has been read since the last one waits in a
+    // queue (a quick tap, a double click, or a frame that took long), and
+    // every one goes out in turn, none merged with the next.
+    bool held_[32] = {};
+    bool on_[32] = {};
+    // A coin and a photograph count at each press, at once.
+    int queued_[32] = {};           // changes not yet on the board
+    bool changed_[32] = {};         // a change has gone out: at changeRead_
+    uint32_t changeRead_[32] = {};  // the node's switch reads at that change
     int sightX_[2] = {128, 128};
     int sightY_[2] = {128, 128};
     int photos_ = 0;
