@@ -4,12 +4,18 @@
 // script through the boot, the warning and the logo to the first advertise
 // screen. The run's log names the data root and holds no line at error or
 // fatal level; a bank, a shader, a movie or a sound archive that is not
-// found fails the test.
+// found fails the test. A person's run (no script) ends on an interrupt at
+// any moment of the game's start-up.
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +131,152 @@ TEST(PlayCommand, TwoRunsAtOnceEachHaveAnXServerOfTheirOwnAndBothRunToTheirEnd) 
     std::string log;
     ASSERT_TRUE(testenv::readFile(dir.file("long.log"), &log));
     EXPECT_NE(log.find("photograph advertise.ppm"), std::string::npos) << "the long run's end";
+}
+
+// tools/play without a script, as a person starts it, in a process group of
+// its own (as a terminal's foreground job), its output read as it comes.
+class PersonsRun {
+public:
+    PersonsRun() {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            return;
+        }
+        const std::string play = testenv::sourceDir() + "/tools/play";
+        const std::string build = testenv::buildDir();
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            dup2(ends[1], 1);
+            dup2(ends[1], 2);
+            close(ends[0]);
+            close(ends[1]);
+            setenv("ARCADE_PLAY_BUILD", build.c_str(), 1);
+            execl(play.c_str(), play.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid_ > 0) {
+            setpgid(pid_, pid_);
+        }
+        close(ends[1]);
+        fd_ = ends[0];
+    }
+    ~PersonsRun() {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    bool Started() const { return pid_ > 0 && fd_ >= 0; }
+    pid_t Pid() const { return pid_; }
+
+    // Reads the output until it holds text; false at the run's end or when
+    // the seconds have passed first.
+    bool WaitForText(const std::string& text, int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (output_.find(text) == std::string::npos) {
+            if (!ReadSome(deadline)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Reads the output to its end (every process of the run has closed it)
+    // and reaps the command; false when the seconds pass first.
+    bool WaitForEnd(int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (ReadSome(deadline)) {
+        }
+        if (fd_ >= 0) {
+            return false;
+        }
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return true;
+    }
+    std::string Tail() const { return output_.size() > 4000 ? output_.substr(output_.size() - 4000) : output_; }
+    const std::string& Output() const { return output_; }
+
+private:
+    // One read; false at the output's end (the pipe then closed) or the
+    // deadline.
+    bool ReadSome(std::chrono::steady_clock::time_point deadline) {
+        if (fd_ < 0) {
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        pollfd p = {fd_, POLLIN, 0};
+        const int ready = left.count() > 0 ? poll(&p, 1, int(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) {
+            return true;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t n = read(fd_, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) {
+            return true;
+        }
+        if (n <= 0) {
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        output_.append(buffer, size_t(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
+};
+
+// An interrupt ends a person's run at any moment of the start-up, and no
+// start of the game follows it: Ctrl-C (SIGINT to the whole foreground
+// group) or SIGTERM to the command alone, from the first line the game
+// prints (its control table, before its start-up) and once its start-up
+// has taken the signals over ("InitDeviceObjects").
+TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore) {
+    ASSERT_FALSE(testenv::displayName().empty());
+    const std::string source = testenv::sourceDir();
+    const std::string build = testenv::buildDir();
+    testenv::TempDir dir;
+    // The checkout's tree is written (when stale) before the runs, so that
+    // the start-up is timed from the game's first line.
+    const std::string fresh = "'" + source + "/tools/make-fs' --if-stale '" + build + "' >'" + dir.file("fs.log") +
+                              "' 2>&1";
+    ASSERT_EQ(std::system(fresh.c_str()), 0);
+    struct Case {
+        const char* when;  // the output's line after which the signal goes
+        int signal;
+        bool group;  // to the run's whole process group, as Ctrl-C
+        int seconds;  // the run's end within
+    };
+    const Case cases[] = {
+        {"The cabinet's controls on the game's window", SIGINT, true, 30},
+        {"The cabinet's controls on the game's window", SIGTERM, false, 30},
+        {"InitDeviceObjects", SIGINT, true, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.when) + ", signal " + std::to_string(c.signal));
+        PersonsRun run;
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitForText(c.when, 300)) << run.Tail();
+        ASSERT_EQ(kill(c.group ? -run.Pid() : run.Pid(), c.signal), 0);
+        EXPECT_TRUE(run.WaitForEnd(c.seconds)) << "the run goes on " << c.seconds << " s after the signal:\n"
+                                               << run.Tail();
+        EXPECT_EQ(run.Output().find("starts again"), std::string::npos) << run.Tail();
+    }
 }
 
 }  // namespace

@@ -1,20 +1,29 @@
-// play_replay: the game program driven by a script of cabinet inputs.
+// play_replay: the cabinet's boot program around the game program, with
+// the cabinet's inputs from a script of steps or from the game's window.
 //     play_replay <script> [game arguments]
-// Starts as the game program does (system services, the simulated I/O
-// board, the game's start-up) and feeds the script's steps through the board
-// frame by frame; a "quit" step ends the game, otherwise it runs on after the
-// script for a person to watch. Photographs the script asks for go to the
-// working folder.
+//     play_replay --panel [game arguments]
+// Each start of the game runs in a process of its own, which starts as the
+// game program does (system services, the simulated I/O board, the game's
+// start-up) with SIGINT and SIGTERM at their defaults until the game takes
+// them, so that an interrupt ends it at any moment.
 //
-// It also stands in for the cabinet's boot program: each start of the game
-// runs in a process of its own, and when the game ends with steps of the
-// script still to come (TEST ends it), the game is started again on the same
-// state folder and the script goes on from there.
+// With a script, its steps are fed through the board frame by frame; a
+// "quit" step ends the game, otherwise it runs on after the script for a
+// person to watch. Photographs the script asks for go to the working folder.
+// When the game ends with steps of the script still to come (TEST ends it),
+// the game is started again on the same state folder and the script goes on
+// from there.
 //
-// Each start's output passes through this program on its way to ours, which
-// reads it for lines at error or fatal level (log_check.h): a run that
-// printed any line the run does not expect ends with status 3 (unless the
-// game's own status is already a failure) after listing them.
+// With --panel a person plays on the keyboard and mouse of the game's window
+// (tools/make_fs/panel_play.h), and the game is started again whenever it
+// ends by itself (TEST ends it) with status 0.
+//
+// SIGINT or SIGTERM to this program goes on to the running start, and no
+// start follows. Each start's output passes through this program on its
+// way to ours, which reads it for lines at error or fatal level
+// (log_check.h): a run that printed any line the run does not expect ends
+// with status 3 (unless the game's own status is already a failure) after
+// listing them.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -119,6 +128,28 @@ int RunGame(const replay::Script& script, size_t first, int report, int argc, ch
     return result;
 }
 
+// One start of the game program played on its window, in the child process.
+int RunPanelGame(int report, int argc, char** argv) {
+    const Progress progress{};
+    const int result = panelplay::RunGame(argc, argv, ".");
+    if (write(report, &progress, sizeof(progress)) != ssize_t(sizeof(progress))) {
+        std::fprintf(stderr, "play_replay: cannot report the start's end\n");
+    }
+    close(report);
+    return result;
+}
+
+// The start running, and whether SIGINT or SIGTERM has come.
+volatile sig_atomic_t s_game = 0;
+volatile sig_atomic_t s_interrupted = 0;
+
+void ForwardSignal(int signal) {
+    s_interrupted = 1;
+    if (s_game > 0) {
+        kill(pid_t(s_game), signal);
+    }
+}
+
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
@@ -194,31 +225,54 @@ int JudgeOutput(logcheck::Checker (&checkers)[2], int result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool panel = argc >= 2 && std::strcmp(argv[1], "--panel") == 0;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: play_replay <script> [game arguments]\n");
+        std::fprintf(stderr, "usage: play_replay <script> [game arguments]\n"
+                             "       play_replay --panel [game arguments]\n");
         return 2;
     }
-    std::string text;
-    if (!makefs::ReadFile(argv[1], &text)) {
-        std::fprintf(stderr, "play_replay: cannot read %s\n", argv[1]);
-        return 1;
+    replay::Script script;
+    if (!panel) {
+        std::string text;
+        if (!makefs::ReadFile(argv[1], &text)) {
+            std::fprintf(stderr, "play_replay: cannot read %s\n", argv[1]);
+            return 1;
+        }
+        script = replay::ParseScript(text);
+        for (const std::string& e : script.errors) {
+            std::fprintf(stderr, "%s: %s\n", argv[1], e.c_str());
+        }
+        if (!script.errors.empty()) {
+            return 1;
+        }
+        std::fprintf(stderr, "replay: the script drives the cabinet's I/O board; the keys and mouse of the game's "
+                             "window do nothing\n");
     }
-    const replay::Script script = replay::ParseScript(text);
-    for (const std::string& e : script.errors) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], e.c_str());
-    }
-    if (!script.errors.empty()) {
-        return 1;
-    }
-    // The game sees its own name and the arguments after the script.
+    // The game sees its own name and the arguments after the first.
     argv[1] = argv[0];
-    std::fprintf(stderr, "replay: the script drives the cabinet's I/O board; the keys and mouse of the game's window "
-                         "do nothing\n");
+
+    // Taken even when this program started with them ignored (as a shell
+    // starts a program in the background); each start gets the defaults.
+    sigset_t stops, unblocked;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    struct sigaction forward = {};
+    forward.sa_handler = ForwardSignal;
+    sigemptyset(&forward.sa_mask);
+    sigaction(SIGINT, &forward, nullptr);
+    sigaction(SIGTERM, &forward, nullptr);
 
     logcheck::Checker checkers[2];
     size_t first = 0;
     int result = 0;
     for (int start = 1;; start++) {
+        // Held back from here until the parent knows the start's process: an
+        // interrupt before the fork starts nothing, one after goes on to it.
+        sigprocmask(SIG_BLOCK, &stops, &unblocked);
+        if (s_interrupted) {
+            break;
+        }
         int pipeEnds[2];
         int outEnds[2][2];
         if (pipe(pipeEnds) != 0 || pipe(outEnds[0]) != 0 || pipe(outEnds[1]) != 0) {
@@ -233,17 +287,19 @@ int main(int argc, char** argv) {
         }
         if (child == 0) {
             signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            sigprocmask(SIG_SETMASK, &unblocked, nullptr);
             close(pipeEnds[0]);
             for (int i = 0; i < 2; i++) {
                 close(outEnds[i][0]);
                 dup2(outEnds[i][1], i + 1);
                 close(outEnds[i][1]);
             }
-            std::exit(RunGame(script, first, pipeEnds[1], argc - 1, argv + 1));
+            std::exit(panel ? RunPanelGame(pipeEnds[1], argc - 1, argv + 1)
+                            : RunGame(script, first, pipeEnds[1], argc - 1, argv + 1));
         }
-        // An interrupt from the terminal reaches the game, which shuts down
-        // by itself; this side stays to pass its last output on.
-        signal(SIGINT, SIG_IGN);
+        s_game = child;
+        sigprocmask(SIG_SETMASK, &unblocked, nullptr);
         close(pipeEnds[1]);
         const int from[2] = {outEnds[0][0], outEnds[1][0]};
         close(outEnds[0][1]);
@@ -255,21 +311,35 @@ int main(int argc, char** argv) {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        s_game = 0;
         result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        // Started again only when the game ended by itself, on its way
-        // through the script: not after a quit step, after the script's
-        // end, a start that took no step, or a fault.
-        if (!reported || progress.quit || progress.next >= script.steps.size() || progress.next == first) {
+        if (s_interrupted) {
             break;
         }
-        std::fprintf(stderr,
-                     "replay: start %d of the game ended with %zu of the script's %zu steps done; %s\n", start,
-                     progress.next, script.steps.size(), std::string(logcheck::kRestartLine).c_str());
+        // Started again only when the game ended by itself: with status 0 on
+        // a person's play; on its way through the script otherwise (not
+        // after a quit step, after the script's end, a start that took no
+        // step, or a fault).
+        if (panel) {
+            if (result != 0) {
+                std::fprintf(stderr, "play: the game ended with status %d (start %d); it is not started again\n",
+                             result, start);
+                break;
+            }
+            std::fprintf(stderr, "play: the game ended (start %d); %s, as the cabinet's boot program starts it\n",
+                         start, std::string(logcheck::kRestartLine).c_str());
+        } else {
+            if (!reported || progress.quit || progress.next >= script.steps.size() || progress.next == first) {
+                break;
+            }
+            std::fprintf(stderr, "replay: start %d of the game ended with %zu of the script's %zu steps done; %s\n",
+                         start, progress.next, script.steps.size(), std::string(logcheck::kRestartLine).c_str());
+            first = progress.next;
+        }
         for (logcheck::Checker& c : checkers) {
             c.Finish();
             c.LaterStart();
         }
-        first = progress.next;
     }
     return JudgeOutput(checkers, result);
 }
