@@ -7,12 +7,14 @@
 // first start. The game's own records tell what it took: its coin count and
 // credits, its mode, player 1's and 2's aim, the bookkeeping's trigger
 // presses and the operator test mode's flag. The logs go to
-// panel-play-logs/ of the working folder.
+// panel-play-logs/ of the working folder, and each is read for lines at
+// error or fatal level as the replayed runs' are.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdio_ext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 #include "game/io/jvs_mgr.h"
 #include "tests/common/test_env.h"
 #include "tests/play/play_harness.h"
+#include "tools/make_fs/log_check.h"
 #include "tools/make_fs/panel_play.h"
 #include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
@@ -50,6 +53,7 @@ struct Probe {
     int32_t coins = 0;            // counted by the credit module
     int32_t credits = 0;
     uint32_t window = 0;
+    int32_t lineBuffered = 0;  // the game's standard output
 };
 
 // One start of the game program in a child process, as tools/play starts
@@ -80,6 +84,7 @@ int RunStart(const std::string& run, int report) {
         p.coins = int32_t(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN]);
         p.credits = amCreditInfo.data[0].credit;
         p.window = myapp ? uint32_t(myapp->_window) : 0;
+        p.lineBuffered = __flbf(stdout) != 0 ? 1 : 0;
         if (write(report, &p, sizeof(p)) != ssize_t(sizeof(p))) {
             std::_Exit(121);
         }
@@ -101,6 +106,8 @@ public:
             if (out == nullptr || dup2(fileno(stderr), 1) < 0) {
                 std::_Exit(122);
             }
+            // A log file: the C library buffers standard output by blocks.
+            std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
             const int result = RunStart(run, ends[1]);
             std::fflush(nullptr);
             std::_Exit(result);
@@ -235,6 +242,21 @@ std::string Tail(const std::string& log) {
     return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
 }
 
+// A start's whole log holds no line at error or fatal level that the
+// replayed runs do not expect; laterStart: a start after the first over the
+// same state folder.
+void ExpectCleanLog(const std::string& log, bool laterStart) {
+    std::string text;
+    ASSERT_TRUE(testenv::readFile(log, &text)) << log;
+    logcheck::Checker checker;
+    if (laterStart) {
+        checker.LaterStart();
+    }
+    checker.Feed(text);
+    checker.Finish();
+    EXPECT_EQ(checker.Unexpected(), "") << log;
+}
+
 TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRestart) {
     ASSERT_FALSE(testenv::displayName().empty());
     testenv::TempDir root;
@@ -258,6 +280,8 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
         const std::string log = logs + "/start-1.log";
         ASSERT_TRUE(game.WaitFor(inMode(advertise), 20000)) << Tail(log);
         EXPECT_EQ(game.Last().coins, 0);
+        // A log keeps the order the game printed its lines in.
+        EXPECT_EQ(game.Last().lineBuffered, 1) << "the game's standard output goes out line by line";
 
         // The photograph key saves the frame on the screen: the advertise
         // screen's labelled placeholders once its movie is up.
@@ -274,10 +298,20 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
         ASSERT_TRUE(Tap(hands, game, XK_5));
         ASSERT_TRUE(game.WaitFor([](const Probe& p) { return p.coins == 1; }, 3000)) << Tail(log);
         EXPECT_GE(game.Last().credits, 1);
+        // Two quick taps, sent at once: two coins.
+        for (int tap = 0; tap < 2; tap++) {
+            hands.Key(XK_5, true);
+            hands.Key(XK_5, false);
+        }
+        ASSERT_TRUE(game.WaitFor([](const Probe& p) { return p.coins == 3; }, 3000))
+            << "coins " << game.Last().coins << "\n"
+            << Tail(log);
+        EXPECT_FALSE(game.WaitFor([](const Probe& p) { return p.coins != 3; }, 30)) << "two taps, two coins";
+        const int credits = game.Last().credits;
         ASSERT_TRUE(game.Skip(30));
         ASSERT_TRUE(Tap(hands, game, XK_1));
         ASSERT_TRUE(game.WaitFor(inMode(gameMode), 20000)) << Tail(log);
-        EXPECT_EQ(game.Last().credits, 0) << "the credit paid the start";
+        EXPECT_EQ(game.Last().credits, credits - 1) << "a credit paid the start";
 
         // The pointer over the window: player 1's sight lands under it. The
         // game puts gun unit u at u / 255 of the screen.
@@ -308,6 +342,15 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
         hands.Button(1, false);
         EXPECT_FALSE(game.WaitFor([&](const Probe& p) { return p.triggerPresses != presses + 1; }, 30))
             << "one click, one press";
+        // A double click, sent at once: two presses.
+        for (int click = 0; click < 2; click++) {
+            hands.Button(1, true);
+            hands.Button(1, false);
+        }
+        ASSERT_TRUE(game.WaitFor([&](const Probe& p) { return p.triggerPresses == presses + 3; }, 3000))
+            << "trigger presses " << game.Last().triggerPresses << " after " << presses + 1;
+        EXPECT_FALSE(game.WaitFor([&](const Probe& p) { return p.triggerPresses != presses + 3; }, 30))
+            << "two clicks, two presses";
 
         // Player 2's sight follows its keys while they are held.
         const int x2 = game.Last().sightX[1];
@@ -319,6 +362,7 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
         hands.Key(XK_F2, true);
         EXPECT_EQ(game.End(), 0) << Tail(log);
         hands.Key(XK_F2, false);
+        ExpectCleanLog(log, false);
     }
 
     // The boot program starts it again on the same state folder: the marker
@@ -345,6 +389,7 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
         std::string text;
         ASSERT_TRUE(testenv::readFile(log, &text));
         EXPECT_NE(text.find("boot: /tmp/tarqboot/test was left"), std::string::npos) << Tail(log);
+        ExpectCleanLog(log, true);
     }
 }
 

@@ -78,6 +78,9 @@ bool Session::Call(const char* name) {
 }
 
 int WithCabinet(const std::function<int(VhJvsChain&)>& play) {
+    // Line by line, as standard error goes, so that a log of both (a pipe, a
+    // file) keeps the order the game printed them in.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     KfInitNotify();
     _izErrorSystemInit();
     IzTimerSystemInitialize(nullptr);
