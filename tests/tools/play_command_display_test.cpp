@@ -85,6 +85,14 @@ TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithAClea
     EXPECT_GE(photo::ColourCount(rgb), 3);
 }
 
+// Writes the checkout's data tree when it is stale, as the play command
+// does, its log in dir; false when the writer fails.
+bool WriteCheckoutTree(const testenv::TempDir& dir) {
+    const std::string fresh = "'" + testenv::sourceDir() + "/tools/make-fs' --if-stale '" + testenv::buildDir() +
+                              "' >'" + dir.file("fs.log") + "' 2>&1";
+    return std::system(fresh.c_str()) == 0;
+}
+
 // Two runs of the play command at once on one machine, neither with a
 // display of its own: each starts its own headless X server, and the first
 // run's end (which stops its server) does not end the second's. The short
@@ -95,9 +103,7 @@ TEST(PlayCommand, TwoRunsAtOnceEachHaveAnXServerOfTheirOwnAndBothRunToTheirEnd) 
     testenv::TempDir dir;
     // The checkout's tree is written (when stale) before the runs, so that
     // they only read it.
-    const std::string fresh = "'" + source + "/tools/make-fs' --if-stale '" + build + "' >'" + dir.file("fs.log") +
-                              "' 2>&1";
-    ASSERT_EQ(std::system(fresh.c_str()), 0);
+    ASSERT_TRUE(WriteCheckoutTree(dir));
     {
         std::ofstream shortScript(dir.file("short.replay"));
         shortScript << "wait mode warning\nquit\n";
@@ -248,14 +254,10 @@ private:
 // has taken the signals over ("InitDeviceObjects").
 TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore) {
     ASSERT_FALSE(testenv::displayName().empty());
-    const std::string source = testenv::sourceDir();
-    const std::string build = testenv::buildDir();
-    testenv::TempDir dir;
     // The checkout's tree is written (when stale) before the runs, so that
     // the start-up is timed from the game's first line.
-    const std::string fresh = "'" + source + "/tools/make-fs' --if-stale '" + build + "' >'" + dir.file("fs.log") +
-                              "' 2>&1";
-    ASSERT_EQ(std::system(fresh.c_str()), 0);
+    testenv::TempDir dir;
+    ASSERT_TRUE(WriteCheckoutTree(dir));
     struct Case {
         const char* when;  // the output's line after which the signal goes
         int signal;

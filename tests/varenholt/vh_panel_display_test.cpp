@@ -39,29 +39,28 @@ protected:
             XCloseDisplay(display_);
         }
     }
-    // A key or pointer button of the table, by its name there.
-    XEvent Input(const std::string& input, bool down) {
+    // An event of the window: its type, the rest zero.
+    XEvent Of(int type) {
         XEvent e;
         std::memset(&e, 0, sizeof(e));
+        e.xany.type = type;
+        e.xany.display = display_;
+        e.xany.window = window_;
+        return e;
+    }
+    // A key or pointer button of the table, by its name there.
+    XEvent Input(const std::string& input, bool down) {
         if (input.rfind("Button", 0) == 0) {
-            e.xbutton.type = down ? ButtonPress : ButtonRelease;
-            e.xbutton.display = display_;
-            e.xbutton.window = window_;
+            XEvent e = Of(down ? ButtonPress : ButtonRelease);
             e.xbutton.button = unsigned(std::stoi(input.substr(6)));
-        } else {
-            e.xkey.type = down ? KeyPress : KeyRelease;
-            e.xkey.display = display_;
-            e.xkey.window = window_;
-            e.xkey.keycode = XKeysymToKeycode(display_, XStringToKeysym(input.c_str()));
+            return e;
         }
+        XEvent e = Of(down ? KeyPress : KeyRelease);
+        e.xkey.keycode = XKeysymToKeycode(display_, XStringToKeysym(input.c_str()));
         return e;
     }
     XEvent Motion(int x, int y) {
-        XEvent e;
-        std::memset(&e, 0, sizeof(e));
-        e.xmotion.type = MotionNotify;
-        e.xmotion.display = display_;
-        e.xmotion.window = window_;
+        XEvent e = Of(MotionNotify);
         e.xmotion.x = x;
         e.xmotion.y = y;
         return e;
@@ -272,11 +271,7 @@ TEST_F(PanelTest, LosingTheFocusLetsGoOfEveryInputHeldDown) {
     ASSERT_EQ(node_.Switch(0, 0), VH_JVS_TRIGGER | VH_JVS_PEDAL1 | VH_JVS_SERVICE);
     ASSERT_EQ(node_.SystemSwitches(), VH_JVS_TEST);
 
-    XEvent lost;
-    std::memset(&lost, 0, sizeof(lost));
-    lost.xfocus.type = FocusOut;
-    lost.xfocus.display = display_;
-    lost.xfocus.window = window_;
+    XEvent lost = Of(FocusOut);
     lost.xfocus.mode = NotifyNormal;
     lost.xfocus.detail = NotifyNonlinear;
     panel.Event(lost);
