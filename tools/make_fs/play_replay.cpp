@@ -128,17 +128,6 @@ int RunGame(const replay::Script& script, size_t first, int report, int argc, ch
     return result;
 }
 
-// One start of the game program played on its window, in the child process.
-int RunPanelGame(int report, int argc, char** argv) {
-    const Progress progress{};
-    const int result = panelplay::RunGame(argc, argv, ".");
-    if (write(report, &progress, sizeof(progress)) != ssize_t(sizeof(progress))) {
-        std::fprintf(stderr, "play_replay: cannot report the start's end\n");
-    }
-    close(report);
-    return result;
-}
-
 // The start running, and whether SIGINT or SIGTERM has come.
 volatile sig_atomic_t s_game = 0;
 volatile sig_atomic_t s_interrupted = 0;
@@ -295,8 +284,11 @@ int main(int argc, char** argv) {
                 dup2(outEnds[i][1], i + 1);
                 close(outEnds[i][1]);
             }
-            std::exit(panel ? RunPanelGame(pipeEnds[1], argc - 1, argv + 1)
-                            : RunGame(script, first, pipeEnds[1], argc - 1, argv + 1));
+            if (panel) {
+                close(pipeEnds[1]);
+                std::exit(panelplay::RunGame(argc - 1, argv + 1, "."));
+            }
+            std::exit(RunGame(script, first, pipeEnds[1], argc - 1, argv + 1));
         }
         s_game = child;
         sigprocmask(SIG_SETMASK, &unblocked, nullptr);
