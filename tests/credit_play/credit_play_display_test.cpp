@@ -665,11 +665,11 @@ private:
             loopFrames_++;
             loopTime_ += FrameRateMgr_GetScale();
             p.targetsSeen += replay::GameTargets().empty() ? 0 : 1;
-            // After the play's photograph: a boss ends the frame its gauge
-            // is full.
+            // After the play's photograph (its frame, however much game
+            // time each frame takes): a boss ends the frame its gauge is full.
             const bool written = std::count(plan_.written.begin(), plan_.written.end(), gm.gameNo) > 0;
             const float played = plan_.steadyFrames ? loopTime_ : float(loopFrames_);
-            if ((plan_.perfect && played > 20.0f) || (written && played > float(plan_.writtenAfter))) {
+            if ((plan_.perfect && loopFrames_ > 20) || (written && played > float(plan_.writtenAfter))) {
                 mg.gauge[0] = 1.0f;
                 // The full gauge passes the game's steps, each of which adds
                 // ten seconds to its clock, and a won game runs its clock
@@ -1098,6 +1098,11 @@ TEST(CreditPlayTest, OneCreditFromTheCoinThroughEveryStageToTheAttractLoop) {
     // The route maps take the row the script aims at once its aims are done.
     plan.selectFrames = 150;
     plan.nameEntryFrames = 150;
+    // Four 60 Hz frames of game time a frame, the frame-rate manager's cap,
+    // but two while a game's shots decide it: about 13000 frames.
+    plan.steadyFrames = true;
+    plan.aimedFrames = 2;
+    plan.fastFrames = 4;
     plan.limit = 40000;
     const Outcome out = RunPlan(plan);
     ExpectCleanRun(out,
@@ -1112,8 +1117,10 @@ TEST(CreditPlayTest, OneCreditFromTheCoinThroughEveryStageToTheAttractLoop) {
     ASSERT_EQ(out.shots.count("ranking"), 1u) << out.shotList;
     EXPECT_GE(out.shots.at("ranking"), 3) << out.shotList;
     // Each stage's games (two, three, three and two), then its boss, each
-    // won in turn.
+    // won in turn; the first three stages' games are the rows the script
+    // aims at (the last stage's rows are drawn at random).
     const int games[GM_STAGE_NUM] = {2, 3, 3, 2};
+    const int route[GM_STAGE_NUM - 1][3] = {{GUN05_GAME_NO, 2, -1}, {11, 18, 1}, {8, 9, 6}};
     const int bosses[GM_STAGE_NUM] = {GUNGAME01_NO, 20, 19, MINIGAME_LAST_BOSS};
     size_t next = 0;
     for (int stage = 0; stage < GM_STAGE_NUM; stage++) {
@@ -1125,6 +1132,8 @@ TEST(CreditPlayTest, OneCreditFromTheCoinThroughEveryStageToTheAttractLoop) {
             EXPECT_EQ(p.state, boss ? GM_BOSS : GM_MINIGAME) << "game " << p.gameNo;
             if (boss) {
                 EXPECT_EQ(p.gameNo, bosses[stage]);
+            } else if (stage < GM_STAGE_NUM - 1) {
+                EXPECT_EQ(p.gameNo, route[stage][g]) << "stage " << stage + 1;
             }
             EXPECT_TRUE(p.looped) << "game " << p.gameNo;
             EXPECT_TRUE(p.succeeded) << "game " << p.gameNo;
