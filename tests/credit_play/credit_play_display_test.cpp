@@ -1137,6 +1137,11 @@ TEST(CreditPlayTest, OneCreditFromTheCoinThroughEveryStageToTheAttractLoop) {
             }
             EXPECT_TRUE(p.looped) << "game " << p.gameNo;
             EXPECT_TRUE(p.succeeded) << "game " << p.gameNo;
+            // The script's shots hit stage 1's targets (the games whose hits
+            // the run reads: the apple tree, the wrestler, the boss's teeth).
+            if (stage == 0) {
+                EXPECT_GT(p.hits, 0) << "game " << p.gameNo;
+            }
         }
     }
     EXPECT_EQ(out.played.size(), next) << out.seen;
