@@ -7,18 +7,19 @@
 #
 # arcade_add_gtest_shards(<target> PREFIX <name> LABEL <label>
 #                         [CASES_PER_SHARD <n>] [DISPLAY] [TIMEOUT <s>]
-#                         [COST <s>])
+#                         [COST <s>] [FIRST_COST <s>])
 # DISPLAY shards each run under an X server of their own (tools/headless-x
 # run), so they can run in parallel without seeing each other's windows.
 # COST is the seconds a shard is expected to take (its time-out when not
 # given); CTest starts the costliest first when it has no times of its own
 # from an earlier run, so that a cold run does not leave a long shard for
-# its end.
+# its end. FIRST_COST is the first shard's, when the program's first case is
+# longer than the rest.
 
 set(ARCADE_GTEST_SHARDS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(arcade_add_gtest_shards target)
-  cmake_parse_arguments(A "DISPLAY" "PREFIX;LABEL;CASES_PER_SHARD;TIMEOUT;COST" "" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY" "PREFIX;LABEL;CASES_PER_SHARD;TIMEOUT;COST;FIRST_COST" "" ${ARGN})
   if(NOT A_CASES_PER_SHARD)
     set(A_CASES_PER_SHARD 60)
   endif()
@@ -36,6 +37,9 @@ function(arcade_add_gtest_shards target)
             "-DEMULATOR=${ARCADE_EMULATOR}" "-DOUT=${list_file}"
             -P ${ARCADE_GTEST_SHARDS_DIR}/gtest_list_cases.cmake
     VERBATIM)
+  if(NOT A_FIRST_COST)
+    set(A_FIRST_COST ${A_COST})
+  endif()
   if(A_DISPLAY)
     set(display 1)
   else()
@@ -51,6 +55,7 @@ set(ARCADE_SHARD_CASES \"${A_CASES_PER_SHARD}\")
 set(ARCADE_SHARD_DISPLAY ${display})
 set(ARCADE_SHARD_TIMEOUT ${A_TIMEOUT})
 set(ARCADE_SHARD_COST ${A_COST})
+set(ARCADE_SHARD_FIRST_COST ${A_FIRST_COST})
 set(ARCADE_SHARD_EMULATOR \"${ARCADE_EMULATOR}\")
 set(ARCADE_SHARD_CMAKE \"${CMAKE_COMMAND}\")
 set(ARCADE_SHARD_WORKDIR \"${CMAKE_BINARY_DIR}\")

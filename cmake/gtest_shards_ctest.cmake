@@ -3,6 +3,7 @@
 # generates. A shard's cost is the seconds it is expected to take, less a
 # hundredth for each shard before it: of one program's shards the first
 # start first, and the long cases of the replayed plays are listed first.
+# The first shard may have a cost of its own (ARCADE_SHARD_FIRST_COST).
 set(count 0)
 if(EXISTS "${ARCADE_SHARD_LIST}")
   file(READ "${ARCADE_SHARD_LIST}" count)
@@ -29,7 +30,11 @@ list(APPEND cmd "${ARCADE_SHARD_EXE}")
 math(EXPR last "${shards} - 1")
 foreach(i RANGE ${last})
   math(EXPR n "${i} + 1")
-  math(EXPR cost "${ARCADE_SHARD_COST} * 100 - ${i}")
+  if(i EQUAL 0 AND DEFINED ARCADE_SHARD_FIRST_COST)
+    math(EXPR cost "${ARCADE_SHARD_FIRST_COST} * 100")
+  else()
+    math(EXPR cost "${ARCADE_SHARD_COST} * 100 - ${i}")
+  endif()
   if(cost LESS 1)
     set(cost 1)
   endif()

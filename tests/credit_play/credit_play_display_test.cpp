@@ -88,6 +88,7 @@ struct StateVisit {
 struct Played {
     int gameNo;
     int state;          // GM_MINIGAME, GM_BOSS or GM_BONUSGAME
+    int stage = -1;     // the game manager's stage (0 the first)
     bool looped = false;  // its play phase was reached
     int succeeded = 0;
     int failed = 0;
@@ -152,11 +153,18 @@ struct Plan {
     // this many games' verdicts instead.
     int endAfterGames = 0;
     int endDelay = 60;
+    // Above -1: the run ends endDelay frames after the program enters this
+    // mode once the credit is over (the attract loop after the ranking).
+    int endMode = -1;
     int limit = 12000;  // frames
     // Above 0: a route map still undecided this many frames after it opened
     // takes its choice at once, as it would when its own clock (30 s) runs
     // out, the gun where the script left it.
     int selectFrames = 0;
+    // Above 0: a name entry still open this many frames after it began has
+    // its clock cut to a second, and takes the letters entered so far when
+    // the clock runs out.
+    int nameEntryFrames = 0;
     // Frame pacing on a clock that the frame's own wait advances, so that
     // every frame is a fixed step of game time whatever the machine's load:
     // aimedFrames 60 Hz frames while a game plays with its gauge not yet
@@ -183,6 +191,13 @@ constexpr Shot kShots[] = {
     {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 420, "results", true},
     {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
 };
+// Photographs of the modes after a credit, this many frames into the mode.
+struct ModeShot {
+    int mode;
+    int after;
+    const char* label;
+};
+constexpr ModeShot kModeShots[] = {{MODE_RANKING, 180, "ranking"}, {MODE_ADVERTISE, 30, "attract"}};
 // The scripts' aims on a route map (twelve, 31 frames apart from its 60th
 // frame) are over by this frame of the map.
 constexpr int kRouteAimsEnd = 420;
@@ -421,8 +436,8 @@ public:
         if (std::strcmp(name, "HySystemEndFrame") == 0) {
             noteEffects();
         }
-        if (std::strcmp(name, "HySystemEndFrame") == 0 && !states.empty() && pGameMgr) {
-            quadsFor_ = dueShot(pGameMgr->miniGame, 1);
+        if (std::strcmp(name, "HySystemEndFrame") == 0 && !states.empty() && (pGameMgr || afterCredit())) {
+            quadsFor_ = dueShot(pGameMgr ? pGameMgr->miniGame : nullptr, 1);
             if (!quadsFor_.empty()) {
                 quads_ = screenquads::Recorded();
                 view_ = MainView();
@@ -479,11 +494,17 @@ private:
                          played.empty() ? 0 : played.back().hits, replay::GameTargets().size());
         }
         const int mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
-        if (states.empty() && mode != lastMode_) {
-            lap(std::string("mode ") + replay::ModeName(mode));
-            if (profileBoot_) {
+        if (mode != lastMode_) {
+            if (states.empty() || afterCredit()) {
+                lap(std::string("mode ") + replay::ModeName(mode));
+            }
+            if (states.empty() && profileBoot_) {
                 profileSection(std::string("mode-") + replay::ModeName(mode));
             }
+            if (afterCredit() && mode == plan_.endMode && endFrame_ < 0) {
+                endFrame_ = frames;
+            }
+            modeFrame_ = frames;
             lastMode_ = mode;
         }
         if (state >= 0 && (states.empty() || states.back().state != state)) {
@@ -507,6 +528,10 @@ private:
         lastPhase_ = phase;
         if (gm && state == GM_SELECT && plan_.selectFrames > 0 && frames - states.back().frame >= plan_.selectFrames) {
             gm->timer = std::min(gm->timer, 0.5f);
+        }
+        if (gm && state == GM_NAMEENTRY && plan_.nameEntryFrames > 0 &&
+            frames - states.back().frame >= plan_.nameEntryFrames) {
+            gm->timer = std::min(gm->timer, 60.0f);
         }
         if (gm) {
             stageScore = gm->stageScore[0][0];
@@ -537,6 +562,11 @@ private:
     }
 
     void lap(const std::string& what) { laps.push_back({what, frames, playrun::Now(), CpuSeconds()}); }
+
+    // The credit's states were seen and the game mode has ended.
+    bool afterCredit() const {
+        return !states.empty() && ModeCtrl != nullptr && ModeCtrl->m_CurrentMode != MODE_GAME;
+    }
 
     // CREDIT_PLAY_PROFILE=<prefix>: the program counter sampled over each
     // game phase, one file a section (<prefix>.<section>.<frame it ended>)
@@ -607,7 +637,7 @@ private:
             nameEntryPlace = gm.rankPos;
         }
         if (inGame(gm.state) && endFrame_ < 0) {
-            played.push_back({gm.gameNo, gm.state});
+            played.push_back({gm.gameNo, gm.state, gm.stage});
             bossPhase_ = -1;
             loopFrames_ = 0;
             loopTime_ = 0.0f;
@@ -635,11 +665,11 @@ private:
             loopFrames_++;
             loopTime_ += FrameRateMgr_GetScale();
             p.targetsSeen += replay::GameTargets().empty() ? 0 : 1;
-            // After the play's photograph: a boss ends the frame its gauge
-            // is full.
+            // After the play's photograph (its frame, however much game
+            // time each frame takes): a boss ends the frame its gauge is full.
             const bool written = std::count(plan_.written.begin(), plan_.written.end(), gm.gameNo) > 0;
             const float played = plan_.steadyFrames ? loopTime_ : float(loopFrames_);
-            if ((plan_.perfect && played > 20.0f) || (written && played > float(plan_.writtenAfter))) {
+            if ((plan_.perfect && loopFrames_ > 20) || (written && played > float(plan_.writtenAfter))) {
                 mg.gauge[0] = 1.0f;
                 // The full gauge passes the game's steps, each of which adds
                 // ten seconds to its clock, and a won game runs its clock
@@ -764,6 +794,14 @@ private:
     // (0: this frame), or empty. In-game counts advance only in the play
     // phase, so a game's photograph is foreseen only once it plays.
     std::string dueShot(const CMiniGame* mg, int ahead) const {
+        if (afterCredit()) {
+            for (const ModeShot& s : kModeShots) {
+                if (s.mode == lastMode_ && frames + ahead - modeFrame_ == s.after && !shotColours.count(s.label)) {
+                    return s.label;
+                }
+            }
+            return "";
+        }
         const StateVisit& v = states.back();
         for (const Shot& s : kShots) {
             if (s.state != v.state) {
@@ -792,9 +830,10 @@ private:
             // A route map after a game: the selection the game's scene leaves to.
             if (v.state == GM_SELECT && !played.empty()) {
                 label = "selection-after-" + std::to_string(played.back().gameNo);
-            } else if (inGame(v.state) || v.state == GM_MOVIE || v.state == GM_SELECT) {
-                label += "-" + std::to_string(v.state == GM_MOVIE || v.state == GM_SELECT ? v.stage + 1
-                                                                                           : pGameMgr->gameNo);
+            } else if (inGame(v.state)) {
+                label += "-" + std::to_string(pGameMgr->gameNo);
+            } else if (v.state == GM_MOVIE || v.state == GM_SELECT || v.state == GM_RESULT) {
+                label += "-" + std::to_string(v.stage + 1);
             }
             // The last boss's later phases (sub-phases 2 and 4).
             if (inGame(v.state) && mg && mg->gameNo == MINIGAME_LAST_BOSS && mg->subPhase > 0) {
@@ -844,6 +883,7 @@ private:
     std::string shots_;
     int endVisits_ = 0;
     int lastMode_ = -2;
+    int modeFrame_ = 0;  // the frame the current mode was entered
     int lastPhase_ = -1;
     const char* profilePrefix_ = std::getenv("CREDIT_PLAY_PROFILE");
     std::string profiled_;  // the section being sampled, empty none
@@ -1018,7 +1058,7 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
     for (const std::string& label : labels) {
         ASSERT_EQ(out.shots.count(label), 1u) << label << ": " << out.shotList;
         if (!ShowsAGame(label)) {
-            const int least = label == "results" || label == "name-entry" ? 6 : 3;
+            const int least = label.rfind("results-", 0) == 0 || label == "name-entry" ? 6 : 3;
             EXPECT_GE(out.shots.at(label), least) << label << ": " << out.shotList;
         }
         EXPECT_EQ(out.shotProblems.count(label) ? out.shotProblems.at(label) : "", "") << label;
@@ -1040,6 +1080,90 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
     }
 }
 
+// One credit from the coin to the attract loop, as a perfect player whose
+// script aims at the games' targets, pulls the trigger and pedals in every
+// game: each stage's route (the rows the script aims at), its games and its
+// boss won, its results, the last stage's two games and the last boss's
+// three phases, the ending's movie and staff roll, the final score, the name
+// entry, the ranking and the attract loop's first screen, all in one start
+// of the program. Listed first, so that its shard is the program's first.
+TEST(CreditPlayTest, OneCreditFromTheCoinThroughEveryStageToTheAttractLoop) {
+    Plan plan;
+    plan.name = "whole-credit";
+    plan.script = "tests/credit_play/whole_credit.replay";
+    plan.perfect = true;
+    plan.endState = -1;
+    plan.endMode = MODE_ADVERTISE;
+    plan.endDelay = 40;
+    // The route maps take the row the script aims at once its aims are done.
+    plan.selectFrames = 150;
+    plan.nameEntryFrames = 150;
+    // Four 60 Hz frames of game time a frame, the frame-rate manager's cap,
+    // but two while a game's shots decide it: about 13000 frames.
+    plan.steadyFrames = true;
+    plan.aimedFrames = 2;
+    plan.fastFrames = 4;
+    plan.limit = 40000;
+    const Outcome out = RunPlan(plan);
+    ExpectCleanRun(out,
+                   {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT,
+                    GM_CALCRANKINIT, GM_ENDINGMOVIE, GM_STAFFROLL, GM_FINALSCOREINIT, GM_NAMEENTRY, GM_GAMEOVER},
+                   {"stage-1", "stage-2", "stage-3", "stage-4", "boss-0", "boss-20", "boss-19", "boss-29",
+                    "boss-29-phase-2", "boss-29-phase-3", "results-1", "results-2", "results-3", "ending",
+                    "name-entry", "attract"},
+                   3600);
+    // The ranking followed the credit; its photograph is judged by its
+    // colours alone (its rows' placeholder cells reach past the window).
+    ASSERT_EQ(out.shots.count("ranking"), 1u) << out.shotList;
+    EXPECT_GE(out.shots.at("ranking"), 3) << out.shotList;
+    // Each stage's games (two, three, three and two), then its boss, each
+    // won in turn; the first three stages' games are the rows the script
+    // aims at (the last stage's rows are drawn at random).
+    const int games[GM_STAGE_NUM] = {2, 3, 3, 2};
+    const int route[GM_STAGE_NUM - 1][3] = {{GUN05_GAME_NO, 2, -1}, {11, 18, 1}, {8, 9, 6}};
+    const int bosses[GM_STAGE_NUM] = {GUNGAME01_NO, 20, 19, MINIGAME_LAST_BOSS};
+    size_t next = 0;
+    for (int stage = 0; stage < GM_STAGE_NUM; stage++) {
+        for (int g = 0; g <= games[stage]; g++, next++) {
+            ASSERT_LT(next, out.played.size()) << "stage " << stage + 1 << ": " << out.seen;
+            const Played& p = out.played[next];
+            const bool boss = g == games[stage];
+            EXPECT_EQ(p.stage, stage) << "game " << p.gameNo;
+            EXPECT_EQ(p.state, boss ? GM_BOSS : GM_MINIGAME) << "game " << p.gameNo;
+            if (boss) {
+                EXPECT_EQ(p.gameNo, bosses[stage]);
+            } else if (stage < GM_STAGE_NUM - 1) {
+                EXPECT_EQ(p.gameNo, route[stage][g]) << "stage " << stage + 1;
+            }
+            EXPECT_TRUE(p.looped) << "game " << p.gameNo;
+            EXPECT_TRUE(p.succeeded) << "game " << p.gameNo;
+            // The script's shots hit stage 1's targets (the games whose hits
+            // the run reads: the apple tree, the wrestler, the boss's teeth).
+            if (stage == 0) {
+                EXPECT_GT(p.hits, 0) << "game " << p.gameNo;
+            }
+        }
+    }
+    EXPECT_EQ(out.played.size(), next) << out.seen;
+    // The credit went through every stage's start and results once and
+    // ended cleared: the score took a ranking place, the name entry was for
+    // it, and the game over came once.
+    int starts = 0, results = 0, gameOvers = 0;
+    for (const StateVisit& v : out.states) {
+        starts += v.state == GM_STAGESTART ? 1 : 0;
+        results += v.state == GM_RESULT ? 1 : 0;
+        gameOvers += v.state == GM_GAMEOVER ? 1 : 0;
+    }
+    EXPECT_EQ(starts, GM_STAGE_NUM) << out.seen;
+    EXPECT_EQ(results, GM_STAGE_NUM - 1) << out.seen;
+    EXPECT_EQ(gameOvers, 1) << out.seen;
+    EXPECT_GE(out.nameEntryPlace, 0);
+    // The photographs a reader of the run looks for, in the run's folder.
+    for (const char* name : {"stage-1", "stage-2", "stage-3", "stage-4", "ending", "name-entry"}) {
+        EXPECT_TRUE(fs::exists(fs::path("credit-play-screens/whole-credit") / (std::string(name) + ".ppm"))) << name;
+    }
+}
+
 // Coin, START, stage 1's movie and event script, two route selections with
 // their games won, the stage boss beaten, the stage results and the start
 // of stage 2, as a perfect player.
@@ -1057,7 +1181,7 @@ TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
     const Outcome out = RunPlan(plan);
     ExpectCleanRun(out,
                    {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT},
-                   {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"});
+                   {"stage-1", "route-selection-1", "boss-0", "results-1", "stage-2"});
     // Two of stage 1's games, then its boss, each won.
     ASSERT_EQ(out.played.size(), 3u) << out.seen;
     for (int i = 0; i < 2; i++) {
@@ -1108,8 +1232,8 @@ TEST(CreditPlayTest, Stage1FromTheCoinThroughItsBossToTheResults) {
     // The screens after a foggy scene clear to black: the results after
     // the boss, the route map after the first game.
     const Corners black(4, 0u);
-    ASSERT_EQ(out.corners.count("results"), 1u) << out.shotList;
-    EXPECT_EQ(out.corners.at("results"), black);
+    ASSERT_EQ(out.corners.count("results-1"), 1u) << out.shotList;
+    EXPECT_EQ(out.corners.at("results-1"), black);
     const std::string selection = "selection-after-" + std::to_string(out.played[0].gameNo);
     ASSERT_EQ(out.corners.count(selection), 1u) << out.shotList;
     EXPECT_EQ(out.corners.at(selection), black);
@@ -1161,7 +1285,7 @@ TEST(CreditPlayTest, Stage1WonByAimedShotsFromTheCoinToTheResults) {
     const Outcome out = RunPlan(plan);
     ExpectCleanRun(out,
                    {GM_STAGESTART, GM_MOVIE, GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_BOSS, GM_RESULT},
-                   {"stage-1", "route-selection-1", "boss-0", "results", "stage-2"});
+                   {"stage-1", "route-selection-1", "boss-0", "results-1", "stage-2"});
     // Stage 1's two gun games (the apple tree, the wrestler), then its boss.
     ASSERT_EQ(out.played.size(), 3u) << out.seen;
     const int order[3] = {GUN05_GAME_NO, GUN03_GAME_NO, GUNGAME01_NO};
