@@ -25,7 +25,7 @@ inline HySystemConfigure gameConfiguration() {
     c.userUniformNum = 4;
     c.textureSystemParam = 4096;
     c.entryWorkSize = 1310720;
-    c.printCharNum = 1024;
+    c.printCharNum = 2048;
     c.printLineSize = 512;
     c.vertexPoolSize = 114688;
     return c;
