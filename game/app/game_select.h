@@ -66,6 +66,6 @@ void GmMgr_SetSelectDecided(int on);
 // then the warning animation in the last ten seconds.
 void GmMgr_ShowTime(float timer);
 // The selection's and the name entry's time display made for a countdown of
-// `frames` and shown with its digits, the warning's second sprite armed for
-// the last ten seconds.
+// `frames` and shown on its digits (the warning off), the warning's second
+// sprite armed for the last ten seconds.
 void GmMgr_StartTime(float frames);
