@@ -131,6 +131,11 @@ Level LevelOf(std::string_view line, bool laterStart) {
         return Level::Error;
     }
     if (StartsWith(line, "ArcadeInit: ") && Contains(line, " broken.(code=")) {
+        // The board leaves the factory with its static record, which is
+        // never written back: broken, it is broken at every start.
+        if (StartsWith(line, "ArcadeInit: AM_SYSDATA_STATIC ")) {
+            return Level::Error;
+        }
         return laterStart ? Level::Error : Level::Warning;
     }
     if (StartsWith(line, "JvsReceive: time out")) {
