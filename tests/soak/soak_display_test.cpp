@@ -204,7 +204,7 @@ private:
             if (traced >= 2 && table.size() == std::max(tracedTo, traced + 1)) {
                 alloctrace::Report(stderr, int(traced) - 1, int(record) - 1, 200);
             }
-            // A step of the small counts needs cycles after it to tell a
+            // A step of the kept counts needs cycles after it to tell a
             // cache filled once from a leak.
             const size_t needed = soak::Judge(table, origins).records;
             if (int(table.size()) > std::max(cycles_, int(needed) - 1)) {
