@@ -287,7 +287,8 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
         ASSERT_TRUE(g_holdCv.wait_for(lk, std::chrono::seconds(60), [] { return g_inPass.load() == 1; }));
     }
     const int ended = g_passesEnded.load();
-    kdxt_SetClaimWaitHook(_claimWaited, nullptr);
+    static const KdxtClaimWaitHook claimWaited{_claimWaited, nullptr};
+    kdxt_SetClaimWaitHook(&claimWaited);
     std::thread t([&] {
         KDXT_Destroy(h);
         std::lock_guard<std::mutex> g(g_holdMutex);
@@ -308,7 +309,7 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
     }
     g_holdCv.notify_all();
     t.join();
-    kdxt_SetClaimWaitHook(nullptr, nullptr);
+    kdxt_SetClaimWaitHook(nullptr);
     EXPECT_TRUE(g_destroyed);
     EXPECT_GT(g_passesEnded.load(), ended);
     EXPECT_EQ(h->used, 0);
