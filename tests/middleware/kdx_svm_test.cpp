@@ -280,7 +280,7 @@ TEST_F(SvmTest, RegistrationDuringPassesOnAnotherThreadIsSafe)
     });
     // At least 2000 registrations, and on until the runner has made 200
     // passes among them, whatever share of the processor each thread gets.
-    const bool started = testwait::Until([] { return SVM_GetExecCount(2) != 0; }, "the runner's first pass");
+    const ::testing::AssertionResult started = testwait::Until([] { return SVM_GetExecCount(2) != 0; }, "the runner's first pass");
     const int32_t startPasses = SVM_GetExecCount(2);
     const testwait::Deadline deadline;
     bool registered = true, passed = true;

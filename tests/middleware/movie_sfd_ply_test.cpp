@@ -387,8 +387,10 @@ TEST_F(SfdPly, BlanksOnAnotherThreadWhileHandlesComeAndGo)
         // Each round starts once the blanking thread has run since the last:
         // natively 60 rounds can otherwise end before it first runs.
         const int seen = blanks.load();
-        if (!testwait::Until([&] { return blanks.load() != seen; }, "the blanking thread to run")) {
-            ADD_FAILURE() << "round " << i;
+        const ::testing::AssertionResult ran =
+            testwait::Until([&] { return blanks.load() != seen; }, "the blanking thread to run");
+        if (!ran) {
+            ADD_FAILURE() << ran.message() << " (round " << i << ")";
             break;
         }
         SFD_HANDLE a = Create(kFull);
