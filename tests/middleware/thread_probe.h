@@ -24,7 +24,9 @@ inline pid_t CurrentTid() { return (pid_t)syscall(SYS_gettid); }
 // (futex_time64) on x86, 202 on an x86-64 host running the program through an
 // emulator, with the operation FUTEX_WAIT or FUTEX_WAIT_BITSET (a wake-up
 // call does not sleep). A wait on any other word (another lock, a condition,
-// the C library's own) is not one on this lock.
+// the C library's own) is not one on this lock. Under an emulator the kernel
+// sees the word at the host's address, the program's moved by the emulator's
+// page-aligned base, so there only the offset within the page is compared.
 inline bool InFutex(pid_t tid, const void* word)
 {
     const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
@@ -36,8 +38,9 @@ inline bool InFutex(pid_t tid, const void* word)
     const int got = fscanf(f, "%ld %llx %llx", &number, &address, &op);
     fclose(f);
     const unsigned long long kind = op & 127;  // without FUTEX_PRIVATE_FLAG and FUTEX_CLOCK_REALTIME
-    return got == 3 && (number == 240 || number == 422 || number == 202) && (kind == 0 || kind == 9) &&
-           address == (uintptr_t)word;
+    const unsigned long long want = (uintptr_t)word;
+    const bool same = number == 202 ? (address & 4095) == (want & 4095) : address == want;
+    return got == 3 && (number == 240 || number == 422 || number == 202) && (kind == 0 || kind == 9) && same;
 }
 
 // Waits until thread tid sleeps on the futex word, or until done() holds (the
