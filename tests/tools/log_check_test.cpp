@@ -41,6 +41,9 @@ const LineCase kLines[] = {
     {"00000000/=== [9](0:00:46) ===", Level::Notice},
     {"00000000/Buffer::Create Texture", Level::Notice},
     {"00000000/bufferini 640, 480 : 640, 480 ", Level::Notice},
+    {"00000000/bufferini 640, 480 : 640, 480", Level::Notice},  // trailing blanks do not count
+    {"00000000/SAVE PARAM  ", Level::Notice},
+    {"00000000/bufferini 640, 480 : 640, 480x", Level::Error},
     {"00000000/CommonTexDelete 3 1", Level::Notice},
     {"00000000/0: vol = 0", Level::Notice},
     {"00000000/SAVE PARAM", Level::Notice},

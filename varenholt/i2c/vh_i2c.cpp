@@ -31,7 +31,7 @@ struct Adapter {
     uint32_t flushes = 0;
     uint32_t counter = 0;
     uint8_t memory[VH_I2C_SIM_EEPROM_SIZE];
-    std::vector<VhI2cTransfer> log;
+    VhRecord<VhI2cTransfer> log;
 };
 
 pthread_mutex_t s_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -194,7 +194,6 @@ int _smbus(Adapter* a, VH_I2C_SMBUS_IOCTL_DATA* t)
             rec.data.assign(d->block + 1, d->block + 1 + d->block[0]);
     }
     if (a->slave != (int)VH_I2C_SIM_EEPROM_ADDRESS || !_acknowledges(a)) {
-        VhKeepRecent(a->log);
         a->log.push_back(rec);
         errno = ENXIO;
         return -1;
@@ -230,7 +229,6 @@ int _smbus(Adapter* a, VH_I2C_SMBUS_IOCTL_DATA* t)
             result = -1;
         }
     }
-    VhKeepRecent(a->log);
     a->log.push_back(rec);
     return result;
 }
