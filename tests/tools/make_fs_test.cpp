@@ -690,7 +690,8 @@ TEST(FsTree, CollisionRowsWriteBlocksTheCollisionReadersTake) {
 
 TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
     const makefs::Manifest m = makefs::ParseManifest(
-        "bank 62\n62 2 ABDA quads=3:6:1:5,1:-1 size=2\n62 5 ABRS colours=00FFFF,FF00FF\n");
+        "bank 62\n62 2 ABDA quads=3:6:1:5,1:-1 size=2\n62 3 ABDA quads=0:30 face=camera\n"
+        "62 5 ABRS colours=00FFFF,FF00FF\n");
     ASSERT_TRUE(m.errors.empty());
     std::vector<uint8_t> bytes = makefs::BuildBank(62, m.banks.at(62));
 
@@ -722,7 +723,27 @@ TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
         EXPECT_EQ(leaf->halfHeight, q.size);
         ASSERT_EQ(leaf->resources.countA, 1u);
         EXPECT_EQ(*leaf->resources.listA[0], q.slot);
+        ASSERT_EQ(leaf->momListCount, 1u);
+        EXPECT_EQ(leaf->momLists[0]->momentumCount, 0u) << "the quad keeps its place's turn";
     }
+    // face=camera: the quad's one module turns it toward the camera (module
+    // 150, mode 0, no offset).
+    std::vector<uint32_t> facing = entryCopy(bytes, 3);
+    ASSERT_FALSE(facing.empty());
+    auto* facingHeader = reinterpret_cast<_acdHeader*>(AckSolveChunkABDA(reinterpret_cast<SpChunk*>(facing.data())));
+    ASSERT_NE(facingHeader, nullptr);
+    const _acdTrunkControl* turned = AckGetTrunkData(facingHeader, 0);
+    ASSERT_NE(turned, nullptr);
+    const _acdLeafControl* turnedLeaf = turned->branches[0]->leafControls[0];
+    ASSERT_EQ(turnedLeaf->momListCount, 1u);
+    ASSERT_EQ(turnedLeaf->momLists[0]->momentumCount, 1u);
+    const _acdMomControl* turn = turnedLeaf->momLists[0]->momentums[0];
+    EXPECT_EQ(turn->momentumId, 150u);
+    EXPECT_EQ(turn->end, -1.0f) << "for the quad's whole life";
+    ASSERT_NE(turn->param, nullptr);
+    uint32_t mode = 1;
+    std::memcpy(&mode, turn->param, 4);
+    EXPECT_EQ(mode, 0u);
 
     std::vector<uint32_t> package = entryCopy(bytes, 5);
     ASSERT_FALSE(package.empty());
@@ -740,7 +761,8 @@ TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
     }
 
     // Rows that do not read are reported by the tree writer.
-    for (const char* bad : {"62 2 ABDA quads=x:6", "62 2 ABDA quads=1:6:-1", "62 5 ABRS colours=12345",
+    for (const char* bad : {"62 2 ABDA quads=x:6", "62 2 ABDA quads=1:6:-1", "62 2 ABDA quads=1:6 face=up",
+                            "62 5 ABRS colours=12345",
                             "62 5 ABRS colours=00FFFF,GG0000"}) {
         SCOPED_TRACE(bad);
         testenv::TempDir dir;

@@ -88,10 +88,16 @@ std::vector<uint8_t> effectChunk(const ackw::Image& image) {
 // square quad of half side `size` (default the "size" property, else 1)
 // in the x-y plane of the trunk's place, textured from resource slot
 // `slot` (default 0), living `life` frames (-1 for ever; the trunk ends
-// with it). Trunks not named are empty slots. False for an item that does
-// not read.
+// with it). Trunks not named are empty slots. With face=camera each quad
+// turns to face the camera wherever its place looks (an effect on a floor
+// seen from above shows whole rather than edge-on). False for an item or a
+// face that does not read.
 bool quadEffect(const EntryRow& row, ackw::Effect* effect) {
     const float defaultSize = float(intProp(row, "size", 1));
+    auto face = row.props.find("face");
+    if (face != row.props.end() && face->second != "camera") {
+        return false;
+    }
     auto it = row.props.find("quads");
     if (it == row.props.end()) {
         return true;
@@ -117,6 +123,14 @@ bool quadEffect(const EntryRow& row, ackw::Effect* effect) {
         quad.screenRadius = size;
         quad.lists[0] = {slot};
         quad.momLists = {ackw::MomList{}};
+        if (face != row.props.end()) {
+            // The camera-turn module: its leaf's z axis toward the camera,
+            // no offset.
+            ackw::Mom turn;
+            turn.momentumId = 150;
+            turn.param = {0, 0, 0};
+            quad.momLists[0].moms = {turn};
+        }
         ackw::Branch branch;
         branch.flags = 0x1;
         branch.leaves = {quad};
