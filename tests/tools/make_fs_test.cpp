@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -688,6 +689,23 @@ TEST(FsTree, CollisionRowsWriteBlocksTheCollisionReadersTake) {
     CCollisionFileManage::DestroyAll();
 }
 
+// Each row, alone in its bank, does not read: the tree writer reports it,
+// naming its bank and entry.
+void ExpectEachRowReported(int bank, std::initializer_list<const char*> rows) {
+    for (const char* bad : rows) {
+        SCOPED_TRACE(bad);
+        testenv::TempDir dir;
+        const std::string text = "bank " + std::to_string(bank) + "\n" + bad;
+        const makefs::TreeReport r = makefs::WriteTree(makefs::ParseManifest(text), dir.path());
+        ASSERT_EQ(r.errors.size(), 1u);
+        const std::string row(bad);
+        const std::string entry = row.substr(0, row.find(' ', row.find(' ') + 1));
+        EXPECT_NE(r.errors[0].find("bank " + std::to_string(bank) + " entry " + entry.substr(entry.find(' ') + 1)),
+                  std::string::npos)
+            << r.errors[0];
+    }
+}
+
 TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
     const makefs::Manifest m = makefs::ParseManifest(
         "bank 62\n62 2 ABDA quads=3:6:1:5,1:-1 size=2\n62 3 ABDA quads=0:30 face=camera\n"
@@ -760,17 +778,8 @@ TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
         EXPECT_EQ(texel, colours[i]) << i;
     }
 
-    // Rows that do not read are reported by the tree writer.
-    for (const char* bad : {"62 2 ABDA quads=x:6", "62 2 ABDA quads=1:6:-1", "62 2 ABDA quads=1:6 face=up",
-                            "62 5 ABRS colours=12345",
-                            "62 5 ABRS colours=00FFFF,GG0000"}) {
-        SCOPED_TRACE(bad);
-        testenv::TempDir dir;
-        const makefs::TreeReport r =
-            makefs::WriteTree(makefs::ParseManifest(std::string("bank 62\n") + bad), dir.path());
-        ASSERT_EQ(r.errors.size(), 1u);
-        EXPECT_NE(r.errors[0].find("bank 62 entry"), std::string::npos) << r.errors[0];
-    }
+    ExpectEachRowReported(62, {"62 2 ABDA quads=x:6", "62 2 ABDA quads=1:6:-1", "62 2 ABDA quads=1:6 face=up",
+                               "62 5 ABRS colours=12345", "62 5 ABRS colours=00FFFF,GG0000"});
 }
 
 // A cell row's scene over a crop row's crops, both read as the game reads
@@ -896,16 +905,8 @@ TEST(FsTree, CellRowsFollowTheirFrameFadeAndPickTheirCharacters) {
     EXPECT_EQ(white(10), 0);
     EXPECT_GT(white(11), 0);
 
-    // Rows that do not read are reported by the tree writer.
-    for (const char* bad : {"112 1 HCSA fill=up", "112 1 HCSA crops=5-2", "112 1 HCSA place=3:1", "112 1 HCSA place=9:0:0",
-                            "112 1 HCSC atlas=4"}) {
-        SCOPED_TRACE(bad);
-        testenv::TempDir dir;
-        const makefs::TreeReport r =
-            makefs::WriteTree(makefs::ParseManifest(std::string("bank 112\n") + bad), dir.path());
-        ASSERT_EQ(r.errors.size(), 1u);
-        EXPECT_NE(r.errors[0].find("bank 112 entry 1"), std::string::npos) << r.errors[0];
-    }
+    ExpectEachRowReported(112, {"112 1 HCSA fill=up", "112 1 HCSA crops=5-2", "112 1 HCSA place=3:1",
+                                "112 1 HCSA place=9:0:0", "112 1 HCSC atlas=4"});
 }
 
 TEST(FsTree, LabelsDifferByBankAndEntry) {
