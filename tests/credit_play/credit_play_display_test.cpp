@@ -284,8 +284,14 @@ const HudPart kHudParts[] = {
 // null), an interface part of a playing player not drawn. Empty: none.
 std::string ScreenProblems(const std::vector<screenquads::Quad>& quads, const CMiniGame* inPlay) {
     std::string problems;
+    const CCsTextureCrops* sights = g_pGameUI != nullptr ? g_pGameUI->shootPointCrops : nullptr;
     for (const screenquads::Quad& q : quads) {
-        if (!q.inside()) {
+        // A sight is centred on its aim point, which may lie on the window's
+        // edge: it is off the window when its centre is.
+        const float x = (q.left + q.right) * 0.5f, y = (q.top + q.bottom) * 0.5f;
+        const bool off = screenquads::DrawsFrom(q, sights) ? x < 0.0f || y < 0.0f || x > q.width || y > q.height
+                                                            : !q.inside();
+        if (off) {
             problems += "off the window: " + q.where() + "; ";
         }
     }
