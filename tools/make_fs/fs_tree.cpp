@@ -259,7 +259,8 @@ std::vector<cstest::Crop> atlasCrops(const Atlas& a) {
         crops.push_back({int32_t(1 + i), x / w, 0.0f, (x + kGlyphCell) / w, kGlyphCell / h});
     }
     for (size_t j = 0; j < a.labels.size(); j++) {
-        const float x = float((j % kAtlasLabelsARow) * kAtlasLabelW), y = float((1 + j / kAtlasLabelsARow) * kGlyphCell);
+        const float x = float((j % kAtlasLabelsARow) * kAtlasLabelW);
+        const float y = float((1 + j / kAtlasLabelsARow) * kGlyphCell);
         crops.push_back({int32_t(1 + a.glyphs.size() + j), x / w, y / h, (x + kAtlasLabelW) / w, (y + kGlyphCell) / h});
     }
     return crops;
@@ -298,7 +299,7 @@ std::vector<int32_t> rangeProp(const EntryRow& row, const char* key) {
 //                or from its right one (a gauge whose fill is its frame);
 //   fade=f       banks below f hold the cell clear, bank f fades it in
 //                over its frames, later banks show it whole.
-// Empty when a property does not read.
+// False when a property does not read.
 bool cellSceneOf(const EntryRow& row, cstest::Scene* out) {
     using cstest::fkey;
     std::vector<int32_t> frames = listProp(row, "frames");
@@ -371,7 +372,7 @@ bool cellSceneOf(const EntryRow& row, cstest::Scene* out) {
             }
         }
         if (fade >= 0) {
-            const uint8_t from = b < fade ? 0 : b == fade ? 0 : 255, to = b < fade ? 0 : 255;
+            const uint8_t from = b > fade ? 255 : 0, to = b < fade ? 0 : 255;
             m.tracks[cstest::T_COLOR].keys = {cstest::ckey(1, 255, 255, 255, from, 0),
                                               cstest::ckey(1, 255, 255, 255, to, end)};
         }
@@ -390,8 +391,8 @@ std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row, const 
         if (texture == rows.entries.end() || texture->second.kind != "HTEX") {
             return {};
         }
-        return bankbuild::chunk("HCSC",
-                                cstest::cropBlock({cstest::CropList{0, labelOf(bank, entry), atlasCrops(atlasOf(texture->second))}}));
+        const cstest::CropList list{0, labelOf(bank, entry), atlasCrops(atlasOf(texture->second))};
+        return bankbuild::chunk("HCSC", cstest::cropBlock({list}));
     }
     if (row.kind == "HCSC") {
         // Crop 1 of picture 0 is the whole picture.
