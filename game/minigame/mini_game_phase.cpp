@@ -438,11 +438,11 @@ void CMiniGame::MG_LOOP_func()
     if (g_pGameUI) {
         g_pGameUI->UpdateTime(timeLeft, gaugeFull(this) ? 1 : 0);
         for (int s = 0; s < 2; s++) {
-            CCsPlayer& bar = g_pGameUI->gaugeBarFill[s];
-            if (g_pGameUI->gaugeBarFillScene[s]) {
-                bar.SetFrame(gauge[s] * float(g_pGameUI->GaugeBarEndFrame(s)));
-                bar.CalcScene(false);
-            }
+            // The side's fill moves toward its rate's frame of the bar: the
+            // interface steps the bars' frames there.
+            const int end = g_pGameUI->GaugeBarEndFrame(s);
+            if (end >= 0)
+                g_pGameUI->gaugeTarget[s] = gauge[s] * float(end);
             g_pGameUI->UpdateGaugeCoordinate(static_cast<signed char>(s), gauge[s]);
         }
     }

@@ -114,6 +114,33 @@ TEST_F(MiniGamePlayTest, TheGaugesEndFreezesBothSides)
     }
 }
 
+// The play gives each side's rate to the interface as the frame its fill
+// moves toward; the interface steps the bars there, so the drawn bar follows.
+TEST_F(MiniGamePlayTest, ThePlaySetsTheGaugesTargetAndTheBarsRiseToIt)
+{
+    ASSERT_NO_FATAL_FAILURE(toLoop(4));
+    TestGame* g = game();
+    ASSERT_EQ(ui->GaugeBarEndFrame(0), kGaugeBarEnd);
+    g->timeLeft = 1200.0f;
+    g->IncSuccessGauge(0, 0.4f, nullptr, 0, 0, 0);
+    step();
+    for (int side = 0; side < 2; side++)
+        EXPECT_FLOAT_EQ(ui->gaugeTarget[side], g->gauge[side] * kGaugeBarEnd) << side;
+    EXPECT_FLOAT_EQ(ui->gaugeTarget[0], 0.4f * kGaugeBarEnd);
+    float before = ui->gaugeBarFill[0].GetFrame();
+    EXPECT_GT(before, 0.0f) << "the fill starts to rise";
+    for (int i = 0; i < 120 && ui->gaugeValue[0] < ui->gaugeTarget[0]; i++) {
+        step();
+        EXPECT_GE(ui->gaugeBarFill[0].GetFrame(), before);
+        before = ui->gaugeBarFill[0].GetFrame();
+    }
+    EXPECT_FLOAT_EQ(ui->gaugeValue[0], 0.4f * kGaugeBarEnd);
+    EXPECT_FLOAT_EQ(ui->gaugeBarFill[0].GetFrame(), 0.4f * kGaugeBarEnd);
+    step();
+    EXPECT_EQ(ui->gaugeDir[0], 0) << "steady once there";
+    EXPECT_FLOAT_EQ(ui->gaugeBarSteady[0].GetFrame(), 0.4f * kGaugeBarEnd) << "the steady bar shows the fill";
+}
+
 TEST_F(MiniGamePlayTest, TwoPlayersEachDoTheirHalfAndTheWinTimeIsBookedAsBoth)
 {
     ASSERT_NO_FATAL_FAILURE(toLoop(4, true, true));
