@@ -70,7 +70,8 @@ bool ReadFile(const std::string& path, std::string* out);
 
 // One constant look-up found in the sources. `kinds` lists the kinds the
 // caller accepts (empty: any kind); "object" means the index counts the
-// bank's models rather than its entries. A bank request has entry -1. A
+// bank's models rather than its entries; "cue" names a sound cue, with the
+// sound pack's number as bank and the cue as entry. A bank request has entry -1. A
 // movie look-up has kind "movie", bank -1 and the movie number as entry.
 struct Lookup {
     std::string file;
@@ -82,12 +83,21 @@ struct Lookup {
 };
 
 // A call whose arguments did not resolve; `traced` for the calls that take
-// the wider rules (the effect packages' loads).
+// the wider rules; `asked` the kinds its look-up accepts ("HCSA",
+// "ABDA/ABRS", "any", "movie", "cue" ...); `argument` the first argument
+// that is not constant, as written ("" where it comes from a helper's
+// caller, named by `call`); `reason` where its value comes from ("a
+// parameter of f, whose callers are not followed", "computed", "returned
+// by a call", "an event script's argument", "an element of a table that is
+// not constant", "a field of a record", "a variable" ...).
 struct CallSite {
     std::string file;
     int line = 0;
     std::string call;
     bool traced = false;
+    std::string asked;
+    std::string argument;
+    std::string reason;
 };
 
 struct ScanResult {
