@@ -682,7 +682,8 @@ bool _isFiller(const DATABANKDATA& data) {
 }
 
 // The entry a reader asks for, `asked` naming what it wants; kinds
-// `kindA` and `kindB` (DATA_KIND_NONE: any) are the ones it accepts. Null
+// `kindA` and `kindB` (DATA_KIND_NONE: any; HTEX: every texture kind) are
+// the ones it accepts. Null
 // outside a loaded bank's entries. Reads past the end, of a filler, or of
 // another kind than accepted are reported.
 const DATABANKDATA* _readEntry(int bank, int index, const char* asked, int32_t kindA = DATA_KIND_NONE,
@@ -700,7 +701,8 @@ const DATABANKDATA* _readEntry(int bank, int index, const char* asked, int32_t k
     const DATABANKDATA* data = &info->data[index];
     if (_isFiller(*data)) {
         _reportRead(bank, index, asked, "the data tree only fills it");
-    } else if (kindA != DATA_KIND_NONE && data->kind != kindA && data->kind != kindB) {
+    } else if (kindA != DATA_KIND_NONE && data->kind != kindA && data->kind != kindB &&
+               !(kindA == DATA_KIND_HTEX && _isTextureKind(data->kind))) {
         std::snprintf(what, sizeof(what), "it holds %s", _kindName(data->kind));
         _reportRead(bank, index, asked, what);
     }
@@ -726,8 +728,12 @@ void* DataMgr_GetDataAs(int bank, int index, int kind) {
 }
 
 int DataMgr_GetKind(int bank, int index) {
-    const DATABANKDATA* data = _readEntry(bank, index, "its kind");
-    return data ? data->kind : 0;
+    // A query, which code also uses to search a bank: not reported.
+    const DATABANKENTRYINFO* info = _loadedInfo(bank);
+    if (info == nullptr || index < 0 || uint32_t(index) >= info->dataNum) {
+        return 0;
+    }
+    return info->data[index].kind;
 }
 
 HyMotion* DataMgr_GetMotion(int bank, int index) {
@@ -740,6 +746,11 @@ HyCameraMotion* DataMgr_GetCameraMotion(int bank, int index) {
 
 HyLightMotion* DataMgr_GetLightMotion(int bank, int index) {
     return static_cast<HyLightMotion*>(_objectOfKind(bank, index, DATA_KIND_HLIT, DATA_KIND_HLIT));
+}
+
+HyTexture* DataMgr_GetTexture(int bank, int index) {
+    const DATABANKDATA* data = _readEntry(bank, index, "HTEX", DATA_KIND_HTEX, DATA_KIND_HTEX);
+    return data != nullptr && _isTextureKind(data->kind) ? static_cast<HyTexture*>(data->object) : nullptr;
 }
 
 HyModel* DataMgr_GetModel(int bank, int index) {

@@ -400,10 +400,7 @@ CCsTextureCrops* CsNewCrops(int bank, int cropsEntry, int textureEntry)
     unsigned size = 0;
     void* block = CsGetBlock(bank, cropsEntry, &size, DATA_KIND_HCSC);
     CCsTextureCrops* crops = block != nullptr ? new CCsTextureCrops(block, size) : new CCsTextureCrops();
-    const int kind = DataMgr_GetKind(bank, textureEntry);
-    if (kind == DATA_KIND_HTEX || kind == DATA_KIND_HTSF || kind == DATA_KIND_HTTB || kind == DATA_KIND_HDDM) {
-        crops->texture = static_cast<HyTexture*>(static_cast<HyContainer*>(DataMgr_GetData(bank, textureEntry)));
-    }
+    crops->texture = DataMgr_GetTexture(bank, textureEntry);
     return crops;
 }
 

@@ -342,6 +342,7 @@ const std::vector<LookupCall>& lookupCalls() {
         {"DataMgr_GetCameraMotion", 0, {{1, {"HCAM"}}}},
         {"DataMgr_GetLightMotion", 0, {{1, {"HLIT"}}}},
         {"DataMgr_GetModel", 0, {{1, {"HMDL", "VMDL"}}}},
+        {"DataMgr_GetTexture", 0, {{1, kTextureKinds}}},
         {"ArticleGetMotion", 0, {{1, kMotionKinds}}},
         {"SetCamOffsetMotion", 0, {{1, {"HCAM"}}}},
         {"CsNewScene", 0, {{1, {"HCSA"}}}},
