@@ -191,7 +191,7 @@ TEST(PlayCommand, AReplayedRunThatReadsAnEntryTheTreeOnlyFillsFailsNamingIt) {
     const std::string line = "DataMgr: bank 111 entry 5, HCSA asked: the data tree only fills it";
     EXPECT_NE(logcheck::UnexpectedErrors(log).find(line), std::string::npos) << tail;
     // The run went on as the game does on a miss: through the warning to the logo.
-    EXPECT_NE(log.find("1 of the script's steps done"), std::string::npos) << tail;
+    EXPECT_NE(log.find("mode logo, 2 of the script's steps done"), std::string::npos) << tail;
 }
 
 }  // namespace
