@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/app/data_bank_table.h"
+#include "game/app/data_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/mini_game_tbl.h"
 #include "game/app/sfd_mgr.h"
@@ -754,6 +755,8 @@ TEST(FsTree, ABankHoldsEveryNamedEntryOfItsKindAndFillsTheGaps) {
         const IzChunk* c = entryChunk(bytes, e);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(std::memcmp(c, tags[e], 4), 0);
+        // The fillers (entries 0, 2 and 8) are marked, so that a read of one is reported.
+        EXPECT_EQ((c->flags & DATA_CHUNK_FLAG_FILLER) != 0, e == 0 || e == 2 || e == 8);
     }
     EXPECT_EQ(entryChunk(bytes, 10), nullptr) << "nothing past the highest named entry";
 }
