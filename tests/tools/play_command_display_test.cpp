@@ -282,6 +282,8 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
                                                << run.Tail();
         EXPECT_EQ(run.Output().find("starts again"), std::string::npos) << run.Tail();
     }
+}
+
 // A replayed run fails on an entry the tree only fills: with the warning
 // screen's scene (bank 111 entry 5) taken out of the manifest, the bank is
 // written with a filler there, and the run through the warning screen ends
