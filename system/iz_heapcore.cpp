@@ -1,5 +1,6 @@
 #include "system/iz_heapcore.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -1019,6 +1020,9 @@ struct SystemFreeLists {
 
 thread_local SystemFreeLists _iz_system_lists = {};
 
+// The bytes each class's list keeps, read when a thread's lists open.
+std::atomic<unsigned> _iz_system_kept_bytes{SYSTEM_CLASS_KEPT_BYTES};
+
 // The class of a data size, or SYSTEM_CLASS_COUNT for one too large.
 unsigned _izHeapSystemClass(unsigned size) {
     return size == 0 ? 0 : (size - 1) >> SYSTEM_CLASS_SHIFT < SYSTEM_CLASS_COUNT ? (size - 1) >> SYSTEM_CLASS_SHIFT
@@ -1048,7 +1052,20 @@ __attribute__((noinline, cold)) void _izHeapSystemArm() {
     SystemFreeLists& lists = _iz_system_lists;
     lists.armed = true;
     for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
-        lists.room[c] = uint16_t(SYSTEM_CLASS_KEPT_BYTES / _izHeapSystemClassBytes(c));
+        lists.room[c] = uint16_t(_iz_system_kept_bytes.load(std::memory_order_relaxed) / _izHeapSystemClassBytes(c));
+    }
+}
+
+// Hands the calling thread's waiting blocks back to the system.
+void _izHeapSystemDrainOwn() {
+    SystemFreeLists& lists = _iz_system_lists;
+    for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
+        while (IzHeapBlock* block = lists.head[c]) {
+            lists.head[c] = block->next;
+            lists.room[c]++;
+            IZ_HEAP_UNPOISON(block->addrPrev, _izHeapSystemClassBytes(c));
+            std::free(block->addrPrev);
+        }
     }
 }
 
@@ -1205,3 +1222,15 @@ IZ_HEAP_HOT void _izHeapSystemFree(void* data, uint32_t tag) {
 }
 
 int _izHeapSystemGetCount() { return 0; }
+
+void _izHeapSystemSetKeptBytes(unsigned bytes) {
+    if (bytes > SYSTEM_CLASS_KEPT_BYTES) {
+        bytes = SYSTEM_CLASS_KEPT_BYTES;
+    }
+    _iz_system_kept_bytes.store(bytes, std::memory_order_relaxed);
+    SystemFreeLists& lists = _iz_system_lists;
+    if (lists.armed) {
+        _izHeapSystemDrainOwn();
+        _izHeapSystemArm();
+    }
+}

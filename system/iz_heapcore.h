@@ -131,3 +131,9 @@ int _izHeapGetBlockStatus(const void* data);
 void* _izHeapSystemAlloc(unsigned size, unsigned alignment, uint32_t tag);
 void _izHeapSystemFree(void* data, uint32_t tag);
 int _izHeapSystemGetCount();
+// How many bytes of released system blocks each size class of a thread keeps
+// for reuse (32 KB, the most; 0 sends every release back to the system).
+// Threads whose lists open later take the new figure, and the calling
+// thread's lists are emptied and reopened with it; lists already open on
+// other threads keep theirs.
+void _izHeapSystemSetKeptBytes(unsigned bytes);

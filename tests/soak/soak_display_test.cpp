@@ -46,6 +46,7 @@
 #include "game/app/my_app.h"
 #include "game/minigame/mini_game.h"
 #include "system/iz_error.h"
+#include "system/iz_heapcore.h"
 #include "tests/common/raster_cut.h"
 #include "tests/common/test_env.h"
 #include "tests/play/play_harness.h"
@@ -547,6 +548,10 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     logcheck::Checker checker;
     s_checker = &checker;
 
+    // Released heap blocks that wait for reuse in the heap's lists are free
+    // to the program but live to the C heap, and how many wait depends on
+    // the run's random routes: the soak counts what the program holds.
+    _izHeapSystemSetKeptBytes(0);
     VhJvsChain board(1);
     // One more record than cycles: the last closes the last cycle.
     SoakRun run(script, board, cycles);

@@ -14,6 +14,11 @@
 #include "system/iz_heapcore.h"
 #include "tests/system/iz_print_capture.h"
 
+#include <malloc.h>
+
+// The sanitizer's count of the C heap's bytes, where the program carries it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
 
 const uint32_t TAG = 0x1234abcd;
@@ -865,6 +870,44 @@ TEST_F(HeapTest, HeapObjectCarriesItsTagAndStatus) {
     std::memcpy(&tagWord, storage + sizeof(void*), 4);
     EXPECT_EQ(magicText(tagWord), "DEAD");
     EXPECT_EQ(areaOf(memory)->magic, IZ_HEAP_AREA_MAGIC) << "the area is left to its owner";
+}
+
+namespace {
+// Bytes the C heap has handed out and not had back.
+long heldBytes() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr) {
+        return long(__sanitizer_get_current_allocated_bytes());
+    }
+    return long(mallinfo2().uordblks);
+}
+}  // namespace
+
+// Released system blocks wait in their thread's lists for reuse, as many as
+// the kept bytes allow; with none kept every release goes back to the system.
+TEST_F(HeapTest, ReleasedSystemBlocksWaitOnlyWithinTheKeptBytes) {
+    const struct {
+        unsigned kept;
+        bool wait;
+    } rows[] = {{32768, true}, {0, false}, {32768, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kept);
+        _izHeapSystemSetKeptBytes(r.kept);
+        const long before = heldBytes();
+        void* blocks[8];
+        for (void*& b : blocks) {
+            b = IzHeapAlloc(1000, TAG);
+            ASSERT_NE(b, nullptr);
+        }
+        for (void* b : blocks) {
+            IzHeapFree(b, TAG);
+        }
+        const long kept = heldBytes() - before;
+        if (r.wait) {
+            EXPECT_GE(kept, 8 * 1000) << "the released blocks wait for reuse";
+        } else {
+            EXPECT_LT(kept, 1000) << "every released block went back";
+        }
+    }
 }
 
 TEST_F(HeapTest, SystemBlocksCarryTheSameHeader) {
