@@ -277,6 +277,37 @@ static void _amCreditGain(AM_CREDIT_DATA& d, uint32_t gained)
     d.credit = (uint8_t)total;
 }
 
+int amCreditApplyConfig(const uint8_t* config)
+{
+    if (!config || !_amCreditConfigValid(config))
+        return -1;
+    _amCreditLock();
+    AM_CREDIT_INFO& s = amCreditInfo;
+    if (memcmp(s.config, config, sizeof s.config) != 0) {
+        memcpy(s.config, config, sizeof s.config);
+        s.modified[0] = 1;
+    }
+    AM_CREDIT_DATA before[AM_CREDIT_PLAYERS];
+    memcpy(before, s.data, sizeof before);
+    uint8_t rate = s.config[AM_CREDIT_CFG_COINS_PER_CREDIT];
+    uint8_t maxCredit = s.config[AM_CREDIT_CFG_MAX_CREDIT];
+    for (int p = 0; p < _players(); p++) {
+        AM_CREDIT_DATA& d = s.data[p];
+        d.coinToCredit = rate;
+        if (d.credit > maxCredit)
+            d.credit = maxCredit;
+        // Coins that now make whole credits become credits; the rest stay
+        // counted toward the next one.
+        uint32_t coins = d.remain;
+        d.remain = (uint8_t)(coins % rate);
+        _amCreditGain(d, coins / rate);
+    }
+    if (memcmp(before, s.data, sizeof before) != 0)
+        s.modified[1] = 1;
+    _amCreditUnlock();
+    return 0;
+}
+
 int amCreditAddCoin(uint8_t player, uint32_t coins)
 {
     _amCreditLock();

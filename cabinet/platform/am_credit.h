@@ -75,6 +75,12 @@ struct AM_CREDIT_INFO {
 extern AM_CREDIT_INFO amCreditInfo;
 
 int amCreditInit(const uint8_t* config, const AM_CREDIT_DATA* data, const uint32_t* bookkeeping);
+// Puts a new configuration in force while the service runs: the credits
+// (cut to the new maximum), the coins counted toward the next credit (whole
+// credits at the new rate become credits), the bonus and service counts,
+// the queued sounds and events and the pending coin-meter pulses all go on.
+// -1 for an invalid configuration, which changes nothing.
+int amCreditApplyConfig(const uint8_t* config);
 int amCreditExit();
 int amCreditClear();
 int amCreditClearRemain(int32_t clearCredits);

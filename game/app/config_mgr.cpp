@@ -132,6 +132,15 @@ static void _configCreditLimits(uint8_t* config, int region)
     config[AM_CREDIT_CFG_PLAYERS] = CONFIG_CREDIT_PLAYERS;
 }
 
+// Writes the platform's credit record from the configuration the credit
+// service runs with.
+static void _configStoreCreditRecord(ARCADE_CONTEXT* context)
+{
+    amCreditIsModified(0);
+    amCreditLoadConfig(context->sysCredit.config);
+    amBackupRecordWriteDup(&context->sysCredit, amSysDataRecord_Credit);
+}
+
 // (Re)starts the credit service with the arcade context's credit
 // configuration, credit data and bookkeeping, and writes the platform's
 // credit record from the configuration the service took.
@@ -140,16 +149,14 @@ static void _configStartCredit(ARCADE_CONTEXT* context)
     uint8_t* config = context->sysCredit.config;
     amCreditInit(config, (const AM_CREDIT_DATA*)context->sysBackup.credit, context->sysBackup.bookkeeping);
     amCreditSetDistribution(0x20, 0);
-    amCreditIsModified(0);
-    amCreditLoadConfig(config);
-    amBackupRecordWriteDup(&context->sysCredit, amSysDataRecord_Credit);
+    _configStoreCreditRecord(context);
 }
 
 // The test mode's coin pages store the credit record while the credit
 // service stands idle; on leaving, a stored configuration that differs from
-// the one running restarts the service with it. The credits and coin counts
-// held so far are carried over, and written back when they had changed
-// since the arcade server last stored them.
+// the one running is put in force in the running service, which keeps
+// everything it holds: credits, coins toward the next credit, bonus and
+// service counts, queued sounds and events, pending coin-meter pulses.
 static void _configApplyStoredCredit(ARCADE_CONTEXT* context, int region)
 {
     AM_SYSDATAwH_CREDIT stored;
@@ -160,14 +167,10 @@ static void _configApplyStoredCredit(ARCADE_CONTEXT* context, int region)
     amCreditLoadConfig(running);
     if (memcmp(running, stored.config, sizeof running) == 0)
         return;
-    amCreditLoadData((AM_CREDIT_DATA*)context->sysBackup.credit);
-    if (amCreditIsModified(1))
-        context->backupDirty = 1;
-    amCreditLoadBookkeeping(context->sysBackup.bookkeeping);
-    if (amCreditIsModified(2))
-        context->backupDirty = 1;
+    if (amCreditApplyConfig(stored.config) < 0)
+        return;
     context->sysCredit = stored;
-    _configStartCredit(context);
+    _configStoreCreditRecord(context);
 }
 
 // ---------------------------------------------------------------------------

@@ -33,7 +33,9 @@ enum GameUiShown {
     GAMEUI_SHOWN_SELECT_MARKER = 4,
     GAMEUI_SHOWN_TIME = 5,
     GAMEUI_SHOWN_SHOOT_POINT = 6,
-    GAMEUI_SHOWN_NUM = 7,
+    GAMEUI_SHOWN_TIME_WARNING = 7,         // the warning in place of the digits
+    GAMEUI_SHOWN_TIME_WARNING_SECOND = 8,  // the warning's second sprite
+    GAMEUI_SHOWN_NUM = 9,
 };
 
 struct GameMgrLinks {

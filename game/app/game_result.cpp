@@ -393,10 +393,8 @@ int CGameMgr::GM_NAMEENTRYINIT_func()
         nameEntry = L().newNameEntry(this, playerMode, rankPos, &rankData, playerMode == 2 ? &rankDataBoth : nullptr);
     if (rankPos >= 0) {
         timer = float(GM_NAMEENTRY_TIME);
-        if (L().createTime)
-            L().createTime(0, float(GM_NAMEENTRY_TIME));
+        GmMgr_StartTime(timer);
         GmMgr_ShowTime(timer);
-        shown(GAMEUI_SHOWN_TIME, 1);
     }
     state = GM_NAMEENTRY;
     return 1;

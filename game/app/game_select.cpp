@@ -324,12 +324,9 @@ int CGameMgr::GM_SELECTINIT_func()
                 L().updateSelectPlayer(static_cast<signed char>(prevPathRow), -2);
         }
         if (!bossNext) {
-            if (L().createTime)
-                L().createTime(0, float(SELECT_TIME));
-            if (L().setShown) {
-                L().setShown(GAMEUI_SHOWN_TIME, 1);
+            GmMgr_StartTime(float(SELECT_TIME));
+            if (L().setShown)
                 L().setShown(GAMEUI_SHOWN_LIFE, 1);
-            }
         }
         if (L().updateLoading)
             L().updateLoading(2, 1, 1);
@@ -574,6 +571,17 @@ void GmMgr_ShowTime(float timer)
         gamemgr_link::showTime(0, t / 60, (t % 60) * 100 / 60, 0.0f);
     } else {
         gamemgr_link::showTime(1, 0, 0, 999.0f - std::max(timer, 0.0f) / float(SELECT_WARNING_TIME) * 1000.0f);
+    }
+}
+
+void GmMgr_StartTime(float frames)
+{
+    if (L().createTime)
+        L().createTime(0, frames);
+    if (L().setShown) {
+        L().setShown(GAMEUI_SHOWN_TIME, 1);
+        L().setShown(GAMEUI_SHOWN_TIME_WARNING, 0);
+        L().setShown(GAMEUI_SHOWN_TIME_WARNING_SECOND, 1);
     }
 }
 

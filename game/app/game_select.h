@@ -65,3 +65,7 @@ void GmMgr_SetSelectDecided(int on);
 // The HUD's time display for a countdown in frames: seconds and hundredths,
 // then the warning animation in the last ten seconds.
 void GmMgr_ShowTime(float timer);
+// The selection's and the name entry's time display made for a countdown of
+// `frames` and shown on its digits (the warning off), the warning's second
+// sprite armed for the last ten seconds.
+void GmMgr_StartTime(float frames);

@@ -149,7 +149,10 @@ int SetHySystemConfigure(HySystemConfigure* config, int width, int height) {
     config->userUniformNum = 4;
     config->textureSystemParam = 4096;
     config->entryWorkSize = 0x140000;
-    config->printCharNum = 1024;
+    // The print queue drops what finds it full: it holds the largest page of
+    // the test mode (a bookkeeping page of the mini games' counts, some 1,500
+    // characters with every count at its widest) with room to spare.
+    config->printCharNum = 2048;
     config->printLineSize = 512;
     config->vertexPoolSize = 0x1C000;
     return 1;

@@ -292,8 +292,9 @@ MlTask* modectrl_link::getGameUI() { return g_pGameUI; }
 namespace {
 
 // The game manager's display flags: life, loading, black (its first part),
-// the dark overlay (held when the manager shows it) and time; the selection
-// marker and the shoot points belong to their own elements.
+// the dark overlay (held when the manager shows it) and the time with its
+// warning's two flags; the selection marker and the shoot points belong to
+// their own elements.
 int32_t* _shownFlag(int element)
 {
     if (g_pGameUI == nullptr)
@@ -307,6 +308,10 @@ int32_t* _shownFlag(int element)
         return &g_pGameUI->blackFirstShown;
     case GAMEUI_SHOWN_TIME:
         return &g_pGameUI->timeShown;
+    case GAMEUI_SHOWN_TIME_WARNING:
+        return &g_pGameUI->timeWarningShown;
+    case GAMEUI_SHOWN_TIME_WARNING_SECOND:
+        return &g_pGameUI->timeWarningSecondShown;
     case GAMEUI_SHOWN_SHOOT_POINT:
         return &g_pGameUI->shootPointShown;
     case GAMEUI_SHOWN_SELECT_MARKER:

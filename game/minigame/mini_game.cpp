@@ -214,6 +214,7 @@ CMiniGame::~CMiniGame()
         CGameUI* ui = g_pGameUI;
         ui->DestroyTime();
         ui->DestroySuccessGauge();
+        ui->gaugeShown = 0;
         GameUI_TakeDownStars(ui);
         for (int side = 0; side < GAMEUI_SIDE_NUM; side++) {
             ui->starNext[side] = 0;

@@ -57,13 +57,15 @@ bool startPressed()
     return false;
 }
 
-// The six display flags of play: time, clock, life, gauge, stars, add-life.
+// The display flags of play: the time with its clock and the warning's
+// second sprite, life, gauge, stars, add-life.
 void showPlayFlags()
 {
     if (!g_pGameUI)
         return;
     CGameUI* ui = g_pGameUI;
-    ui->timeShown = ui->timeClockShown = ui->lifeShown = ui->gaugeShown = ui->starShown = ui->addLifeShown = 1;
+    ui->timeShown = ui->timeClockShown = ui->timeWarningSecondShown = 1;
+    ui->lifeShown = ui->gaugeShown = ui->starShown = ui->addLifeShown = 1;
 }
 
 bool gaugeFull(const CMiniGame* g) { return Snap(g->gauge[0] + g->gauge[1] - 1.0f) >= 0.0f; }
@@ -144,8 +146,13 @@ void CMiniGame::MG_INIT_func()
         for (int s = 0; s < 2; s++)
             gauge[s] = gaugeTotal[s] = Playing(s) ? q : 0.5f;
     }
-    if (g_pGameUI)
+    if (g_pGameUI) {
+        // The gauge starts hidden, with its marks on, until the ready or
+        // retry-bonus phase shows it.
         g_pGameUI->InitSuccessGauge(playerMode);
+        g_pGameUI->gaugeShown = 0;
+        g_pGameUI->gaugeMarksEnabled = 1;
+    }
     if (g_EnvMgr)
         g_EnvMgr->SetEnv(5);
     if (g_pGameUI)
@@ -431,11 +438,11 @@ void CMiniGame::MG_LOOP_func()
     if (g_pGameUI) {
         g_pGameUI->UpdateTime(timeLeft, gaugeFull(this) ? 1 : 0);
         for (int s = 0; s < 2; s++) {
-            CCsPlayer& bar = g_pGameUI->gaugeBarFill[s];
-            if (g_pGameUI->gaugeBarFillScene[s]) {
-                bar.SetFrame(gauge[s] * float(g_pGameUI->GaugeBarEndFrame(s)));
-                bar.CalcScene(false);
-            }
+            // The side's fill moves toward its rate's frame of the bar: the
+            // interface steps the bars' frames there.
+            const int end = g_pGameUI->GaugeBarEndFrame(s);
+            if (end >= 0)
+                g_pGameUI->gaugeTarget[s] = gauge[s] * float(end);
             g_pGameUI->UpdateGaugeCoordinate(static_cast<signed char>(s), gauge[s]);
         }
     }
@@ -511,7 +518,8 @@ void CMiniGame::MG_SUCCESS_func()
     killEffect(MG_EFFECT_SUCCESS);
     if (g_pGameUI) {
         CGameUI* ui = g_pGameUI;
-        ui->timeShown = ui->timeClockShown = ui->gaugeShown = ui->starShown = ui->addLifeShown = 0;
+        ui->timeShown = ui->timeClockShown = ui->timeWarningShown = ui->timeWarningSecondShown = 0;
+        ui->gaugeShown = ui->starShown = ui->addLifeShown = 0;
     }
     seStop(seSlot);
     if (g_pGameUI) {

@@ -38,7 +38,18 @@ void CMiniGame::IncSuccessGauge(signed char player, float amount, KfVectorNNGL* 
             effect(MG_EFFECT_GAUGE_FULL, 12, 28, 17);
             if (g_pGameUI) {
                 CGameUI* ui = g_pGameUI;
+                // Both sides freeze on the rising look with the end animation.
+                for (int s = 0; s < GAMEUI_SIDE_NUM; s++) {
+                    ui->gaugeDir[s] = 1;
+                    ui->gaugeRiseFlash[s] = 1;
+                    ui->gaugeFallFlash[s] = 0;
+                    if (ui->gaugeBarFillScene[s])
+                        ui->gaugeBarFill[s].CalcScene(false);
+                }
                 ui->gaugeEnd = 1;
+                ui->gaugeSteadyResets = 0;
+                ui->gaugeFlashIndependent = 0;
+                ui->gaugeOverride = 0;
                 ui->gaugeShineCount = 0;
                 for (int s = 0; s < 2; s++)
                     ui->gaugeSuccessTime[s] = 0;

@@ -21,6 +21,8 @@ public:
     // Recursive: a thread may enter again; each enter needs its leave.
     virtual void Enter(KelError& err) = 0;
     virtual void Leave(KelError& err) = 0;
+    // The word a thread waiting to enter sleeps on.
+    virtual const void* WaitWord() const = 0;
     virtual ~KelCsObj() {}
 
 protected:
@@ -38,6 +40,7 @@ public:
 
     // The heap the block came from (used by KelCsObj::Create).
     void SetHeap(_kelheap_struct* heap) { heap_ = heap; }
+    const void* WaitWord() const override { return &mutex_; }
 
 private:
     KelCsLinux(void* work, int32_t workSize);

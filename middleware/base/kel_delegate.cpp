@@ -12,13 +12,17 @@ const char* kelDelegate_GetVersionInformation() { return keldlg_version.load(std
 
 static std::atomic<uint32_t> keldlg_pending{0};
 static std::atomic<uint32_t> keldlg_finished{0};
-// The callback and its argument change together under the lock.
+// The callback and its argument change together under the lock; a request
+// reads the flag alone while none is set, without taking the lock.
 static std::mutex keldlg_activity_lock;
+static std::atomic<bool> keldlg_activity_set{false};
 static KelDelegateActivityFunc keldlg_activity_fn = nullptr;
 static void* keldlg_activity_arg = nullptr;
 
 static void _kelDelegateActivity()
 {
+    if (!keldlg_activity_set.load(std::memory_order_acquire))
+        return;
     KelDelegateActivityFunc fn;
     void* arg;
     {
@@ -47,6 +51,7 @@ void KelDelegate::SetActivityCallback(KelDelegateActivityFunc function, void* ar
     std::lock_guard<std::mutex> g(keldlg_activity_lock);
     keldlg_activity_fn = function;
     keldlg_activity_arg = argument;
+    keldlg_activity_set.store(function != nullptr, std::memory_order_release);
 }
 
 void KelDelegate::Initialize(KelError& err)

@@ -59,6 +59,11 @@ public:
     void GetSchedParam(int32_t* policy, int32_t* priority, KelError& err) override;
     void SetSchedParam(int32_t policy, int32_t priority, KelError& err) override;
 
+    // The sections a thread waits on: one for the object's calls (Lock holds
+    // it), one for the request while it runs.
+    const KelCsObj* CallSection() const { return callCs_; }
+    const KelCsObj* RequestSection() const { return requestCs_; }
+
 private:
     KelDelegateLinux();
     static void* _threadMain(void* self);

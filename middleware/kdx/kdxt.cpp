@@ -40,8 +40,7 @@ static int32_t kdxt_main_slot = -1;
 static int32_t kdxt_vsync_cfg = 1;
 static std::atomic<int32_t> kdxt_svr_enter{KDXT_SVR_IDLE};
 static thread_local int32_t kdxt_in_pass = 0;  // this thread runs a playback pass
-static std::atomic<void (*)(void*)> kdxt_claim_wait_fn{nullptr};
-static std::atomic<void*> kdxt_claim_wait_obj{nullptr};
+static std::atomic<const KdxtClaimWaitHook*> kdxt_claim_wait{nullptr};
 static int32_t kdxt_last_svrfreq = KDXT_DEF_SVR_FREQ;
 static std::atomic<int32_t> kdxt_fs_enter{0};
 static int32_t kdxt_stat_enter = 0;
@@ -298,17 +297,12 @@ int32_t kdxt_ClaimServer(void)
         int32_t idle = KDXT_SVR_IDLE;
         if (kdxt_svr_enter.compare_exchange_strong(idle, KDXT_SVR_CLAIMED))
             return 1;
-        if (void (*fn)(void*) = kdxt_claim_wait_fn.load())
-            fn(kdxt_claim_wait_obj.load());
+        if (const KdxtClaimWaitHook* hook = kdxt_claim_wait.load(std::memory_order_acquire))
+            hook->fn(hook->obj);
         usleep(KDXT_CLAIM_WAIT_US);
     }
 }
 
 void kdxt_ReleaseServer(void) { kdxt_svr_enter.store(KDXT_SVR_IDLE); }
 
-void kdxt_SetClaimWaitHook(void (*fn)(void*), void* obj)
-{
-    kdxt_claim_wait_fn.store(nullptr);
-    kdxt_claim_wait_obj.store(obj);
-    kdxt_claim_wait_fn.store(fn);
-}
+void kdxt_SetClaimWaitHook(const KdxtClaimWaitHook* hook) { kdxt_claim_wait.store(hook, std::memory_order_release); }

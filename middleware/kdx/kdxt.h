@@ -283,8 +283,14 @@ int32_t kdxt_GetVsyncCnt(void);
 int32_t kdxt_ClaimServer(void);
 void kdxt_ReleaseServer(void);
 // Called on the claiming thread each time a claim finds a pass running and
-// waits for it; null for none.
-void kdxt_SetClaimWaitHook(void (*fn)(void* obj), void* obj);
+// waits for it: fn(obj). The function and its object are set as one unit, so
+// a claim never pairs one hook's function with another's object; the hook
+// stays readable until it is replaced and no claim is waiting. Null for none.
+struct KdxtClaimWaitHook {
+    void (*fn)(void* obj);
+    void* obj;
+};
+void kdxt_SetClaimWaitHook(const KdxtClaimWaitHook* hook);
 void kdxt_Stop(KDXT_HANDLE kdxt);
 // Starts decoding from sj with the handle's output emptied.
 void kdxt_StartDec(KDXT_HANDLE kdxt, SJ_HANDLE sj);

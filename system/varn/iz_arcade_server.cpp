@@ -136,7 +136,8 @@ struct IzSysRecord {
     void* buffer;
     int (*init)(void*);
     bool eeprom;
-    bool skipLine;  // a line when the memory is not open
+    bool writeBack;  // a default taken for a broken record is stored
+    bool skipLine;   // a line when the memory is not open
 };
 
 template <typename T, int (*F)(T*)>
@@ -150,19 +151,19 @@ static void _izLoadRecords()
     ARCADE_CONTEXT& c = s_Context;
     const IzSysRecord records[] = {
         {"AM_SYSDATA_STATIC", amSysDataRecord_Static, &c.sysStatic,
-         _izInit<AM_SYSDATAwH_STATIC, amSysData_InitStatic>, true, true},
+         _izInit<AM_SYSDATAwH_STATIC, amSysData_InitStatic>, true, false, true},
         {"AM_SYSDATA_NETWORK_TYPE", amSysDataRecord_NetworkType, &c.sysNetworkType,
-         _izInit<AM_SYSDATAwH_NETWORK_TYPE, amSysData_InitNetworkType>, true, true},
+         _izInit<AM_SYSDATAwH_NETWORK_TYPE, amSysData_InitNetworkType>, true, true, true},
         {"AM_SYSDATA_NETWORK eth0", amSysDataRecord_Eth0, &c.sysNetwork[0],
-         _izInit<AM_SYSDATAwH_NETWORK, amSysData_InitNetwork0>, true, true},
+         _izInit<AM_SYSDATAwH_NETWORK, amSysData_InitNetwork0>, true, true, true},
         {"AM_SYSDATA_NETWORK eth1", amSysDataRecord_Eth1, &c.sysNetwork[1],
-         _izInit<AM_SYSDATAwH_NETWORK, amSysData_InitNetwork1>, true, true},
+         _izInit<AM_SYSDATAwH_NETWORK, amSysData_InitNetwork1>, true, true, true},
         {"AM_SYSDATA_NETWORK boot id crc", amSysDataRecord_BootIdCrc, &c.sysBoot,
-         _izInit<AM_SYSDATAwH_BOOTIDCRC, amSysData_InitBootIdCrc>, true, false},
+         _izInit<AM_SYSDATAwH_BOOTIDCRC, amSysData_InitBootIdCrc>, true, true, false},
         {"AM_SYSDATA_CREDIT", amSysDataRecord_Credit, &c.sysCredit,
-         _izInit<AM_SYSDATAwH_CREDIT, amSysData_InitCredit>, true, true},
+         _izInit<AM_SYSDATAwH_CREDIT, amSysData_InitCredit>, true, true, true},
         {"AM_SYSDATA_BACKUP", amSysDataRecord_Backup, &c.sysBackup,
-         _izInit<AM_SYSDATAwH_BACKUP, amSysData_InitBackup>, false, true},
+         _izInit<AM_SYSDATAwH_BACKUP, amSysData_InitBackup>, false, true, true},
     };
     for (const IzSysRecord& r : records) {
         bool open = r.eeprom ? c.eepromStatus >= 0 : c.baseboardAvailable != 0;
@@ -176,10 +177,12 @@ static void _izLoadRecords()
         int result = amBackupRecordReadDup(r.record, r.buffer);
         if (result < 0) {
             _izArcadeLog("ArcadeInit: %s broken.(code=%d, use default)\n", r.name, result);
-            // The default is written back, the static record's too: a record
-            // left broken would be read as broken again at every start.
             r.init(r.buffer);
-            amBackupRecordWriteDup(r.buffer, r.record);
+            // The static record holds the board's factory data (serial,
+            // region, model type): its default serves in memory only, so
+            // that one failed read does not overwrite that data for good.
+            if (r.writeBack)
+                amBackupRecordWriteDup(r.buffer, r.record);
         }
     }
 }

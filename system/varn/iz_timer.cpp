@@ -2,6 +2,8 @@
 
 #include <sys/time.h>
 
+#include <atomic>
+
 #include "system/iz_error.h"
 
 namespace {
@@ -22,9 +24,10 @@ int64_t _izTimerWallClock() {
     return int64_t(now.tv_sec) * 1000000 + int64_t(now.tv_usec);
 }
 
-int64_t (*_iz_timer_clock)() = _izTimerWallClock;
+// Read by every thread that reads a timer; a test may set it from another.
+std::atomic<int64_t (*)()> _iz_timer_clock{_izTimerWallClock};
 
-int64_t _izTimerNow() { return _iz_timer_clock(); }
+int64_t _izTimerNow() { return _iz_timer_clock.load(std::memory_order_acquire)(); }
 
 bool _izTimerValid(uint8_t ch) { return ch < CHANNEL_COUNT; }
 
@@ -42,7 +45,7 @@ IzTimerCount _izTimerScale(IzTimerCount value, IzTimerCount multiplier, IzTimerC
 
 }  // namespace
 
-void IzTimerSetClock(int64_t (*now)()) { _iz_timer_clock = now ? now : _izTimerWallClock; }
+void IzTimerSetClock(int64_t (*now)()) { _iz_timer_clock.store(now ? now : _izTimerWallClock, std::memory_order_release); }
 
 int IzTimerInitialize(uint8_t ch, const IzTimerInfo* info) {
     if (!_izTimerValid(ch)) {

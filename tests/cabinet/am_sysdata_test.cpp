@@ -169,8 +169,9 @@ TEST_F(AmSysDataStoreTest, DefaultRecordsWrittenAndReadBackPassTheCheck)
         alignas(4) uint8_t record[96], back[96];
         c.init(record);
         Bytes defaults(record + 4, record + size);
-        // A fresh device holds no valid copy.
-        EXPECT_NE(amBackupRecordReadDup(c.pair, back), 0);
+        // A fresh device holds no valid copy but of the static record, which
+        // a board leaves the factory with.
+        EXPECT_EQ(amBackupRecordReadDup(c.pair, back) == 0, c.pair == amSysDataRecord_Static);
         ASSERT_EQ(amBackupRecordWriteDup(record, c.pair), 0);
         memset(back, 0, sizeof back);
         ASSERT_EQ(amBackupRecordReadDup(c.pair, back), 0);

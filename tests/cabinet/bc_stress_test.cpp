@@ -9,6 +9,7 @@
 #include "cabinet/baseboard/bc_lib.h"
 #include "cabinet/baseboard/bc_shm.h"
 #include "tests/common/baseboard_fixture.h"
+#include "tests/common/wait_until.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ void worker(int id, int rounds, std::atomic<int>* failures)
         uint32_t words[3] = {};
         int result;
         if (rng() % 2) {
-            while ((result = bcWaitAck(handle, words, BC_WAIT_POLL | 3)) == 0)
-                std::this_thread::yield();
+            EXPECT_TRUE(testwait::Until([&] { return (result = bcWaitAck(handle, words, BC_WAIT_POLL | 3)) != 0; },
+                                        "the acknowledgement"));
         } else {
             result = bcWaitAck(handle, words, 3);
         }

@@ -109,14 +109,11 @@ protected:
         EXPECT_EQ(amCreditInfo.data[0].credit, credits);
         EXPECT_EQ(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN], (uint32_t)credits);
     }
-    // A first start writes every record's default but the static one's, which
-    // is written here, so that a later start finds every record sound.
+    // A first start writes the default of every record the board does not
+    // leave the factory with, so that a later start finds every record sound.
     void primeRecords()
     {
         startServer(-1);
-        AM_SYSDATAwH_STATIC record;
-        amSysData_InitStatic(&record);
-        ASSERT_EQ(amBackupRecordWriteDup(&record, amSysDataRecord_Static), 0);
         restart();
     }
     ARCADE_CONTEXT& ctx() { return *IzArcadeServerGetSharedContext(); }
@@ -209,15 +206,32 @@ TEST_F(ArcadeServerTest, WithoutBaseboardTheChainIsSkipped)
 struct RecordRow {
     const char* name;
     const char* line;
-    uint32_t primary, duplicate;
+    uint32_t primary, duplicate, size;
     bool eeprom;
+    bool writtenBack;
 };
 
-class ArcadeServerRecords : public ArcadeServerTest, public ::testing::WithParamInterface<RecordRow> {};
+class ArcadeServerRecords : public ArcadeServerTest, public ::testing::WithParamInterface<RecordRow> {
+protected:
+    // Both stored copies of the row's record, byte for byte.
+    static std::vector<uint8_t> storedCopies(const RecordRow& row)
+    {
+        std::vector<uint8_t> bytes(2 * row.size);
+        for (int copy = 0; copy < 2; copy++) {
+            uint32_t at = copy == 0 ? row.primary : row.duplicate;
+            uint8_t* out = bytes.data() + copy * row.size;
+            int ok = row.eeprom ? vhI2cSimPeek(at, out, row.size) : lbbSimSramPeek(at, out, row.size);
+            EXPECT_EQ(ok, 1) << "copy at " << at;
+        }
+        return bytes;
+    }
+};
 
-// The default is written back: the next start over the same memory reads
-// the record whole.
-TEST_P(ArcadeServerRecords, BrokenRecordTakesItsDefaultAndIsWrittenBack)
+// A broken record takes its default, which is written back, so that the
+// next start over the same memory reads the record whole; but for the
+// static record, which holds the board's factory data: its default serves in
+// memory only, and the next start finds the stored copies as they were.
+TEST_P(ArcadeServerRecords, BrokenRecordTakesItsDefault)
 {
     const RecordRow& row = GetParam();
     primeRecords();
@@ -231,24 +245,41 @@ TEST_P(ArcadeServerRecords, BrokenRecordTakesItsDefaultAndIsWrittenBack)
         else
             ASSERT_EQ(lbbSimSramPoke(at, junk, 4), 1);
     }
+    const std::vector<uint8_t> broken = storedCopies(row);
     std::string out = startServer(0);
     EXPECT_TRUE(contains(out, std::string("ArcadeInit: ") + row.line + " broken.(code=-14, use default)\n")) << out;
     EXPECT_EQ(countOf(out, "broken"), 1) << out;
     restart();
     std::string again = startServer(0);
-    EXPECT_FALSE(contains(again, "broken")) << again;
+    EXPECT_EQ(contains(again, "broken"), !row.writtenBack) << again;
+    if (!row.writtenBack)
+        EXPECT_EQ(storedCopies(row), broken) << "the stored record is left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ArcadeServerRecords,
-    ::testing::Values(RecordRow{"static", "AM_SYSDATA_STATIC", 0x000, 0x200, true},
-                      RecordRow{"network_type", "AM_SYSDATA_NETWORK_TYPE", 0x0A0, 0x2A0, true},
-                      RecordRow{"eth0", "AM_SYSDATA_NETWORK eth0", 0x0B0, 0x2B0, true},
-                      RecordRow{"eth1", "AM_SYSDATA_NETWORK eth1", 0x0D0, 0x2D0, true},
-                      RecordRow{"boot_id_crc", "AM_SYSDATA_NETWORK boot id crc", 0x140, 0x340, true},
-                      RecordRow{"credit", "AM_SYSDATA_CREDIT", 0x100, 0x300, true},
-                      RecordRow{"backup", "AM_SYSDATA_BACKUP", 0x4000, 0x4080, false}),
+    ::testing::Values(RecordRow{"static", "AM_SYSDATA_STATIC", 0x000, 0x200, 32, true, false},
+                      RecordRow{"network_type", "AM_SYSDATA_NETWORK_TYPE", 0x0A0, 0x2A0, 16, true, true},
+                      RecordRow{"eth0", "AM_SYSDATA_NETWORK eth0", 0x0B0, 0x2B0, 32, true, true},
+                      RecordRow{"eth1", "AM_SYSDATA_NETWORK eth1", 0x0D0, 0x2D0, 32, true, true},
+                      RecordRow{"boot_id_crc", "AM_SYSDATA_NETWORK boot id crc", 0x140, 0x340, 48, true, true},
+                      RecordRow{"credit", "AM_SYSDATA_CREDIT", 0x100, 0x300, 64, true, true},
+                      RecordRow{"backup", "AM_SYSDATA_BACKUP", 0x4000, 0x4080, 96, false, true}),
     [](const ::testing::TestParamInfo<RecordRow>& info) { return std::string(info.param.name); });
+
+// A fresh state folder is a board as it leaves the factory: its EEPROM holds
+// the static record whole, so not even the first start reports it broken.
+TEST_F(ArcadeServerTest, AFreshBoardHoldsItsStaticRecord)
+{
+    std::string out = startServer(0);
+    EXPECT_FALSE(contains(out, "AM_SYSDATA_STATIC broken")) << out;
+    AM_SYSDATAwH_STATIC stored, expected;
+    ASSERT_EQ(amBackupRecordReadDup(amSysDataRecord_Static, &stored), 0);
+    amSysData_InitStatic(&expected);
+    EXPECT_EQ(memcmp(stored.boardId, expected.boardId, sizeof stored.boardId), 0);
+    EXPECT_EQ(stored.region, expected.region);
+    EXPECT_EQ(memcmp(&ctx().sysStatic, &stored, sizeof stored), 0) << "the start took the stored record";
+}
 
 TEST_F(ArcadeServerTest, EepromThatDoesNotOpenGivesSkippedLinesAndDefaults)
 {

@@ -34,3 +34,16 @@ template <class T>
 }
 
 }  // namespace testvalue
+
+// The check as a typed test: a test file instantiates it with its types,
+//   using Checked = ::testing::Types<A, B>;
+//   INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, ValueInit, Checked);
+// and each type passes or fails under its own name.
+template <class T>
+class ValueInit : public ::testing::Test {};
+TYPED_TEST_SUITE_P(ValueInit);
+
+// "T x = {}" and "T x{}" zero every field; "T x;" leaves them.
+TYPED_TEST_P(ValueInit, ZeroesEveryField) { EXPECT_TRUE(testvalue::ValueInitialisesToZero<TypeParam>()); }
+
+REGISTER_TYPED_TEST_SUITE_P(ValueInit, ZeroesEveryField);

@@ -69,6 +69,7 @@
 #include "tests/common/raster_cut.h"
 #include "tests/common/screen_quads.h"
 #include "tests/play/play_harness.h"
+#include "tools/make_fs/fs_tree.h"
 #include "tools/make_fs/game_targets.h"
 #include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
@@ -300,8 +301,14 @@ const HudPart kHudParts[] = {
 // null), an interface part of a playing player not drawn. Empty: none.
 std::string ScreenProblems(const std::vector<screenquads::Quad>& quads, const CMiniGame* inPlay) {
     std::string problems;
+    const CCsTextureCrops* sights = g_pGameUI != nullptr ? g_pGameUI->shootPointCrops : nullptr;
     for (const screenquads::Quad& q : quads) {
-        if (!q.inside()) {
+        // A sight is centred on its aim point, which may lie on the window's
+        // edge: it is off the window when its centre is.
+        const float x = (q.left + q.right) * 0.5f, y = (q.top + q.bottom) * 0.5f;
+        const bool off = screenquads::DrawsFrom(q, sights) ? x < 0.0f || y < 0.0f || x > q.width || y > q.height
+                                                            : !q.inside();
+        if (off) {
             problems += "off the window: " + q.where() + "; ";
         }
     }
@@ -1430,6 +1437,31 @@ struct PedalGamesCase {
     std::vector<int> games;
 };
 
+// Pixels of a photograph's gauge rows (the bars' cells, 96 to 128 of the
+// 768-row layout) that show the bars' picture: the ground of the label
+// texture of bank 112 entry 228, within a few steps a channel.
+int GaugeBarPixels(const std::string& file) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    if (!photo::Load(file, &w, &h, &rgb)) {
+        ADD_FAILURE() << "cannot read " << file;
+        return -1;
+    }
+    const uint32_t ground = makefs::LabelPicture(112, 228, 128, 32)[128 + 1];
+    int n = 0;
+    for (int y = 96 * h / 768 + 2; y < 128 * h / 768 - 2; y++) {
+        for (int x = 0; x < w; x++) {
+            const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            bool near = true;
+            for (int c = 0; c < 3; c++) {
+                near = near && std::abs(int(p[c]) - int(ground >> (16 - 8 * c) & 0xFF)) <= 12;
+            }
+            n += near ? 1 : 0;
+        }
+    }
+    return n;
+}
+
 class CreditPlayPedalGamesTest : public ::testing::TestWithParam<PedalGamesCase> {};
 
 TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
@@ -1454,6 +1486,17 @@ TEST_P(CreditPlayPedalGamesTest, EachOfferedPedalGameIsPedalledToItsResult) {
     for (size_t i = 0; i < c.games.size(); i++) {
         EXPECT_EQ(out.played[i].gameNo, c.games[i]);
         EXPECT_EQ(out.played[i].state, MiniGame_NextState(c.games[i]));
+    }
+    // The pedalling shows on the gauge: at the result of a game whose gauge
+    // rose, its bar reaches over more of its rows than early in play.
+    const std::string shots = "credit-play-screens/" + std::string(c.name) + "/";
+    for (size_t i = 0; i < out.played.size() && 2 * i + 1 < labels.size(); i++) {
+        if (out.played[i].gauge < 0.25f) {
+            continue;
+        }
+        const int early = GaugeBarPixels(shots + labels[2 * i] + ".ppm");
+        const int late = GaugeBarPixels(shots + labels[2 * i + 1] + ".ppm");
+        EXPECT_GT(late, early + 1000) << "game " << out.played[i].gameNo << ": gauge " << out.played[i].gauge;
     }
 }
 

@@ -1107,6 +1107,86 @@ TEST_F(ConfigMgrTest, TestModeFreezesAndResumesTheOperatingClock)
     EXPECT_EQ(m.bookkeeping->operatingTime[1], 0u);
 }
 
+// Coin settings stored by the test mode run from leaving it, and whatever
+// the credit service held goes on: credits, the coin counted toward the next
+// credit (at the new rate), the bonus and service counts, the queued coin
+// sounds and events and the pending coin-meter pulse.
+struct StoredCreditRow {
+    const char* name;
+    uint8_t coinsPerCredit;  // the operator's new setting
+    uint8_t credit, remain;
+    const char* shown;
+};
+
+class ConfigMgrStoredCredit : public ConfigMgrTest, public ::testing::WithParamInterface<StoredCreditRow> {
+protected:
+    // The credit record as the test mode's coin pages store it, and the
+    // test mode left.
+    void leaveWithStored(uint8_t coinsPerCredit, uint8_t bonusAdder)
+    {
+        AM_SYSDATAwH_CREDIT stored = ctx().sysCredit;
+        stored.config[AM_CREDIT_CFG_COINS_PER_CREDIT] = coinsPerCredit;
+        stored.config[AM_CREDIT_CFG_BONUS_ADDER] = bonusAdder;
+        ASSERT_EQ(amBackupRecordWriteDup(&stored, amSysDataRecord_Credit), 0);
+        ctx().testMode = 1;
+        ConfigMgr_ExitTestMode();
+        uint8_t running[AM_CREDIT_CONFIG_SIZE];
+        amCreditLoadConfig(running);
+        ASSERT_EQ(running[AM_CREDIT_CFG_COINS_PER_CREDIT], coinsPerCredit);
+        ASSERT_EQ(running[AM_CREDIT_CFG_BONUS_ADDER], bonusAdder);
+    }
+};
+
+TEST_P(ConfigMgrStoredCredit, NothingTheServiceHeldIsLost)
+{
+    const StoredCreditRow& row = GetParam();
+    boot(0);
+    // Two coins a credit and a bonus coin every three coins.
+    ASSERT_NO_FATAL_FAILURE(leaveWithStored(2, 3));
+    // One coin through player 1's coin switch: a coin of two toward the
+    // next credit, a coin toward the bonus, a meter pulse pending and a coin
+    // sound queued; then a service credit with its count and sound; then an
+    // event queued for the coin mechanism.
+    ASSERT_EQ(amCreditUpdate(0, 0, nullptr, 0x01), 0);
+    ASSERT_EQ(amCreditUpdate(0, 0, nullptr, 0x00), 0);
+    ASSERT_EQ(amCreditAddService(0, 1), 1);
+    ASSERT_EQ(amCreditSetEvent(1, 1, 1, 0x0100), 0);
+    ASSERT_EQ(amCreditInfo.data[0].remain, 1);
+    ASSERT_EQ(amCreditInfo.position[0].lastCounter[0], 1);
+
+    ASSERT_NO_FATAL_FAILURE(leaveWithStored(row.coinsPerCredit, 3));
+    const AM_CREDIT_DATA& d = amCreditInfo.data[0];
+    EXPECT_EQ(d.credit, row.credit);
+    EXPECT_EQ(d.remain, row.remain) << "the coin already in";
+    EXPECT_EQ(d.coinToCredit, row.coinsPerCredit);
+    EXPECT_EQ(d.bonusRemain, 1) << "the coin toward the bonus";
+    EXPECT_EQ(d.serviceCount, 1);
+    EXPECT_STREQ(amCreditGetCreditString(0), row.shown);
+    EXPECT_EQ(amCreditInfo.position[0].lastCounter[0], 1) << "the meter pulse still pending";
+    EXPECT_EQ(amCreditInfo.bookkeeping[AM_CREDIT_BOOK_TOTAL_COIN], 1u);
+    EXPECT_EQ(amCreditGetSound(), 1) << "the coin's sound";
+    EXPECT_EQ(amCreditGetSound(), 2) << "the service credit's sound";
+    EXPECT_EQ(amCreditGetSound(), 0);
+    const AM_CREDIT_EVENT* event = amCreditGetEvent();
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->type, 1u);
+    EXPECT_EQ(event->value[2], 0x0100u);
+    EXPECT_EQ(amCreditGetEvent(), nullptr);
+    // The credit record holds the setting in force; the arcade server hears
+    // of changed credit data through the service's modified flag.
+    AM_SYSDATAwH_CREDIT stored;
+    ASSERT_EQ(readStored(amSysDataRecord_Credit, &stored), 0);
+    EXPECT_EQ(stored.config[AM_CREDIT_CFG_COINS_PER_CREDIT], row.coinsPerCredit);
+    EXPECT_EQ(memcmp(ctx().sysCredit.config, stored.config, sizeof stored.config), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigMgrStoredCredit,
+                         ::testing::Values(StoredCreditRow{"ThreeCoinsACredit", 3, 1, 1, "1 1/3"},
+                                           StoredCreditRow{"OneCoinACredit", 1, 2, 0, "2 "}),
+                         [](const ::testing::TestParamInfo<StoredCreditRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Leaving the test mode reloads the resident language banks (64 and 112) in
 // the current language, whether they were loaded or not.
 class ConfigMgrBankTest : public banktest::BankTest {

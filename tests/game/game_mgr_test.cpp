@@ -185,9 +185,13 @@ TEST_F(GameMgrTest, CreditPlayRunsFromStageStartThroughSelectionToAClearedMiniGa
     // Selection: banks, then the map; 5 -> 6 in one frame once the curtain is open.
     ASSERT_TRUE(runTo(GM_SELECTINIT));
     world.loadingEnd = 0;
+    world.shown[GAMEUI_SHOWN_TIME_WARNING] = 1;  // left up by an earlier countdown
     for (int i = 0; i < 20 && gm()->step2 == 0; i++)
         frame();
     ASSERT_EQ(gm()->step2, 1);
+    EXPECT_EQ(world.shown[GAMEUI_SHOWN_TIME], 1);
+    EXPECT_EQ(world.shown[GAMEUI_SHOWN_TIME_WARNING], 0) << "the digits first";
+    EXPECT_EQ(world.shown[GAMEUI_SHOWN_TIME_WARNING_SECOND], 1) << "the warning's second sprite armed";
     EXPECT_TRUE(DataMgr_IsLoadDataBank(115) && DataMgr_IsLoadDataBank(232) && DataMgr_IsLoadDataBank(193));
     EXPECT_EQ(std::count(std::begin(gm()->banks), std::end(gm()->banks), 193), 1);
     EXPECT_TRUE(world.called("createSelect"));

@@ -256,12 +256,15 @@ TEST_F(GameResultTest, NameEntryClockWarningStopAndTheRecordWritten)
     gm()->gameCleared = 1;
     gm()->rankData = {4321, {1, 2, 3, -1}, 0};
     gm()->state = GM_NAMEENTRYINIT;
+    world.shown[GAMEUI_SHOWN_TIME_WARNING] = 1;  // left up by the selection's last seconds
     ASSERT_GE(runWhile(GM_NAMEENTRYINIT, 50), 0);
     ASSERT_EQ(gm()->state, GM_NAMEENTRY);
     EXPECT_TRUE(world.called("nameEntry0,3"));
     EXPECT_EQ(world.entryRecord, &gm()->rankData);
     EXPECT_TRUE(world.called("createTime0,1800"));
     EXPECT_EQ(world.shown[GAMEUI_SHOWN_TIME], 1);
+    EXPECT_EQ(world.shown[GAMEUI_SHOWN_TIME_WARNING], 0) << "the digits first";
+    EXPECT_EQ(world.shown[GAMEUI_SHOWN_TIME_WARNING_SECOND], 1) << "the warning's second sprite armed";
     EXPECT_EQ(world.finalScoreBG, 1) << "the background is made when it was not shown";
     const float t0 = gm()->timer;
     EXPECT_LE(t0, 1800.0f);

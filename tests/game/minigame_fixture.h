@@ -36,6 +36,7 @@ constexpr int32_t kDemoEnd = 10;
 constexpr int32_t kRuleEnd = 300;
 constexpr int32_t kLoadingEnd = 200;
 constexpr int32_t kCountDownEnd = 200;  // the loading screen's sprites pass its last boundary
+constexpr int32_t kGaugeBarEnd = 200;   // a full side's fill
 
 // What the framework played and started.
 struct Calls {
@@ -314,6 +315,11 @@ protected:
         for (int e : {201, 202, 212, 215})
             b.crops(e, crops);
         b.scene(50, uitest::spriteScene(7, {kCountDownEnd}));
+        // The gauge's crops and bars: steady, fill, fall and over-half, left
+        // side then right.
+        b.crops(203, crops);
+        for (int e : {57, 152, 145, 151, 37, 139, 32, 138})
+            b.scene(e, uitest::spriteScene(8, {kGaugeBarEnd}));
     }
 
     // The game's half of a frame: JVS exchange, game input, credit manager,

@@ -109,6 +109,60 @@ TEST_F(MiniGamePhaseTest, RetryBonusRuns240FramesAndARowWithoutRuleGoesStraightT
     EXPECT_EQ(road(), (std::vector<int>{0, 1, 3, 7, 8}));
 }
 
+// The HUD flags the play phases set and clear: the start of play hides the
+// gauge with its marks on; the retry bonus and the ready phase show the
+// time with its clock and the warning's second sprite, life and the gauge;
+// the success takes the time, its warning and the gauge down, and so does
+// the game's end.
+TEST_F(MiniGamePhaseTest, PlayPhasesSetAndClearTheTimeAndGaugeFlags)
+{
+    struct Flag {
+        const char* name;
+        int32_t* flag;
+    };
+    ASSERT_NO_FATAL_FAILURE(startPlay());
+    g_MiniGameTbl[4].retryBonus = 0.2f;
+    gm()->gameNo = 4;
+    gm()->EnterMiniGame();
+    ui->gaugeShown = 1;  // left shown by a game before
+    ui->gaugeMarksEnabled = 0;
+    ASSERT_TRUE(runToPhase(MG_RULE));
+    EXPECT_EQ(ui->gaugeShown, 0) << "hidden from the start of play";
+    EXPECT_EQ(ui->gaugeMarksEnabled, 1);
+    pressStep(0, SW_START);
+    for (int p : {MG_RETRYBONUS, MG_READY}) {
+        SCOPED_TRACE(p);
+        ASSERT_TRUE(runToPhase(p));
+        for (const Flag& f : {Flag{"time", &ui->timeShown}, Flag{"clock", &ui->timeClockShown},
+                              Flag{"warning second", &ui->timeWarningSecondShown}, Flag{"life", &ui->lifeShown},
+                              Flag{"gauge", &ui->gaugeShown}}) {
+            EXPECT_EQ(*f.flag, 1) << f.name;
+            *f.flag = 0;  // the next phase sets it on its own
+        }
+    }
+    ASSERT_TRUE(runToPhase(MG_LOOP));
+    TestGame* g = game();
+    g->step = 1.0f;
+    g->timeLeft = 2.0f;
+    pressStep(0, SW_TRIGGER);
+    ASSERT_TRUE(runToPhase(MG_SUCCESS));
+    ui->timeWarningShown = ui->timeWarningSecondShown = 1;  // the warning up
+    framesIn(MG_SUCCESS);
+    for (const Flag& f : {Flag{"time", &ui->timeShown}, Flag{"clock", &ui->timeClockShown},
+                          Flag{"warning", &ui->timeWarningShown}, Flag{"warning second", &ui->timeWarningSecondShown},
+                          Flag{"gauge", &ui->gaugeShown}})
+        EXPECT_EQ(*f.flag, 0) << f.name;
+
+    again();
+    ASSERT_NO_FATAL_FAILURE(toLoop(4));
+    game()->timeLeft = 1.0f;
+    ASSERT_TRUE(runToPhase(MG_FINISH, 1000));
+    EXPECT_EQ(ui->gaugeShown, 1) << "a failure leaves the gauge up";
+    steps(2);
+    ASSERT_EQ(game(), nullptr);
+    EXPECT_EQ(ui->gaugeShown, 0) << "the game's end takes it down";
+}
+
 TEST_F(MiniGamePhaseTest, ASoundBankWithoutAFreeEntryIsNotRequestedAndTheWaitGoesOn)
 {
     ASSERT_NO_FATAL_FAILURE(startPlay());

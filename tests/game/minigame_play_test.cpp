@@ -72,6 +72,75 @@ TEST_F(MiniGamePlayTest, FillingBeyondTheGaugeEndsAtOneAndKeepsTheWholeAmount)
     EXPECT_EQ(book().single.clearTime[4][3], 1u);
 }
 
+// The gauge's end look on both sides: a filled gauge freezes on its rising
+// look, a failed one on its falling look with the fall flash held; either
+// way no side drops back to its steady shine.
+TEST_F(MiniGamePlayTest, TheGaugesEndFreezesBothSides)
+{
+    const struct {
+        const char* name;
+        bool filled;
+        int dir, rise, fall, override;
+    } rows[] = {{"filled", true, 1, 1, 0, 0}, {"failed", false, 2, 0, 1, 2}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(toLoop(4, true, true));
+        TestGame* g = game();
+        // Mid-play states the end must replace.
+        for (int s = 0; s < 2; s++) {
+            ui->gaugeDir[s] = r.filled ? 2 : 1;
+            ui->gaugeRiseFlash[s] = r.filled ? 0 : 1;
+            ui->gaugeFallFlash[s] = r.filled ? 1 : 0;
+        }
+        ui->gaugeOverride = r.filled ? 2 : 0;
+        ui->gaugeSteadyResets = ui->gaugeFlashIndependent = 1;
+        if (r.filled) {
+            g->IncSuccessGauge(0, 0.5f, nullptr, 0, 0, 0);
+            g->IncSuccessGauge(1, 0.5f, nullptr, 0, 0, 0);
+            ASSERT_EQ(g->gauge[0] + g->gauge[1], 1.0f);
+        } else {
+            g->timeLeft = 1.0f;
+            ASSERT_TRUE(runToPhase(MG_FAILED));
+        }
+        for (int s = 0; s < 2; s++) {
+            EXPECT_EQ(ui->gaugeDir[s], r.dir) << "side " << s;
+            EXPECT_EQ(ui->gaugeRiseFlash[s], r.rise) << "side " << s;
+            EXPECT_EQ(ui->gaugeFallFlash[s], r.fall) << "side " << s;
+        }
+        EXPECT_EQ(ui->gaugeSteadyResets, 0) << "a steady side keeps its last look";
+        EXPECT_EQ(ui->gaugeFlashIndependent, 0);
+        EXPECT_EQ(ui->gaugeOverride, r.override);
+        again();
+    }
+}
+
+// The play gives each side's rate to the interface as the frame its fill
+// moves toward; the interface steps the bars there, so the drawn bar follows.
+TEST_F(MiniGamePlayTest, ThePlaySetsTheGaugesTargetAndTheBarsRiseToIt)
+{
+    ASSERT_NO_FATAL_FAILURE(toLoop(4));
+    TestGame* g = game();
+    ASSERT_EQ(ui->GaugeBarEndFrame(0), kGaugeBarEnd);
+    g->timeLeft = 1200.0f;
+    g->IncSuccessGauge(0, 0.4f, nullptr, 0, 0, 0);
+    step();
+    for (int side = 0; side < 2; side++)
+        EXPECT_FLOAT_EQ(ui->gaugeTarget[side], g->gauge[side] * kGaugeBarEnd) << side;
+    EXPECT_FLOAT_EQ(ui->gaugeTarget[0], 0.4f * kGaugeBarEnd);
+    float before = ui->gaugeBarFill[0].GetFrame();
+    EXPECT_GT(before, 0.0f) << "the fill starts to rise";
+    for (int i = 0; i < 120 && ui->gaugeValue[0] < ui->gaugeTarget[0]; i++) {
+        step();
+        EXPECT_GE(ui->gaugeBarFill[0].GetFrame(), before);
+        before = ui->gaugeBarFill[0].GetFrame();
+    }
+    EXPECT_FLOAT_EQ(ui->gaugeValue[0], 0.4f * kGaugeBarEnd);
+    EXPECT_FLOAT_EQ(ui->gaugeBarFill[0].GetFrame(), 0.4f * kGaugeBarEnd);
+    step();
+    EXPECT_EQ(ui->gaugeDir[0], 0) << "steady once there";
+    EXPECT_FLOAT_EQ(ui->gaugeBarSteady[0].GetFrame(), 0.4f * kGaugeBarEnd) << "the steady bar shows the fill";
+}
+
 TEST_F(MiniGamePlayTest, TwoPlayersEachDoTheirHalfAndTheWinTimeIsBookedAsBoth)
 {
     ASSERT_NO_FATAL_FAILURE(toLoop(4, true, true));

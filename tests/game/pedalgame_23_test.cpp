@@ -55,7 +55,7 @@ protected:
             }
             for (int f = 0; f < P20_FLY_ZOMBIE_NUM; f++)
                 g->flyGroups[i].members[f].model = model("fly" + p + "." + std::to_string(f));
-            g->gaugeScene[i] = new LoggedScene(&log, "scene" + p);
+            g->gaugeScene[i] = scenes.emplace_back(new LoggedScene(&log, "scene" + p));
         }
         g->gaugeCrops = new LoggedCrops(&log, "crops");
         for (int b = 0; b < P20_PLAYER_MAX * P20_BALLOONS_PER_PLAYER; b++) {
@@ -72,17 +72,24 @@ protected:
     }
 
     // Hands the models the game left alone to the object manager, so that
-    // the fixture's teardown finds no live copy.
+    // the fixture's teardown finds no live copy, and deletes the scenes it
+    // left (those past the players in play).
     void releaseLeftovers()
     {
         for (LoggedModel* m : made)
             if (m->GetListState() == HY_CONTAINER_LIVE)
                 m->HyContainer::Destroy();
         made.clear();
+        const std::vector<std::string> released = log.events;
+        for (size_t i = 0; i < scenes.size(); i++)
+            if (std::find(released.begin(), released.end(), "scene" + std::to_string(i)) == released.end())
+                delete scenes[i];
+        scenes.clear();
     }
 
     Log log;
     std::vector<LoggedModel*> made;
+    std::vector<LoggedScene*> scenes;  // by player
 };
 
 struct ModeRow {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/pedalgames/balloon20/pedal_game20.h"
@@ -58,9 +59,11 @@ protected:
     // Everything the play makes, each logging its release.
     void fill(CPedalGame22* g)
     {
+        // The sprites' crops and scenes the game made at its start are
+        // replaced, so they go first.
         for (int i = 0; i < 2; i++) {
-            g->spriteCrops[i] = new LoggedCrops(&log, "crops" + std::to_string(i + 1));
-            g->spriteScenes[i] = new LoggedScene(&log, "scene" + std::to_string(i + 1));
+            delete std::exchange(g->spriteCrops[i], new LoggedCrops(&log, "crops" + std::to_string(i + 1)));
+            delete std::exchange(g->spriteScenes[i], new LoggedScene(&log, "scene" + std::to_string(i + 1)));
         }
         for (int a = 0; a < P22_AGENT_NUM; a++) {
             const std::string n = std::to_string(a + 1);

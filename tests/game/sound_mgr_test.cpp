@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <sched.h>
 #include <string>
@@ -21,6 +20,7 @@
 #include "middleware/kdx/svm.h"
 #include "system/iz_afs_manager.h"
 #include "system/varn/iz_arcade_server.h"
+#include "tests/common/wait_until.h"
 #include "tests/common/wav_file.h"
 #include "tests/game/bank_fixture.h"
 #include "tests/middleware/kdx_afs_writer.h"
@@ -198,19 +198,16 @@ protected:
     }
 
     // Server steps (KDX playback pass and sound layer) until the condition
-    // holds; false when it still fails after 30 seconds of wall time (the
-    // sound output takes samples on the wall clock).
-    template <class F> static bool stepUntil(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC);
-            AppExecServers();
-            sched_yield();
-        }
-        return true;
+    // holds, bounded by wall time (the sound output takes samples on the wall
+    // clock).
+    template <class F> static ::testing::AssertionResult stepUntil(F done) {
+        return testwait::UntilStepping(done,
+                                       [] {
+                                           SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC);
+                                           AppExecServers();
+                                           sched_yield();
+                                       },
+                                       "the sound servers to get there");
     }
 
     // The effect output's capture file; none when empty.

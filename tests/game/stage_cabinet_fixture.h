@@ -1,10 +1,10 @@
 // Stage objects shot from the simulated cabinet: the JVS node's guns are
 // pulled, the gun manager reads them, the players shoot through the attack
 // collision manager, and the articles answer. One task tree holds the gun,
-// attack collision, player, event and article managers in that order; the
-// effect servers and data banks are those of the effect-bank fixture. Without
-// a camera a player keeps the ray the test gives it: shots run along -z from
-// kEyeZ through the chosen point.
+// attack collision, player, event, article and background collision managers
+// in that order; the effect servers and data banks are those of the
+// effect-bank fixture. Without a camera a player keeps the ray the test gives
+// it: shots run along -z from kEyeZ through the chosen point.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "game/app/frame_rate_mgr.h"
 #include "game/app/pause_mgr.h"
 #include "game/io/gun_mgr.h"
+#include "game/players/bg_colli_mgr.h"
 #include "game/players/collision/attack_colli_mgr.h"
 #include "game/players/player.h"
 #include "game/players/player_mgr.h"
@@ -63,6 +64,9 @@ protected:
         players_ = new_PlayerMgr(host_.root);
         evt_ = new_EvtMgr(host_.root);
         arts_ = new_ArticleMgr(host_.root);
+        // Releases the collision quads the objects add each frame, as in the
+        // game (its destructor releases the last frame's with the tree).
+        new_BgColliMgr(host_.root);
         if (DataMgr_IsLoadDataBank(arttest::kStageEffectBank)) {
             ASSERT_EQ(arts_->SetVodozuviData(arttest::kStageEffectBank, 0, 1), 1);
         }

@@ -81,7 +81,7 @@ TEST(SetHySystemConfigure, FillsTheTwentyFourWordsAndClearsTheRest) {
     std::memcpy(&fps, &words[0], 4);
     EXPECT_FLOAT_EQ(fps, 59.94f);
     const uint32_t expected[24] = {words[0], 1, 640, 480, 640, 480, 0, 0, 0, 0, 0,      1,
-                                   0,        4, 0,   0,   0,   4096, 0x140000, 0, 0, 1024, 512, 0x1C000};
+                                   0,        4, 0,   0,   0,   4096, 0x140000, 0, 0, 2048, 512, 0x1C000};
     for (int i = 1; i < 24; i++) {
         EXPECT_EQ(words[i], expected[i]) << "word " << i;
     }

@@ -12,16 +12,8 @@
 
 namespace {
 
-TEST(GameRecords, ValueInitialisationZeroesEveryField)
-{
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<CViewFinder>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<CZOMBDATA>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<collision::Culling>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<CLightMgr::LIGHT_INTER>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<ShadowWork>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<CBgMgr::BgModelData>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<CBgMgr::BgTrunkData>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<ControlPointType>());
-}
+using GameValueTypes = ::testing::Types<CViewFinder, CZOMBDATA, collision::Culling, CLightMgr::LIGHT_INTER, ShadowWork,
+                                       CBgMgr::BgModelData, CBgMgr::BgTrunkData, ControlPointType>;
+INSTANTIATE_TYPED_TEST_SUITE_P(GameRecords, ValueInit, GameValueTypes);
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 namespace hytest {
 
-// The values the game writes over a zeroed configuration.
+// The values the game writes over a zeroed configuration, but for the print
+// queue: 1,024 characters here, the graphics system's documented figure (the
+// game's queue is larger, for its test-mode pages).
 inline HySystemConfigure gameConfiguration() {
     HySystemConfigure c = {};
     c.framePerSecond = 59.94f;

@@ -240,6 +240,7 @@ void recordWait(int reason, void* status) {
 TEST(KfSystemTest, VSyncWaitCallsTheWaitHandlerOnlyWhenSet) {
     KfSystemCallback* callback = _kfGetSystemCallback();
     callback->vsyncWait = nullptr;
+    g_waitCalls = 0;
     KfVSyncWait();
     EXPECT_EQ(g_waitCalls, 0);
     callback->vsyncWait = recordWait;

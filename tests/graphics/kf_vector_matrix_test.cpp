@@ -9,16 +9,10 @@
 
 namespace {
 
-// "T x = {}" and "T x{}" zero every field (a clear colour or a model centre
-// otherwise comes from whatever the storage held); "T x;" leaves them.
-TEST(KfTypes, ValueInitialisationZeroesEveryField)
-{
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<KfVectorNNGL>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<KfColorNNGL>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<KfQuaternionNNGL>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<KfMatrixNNGL>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<HyNnMotion>());
-}
+// A clear colour or a model centre otherwise comes from whatever the storage
+// held.
+using KfValueTypes = ::testing::Types<KfVectorNNGL, KfColorNNGL, KfQuaternionNNGL, KfMatrixNNGL, HyNnMotion>;
+INSTANTIATE_TYPED_TEST_SUITE_P(KfTypes, ValueInit, KfValueTypes);
 
 KfVectorNNGL V(float x, float y, float z, float w = 0)
 {

@@ -400,7 +400,7 @@ TEST_F(AudioBlock, SideObjectsBuildLocksAndTearDown)
 // touching the heap.
 TEST_F(AudioBlock, ExecuteAllocatesNothing)
 {
-    TestSourceBlock* src = TestSourceBlock::Create(h(), 8);
+    TestSource src = makeSource(h(), 8);
     std::vector<float> noise(4096);
     uint32_t seed = 1;
     for (float& v : noise) {

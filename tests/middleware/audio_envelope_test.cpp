@@ -10,7 +10,7 @@ class AudioEnvelope : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        src = TestSourceBlock::Create(heap.get(), 1);
+        src = makeSource(heap.get(), 1);
         src->SetSignal(0, std::vector<float>(128 * 40, 1.0f));
         src->ConnectToOutput(&eg);
     }
@@ -18,7 +18,7 @@ protected:
     std::vector<float> run(int blocks) { return renderChannel(&eg, 0, blocks); }
 
     TestKelHeap heap{1 << 16};
-    TestSourceBlock* src = nullptr;
+    TestSource src;
     KelSrEnvelopeGenerator eg{heap.get()};
 };
 

@@ -15,12 +15,12 @@ class AudioRateConverter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        src = TestSourceBlock::Create(heap.get(), 1);
+        src = makeSource(heap.get(), 1);
         src->ConnectToOutput(&rc);
     }
     TestKelHeap heap{1 << 18};
     KelErrCapture errors;
-    TestSourceBlock* src = nullptr;
+    TestSource src;
     KelSrRateConverter rc{heap.get()};
 };
 
@@ -109,7 +109,7 @@ TEST_F(AudioRateConverter, SineKeepsItsFrequencyAndLevelAtCommonRates)
     const double rates[] = {22050, 24000, 32000, 44100};
     for (double fs : rates) {
         TestKelHeap h2{1 << 16};
-        TestSourceBlock* s = TestSourceBlock::Create(h2.get(), 1);
+        TestSource s = makeSource(h2.get(), 1);
         KelSrRateConverter c(h2.get());
         s->SetSignal(0, makeSine(1000, 0.5, 8192, fs));
         s->ConnectToOutput(&c);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ public:
 private:
     TestSourceBlock(_kelheap_struct* heap, uint32_t used) : KelSrBlock(heap, "TEST_SOURCE"), usedChannels(used) {}
 };
+
+// A source block destroyed, signals and all, when its owner goes: declared
+// after the blocks it feeds, it goes before them.
+struct DestroySource {
+    void operator()(TestSourceBlock* s) const { s->Destroy(); }
+};
+using TestSource = std::unique_ptr<TestSourceBlock, DestroySource>;
+inline TestSource makeSource(_kelheap_struct* heap, uint32_t usedChannels)
+{
+    return TestSource(TestSourceBlock::Create(heap, usedChannels));
+}
 
 inline std::vector<float> makeSine(double freq, double amplitude, size_t n, double fs = 48000.0)
 {

@@ -50,7 +50,7 @@ TEST_F(AudioVocBlocks, SameBandTwiceDesignsOnceAndEverySectionMatches)
 TEST_F(AudioVocBlocks, FilterOffPassesSamplesUnchanged)
 {
     KelSrFilter f(h());
-    TestSourceBlock* s = TestSourceBlock::Create(h(), 1);
+    TestSource s = makeSource(h(), 1);
     std::vector<float> x = makeSine(3000, 0.7, 256);
     s->SetSignal(0, x);
     s->ConnectToOutput(&f);
@@ -68,7 +68,7 @@ TEST_F(AudioVocBlocks, BandFilterPassesTheBandAndStopsOutside)
     const Probe probes[] = {{1000, 0.9, 1.05}, {40, 0.0, 0.1}, {15000, 0.0, 0.15}};
     for (const Probe& p : probes) {
         KelSrFilter f(h());
-        TestSourceBlock* s = TestSourceBlock::Create(h(), 1);
+        TestSource s = makeSource(h(), 1);
         s->SetSignal(0, makeSine(p.freq, 1.0, 128 * 40));
         s->ConnectToOutput(&f);
         f.SetCof(500, 2000);
@@ -82,7 +82,7 @@ TEST_F(AudioVocBlocks, BandFilterPassesTheBandAndStopsOutside)
 TEST_F(AudioVocBlocks, PredelayOf10msSilencesFourBlocksBeforePulling)
 {
     KelSrPredelay d(h());
-    TestSourceBlock* s = TestSourceBlock::Create(h(), 2);
+    TestSource s = makeSource(h(), 2);
     s->SetSignal(0, std::vector<float>(1024, 0.5f));
     s->ConnectToOutput(&d);
     d.SetPredelayTime(10.0f);
@@ -104,7 +104,7 @@ TEST_F(AudioVocBlocks, PredelayOf10msSilencesFourBlocksBeforePulling)
 TEST_F(AudioVocBlocks, PredelayZeroOrStoppedPullsAtOnce)
 {
     KelSrPredelay d(h());
-    TestSourceBlock* s = TestSourceBlock::Create(h(), 1);
+    TestSource s = makeSource(h(), 1);
     s->ConnectToOutput(&d);
     d.Start();
     EXPECT_EQ(0, d.IsActive());
@@ -120,7 +120,7 @@ TEST_F(AudioVocBlocks, PausedVoiceReportsNoChannelsAndPullsNothing)
 {
     KelSrVccPause p(h());
     KelSrVccSwitch sw(h(), nullptr, 3);
-    TestSourceBlock* s = TestSourceBlock::Create(h(), 2);
+    TestSource s = makeSource(h(), 2);
     s->SetSignal(0, std::vector<float>(1024, 0.25f));
     s->ConnectToOutput(&p);
     p.ConnectToOutput(&sw);

@@ -59,7 +59,7 @@ TEST(KelCs, NestedEntersNeedAsManyLeaves)
     cs->Leave(err);
     {
         CsProbe probe(cs);
-        EXPECT_TRUE(probe.Blocked());
+        EXPECT_TRUE(probe.Blocked(cs->WaitWord()));
         cs->Leave(err);
         EXPECT_EQ(KEL_ERR_NONE, err);
         EXPECT_TRUE(probe.Finish());
@@ -72,7 +72,7 @@ TEST(KelCs, NestedEntersNeedAsManyLeaves)
     EXPECT_EQ(KEL_ERR_NONE, err);
     {
         CsProbe probe(cs);
-        EXPECT_TRUE(probe.Blocked());
+        EXPECT_TRUE(probe.Blocked(cs->WaitWord()));
         cs->Leave(err);
         EXPECT_EQ(KEL_ERR_NONE, err);
         EXPECT_TRUE(probe.Finish());
@@ -92,7 +92,7 @@ TEST(KelCs, LeaveFromAThreadThatDoesNotHoldItIsRefused)
     std::thread([&] { cs->Leave(otherErr); }).join();
     EXPECT_EQ(KEL_ERR_FAILURE, otherErr);
     CsProbe probe(cs);
-    EXPECT_TRUE(probe.Blocked());
+    EXPECT_TRUE(probe.Blocked(cs->WaitWord()));
     cs->Leave(err);
     EXPECT_TRUE(probe.Finish());
     kelCs_Destroy(cs);

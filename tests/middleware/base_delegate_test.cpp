@@ -7,6 +7,7 @@
 
 #include "base_test_helpers.h"
 #include "middleware/base/kel_delegate.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/thread_probe.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct Gate {
 void gatedCall(void* arg)
 {
     Gate* g = static_cast<Gate*>(arg);
-    g->open.wait(false);
+    EXPECT_TRUE(testwait::Changed(g->open, false, "the gate to open"));
     g->runs++;
 }
 
@@ -34,8 +35,7 @@ void heldCall(void* arg)
 {
     Held* h = static_cast<Held*>(arg);
     h->started = true;
-    h->started.notify_all();
-    h->open.wait(false);
+    EXPECT_TRUE(testwait::Changed(h->open, false, "the held call to be let go"));
     h->runs++;
 }
 
@@ -43,7 +43,6 @@ void countCall(void* arg)
 {
     std::atomic<int>* runs = static_cast<std::atomic<int>*>(arg);
     runs->fetch_add(1);
-    runs->notify_all();
 }
 
 class KelDelegateTest : public ::testing::Test {
@@ -74,20 +73,21 @@ protected:
         KelError err;
         int32_t id = dlg_->TryBeginInvoke(heldCall, &h, err);
         ASSERT_EQ(1, id);
-        h.started.wait(false);
+        ASSERT_TRUE(testwait::Changed(h.started, false, "the held call to start"));
         const pid_t caller = threadprobe::CurrentTid();
+        const void* const requestWord = impl()->RequestSection()->WaitWord();
         std::atomic<bool> returned{false};
         std::thread opener([&] {
-            EXPECT_TRUE(threadprobe::WaitBlocked(caller, [&] { return returned.load(); }))
+            EXPECT_TRUE(threadprobe::WaitBlocked(caller, requestWord, [&] { return returned.load(); }))
                 << "the caller returned while the call was running";
             h.open = true;
-            h.open.notify_all();
         });
         call(id);
         returned = true;
         EXPECT_EQ(1, h.runs.load()) << "returned only after the call ran";
         opener.join();
     }
+    KelDelegateLinux* impl() const { return static_cast<KelDelegateLinux*>(dlg_); }
 
     KelErrCapture cap_;
     TestKelHeap heap_{16 * 1024};
@@ -108,7 +108,6 @@ TEST_F(KelDelegateTest, SecondRequestWhilePendingIsRefused)
     EXPECT_EQ(0, dlg_->IsCompleted(id, err));
     EXPECT_EQ(1, dlg_->IsCompleted(id - 1, err));
     g.open = true;
-    g.open.notify_all();
     dlg_->EndInvoke(id, err);
     EXPECT_EQ(1, g.runs.load());
     EXPECT_EQ(1, dlg_->IsCompleted(id, err));
@@ -125,7 +124,7 @@ TEST_F(KelDelegateTest, RequestRunsOnTheWorkerWithoutPolling)
     std::atomic<int> runs{0};
     KelError err;
     int32_t id = dlg_->TryBeginInvoke(countCall, &runs, err);
-    runs.wait(0);  // the worker runs it without EndInvoke
+    ASSERT_TRUE(testwait::Changed(runs, 0, "the worker to run the request without EndInvoke"));
     EXPECT_EQ(1, runs.load());
     dlg_->EndInvoke(id, err);
     EXPECT_EQ(1, dlg_->IsCompleted(id, err));
@@ -160,7 +159,7 @@ TEST_F(KelDelegateTest, LockHoldsOffOtherCallers)
         int32_t id = dlg_->TryBeginInvoke(countCall, &runs, e);
         dlg_->EndInvoke(id, e);
     });
-    EXPECT_TRUE(other.Blocked()) << "the other caller waits for the lock";
+    EXPECT_TRUE(other.Blocked(impl()->CallSection()->WaitWord())) << "the other caller waits for the lock";
     EXPECT_EQ(0, runs.load());
     dlg_->Unlock(err);
     EXPECT_TRUE(other.Finish());
@@ -180,7 +179,6 @@ TEST_F(KelDelegateTest, ActivityCountsEachRequestAndCallsBackOnceItRan)
             KelDelegate::GetActivity(&pending, nullptr);
             s->pendingAtCall = pending;
             s->calls++;
-            s->calls.notify_all();
         },
         &seen);
     uint32_t pending0 = 0, finished0 = 0, pending = 0, finished = 0;
@@ -188,7 +186,7 @@ TEST_F(KelDelegateTest, ActivityCountsEachRequestAndCallsBackOnceItRan)
     KelError err;
     Held h;
     int32_t id = dlg_->TryBeginInvoke(heldCall, &h, err);
-    h.started.wait(false);
+    ASSERT_TRUE(testwait::Changed(h.started, false, "the held call to start"));
     KelDelegate::GetActivity(&pending, &finished);
     EXPECT_EQ(pending0 + 1, pending);
     EXPECT_EQ(finished0, finished) << "running is not finished";
@@ -197,9 +195,8 @@ TEST_F(KelDelegateTest, ActivityCountsEachRequestAndCallsBackOnceItRan)
     EXPECT_EQ(pending0 + 1, pending) << "a refused request is not counted";
     EXPECT_EQ(0, seen.calls.load());
     h.open = true;
-    h.open.notify_all();
     dlg_->EndInvoke(id, err);
-    seen.calls.wait(0);
+    ASSERT_TRUE(testwait::Changed(seen.calls, 0, "the activity callback"));
     KelDelegate::GetActivity(&pending, &finished);
     EXPECT_EQ(pending0, pending);
     EXPECT_EQ(finished0 + 1, finished);
@@ -230,15 +227,14 @@ TEST_F(KelDelegateTest, ManyRequestsFromSeveralThreadsEachRunOnce)
         KelError e;
         for (int i = 0; i < kEach; i++) {
             int32_t id;
-            while ((id = dlg_->TryBeginInvoke(countCall, &runs[(size_t)(base + i)], e)) < 0)
-                std::this_thread::yield();
+            ASSERT_TRUE(testwait::Until(
+                [&] { return (id = dlg_->TryBeginInvoke(countCall, &runs[(size_t)(base + i)], e)) >= 0; },
+                "the delegate to accept a request"));
             // Alternate between ending the request and polling for it.
-            if (i % 2 == 0) {
+            if (i % 2 == 0)
                 dlg_->EndInvoke(id, e);
-            } else {
-                while (!dlg_->IsCompleted(id, e))
-                    std::this_thread::yield();
-            }
+            else
+                ASSERT_TRUE(testwait::Until([&] { return dlg_->IsCompleted(id, e) != 0; }, "the request to complete"));
         }
     };
     std::vector<std::thread> threads;

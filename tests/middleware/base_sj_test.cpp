@@ -7,6 +7,7 @@
 
 #include "base_test_helpers.h"
 #include "middleware/base/kel_sj.h"
+#include "tests/common/wait_until.h"
 
 namespace {
 
@@ -274,8 +275,9 @@ TEST_F(KelSjTest, RingWithSectionCarriesAStreamBetweenThreads)
     const uint32_t total = 60000;
     std::atomic<uint32_t> bad{0};
     std::thread producer([&] {
+        const testwait::Deadline deadline;
         uint32_t n = 0;
-        while (n < total) {
+        while (n < total && !deadline.Passed()) {
             SJ_CHUNK ck;
             kelSj_GetChunk(sj, 0, 37, &ck);
             uint32_t k = 0;
@@ -286,9 +288,11 @@ TEST_F(KelSjTest, RingWithSectionCarriesAStreamBetweenThreads)
             if (k == 0)
                 std::this_thread::yield();
         }
+        EXPECT_EQ(total, n) << "the producer ran out of time";
     });
+    const testwait::Deadline deadline;
     uint32_t n = 0;
-    while (n < total) {
+    while (n < total && !deadline.Passed()) {
         SJ_CHUNK ck;
         kelSj_GetChunk(sj, 1, 53, &ck);
         for (int32_t k = 0; k < ck.len; k++)
@@ -300,6 +304,7 @@ TEST_F(KelSjTest, RingWithSectionCarriesAStreamBetweenThreads)
             std::this_thread::yield();
     }
     producer.join();
+    EXPECT_EQ(total, n) << "the consumer ran out of time";
     EXPECT_EQ(0u, bad.load());
     EXPECT_EQ(257u, kelSj_GetInputFreeSize(sj));
     kelSj_Destroy(sj);

@@ -7,6 +7,7 @@
 
 #include "middleware/fs/kelfs_list.h"
 #include "middleware/fs/kelfs_queue.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/base_test_helpers.h"
 #include "tests/middleware/fs_test_helpers.h"
 
@@ -36,7 +37,7 @@ struct Recorder {
         if (np->name == "gate") {
             r->gateHeld = true;
             r->cv.notify_all();
-            r->cv.wait(g, [&] { return r->gateOpen; });
+            EXPECT_TRUE(r->cv.wait_for(g, testwait::kLimit, [&] { return r->gateOpen; })) << "the gate never opened";
         }
         if (np->returnsLeft > 0) {
             np->returnsLeft--;

@@ -22,6 +22,7 @@
 #include "middleware/fs/kelfs_manager_std.h"
 #include "middleware/fs/kelfs_reader_std.h"
 #include "tests/common/test_env.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/base_test_helpers.h"
 
 namespace fstest {
@@ -179,7 +180,8 @@ public:
             gateArmed_ = false;
             held_ = true;
             WorkerProgress::Get().Notify();
-            cv_.wait(g, [&] { return !held_.load(); });
+            EXPECT_TRUE(cv_.wait_for(g, testwait::kLimit, [&] { return !held_.load(); }))
+                << "the held read was never released";
         }
         g.unlock();
         return KelFsIoAnsi::Read(handle, offset, buffer, size);

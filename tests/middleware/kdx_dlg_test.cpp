@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -14,6 +12,7 @@
 
 #include "middleware/kdx/kel_dlg_linux.h"
 #include "tests/common/test_env.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/kdx_test_helpers.h"
 
 namespace {
@@ -32,18 +31,11 @@ void _record(void* arg)
 
 // Polls until the worker has run request `id` (polling wakes it again). The
 // worker must run it itself (EndInvoke would run it here), and its completion
-// has no notice, so this polls, yielding; the minute only bounds a worker that
-// never runs (a count of 200000 yields passed on a loaded machine before the
-// worker had been scheduled).
-bool _waitCompleted(KELDLG_HANDLE h, int32_t id)
+// has no notice, so this polls, yielding.
+::testing::AssertionResult _waitCompleted(KELDLG_HANDLE h, int32_t id)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!KELDLG_IsCompleted(h, id)) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        sched_yield();
-    }
-    return true;
+    return testwait::Until([&] { return KELDLG_IsCompleted(h, id) != 0; },
+                           "the worker to run request " + std::to_string(id));
 }
 
 class KeldlgTest : public ::testing::Test {
@@ -287,9 +279,13 @@ TEST_F(KeldlgTest, ContendedRequestsEachRunExactlyOnce)
             Req* r = &reqs[t * PER_THREAD + i];
             *r = {&runs, t * PER_THREAD + i};
             int32_t id;
-            while ((id = KELDLG_TryBeginInvoke(
-                        h, [](void* a) { Req* q = (Req*)a; (*q->runs)[q->index].fetch_add(1); }, r)) < 0)
-                sched_yield();
+            ASSERT_TRUE(testwait::Until(
+                [&] {
+                    id = KELDLG_TryBeginInvoke(
+                        h, [](void* a) { Req* q = (Req*)a; (*q->runs)[q->index].fetch_add(1); }, r);
+                    return id >= 0;
+                },
+                "the delegate to accept a request"));
             accepted.fetch_add(1);
             if (i % 2)
                 KELDLG_EndInvoke(h, id);

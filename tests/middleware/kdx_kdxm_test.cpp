@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sched.h>
 #include <fcntl.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +15,7 @@
 #include "middleware/kdx/kdxm.h"
 #include "middleware/kdx/lxsync.h"
 #include "middleware/kdx/svm.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/kdx_test_helpers.h"
 
 namespace {
@@ -33,17 +32,13 @@ int _threadCount()
     return n;
 }
 
-// The count once it has reached expected, or the last count after a minute.
+// The count once it has reached expected, or the last count at the deadline.
 // A joined thread has ended, but the kernel lists it until it has reaped it
 // a moment later, and gives no notice of that: polled, yielding.
 int _settledThreadCount(int expected)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    int n = _threadCount();
-    while (n != expected && std::chrono::steady_clock::now() < until) {
-        sched_yield();
-        n = _threadCount();
-    }
+    int n = 0;
+    (void)testwait::Until([&] { return (n = _threadCount()) == expected; }, "the thread count to settle");
     return n;
 }
 

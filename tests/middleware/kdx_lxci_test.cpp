@@ -8,6 +8,7 @@
 #include "middleware/kdx/kel_cvfs.h"
 #include "middleware/kdx/lxci.h"
 #include "tests/common/test_env.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/kdx_test_helpers.h"
 
 namespace {
@@ -309,19 +310,15 @@ TEST_F(LxciTest, ReadsThroughTheVirtualFileSystem)
     EXPECT_EQ(cvFsIsExistFile("lx:bgm.afs"), 1);
     CVFS_HANDLE h = cvFsOpen("bgm.afs", nullptr, 0);
     ASSERT_NE(h, nullptr);
-    auto serve = [](auto pred) {
-        for (int i = 0; i < 200000 && !pred(); i++) {
-            cvFsExecServer();
-            sched_yield();
-        }
-        return pred();
+    auto serve = [](auto pred, const char* what) {
+        return testwait::UntilStepping(pred, [] { cvFsExecServer(); sched_yield(); }, what);
     };
-    ASSERT_TRUE(serve([&] { return cvFsIsFileOpened(h) == 1; }));
+    ASSERT_TRUE(serve([&] { return cvFsIsFileOpened(h) == 1; }, "the file to open"));
     EXPECT_EQ(cvFsGetFileSizeByHndl(h), 3000);
     EXPECT_EQ(cvFsGetSctLen(h), LXCI_SECTOR_LEN);
     std::vector<char> buf(2 * LXCI_SECTOR_LEN);
     ASSERT_EQ(cvFsReqRd(h, 2, buf.data()), 2);
-    ASSERT_TRUE(serve([&] { return cvFsGetStat(h) != CVFS_STAT_EXEC; }));
+    ASSERT_TRUE(serve([&] { return cvFsGetStat(h) != CVFS_STAT_EXEC; }, "the read to end"));
     EXPECT_EQ(cvFsGetStat(h), CVFS_STAT_COMPLETE);
     EXPECT_EQ(cvFsGetNumTr(h), 4096);
     EXPECT_TRUE(std::string(buf.data(), 3000) == data);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <sched.h>
 #include <string>
@@ -14,6 +13,7 @@
 #include "middleware/kdx/psm_out.h"
 #include "middleware/kdx/psm_thrd.h"
 #include "middleware/kdx/sj_rbf.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/kdx_pcm_test_helpers.h"
 
 namespace {
@@ -74,17 +74,11 @@ TEST_F(PsmCrsTest, SecondErrorOutputHasItsOwnFlag)
 
 // True once a thread other than the holder sleeps on the lock's mutex: the C
 // library marks a locked mutex contended (2) before a second thread sleeps on
-// it, and nothing else tells that a thread is blocked there. Bounded by a
-// minute.
-bool AwaitContended(const PSMCRS_OBJ& crs)
+// it, and nothing else tells that a thread is blocked there.
+::testing::AssertionResult AwaitContended(const PSMCRS_OBJ& crs)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (__atomic_load_n(&crs.mutex.__data.__lock, __ATOMIC_ACQUIRE) != 2) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        sched_yield();
-    }
-    return true;
+    return testwait::Until([&] { return __atomic_load_n(&crs.mutex.__data.__lock, __ATOMIC_ACQUIRE) == 2; },
+                           "another thread to wait for the lock");
 }
 
 TEST_F(PsmCrsTest, OnlyTheLastLeaveOfTheOwnerLetsAnotherThreadIn)
@@ -157,10 +151,9 @@ TEST(PsmThrd, ElapsedTimeAddsTheWindowAcrossItsWrap)
 }
 
 // Returns once the count has reached target (it only grows).
-void AwaitCount(const std::atomic<int32_t>& n, int32_t target)
+::testing::AssertionResult AwaitCount(const std::atomic<int32_t>& n, int32_t target)
 {
-    for (int32_t seen = n.load(); seen < target; seen = n.load())
-        n.wait(seen);
+    return testwait::Until([&] { return n.load() >= target; }, "the count to reach " + std::to_string(target));
 }
 
 struct Ticker {
@@ -168,7 +161,6 @@ struct Ticker {
     static void fn(void* arg)
     {
         static_cast<Ticker*>(arg)->n++;
-        static_cast<Ticker*>(arg)->n.notify_all();
     }
 };
 
@@ -201,7 +193,7 @@ TEST(PsmThrd, ReferenceCountKeepsTheThreadUntilTheLastExit)
     EXPECT_EQ(t.refcount, 1);
     EXPECT_EQ(t.started.load(), 1);
     int32_t seen = tick.n;
-    AwaitCount(tick.n, seen + 2);  // the thread goes on with its periods
+    ASSERT_TRUE(AwaitCount(tick.n, seen + 2));  // the thread goes on with its periods
     psmThrd_waitForThreadExit(&t);
     EXPECT_EQ(t.refcount, 0);
     EXPECT_EQ(t.started.load(), 0);
@@ -332,7 +324,6 @@ struct Counter {
     static void fn(void* a)
     {
         static_cast<Counter*>(a)->n++;
-        static_cast<Counter*>(a)->n.notify_all();
     }
 };
 
@@ -362,7 +353,7 @@ TEST(PsmOutThread, ThreadRunsPeriodsWhileRunningAndStopWaitsForAPeriodToEnd)
         ASSERT_EQ(c.n, n);  // a stopped output runs no period
     }
     PSMOUT_Start(out);
-    AwaitCount(c.n, 3);
+    ASSERT_TRUE(AwaitCount(c.n, 3));
     PSMOUT_Destroy(out);
     PSMOUT_Finish();
     SJRBF_Finish();

@@ -10,6 +10,7 @@
 #include "middleware/kdx/kdx_rna.h"
 #include "middleware/kdx/psm_out.h"
 #include "middleware/kdx/sj_rbf.h"
+#include "tests/common/wait_until.h"
 #include "tests/common/wav_file.h"
 #include "tests/middleware/kdx_pcm_test_helpers.h"
 #include "varenholt/psmalsa/psmalsa.h"
@@ -36,16 +37,13 @@ struct Feeder {
             PcmPush(f->sj, f->tone, &f->pos);
         }
         f->periods++;
-        f->periods.notify_all();
     }
 };
 
 // Waits until the output thread has run n periods.
-bool WaitPeriods(const Feeder& f, int32_t n)
+::testing::AssertionResult WaitPeriods(const Feeder& f, int32_t n)
 {
-    for (int32_t seen = f.periods.load(); seen < n; seen = f.periods.load())
-        f.periods.wait(seen);
-    return true;
+    return testwait::Until([&] { return f.periods.load() >= n; }, std::to_string(n) + " output periods");
 }
 
 // The whole chain on its own output thread, with the stand-in pulling from

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "middleware/kdx/sj_rbf.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/kdx_test_helpers.h"
 
 namespace {
@@ -36,8 +37,9 @@ void _moveThroughRing(uint32_t seed, int32_t kRing, int32_t kExtra, uint32_t kTo
 
     std::thread producer([&] {
         Lcg rnd{seed};
+        const testwait::Deadline deadline;
         uint32_t pos = 0;
-        while (pos < kTotal) {
+        while (pos < kTotal && !deadline.Passed()) {
             SJ_CHUNK ck, rest;
             uint32_t want = 1 + rnd.next(900);
             if (want > kTotal - pos)
@@ -60,7 +62,8 @@ void _moveThroughRing(uint32_t seed, int32_t kRing, int32_t kExtra, uint32_t kTo
     });
     std::thread consumer([&] {
         Lcg rnd{seed * 7 + 1};
-        while (consumed < kTotal) {
+        const testwait::Deadline deadline;
+        while (consumed < kTotal && !deadline.Passed()) {
             SJ_CHUNK ck, rest;
             sj->vtbl->GetChunk(sj, SJ_LIN_DATA, (int32_t)(1 + rnd.next(1200)), &ck);
             if (ck.len == 0) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "middleware/kdx/svm.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/kdx_test_helpers.h"
 
 namespace {
@@ -277,23 +278,27 @@ TEST_F(SvmTest, RegistrationDuringPassesOnAnotherThreadIsSafe)
         while (!stop.load())
             SVM_ExecSvrVsync();
     });
-    while (SVM_GetExecCount(2) == 0)
-        std::this_thread::yield();
     // At least 2000 registrations, and on until the runner has made 200
-    // passes among them however the threads are scheduled (a starved runner
-    // once made fewer than 200 passes in 200000 registrations). The deadline
-    // only turns a runner that stopped into a failure instead of a hang.
+    // passes among them, whatever share of the processor each thread gets.
+    const ::testing::AssertionResult started = testwait::Until([] { return SVM_GetExecCount(2) != 0; }, "the runner's first pass");
     const int32_t startPasses = SVM_GetExecCount(2);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    for (int i = 0; i < 2000 || SVM_GetExecCount(2) < startPasses + 200; i++) {
+    const testwait::Deadline deadline;
+    bool registered = true, passed = true;
+    for (int i = 0; started && registered && (i < 2000 || SVM_GetExecCount(2) < startPasses + 200); i++) {
         int slot = SVM_SetCbSvr(2, check, &magic);
-        ASSERT_GE(slot, 0);
-        SVM_DelCbSvr(2, slot);
-        if ((i & 1023) == 0 && std::chrono::steady_clock::now() > deadline)
+        registered = slot >= 0;
+        if (registered)
+            SVM_DelCbSvr(2, slot);
+        if ((i & 1023) == 0 && deadline.Passed()) {
+            passed = false;
             break;
+        }
     }
     stop = 1;
     runner.join();
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(registered);
+    EXPECT_TRUE(passed) << "the runner made fewer than 200 passes before the deadline";
     EXPECT_EQ(bad.load(), 0);
     EXPECT_GE(SVM_GetExecCount(2), startPasses + 200);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "middleware/kdx/kdxm.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/kdxt_test_env.h"
 
 namespace {
@@ -167,12 +168,11 @@ TEST_F(KdxtLibTest, DestroyInsideAPassIsRefusedInsteadOfWaitingForever)
     EXPECT_EQ(h->used, 0);
 }
 
-// Passes the VSYNC thread has ended (its end-of-pass hook); waiters wake at each.
+// Passes the VSYNC thread has ended (its end-of-pass hook).
 std::atomic<uint32_t> g_vsyncPasses{0};
 void _countVsyncPass(int32_t)
 {
     g_vsyncPasses.fetch_add(1);
-    g_vsyncPasses.notify_all();
 }
 
 // With the thread framework running, the VSYNC thread runs the passes.
@@ -191,19 +191,17 @@ protected:
         KdxtLibTest::TearDown();
     }
     // Returns once the VSYNC thread has ended n more passes.
-    static void awaitPasses(uint32_t n)
+    static ::testing::AssertionResult awaitPasses(uint32_t n)
     {
         KDXT_SetServerCallback(nullptr, 0, _countVsyncPass, 0);
         const uint32_t until = g_vsyncPasses.load() + n;
-        for (uint32_t seen = g_vsyncPasses.load(); int32_t(until - seen) > 0; seen = g_vsyncPasses.load())
-            g_vsyncPasses.wait(seen);
+        return testwait::Until([&] { return int32_t(until - g_vsyncPasses.load()) <= 0; },
+                               std::to_string(n) + " passes of the VSYNC thread");
     }
-    // Checks pred after each pass of the VSYNC thread; false after 60000.
-    template <class F> static bool waitFor(F pred)
+    // Checks pred after each pass of the VSYNC thread.
+    template <class F> static ::testing::AssertionResult waitFor(F pred)
     {
-        for (int i = 0; i < 60000 && !pred(); i++)
-            awaitPasses(1);
-        return pred();
+        return testwait::UntilStepping(pred, [] { EXPECT_TRUE(awaitPasses(1)); }, "the stream to play");
     }
 };
 
@@ -222,7 +220,7 @@ TEST_F(KdxtThreadTest, LoopingStreamPlaysOnTheVsyncThreadWhileTheCallerChangesIt
     // Three seconds of ticks and at least three loops, whichever comes later.
     const uint32_t ticks = KDXM_GetVsyncCount() + 180;
     int32_t vol = 0;
-    bool played = waitFor([&] {
+    const ::testing::AssertionResult played = waitFor([&] {
         KDXT_SetOutVol(h, vol);
         vol = vol <= -300 ? 0 : vol - 10;
         KDXT_SetOutPan(h, 0, -128);
@@ -235,7 +233,7 @@ TEST_F(KdxtThreadTest, LoopingStreamPlaysOnTheVsyncThreadWhileTheCallerChangesIt
     KDXT_Stop(h);
     EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_STOP);
     const int32_t dec = KDXT_GetDecNumSmpl(h);
-    awaitPasses(6);  // the VSYNC thread runs on and moves nothing
+    ASSERT_TRUE(awaitPasses(6));  // the VSYNC thread runs on and moves nothing
     EXPECT_EQ(KDXT_GetStat(h), KDXT_STAT_STOP);
     EXPECT_EQ(KDXT_GetDecNumSmpl(h), dec);
     KDXT_Destroy(h);
@@ -257,7 +255,7 @@ void _holdPass(int32_t)
         return;
     g_inPass = 1;
     g_holdCv.notify_all();
-    g_holdCv.wait(lk, [] { return !g_hold; });
+    EXPECT_TRUE(g_holdCv.wait_for(lk, testwait::kLimit, [] { return !g_hold; })) << "the held pass was never let go";
 }
 
 void _endPass(int32_t) { g_passesEnded++; }
@@ -284,10 +282,12 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
     KDXT_SetServerCallback(_holdPass, 0, _endPass, 0);
     {
         std::unique_lock<std::mutex> lk(g_holdMutex);
-        ASSERT_TRUE(g_holdCv.wait_for(lk, std::chrono::seconds(60), [] { return g_inPass.load() == 1; }));
+        ASSERT_TRUE(g_holdCv.wait_for(lk, testwait::kLimit, [] { return g_inPass.load() == 1; }))
+            << "no pass reached its start hook";
     }
     const int ended = g_passesEnded.load();
-    kdxt_SetClaimWaitHook(_claimWaited, nullptr);
+    static const KdxtClaimWaitHook claimWaited{_claimWaited, nullptr};
+    kdxt_SetClaimWaitHook(&claimWaited);
     std::thread t([&] {
         KDXT_Destroy(h);
         std::lock_guard<std::mutex> g(g_holdMutex);
@@ -298,7 +298,8 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
         // Destroy has found the held pass twice, so it has waited for it
         // between; one that does not wait returns instead.
         std::unique_lock<std::mutex> lk(g_holdMutex);
-        ASSERT_TRUE(g_holdCv.wait_for(lk, std::chrono::seconds(60), [] { return g_destroyed || g_claimWaits >= 2; }));
+        ASSERT_TRUE(g_holdCv.wait_for(lk, testwait::kLimit, [] { return g_destroyed || g_claimWaits >= 2; }))
+            << "Destroy neither returned nor waited for the held pass";
         EXPECT_FALSE(g_destroyed);  // the pass is still held in its start hook
     }
     EXPECT_EQ(h->used, 1);
@@ -308,7 +309,7 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
     }
     g_holdCv.notify_all();
     t.join();
-    kdxt_SetClaimWaitHook(nullptr, nullptr);
+    kdxt_SetClaimWaitHook(nullptr);
     EXPECT_TRUE(g_destroyed);
     EXPECT_GT(g_passesEnded.load(), ended);
     EXPECT_EQ(h->used, 0);

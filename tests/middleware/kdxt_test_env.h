@@ -193,9 +193,9 @@ protected:
         // A driven fixture's output thread idles from its first period on;
         // otherwise the output thread runs one period per pass, unless the
         // fixture has it follow the wall clock.
-        PSMOUT_SetManualDrive(driven_ ? 1 : 0);
-        drive_ = driven_ ? &out_ : nullptr;
-        if (!driven_ && !wallClock_)
+        if (driven_)
+            ManualOutput::Get().Begin();
+        else if (!wallClock_)
             OutputPacing::Get().Begin();
         ASSERT_EQ(KDXT_Init(), 1);
         PSM_SetExtCbFunc(&KdxtEnv::_countPeriod, &periods);
@@ -203,8 +203,7 @@ protected:
     void TearDown() override
     {
         PSM_SetExtCbFunc(nullptr, nullptr);
-        PSMOUT_SetManualDrive(0);
-        drive_ = nullptr;
+        ManualOutput::Get().End();
         EndKdxt();
         OutputPacing::Get().End();
         psmalsa_SetCapture(nullptr);
@@ -223,24 +222,6 @@ protected:
     // passes, as the VSYNC thread would run it.
     static void pass() { SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC); }
 
-    // One output period run by the test, as the output thread runs it, and
-    // the pull of one period's samples by the sound device, kept as the
-    // capture. A pull the outputs cannot meet yet takes nothing.
-    static void outputPeriod()
-    {
-        PSMOUT_ExecServer();
-        std::vector<int16_t> period[PSMOUT_NUM_SJ];
-        int16_t* bufs[PSMOUT_NUM_SJ];
-        for (int i = 0; i < PSMOUT_NUM_SJ; i++) {
-            period[i].assign(kPeriodSmpl, 0);
-            bufs[i] = period[i].data();
-        }
-        if (psmout_GetData(PSM_GetOut(), nullptr, bufs, kPeriodSmpl) != kPeriodSmpl)
-            return;
-        for (int i = 0; i < PSMOUT_NUM_SJ; i++)
-            (*drive_)[(size_t)i].insert((*drive_)[(size_t)i].end(), period[i].begin(), period[i].end());
-    }
-
     // Passes until pred holds; false when it never does. Each pass finishes
     // the file reads it asked for and is followed by one output period: run
     // here in a driven fixture, or by the output thread on the paced clock.
@@ -254,8 +235,8 @@ protected:
                 return true;
             pass();
             lxCiFinishPending();
-            if (drive_)
-                outputPeriod();
+            if (ManualOutput::Get().On())
+                ManualOutput::Get().Period();
             else if (OutputPacing::Get().Paced())
                 OutputPacing::Get().Step();
         }
@@ -275,11 +256,11 @@ protected:
     // holds the whole stream.
     template <class F> bool drain(F ended)
     {
-        if (drive_ == nullptr || !runUntil(ended, 200000))
+        if (!ManualOutput::Get().On() || !runUntil(ended, 200000))
             return false;
         SJ_HANDLE o = PSMOUT_GetSj(PSM_GetOut(), 0);
-        const size_t until = out_[0].size() + (size_t)(o->vtbl->GetNumData(o, SJ_LIN_DATA) / 2);
-        return runUntil([&] { return out_[0].size() >= until; }, 1000);
+        const size_t until = ManualOutput::Get().Pulled() + (size_t)(o->vtbl->GetNumData(o, SJ_LIN_DATA) / 2);
+        return runUntil([&] { return ManualOutput::Get().Pulled() >= until; }, 1000);
     }
 
     // Plays to the end and lets the output take the stream's last samples.
@@ -300,14 +281,9 @@ protected:
     testenv::WavData takeCapture()
     {
         PSMOUT_Stop(PSM_GetOut());
+        if (driven_)
+            return ManualOutput::Get().Capture();
         testenv::WavData w;
-        if (driven_) {
-            w.channels = PSMOUT_NUM_SJ;
-            w.rate = 48000;
-            w.bits = 16;
-            w.ch = out_;
-            return w;
-        }
         EXPECT_TRUE(testenv::readWav(capture, &w)) << capture;
         EXPECT_EQ(w.channels, 6);
         EXPECT_EQ(w.rate, 48000);
@@ -322,9 +298,6 @@ protected:
     std::vector<std::vector<char>> works;
 
 private:
-    static constexpr int32_t kPeriodSmpl = 800;  // one output period at 48000 Hz
-    std::vector<std::vector<int16_t>> out_ = std::vector<std::vector<int16_t>>(PSMOUT_NUM_SJ);
-    static inline std::vector<std::vector<int16_t>>* drive_ = nullptr;  // the driven fixture's capture
     static void _countPeriod(void* obj) { static_cast<std::atomic<int32_t>*>(obj)->fetch_add(1); }
 };
 

@@ -19,6 +19,7 @@
 #include "middleware/audio/kelau_synth.h"
 #include "middleware/audio/kelau_utility.h"
 #include "middleware/audio/kelau_voice_manager.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/csb_writer.h"
 #include "tests/middleware/fs_test_helpers.h"
 #include "tests/middleware/kelsr_test_voice.h"
@@ -266,8 +267,12 @@ protected:
             for (;;) {
                 {
                     std::unique_lock<std::mutex> lk(renderMutex);
-                    if (stepping)
-                        renderCv.wait(lk, [&] { return blocksRendered < blocksAllowed || !renderOn; });
+                    if (stepping && !renderCv.wait_for(lk, testwait::kLimit, [&] {
+                            return blocksRendered < blocksAllowed || !renderOn;
+                        })) {
+                        ADD_FAILURE() << "the renderer thread was never let go or stopped";
+                        break;
+                    }
                     if (!renderOn)
                         break;
                     out.Append(r.renderer);
@@ -280,16 +285,16 @@ protected:
         });
     }
     // Waits until the renderer thread has pulled another block (at once when
-    // it is not running; the minute only bounds a thread that stopped). In
+    // it is not running). In
     // step, that is the block let go at the last call, and the next one is
     // let go as this returns: it is pulled while the test runs its pass.
     void awaitBlock()
     {
         std::unique_lock<std::mutex> lk(renderMutex);
         const uint64_t seen = blocksRendered;
-        renderCv.wait_for(lk, std::chrono::seconds(60), [&] {
+        EXPECT_TRUE(renderCv.wait_for(lk, testwait::kLimit, [&] {
             return (stepping ? blocksRendered >= blocksAllowed : blocksRendered != seen) || !renderOn;
-        });
+        })) << "the renderer thread pulled no block";
         if (stepping) {
             blocksAllowed = blocksRendered + 1;
             lk.unlock();

@@ -16,6 +16,7 @@
 #include "kdx_writer.h"
 #include "kelsr_test_voice.h"
 #include "middleware/audio/kelsr_master_mixer_post.h"
+#include "tests/common/wait_until.h"
 #include "tests/common/wav_file.h"
 
 namespace {
@@ -376,7 +377,10 @@ TEST_F(Renderer, PullingThreadAndVoiceChangesKeepTheToneContinuous)
         for (int b = 0; b < kBlocks; b++) {
             {
                 std::unique_lock<std::mutex> lk(gate);
-                gateCv.wait(lk, [&] { return allowed > b; });
+                if (!gateCv.wait_for(lk, testwait::kLimit, [&] { return allowed > b; })) {
+                    ADD_FAILURE() << "block " << b << " was never let go";
+                    return;
+                }
             }
             out.Append(r.renderer);
             std::lock_guard<std::mutex> g(gate);
@@ -388,7 +392,10 @@ TEST_F(Renderer, PullingThreadAndVoiceChangesKeepTheToneContinuous)
     // every block has been let go.
     auto step = [&] {
         std::unique_lock<std::mutex> lk(gate);
-        gateCv.wait(lk, [&] { return rendered == allowed; });
+        if (!gateCv.wait_for(lk, testwait::kLimit, [&] { return rendered == allowed; })) {
+            ADD_FAILURE() << "block " << allowed << " was never rendered";
+            return false;
+        }
         if (allowed == kBlocks)
             return false;
         allowed++;

@@ -355,7 +355,7 @@ TEST_F(MwSstDriven, KixMovieFollowsTheKixTimeAndRunsOnByTheWallClockAfterItsEnd)
         }
         kix_played |= KIXP_GetStat(core) == KIXP_STAT_PLAYING;
         ticks_after_sound += KIXP_GetStat(core) == KIXP_STAT_PLAYEND;
-        outputPeriod();
+        kdxtt::ManualOutput::Get().Period();
         clockUsec += 16667;
     }
     EXPECT_EQ(mwPlyGetSyncMode(ply), MWSFD_SYNCMODE_USRTIME);

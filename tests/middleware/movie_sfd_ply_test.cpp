@@ -7,6 +7,7 @@
 #include <map>
 
 #include "middleware/kdx/sj_rbf.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/movie_sfd_test_helpers.h"
 
 using namespace sfdtest;
@@ -386,8 +387,12 @@ TEST_F(SfdPly, BlanksOnAnotherThreadWhileHandlesComeAndGo)
         // Each round starts once the blanking thread has run since the last:
         // natively 60 rounds can otherwise end before it first runs.
         const int seen = blanks.load();
-        while (blanks.load() == seen)
-            std::this_thread::yield();
+        const ::testing::AssertionResult ran =
+            testwait::Until([&] { return blanks.load() != seen; }, "the blanking thread to run");
+        if (!ran) {
+            ADD_FAILURE() << ran.message() << " (round " << i << ")";
+            break;
+        }
         SFD_HANDLE a = Create(kFull);
         SFD_HANDLE b = Create(Slots{0, 2, 6});
         ASSERT_NE(nullptr, a);

@@ -40,6 +40,7 @@
 #include "tests/play/play_harness.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
+#include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
 
@@ -91,6 +92,8 @@ public:
     std::vector<ModeVisit> modes;
     std::vector<int> gameStates;
     std::vector<std::string> shots;  // "<label> <colours>"
+    std::vector<std::string> shotFiles;
+    std::vector<int> shotVisits;  // index in `modes` of the visit each shot was taken in
     bool residentAtFirstMode = false;
     int regionColumn = -1;
     int creditBefore = -1;
@@ -121,6 +124,8 @@ private:
         const std::string file = shots_ + "/" + std::to_string(shots.size()) + "-" + label + ".ppm";
         playrun::SaveFrame(file, myapp->_width, myapp->_height);
         shots.push_back(label + " " + std::to_string(playrun::ColourCount(myapp->_width, myapp->_height)));
+        shotFiles.push_back(file);
+        shotVisits.push_back(int(modes.size()) - 1);
     }
 
     void endFrame() {
@@ -339,6 +344,44 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
         }
         EXPECT_GE(best, 3) << label << ": " << shotList;
     }
+
+    // Every screen, the attract loop's and the title's under the black
+    // element among them, shows its pictures at full brightness: the element
+    // frames them with bands and fades the frame out only at a stage movie's
+    // end.
+    std::vector<std::vector<uint8_t>> pictures(run.shotFiles.size());
+    int w = 0, h = 0;
+    for (size_t i = 0; i < run.shotFiles.size(); i++) {
+        ASSERT_TRUE(photo::Load(run.shotFiles[i], &w, &h, &pictures[i])) << run.shotFiles[i];
+        ASSERT_EQ(w * h * 3, int(pictures[i].size()));
+        EXPECT_GE(*std::max_element(pictures[i].begin(), pictures[i].end()), 224) << run.shotFiles[i];
+    }
+    // The credit display shows the count: the title's first photograph after
+    // the coin differs from the one of its visit before it (the same movie
+    // frame, both taken as early into the visit) where the count's first
+    // character stands, "1" in place of "0".
+    int titleBefore = -1, titleAfter = -1;
+    for (size_t i = 0; i < run.shots.size(); i++) {
+        const bool title = run.shots[i].rfind("title ", 0) == 0;
+        if (title && run.shotVisits[i] < run.coinVisit && titleBefore < 0) {
+            titleBefore = int(i);
+        }
+        if (title && run.shotVisits[i] == run.coinVisit + 1 && titleAfter < 0) {
+            titleAfter = int(i);
+        }
+    }
+    ASSERT_GE(titleBefore, 0) << shotList;
+    ASSERT_GE(titleAfter, 0) << shotList;
+    // The first character's cell: 640 to 664 across and 680 to 712 down the
+    // 1360 x 768 layout (its place 610 drawn 70 lower).
+    int changed = 0;
+    for (int y = 680 * h / 768; y < 712 * h / 768; y++) {
+        for (int x = 640 * w / 1360; x < 664 * w / 1360; x++) {
+            const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 3;
+            changed += std::memcmp(&pictures[size_t(titleBefore)][at], &pictures[size_t(titleAfter)][at], 3) != 0;
+        }
+    }
+    EXPECT_GT(changed, 10) << run.shotFiles[size_t(titleBefore)] << " and " << run.shotFiles[size_t(titleAfter)];
 }
 
 }  // namespace

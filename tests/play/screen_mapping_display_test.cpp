@@ -482,9 +482,12 @@ protected:
     }
 };
 
-// The black element's pictures cover the whole screen (rather than a box in
-// its middle) with a black veil, at each size, in each of its kinds.
-TEST_F(GeneratedTreeTest, TheBlackElementCoversTheScreen)
+// The black element frames the picture: its second part (the advertise and
+// demonstration screens' kinds 1 and 0) is two opaque black bands along the
+// screen's top and bottom, its first part (kinds 1 and 2) a full-screen
+// black fade that is clear until a movie's end lets it run, and its third
+// (kind 2) stays inside the screen; at each size.
+TEST_F(GeneratedTreeTest, TheBlackElementFramesThePictureAndFadesItOnlyAtAMoviesEnd)
 {
     for (const ScreenSize size : kSizes) {
         useScreen(size);
@@ -493,23 +496,56 @@ TEST_F(GeneratedTreeTest, TheBlackElementCoversTheScreen)
             MlTaskSystem tasks;
             CGameUI* ui = new_GameUI(new MlTask(&tasks));
             ASSERT_EQ(ui->CreateBlack(kind), 1);
-            dropRecorded();
-            tasks.ExecPre();
-            tasks.ExecMain();
-            tasks.ExecDraw();
-            const std::vector<Quad> quads = recorded();
-            int covering = 0;
+            auto frame = [&](bool step) {
+                dropRecorded();
+                tasks.ExecPre();
+                if (step)
+                    tasks.ExecMain();
+                tasks.ExecDraw();
+                return recorded();
+            };
+            // The fade's alpha, -1 when no full-screen quad of the element is drawn.
+            auto fade = [&](const std::vector<Quad>& quads) {
+                for (const Quad& q : quads)
+                    if (screenquads::DrawsFrom(q, ui->blackCrops) && q.left <= 0.5f && q.top <= 0.5f &&
+                        q.right >= q.width - 0.5f && q.bottom >= q.height - 0.5f)
+                        return int(q.colour & 0xFFu);
+                return -1;
+            };
+            const std::vector<Quad> quads = frame(true);
+            int top = 0, bottom = 0;
             for (const Quad& q : quads) {
                 EXPECT_TRUE(q.inside()) << q.where();
-                if (!screenquads::DrawsFrom(q, ui->blackCrops))
+                if (!screenquads::DrawsFrom(q, ui->blackCrops) || (q.colour & 0xFFu) != 0xFFu || q.colour >> 8 != 0u)
                     continue;
-                covering += q.left <= 0.5f && q.top <= 0.5f && q.right >= q.width - 0.5f && q.bottom >= q.height - 0.5f;
-                // A veil: black, the picture behind showing through.
-                EXPECT_EQ(q.colour >> 8, 0u) << std::hex << q.colour;
-                EXPECT_GT(q.colour & 0xFFu, 0u) << std::hex << q.colour;
-                EXPECT_LT(q.colour & 0xFFu, 0xFFu) << std::hex << q.colour;
+                // An opaque black band across the whole width, a sixteenth of the height.
+                EXPECT_LE(q.left, 0.5f) << q.where();
+                EXPECT_GE(q.right, q.width - 0.5f) << q.where();
+                EXPECT_NEAR(q.bottom - q.top, q.height / 16.0f, 1.0f) << q.where();
+                top += q.top <= 0.5f;
+                bottom += q.bottom >= q.height - 0.5f;
             }
-            EXPECT_GE(covering, 1) << "of " << quads.size() << " quads";
+            EXPECT_EQ(top, kind == 2 ? 0 : 1);
+            EXPECT_EQ(bottom, kind == 2 ? 0 : 1);
+            EXPECT_EQ(fade(quads), kind == 0 ? -1 : 0) << "the first part starts clear";
+            if (kind == 2) {
+                // A movie plays: the movie state holds the fade at its start.
+                for (int i = 0; i < 30; i++) {
+                    ui->UpdateBlack();
+                    EXPECT_EQ(fade(frame(false)), 0);
+                    frame(true);
+                }
+                // The movie has ended: the fade runs to black over its 180 frames.
+                ui->UpdateBlack();
+                int alpha = 0;
+                for (int i = 0; i < 90; i++)
+                    alpha = fade(frame(true));
+                EXPECT_GT(alpha, 100);
+                EXPECT_LT(alpha, 160);
+                for (int i = 0; i < 85; i++)
+                    alpha = std::max(alpha, fade(frame(true)));
+                EXPECT_GT(alpha, 240);
+            }
             dropRecorded();
             tasks.KillAllTask();
             tasks.ExecCleanUp();

@@ -1,11 +1,11 @@
 // What a soak cycle leaves behind in the C heap: the program's malloc family
-// forwards to the C library's and counts the small blocks live (those under
-// 64 KiB, by their usable size): the large ones come and go with the software
-// GL's buffers and would hide a slow leak among them. While the trace is on
-// it also notes every block made with the call stack that made it and the
-// record after which it was made, forgetting it when it is released; Live()
-// and Report() then sum the blocks still live by call stack. Include in one
-// unit of a program only.
+// forwards to the C library's and counts the blocks live, small (under
+// 64 KiB, by their usable size) and large apart: the large ones come and go
+// with the software GL's drawing buffers. While the trace is on it also notes
+// every block made with the call stack that made it and the record after
+// which it was made, forgetting it when it is released; Kept() counts the
+// blocks live that were made before a given record, Live() and Report() sum
+// the blocks still live by call stack. Include in one unit of a program only.
 #pragma once
 
 #include <dlfcn.h>
@@ -48,17 +48,11 @@ struct Entry {
 };
 
 constexpr size_t kSmall = 64 * 1024;
-inline std::atomic<long long> s_smallBlocks{0}, s_smallBytes{0};
+inline std::atomic<long long> s_smallBlocks{0}, s_smallBytes{0}, s_largeBlocks{0}, s_largeBytes{0};
 
-inline void Count(void* p, int sign) {
-    if (p == nullptr) {
-        return;
-    }
-    const size_t usable = malloc_usable_size(p);
-    if (usable < kSmall) {
-        s_smallBlocks += sign;
-        s_smallBytes += sign * (long long)usable;
-    }
+inline void Count(size_t usable, int sign) {
+    (usable < kSmall ? s_smallBlocks : s_largeBlocks) += sign;
+    (usable < kSmall ? s_smallBytes : s_largeBytes) += sign * (long long)usable;
 }
 
 // An allocator that takes its blocks from the C library directly, past the
@@ -96,10 +90,17 @@ inline thread_local bool t_inside = false;
 
 inline size_t Slot(const void* p) { return (uintptr_t(p) >> 3) * 2654435761u % kSlots; }
 
-// Notes a block made by the malloc family's entry that called it: the stack
-// starts at that entry's caller.
+// Counts a block made by the malloc family's entry that called it and, while
+// the trace is on, notes it with its stack, which starts at that entry's
+// caller. Counting and noting happen under one lock, so Kept() finds the two
+// agreeing.
 __attribute__((noinline)) inline void Note(void* p) {
-    if (!s_on || p == nullptr || t_inside) {
+    if (p == nullptr) {
+        return;
+    }
+    const size_t usable = malloc_usable_size(p);
+    if (!s_on || t_inside) {
+        Count(usable, 1);
         return;
     }
     t_inside = true;
@@ -107,10 +108,11 @@ __attribute__((noinline)) inline void Note(void* p) {
     backtrace(stack, kDepth + 2);  // [0] this function, [1] the malloc entry
     Entry e = {};
     e.p = p;
-    e.size = malloc_usable_size(p);  // as the counts count it
+    e.size = usable;
     e.tag = s_tag;
     std::memcpy(e.stack, stack + 2, sizeof(e.stack));
     pthread_mutex_lock(&s_lock);
+    Count(usable, 1);
     for (size_t i = Slot(p), n = 0; n < kSlots; i = (i + 1) % kSlots, n++) {
         if (s_table[i].p == nullptr) {
             s_table[i] = e;
@@ -121,14 +123,21 @@ __attribute__((noinline)) inline void Note(void* p) {
     t_inside = false;
 }
 
-// Forgets a released block. The table keeps no marks of released slots (the
-// entries after one move back into it), so a trace that stays on for a whole
-// run does not slow down as blocks come and go.
+// Uncounts a block about to be released and forgets it. The table keeps no
+// marks of released slots (the entries after one move back into it), so a
+// trace that stays on for a whole run does not slow down as blocks come and
+// go.
 inline void Forget(void* p) {
-    if (s_table == nullptr || p == nullptr || t_inside) {
+    if (p == nullptr) {
+        return;
+    }
+    const size_t usable = malloc_usable_size(p);
+    if (s_table == nullptr || t_inside) {
+        Count(usable, -1);
         return;
     }
     pthread_mutex_lock(&s_lock);
+    Count(usable, -1);
     size_t i = Slot(p);
     for (size_t n = 0; n < kSlots && s_table[i].p != nullptr && s_table[i].p != p; n++) {
         i = (i + 1) % kSlots;
@@ -173,6 +182,30 @@ inline void Stop() {
 // The tag of the blocks made from now on.
 inline void Tag(int tag) { s_tag = tag; }
 
+// The blocks live now less those noted with a tag of `tag` or later: with
+// the tag of the cycle now ending, what lived through a whole cycle (a block
+// in flight, made and released within one, never counts).
+struct Held {
+    long long smallBlocks = 0, smallBytes = 0, largeBlocks = 0, largeBytes = 0;
+};
+inline Held Kept(int tag) {
+    Held h;
+    const bool inside = t_inside;
+    t_inside = true;
+    pthread_mutex_lock(&s_lock);
+    h = {s_smallBlocks.load(), s_smallBytes.load(), s_largeBlocks.load(), s_largeBytes.load()};
+    for (size_t i = 0; s_table != nullptr && i < kSlots; i++) {
+        const Entry& e = s_table[i];
+        if (e.p != nullptr && e.tag >= tag) {
+            (e.size < kSmall ? h.smallBlocks : h.largeBlocks)--;
+            (e.size < kSmall ? h.smallBytes : h.largeBytes) -= (long long)e.size;
+        }
+    }
+    pthread_mutex_unlock(&s_lock);
+    t_inside = inside;
+    return h;
+}
+
 // Live blocks summed by call stack.
 struct StackSum {
     size_t bytes = 0, blocks = 0;
@@ -184,11 +217,10 @@ inline bool StackBefore(const StackSum& a, const StackSum& b) {
     return std::memcmp(a.stack, b.stack, sizeof(a.stack)) < 0;
 }
 
-// The noted blocks still live that were made after records `from` to `to`
-// (only the small ones with `small`), summed by call stack, in the order of
-// their stacks. Its lists lie outside the
-// counted heap, so taking them at a record moves no count.
-inline StackSums Live(int from, int to, bool small = false) {
+// The noted blocks still live that were made after records `from` to `to`,
+// summed by call stack, in the order of their stacks. Its lists lie outside
+// the counted heap, so taking them at a record moves no count.
+inline StackSums Live(int from, int to) {
     StackSums all;
     if (s_table == nullptr) {
         return all;
@@ -198,7 +230,7 @@ inline StackSums Live(int from, int to, bool small = false) {
     pthread_mutex_lock(&s_lock);
     for (size_t i = 0; i < kSlots; i++) {
         const Entry& e = s_table[i];
-        if (e.p != nullptr && e.tag >= from && e.tag <= to && (!small || e.size < kSmall)) {
+        if (e.p != nullptr && e.tag >= from && e.tag <= to) {
             StackSum s;
             s.bytes = e.size;
             s.blocks = 1;
@@ -278,41 +310,32 @@ inline void Report(FILE* out, int from, int to, int stacks) {
 extern "C" {
 __attribute__((noinline)) void* malloc(size_t size) noexcept {
     void* p = __libc_malloc(size);
-    alloctrace::Count(p, 1);
     alloctrace::Note(p);
     return p;
 }
 void free(void* p) noexcept {
     alloctrace::Forget(p);
-    alloctrace::Count(p, -1);
     __libc_free(p);
 }
 __attribute__((noinline)) void* calloc(size_t n, size_t size) noexcept {
     void* p = __libc_calloc(n, size);
-    alloctrace::Count(p, 1);
     alloctrace::Note(p);
     return p;
 }
 __attribute__((noinline)) void* realloc(void* old, size_t size) noexcept {
     alloctrace::Forget(old);
-    alloctrace::Count(old, -1);
     void* p = __libc_realloc(old, size);
-    if (p == nullptr && size != 0) {
-        alloctrace::Count(old, 1);  // the old block stays
-    }
-    alloctrace::Count(p, 1);
-    alloctrace::Note(p);
+    // Where the C library could not move it, the old block stays.
+    alloctrace::Note(p == nullptr && size != 0 ? old : p);
     return p;
 }
 __attribute__((noinline)) void* memalign(size_t alignment, size_t size) noexcept {
     void* p = __libc_memalign(alignment, size);
-    alloctrace::Count(p, 1);
     alloctrace::Note(p);
     return p;
 }
 __attribute__((noinline)) void* aligned_alloc(size_t alignment, size_t size) noexcept {
     void* p = __libc_memalign(alignment, size);
-    alloctrace::Count(p, 1);
     alloctrace::Note(p);
     return p;
 }
@@ -321,7 +344,6 @@ __attribute__((noinline)) int posix_memalign(void** out, size_t alignment, size_
     if (p == nullptr) {
         return 12;  // ENOMEM
     }
-    alloctrace::Count(p, 1);
     alloctrace::Note(p);
     *out = p;
     return 0;

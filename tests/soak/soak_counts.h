@@ -1,9 +1,9 @@
 // What the running game holds, counted for the soak run: blocks and bytes in
-// use in each heap, the C heap's bytes in use and its small blocks and their
-// bytes (counted by the soak program's malloc, see alloc_trace.h), open file
-// descriptors, threads, tasks, GL textures, programs and buffers,
-// sound-effect slots and packs, sound streams, movie slots and handles, and
-// the middleware's stream joints. Read on the game's thread at a frame's end,
+// use in each heap, the C heap's bytes in use, its small and large blocks and
+// their bytes, live and kept over the cycle (counted by the soak program's
+// malloc, see alloc_trace.h), open file descriptors, threads, tasks, GL
+// textures, programs and buffers, sound-effect slots and packs, sound
+// streams, movie slots and handles, and the middleware's stream joints. Read on the game's thread at a frame's end,
 // with its GL context current.
 #pragma once
 
@@ -160,7 +160,9 @@ inline void AddHeap(Counts& c, const Heap& name, void* area) {
     c.push_back({name.bytes, status.usedBytes});
 }
 
-inline Counts Take() {
+// The counts at the close of the cycle whose blocks the trace tags `cycle`
+// (the record's number less one).
+inline Counts Take(int cycle) {
     Counts c;
     c.reserve(64);
     const std::pair<Heap, HySystemArea> areas[] = {
@@ -184,6 +186,13 @@ inline Counts Take() {
     c.push_back({"C heap bytes", (long long)m.uordblks});
     c.push_back({"C heap small blocks", alloctrace::s_smallBlocks.load()});
     c.push_back({"C heap small bytes", alloctrace::s_smallBytes.load()});
+    c.push_back({"C heap large blocks", alloctrace::s_largeBlocks.load()});
+    c.push_back({"C heap large bytes", alloctrace::s_largeBytes.load()});
+    const alloctrace::Held kept = alloctrace::Kept(cycle);
+    c.push_back({"C heap kept small blocks", kept.smallBlocks});
+    c.push_back({"C heap kept small bytes", kept.smallBytes});
+    c.push_back({"C heap kept large blocks", kept.largeBlocks});
+    c.push_back({"C heap kept large bytes", kept.largeBytes});
     c.push_back({"file descriptors", Entries("/proc/self/fd") - 1});
     c.push_back({"threads", Entries("/proc/self/task")});
     c.push_back({"tasks", g_TaskSystem ? Tasks(g_TaskSystem->GetRootTask()) : 0});
@@ -223,30 +232,44 @@ inline Counts Take() {
     return c;
 }
 
+// The C heap's blocks kept over a cycle: live at its record and made before
+// the cycle began. A block in flight at the record (the movie file reader's
+// open file, the sound thread's voice blocks), made and released within a
+// cycle, is never among them; a block leaked once a cycle is, from the
+// record after the one that made it.
+constexpr const char* kKept[] = {"C heap kept small blocks", "C heap kept small bytes", "C heap kept large blocks",
+                                 "C heap kept large bytes"};
+inline bool IsKept(std::string_view count) {
+    return std::find(std::begin(kKept), std::end(kKept), count) != std::end(kKept);
+}
+
+// A count that is shown but not judged.
+constexpr long long kNotJudged = -1;
+
 // How far a count may move from its record after the first cycle; every
-// count not named here must stay equal (see Judge for the one step the C
-// heap's small counts may take).
-// - The C heap's bytes in use: its large blocks (64 KiB and up) are the
-//   software GL's working buffers for drawing (by the trace, two of 1 MiB,
-//   one of 512 KiB and some of 64 and 128 KiB), made and released as it
-//   draws, so which of them a record finds held varies by up to about 3 MiB.
-// - Its small blocks and their bytes (under 64 KiB, where the game's own
-//   objects lie) hold equal from cycle to cycle, on a loaded machine too;
-//   what the other threads have under way at the record may differ: the
-//   movie file reader's open file (its FILE and 4 KiB buffer) and the sound
-//   thread's voice blocks, a few blocks and some kilobytes in all.
+// count not named here must stay equal. The kept counts are judged apart
+// (see Judge): from the record after the second cycle, the first whose kept
+// blocks include what the first cycle built, they may fall but not rise.
+// - The C heap's bytes in use: its large blocks (64 KiB and up) include the
+//   software GL's working buffers for drawing, of 64 KiB to 1 MiB, made and
+//   released as it draws, so which of them a record finds held varies by a
+//   few MiB.
+// - Its live blocks and bytes, small and large: what the other threads have
+//   under way at the record varies, and so do the GL's buffers; the kept
+//   counts judge what stays.
 inline long long Tolerance(std::string_view count) {
     if (count == "C heap bytes") {
         return 4 << 20;
     }
-    if (count == "C heap small blocks") {
-        return 8;
-    }
-    if (count == "C heap small bytes") {
-        return 16 << 10;
+    if (count == "C heap small blocks" || count == "C heap small bytes" || count == "C heap large blocks" ||
+        count == "C heap large bytes") {
+        return kNotJudged;
     }
     return 0;
 }
+
+// The first record a count is judged from.
+inline size_t JudgedFrom(std::string_view count) { return IsKept(count) ? 2 : 1; }
 
 // The records' column heads: the program as the first cycle finds it, then
 // after each cycle.
@@ -266,32 +289,39 @@ inline std::string Table(const Records& records) {
     }
     char cell[64];
     std::string out;
-    std::snprintf(cell, sizeof(cell), "%-22s", "count");
+    std::snprintf(cell, sizeof(cell), "%-26s", "count");
     out += cell;
     for (size_t i : shown) {
         std::snprintf(cell, sizeof(cell), " %12s", Head(i).c_str());
         out += cell;
     }
-    out += "    least and greatest after cycle 1\n";
+    out += "    least and greatest from the record judged from\n";
     for (size_t k = 0; k < records[0].size(); k++) {
-        std::snprintf(cell, sizeof(cell), "%-22s", records[0][k].first);
+        std::snprintf(cell, sizeof(cell), "%-26s", records[0][k].first);
         out += cell;
         for (size_t i : shown) {
             std::snprintf(cell, sizeof(cell), " %12lld", records[i][k].second);
             out += cell;
         }
-        if (records.size() > 1) {
-            const long long first = records[1][k].second;
+        const size_t from = JudgedFrom(records[0][k].first);
+        if (records.size() > from) {
+            const long long first = records[from][k].second;
             long long least = first, greatest = first;
-            for (size_t i = 1; i < records.size(); i++) {
+            for (size_t i = from; i < records.size(); i++) {
                 least = std::min(least, records[i][k].second);
                 greatest = std::max(greatest, records[i][k].second);
             }
             const long long tolerance = Tolerance(records[0][k].first);
-            const bool moved = std::max(greatest - first, first - least) > tolerance;
+            const bool moved = tolerance != kNotJudged &&
+                               (IsKept(records[0][k].first) ? greatest > first
+                                                            : std::max(greatest - first, first - least) > tolerance);
             char within[48] = "";
             if (tolerance > 0) {
                 std::snprintf(within, sizeof(within), "  (%lld allowed)", tolerance);
+            } else if (tolerance == kNotJudged) {
+                std::snprintf(within, sizeof(within), "  (not judged)");
+            } else if (from > 1) {
+                std::snprintf(within, sizeof(within), "  (at most the record after %zu)", from);
             }
             std::snprintf(cell, sizeof(cell), "    %lld .. %lld%s", least, greatest, moved ? "  DIFFERS" : within);
             out += cell;
@@ -339,9 +369,9 @@ inline bool MadeByProgram(const std::vector<std::string_view>& objects, std::str
     return true;
 }
 
-// Where what the C heap's traced small blocks gained over a cycle came from: the
-// program's own code or the system's libraries, each the sum over its call
-// stacks of what a stack's live blocks gained or lost.
+// Where what the C heap's traced kept blocks gained over a cycle came from:
+// the program's own code or the system's libraries, each the sum over its
+// call stacks of what a stack's kept blocks gained or lost.
 struct Origin {
     bool traced = false;
     long long ownBlocks = 0, ownBytes = 0;
@@ -350,7 +380,7 @@ struct Origin {
 };
 using Origins = std::vector<Origin, alloctrace::Raw<Origin>>;  // one a record
 
-// What each call stack's live blocks gained from `before` to `now` (two
+// What each call stack's blocks gained from `before` to `now` (two
 // alloctrace::Live lists), summed by maker; the stacks that gained most are
 // named, and with `report` printed, at most `stacks` of them. Its
 // temporaries are released before it returns, so taking it moves no count.
@@ -421,7 +451,7 @@ inline Origin TakeOrigin(const alloctrace::StackSums& before, const alloctrace::
     return o;
 }
 
-// Cycles a step of the C heap's small counts must hold flat after it.
+// Cycles a step of the kept counts must hold after it.
 constexpr int kCyclesAfterStep = 3;
 
 struct Verdict {
@@ -430,19 +460,20 @@ struct Verdict {
     size_t records = 0;    // records the run needs to judge its step (0: none)
 };
 
-// Judges the records after the first cycle. Every count must stay within its
-// tolerance of the record after cycle 1, but for one step of the C heap's
-// small blocks and bytes: a cache the system's libraries fill once on a rare
-// path moves them once and never again, where a leak grows them cycle after
-// cycle. (The traces show one: the software GL, under the empty draw after a
-// texture upload, keeps some 900 KiB for a GL state it meets late in a run.) The step is accepted
-// only when it is a rise, the blocks the trace holds then were made by the
-// system's libraries in the cycle (the program's own gain within the
-// tolerance: its blocks in flight at the record; the system's gain the bulk
-// of the move), and the counts hold within their tolerance of the
-// step's record for kCyclesAfterStep cycles after it; the C heap's bytes are
-// then compared with the step's bytes added. `origins` has one entry a
-// record: what the traced blocks gained over the cycle up to it.
+// Judges the records. From the record after cycle 2 on, no kept count may
+// rise above its reference, the record after cycle 2 (a block kept by then
+// was made in the start-up or the first cycle, which build what the program
+// keeps), but for one step: a cache the system's libraries fill once on a
+// rare path keeps its blocks from then on, where a leak adds to them cycle
+// after cycle. A kept count may fall: the software GL releases a buffer it
+// made in the start-up and makes its replacement, which is kept from the
+// next record on. The step is accepted only when the program's own code kept
+// nothing more over the cycle (`origins`, one entry a record: what the traced
+// kept blocks gained over the cycle up to it, by maker) and the system's
+// libraries' gain makes up the rise, and no kept count then rises above the
+// step's record for kCyclesAfterStep cycles after it. Every other count must
+// stay within its tolerance of the record after cycle 1; the C heap's bytes
+// with the step's bytes added.
 inline Verdict Judge(const Records& records, const Origins& origins) {
     Verdict v;
     if (records.size() < 2) {
@@ -457,81 +488,93 @@ inline Verdict Judge(const Records& records, const Origins& origins) {
         }
         return first.size();
     };
-    const size_t kBlocks = index("C heap small blocks"), kBytes = index("C heap small bytes"),
-                 kHeap = index("C heap bytes");
-    const bool small = kBlocks < first.size() && kBytes < first.size();
+    std::vector<size_t> kept;
+    for (const char* name : kKept) {
+        if (index(name) < first.size()) {
+            kept.push_back(index(name));
+        }
+    }
+    const auto isBlocks = [&](size_t k) { return std::string_view(first[k].first).find("blocks") != std::string::npos; };
+    const size_t kHeap = index("C heap bytes");
     const auto cell = [](const Count& c, size_t record) {
         return std::string(c.first) + ": " + std::to_string(c.second) + " after cycle " + std::to_string(record);
     };
-    size_t base = 1, step = 0;  // the small counts' reference record; the accepted step's
-    bool movedAgain = false;
+    const size_t start = JudgedFrom(kKept[0]);
+    std::vector<long long> reference(first.size());  // the kept counts' ceilings
+    for (size_t k : kept) {
+        reference[k] = records.size() > start ? records[start][k].second : 0;
+    }
+    long long stepBytes = 0;
+    size_t step = 0;  // the accepted step's record
+    bool roseAgain = false;
     for (size_t i = 2; i < records.size(); i++) {
         const Counts& r = records[i];
-        if (small) {
-            const long long blocks = r[kBlocks].second - records[base][kBlocks].second;
-            const long long bytes = r[kBytes].second - records[base][kBytes].second;
-            const long long tBlocks = Tolerance(first[kBlocks].first), tBytes = Tolerance(first[kBytes].first);
-            if (std::llabs(blocks) > tBlocks || std::llabs(bytes) > tBytes) {
-                const Origin* o = i < origins.size() && origins[i].traced ? &origins[i] : nullptr;
-                std::string why;
-                if (step != 0) {
-                    movedAgain = true;
-                    why = "moved again after the step in cycle " + std::to_string(step);
-                } else if (blocks < -tBlocks || bytes < -tBytes) {
-                    why = "fell";
-                } else if (o == nullptr) {
-                    why = "no trace of its blocks";
-                } else if (o->ownBlocks > tBlocks || o->ownBytes > tBytes) {
-                    why = "the program's own code gained " + std::to_string(o->ownBlocks) + " blocks, " +
-                          std::to_string(o->ownBytes) + " bytes in the cycle: " + o->where.c_str();
-                } else if (blocks - o->systemBlocks > tBlocks || bytes - o->systemBytes > tBytes) {
-                    why = "the system's libraries gained only " + std::to_string(o->systemBlocks) + " blocks, " +
-                          std::to_string(o->systemBytes) + " bytes in the cycle";
+        long long blocks = 0, bytes = 0;  // the rise above the ceilings
+        for (size_t k : kept) {
+            (isBlocks(k) ? blocks : bytes) += i > start ? std::max(0LL, r[k].second - reference[k]) : 0;
+        }
+        if (blocks > 0 || bytes > 0) {
+            const Origin* o = i < origins.size() && origins[i].traced ? &origins[i] : nullptr;
+            std::string why;
+            if (step != 0) {
+                roseAgain = true;
+                why = "rose again after the step in cycle " + std::to_string(step - 1);
+            } else if (o == nullptr) {
+                why = "no trace of its blocks";
+            } else if (o->ownBlocks > 0 || o->ownBytes > 0) {
+                why = "the program's own code kept " + std::to_string(o->ownBlocks) + " blocks, " +
+                      std::to_string(o->ownBytes) + " bytes more over the cycle: " + o->where.c_str();
+            } else if (blocks > o->systemBlocks || bytes > o->systemBytes) {
+                why = "the system's libraries kept only " + std::to_string(o->systemBlocks) + " blocks, " +
+                      std::to_string(o->systemBytes) + " bytes more over the cycle";
+            }
+            if (why.empty()) {
+                v.accepted = "C heap kept blocks stepped by " + std::to_string(blocks) + " blocks, " +
+                             std::to_string(bytes) + " bytes in cycle " + std::to_string(i - 1) +
+                             ", kept by the system's libraries (" + std::to_string(o->systemBlocks) + " blocks, " +
+                             std::to_string(o->systemBytes) + " bytes; the program's own " +
+                             std::to_string(o->ownBlocks) + " blocks, " + std::to_string(o->ownBytes) +
+                             " bytes): " + o->where.c_str();
+                step = i;
+                stepBytes += bytes;
+                for (size_t k : kept) {
+                    reference[k] = std::max(reference[k], r[k].second);
                 }
-                if (why.empty()) {
-                    v.accepted = "C heap small blocks and bytes stepped by " + std::to_string(blocks) + " blocks, " +
-                                 std::to_string(bytes) + " bytes in cycle " + std::to_string(i) +
-                                 ", made by the system's libraries (" + std::to_string(o->systemBlocks) +
-                                 " blocks, " + std::to_string(o->systemBytes) + " bytes; the program's own " +
-                                 std::to_string(o->ownBlocks) + " blocks, " + std::to_string(o->ownBytes) +
-                                 " bytes): " + o->where.c_str();
-                    step = i;
-                    base = i;
-                } else {
-                    v.failed += cell(records[base][kBlocks], base) + ", " + std::to_string(r[kBlocks].second) +
-                                " after cycle " + std::to_string(i) + "; " + cell(records[base][kBytes], base) + ", " +
-                                std::to_string(r[kBytes].second) + " after cycle " + std::to_string(i) + " (" + why +
-                                "); ";
+            } else {
+                for (size_t k : kept) {
+                    if (r[k].second > reference[k]) {
+                        v.failed += std::string(first[k].first) + ": " + std::to_string(reference[k]) +
+                                    (step != 0 ? " with the step" : " after cycle " + std::to_string(start)) + ", " +
+                                    std::to_string(r[k].second) + " after cycle " + std::to_string(i) + "; ";
+                    }
                 }
+                v.failed += "(" + why + "); ";
             }
         }
         for (size_t k = 0; k < first.size(); k++) {
-            if (small && (k == kBlocks || k == kBytes)) {
+            const long long tolerance = Tolerance(first[k].first);
+            if (IsKept(first[k].first) || tolerance == kNotJudged) {
                 continue;
             }
-            long long reference = first[k].second;
-            if (small && k == kHeap) {
-                reference += records[base][kBytes].second - first[kBytes].second;
-            }
-            if (std::llabs(r[k].second - reference) > Tolerance(first[k].first)) {
-                v.failed += cell(first[k], 1) + (reference != first[k].second ? " (" + std::to_string(reference) +
-                                                                                      " with the step)"
-                                                                                : "") +
-                            ", " + std::to_string(r[k].second) + " after cycle " + std::to_string(i) + "; ";
+            const long long ref = first[k].second + (k == kHeap ? stepBytes : 0);
+            if (std::llabs(r[k].second - ref) > tolerance) {
+                v.failed += cell(first[k], 1) +
+                            (ref != first[k].second ? " (" + std::to_string(ref) + " with the step)" : "") + ", " +
+                            std::to_string(r[k].second) + " after cycle " + std::to_string(i) + "; ";
             }
         }
     }
     if (step != 0) {
         v.records = step + kCyclesAfterStep + 1;
         if (records.size() < v.records) {
-            v.failed += "the step in cycle " + std::to_string(step) + " was followed by " +
+            v.failed += "the step in cycle " + std::to_string(step - 1) + " was followed by " +
                         std::to_string(records.size() - 1 - step) + " cycles, " + std::to_string(kCyclesAfterStep) +
                         " needed to tell it from a leak; ";
-        } else if (movedAgain) {
+        } else if (roseAgain) {
             v.accepted.clear();
         } else {
-            v.accepted += " -- accepted: the counts held within their tolerance for the " +
-                          std::to_string(kCyclesAfterStep) + " cycles after it, as a cache filled once does";
+            v.accepted += " -- accepted: no kept count rose above it in the " + std::to_string(kCyclesAfterStep) +
+                          " cycles after it, as a cache filled once does";
         }
     }
     return v;

@@ -7,18 +7,22 @@
 // advertise screen entered) the run records what the program holds, and at
 // the end it prints the table and fails if any count moves from its record
 // after the first cycle (the first cycle still builds what the program
-// keeps: caches, the shader programs, the banks loaded once; the C heap's
-// counts have small allowances, and its small counts may take one step made
-// by the system's libraries that holds for the cycles after it, which the
-// run then adds: see soak::Judge), or if a cycle did not pass through every
-// part of its play. From the first record on, the C heap's blocks are traced
-// by call stack; a move of its small counts lists the cycle's gain by stack.
+// keeps: caches, the shader programs, the banks loaded once), or if a cycle
+// did not pass through every part of its play. From the first record on,
+// the C heap's blocks are traced by call stack and tagged with the cycle
+// that made them; its blocks kept over a cycle (made before the cycle began
+// and live at its record) must stay equal from the second cycle's record on,
+// but for one step kept by the system's libraries that holds for the cycles
+// after it, which the run then adds (see soak::Judge). A move of the kept
+// counts lists the cycle's gain by call stack.
 //
 // SOAK_CYCLES sets the number of cycles (3 by default; tools/soak runs a long
 // one), SOAK_SCRIPT another cycle script, SOAK_FRAME_STEPS the 60 Hz frames
-// of game time a frame counts outside movies (4 by default). The table, one
-// column a record, is also written to soak-screens/table.csv of the working
-// folder at each record, with the game's log beside it.
+// of game time a frame counts outside movies (4 by default). SOAK_LEAK=small
+// or large makes the run leak one block of 48 bytes or of 64 KiB each time
+// the game enters its name entry, to show the verdict catching it. The
+// table, one column a record, is also written to soak-screens/table.csv of
+// the working folder at each record, with the game's log beside it.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -36,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/app/data_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
@@ -67,7 +72,12 @@ constexpr int kFrameSteps = 4;
 // A cycle that takes more frames than this has stalled: the run ends.
 constexpr int kCycleFrameLimit = 60000;
 
+// Frames a record waits at most for a bank load under way to finish.
+constexpr int kRecordWaitFrames = 600;
+
 FILE* s_log = nullptr;
+// The block SOAK_LEAK leaks last: each new one takes its place.
+void* volatile s_leaked = nullptr;
 // The error system's lines are judged as they come (the checker keeps only
 // the unexpected ones), so a long run's log does not grow the C heap that
 // the run measures.
@@ -135,11 +145,19 @@ private:
         if (view.state != lastState_) {
             std::fprintf(stderr, "soak: cycle %zu, frame %d, game state %d\n", table.size(), frames, view.state);
             lastState_ = view.state;
+            if (view.state == GM_NAMEENTRYINIT && leak_ > 0) {
+                s_leaked = std::malloc(leak_);
+            }
         }
         assist();
         player_->Frame(view);
-        if (!recorded_ && player_->NextStep() >= 1) {
+        // The record waits for the data manager to finish a bank it is
+        // loading (its file open, its blocks in the making), for at most
+        // kRecordWaitFrames frames.
+        const bool loading = g_pDataMgr != nullptr && g_pDataMgr->GetStep() != -1;
+        if (!recorded_ && player_->NextStep() >= 1 && (!loading || ++recordWait_ > kRecordWaitFrames)) {
             recorded_ = true;
+            recordWait_ = 0;
             if (!table.empty()) {
                 cycleFrames.push_back(frames - cycleStart_);
                 missed.push_back(missing());
@@ -147,7 +165,7 @@ private:
             seenStates_.clear();
             seenModes_.clear();
             cycleStart_ = frames;
-            table.push_back(soak::Take());
+            table.push_back(soak::Take(int(table.size()) - 1));
             descriptors.push_back(soak::RawString(soak::Descriptors().c_str()));
             // The table so far, so that a long run shows where it stands.
             if (!csvPath.empty()) {
@@ -156,18 +174,21 @@ private:
             std::fprintf(stderr, "soak: cycle %zu begins at frame %d\n", table.size(), frames);
             // From the first record on, the C heap's blocks are noted with
             // their call stacks and the record after which they were made;
-            // at each record what each stack's live small blocks gained
-            // over the cycle is summed by maker, for the judgement of a step
-            // of the small counts, and listed when they moved.
+            // at each record what each stack's kept blocks (made before the
+            // cycle began) gained over the cycle is summed by maker, for the
+            // judgement of a step of the kept counts, and listed when they
+            // moved.
             const size_t record = table.size() - 1;
             if (record == 0) {
                 alloctrace::Start(0);
                 origins.push_back(soak::Origin());
             } else {
-                alloctrace::StackSums now = alloctrace::Live(0, int(record), true);
-                const bool moved = record >= 2 && smallCountsMoved(record);
+                alloctrace::StackSums now = alloctrace::Live(0, int(record) - 2);
+                const bool moved = record >= 3 && keptCountsMoved(record);
                 if (moved) {
-                    std::fprintf(stderr, "soak: the C heap's small counts moved in cycle %zu; its gain by call stack:\n",
+                    std::fprintf(stderr,
+                                 "soak: the C heap's kept blocks moved over cycle %zu; what they gained by call "
+                                 "stack:\n",
                                  record);
                 }
                 origins.push_back(soak::TakeOrigin(live_, now, moved ? stderr : nullptr, 10));
@@ -183,7 +204,7 @@ private:
             if (traced >= 2 && table.size() == std::max(tracedTo, traced + 1)) {
                 alloctrace::Report(stderr, int(traced) - 1, int(record) - 1, 200);
             }
-            // A step of the small counts needs cycles after it to tell a
+            // A step of the kept counts needs cycles after it to tell a
             // cache filled once from a leak.
             const size_t needed = soak::Judge(table, origins).records;
             if (int(table.size()) > std::max(cycles_, int(needed) - 1)) {
@@ -201,18 +222,11 @@ private:
         }
     }
 
-    // Whether the C heap's small counts moved past their tolerance from the
-    // record before or from the first cycle's.
-    bool smallCountsMoved(size_t record) const {
+    // Whether the C heap's kept counts moved from the record before.
+    bool keptCountsMoved(size_t record) const {
         for (size_t k = 0; k < table[record].size(); k++) {
-            const std::string_view name = table[record][k].first;
-            if (name != "C heap small blocks" && name != "C heap small bytes") {
-                continue;
-            }
-            for (size_t from : {record - 1, size_t(1)}) {
-                if (std::llabs(table[record][k].second - table[from][k].second) > soak::Tolerance(name)) {
-                    return true;
-                }
+            if (soak::IsKept(table[record][k].first) && table[record][k].second != table[record - 1][k].second) {
+                return true;
             }
         }
         return false;
@@ -267,12 +281,18 @@ private:
     VhJvsChain& board_;
     // SOAK_FRAME_STEPS: 60 Hz frames of game time a frame counts (1 to 4).
     int frameSteps_ = std::getenv("SOAK_FRAME_STEPS") ? std::atoi(std::getenv("SOAK_FRAME_STEPS")) : kFrameSteps;
+    // SOAK_LEAK: the bytes leaked at each name entry (0: none).
+    size_t leak_ = std::getenv("SOAK_LEAK") == nullptr                       ? 0
+                   : std::string_view(std::getenv("SOAK_LEAK")) == "small" ? 48
+                   : std::string_view(std::getenv("SOAK_LEAK")) == "large" ? 64 << 10
+                                                                            : 0;
     int loopFrames_ = 0;
     int selectFrames_ = 0;
     int cycles_;
     std::unique_ptr<replay::Player> player_;
     int cycleStart_ = 0;
     bool recorded_ = false;
+    int recordWait_ = 0;
     int lastState_ = -2;
     std::set<int> seenStates_, seenModes_;  // since the cycle's record
     alloctrace::StackSums live_;            // the traced blocks at the last record
@@ -390,13 +410,43 @@ TEST(SoakCountsTest, TraceSumsTheLiveBlocksGainByMaker) {
     EXPECT_LE(freed.systemBlocks, 0);
 }
 
-// The judgement of the records: one step of the C heap's small counts made
-// by the system's libraries that holds for the cycles after it passes; a
-// leak, the program's own step, a second step or any other count's move
-// fails.
+// The kept counts: the blocks live less those made after a given record,
+// small and large apart; a block made and released within the cycle never
+// counts.
+TEST(SoakCountsTest, KeptCountsOnlyBlocksMadeBeforeTheCycle) {
+    alloctrace::Start(300);
+    void* volatile oldSmall = std::malloc(100);
+    void* volatile oldLarge = std::malloc(100 << 10);
+    alloctrace::Tag(301);
+    const alloctrace::Held before = alloctrace::Kept(301);
+    void* volatile newSmall = std::malloc(100);
+    void* volatile newLarge = std::malloc(100 << 10);
+    std::free(std::malloc(200));  // in flight
+    const alloctrace::Held now = alloctrace::Kept(301);
+    std::free(oldSmall);
+    std::free(oldLarge);
+    const alloctrace::Held released = alloctrace::Kept(301);
+    std::free(newSmall);
+    std::free(newLarge);
+    alloctrace::Stop();
+
+    EXPECT_EQ(now.smallBlocks - before.smallBlocks, 0) << "made in the cycle";
+    EXPECT_EQ(now.largeBlocks - before.largeBlocks, 0);
+    EXPECT_EQ(now.smallBytes - before.smallBytes, 0);
+    EXPECT_EQ(released.smallBlocks - now.smallBlocks, -1) << "made before the cycle, released";
+    EXPECT_EQ(released.largeBlocks - now.largeBlocks, -1);
+    EXPECT_LE(released.largeBytes - now.largeBytes, -(100 << 10));
+}
+
+// The judgement of the records, at the run's own three cycles and longer:
+// the kept counts may rise up to the second cycle's record, fall, and take
+// one later step kept by the system's libraries that holds for the cycles
+// after it; a leak of one block a cycle, small or large, the program's own
+// step, a second step or any other count's move fails. The live counts, work
+// in flight among them, are not judged.
 TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
     struct Rec {
-        long long heap, blocks, bytes, textures;
+        long long heap, keptSmall, keptSmallBytes, keptLarge, keptLargeBytes, live, textures;
     };
     struct Own {
         size_t record;
@@ -409,69 +459,66 @@ TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
         bool passes, accepts;
         size_t records_needed;
     };
-    constexpr long long M = 1 << 20;
+    constexpr long long M = 1 << 20, K64 = 64 << 10;
+    // The start, then the first cycle's and second's build-up kept.
+    const Rec r0 = {9 * M, 500, 50000, 1, K64, 900, 40}, r1 = {10 * M, 900, 90000, 2, 2 * K64, 1000, 40},
+              r2 = {10 * M, 1000, 100000, 3, 3 * K64, 1000, 40};
+    const auto leak = [&](long long small, long long smallBytes, long long large, long long cycles) {
+        return Rec{10 * M, r2.keptSmall + small * cycles, r2.keptSmallBytes + smallBytes * cycles,
+                   r2.keptLarge + large * cycles, r2.keptLargeBytes + large * K64 * cycles, 1000, 40};
+    };
+    const Rec step = {11 * M, 1804, 1047040, 3, 3 * K64, 1804, 40};
     const Case cases[] = {
-        {"flat within the tolerance", {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1003, 104000, 40},
-                                       {8 * M, 996, 99000, 40}}, {}, true, false, 0},
+        {"the build-up of the first cycles, and work in flight at the records",
+         {r0, r1, r2, {13 * M, 1000, 100000, 3, 3 * K64, 1009, 40}}, {}, true, false, 0},
+        {"one small block a cycle by the program", {r0, r1, r2, leak(1, 48, 0, 1)}, {{3, 1, 48}}, false, false, 0},
+        {"one 64 KiB block a cycle by the program", {r0, r1, r2, leak(0, 0, 1, 1)}, {{3, 1, K64}}, false, false, 0},
+        {"one small block a cycle over five cycles", {r0, r1, r2, leak(1, 48, 0, 1), leak(1, 48, 0, 2),
+                                                      leak(1, 48, 0, 3)},
+         {{3, 1, 48}, {4, 1, 48}, {5, 1, 48}}, false, false, 0},
         {"a system step held for three cycles",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40},
-          {11 * M, 1804, 1047040, 40}, {14 * M, 1806, 1050000, 40}, {11 * M, 1802, 1046000, 40}},
-         {{3, 2, 4096}}, true, true, 7},
-        {"a system step with no cycles after it",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40}},
-         {{3, 2, 4096}}, false, false, 7},
-        {"a system step that grows again",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40},
-          {11 * M, 1900, 1100000, 40}, {11 * M, 1900, 1100000, 40}},
-         {{2, 0, 0}, {4, 0, 0}}, false, false, 6},
-        {"the program's leak of 3 blocks a cycle beside a system step",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1807, 1047640, 40}, {11 * M, 1810, 1047840, 40},
-          {11 * M, 1813, 1048040, 40}, {11 * M, 1816, 1048240, 40}},
-         {{2, 3, 200}, {3, 3, 200}, {4, 3, 200}, {5, 3, 200}}, false, false, 6},
-        {"the program's leak of 5 blocks a cycle",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1005, 100400, 40}, {10 * M, 1010, 100800, 40}},
-         {{2, 5, 400}, {3, 5, 400}}, false, false, 0},
-        {"the program's leak of 3 blocks a cycle over four cycles",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 1003, 100300, 40}, {10 * M, 1006, 100600, 40},
-          {10 * M, 1009, 100900, 40}},
-         {{2, 3, 300}, {3, 3, 300}, {4, 3, 300}}, false, false, 0},
-        {"a step made by the program's own code",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40},
-          {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40}},
-         {{2, 790, 900000}}, false, false, 0},
-        {"a step with no trace",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40},
-          {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40}},
-         {}, false, false, 0},
-        {"a fall",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {10 * M, 900, 50000, 40}, {10 * M, 900, 50000, 40}},
-         {{2, 0, 0}}, false, false, 0},
+         {r0, r1, r2, step, step, {14 * M, 1804, 1047040, 3, 3 * K64, 1790, 40}, step}, {{3, 0, 0}}, true, true, 7},
+        {"a system step with no cycles after it", {r0, r1, r2, step}, {{3, 0, 0}}, false, false, 7},
+        {"a system library's leak of one block a cycle",
+         {r0, r1, r2, leak(1, 48, 0, 1), leak(1, 48, 0, 2), leak(1, 48, 0, 3), leak(1, 48, 0, 4)},
+         {{3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, false, false, 7},
+        {"a step by the program's own code", {r0, r1, r2, step, step, step, step}, {{3, 804, 947040}}, false, false,
+         0},
+        {"a system step beside the program's block", {r0, r1, r2, step, step, step, step}, {{3, 1, 48}}, false, false,
+         0},
+        {"a step with no trace", {r0, r1, r2, step, step, step, step}, {}, false, false, 0},
+        {"a start-up buffer released, its replacement kept from the next record",
+         {r0, r1, r2, leak(-2, -252, -1, 1), {10 * M, 1000, 100000, 3, 3 * K64 - 4036, 1000, 40}},
+         {{3, 0, 0}, {4, 0, 0}}, true, false, 0},
+        {"a fall, then a leak above the reference",
+         {r0, r1, r2, leak(-1, -48, 0, 1), r2, leak(1, 48, 0, 1)}, {{3, 0, 0}, {4, 1, 48}, {5, 1, 48}}, false, false,
+         0},
         {"a texture beside a system step",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {11 * M, 1804, 1047040, 41}, {11 * M, 1804, 1047040, 41},
-          {11 * M, 1804, 1047040, 41}, {11 * M, 1804, 1047040, 41}},
-         {{2, 0, 0}}, false, true, 6},
+         {r0, r1, r2, {11 * M, 1804, 1047040, 3, 3 * K64, 1804, 41}, step, step, step}, {{3, 0, 0}}, false, true, 7},
         {"the C heap's bytes beyond the step and the tolerance",
-         {{9 * M, 900, 90000, 40}, {10 * M, 1000, 100000, 40}, {16 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40},
-          {11 * M, 1804, 1047040, 40}, {11 * M, 1804, 1047040, 40}},
-         {{2, 0, 0}}, false, true, 6},
+         {r0, r1, r2, {16 * M, 1804, 1047040, 3, 3 * K64, 1804, 40}, step, step, step}, {{3, 0, 0}}, false, true, 7},
     };
     for (const Case& c : cases) {
         soak::Records records;
         soak::Origins origins(c.records.size());
-        for (size_t i = 0; i < c.records.size(); i++) {
-            const Rec& r = c.records[i];
+        for (const Rec& r : c.records) {
             records.push_back(soak::Counts{{"C heap bytes", r.heap},
-                                           {"C heap small blocks", r.blocks},
-                                           {"C heap small bytes", r.bytes},
+                                           {"C heap small blocks", r.live},
+                                           {"C heap kept small blocks", r.keptSmall},
+                                           {"C heap kept small bytes", r.keptSmallBytes},
+                                           {"C heap kept large blocks", r.keptLarge},
+                                           {"C heap kept large bytes", r.keptLargeBytes},
                                            {"GL textures", r.textures}});
         }
         for (const Own& o : c.origins) {
+            const Rec &now = c.records[o.record], &before = c.records[o.record - 1];
             soak::Origin& origin = origins[o.record];
             origin.traced = true;
             origin.ownBlocks = o.ownBlocks;
             origin.ownBytes = o.ownBytes;
-            origin.systemBlocks = c.records[o.record].blocks - c.records[o.record - 1].blocks - o.ownBlocks;
-            origin.systemBytes = c.records[o.record].bytes - c.records[o.record - 1].bytes - o.ownBytes;
+            origin.systemBlocks = now.keptSmall + now.keptLarge - before.keptSmall - before.keptLarge - o.ownBlocks;
+            origin.systemBytes =
+                now.keptSmallBytes + now.keptLargeBytes - before.keptSmallBytes - before.keptLargeBytes - o.ownBytes;
             origin.where = "libgallium-24.2.8.so < libGLX_mesa.so.0 < test_soak_display; ";
         }
         const soak::Verdict v = soak::Judge(records, origins);
@@ -517,7 +564,7 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     std::printf("%d frames in %.0f s\n", run.frames, playrun::Now() - start);
     for (size_t i = 0; i < run.cycleFrames.size(); i++) {
         const soak::Origin& o = i + 1 < run.origins.size() ? run.origins[i + 1] : soak::Origin();
-        std::printf("cycle %zu: %d frames; its small blocks' gain: the program's %lld blocks, %lld bytes, the system's "
+        std::printf("cycle %zu: %d frames; the kept blocks' gain over it: the program's %lld blocks, %lld bytes, the system's "
                     "%lld blocks, %lld bytes\n",
                     i + 1, run.cycleFrames[i], o.ownBlocks, o.ownBytes, o.systemBlocks, o.systemBytes);
     }

@@ -28,16 +28,9 @@ namespace {
 
 constexpr float kEps = 1e-5f;
 
-// "T x = {}" and "T x{}" zero every field; "T x;" leaves them.
-TEST(SpTypes, ValueInitialisationZeroesEveryField)
-{
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpVector>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpMatrix>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpQuaternion>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpColorReal>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<SpkInterpolationBezierAD3Point>());
-    EXPECT_TRUE(testvalue::ValueInitialisesToZero<ObjectUserUniformElement>());
-}
+using SpValueTypes = ::testing::Types<SpVector, SpMatrix, SpQuaternion, SpColorReal, SpkInterpolationBezierAD3Point,
+                                     ObjectUserUniformElement>;
+INSTANTIATE_TYPED_TEST_SUITE_P(SpTypes, ValueInit, SpValueTypes);
 
 SpVector vec(float x, float y, float z, float w = 0.0f) { return SpVector(x, y, z, w); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "system/varn/iz_synch.h"
+#include "tests/common/wait_until.h"
 
 namespace {
 
@@ -197,14 +198,13 @@ TEST(SynchSemaphoreTest, GateClosedByOneThreadOpensFromAnother) {
         std::atomic<bool> waiting{false}, opened{false}, passed{false}, passedOpen{false};
         std::thread waiter([&] {
             waiting = true;
-            waiting.notify_all();
             IzSynchMonitor monitor(&gate);
             passedOpen = opened.load();
             passed = monitor.IsLocked();
         });
         if (round % 2 == 0) {
             // The opener comes only once the waiter is at the gate.
-            waiting.wait(false);
+            EXPECT_TRUE(testwait::Changed(waiting, false, "the waiter to reach the gate"));
         }
         std::thread opener([&] {
             opened = true;

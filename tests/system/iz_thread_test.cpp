@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "system/varn/iz_thread.h"
+#include "tests/common/wait_until.h"
 #include "tests/system/iz_print_capture.h"
 
 namespace {
@@ -128,9 +129,7 @@ TEST_F(ThreadTest, ThreadWaitsAtItsGateUntilStart) {
         EXPECT_FALSE(pthread_equal(record.runThread.load(), IzThreadGetCurrentID()));
         EXPECT_TRUE(thread.Join(IZ_SYNCH_INFINITE)) << "a second join returns too";
         thread.Start();
-        while (!thread.CheckKill()) {
-            sched_yield();
-        }
+        EXPECT_TRUE(testwait::Until([&] { return thread.CheckKill(); }, "the thread to end"));
         EXPECT_EQ(thread.GetFlags() & IZ_THREAD_JOIN_HELD, 0u);
         EXPECT_EQ(record.runs.load(), 1) << "a second Start does not run it again";
     }
@@ -208,7 +207,6 @@ public:
     explicit SelfDeletingThread(Record* record) : IzThread(0), record_(record) {}
     ~SelfDeletingThread() override {
         record_->destroyed++;
-        record_->destroyed.notify_all();
     }
     void Run() override {
         record_->runs++;
@@ -225,9 +223,7 @@ TEST_F(ThreadTest, ThreadMayDeleteItselfFromRun) {
     for (int i = 0; i < 10; i++) {
         (new SelfDeletingThread(&record))->Start();
     }
-    for (int n = record.destroyed.load(); n < 10; n = record.destroyed.load()) {
-        record.destroyed.wait(n);
-    }
+    ASSERT_TRUE(testwait::Until([&] { return record.destroyed.load() >= 10; }, "ten threads to delete themselves"));
     EXPECT_EQ(record.runs.load(), 10);
     EXPECT_EQ(record.cleanups.load(), 0) << "a deleted thread object is not touched again";
     EXPECT_EQ(IzThreadServerClose(), 1);
@@ -240,7 +236,6 @@ public:
     ~ExitingThread() override { DestroyThread(); }
     void Run() override {
         record_->runs++;
-        record_->runs.notify_all();
         if (self_) {
             Exit();
             record_->afterExit++;
@@ -262,14 +257,12 @@ TEST_F(ThreadTest, ExitEndsTheThreadFromInsideOrOutside) {
         {
             ExitingThread thread(&record, self);
             thread.Start();
-            record.runs.wait(0);
+            EXPECT_TRUE(testwait::Changed(record.runs, 0, "the thread to run"));
             if (!self) {
                 thread.Exit();
             }
             EXPECT_TRUE(thread.Join(IZ_SYNCH_INFINITE));
-            while (!thread.CheckKill()) {
-                sched_yield();
-            }
+            EXPECT_TRUE(testwait::Until([&] { return thread.CheckKill(); }, "the thread to end"));
             EXPECT_TRUE(thread.CheckTerminate());
         }
         EXPECT_EQ(record.afterExit.load(), 0);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/app/startup.h"
 #include "graphics/hy_dprint.h"
+#include "graphics/varn/hy_system_varn.h"
 #include "testmode/pages/tcl_gmbookkeeping_menu.h"
 #include "tests/testmode/tcl_pages_fixture.h"
 
@@ -124,6 +126,34 @@ TEST_F(TclBookkeeping, CreditPageShowsTheCountersInOneColumnAndNeverCoin3Or4)
     EXPECT_FALSE(hasText("COIN4"));
     EXPECT_FALSE(hasText("33"));
     EXPECT_FALSE(hasText("44"));
+}
+
+// Every character a page draws in a frame takes a place in the game's print
+// queue, and one that finds the queue full is lost: the largest page of the
+// chain, with every count at its widest, must fit the queue the game's
+// configuration gives it.
+TEST_F(TclBookkeeping, TheLargestPageFitsTheGamesPrintQueue)
+{
+    HySystemConfigure config;
+    SetHySystemConfigure(&config, 640, 480);
+    ConfigBookkeepingData* b = pConfigMgr->bookkeeping;
+    memset(b, 0xFF, sizeof *b);
+    storeCoins({0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                0xFFFFFFFFu});
+    openChain();
+    size_t largest = 0;
+    int pages = 0;
+    for (; top() != nullptr && pages < 20; pages++) {
+        size_t characters = 0;
+        for (const DrawCall& c : driver.draw.calls)
+            if (c.kind == DrawCall::TEXT_CELL || c.kind == DrawCall::TEXT_PIXEL)
+                characters += c.shown.size();
+        largest = std::max(largest, characters);
+        next();
+    }
+    EXPECT_EQ(pages, 11);
+    EXPECT_GT(largest, 0u);
+    EXPECT_LE(largest, config.printCharNum) << "characters of the largest page";
 }
 
 TEST_F(TclBookkeeping, GamePageFormatsCountsAndTimes)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "testmode/pages/tcl_network_test_menu.h"
+#include "tests/common/wait_until.h"
 #include "tests/testmode/tcl_network_fixture.h"
 
 namespace {
@@ -42,8 +43,7 @@ public:
                 char buffer[256];
                 recv(s, buffer, sizeof buffer, 0);
                 accepted++;
-                while (!release)
-                    sched_yield();
+                EXPECT_TRUE(testwait::Until([&] { return release.load(); }, "the server to be let answer"));
                 send(s, "HTTP/1.0 200 OK\r\n\r\ntavik ok\n", 28, MSG_NOSIGNAL);
                 close(s);
                 served++;
@@ -117,8 +117,8 @@ protected:
         TCL_NETWORK_TEST_MENU::SetServerHostName(nullptr);
         TCL_NETWORK_TEST_MENU::SetServerPort(80);
         TCL_NETWORK_TEST_MENU::SetServerTimeout(30);
-        while (TCL_GET_IP_BY_NAME::GetRunningWorkers() != 0)
-            sched_yield();
+        EXPECT_TRUE(testwait::Until([] { return TCL_GET_IP_BY_NAME::GetRunningWorkers() == 0; },
+                                    "the lookup workers to end"));
         NetworkPageTest::TearDown();
     }
     void enter()
@@ -137,14 +137,15 @@ protected:
         driver.frame();
         progress.insert(page->GetProgressText());
     }
-    // Frames until the page reaches step (6: done); false when it does not.
-    bool runTo(int step, int limit = 200000)
+    // Frames until the page reaches step (6: done).
+    ::testing::AssertionResult runTo(int step)
     {
-        for (int i = 0; i < limit && page->GetStep() != step; i++) {
-            frame();
-            sched_yield();
-        }
-        return page->GetStep() == step;
+        return testwait::UntilStepping([&] { return page->GetStep() == step; },
+                                       [&] {
+                                           frame();
+                                           sched_yield();
+                                       },
+                                       "the page to reach step " + std::to_string(step));
     }
     struct Lines {
         std::string dhcp, loopback, link, gateway, router, hops, server, status;
@@ -375,8 +376,7 @@ TEST_F(TclNetworkTest, ARouterLookUpOverItsSecondIsBad)
     release = false;
     TCL_GET_IP_BY_NAME::m_resolver = [](const char* name, struct hostent* entry, char* work, size_t size,
                                         struct hostent** result, int* error) {
-        while (!release)
-            sched_yield();
+        EXPECT_TRUE(testwait::Until([] { return release.load(); }, "the resolver to be let go"));
         return gethostbyname_r(name, entry, work, size, result, error);
     };
     enter();
@@ -388,8 +388,8 @@ TEST_F(TclNetworkTest, ARouterLookUpOverItsSecondIsBad)
     frame();
     EXPECT_EQ(std::string(page->GetRouterText()), BAD);
     release = true;
-    while (TCL_GET_IP_BY_NAME::GetRunningWorkers() != 0)
-        sched_yield();
+    EXPECT_TRUE(testwait::Until([] { return TCL_GET_IP_BY_NAME::GetRunningWorkers() == 0; },
+                                "the lookup workers to end"));
     TCL_GET_IP_BY_NAME::m_resolver = &gethostbyname_r;
     ASSERT_TRUE(runTo(6));
     EXPECT_EQ(std::string(page->GetStatusText()), BAD);

@@ -21,6 +21,7 @@
 
 #include "testmode/pages/tcl_get_ip_by_name.h"
 #include "testmode/pages/tcl_network_test_server.h"
+#include "tests/common/wait_until.h"
 
 namespace {
 
@@ -107,7 +108,12 @@ int runToEnd(TCL_NETWORK_TEST_SERVER& server, int* polls = nullptr)
 {
     int status;
     int n = 0;
+    const testwait::Deadline deadline;
     while ((status = server.HttpTestRequest()) == TCL_NETWORK_TEST_SERVER::STATUS_RUNNING) {
+        if (deadline.Passed()) {
+            ADD_FAILURE() << "the request's worker never ended";
+            break;
+        }
         n++;
         sched_yield();
     }
@@ -158,8 +164,7 @@ TEST(TclNetworkTestServer, AnswersRunningWhileTheWorkerWaitsForItsReply)
 {
     std::atomic<bool> release{false};
     LoopbackServer peer([&](int s, const std::string&) {
-        while (!release)
-            sched_yield();
+        EXPECT_TRUE(testwait::Until([&] { return release.load(); }, "the peer to be let answer"));
         send(s, "tavik ok", 8, MSG_NOSIGNAL);
     });
     peer.serve();
@@ -277,8 +282,7 @@ int blockingResolver(const char* name, struct hostent* entry, char* work, size_t
                      int* error)
 {
     g_blocked++;
-    while (!g_release)
-        sched_yield();
+    EXPECT_TRUE(testwait::Until([] { return g_release.load(); }, "the resolver to be let go"));
     return gethostbyname_r(name, entry, work, size, result, error);
 }
 
@@ -292,13 +296,12 @@ protected:
     }
     static void waitForWorkers()
     {
-        while (TCL_GET_IP_BY_NAME::GetRunningWorkers() != 0)
-            sched_yield();
+        EXPECT_TRUE(testwait::Until([] { return TCL_GET_IP_BY_NAME::GetRunningWorkers() == 0; },
+                                    "the lookup workers to end"));
     }
     static void waitForStatus(TCL_GET_IP_BY_NAME& lookup)
     {
-        while (lookup.GetDnsStatus() != 0)
-            sched_yield();
+        EXPECT_TRUE(testwait::Until([&] { return lookup.GetDnsStatus() == 0; }, "the lookup to end"));
     }
 };
 
@@ -336,8 +339,7 @@ TEST_F(TclGetIpByName, ASecondRequestWhileOneRunsStartsNothing)
     ASSERT_EQ(lookup.GetDnsRequest("127.0.0.3"), 0);
     EXPECT_EQ(lookup.GetDnsStatus(), 1) << "running from the request on";
     EXPECT_EQ(lookup.GetDnsRequest("127.0.0.4"), 1);
-    while (g_blocked == 0)
-        sched_yield();
+    EXPECT_TRUE(testwait::Until([] { return g_blocked.load() != 0; }, "the worker to enter the resolver"));
     EXPECT_EQ(lookup.GetDnsRequest("127.0.0.4"), 1);
     g_release = true;
     waitForStatus(lookup);
@@ -379,8 +381,7 @@ TEST_F(TclGetIpByName, StartsPollsAndDestroysManyTimesAlsoInMidLookUp)
         g_blocked = 0;
         auto lookup = std::make_unique<TCL_GET_IP_BY_NAME>();
         ASSERT_EQ(lookup->GetDnsRequest("127.0.0.2"), 0);
-        while (g_blocked == 0)
-            sched_yield();
+        EXPECT_TRUE(testwait::Until([] { return g_blocked.load() != 0; }, "the worker to enter the resolver"));
         lookup.reset();  // the worker is inside the resolver
         g_release = true;
         waitForWorkers();

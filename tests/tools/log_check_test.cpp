@@ -1,7 +1,7 @@
 // The check of the game's log: each channel's lines at error or fatal level
 // are found, its notices and plain lines are not, a "broken" system record
-// is an error only on a later start over the same state folder, and lines a
-// run expects are let through.
+// is an error only on a later start over the same state folder (the static
+// record at any start), and lines a run expects are let through.
 #include "tools/make_fs/log_check.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ const LineCase kLines[] = {
     {"ArcadeInit: Fatal error.", Level::Fatal},
     {"JvsReceive: err=-3", Level::Error},
     {"Err: JVS node was not found", Level::Error},
-    {"ArcadeInit: AM_SYSDATA_STATIC broken.(code=-14, use default)", Level::Warning},
+    {"ArcadeInit: AM_SYSDATA_CREDIT broken.(code=-14, use default)", Level::Warning},
+    {"ArcadeInit: AM_SYSDATA_STATIC broken.(code=-14, use default)", Level::Error},  // a board holds it
     {"JvsReceive: time out (0.015002)", Level::Warning},
     {"00000000/assigned: DATA as IZFS_DEVICE_HOST.", Level::Notice},
     {"00000000/STDSHADER SIZE 16384", Level::Notice},
@@ -40,6 +41,9 @@ const LineCase kLines[] = {
     {"00000000/=== [9](0:00:46) ===", Level::Notice},
     {"00000000/Buffer::Create Texture", Level::Notice},
     {"00000000/bufferini 640, 480 : 640, 480 ", Level::Notice},
+    {"00000000/bufferini 640, 480 : 640, 480", Level::Notice},  // trailing blanks do not count
+    {"00000000/SAVE PARAM  ", Level::Notice},
+    {"00000000/bufferini 640, 480 : 640, 480x", Level::Error},
     {"00000000/CommonTexDelete 3 1", Level::Notice},
     {"00000000/0: vol = 0", Level::Notice},
     {"00000000/SAVE PARAM", Level::Notice},
@@ -58,7 +62,7 @@ TEST(LogCheck, EachChannelsLinesTakeTheirLevel) {
 }
 
 TEST(LogCheck, ABrokenRecordIsAnErrorOnlyOnALaterStart) {
-    const std::string broken = "ArcadeInit: AM_SYSDATA_STATIC broken.(code=-14, use default)\n";
+    const std::string broken = "ArcadeInit: AM_SYSDATA_NETWORK eth0 broken.(code=-14, use default)\n";
     EXPECT_EQ(logcheck::UnexpectedErrors(broken), "");
     const std::string restart = "replay: start 1 of the game ended with 3 of the script's 9 steps done; " +
                                 std::string(logcheck::kRestartLine) + "\n";

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "game/players/bg_colli_sub.h"
 #include "game/players/collision/colli_file.h"
 #include "game/stage/branch00.h"
+#include "spangle/cellsprite/cs_player.h"
 #include "system/iz_chunk.h"
 #include "system/iz_chunk_utl.h"
 #include "tests/common/test_env.h"
@@ -686,9 +689,27 @@ TEST(FsTree, CollisionRowsWriteBlocksTheCollisionReadersTake) {
     CCollisionFileManage::DestroyAll();
 }
 
+// Each row, alone in its bank, does not read: the tree writer reports it,
+// naming its bank and entry.
+void ExpectEachRowReported(int bank, std::initializer_list<const char*> rows) {
+    for (const char* bad : rows) {
+        SCOPED_TRACE(bad);
+        testenv::TempDir dir;
+        const std::string text = "bank " + std::to_string(bank) + "\n" + bad;
+        const makefs::TreeReport r = makefs::WriteTree(makefs::ParseManifest(text), dir.path());
+        ASSERT_EQ(r.errors.size(), 1u);
+        const std::string row(bad);
+        const std::string entry = row.substr(0, row.find(' ', row.find(' ') + 1));
+        EXPECT_NE(r.errors[0].find("bank " + std::to_string(bank) + " entry " + entry.substr(entry.find(' ') + 1)),
+                  std::string::npos)
+            << r.errors[0];
+    }
+}
+
 TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
     const makefs::Manifest m = makefs::ParseManifest(
-        "bank 62\n62 2 ABDA quads=3:6:1:5,1:-1 size=2\n62 5 ABRS colours=00FFFF,FF00FF\n");
+        "bank 62\n62 2 ABDA quads=3:6:1:5,1:-1 size=2\n62 3 ABDA quads=0:30 face=camera\n"
+        "62 5 ABRS colours=00FFFF,FF00FF\n");
     ASSERT_TRUE(m.errors.empty());
     std::vector<uint8_t> bytes = makefs::BuildBank(62, m.banks.at(62));
 
@@ -720,7 +741,27 @@ TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
         EXPECT_EQ(leaf->halfHeight, q.size);
         ASSERT_EQ(leaf->resources.countA, 1u);
         EXPECT_EQ(*leaf->resources.listA[0], q.slot);
+        ASSERT_EQ(leaf->momListCount, 1u);
+        EXPECT_EQ(leaf->momLists[0]->momentumCount, 0u) << "the quad keeps its place's turn";
     }
+    // face=camera: the quad's one module turns it toward the camera (module
+    // 150, mode 0, no offset).
+    std::vector<uint32_t> facing = entryCopy(bytes, 3);
+    ASSERT_FALSE(facing.empty());
+    auto* facingHeader = reinterpret_cast<_acdHeader*>(AckSolveChunkABDA(reinterpret_cast<SpChunk*>(facing.data())));
+    ASSERT_NE(facingHeader, nullptr);
+    const _acdTrunkControl* turned = AckGetTrunkData(facingHeader, 0);
+    ASSERT_NE(turned, nullptr);
+    const _acdLeafControl* turnedLeaf = turned->branches[0]->leafControls[0];
+    ASSERT_EQ(turnedLeaf->momListCount, 1u);
+    ASSERT_EQ(turnedLeaf->momLists[0]->momentumCount, 1u);
+    const _acdMomControl* turn = turnedLeaf->momLists[0]->momentums[0];
+    EXPECT_EQ(turn->momentumId, 150u);
+    EXPECT_EQ(turn->end, -1.0f) << "for the quad's whole life";
+    ASSERT_NE(turn->param, nullptr);
+    uint32_t mode = 1;
+    std::memcpy(&mode, turn->param, 4);
+    EXPECT_EQ(mode, 0u);
 
     std::vector<uint32_t> package = entryCopy(bytes, 5);
     ASSERT_FALSE(package.empty());
@@ -737,16 +778,135 @@ TEST(FsTree, EffectRowsWriteQuadTrunksOverOneColourTextures) {
         EXPECT_EQ(texel, colours[i]) << i;
     }
 
-    // Rows that do not read are reported by the tree writer.
-    for (const char* bad : {"62 2 ABDA quads=x:6", "62 2 ABDA quads=1:6:-1", "62 5 ABRS colours=12345",
-                            "62 5 ABRS colours=00FFFF,GG0000"}) {
-        SCOPED_TRACE(bad);
-        testenv::TempDir dir;
-        const makefs::TreeReport r =
-            makefs::WriteTree(makefs::ParseManifest(std::string("bank 62\n") + bad), dir.path());
-        ASSERT_EQ(r.errors.size(), 1u);
-        EXPECT_NE(r.errors[0].find("bank 62 entry"), std::string::npos) << r.errors[0];
+    ExpectEachRowReported(62, {"62 2 ABDA quads=x:6", "62 2 ABDA quads=1:6:-1", "62 2 ABDA quads=1:6 face=up",
+                               "62 5 ABRS colours=12345", "62 5 ABRS colours=00FFFF,GG0000"});
+}
+
+// A cell row's scene over a crop row's crops, both read as the game reads
+// them, and the one quad a bank and frame of it draws.
+struct CellRowScene {
+    std::vector<uint32_t> sceneWords, cropWords;
+    std::unique_ptr<CellSprite::CScene> scene;
+    std::unique_ptr<CellSprite::CTexCrops> crops;
+    CellSprite::CSpritePlayer player;
+
+    CellRowScene(std::vector<uint8_t>& bank, int sceneEntry, int cropEntry)
+        : sceneWords(entryCopy(bank, sceneEntry)), cropWords(entryCopy(bank, cropEntry)) {
+        EXPECT_FALSE(sceneWords.empty());
+        EXPECT_FALSE(cropWords.empty());
+        if (sceneWords.empty() || cropWords.empty()) {
+            return;
+        }
+        // Past the 16-byte chunk header.
+        scene = std::make_unique<CellSprite::CScene>(sceneWords.data() + 4);
+        crops = std::make_unique<CellSprite::CTexCrops>(cropWords.data() + 4);
+        player.SetTexCrops(crops.get());
+        player.SetScene(scene.get());
+        EXPECT_TRUE(player.InitializeScene());
     }
+    const CellSprite::TDRAWQUEUE* At(int bank, float frame) {
+        player.SetAnimBankNo(bank);
+        player.SetFrame(frame);
+        EXPECT_TRUE(player.CalcScene(false));
+        return player.GetDrawQueue(0);
+    }
+};
+
+// The cell rows' properties that show what the game does: a gauge bar whose
+// drawn width is its frame, a fade the code drives through its bank and
+// frame, and characters placed by one bank and picked by another from a
+// glyph atlas.
+TEST(FsTree, CellRowsFollowTheirFrameFadeAndPickTheirCharacters) {
+    const makefs::Manifest m = makefs::ParseManifest(
+        "bank 112\n"
+        "112 1 HCSA frames=200 x=100 y=10 w=400 h=20 fill=left\n"
+        "112 2 HCSA frames=200 x=100 y=10 w=400 h=20 fill=right\n"
+        "112 3 HCSA frames=60,180 x=0 y=0 w=1360 h=768 rgba=0,0,0,255 fade=1\n"
+        "112 4 HCSA frames=60 banks=40 w=24 h=32 crops=1-12 show=28 place=22:640:610,24:200:680\n"
+        "112 5 HTEX glyphs=0123456789_/ labels=166,167\n"
+        "112 6 HCSC atlas=5\n"
+        "112 7 HCSC\n");
+    ASSERT_TRUE(m.errors.empty()) << m.errors.front();
+    std::vector<uint8_t> bytes = makefs::BuildBank(112, m.banks.at(112));
+
+    // Gauge bars: left and right edge of the drawn quad by frame.
+    const struct {
+        int entry;
+        float frame, left, right;
+    } bars[] = {{1, 0, 100, 100},   {1, 100, 100, 300}, {1, 200, 100, 500},
+                {2, 0, 500, 500},   {2, 50, 400, 500},  {2, 200, 100, 500}};
+    for (const auto& b : bars) {
+        SCOPED_TRACE(std::to_string(b.entry) + " at " + std::to_string(b.frame));
+        CellRowScene cell(bytes, b.entry, 7);
+        const CellSprite::TDRAWQUEUE* q = cell.At(0, b.frame);
+        ASSERT_NE(q, nullptr);
+        EXPECT_NEAR(std::min(q->corner[0].x, q->corner[1].x), b.left, 1e-3);
+        EXPECT_NEAR(std::max(q->corner[0].x, q->corner[1].x), b.right, 1e-3);
+        EXPECT_NEAR(q->corner[0].y, 10.0f, 1e-3);
+        EXPECT_NEAR(q->corner[2].y, 30.0f, 1e-3);
+    }
+
+    // The fade: clear on the banks before it, fading in over its own.
+    const struct {
+        int bank;
+        float frame;
+        int alphaMin, alphaMax;
+    } fades[] = {{0, 0, 0, 0}, {0, 59, 0, 0}, {1, 0, 0, 0}, {1, 90, 120, 135}, {1, 180, 255, 255}};
+    for (const auto& f : fades) {
+        SCOPED_TRACE("bank " + std::to_string(f.bank) + " at " + std::to_string(f.frame));
+        CellRowScene cell(bytes, 3, 7);
+        const CellSprite::TDRAWQUEUE* q = cell.At(f.bank, f.frame);
+        ASSERT_NE(q, nullptr);
+        for (const CellSprite::TCOLOR& c : q->cornerColor) {
+            EXPECT_EQ(c.r, 0);
+            EXPECT_GE(c.a, f.alphaMin);
+            EXPECT_LE(c.a, f.alphaMax);
+        }
+    }
+
+    // Characters: the placement bank places the cell, the character's bank
+    // then picks its glyph and keeps the place.
+    const float atlasW = 512.0f;
+    const struct {
+        int place;
+        float x, y;
+        int bank;
+        int glyph;  // index in "0123456789_/"
+    } chars[] = {{22, 640, 610, 28, 0}, {22, 640, 610, 31, 3}, {24, 200, 680, 38, 10}, {24, 200, 680, 39, 11}};
+    for (const auto& c : chars) {
+        SCOPED_TRACE("bank " + std::to_string(c.bank));
+        CellRowScene cell(bytes, 4, 6);
+        cell.At(c.place, 0);
+        const CellSprite::TDRAWQUEUE* q = cell.At(c.bank, 30);
+        ASSERT_NE(q, nullptr);
+        EXPECT_NEAR(q->corner[0].x, c.x, 1e-3);
+        EXPECT_NEAR(q->corner[0].y, c.y, 1e-3);
+        EXPECT_NEAR(q->crop.left, float(c.glyph * 32) / atlasW, 1e-6);
+        EXPECT_NEAR(q->crop.right, float(c.glyph * 32 + 32) / atlasW, 1e-6);
+        EXPECT_NEAR(q->crop.top, 0.0f, 1e-6);
+    }
+
+    // The atlas draws each glyph in its cell: "0" and "1" differ, the blank
+    // holds no white.
+    std::vector<uint32_t> texture = entryCopy(bytes, 5);
+    ASSERT_FALSE(texture.empty());
+    const uint32_t* texels = texture.data() + 4 + 128 / 4;  // chunk header, DDS header
+    auto white = [&](int glyph) {
+        int n = 0;
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 32; x++) {
+                n += texels[y * 512 + glyph * 32 + x] == 0xFFFFFFFFu;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(white(0), white(1));
+    EXPECT_GT(white(1), 0);
+    EXPECT_EQ(white(10), 0);
+    EXPECT_GT(white(11), 0);
+
+    ExpectEachRowReported(112, {"112 1 HCSA fill=up", "112 1 HCSA crops=5-2", "112 1 HCSA place=3:1",
+                                "112 1 HCSA place=9:0:0", "112 1 HCSC atlas=4"});
 }
 
 TEST(FsTree, LabelsDifferByBankAndEntry) {

@@ -197,21 +197,21 @@ namespace {
 // what they hold in the heap stays flat over any number of packets more.
 TEST_F(VhJvsNodeTest, RecordsKeepOnlyTheirLatestEntries)
 {
-    const std::vector<std::vector<uint8_t>>* records[] = {&chain.Packets(), &node().Requests(),
-                                                         &node().OutputCommands()};
+    const VhRecord<std::vector<uint8_t>>* records[] = {&chain.Packets(), &node().Requests(),
+                                                        &node().OutputCommands()};
     for (size_t i = 0; i < VH_RECORD_MAX; i++)
         send(&chain, 1, {0x32, 1, (uint8_t)i});
     std::vector<const void*> room;
     for (const auto* r : records) {
         EXPECT_EQ(r->size(), VH_RECORD_MAX);
-        room.push_back(r->data());
+        room.push_back(r->Room());
     }
     const size_t sent = 3 * VH_RECORD_MAX + 5;
     for (size_t i = VH_RECORD_MAX; i < sent; i++) {
         send(&chain, 1, {0x32, 1, (uint8_t)i});
         for (size_t k = 0; k < std::size(records); k++) {
             ASSERT_EQ(records[k]->size(), VH_RECORD_MAX) << "record " << k << " after packet " << i;
-            ASSERT_EQ(records[k]->data(), room[k]) << "record " << k << " moved after packet " << i;
+            ASSERT_EQ(records[k]->Room(), room[k]) << "record " << k << " moved after packet " << i;
         }
     }
     const uint8_t first = (uint8_t)(sent - VH_RECORD_MAX), last = (uint8_t)(sent - 1);

@@ -89,7 +89,13 @@ HyTextureSurface* MlSfdDisplay::_createSurface(unsigned width, unsigned height, 
     }
     m_texName[index] = surface->_getTexName();
     if (m_texName[index] == 0) {
-        surface->Destroy();
+        // Without a graphics system the surface joined no object manager,
+        // which would delete it later: it goes here.
+        if (surface->GetObjectManager() == nullptr) {
+            delete surface;
+        } else {
+            surface->Destroy();
+        }
         return nullptr;
     }
     const bool rgba = format == ML_SFD_SURFACE_RGBA;

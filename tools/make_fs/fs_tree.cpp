@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "game/app/data_bank_table.h"
 #include "model/Camera/nncamera.h"
@@ -31,7 +32,7 @@ const Glyph kGlyphs[] = {
     {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
     {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'B', {6, 5, 6, 5, 6}}, {'E', {7, 4, 6, 4, 7}},
-    {'F', {7, 4, 6, 4, 4}}, {'M', {5, 7, 7, 5, 5}},
+    {'F', {7, 4, 6, 4, 4}}, {'M', {5, 7, 7, 5, 5}}, {'/', {1, 1, 2, 4, 4}},
 };
 
 }  // namespace
@@ -87,10 +88,16 @@ std::vector<uint8_t> effectChunk(const ackw::Image& image) {
 // square quad of half side `size` (default the "size" property, else 1)
 // in the x-y plane of the trunk's place, textured from resource slot
 // `slot` (default 0), living `life` frames (-1 for ever; the trunk ends
-// with it). Trunks not named are empty slots. False for an item that does
-// not read.
+// with it). Trunks not named are empty slots. With face=camera each quad
+// turns to face the camera wherever its place looks (an effect on a floor
+// seen from above shows whole rather than edge-on). False for an item or a
+// face that does not read.
 bool quadEffect(const EntryRow& row, ackw::Effect* effect) {
     const float defaultSize = float(intProp(row, "size", 1));
+    auto face = row.props.find("face");
+    if (face != row.props.end() && face->second != "camera") {
+        return false;
+    }
     auto it = row.props.find("quads");
     if (it == row.props.end()) {
         return true;
@@ -116,6 +123,14 @@ bool quadEffect(const EntryRow& row, ackw::Effect* effect) {
         quad.screenRadius = size;
         quad.lists[0] = {slot};
         quad.momLists = {ackw::MomList{}};
+        if (face != row.props.end()) {
+            // The camera-turn module: its leaf's z axis toward the camera,
+            // no offset.
+            ackw::Mom turn;
+            turn.momentumId = 150;
+            turn.param = {0, 0, 0};
+            quad.momLists[0].moms = {turn};
+        }
         ackw::Branch branch;
         branch.flags = 0x1;
         branch.leaves = {quad};
@@ -179,31 +194,214 @@ std::string labelOf(int bank, int entry) {
     return "B" + std::to_string(bank) + " E" + std::to_string(entry);
 }
 
-std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row) {
-    if (row.kind == "HCSA") {
-        // One labelled picture cell over the layout; every animation bank
-        // runs `frames` frames (the last count repeats for further banks).
-        std::vector<int32_t> frames = listProp(row, "frames");
-        if (frames.empty()) {
-            frames.push_back(60);
-        }
-        const int banks = intProp(row, "banks", int(frames.size()));
-        bankbuild::Cell cell{float(intProp(row, "x", 320)), float(intProp(row, "y", 240)), intProp(row, "w", 256),
-                             intProp(row, "h", 64)};
-        // rgba=r,g,b,a: the colour every corner multiplies the picture by
-        // (a veil: black, partly transparent).
-        const std::vector<int32_t> rgba = listProp(row, "rgba");
-        for (auto& corner : cell.corners) {
-            for (size_t k = 0; k < 4 && k < rgba.size(); k++) {
-                corner[k] = uint8_t(std::clamp(rgba[k], 0, 255));
+// A glyph atlas: the characters of its "glyphs" property ('_' a blank) in
+// cells of kGlyphCell pixels along the top row, then a labelled cell of
+// kAtlasLabelW x kGlyphCell for each entry of its "labels" property, four a
+// row. Crop 1 + i is glyph i, crop 1 + glyphs + j label j.
+constexpr unsigned kGlyphCell = 32;
+constexpr unsigned kAtlasLabelW = 128;
+constexpr unsigned kAtlasLabelsARow = 4;
+
+struct Atlas {
+    std::string glyphs;
+    std::vector<int32_t> labels;
+    unsigned w = 0, h = 0;
+};
+
+Atlas atlasOf(const EntryRow& row) {
+    Atlas a;
+    auto it = row.props.find("glyphs");
+    a.glyphs = it == row.props.end() ? "" : it->second;
+    a.labels = listProp(row, "labels");
+    const unsigned rows = unsigned(a.labels.size() + kAtlasLabelsARow - 1) / kAtlasLabelsARow;
+    a.w = 1;
+    while (a.w < std::max<unsigned>(unsigned(a.glyphs.size()) * kGlyphCell, kAtlasLabelsARow * kAtlasLabelW)) {
+        a.w *= 2;
+    }
+    a.h = 1;
+    while (a.h < kGlyphCell * (1 + rows)) {
+        a.h *= 2;
+    }
+    return a;
+}
+
+std::vector<uint32_t> atlasPicture(int bank, const Atlas& a) {
+    std::vector<uint32_t> px(size_t(a.w) * a.h, 0xFF202020u);
+    for (size_t i = 0; i < a.glyphs.size(); i++) {
+        const uint8_t* rows = GlyphRows(a.glyphs[i]);
+        constexpr unsigned scale = 5;
+        const unsigned x0 = unsigned(i) * kGlyphCell + (kGlyphCell - 3 * scale) / 2;
+        const unsigned y0 = (kGlyphCell - 5 * scale) / 2;
+        for (unsigned gy = 0; rows != nullptr && gy < 5 * scale; gy++) {
+            for (unsigned gx = 0; gx < 3 * scale; gx++) {
+                if (rows[gy / scale] >> (2 - gx / scale) & 1) {
+                    px[size_t(y0 + gy) * a.w + x0 + gx] = 0xFFFFFFFFu;
+                }
             }
         }
-        return bankbuild::chunk("HCSA", cstest::sceneBlock(bankbuild::cellScene({cell}, frames, banks)));
+    }
+    for (size_t j = 0; j < a.labels.size(); j++) {
+        const std::vector<uint32_t> label = LabelPicture(bank, a.labels[j], kAtlasLabelW, kGlyphCell);
+        const unsigned x0 = unsigned(j % kAtlasLabelsARow) * kAtlasLabelW;
+        const unsigned y0 = unsigned(1 + j / kAtlasLabelsARow) * kGlyphCell;
+        for (unsigned y = 0; y < kGlyphCell; y++) {
+            std::memcpy(&px[size_t(y0 + y) * a.w + x0], &label[size_t(y) * kAtlasLabelW], kAtlasLabelW * 4);
+        }
+    }
+    return px;
+}
+
+std::vector<cstest::Crop> atlasCrops(const Atlas& a) {
+    std::vector<cstest::Crop> crops;
+    const float w = float(a.w), h = float(a.h);
+    for (size_t i = 0; i < a.glyphs.size(); i++) {
+        const float x = float(i * kGlyphCell);
+        crops.push_back({int32_t(1 + i), x / w, 0.0f, (x + kGlyphCell) / w, kGlyphCell / h});
+    }
+    for (size_t j = 0; j < a.labels.size(); j++) {
+        const float x = float((j % kAtlasLabelsARow) * kAtlasLabelW);
+        const float y = float((1 + j / kAtlasLabelsARow) * kGlyphCell);
+        crops.push_back({int32_t(1 + a.glyphs.size() + j), x / w, y / h, (x + kAtlasLabelW) / w, (y + kGlyphCell) / h});
+    }
+    return crops;
+}
+
+// "a-b" or "a" as the numbers a to b; empty when it does not read.
+std::vector<int32_t> rangeProp(const EntryRow& row, const char* key) {
+    auto it = row.props.find(key);
+    if (it == row.props.end()) {
+        return {};
+    }
+    int a = 0, b = 0;
+    const int n = std::sscanf(it->second.c_str(), "%d-%d", &a, &b);
+    if (n < 1 || a < 0 || (n == 2 && b < a)) {
+        return {};
+    }
+    std::vector<int32_t> out;
+    for (int v = a; v <= (n == 2 ? b : a); v++) {
+        out.push_back(v);
+    }
+    return out;
+}
+
+// The scene of a cell row: one cell over the layout whose animation banks
+// each run `frames` frames (the last count repeats for further banks).
+// Beside x, y, w, h and rgba (the colour every corner multiplies the
+// picture by):
+//   crops=a[-b]  the cell shows crop a (to b) of picture 0 (default crop 1);
+//   show=s       bank s + k shows the k-th of those crops, every other bank
+//                the first;
+//   place=b:x:y,..  only these banks place the cell, each at its (x, y);
+//                the others leave the place a bank computed before them
+//                (a placement bank, then a content bank that animates);
+//   fill=left|right  the cell's drawn width follows the frame: nothing at
+//                frame 0, w at the bank's end, growing from its left edge
+//                or from its right one (a gauge whose fill is its frame);
+//   fade=f       banks below f hold the cell clear, bank f fades it in
+//                over its frames, later banks show it whole.
+// False when a property does not read.
+bool cellSceneOf(const EntryRow& row, cstest::Scene* out) {
+    using cstest::fkey;
+    std::vector<int32_t> frames = listProp(row, "frames");
+    if (frames.empty()) {
+        frames.push_back(60);
+    }
+    const int banks = intProp(row, "banks", int(frames.size()));
+    bankbuild::Cell cell{float(intProp(row, "x", 320)), float(intProp(row, "y", 240)), intProp(row, "w", 256),
+                         intProp(row, "h", 64)};
+    const std::vector<int32_t> rgba = listProp(row, "rgba");
+    for (auto& corner : cell.corners) {
+        for (size_t k = 0; k < 4 && k < rgba.size(); k++) {
+            corner[k] = uint8_t(std::clamp(rgba[k], 0, 255));
+        }
+    }
+    std::vector<int32_t> crops = row.props.count("crops") ? rangeProp(row, "crops") : std::vector<int32_t>{1};
+    if (crops.empty()) {
+        return false;
+    }
+    cell.crop = uint16_t(crops[0]);
+    *out = bankbuild::cellScene({cell}, frames, banks);
+    cstest::Face& face = out->families[0].faces[0];
+    face.patterns.clear();
+    for (int32_t c : crops) {
+        face.patterns.push_back({0, uint16_t(c)});
+    }
+    const int show = intProp(row, "show", -1);
+    std::map<int, std::pair<float, float>> places;
+    if (row.props.count("place")) {
+        std::string list = row.props.at("place");
+        for (size_t start = 0; start < list.size();) {
+            const size_t comma = list.find(',', start);
+            const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            start = comma == std::string::npos ? list.size() : comma + 1;
+            int b = 0;
+            float x = 0, y = 0;
+            if (std::sscanf(item.c_str(), "%d:%f:%f", &b, &x, &y) != 3 || b < 0 || b >= banks) {
+                return false;
+            }
+            places[b] = {x, y};
+        }
+    }
+    const std::string fill = row.props.count("fill") ? row.props.at("fill") : "";
+    if (!fill.empty() && fill != "left" && fill != "right") {
+        return false;
+    }
+    const int fade = intProp(row, "fade", -1);
+    for (int b = 0; b < banks; b++) {
+        cstest::Bank& bank = out->banks[size_t(b)];
+        cstest::Motion& m = bank.motions[0];
+        const int32_t end = bank.end;
+        if (show >= 0 && b >= show && size_t(b - show) < crops.size()) {
+            m.tracks[cstest::T_PATTERN].keys = {cstest::ikey(2, b - show, 0)};
+        }
+        if (!places.empty()) {
+            auto at = places.find(b);
+            if (at == places.end()) {
+                m.tracks[cstest::T_POS_X].keys.clear();
+                m.tracks[cstest::T_POS_Y].keys.clear();
+            } else {
+                m.tracks[cstest::T_POS_X].keys = {fkey(2, at->second.first, 0)};
+                m.tracks[cstest::T_POS_Y].keys = {fkey(2, at->second.second, 0)};
+            }
+        }
+        if (!fill.empty()) {
+            // Linear keys from frame 0 to the bank's end.
+            m.tracks[cstest::T_SCALE_X].keys = {fkey(1, 0.0f, 0), fkey(1, 1.0f, end)};
+            if (fill == "right") {
+                m.tracks[cstest::T_POS_X].keys = {fkey(1, cell.x + float(cell.w), 0), fkey(1, cell.x, end)};
+            }
+        }
+        if (fade >= 0) {
+            const uint8_t from = b > fade ? 255 : 0, to = b < fade ? 0 : 255;
+            m.tracks[cstest::T_COLOR].keys = {cstest::ckey(1, 255, 255, 255, from, 0),
+                                              cstest::ckey(1, 255, 255, 255, to, end)};
+        }
+    }
+    return true;
+}
+
+std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row, const BankRows& rows) {
+    if (row.kind == "HCSA") {
+        cstest::Scene scene;
+        return cellSceneOf(row, &scene) ? bankbuild::chunk("HCSA", cstest::sceneBlock(scene)) : std::vector<uint8_t>{};
+    }
+    if (row.kind == "HCSC" && row.props.count("atlas")) {
+        // The crops of the glyph atlas that entry `atlas` of the bank holds.
+        auto texture = rows.entries.find(intProp(row, "atlas", -1));
+        if (texture == rows.entries.end() || texture->second.kind != "HTEX") {
+            return {};
+        }
+        const cstest::CropList list{0, labelOf(bank, entry), atlasCrops(atlasOf(texture->second))};
+        return bankbuild::chunk("HCSC", cstest::cropBlock({list}));
     }
     if (row.kind == "HCSC") {
         // Crop 1 of picture 0 is the whole picture.
         return bankbuild::chunk(
             "HCSC", cstest::cropBlock({cstest::CropList{0, labelOf(bank, entry), {{1, 0.0f, 0.0f, 1.0f, 1.0f}}}}));
+    }
+    if (row.kind == "HTEX" && (row.props.count("glyphs") || row.props.count("labels"))) {
+        const Atlas atlas = atlasOf(row);
+        return bankbuild::chunk("HTEX", bankbuild::ddsTexture(atlas.w, atlas.h, atlasPicture(bank, atlas)));
     }
     if (row.kind == "HTEX") {
         const unsigned w = unsigned(intProp(row, "w", 128));
@@ -387,7 +585,7 @@ std::vector<uint32_t> LabelPicture(int bank, int entry, unsigned w, unsigned h) 
 std::vector<uint8_t> BuildBank(int bank, const BankRows& rows) {
     bankbuild::BankBuilder builder;
     for (const auto& [entry, row] : rows.entries) {
-        std::vector<uint8_t> c = entryChunk(bank, entry, row);
+        std::vector<uint8_t> c = entryChunk(bank, entry, row, rows);
         if (!c.empty()) {
             builder.raw(entry, c);
         }
@@ -415,7 +613,7 @@ TreeReport WriteTree(const Manifest& manifest, const std::string& out) {
             continue;
         }
         for (const auto& [entry, row] : rows.entries) {
-            if (entryChunk(bank, entry, row).empty()) {
+            if (entryChunk(bank, entry, row, rows).empty()) {
                 report.errors.push_back("bank " + std::to_string(bank) + " entry " + std::to_string(entry) +
                                         ": no writer for kind " + row.kind);
             }

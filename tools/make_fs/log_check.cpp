@@ -92,9 +92,9 @@ bool ErrorMessage(std::string_view line, std::string_view* message) {
 }
 
 // The engine's progress notices printed through the error print, and the
-// operator test mode's (the stored settings, two pages' destructors). A
-// shader size of 0 is a shader that was not found, so only sizes above 0
-// are notices.
+// operator test mode's (the stored settings, two pages' destructors), each
+// matched without the message's trailing blanks. A shader size of 0 is a
+// shader that was not found, so only sizes above 0 are notices.
 constexpr std::string_view kNotices[] = {
     "assigned: ~ as *",
     "unassigned: ~ as *",
@@ -103,7 +103,6 @@ constexpr std::string_view kNotices[] = {
     "=== [#](#:#:#) ===",
     "Buffer::Create Texture",
     "bufferini #, # : #, #",
-    "bufferini #, # : #, # ",
     "CommonTexDelete # #",
     "#: vol = #",
     "SAVE PARAM",
@@ -131,6 +130,11 @@ Level LevelOf(std::string_view line, bool laterStart) {
         return Level::Error;
     }
     if (StartsWith(line, "ArcadeInit: ") && Contains(line, " broken.(code=")) {
+        // The board leaves the factory with its static record, which is
+        // never written back: broken, it is broken at every start.
+        if (StartsWith(line, "ArcadeInit: AM_SYSDATA_STATIC ")) {
+            return Level::Error;
+        }
         return laterStart ? Level::Error : Level::Warning;
     }
     if (StartsWith(line, "JvsReceive: time out")) {
@@ -138,6 +142,7 @@ Level LevelOf(std::string_view line, bool laterStart) {
     }
     std::string_view message;
     if (ErrorMessage(line, &message)) {
+        message = message.substr(0, message.find_last_not_of(' ') + 1);
         for (std::string_view notice : kNotices) {
             if (Matches(notice, message)) {
                 return Level::Notice;

@@ -17,7 +17,9 @@
 //   JVS exchange's "err=" lines and "Err: JVS node was not found" are
 //   errors; a system record read as broken takes its default and is written
 //   back, a warning on a start over a fresh state folder but an error on a
-//   later start over the same folder (the first start wrote it back).
+//   later start over the same folder (the first start wrote it back). The
+//   static record is the exception: a fresh board holds it and its default
+//   is never written back, so it is an error at any start.
 #pragma once
 
 #include <string>

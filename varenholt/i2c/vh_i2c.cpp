@@ -4,6 +4,8 @@
 #include <cstring>
 #include <pthread.h>
 
+#include "cabinet/platform/am_backup.h"
+#include "cabinet/platform/am_sysdata.h"
 #include "varenholt/i2c/vh_i2c_sim.h"
 #include "varenholt/state/vh_state.h"
 #include "varenholt/vh_records.h"
@@ -29,7 +31,7 @@ struct Adapter {
     uint32_t flushes = 0;
     uint32_t counter = 0;
     uint8_t memory[VH_I2C_SIM_EEPROM_SIZE];
-    std::vector<VhI2cTransfer> log;
+    VhRecord<VhI2cTransfer> log;
 };
 
 pthread_mutex_t s_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -66,12 +68,28 @@ Adapter* _adapter()
     return s_adapter;
 }
 
-// An erased device reads all ones; a short or missing file is erased beyond
-// what it holds.
+// A board leaves the factory with its static system record (identity,
+// region, model type) in both copies, CRC included; the rest of the device
+// is erased.
+void _factoryImage(uint8_t* memory)
+{
+    AM_SYSDATAwH_STATIC record;
+    amSysData_InitStatic(&record);
+    uint32_t table[256];
+    amCrc32RCreateTable(table);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+    record.crc = amCrc32RGet(table, sizeof record - 4, bytes + 4, 0xFFFFFFFFu);
+    for (const AM_BACKUP_RECORD& copy : amSysDataRecord_Static)
+        memcpy(memory + copy.start, &record, sizeof record);
+}
+
+// An erased device reads all ones; a short file is erased beyond what it
+// holds. Without a file the device is as it left the factory.
 void _load(uint8_t* memory)
 {
     memset(memory, 0xFF, VH_I2C_SIM_EEPROM_SIZE);
-    vhStateRead(VH_I2C_SIM_STATE_FILE, memory, VH_I2C_SIM_EEPROM_SIZE);
+    if (vhStateRead(VH_I2C_SIM_STATE_FILE, memory, VH_I2C_SIM_EEPROM_SIZE) < 0)
+        _factoryImage(memory);
 }
 
 bool _save(const uint8_t* memory)
@@ -176,7 +194,6 @@ int _smbus(Adapter* a, VH_I2C_SMBUS_IOCTL_DATA* t)
             rec.data.assign(d->block + 1, d->block + 1 + d->block[0]);
     }
     if (a->slave != (int)VH_I2C_SIM_EEPROM_ADDRESS || !_acknowledges(a)) {
-        VhKeepRecent(a->log);
         a->log.push_back(rec);
         errno = ENXIO;
         return -1;
@@ -212,7 +229,6 @@ int _smbus(Adapter* a, VH_I2C_SMBUS_IOCTL_DATA* t)
             result = -1;
         }
     }
-    VhKeepRecent(a->log);
     a->log.push_back(rec);
     return result;
 }

@@ -3,7 +3,9 @@
 // counter, 16-byte write pages and a write cycle during which it does not
 // acknowledge. Its contents live in the state file "i2c0-eeprom.bin" under
 // the stand-ins' state folder, loaded at every open and replaced atomically
-// after every write that reaches the device.
+// after every write that reaches the device. Without that file the device
+// holds what a board leaves the factory with: the platform's static system
+// record in both its copies, every other byte erased (0xFF).
 #pragma once
 #include <cstddef>
 #include <cstdint>

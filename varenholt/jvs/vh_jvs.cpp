@@ -1,5 +1,4 @@
 #include "varenholt/jvs/vh_jvs.h"
-#include "varenholt/vh_records.h"
 
 #include <cstring>
 
@@ -225,7 +224,6 @@ bool VhJvsNode::AppendReport(const uint8_t* cmd, int left, int* used, std::vecto
     if (code == 0xF0 || code == 0xF2 || code == 0x2F)
         return true;
     if (code >= 0x30 && code <= 0x38) {
-        VhKeepRecent(outputLog_);
         outputLog_.emplace_back(cmd, cmd + n);
     }
     if (reportStatus_[code] != 1) {
@@ -287,7 +285,6 @@ bool VhJvsNode::AppendReport(const uint8_t* cmd, int left, int* used, std::vecto
     case 0x30: {
         int slot = cmd[1];
         uint16_t amount = (uint16_t)(cmd[2] << 8 | cmd[3]);
-        VhKeepRecent(decrements_);
         decrements_.push_back({slot, amount});
         if (slot >= 1 && slot <= 4)
             coins_[slot - 1] = coins_[slot - 1] > amount ? (uint16_t)(coins_[slot - 1] - amount) : 0;
@@ -309,7 +306,6 @@ bool VhJvsNode::AppendReport(const uint8_t* cmd, int left, int* used, std::vecto
 
 std::vector<uint8_t> VhJvsNode::Answer(const std::vector<uint8_t>& packet)
 {
-    VhKeepRecent(requests_);
     requests_.push_back(packet);
     std::vector<uint8_t> data = {1};
     const int end = (int)packet.size() - 1;
@@ -379,7 +375,6 @@ void VhJvsChain::ClearRecords()
 
 LbbJvsReply VhJvsChain::Transfer(const uint8_t* bytes, uint32_t length, uint8_t* answer, uint32_t capacity)
 {
-    VhKeepRecent(packets_);
     packets_.emplace_back(bytes, bytes + length);
     const LbbJvsReply none = {noAnswerStatus_, 0, 0};
     std::vector<uint8_t> packet;
@@ -409,7 +404,6 @@ LbbJvsReply VhJvsChain::Transfer(const uint8_t* bytes, uint32_t length, uint8_t*
         }
         if (!target)
             return none;
-        VhKeepRecent(addressSets_);
         addressSets_.push_back(packet[4]);
         target->address_ = packet[4];
         reply = target->Answer(packet);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "varenholt/lbb/lbb_sim.h"
+#include "varenholt/vh_records.h"
 
 // The cabinet's switch bits: the system byte, a player's first switch byte
 // (byte index 0) and second (byte index 1).
@@ -82,14 +83,14 @@ public:
     // Recorded. General outputs as the last 0x32/0x37 left them; every
     // output-type command (0x30 to 0x38) as it arrived, code first.
     const std::vector<uint8_t>& GeneralOutputs() const { return outputs_; }
-    const std::vector<std::vector<uint8_t>>& OutputCommands() const { return outputLog_; }
+    const VhRecord<std::vector<uint8_t>>& OutputCommands() const { return outputLog_; }
     struct CoinDecrement {
         int slot;
         uint16_t amount;
     };
-    const std::vector<CoinDecrement>& CoinDecrements() const { return decrements_; }
+    const VhRecord<CoinDecrement>& CoinDecrements() const { return decrements_; }
     // Every request packet this node answered, unescaped, SYNC first.
-    const std::vector<std::vector<uint8_t>>& Requests() const { return requests_; }
+    const VhRecord<std::vector<uint8_t>>& Requests() const { return requests_; }
     void ClearRecords();
 
     uint8_t Address() const { return address_; }
@@ -127,9 +128,9 @@ private:
     };
     std::vector<Maker> makers_;
     std::vector<uint8_t> outputs_;
-    std::vector<std::vector<uint8_t>> outputLog_;
-    std::vector<CoinDecrement> decrements_;
-    std::vector<std::vector<uint8_t>> requests_;
+    VhRecord<std::vector<uint8_t>> outputLog_;
+    VhRecord<CoinDecrement> decrements_;
+    VhRecord<std::vector<uint8_t>> requests_;
     uint8_t address_ = 0;
     std::atomic<uint32_t> switchReads_{0};
 };
@@ -159,8 +160,8 @@ public:
 
     // Every packet as it reached the chain (escaped, SYNC first), and the
     // addresses given out by address-set commands, in order.
-    const std::vector<std::vector<uint8_t>>& Packets() const { return packets_; }
-    const std::vector<uint8_t>& AddressSets() const { return addressSets_; }
+    const VhRecord<std::vector<uint8_t>>& Packets() const { return packets_; }
+    const VhRecord<uint8_t>& AddressSets() const { return addressSets_; }
     uint32_t SenseCount() const { return senses_; }
     void ClearRecords();
 
@@ -171,8 +172,8 @@ private:
     std::vector<VhJvsNode> nodes_;
     uint32_t forcedSense_ = 0;
     int32_t noAnswerStatus_ = -1;
-    std::vector<std::vector<uint8_t>> packets_;
-    std::vector<uint8_t> addressSets_;
+    VhRecord<std::vector<uint8_t>> packets_;
+    VhRecord<uint8_t> addressSets_;
     uint32_t senses_ = 0;
     bool installed_ = false;
 };

@@ -57,9 +57,9 @@ struct Board {
     std::map<uint32_t, uint32_t> shmUsed; // 1.00 allocator: start -> size
     // logs
     std::map<uint32_t, uint32_t> counts;
-    std::vector<LbbSimTransfer> sramLog;
-    std::vector<LbbSimTransfer> flashLog;
-    std::vector<std::vector<uint32_t>> commandLog;
+    VhRecord<LbbSimTransfer> sramLog;
+    VhRecord<LbbSimTransfer> flashLog;
+    VhRecord<std::vector<uint32_t>> commandLog;
     bool defaultsMade = false;
 };
 
@@ -224,7 +224,6 @@ void _execute(Board* b, const uint32_t* cmd, uint32_t* ans, uint32_t* delay)
             memcpy(b->sector.data() + (cmd[1] - LBB_SIM_SECTOR_FLASH), b->window.data() + cmd[2], cmd[3]);
             if (!vhStateWriteAtomic(LBB_SIM_SECTOR_FILE, b->sector.data(), b->sector.size()))
                 status = -2;
-            VhKeepRecent(b->flashLog);
             b->flashLog.push_back({0x180, cmd[1], cmd[3]});
         }
         break;
@@ -291,7 +290,6 @@ void _post(Board* b, const uint32_t* cmd, uint32_t id)
     o.answer[0] = 0x80000000u | (cmd[0] & 0x7FFFFFFF);
     memcpy(o.answer + 1, ans, sizeof ans);
     b->outstanding.push_back(o);
-    VhKeepRecent(b->commandLog);
     b->commandLog.push_back(std::vector<uint32_t>(cmd, cmd + 8));
 }
 
@@ -332,7 +330,6 @@ int _ioctlLocked(Board* b, uint32_t request, uintptr_t arg)
         if (a->address > b->sram.size() || a->length > b->sram.size() - a->address)
             break;
         memcpy(b->sram.data() + a->address, a->buffer, a->length);
-        VhKeepRecent(b->sramLog);
         b->sramLog.push_back({request, a->address, a->length});
         if (!vhStateWriteAtomic(LBB_SIM_SRAM_FILE, b->sram.data(), b->sram.size())) {
             errno = EIO;
@@ -345,7 +342,6 @@ int _ioctlLocked(Board* b, uint32_t request, uintptr_t arg)
         if (a->address > b->sram.size() || a->length > b->sram.size() - a->address)
             break;
         memcpy(a->buffer, b->sram.data() + a->address, a->length);
-        VhKeepRecent(b->sramLog);
         b->sramLog.push_back({request, a->address, a->length});
         return 0;
     }

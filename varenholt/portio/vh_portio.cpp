@@ -14,7 +14,7 @@ struct PortState {
     int level = 0;
     int refuse = 0;
     std::map<uint16_t, uint32_t> ports;
-    std::vector<VhPortAccess> log;
+    VhRecord<VhPortAccess> log;
     uint32_t faults = 0;
     bool bridge = true;
     uint8_t config[CONFIG_SIZE] = {};
@@ -70,7 +70,6 @@ uint32_t _in(uint16_t port, int width)
     }
     auto it = s->ports.find(port);
     uint32_t value = (it == s->ports.end() ? 0xFFFFFFFFu : it->second) & _mask(width);
-    VhKeepRecent(s->log);
     s->log.push_back({port, (uint8_t)width, 0, value});
     return value;
 }
@@ -87,7 +86,6 @@ void _out(uint32_t value, uint16_t port, int width)
     uint32_t old = it == s->ports.end() ? 0xFFFFFFFFu : it->second;
     value &= _mask(width);
     s->ports[port] = (old & ~_mask(width)) | value;
-    VhKeepRecent(s->log);
     s->log.push_back({port, (uint8_t)width, 1, value});
 }
 

@@ -1,6 +1,7 @@
 #include "varenholt/psmalsa/psmalsa.h"
 
 #include <alsa/asoundlib.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,9 +46,10 @@ static int64_t _psmalsaMonotonicNs(void)
     return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
-static int64_t (*psmalsa_clock)(void) = _psmalsaMonotonicNs;
+// Read by the output threads; a test may set it from another.
+static std::atomic<int64_t (*)(void)> psmalsa_clock{_psmalsaMonotonicNs};
 
-static int64_t _psmalsaNowNs(void) { return psmalsa_clock(); }
+static int64_t _psmalsaNowNs(void) { return psmalsa_clock.load(std::memory_order_acquire)(); }
 
 static void _psmalsaPut32(unsigned char* p, uint32_t v)
 {
@@ -308,7 +310,10 @@ int32_t PSMALSA_Destroy(PSMALSA_HANDLE h)
     return 0;
 }
 
-void psmalsa_SetClock(int64_t (*nowNs)(void)) { psmalsa_clock = nowNs ? nowNs : _psmalsaMonotonicNs; }
+void psmalsa_SetClock(int64_t (*nowNs)(void))
+{
+    psmalsa_clock.store(nowNs ? nowNs : _psmalsaMonotonicNs, std::memory_order_release);
+}
 
 void psmalsa_SetDevice(const char* name)
 {

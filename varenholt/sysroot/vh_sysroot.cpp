@@ -19,10 +19,10 @@
 
 static std::mutex s_lock;
 static std::string s_root;
-static std::vector<std::vector<std::string>> s_processLog;
+static VhRecord<std::vector<std::string>> s_processLog;
 static VhSysProcessHook s_hook;
 static std::map<std::string, VhNetInterface> s_nics;
-static std::vector<VhNetRequest> s_netLog;
+static VhRecord<VhNetRequest> s_netLog;
 static std::map<unsigned long, int> s_netFail;
 static int s_nextSocket = 1;
 static std::map<int, std::vector<std::string>> s_pipes;
@@ -123,7 +123,6 @@ static void _vhSysRecord(const std::vector<std::string>& args)
     VhSysProcessHook hook;
     {
         std::lock_guard<std::mutex> hold(s_lock);
-        VhKeepRecent(s_processLog);
         s_processLog.push_back(args);
         hook = s_hook;
     }
@@ -319,7 +318,6 @@ int vhNetIoctl(int handle, unsigned long request, void* argument)
         else if (request == SIOCSIFADDR || request == SIOCSIFNETMASK || request == SIOCSIFBRDADDR)
             record.value = _vhNetAddress(req->ifr_addr);
     }
-    VhKeepRecent(s_netLog);
     s_netLog.push_back(record);
     auto fail = s_netFail.find(request);
     if (fail != s_netFail.end() && --fail->second == 0) {

@@ -247,7 +247,7 @@ TEST_F(JvsMgrTest, OutputWordReachesTheBoardAsOneThreeByteCommandLowByteFirst)
     chain->Node(0).ClearRecords();
     frame();
     EXPECT_EQ(pJvsMgr->m_OutBit, 0xFF12A5B7u);
-    const std::vector<std::vector<uint8_t>>& commands = chain->Node(0).OutputCommands();
+    const auto& commands = chain->Node(0).OutputCommands();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0], (std::vector<uint8_t>{0x32, 3, 0xB7, 0xA5, 0x12}));
     EXPECT_EQ(chain->Node(0).GeneralOutputs(), (std::vector<uint8_t>{0xB7, 0xA5, 0x12}));

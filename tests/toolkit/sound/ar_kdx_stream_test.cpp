@@ -14,8 +14,8 @@
 #include "tests/middleware/kdxt_test_env.h"
 #include "tests/toolkit/sound/ar_sound_fixture.h"
 
-// Streams played on a port, with the KDX output captured to a WAV file: the
-// front pair of a stereo stream at full volume carries the decoded samples
+// Streams played on a port, with the KDX output run by the test and its
+// pulls kept: the front pair of a stereo stream at full volume carries the decoded samples
 // unchanged.
 
 namespace {
@@ -26,16 +26,13 @@ class ArStreamTest : public ArSoundTest {
 protected:
     void SetUp() override {
         ArSoundTest::SetUp();
-        kdxtt::OutputPacing::Get().Begin();
-        wav_ = dir_.path() + "/kdx.wav";
+        kdxtt::ManualOutput::Get().Begin();
         tagArInitParameter p = parameter(3);
         ASSERT_EQ(ArSystemInitBegin(&p), 0);
-        psmalsa_SetCapture(wav_.c_str());  // the KDX output only
         IzKdxInitParameter kdx{};
         kdx.maxOpenFile = 7;
         ASSERT_EQ(IzKdxSystemInit(&kdx, 0), 1);
         kdxStarted_ = true;
-        psmalsa_SetCapture(nullptr);
         ASSERT_EQ(ArSystemInitEnd(), 0);
         PSM_SetExtCbFunc(&ArStreamTest::_countPeriod, &periods_);
         ASSERT_EQ(ArKdxHandleCreate(0, 2, 48000, 1, nullptr, 0, 0), 0);
@@ -44,7 +41,7 @@ protected:
         PSM_SetExtCbFunc(nullptr, nullptr);
         afs_.reset();
         ArSoundTest::TearDown();
-        kdxtt::OutputPacing::Get().End();
+        kdxtt::ManualOutput::Get().End();
     }
 
     // Loads partition 0 from an archive of a filler entry and the stream.
@@ -69,12 +66,9 @@ protected:
 
     testenv::WavData takeCapture() {
         PSMOUT_Stop(PSM_GetOut());
-        testenv::WavData w;
-        EXPECT_TRUE(testenv::readWav(wav_, &w));
-        return w;
+        return kdxtt::ManualOutput::Get().Capture();
     }
 
-    std::string wav_;
     std::unique_ptr<IzAfsManager> afs_;
     std::atomic<int32_t> periods_{0};
 

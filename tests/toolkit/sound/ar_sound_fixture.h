@@ -82,8 +82,8 @@ protected:
     }
 
     // Frames until pred holds; false when it never does. Each frame finishes
-    // the file reads it asked for. With the output paced
-    // (kdxtt::OutputPacing), each frame is then followed by one output
+    // the file reads it asked for. With the output run by the test
+    // (kdxtt::ManualOutput), each frame is then followed by one output
     // period. Otherwise the output follows the wall clock, and only a
     // predicate the frames and reads settle alone (a stream getting ready to
     // play) may be waited for.
@@ -93,10 +93,9 @@ protected:
                 return true;
             }
             frame();
-            if (kdxtt::OutputPacing::Get().Paced()) {
-                kdxtt::OutputPacing::Get().Step();
-            } else {
-                lxCiFinishPending();
+            lxCiFinishPending();
+            if (kdxtt::ManualOutput::Get().On()) {
+                kdxtt::ManualOutput::Get().Period();
             }
         }
         return pred();
