@@ -43,6 +43,12 @@ const uint32_t WARM_UP_EXTRA_WORDS[] = {4, 8, 12};
 
 int s_language = 0;
 
+// The (bank, entry) pairs already reported: a reader called every frame
+// prints its line once (a new data manager reports afresh).
+const int REPORTED_MAX = 256;
+uint32_t s_reported[REPORTED_MAX];
+int s_reportedNum = 0;
+
 struct TagKind {
     uint32_t tag;
     int32_t kind;
@@ -630,6 +636,7 @@ HyObject3D* CDataManager::DuplicateObject3D(int bank, int index) {
 
 void DataMgr_Init() {
     DataMgr_Finish();
+    s_reportedNum = 0;
     g_pDataMgr = new CDataManager();
     g_pDataMgr->Init();
 }
@@ -644,15 +651,84 @@ void DataMgr_Finish() {
 
 int DataMgr_IsLoadDataBank(int bank) { return _loadedInfo(bank) ? 1 : 0; }
 
-void* DataMgr_GetData(int bank, int index) {
+namespace {
+
+// Kind names by DATA_KIND.
+const char* const KIND_NAMES[DATA_KIND_NUM] = {"none", "HMDL", "HMOT", "HMAT", "HTEX", "HTSF", "HCCL",
+                                               "HBCL", "HCAM", "HLIT", "ABDA", "ABRS", "HCSA", "HCSC",
+                                               "HNFN", "HMMT", "HMRT", "HTTB", "HSND", "HDDM", "VMDL"};
+
+const char* _kindName(int32_t kind) { return kind >= 0 && kind < DATA_KIND_NUM ? KIND_NAMES[kind] : "?"; }
+
+void _reportRead(int bank, int index, const char* asked, const char* what, bool model = false) {
+    const uint32_t key = uint32_t(bank) << 16 | (model ? 0x8000u : 0u) | (uint32_t(index) & 0x7FFF);
+    for (int i = 0; i < s_reportedNum; i++) {
+        if (s_reported[i] == key) {
+            return;
+        }
+    }
+    if (s_reportedNum < REPORTED_MAX) {
+        s_reported[s_reportedNum++] = key;
+    }
+    IzErrorPrint("DataMgr: bank %d entry %d, %s asked: %s", bank, index, asked, what);
+}
+
+bool _isFiller(const DATABANKDATA& data) {
+    if (data.object == nullptr || data.object->GetTypeTag() != DATA_CONTAINER_TAG) {
+        return false;
+    }
+    const IzChunk* chunk = static_cast<const IzChunk*>(data.object->GetChunk());
+    return chunk != nullptr && (chunk->flags & DATA_CHUNK_FLAG_FILLER) != 0;
+}
+
+// The entry a reader asks for, `asked` naming what it wants; kinds
+// `kindA` and `kindB` (DATA_KIND_NONE: any; HTEX: every texture kind) are
+// the ones it accepts. Null
+// outside a loaded bank's entries. Reads past the end, of a filler, or of
+// another kind than accepted are reported.
+const DATABANKDATA* _readEntry(int bank, int index, const char* asked, int32_t kindA = DATA_KIND_NONE,
+                               int32_t kindB = DATA_KIND_NONE) {
     const DATABANKENTRYINFO* info = _loadedInfo(bank);
-    if (info == nullptr || index < 0 || uint32_t(index) >= info->dataNum) {
+    if (info == nullptr || index < 0) {
         return nullptr;
     }
-    return info->data[index].object;
+    char what[64];
+    if (uint32_t(index) >= info->dataNum) {
+        std::snprintf(what, sizeof(what), "past the bank's %u entries", info->dataNum);
+        _reportRead(bank, index, asked, what);
+        return nullptr;
+    }
+    const DATABANKDATA* data = &info->data[index];
+    if (_isFiller(*data)) {
+        _reportRead(bank, index, asked, "the data tree only fills it");
+    } else if (kindA != DATA_KIND_NONE && data->kind != kindA && data->kind != kindB &&
+               !(kindA == DATA_KIND_HTEX && _isTextureKind(data->kind))) {
+        std::snprintf(what, sizeof(what), "it holds %s", _kindName(data->kind));
+        _reportRead(bank, index, asked, what);
+    }
+    return data;
+}
+
+// The entry's object when it is of kind `kindA` or `kindB`.
+void* _objectOfKind(int bank, int index, int32_t kindA, int32_t kindB) {
+    const DATABANKDATA* data = _readEntry(bank, index, _kindName(kindA), kindA, kindB);
+    return data != nullptr && (data->kind == kindA || data->kind == kindB) ? data->object : nullptr;
+}
+
+}  // namespace
+
+void* DataMgr_GetData(int bank, int index) {
+    const DATABANKDATA* data = _readEntry(bank, index, "any kind");
+    return data ? data->object : nullptr;
+}
+
+void* DataMgr_GetDataAs(int bank, int index, int kind) {
+    const DATABANKDATA* data = _readEntry(bank, index, kind == DATA_KIND_NONE ? "any kind" : _kindName(kind), kind, kind);
+    return data ? data->object : nullptr;
 }
 
 int DataMgr_GetKind(int bank, int index) {
+    // A query, which code also uses to search a bank: not reported.
     const DATABANKENTRYINFO* info = _loadedInfo(bank);
     if (info == nullptr || index < 0 || uint32_t(index) >= info->dataNum) {
         return 0;
@@ -661,30 +737,35 @@ int DataMgr_GetKind(int bank, int index) {
 }
 
 HyMotion* DataMgr_GetMotion(int bank, int index) {
-    const int kind = DataMgr_GetKind(bank, index);
-    return kind == DATA_KIND_HMOT || kind == DATA_KIND_HMAT ? static_cast<HyMotion*>(DataMgr_GetData(bank, index))
-                                                            : nullptr;
+    return static_cast<HyMotion*>(_objectOfKind(bank, index, DATA_KIND_HMOT, DATA_KIND_HMAT));
 }
 
 HyCameraMotion* DataMgr_GetCameraMotion(int bank, int index) {
-    return DataMgr_GetKind(bank, index) == DATA_KIND_HCAM ? static_cast<HyCameraMotion*>(DataMgr_GetData(bank, index))
-                                                          : nullptr;
+    return static_cast<HyCameraMotion*>(_objectOfKind(bank, index, DATA_KIND_HCAM, DATA_KIND_HCAM));
 }
 
 HyLightMotion* DataMgr_GetLightMotion(int bank, int index) {
-    return DataMgr_GetKind(bank, index) == DATA_KIND_HLIT ? static_cast<HyLightMotion*>(DataMgr_GetData(bank, index))
-                                                          : nullptr;
+    return static_cast<HyLightMotion*>(_objectOfKind(bank, index, DATA_KIND_HLIT, DATA_KIND_HLIT));
+}
+
+HyTexture* DataMgr_GetTexture(int bank, int index) {
+    const DATABANKDATA* data = _readEntry(bank, index, "HTEX", DATA_KIND_HTEX, DATA_KIND_HTEX);
+    return data != nullptr && _isTextureKind(data->kind) ? static_cast<HyTexture*>(data->object) : nullptr;
 }
 
 HyModel* DataMgr_GetModel(int bank, int index) {
-    const int kind = DataMgr_GetKind(bank, index);
-    return kind == DATA_KIND_HMDL || kind == DATA_KIND_VMDL ? static_cast<HyModel*>(DataMgr_GetData(bank, index))
-                                                            : nullptr;
+    return static_cast<HyModel*>(_objectOfKind(bank, index, DATA_KIND_HMDL, DATA_KIND_VMDL));
 }
 
 HyObject3D* DataMgr_GetObject3D(int bank, int index) {
     const DATABANKENTRYINFO* info = _loadedInfo(bank);
-    if (info == nullptr || index < 0 || uint32_t(index) >= info->objectNum) {
+    if (info == nullptr || index < 0) {
+        return nullptr;
+    }
+    if (uint32_t(index) >= info->objectNum) {
+        char what[64];
+        std::snprintf(what, sizeof(what), "past the bank's %u models", info->objectNum);
+        _reportRead(bank, index, "model", what, true);
         return nullptr;
     }
     return info->objects[index].object;

@@ -165,19 +165,33 @@ void DataMgr_Finish();
 void DataMgr_SetLanguage(int language);
 int DataMgr_GetLanguage();
 
+// The chunk flag of an entry that a generated data tree only fills (no row
+// of its manifest names it): the game reads it as it is, and the readers
+// below print an error line naming it, so that a run on that tree shows
+// every entry the tree lacks.
+constexpr uint16_t DATA_CHUNK_FLAG_FILLER = 0x8000;
+
 // 1 when 0 <= bank <= 548 and the bank is loaded.
 int DataMgr_IsLoadDataBank(int bank);
 // The entry's object, or null outside a loaded bank's entries.
 void* DataMgr_GetData(int bank, int index);
-// The entry's kind, or 0.
+// The same, for a reader that wants an entry of kind `kind` (a DATA_KIND):
+// an entry of another kind is given as it is, and reported.
+void* DataMgr_GetDataAs(int bank, int index, int kind);
+// The entry's kind, or 0 (a query: never reported).
 int DataMgr_GetKind(int bank, int index);
 // The entry's object when it is of the named kind, else null: a bank whose
 // entry holds another kind (a wrong or placeholder file) reads as missing
 // instead of being used as the wrong type.
+// Each reader here but DataMgr_GetKind prints one error line per (bank,
+// entry) of a loaded bank that it reads past the bank's end, or where the
+// entry is a filler, or, for the getters of one kind, where it holds another
+// kind: "DataMgr: bank B entry E, KIND asked: ...".
 HyMotion* DataMgr_GetMotion(int bank, int index);              // HMOT or HMAT
 HyCameraMotion* DataMgr_GetCameraMotion(int bank, int index);  // HCAM
 HyLightMotion* DataMgr_GetLightMotion(int bank, int index);    // HLIT
 HyModel* DataMgr_GetModel(int bank, int index);                // HMDL or VMDL
+HyTexture* DataMgr_GetTexture(int bank, int index);            // HTEX, HTSF, HTTB or HDDM
 // The bank's index-th 3-D object, or null.
 HyObject3D* DataMgr_GetObject3D(int bank, int index);
 // The whole state word of a bank (load state and reference count); 0 for an

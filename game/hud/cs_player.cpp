@@ -373,15 +373,12 @@ int Hud_SetLayer(int n)
     return _hy_env_current != nullptr ? 1 : 0;
 }
 
-void* CsGetBlock(int bank, int entry, unsigned* size)
+void* CsGetBlock(int bank, int entry, unsigned* size, int kind)
 {
     if (size != nullptr) {
         *size = 0;
     }
-    if (entry < 0 || CDataManager::GetDataNum(bank) <= entry) {
-        return nullptr;
-    }
-    HyContainer* object = static_cast<HyContainer*>(DataMgr_GetData(bank, entry));
+    HyContainer* object = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, entry, kind));
     if (object == nullptr || object->GetTypeTag() != DATA_CONTAINER_TAG) {
         return nullptr;
     }
@@ -401,12 +398,9 @@ CCsTextureCrops* CsNewCrops(int bank, int cropsEntry, int textureEntry)
         return nullptr;
     }
     unsigned size = 0;
-    void* block = CsGetBlock(bank, cropsEntry, &size);
+    void* block = CsGetBlock(bank, cropsEntry, &size, DATA_KIND_HCSC);
     CCsTextureCrops* crops = block != nullptr ? new CCsTextureCrops(block, size) : new CCsTextureCrops();
-    const int kind = DataMgr_GetKind(bank, textureEntry);
-    if (kind == DATA_KIND_HTEX || kind == DATA_KIND_HTSF || kind == DATA_KIND_HTTB || kind == DATA_KIND_HDDM) {
-        crops->texture = static_cast<HyTexture*>(static_cast<HyContainer*>(DataMgr_GetData(bank, textureEntry)));
-    }
+    crops->texture = DataMgr_GetTexture(bank, textureEntry);
     return crops;
 }
 
@@ -416,7 +410,7 @@ CellSprite::CScene* CsNewScene(int bank, int entry)
         return nullptr;
     }
     unsigned size = 0;
-    void* block = CsGetBlock(bank, entry, &size);
+    void* block = CsGetBlock(bank, entry, &size, DATA_KIND_HCSA);
     return block != nullptr ? new CellSprite::CScene(block, size) : new CellSprite::CScene();
 }
 

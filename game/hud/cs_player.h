@@ -168,8 +168,9 @@ int Hud_SetLayer(int n);
 
 // The DBLK or TEXC block of a bank entry (the body of the chunk its data
 // object holds) and its size; null unless the bank holds the entry and the
-// entry is a chunk container.
-void* CsGetBlock(int bank, int entry, unsigned* size);
+// entry is a chunk container. `kind` (a DATA_KIND, 0 for any) is the kind
+// the caller reads the entry as, which the data manager's report names.
+void* CsGetBlock(int bank, int entry, unsigned* size, int kind = 0);
 // A new crop set on the TEXC block of cropsEntry with the texture of
 // textureEntry; an absent block gives an empty set. Null without the bank.
 CCsTextureCrops* CsNewCrops(int bank, int cropsEntry, int textureEntry);

@@ -6,6 +6,7 @@
 // system's chunk-archive writer into one list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -174,9 +175,11 @@ public:
 
     int count() const { return entries_.empty() ? 0 : entries_.rbegin()->first + 1; }
 
-    // The bank file: entries 0 to the highest named one, placeholders between.
-    std::vector<uint8_t> build() const {
-        const std::vector<uint8_t> filler = chunk("HCSA", cstest::sceneBlock(placeholderScene()));
+    // The bank file: entries 0 to the highest named one, placeholders between
+    // (their chunk headers carrying `fillerFlags`).
+    std::vector<uint8_t> build(uint16_t fillerFlags = 0) const {
+        std::vector<uint8_t> filler = chunk("HCSA", cstest::sceneBlock(placeholderScene()));
+        std::memcpy(filler.data() + offsetof(IzChunk, flags), &fillerFlags, sizeof(fillerFlags));
         std::vector<std::vector<uint8_t>> list;
         for (int i = 0; i < count(); i++) {
             auto at = entries_.find(i);

@@ -247,6 +247,75 @@ TEST_F(DataMgrTest, TypedLookUpsGiveOnlyEntriesOfTheirKind) {
     }
 }
 
+// A read the data cannot serve as asked prints one error line naming the
+// bank, the entry and what was asked, once per entry; what the reader
+// returns is unchanged (a filler is read as it is), and asking an entry's
+// kind prints nothing.
+TEST_F(DataMgrTest, ReadsOfFillersOtherKindsAndPastTheEndArePrintedOncePerEntry) {
+    const std::vector<uint32_t> motion = hytest::motionFile({{0, {{0, 0}, {10, 1}}}});
+    std::vector<uint8_t> filler = rawChunk("HCSA", 20);
+    const uint16_t mark = DATA_CHUNK_FLAG_FILLER;
+    std::memcpy(filler.data() + 12, &mark, 2);
+    writeBank(11, {{banktest::izChunk("HMOT", motion), camtest::motionImage({10, 0, 1, 5, 30, 0, 0, 0}),
+                    rawChunk("HCSA", 20), filler, filler, filler, rawChunk("HCSC", 20)}});
+    load(11);
+    ASSERT_EQ(CDataManager::GetDataNum(11), 7) << text();
+    const struct {
+        const char* read;
+        int bank;
+        int entry;
+        const char* line;  // null: none
+        bool found;        // the reader returns the entry's object
+    } cases[] = {
+        {"data", 11, 3, "DataMgr: bank 11 entry 3, any kind asked: the data tree only fills it", true},
+        {"texture", 11, 4, "DataMgr: bank 11 entry 4, HTEX asked: the data tree only fills it", false},
+        {"camera", 11, 5, "DataMgr: bank 11 entry 5, HCAM asked: the data tree only fills it", false},
+        {"motion", 11, 1, "DataMgr: bank 11 entry 1, HMOT asked: it holds HCAM", false},
+        {"model", 11, 2, "DataMgr: bank 11 entry 2, HMDL asked: it holds HCSA", false},
+        {"camera", 11, 9, "DataMgr: bank 11 entry 9, HCAM asked: past the bank's 7 entries", false},
+        {"data", 11, 7, "DataMgr: bank 11 entry 7, any kind asked: past the bank's 7 entries", false},
+        {"texture", 11, 6, "DataMgr: bank 11 entry 6, HTEX asked: it holds HCSC", false},
+        {"object", 11, 0, "DataMgr: bank 11 entry 0, model asked: past the bank's 0 models", false},
+        {"scene", 11, 0, "DataMgr: bank 11 entry 0, HCSA asked: it holds HMOT", true},
+        // Once per entry; reads served as asked, a negative index and a bank
+        // not loaded print nothing.
+        {"data", 11, 3, nullptr, true},
+        {"camera", 11, 3, nullptr, false},
+        {"motion", 11, 0, nullptr, true},
+        {"camera", 11, 1, nullptr, true},
+        {"data", 11, 2, nullptr, true},
+        {"scene", 11, 2, nullptr, true},
+        // The kind is a query, which code also uses to search a bank.
+        {"kind", 11, 1, nullptr, true},
+        {"kind", 11, 5, nullptr, true},
+        {"kind", 11, 8, nullptr, false},
+        {"data", 11, -1, nullptr, false},
+        {"motion", 12, 0, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.read) + " " + std::to_string(c.bank) + " " + std::to_string(c.entry));
+        const size_t before = text().size();
+        const std::string r = c.read;
+        const bool found = r == "data"     ? DataMgr_GetData(c.bank, c.entry) != nullptr
+                           : r == "kind"   ? DataMgr_GetKind(c.bank, c.entry) != 0
+                           : r == "camera" ? DataMgr_GetCameraMotion(c.bank, c.entry) != nullptr
+                           : r == "motion" ? DataMgr_GetMotion(c.bank, c.entry) != nullptr
+                           : r == "model"  ? DataMgr_GetModel(c.bank, c.entry) != nullptr
+                           : r == "texture" ? DataMgr_GetTexture(c.bank, c.entry) != nullptr
+                           : r == "scene"  ? DataMgr_GetDataAs(c.bank, c.entry, DATA_KIND_HCSA) != nullptr
+                                           : DataMgr_GetObject3D(c.bank, c.entry) != nullptr;
+        EXPECT_EQ(found, c.found);
+        const std::string printed = text().substr(before);
+        if (c.line == nullptr) {
+            EXPECT_EQ(printed, "");
+        } else {
+            // Through the error print: its address field opens the line.
+            EXPECT_NE(printed.find(std::string("/") + c.line), std::string::npos) << printed;
+            EXPECT_EQ(printed.find('/'), 8u) << printed;
+        }
+    }
+}
+
 TEST_F(DataMgrTest, ReferencesCountEveryLoadAndTheLastFreeReleases) {
     writeBank(10, {{rawChunk("HCCL")}});
     g_pJobMgr->ReqEntryDataBank(10, 0, 0);

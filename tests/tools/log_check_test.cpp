@@ -86,8 +86,20 @@ TEST(LogCheck, LinesComeInPiecesAndTheLastNeedsNoNewline) {
     EXPECT_EQ(checker.UnexpectedCount(), 2u);
 }
 
-TEST(LogCheck, ExpectedLinesPassAndTheRunsListStartsEmpty) {
-    EXPECT_TRUE(logcheck::ExpectedLines().empty());
+TEST(LogCheck, ExpectedLinesPassAndTheRunsListNamesOnlyThePreviewsSharedEntry) {
+    // The run's list: a preview bank's entry 0 read as crops or texture
+    // passes, with its reason; any other read the tree cannot serve fails.
+    for (const logcheck::Expected& e : logcheck::ExpectedLines()) {
+        EXPECT_NE(std::string(e.reason).find("preview"), std::string::npos) << e.pattern;
+    }
+    const std::string previews = "00000000/DataMgr: bank 149 entry 0, HCSC asked: it holds HCSA\n"
+                                 "00000000/DataMgr: bank 141 entry 0, HTEX asked: it holds HCSA\n";
+    EXPECT_EQ(logcheck::UnexpectedErrors(previews), "");
+    for (const char* line : {"00000000/DataMgr: bank 149 entry 1, HCSC asked: it holds HCSA\n",
+                             "00000000/DataMgr: bank 149 entry 0, HCSC asked: the data tree only fills it\n",
+                             "00000000/DataMgr: bank 112 entry 0, HCSC asked: it holds HCSA\n"}) {
+        EXPECT_EQ(logcheck::UnexpectedErrors(line), line);
+    }
     const std::vector<logcheck::Expected> expected = {{"00000000/couldn't init databank #", "a bank left out"}};
     const std::string log = "00000000/couldn't init databank 72\n00000000/couldn't init databank x\n";
     EXPECT_EQ(logcheck::UnexpectedErrors(log, expected), "00000000/couldn't init databank x\n");

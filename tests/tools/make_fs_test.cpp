@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/app/data_bank_table.h"
+#include "game/app/data_mgr.h"
 #include "game/app/game_mgr.h"
 #include "game/app/mini_game_tbl.h"
 #include "game/app/sfd_mgr.h"
@@ -96,38 +97,75 @@ TEST(FsManifest, TheProjectManifestParsesAndNamesOnlyTableBanks) {
     EXPECT_EQ(resident, 11);
 }
 
-// Every constant (bank, entry) the game's code passes to the data manager or
-// the sprite helpers is in the manifest with a kind the caller accepts.
-TEST(FsManifest, EveryConstantLookUpOfTheGameIsInTheManifest) {
+// Every look-up of the game, the cabinet's services and the test mode that
+// the scan resolves is in the manifest with a kind its reader accepts:
+// scenes, crops, textures, models, motions, camera motions, effect
+// packages, collision data, text, sound cues (a cue of its pack's row) and
+// movies. The few it reports that the game never makes, or that the tree
+// cannot hold, are named here with the reason; every look-up it cannot
+// resolve is named (make_fs --check lists them) with where its value comes
+// from.
+TEST(FsManifest, EveryLookUpOfTheGameIsInTheManifest) {
     const makefs::Manifest m = projectManifest();
     const makefs::ScanResult scan = makefs::ScanTree(testenv::sourceDir(), makefs::kDataReaderFolders);
-    // The scan sees the screens' own look-ups (a scan that finds nothing
-    // would pass the check vacuously).
-    bool logoScene = false;
-    bool creditCrops = false;
-    bool monitorEffect = false;
+    // The scan sees every kind of look-up (a scan that finds nothing would
+    // pass the check vacuously), among them these screens' own.
+    std::set<std::string> kinds;
+    std::set<std::string> seen;
     for (const makefs::Lookup& l : scan.lookups) {
-        logoScene |= l.bank == 111 && l.entry == 6 && l.kinds.count("HCSA");
-        creditCrops |= l.bank == 112 && l.entry == 199 && l.kinds.count("HCSC");
-        monitorEffect |= l.bank == 241 && l.entry == 2 && l.kinds.count("ABDA");
-    }
-    EXPECT_TRUE(logoScene);
-    EXPECT_TRUE(creditCrops);
-    EXPECT_TRUE(monitorEffect);  // the effect packages' loads
-    // ... and the movies: the title's background and the ending's two.
-    std::set<int> movies;
-    for (const makefs::Lookup& l : scan.lookups) {
-        if (l.kinds.count("movie")) {
-            movies.insert(l.entry);
+        kinds.insert(l.kinds.begin(), l.kinds.end());
+        for (const std::string& k : l.kinds) {
+            seen.insert(std::to_string(l.bank) + ":" + std::to_string(l.entry) + ":" + k);
         }
     }
-    for (int movie : {89, 87, 88}) {
-        EXPECT_EQ(movies.count(movie), 1u) << "movie " << movie;
+    // (The characters' collision data is loaded by the event scripts alone.)
+    for (const char* kind : {"HCSA", "HCSC", "HTEX", "object", "HMOT", "HCAM", "ABDA", "ABRS", "HBCL", "HNFN", "cue",
+                             "movie"}) {
+        EXPECT_EQ(kinds.count(kind), 1u) << kind;
     }
-    EXPECT_GT(scan.lookups.size(), 80u);
+    for (const char* item : {"111:6:HCSA", "112:199:HCSC", "241:2:ABDA", "64:4:HCSA", "107:24:HMOT", "109:40:HCAM",
+                             "62:13:HCAM", "113:18:object", "24:34019:cue", "-1:89:movie", "-1:87:movie"}) {
+        EXPECT_EQ(seen.count(item), 1u) << item;
+    }
+    EXPECT_GT(scan.lookups.size(), 1500u);
+    // Reported look-ups the game does not make, or that the tree cannot
+    // hold: the file, the look-up, and why.
+    const struct {
+        const char* file;
+        const char* lookup;
+        const char* reason;
+    } known[] = {
+        {"game/hud/ui_loading.cpp", "CsNewCrops(112, 211): the manifest gives kind HCSC",
+         "the crops entry stands for the texture only in a bank that ends before the texture"},
+        {"game/stage/motdoor.cpp", "dataOfKind(244, 1): bank not in the manifest",
+         "a morph door's morph motion: the tree has no writer of morph data, and no stage data places the door"},
+        {"game/stage/motdoor.cpp", "dataOfKind(244, 3): bank not in the manifest", "its morph target, likewise"},
+        {"game/stage/motdoor.cpp", "ArticleGetMotion(244, 2): bank not in the manifest", "its motion, likewise"},
+        {"game/stage/motdoor.cpp", "dataOfKind(251, 1): bank not in the manifest", "the other door's, likewise"},
+        {"game/stage/motdoor.cpp", "dataOfKind(251, 3): bank not in the manifest", "the other door's, likewise"},
+        {"game/stage/motdoor.cpp", "ArticleGetMotion(251, 2): bank not in the manifest", "the other door's, likewise"},
+    };
     const std::vector<std::string> problems = makefs::CheckLookups(m, scan.lookups);
+    std::set<size_t> met;
     for (const std::string& p : problems) {
-        ADD_FAILURE() << p;
+        bool listed = false;
+        for (size_t k = 0; k < std::size(known); k++) {
+            if (p.rfind(std::string(known[k].file) + ":", 0) == 0 &&
+                p.find(std::string(" ") + known[k].lookup) != std::string::npos) {
+                listed = true;
+                met.insert(k);
+            }
+        }
+        if (!listed) {
+            ADD_FAILURE() << p;
+        }
+    }
+    for (size_t k = 0; k < std::size(known); k++) {
+        EXPECT_EQ(met.count(k), 1u) << known[k].file << " " << known[k].lookup << " now passes: take it off the list";
+    }
+    for (const makefs::CallSite& s : scan.unresolvedSites) {
+        EXPECT_FALSE(s.reason.empty()) << s.file << ":" << s.line << " " << s.call;
+        EXPECT_FALSE(s.asked.empty()) << s.file << ":" << s.line << " " << s.call;
     }
 }
 
@@ -198,7 +236,8 @@ TEST(FsManifest, ACreditPlaysTableBanksAndMoviesAreInTheManifest) {
 // kind the manifest does not give it, fails the check.
 TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
     const makefs::Manifest m = makefs::ParseManifest(
-        "bank 111\n111 6 HCSA\n111 16 HCSC\n111 22 HTEX\nbank 160\n160 0 HCAM\nbank 159\n159 0 HMDL\n"
+        "bank 111\n111 4 HNFN\n111 6 HCSA\n111 16 HCSC\n111 22 HTEX\nbank 160\n160 0 HCAM\nbank 159\n159 0 HMDL\n"
+        "bank 162\n162 2 HBCL\nbank 167\n167 0 HSND cues=0,25001\nbank 168\n168 0 HSND\n"
         "movie title_bg.sfd frames=90\n");
     ASSERT_TRUE(m.errors.empty());
     const std::string header = "enum : int { EXTRA_BANK = 111, EXTRA_SCENE = 7, MOVIE_END = 87 };\n";
@@ -227,6 +266,21 @@ TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
          "fixture.cpp:2 DataMgr_GetLightMotion(159, 0): the manifest gives kind HMDL"},
         {"void f() { DataMgr_GetModel(111, 22); }", "fixture.cpp:2 DataMgr_GetModel(111, 22): the manifest gives kind HTEX"},
         {"HyMotion* DataMgr_GetMotion(int bank, int index);", nullptr},
+        // Collision data, text and sound cues by their readers.
+        {"void f() { g->CreateBgCollision(160, 0, &pos, 0, 0); }",
+         "fixture.cpp:2 CreateBgCollision(160, 0): the manifest gives kind HCAM"},
+        {"void f() { g->CreateBgCollisionMulti(162, 2, &pos, 0, 0); }", nullptr},
+        {"void f() { CCollisionFileManage::Create(162, 2, 7); }",
+         "fixture.cpp:2 CCollisionFileManage::Create(162, 2): the manifest gives kind HBCL"},
+        {"void f() { STMgr_Setup(111, 4); }", nullptr},
+        {"void f() { STMgr_Setup(111, 6); }", "fixture.cpp:2 STMgr_Setup(111, 6): the manifest gives kind HCSA"},
+        {"void f() { SoundMgr_SePlay(SoundMgrSeId(0, 25001), 1.0f); }", nullptr},
+        {"void f() { SoundMgr_SePlay(SoundMgrSeId(0, 25003), 1.0f); }",
+         "fixture.cpp:2 SoundMgrSeId(0, 25003): cue not in its pack's row"},
+        {"void f() { SoundMgr_SePlay(SoundMgrSeId(1, 0), 1.0f); }", nullptr},
+        {"void f() { SoundMgr_SePlay(SoundMgrSeId(1, 2), 1.0f); }", "fixture.cpp:2 SoundMgrSeId(1, 2): cue not in its pack's row"},
+        {"void f() { SoundMgr_SePlay(SoundMgrSeId(2, 0), 1.0f); }",
+         "fixture.cpp:2 SoundMgrSeId(2, 0): no sound pack 2 in the manifest"},
         // Movies by number through the movie manager or the game's link.
         {"void f() { pSfdMgr->Load(0, 89, 0, SFD_TYPE_FULL); }", nullptr},
         {"void f() { gamelink::movieLoad(MOVIE_END); }",
@@ -440,14 +494,63 @@ TEST(FsManifest, EffectLoadArgumentsResolveThroughLocalsTernariesAndArrays) {
         EXPECT_EQ(effectLookups(scan), c.lookups);
         EXPECT_EQ(scan.unresolved, c.unresolved);
     }
-    // The other look-ups keep to numbers and named constants.
-    const makefs::ScanResult scene = makefs::ScanSource(
-        "fixture.cpp", "constexpr int kScene[2] = {1, 2};\nvoid f(bool on) { CsNewScene(9, on ? 1 : 2); "
-                       "CsNewScene(9, kScene[0]); }\n", {});
-    EXPECT_TRUE(scene.lookups.empty());
-    ASSERT_EQ(scene.unresolvedSites.size(), 2u);
-    EXPECT_EQ(scene.unresolvedSites[0].call, "CsNewScene");
-    EXPECT_FALSE(scene.unresolvedSites[0].traced);
+    // Every kind of look-up takes the same rules: scenes, motions, sound
+    // cues through a helper (whose parameter hides another function's const
+    // local of its name); what stays unresolved is named with the kinds its
+    // reader asks for.
+    const makefs::ScanResult other = makefs::ScanSource(
+        "fixture.cpp",
+        "constexpr int kScene[2] = {1, 2};\nvoid f(bool on) { CsNewScene(9, on ? 1 : 2); "
+        "CsNewScene(9, kScene[1]); }\n"
+        "void m() { const int item = 23; (void)item; }\n"
+        "HyMotion* Motion(int item) { return DataMgr_GetMotion(107, item); }\nvoid g() { Motion(24); }\n"
+        "void SeStart(int pack, int cue) { play(SoundMgrSeId(pack, cue)); }\nvoid h() { SeStart(24, 34012); }\n"
+        "void k(int r) { DataMgr_GetCameraMotion(109, 40 + r); }\n",
+        {});
+    std::set<std::string> found;
+    for (const makefs::Lookup& l : other.lookups) {
+        for (const std::string& kind : l.kinds) {
+            found.insert(std::to_string(l.bank) + ":" + std::to_string(l.entry) + ":" + kind);
+        }
+    }
+    EXPECT_EQ(found, (std::set<std::string>{"9:1:HCSA", "9:2:HCSA", "107:24:HMOT", "107:24:HMAT", "24:34012:cue"}));
+    ASSERT_EQ(other.unresolvedSites.size(), 1u);
+    EXPECT_EQ(other.unresolvedSites[0].line, 8);
+    EXPECT_EQ(other.unresolvedSites[0].call, "DataMgr_GetCameraMotion");
+    EXPECT_EQ(other.unresolvedSites[0].asked, "HCAM");
+}
+
+// A look-up that does not resolve is named with its argument as written and
+// where the value comes from.
+TEST(FsManifest, UnresolvedLookUpsAreNamedWithWhereTheirValueComesFrom) {
+    const struct {
+        const char* source;
+        const char* argument;
+        const char* reason;
+    } cases[] = {
+        {"void f(int r) { CsNewScene(9, 15 + r); }", "15 + r", "computed"},
+        {"void f() { CsNewScene(9, pick()); }", "pick()", "returned by a call"},
+        {"void f(int r) { CsNewScene(9, kTable[r].scene); }", "kTable[r].scene", "an element of a table that is not constant"},
+        {"void f() { CsNewScene(9, row.scene); }", "row.scene", "a field of a record"},
+        {"void f() { CsNewScene(9, p->scene); }", "p->scene", "a field of a record"},
+        {"void f() { int v = 3; CsNewScene(v, 1); }", "v", "a variable"},
+        {"void f(const Cmd* cmd) { CsNewScene(9, EvtArgIOr(cmd, 1, 0)); }", "EvtArgIOr(cmd, 1, 0)",
+         "an event script's argument"},
+        // A helper's parameter beside an argument that is not constant; a
+        // helper's caller.
+        {"void g(int t, int r) { CsNewCrops(9, t, r + 1); }", "t", "a parameter of g, whose callers are not followed"},
+        {"void f(int s) { CsNewScene(9, s); }\nvoid g() { f(row.s); }", "row.s", "a field of a record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const makefs::ScanResult scan = makefs::ScanSource("fixture.cpp", c.source, {});
+        ASSERT_FALSE(scan.unresolvedSites.empty());
+        EXPECT_EQ(scan.unresolvedSites[0].argument, c.argument);
+        EXPECT_EQ(scan.unresolvedSites[0].reason, c.reason);
+    }
+    const makefs::ScanResult scene = makefs::ScanSource("fixture.cpp", "void f() { CsNewScene(9, pick()); }", {});
+    ASSERT_EQ(scene.unresolvedSites.size(), 1u);
+    EXPECT_EQ(scene.unresolvedSites[0].asked, "HCSA");
 }
 
 // A function that passes its parameters on to an effect load (or sets them
@@ -525,6 +628,8 @@ TEST(FsManifest, TreeHelpersAreSeenThroughTheirHeadersAndNamespaces) {
                                 "void f() { Package(1, 10); }\n");
     dir.write("game/boss.cpp", "#include \"game/lb1.h\"\n#include \"game/lb3.h\"\n"
                                "void f() { lb1::Package(11, 25); lb3::Package(7, 27); lb3::Effect(0, lb3::BANK, 12, 32); }\n");
+    // A member function of the same name is not the free helper.
+    dir.write("game/member.cpp", "#include \"game/lb1.h\"\nvoid f() { pMgr->Package(3, 30); mgr.Package(4, 40); }\n");
     const makefs::ScanResult scan = makefs::ScanTree(dir.path(), {"game"});
     EXPECT_EQ(effectLookups(scan), (std::set<std::string>{"78:1:ABDA", "78:10:ABRS", "106:11:ABDA", "106:25:ABRS",
                                                           "109:7:ABDA", "109:27:ABRS", "109:12:ABDA",
@@ -604,7 +709,7 @@ TEST(FsManifest, EveryEffectPackageTheGameLoadsIsInTheManifest) {
     }
     std::set<std::string> unresolved;
     for (const makefs::CallSite& s : scan.unresolvedSites) {
-        if (s.traced) {
+        if (s.asked == "ABDA/ABRS") {
             unresolved.insert(s.file + " " + s.call);
             EXPECT_EQ(listed.count(s.file + " " + s.call), 1u) << s.file << ":" << s.line << " " << s.call;
         }
@@ -653,6 +758,8 @@ TEST(FsTree, ABankHoldsEveryNamedEntryOfItsKindAndFillsTheGaps) {
         const IzChunk* c = entryChunk(bytes, e);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(std::memcmp(c, tags[e], 4), 0);
+        // The fillers (entries 0, 2 and 8) are marked, so that a read of one is reported.
+        EXPECT_EQ((c->flags & DATA_CHUNK_FLAG_FILLER) != 0, e == 0 || e == 2 || e == 8);
     }
     EXPECT_EQ(entryChunk(bytes, 10), nullptr) << "nothing past the highest named entry";
 }

@@ -24,7 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "game/app/data_bank_table.h"
 #include "tests/common/test_env.h"
+#include "tools/make_fs/fs_manifest.h"
+#include "tools/make_fs/fs_tree.h"
 #include "tools/make_fs/log_check.h"
 #include "tools/make_fs/photo.h"
 
@@ -279,6 +282,70 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
                                                << run.Tail();
         EXPECT_EQ(run.Output().find("starts again"), std::string::npos) << run.Tail();
     }
+}
+
+// A replayed run fails on an entry the tree only fills: with the warning
+// screen's scene (bank 111 entry 5) taken out of the manifest, the bank is
+// written with a filler there, and the run through the warning screen ends
+// with the log check's status, naming the bank, the entry and the kind its
+// reader asks for. Every other file is the test run's tree (or the
+// checkout's), linked.
+TEST(PlayCommand, AReplayedRunThatReadsAnEntryTheTreeOnlyFillsFailsNamingIt) {
+    ASSERT_FALSE(testenv::displayName().empty());
+    const std::string source = testenv::sourceDir();
+    const std::string build = testenv::buildDir();
+    namespace fs = std::filesystem;
+    std::string base;
+    const char* shared = std::getenv("ARCADE_RUN_TREE");
+    if (shared != nullptr && *shared != '\0' && fs::exists(fs::path(shared) / ".complete")) {
+        base = shared;
+    } else {
+        const std::string fresh = "'" + source + "/tools/make-fs' --if-stale '" + build + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(fresh.c_str()), 0);
+        base = source + "/fs";
+    }
+    std::string text;
+    ASSERT_TRUE(makefs::ReadFile(source + "/fs-src/manifest.txt", &text));
+    makefs::Manifest manifest = makefs::ParseManifest(text);
+    ASSERT_EQ(manifest.banks.at(111).entries.at(5).kind, "HCSA");
+    manifest.banks.at(111).entries.erase(5);
+    const std::string bankFile = std::string(DataBankTypeTable[111].name) + ".bnk";
+
+    testenv::TempDir dir;
+    const fs::path tree = dir.file("fs");
+    fs::create_directories(tree / "test");
+    for (const auto& item : fs::directory_iterator(base)) {
+        if (item.path().filename() != "test") {
+            fs::create_symlink(fs::canonical(item.path()), tree / item.path().filename());
+        }
+    }
+    for (const auto& item : fs::directory_iterator(fs::path(base) / "test")) {
+        if (item.path().filename() != bankFile) {
+            fs::create_symlink(fs::canonical(item.path()), tree / "test" / item.path().filename());
+        }
+    }
+    const std::vector<uint8_t> bytes = makefs::BuildBank(111, manifest.banks.at(111));
+    dir.write("fs/test/" + bankFile, bytes.data(), bytes.size());
+    fs::create_directories(dir.file("run"));
+    fs::create_directories(dir.file("state"));
+    dir.write("run/warning.replay", "wait mode logo\nquit\n");
+
+    std::string prefix;
+    testenv::readFile(build + "/run-prefix", &prefix);
+    prefix.erase(prefix.find_last_not_of(" \n") + 1);
+    const std::string command = "cd '" + dir.file("run") + "' && VARENHOLT_STATE_DIR='" + dir.file("state") +
+                                "' timeout -s INT -k 60 900 " + prefix + " '" + build +
+                                "/bin/play_replay' warning.replay >play.log 2>&1";
+    const int status = std::system(command.c_str());
+    std::string log;
+    ASSERT_TRUE(testenv::readFile(dir.file("run/play.log"), &log));
+    const std::string tail = log.size() > 6000 ? log.substr(log.size() - 6000) : log;
+    ASSERT_TRUE(WIFEXITED(status)) << tail;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << tail;
+    const std::string line = "DataMgr: bank 111 entry 5, HCSA asked: the data tree only fills it";
+    EXPECT_NE(logcheck::UnexpectedErrors(log).find(line), std::string::npos) << tail;
+    // The run went on as the game does on a miss: through the warning to the logo.
+    EXPECT_NE(log.find("mode logo, 2 of the script's steps done"), std::string::npos) << tail;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "game/app/afs_mgr.h"
 #include "game/app/sfd_mgr.h"
 
 namespace makefs {
@@ -317,14 +318,14 @@ struct LookupCall {
     // Not empty: a record whose fields, set one by one ("p.bank = ...;"),
     // are the arguments in this order.
     std::vector<std::string> fields = {};
-    // Traced calls take the wider rules: arguments may be const locals,
-    // ternaries and array elements, and functions that pass their
-    // parameters on to the call make look-ups too (the effect packages,
-    // whose loads go through each game's helpers and tables).
-    bool traced = false;
+    // Arguments may be const locals, ternaries and array elements, and
+    // functions that pass their parameters on to the call make look-ups too
+    // (loads go through each game's helpers and tables).
+    bool traced = true;
 };
 
 const std::set<std::string> kTextureKinds = {"HTEX", "HTSF", "HTTB", "HDDM"};
+const std::set<std::string> kMotionKinds = {"HMOT", "HMAT"};
 
 const std::vector<LookupCall>& lookupCalls() {
     static const std::vector<LookupCall> calls = {
@@ -337,14 +338,26 @@ const std::vector<LookupCall>& lookupCalls() {
         {"PedalDuplicateObject3D", 0, {{1, {"object"}}}},
         {"PedalGetData", 0, {{1, {}}}},
         // Kind-checked look-ups: the entry must be written with a kind the getter accepts.
-        {"DataMgr_GetMotion", 0, {{1, {"HMOT", "HMAT"}}}},
+        {"DataMgr_GetMotion", 0, {{1, kMotionKinds}}},
         {"DataMgr_GetCameraMotion", 0, {{1, {"HCAM"}}}},
         {"DataMgr_GetLightMotion", 0, {{1, {"HLIT"}}}},
         {"DataMgr_GetModel", 0, {{1, {"HMDL", "VMDL"}}}},
+        {"DataMgr_GetTexture", 0, {{1, kTextureKinds}}},
+        {"ArticleGetMotion", 0, {{1, kMotionKinds}}},
+        {"SetCamOffsetMotion", 0, {{1, {"HCAM"}}}},
         {"CsNewScene", 0, {{1, {"HCSA"}}}},
-        {"CsGetBlock", 0, {{1, {"HCSA", "HCSC"}}}},
+        {"CsGetBlock", 0, {{1, {"HCSA", "HCSC", "HNFN"}}}},
         {"CsNewCrops", 0, {{1, {"HCSC"}}, {2, kTextureKinds}}},
         {"Screen_BuildSprite", 4, {{5, {"HCSA"}}, {6, {"HCSC"}}, {7, kTextureKinds}}},
+        // Text: a subtitle window's font archive and its text bank.
+        {"STMgr_Setup", 0, {{1, {"HNFN"}}}},
+        // Collision data: background meshes and characters' collision.
+        {"CreateBgCollision", 0, {{1, {"HBCL"}}}},
+        {"CreateBgCollisionMulti", 0, {{1, {"HBCL"}}}},
+        {"CreateMoveBgCollision", 0, {{1, {"HBCL"}}}},
+        {"CCollisionFileManage::Create", 0, {{1, {"HCCL"}}}},
+        // Sound cues: (pack, cue), the pack being a bank's sound pack.
+        {"SoundMgrSeId", 0, {{1, {"cue"}}}},
         // Effect packages: the effect data and the resources it is textured from.
         {"AvpVizovezo_LoadFromBank", 0, {{1, {"ABDA"}}, {2, {"ABRS"}}}, -1, {}, true},
         // The enemy and boss managers' packages (enemy_mgr.cpp).
@@ -982,6 +995,7 @@ struct Wrapper {
 // enclosing function's parameter it passes on.
 struct ArgValue {
     bool ok = false;
+    std::string text;  // the argument as written
     std::set<long> values;
     int param = -1;
     std::string suffix;  // indexes applied to the parameter
@@ -989,6 +1003,25 @@ struct ArgValue {
 
 ArgValue argValue(const SourceFile& f, const Function* fn, const std::string& text, bool traced) {
     ArgValue v;
+    v.text = trim(text);
+    if (fn != nullptr && traced) {
+        // The parameter itself, or an element of it ("entries[0]"): the
+        // caller's argument with the same indexes (a parameter hides a
+        // const local of the same name elsewhere in the file).
+        const std::string t = trim(text);
+        const size_t e = identifierEnd(t, 0);
+        if (e != std::string::npos && (e == t.size() || t[e] == '[')) {
+            for (size_t i = 0; i < fn->params.size(); i++) {
+                if (!fn->params[i].empty() && fn->params[i] == t.substr(0, e)) {
+                    v.param = int(i);
+                    v.suffix = t.substr(e);
+                }
+            }
+        }
+        if (v.param >= 0) {
+            return v;
+        }
+    }
     long single = 0;
     if (traced) {
         v.ok = resolveAll(text, f.scope, 0, &v.values);
@@ -996,22 +1029,41 @@ ArgValue argValue(const SourceFile& f, const Function* fn, const std::string& te
         v.ok = true;
         v.values.insert(single);
     }
-    if (!v.ok && fn != nullptr && traced) {
-        // The parameter itself, or an element of it ("entries[0]"): the
-        // caller's argument with the same indexes.
-        const std::string t = trim(text);
-        const size_t e = identifierEnd(t, 0);
-        if (e == std::string::npos || (e < t.size() && t[e] != '[')) {
-            return v;
-        }
-        for (size_t i = 0; i < fn->params.size(); i++) {
-            if (!fn->params[i].empty() && fn->params[i] == t.substr(0, e)) {
-                v.param = int(i);
-                v.suffix = t.substr(e);
-            }
-        }
-    }
     return v;
+}
+
+// Why an argument as written is not constant (the scan's own rules left
+// aside): where its value comes from.
+std::string unresolvedReason(const std::string& arg, const Function* fn) {
+    const std::string a = trim(arg);
+    if (a.empty()) {
+        return "passed on by a helper's caller";
+    }
+    const size_t e = identifierEnd(a, 0);
+    if (fn != nullptr && e != std::string::npos &&
+        std::find(fn->params.begin(), fn->params.end(), a.substr(0, e)) != fn->params.end()) {
+        return "a parameter of " + fn->name + ", whose callers are not followed";
+    }
+    if (a.rfind("EvtArg", 0) == 0) {
+        return "an event script's argument";
+    }
+    if (a.find_first_of("+*/%|&^") != std::string::npos || (a.find('-') != std::string::npos && a.find("->") == std::string::npos) ||
+        a.find("<<") != std::string::npos || a.find(">>") != std::string::npos) {
+        return "computed";
+    }
+    if (a.find('(') != std::string::npos) {
+        return "returned by a call";
+    }
+    if (a.find('[') != std::string::npos) {
+        return "an element of a table that is not constant";
+    }
+    if (a.find('.') != std::string::npos || a.find("->") != std::string::npos) {
+        return "a field of a record";
+    }
+    if (a.find('?') != std::string::npos) {
+        return "a choice of values that are not constant";
+    }
+    return "a variable";
 }
 
 // One call site of `call` (written as `callName`) at `pos`: its look-ups,
@@ -1055,9 +1107,17 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
         return;
     }
     const int line = lineOf(f.text, pos);
-    const auto unresolved = [&] {
+    const auto unresolved = [&](const ArgValue& v) {
         result->unresolved++;
-        result->unresolvedSites.push_back({f.path, line, callName, call.traced});
+        std::string asked;
+        for (const auto& e : call.entries) {
+            for (const std::string& k : e.second) {
+                asked += (asked.empty() ? "" : "/") + k;
+            }
+        }
+        result->unresolvedSites.push_back({f.path, line, callName, call.traced,
+                                           call.movieArg >= 0 ? "movie" : asked.empty() ? "any" : asked, v.text,
+                                           unresolvedReason(v.text, fn)});
     };
     Lookup l;
     l.file = f.path;
@@ -1066,7 +1126,7 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
     if (call.movieArg >= 0) {
         const ArgValue& v = values[call.movieArg];
         if (!v.ok) {
-            unresolved();
+            unresolved(v);
             return;
         }
         for (long movie : v.values) {
@@ -1079,7 +1139,7 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
     }
     const ArgValue& bank = values[call.bankArg];
     if (!bank.ok) {
-        unresolved();
+        unresolved(bank);
         return;
     }
     for (long b : bank.values) {
@@ -1092,7 +1152,7 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
     for (const auto& e : call.entries) {
         const ArgValue& entry = values[e.first];
         if (!entry.ok) {
-            unresolved();
+            unresolved(entry);
             continue;
         }
         std::set<std::string> kinds = e.second;
@@ -1211,6 +1271,11 @@ void scanWrapperCalls(const SourceFile& f, const Wrapper& w, ScanResult* result,
         // "ns::name" calls the wrapper written under that name or in that namespace.
         if (!qualifier.empty() && qualifier != w.qualifier &&
             w.home->text.find("namespace " + qualifier) == std::string::npos) {
+            return;
+        }
+        // "p->name" and "o.name" call a member function, never a free one.
+        const bool member = (pos >= 1 && f.text[pos - 1] == '.') || (pos >= 2 && f.text.compare(pos - 2, 2, "->") == 0);
+        if (member && w.qualifier.empty()) {
             return;
         }
         const Function* fn = enclosingFunction(f, pos);
@@ -1401,6 +1466,26 @@ std::vector<std::string> CheckLookups(const Manifest& manifest, const std::vecto
         }
         const std::string where = l.file + ":" + std::to_string(l.line) + " " + l.call + "(" +
                                   std::to_string(l.bank) + ", " + std::to_string(l.entry) + "): ";
+        if (l.kinds.count("cue")) {
+            // The pack's bank: the sound pack in its first entry.
+            const EntryRow* pack = nullptr;
+            for (const auto& [b, rows] : manifest.banks) {
+                const auto first = rows.entries.find(0);
+                if (first != rows.entries.end() && first->second.kind == "HSND" && BankNoToPackId(b) == l.bank) {
+                    pack = &first->second;
+                }
+            }
+            if (pack == nullptr) {
+                problems.push_back(where + "no sound pack " + std::to_string(l.bank) + " in the manifest");
+                continue;
+            }
+            const auto cues = pack->props.find("cues");
+            const std::string list = "," + (cues == pack->props.end() ? std::string("0") : cues->second) + ",";
+            if (list.find("," + std::to_string(l.entry) + ",") == std::string::npos) {
+                problems.push_back(where + "cue not in its pack's row");
+            }
+            continue;
+        }
         auto bank = manifest.banks.find(l.bank);
         if (bank == manifest.banks.end()) {
             problems.push_back(where + "bank not in the manifest");

@@ -11,13 +11,15 @@
 //     soundlist <file> frames=<n> pack=<p> cue=<c> every=<k>
 //                                         a demonstration sound list under test/
 // '#' starts a comment. The scanner reads the game's sources for calls that
-// pass constant (bank, entry) pairs to the data manager, the sprite helpers
-// or the effect packages, and constant movie numbers given to the movie
-// manager, so a test can tell when code reads an entry or plays a movie the
-// manifest lacks. An argument is constant when it is a number, a named
-// constant, a const local, a ternary of constants or an element of a
-// constant array (every element when the index is not constant); a function
-// that passes its own parameters on to a look-up makes its calls look-ups.
+// pass constant (bank, entry) pairs to the data manager's getters, the
+// sprite helpers, the effect packages, the collision builders and the
+// subtitle windows, constant (pack, cue) pairs of sound cues, and constant
+// movie numbers given to the movie manager, so a test can tell when code
+// reads an entry, plays a cue or plays a movie the manifest lacks. An
+// argument is constant when it is a number, a named constant, a const
+// local, a ternary of constants or an element of a constant array (every
+// element when the index is not constant); a function that passes its own
+// parameters on to a look-up makes its calls look-ups.
 #pragma once
 
 #include <map>
@@ -70,7 +72,8 @@ bool ReadFile(const std::string& path, std::string* out);
 
 // One constant look-up found in the sources. `kinds` lists the kinds the
 // caller accepts (empty: any kind); "object" means the index counts the
-// bank's models rather than its entries. A bank request has entry -1. A
+// bank's models rather than its entries; "cue" names a sound cue, with the
+// sound pack's number as bank and the cue as entry. A bank request has entry -1. A
 // movie look-up has kind "movie", bank -1 and the movie number as entry.
 struct Lookup {
     std::string file;
@@ -82,12 +85,21 @@ struct Lookup {
 };
 
 // A call whose arguments did not resolve; `traced` for the calls that take
-// the wider rules (the effect packages' loads).
+// the wider rules; `asked` the kinds its look-up accepts ("HCSA",
+// "ABDA/ABRS", "any", "movie", "cue" ...); `argument` the first argument
+// that is not constant, as written ("" where it comes from a helper's
+// caller, named by `call`); `reason` where its value comes from ("a
+// parameter of f, whose callers are not followed", "computed", "returned
+// by a call", "an event script's argument", "an element of a table that is
+// not constant", "a field of a record", "a variable" ...).
 struct CallSite {
     std::string file;
     int line = 0;
     std::string call;
     bool traced = false;
+    std::string asked;
+    std::string argument;
+    std::string reason;
 };
 
 struct ScanResult {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "game/app/data_bank_table.h"
+#include "game/app/data_mgr.h"
 #include "model/Camera/nncamera.h"
 #include "model/Node/nnmotion.h"
 #include "spangle/kernel/hy_spk_primitive.h"
@@ -594,7 +595,8 @@ std::vector<uint8_t> BuildBank(int bank, const BankRows& rows) {
         // A bank nobody reads an entry of still loads: one placeholder scene.
         builder.scene(0, bankbuild::placeholderScene());
     }
-    return builder.build();
+    // Entries no row names are marked, so that a run reading one says so.
+    return builder.build(DATA_CHUNK_FLAG_FILLER);
 }
 
 TreeReport WriteTree(const Manifest& manifest, const std::string& out) {

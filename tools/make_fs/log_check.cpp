@@ -153,11 +153,21 @@ Level LevelOf(std::string_view line, bool laterStart) {
     return Level::Plain;
 }
 
-// Empty: a replayed run expects no line at error or fatal level. An entry
-// names the whole line as a pattern (see Matches) and why the run prints it,
-// e.g. {"00000000/some message #.", "the script pulls the plug on purpose"}.
+// The lines a replayed run expects at error or fatal level. An entry names
+// the whole line as a pattern (see Matches) and why the run prints it.
 const std::vector<Expected>& ExpectedLines() {
-    static const std::vector<Expected> expected;
+    static const char* const kSharedPreview =
+        "the preview pictures of games 2, 9, 11, 13, 18, 22 and 25 name entry 0 of their preview bank as scene, "
+        "crops and texture alike; one entry holds one kind";
+    static const std::vector<Expected> expected = {
+        {"00000000/DataMgr: bank 141 entry 0, ~ asked: it holds HCSA", kSharedPreview},
+        {"00000000/DataMgr: bank 147 entry 0, ~ asked: it holds HCSA", kSharedPreview},
+        {"00000000/DataMgr: bank 148 entry 0, ~ asked: it holds HCSA", kSharedPreview},
+        {"00000000/DataMgr: bank 149 entry 0, ~ asked: it holds HCSA", kSharedPreview},
+        {"00000000/DataMgr: bank 153 entry 0, ~ asked: it holds HCSA", kSharedPreview},
+        {"00000000/DataMgr: bank 156 entry 0, ~ asked: it holds HCSA", kSharedPreview},
+        {"00000000/DataMgr: bank 157 entry 0, ~ asked: it holds HCSA", kSharedPreview},
+    };
     return expected;
 }
 

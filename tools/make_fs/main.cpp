@@ -2,7 +2,8 @@
 //     make_fs <manifest> <out folder>
 //     make_fs --check <manifest> <source root>
 // The first writes the tree; the second lists the constant look-ups of the
-// game's sources that the manifest does not satisfy. Exits 1 when the
+// game's sources that the manifest does not satisfy, then the look-ups whose
+// arguments are not constant. Exits 1 when the
 // manifest has errors, a bank cannot be written or a look-up is missing.
 #include <cstdio>
 #include <string>
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
         const std::vector<std::string> problems = makefs::CheckLookups(manifest, scan.lookups);
         for (const std::string& p : problems) {
             std::printf("%s\n", p.c_str());
+        }
+        for (const makefs::CallSite& s : scan.unresolvedSites) {
+            std::printf("%s:%d %s (%s asked): not constant: '%s', %s\n", s.file.c_str(), s.line, s.call.c_str(),
+                        s.asked.c_str(), s.argument.c_str(), s.reason.c_str());
         }
         std::printf("make_fs: %zu look-ups, %zu not in the manifest, %d not constant\n", scan.lookups.size(),
                     problems.size(), scan.unresolved);
