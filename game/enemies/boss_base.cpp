@@ -75,9 +75,7 @@ CBossBase::CBossBase(MlTask* parent, SEnemyCreateParam* param, CEnemyBase** owne
       m_fHpDispValue(0.0f),
       m_fHpDispFloor(0.0f),
       m_bHpDispEase(1) {
-    // The player manager keeps no cell-sprite crop set in this build, so the
-    // sprites play without one.
-    CCsTextureCrops* crops = nullptr;
+    CCsTextureCrops* crops = pPlayerMgr ? pPlayerMgr->csCrops : nullptr;
     for (int i = 0; i < BOSS_HUD_NUM; i++) {
         m_Hud[i].scene = CsNewScene(BOSS_HUD_BANK, kSceneEntry[i]);
         m_Hud[i].player.Initialize(crops, m_Hud[i].scene, 0, 1.0f, kPriority[i]);
@@ -207,8 +205,34 @@ void CBossBase::_weakPoint() {
 void CBossBase::Draw() {
     if (g_EnvMgr && g_EnvMgr->IsEnableRender(BOSS_LAYER)) {
         g_EnvMgr->SetEnv(BOSS_LAYER);
+        DrawHud();
     }
     CEnemyBase::Draw();
+}
+
+bool CBossBase::_stepped(int i) const {
+    switch (i) {
+    case BOSS_HUD_HP_FRAME:
+    case BOSS_HUD_CANCEL_LINE:
+    case BOSS_HUD_HP_BAR:
+        return m_bHpDisp != 0;
+    case BOSS_HUD_CANCEL_FRAME:
+    case BOSS_HUD_CANCEL_BAR:
+        return m_bCancelDisp && m_fBossHpMax > 0.0f;
+    case BOSS_HUD_WEAK_POINT:
+        return m_bWeakPointDisp != 0;
+    default:
+        return false;
+    }
+}
+
+void CBossBase::DrawHud() {
+    // Their priorities set their depths, which decide what lies over what.
+    for (int i = 0; i < BOSS_HUD_NUM; i++) {
+        if (_stepped(i) && m_Hud[i].scene) {
+            CsDraw(&m_Hud[i].player, nullptr);
+        }
+    }
 }
 
 void CBossBase::SetBossHpDisp(unsigned, unsigned) {

@@ -1,6 +1,7 @@
 // The stage boss: an enemy that brings its own on-screen gauges (hit points
 // with a cancel-line marker, the cancel gauge of the current attack area and
-// a weak-point marker, each a cell-sprite animation of data bank 64), scales
+// a weak-point marker, each a cell-sprite animation of data bank 64 over the
+// player manager's crop set, drawn in layer 16 with the boss), scales
 // its hit points by the difficulty and replaces the enemy's state-request
 // rule. The creator keeps the boss in a slot that the destructor empties.
 #pragma once
@@ -47,8 +48,13 @@ public:
 
     // The enemy's step, then (also while paused) the gauges.
     void Main() override;
-    // Layer 16 made current when it is drawn this frame, then the enemy's draw.
+    // When layer 16 is drawn this frame: made current and the gauges drawn
+    // in it (DrawHud); then the enemy's draw.
     void Draw() override;
+    // The gauges Main steps, each while it is on, on the 2-D screen of the
+    // current layer: the hit-point gauge (frame, cancel line and bar), the
+    // cancel gauge (frame and bar) and the weak-point marker.
+    void DrawHud();
 
     // Hides the hit-point gauge; the arguments have no effect.
     void SetBossHpDisp(unsigned, unsigned);
@@ -92,6 +98,8 @@ private:
     void _hpGauge();
     void _cancelGauge();
     void _weakPoint();
+    // Sprite i belongs to a gauge that is on (Main steps it); never the spare.
+    bool _stepped(int i) const;
     // Sets bank and frame, optionally the loop, and evaluates.
     static void _set(CCsPlayer& p, int bank, float frame, int loop = -1, bool eval = true);
     static bool _atEnd(CCsPlayer& p, int bank);

@@ -13,6 +13,7 @@
 #include "game/app/shader_flag_tbl.h"
 #include "game/app/sound_mgr.h"
 #include "game/enemies/enemy_mgr.h"
+#include "game/hud/cs_player.h"
 #include "game/io/credit_mgr.h"
 #include "game/io/game_input.h"
 #include "game/players/camera/cam_ctrl_mgr.h"
@@ -231,6 +232,7 @@ CPlayerMgr::CPlayerMgr(MlTask* parent) : MlTask(parent) {
     pushEndSoundOn = 0;
     pushEndSoundLeft = 0.0f;
     effectPackage = nullptr;
+    csCrops = CsNewCrops(PLMGR_SPRITE_BANK, PLMGR_SPRITE_CROPS, PLMGR_SPRITE_TEXTURE);
     SprInit();
     AcrInit();
     _lightOff();
@@ -255,6 +257,8 @@ CPlayerMgr::~CPlayerMgr() {
     delete stageSprite;
     stageSprite = nullptr;
     stageSpriteCount = 0;
+    delete csCrops;
+    csCrops = nullptr;
     if (effectPackage && _links().deleteEffectPackage) {
         _links().deleteEffectPackage(effectPackage);
     }

@@ -14,11 +14,16 @@
 
 class CPlayer;
 class CAvpVizovezo;
+class CCsTextureCrops;
 class IzBase;
 struct IzChunk;
 
 enum : int32_t {
     PLMGR_PLAYER_NUM = 2,
+    // The common sprites' bank and the crop set and texture entries of csCrops.
+    PLMGR_SPRITE_BANK = 64,
+    PLMGR_SPRITE_CROPS = 58,
+    PLMGR_SPRITE_TEXTURE = 62,
     // catchKind: bits 0-1 the flavour, 2-4 the context, 5-7 what follows the end.
     PLMGR_CATCH_FLAVOUR_MASK = 0x03,
     PLMGR_CATCH_FLAVOUR_ARTICLE = 0x02,  // the grabber is the stage object catchOwner
@@ -117,8 +122,8 @@ extern const PlayerMgrLinks* PlayerMgrGame;
 class CPlayerMgr : public MlTask {
 public:
     explicit CPlayerMgr(MlTask* parent);
-    // Clears pPlayerMgr, deletes the stage-sprite object and the effect
-    // package; the players go with the task.
+    // Clears pPlayerMgr, deletes the stage-sprite object, the cell-sprite
+    // crop set and the effect package; the players go with the task.
     ~CPlayerMgr() override;
 
     void Main() override;
@@ -195,6 +200,10 @@ public:
     IzBase* stageSprite;
     int32_t stageSpriteCount;
     CAvpVizovezo* effectPackage;
+    // The cell-sprite crop set the boss's gauges draw with: the common
+    // sprites' crops (bank 64 entry 58, texture entry 62); null while that
+    // bank is not loaded.
+    CCsTextureCrops* csCrops;
     int32_t pushEndSoundOn;
     float pushEndSoundLeft;
 

@@ -44,6 +44,8 @@
 #include "game/app/mini_game_tbl.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
+#include "game/enemies/boss_base.h"
+#include "game/enemies/enemy_mgr.h"
 #include "game/gungames/apple04/gun_game05.h"
 #include "game/gungames/game00/gun_game01.h"
 #include "game/gungames/sumo02/gun_game03.h"
@@ -353,6 +355,42 @@ std::vector<uint8_t> OutsideQuads(std::vector<uint8_t> rgb, int w, int h, const 
     return rgb;
 }
 
+// How many of the quads show their picture in the photograph (rows bottom
+// first): their rectangle lit and of more than one colour, a label on its
+// ground, not covered by anything drawn over it.
+int QuadsShown(const std::vector<uint8_t>& rgb, int w, int h, const std::vector<screenquads::Quad>& quads) {
+    int shown = 0;
+    for (const screenquads::Quad& q : quads) {
+        if (q.width <= 0.0f || q.height <= 0.0f) {
+            continue;
+        }
+        const int x0 = std::clamp(int(q.left * float(w) / q.width), 0, w);
+        const int x1 = std::clamp(int(q.right * float(w) / q.width), 0, w);
+        const int top = std::clamp(int(q.top * float(h) / q.height), 0, h);
+        const int bottom = std::clamp(int(q.bottom * float(h) / q.height), 0, h);
+        std::vector<uint8_t> inside;
+        for (int y = top; y < bottom; y++) {
+            const uint8_t* row = rgb.data() + size_t(h - 1 - y) * size_t(w) * 3;
+            inside.insert(inside.end(), row + x0 * 3, row + x1 * 3);
+        }
+        shown += !inside.empty() && photo::LitShare(inside) > 0.9 && photo::ColourCount(inside) > 1 ? 1 : 0;
+    }
+    return shown;
+}
+
+// The stage boss's gauges among a frame's quads: those drawn from its
+// sprites' crop set (none without a boss).
+std::vector<screenquads::Quad> BossGauges(const std::vector<screenquads::Quad>& quads) {
+    const auto* boss = pEnemyMgr ? dynamic_cast<const CBossBase*>(pEnemyMgr->m_pBoss) : nullptr;
+    std::vector<screenquads::Quad> out;
+    if (boss != nullptr) {
+        const CCsTextureCrops* crops = boss->m_Hud[BOSS_HUD_HP_FRAME].player.texCrops;
+        std::copy_if(quads.begin(), quads.end(), std::back_inserter(out),
+                     [&](const screenquads::Quad& q) { return screenquads::DrawsFrom(q, crops); });
+    }
+    return out;
+}
+
 // The texture units of the game's own banks (its row of the mini games'
 // bank table) that are loaded: the pictures of the 2-D cells a game draws
 // of its own (the zombie doors' markers), apart from the interface's.
@@ -447,6 +485,7 @@ public:
             quadsFor_ = dueShot(pGameMgr ? pGameMgr->miniGame : nullptr, 1);
             if (!quadsFor_.empty()) {
                 quads_ = screenquads::Recorded();
+                gauges_ = BossGauges(quads_);
                 view_ = MainView();
             }
         }
@@ -480,6 +519,8 @@ public:
     // label -> the share outside the interface's quads alone: the 3-D
     // scene's figures and the 2-D cells the game draws from its own banks
     std::map<std::string, double> figuresLit;
+    // label -> the stage boss's gauge sprites that show in it (QuadsShown)
+    std::map<std::string, int> bossGauges;
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
     int stageScore = 0;  // player 1's score of the first stage
@@ -868,6 +909,7 @@ private:
                 }
             }
             sceneLit[label] = label == quadsFor_ ? photo::LitShare(OutsideQuads(rgb, w, h, quads_)) : 0.0;
+            bossGauges[label] = label == quadsFor_ ? QuadsShown(rgb, w, h, gauges_) : 0;
             const int gameNo = mg != nullptr && pGameMgr != nullptr ? pGameMgr->gameNo : -1;
             figuresLit[label] =
                 label == quadsFor_ ? photo::LitShare(OutsideQuads(rgb, w, h, InterfaceQuads(quads_, gameNo))) : 0.0;
@@ -910,6 +952,7 @@ private:
     std::string quadsFor_;  // the photograph this frame's quads are for
     std::string view_;      // the main layer's camera and entries of that frame
     std::vector<screenquads::Quad> quads_;
+    std::vector<screenquads::Quad> gauges_;  // the stage boss's among them
 };
 
 // Where a run's time went: frames, wall and CPU seconds of each lap.
@@ -963,6 +1006,7 @@ struct Outcome {
     PlayerEffects effects;
     std::map<std::string, double> sceneLit;
     std::map<std::string, double> figuresLit;
+    std::map<std::string, int> bossGauges;
     int nameEntryPlace = -2;
     int stageScore = 0;
     int endFrame = -1;
@@ -1029,6 +1073,7 @@ Outcome RunPlan(const Plan& plan) {
     out.effects = run.effects;
     out.sceneLit = run.sceneLit;
     out.figuresLit = run.figuresLit;
+    out.bossGauges = run.bossGauges;
     out.nameEntryPlace = run.nameEntryPlace;
     out.stageScore = run.stageScore;
     out.endFrame = run.endFrame_;
@@ -1069,6 +1114,15 @@ void ExpectCleanRun(const Outcome& out, const std::vector<int>& steps, const std
             EXPECT_GE(out.shots.at(label), least) << label << ": " << out.shotList;
         }
         EXPECT_EQ(out.shotProblems.count(label) ? out.shotProblems.at(label) : "", "") << label;
+        // The stage results' 3-D objects show around their board; the stage
+        // boss's fight shows its hit-point gauge (frame, cancel line, bar)
+        // and its cancel gauge (frame, bar).
+        if (label.rfind("results-", 0) == 0) {
+            EXPECT_GE(out.sceneLit.at(label), 0.01) << label << ": " << out.shotList;
+        }
+        if (label == "boss-" + std::to_string(GUNGAME01_NO)) {
+            EXPECT_GE(out.bossGauges.at(label), 5) << label;
+        }
     }
     // Every photograph of a game, in play or at its result, shows the game's
     // placeholder figures: more than a label's few colours, and the figures
