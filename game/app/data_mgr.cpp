@@ -681,14 +681,13 @@ bool _isFiller(const DATABANKDATA& data) {
     return chunk != nullptr && (chunk->flags & DATA_CHUNK_FLAG_FILLER) != 0;
 }
 
-// The entry a reader asks for, `asked` naming what it wants; kinds
-// `kindA` and `kindB` (DATA_KIND_NONE: any; HTEX: every texture kind) are
-// the ones it accepts. Null
-// outside a loaded bank's entries. Reads past the end, of a filler, or of
-// another kind than accepted are reported.
-const DATABANKDATA* _readEntry(int bank, int index, const char* asked, int32_t kindA = DATA_KIND_NONE,
-                               int32_t kindB = DATA_KIND_NONE) {
+// The entry a reader asks for; kinds `kindA` and `kindB` (DATA_KIND_NONE:
+// any; HTEX: every texture kind) are the ones it accepts, and the report
+// names `kindA`. Null outside a loaded bank's entries. Reads past the end,
+// of a filler, or of another kind than accepted are reported.
+const DATABANKDATA* _readEntry(int bank, int index, int32_t kindA = DATA_KIND_NONE, int32_t kindB = DATA_KIND_NONE) {
     const DATABANKENTRYINFO* info = _loadedInfo(bank);
+    const char* asked = kindA == DATA_KIND_NONE ? "any kind" : _kindName(kindA);
     if (info == nullptr || index < 0) {
         return nullptr;
     }
@@ -711,19 +710,19 @@ const DATABANKDATA* _readEntry(int bank, int index, const char* asked, int32_t k
 
 // The entry's object when it is of kind `kindA` or `kindB`.
 void* _objectOfKind(int bank, int index, int32_t kindA, int32_t kindB) {
-    const DATABANKDATA* data = _readEntry(bank, index, _kindName(kindA), kindA, kindB);
+    const DATABANKDATA* data = _readEntry(bank, index, kindA, kindB);
     return data != nullptr && (data->kind == kindA || data->kind == kindB) ? data->object : nullptr;
 }
 
 }  // namespace
 
 void* DataMgr_GetData(int bank, int index) {
-    const DATABANKDATA* data = _readEntry(bank, index, "any kind");
+    const DATABANKDATA* data = _readEntry(bank, index);
     return data ? data->object : nullptr;
 }
 
 void* DataMgr_GetDataAs(int bank, int index, int kind) {
-    const DATABANKDATA* data = _readEntry(bank, index, kind == DATA_KIND_NONE ? "any kind" : _kindName(kind), kind, kind);
+    const DATABANKDATA* data = _readEntry(bank, index, kind, kind);
     return data ? data->object : nullptr;
 }
 
@@ -749,7 +748,7 @@ HyLightMotion* DataMgr_GetLightMotion(int bank, int index) {
 }
 
 HyTexture* DataMgr_GetTexture(int bank, int index) {
-    const DATABANKDATA* data = _readEntry(bank, index, "HTEX", DATA_KIND_HTEX, DATA_KIND_HTEX);
+    const DATABANKDATA* data = _readEntry(bank, index, DATA_KIND_HTEX, DATA_KIND_HTEX);
     return data != nullptr && _isTextureKind(data->kind) ? static_cast<HyTexture*>(data->object) : nullptr;
 }
 

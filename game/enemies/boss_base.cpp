@@ -117,13 +117,13 @@ void CBossBase::Main() {
     } else {
         m_fHpDispValue = m_fHp;
     }
-    if (m_bHpDisp) {
+    if (_stepped(BOSS_HUD_HP_FRAME)) {
         _hpGauge();
     }
-    if (m_bCancelDisp && m_fBossHpMax > 0.0f) {
+    if (_stepped(BOSS_HUD_CANCEL_FRAME)) {
         _cancelGauge();
     }
-    if (m_bWeakPointDisp) {
+    if (_stepped(BOSS_HUD_WEAK_POINT)) {
         _weakPoint();
     }
 }
