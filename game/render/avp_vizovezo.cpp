@@ -39,12 +39,17 @@ bool _isKind(int bank, int index, std::initializer_list<int32_t> kinds) {
 }
 
 // The bank's item at index when it is of one of the kinds; null past the
-// bank's item count or for an item of another kind.
+// bank's item count or for an item of another kind, which the data manager
+// reports under the first kind (as it reports any reader's wrong kind).
 HyContainer* _bankItem(int bank, int index, std::initializer_list<int32_t> kinds) {
-    if (index < 0 || index >= CDataManager::GetDataNum(bank) || !_isKind(bank, index, kinds)) {
+    if (index < 0 || index >= CDataManager::GetDataNum(bank)) {
         return nullptr;
     }
-    return static_cast<HyContainer*>(DataMgr_GetData(bank, index));
+    if (!_isKind(bank, index, kinds)) {
+        DataMgr_GetDataAs(bank, index, *kinds.begin());
+        return nullptr;
+    }
+    return static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, DataMgr_GetKind(bank, index)));
 }
 
 bool _valid(const HyContainer* c) { return c != nullptr && !c->TestStatus(IZ_STATUS_ERROR); }
@@ -334,15 +339,17 @@ void CAvpVizovezo::Release() {
 }
 
 CAvpVizovezo* AvpVizovezo_LoadFromBank(int bank, int packageEntry, int resourceEntry, int startTrunks) {
-    auto chunkOf = [bank](int index) -> IzChunk* {
-        auto* c = static_cast<HyContainer*>(DataMgr_GetData(bank, index));
-        if (c == nullptr || c->GetTypeTag() != DATA_CONTAINER_TAG) {
+    // Each item is asked for by its kind: one of another kind is reported
+    // by the data manager and not loaded.
+    auto chunkOf = [bank](int index, int32_t kind) -> IzChunk* {
+        auto* c = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, kind));
+        if (c == nullptr || DataMgr_GetKind(bank, index) != kind || c->GetTypeTag() != DATA_CONTAINER_TAG) {
             return nullptr;
         }
         return static_cast<IzChunk*>(c->GetChunk());
     };
-    IzChunk* package = chunkOf(packageEntry);
-    IzChunk* resources = chunkOf(resourceEntry);
+    IzChunk* package = chunkOf(packageEntry, DATA_KIND_ABDA);
+    IzChunk* resources = chunkOf(resourceEntry, DATA_KIND_ABRS);
     if (package == nullptr || resources == nullptr) {
         return nullptr;
     }

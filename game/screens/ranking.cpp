@@ -205,9 +205,7 @@ void CRanking::Pre()
     for (int i = 0; i < RANKING_OBJECTS; i++)
         rankObject[i] = CDataManager::DuplicateObject3D(RANKING_BANK_3D, kObjectOrder[i]);
     if (rankCamera) {
-        rankCamera->motion = DataMgr_GetKind(RANKING_BANK_3D, RANKING_ENTRY_CAMERA) == DATA_KIND_HCAM
-                                 ? static_cast<HyCameraMotion*>(DataMgr_GetData(RANKING_BANK_3D, RANKING_ENTRY_CAMERA))
-                                 : nullptr;
+        rankCamera->motion = DataMgr_GetCameraMotion(RANKING_BANK_3D, RANKING_ENTRY_CAMERA);
         _restartCamera();
     }
     rankCrops = CsNewCrops(RANKING_BANK_CSE, RANKING_ENTRY_CROPS, RANKING_ENTRY_TEXTURE);

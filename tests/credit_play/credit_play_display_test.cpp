@@ -63,6 +63,7 @@
 #include "game/render/glare_mgr.h"
 #include "game/render/peffect_mgr.h"
 #include "game/render/shadow_mgr.h"
+#include "game/screens/ranking.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
 #include "graphics/varn/hy_system_varn.h"
@@ -193,6 +194,7 @@ constexpr Shot kShots[] = {
     {GM_MOVIE, 30, "stage"},           {GM_SELECT, 30, "route-selection"}, {GM_MINIGAME, 15, "minigame"},
     {GM_BOSS, 15, "boss"},             {GM_BONUSGAME, 15, "bonus"},        {GM_RESULT, 420, "results", true},
     {GM_ENDINGMOVIE, 30, "ending"},    {GM_FINALSCORE, 30, "final-score"}, {GM_NAMEENTRY, 30, "name-entry"},
+    {GM_GAMEOVER, 30, "game-over", true},
 };
 // Photographs of the modes after a credit, this many frames into the mode.
 struct ModeShot {
@@ -200,7 +202,17 @@ struct ModeShot {
     int after;
     const char* label;
 };
-constexpr ModeShot kModeShots[] = {{MODE_RANKING, 180, "ranking"}, {MODE_ADVERTISE, 30, "attract"}};
+constexpr ModeShot kModeShots[] = {{MODE_ADVERTISE, 30, "attract"}};
+// The ranking's photographs, by its own counter: each table (the two-player
+// one in the ranking's state 0, the one-player one in state 2) once its
+// rows of places 10 to 6 have slid in (their last by count 142) and before
+// they slide out (from count 202).
+struct RankingShot {
+    int rankState;
+    int count;
+    const char* label;
+};
+constexpr RankingShot kRankingShots[] = {{0, 170, "ranking"}, {2, 170, "ranking-solo"}};
 // The scripts' aims on a route map (twelve, 31 frames apart from its 60th
 // frame) are over by this frame of the map.
 constexpr int kRouteAimsEnd = 420;
@@ -524,6 +536,8 @@ public:
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
     int stageScore = 0;  // player 1's score of the first stage
+    bool continueOffered = false;  // a continue's offer was open
+    int continuesUsed = 0;         // continues taken, both players
     int endFrame_ = -1;  // frame the end visit began, -1 never
 
 private:
@@ -583,6 +597,10 @@ private:
         }
         if (gm) {
             stageScore = gm->stageScore[0][0];
+            for (int slot = 0; slot < 3; slot++) {
+                continueOffered |= gm->continueOn[slot] != 0 && gm->continueTime[slot] > 180.0f;
+            }
+            continuesUsed = gm->continuesUsed[0] + gm->continuesUsed[1];
         }
         // The shots decide a game only in its play until its gauge is full
         // (the two players' shares make it up, as the game counts).
@@ -843,6 +861,15 @@ private:
     // phase, so a game's photograph is foreseen only once it plays.
     std::string dueShot(const CMiniGame* mg, int ahead) const {
         if (afterCredit()) {
+            const auto* ranking =
+                ModeCtrl && lastMode_ == MODE_RANKING ? dynamic_cast<const CRanking*>(ModeCtrl->m_pModeTask) : nullptr;
+            for (const RankingShot& s : kRankingShots) {
+                // The counter moves on by one a frame within a state.
+                if (ranking != nullptr && ranking->IsReady() && ranking->rankState == s.rankState &&
+                    int(ranking->rankCounter) + ahead == s.count && !shotColours.count(s.label)) {
+                    return s.label;
+                }
+            }
             for (const ModeShot& s : kModeShots) {
                 if (s.mode == lastMode_ && frames + ahead - modeFrame_ == s.after && !shotColours.count(s.label)) {
                     return s.label;
@@ -1009,6 +1036,8 @@ struct Outcome {
     std::map<std::string, int> bossGauges;
     int nameEntryPlace = -2;
     int stageScore = 0;
+    bool continueOffered = false;
+    int continuesUsed = 0;
     int endFrame = -1;
 };
 
@@ -1076,8 +1105,57 @@ Outcome RunPlan(const Plan& plan) {
     out.bossGauges = run.bossGauges;
     out.nameEntryPlace = run.nameEntryPlace;
     out.stageScore = run.stageScore;
+    out.continueOffered = run.continueOffered;
+    out.continuesUsed = run.continuesUsed;
     out.endFrame = run.endFrame_;
     return out;
+}
+
+// The ranking's rows in a photograph of one of its tables: for each of the
+// five places a table shows at once (rows at y 208 to 688 of the 1360 x 768
+// layout, standing at x 668 once they have slid in), the share of a strip
+// through the row's middle, across the window, that is lit, and its white
+// pixels: the characters of the place, the names and the scores over the
+// row's band.
+struct RowLight {
+    double lit = 0.0;
+    int white = 0;
+};
+std::vector<RowLight> RankingRows(const std::string& file) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    if (!photo::Load(file, &w, &h, &rgb)) {
+        ADD_FAILURE() << "cannot read " << file;
+        return {};
+    }
+    std::vector<RowLight> rows;
+    for (const int rowY : {208, 328, 448, 568, 688}) {
+        RowLight row;
+        int pixels = 0, lit = 0;
+        for (int y = (rowY - 20) * h / 768; y < (rowY + 20) * h / 768; y++) {
+            for (int x = 200 * w / 1360; x < 1150 * w / 1360; x++) {
+                const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+                pixels++;
+                lit += (p[0] | p[1] | p[2]) >= 8 ? 1 : 0;
+                row.white += p[0] >= 224 && p[1] >= 224 && p[2] >= 224 ? 1 : 0;
+            }
+        }
+        row.lit = pixels > 0 ? double(lit) / double(pixels) : 0.0;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Each row of the ranking's photograph `label` of the run is lit across the
+// window and shows its characters.
+void ExpectRankingRowsLit(const Outcome& out, const std::string& run, const std::string& label) {
+    ASSERT_EQ(out.shots.count(label), 1u) << out.shotList;
+    const std::vector<RowLight> rows = RankingRows("credit-play-screens/" + run + "/" + label + ".ppm");
+    ASSERT_EQ(rows.size(), 5u);
+    for (size_t i = 0; i < rows.size(); i++) {
+        EXPECT_GE(rows[i].lit, 0.9) << label << " row " << i;
+        EXPECT_GE(rows[i].white, 200) << label << " row " << i;
+    }
 }
 
 // What every run must show: a clean exit, every bank and movie found, no
@@ -1173,10 +1251,9 @@ TEST(CreditPlayTest, OneCreditFromTheCoinThroughEveryStageToTheAttractLoop) {
                     "boss-29-phase-2", "boss-29-phase-3", "results-1", "results-2", "results-3", "ending",
                     "name-entry", "attract"},
                    3600);
-    // The ranking followed the credit; its photograph is judged by its
-    // colours alone (its rows' placeholder cells reach past the window).
-    ASSERT_EQ(out.shots.count("ranking"), 1u) << out.shotList;
-    EXPECT_GE(out.shots.at("ranking"), 3) << out.shotList;
+    // The ranking followed the credit, its rows lit in both tables.
+    ExpectRankingRowsLit(out, plan.name, "ranking");
+    ExpectRankingRowsLit(out, plan.name, "ranking-solo");
     // Each stage's games (two, three, three and two), then its boss, each
     // won in turn; the first three stages' games are the rows the script
     // aims at (the last stage's rows are drawn at random).
@@ -1223,6 +1300,49 @@ TEST(CreditPlayTest, OneCreditFromTheCoinThroughEveryStageToTheAttractLoop) {
     for (const char* name : {"stage-1", "stage-2", "stage-3", "stage-4", "ending", "name-entry"}) {
         EXPECT_TRUE(fs::exists(fs::path("credit-play-screens/whole-credit") / (std::string(name) + ".ppm"))) << name;
     }
+}
+
+// A credit lost: coin, START, no input in play, so every game is lost and
+// each costs one of a fresh board's two lives; the continue offered once the lives are gone and left
+// to run out (trigger pulls shorten its countdown), the game over, the
+// ranking (the pulls and pedal presses there draw the attract reactions)
+// and the attract loop, all in one start of the program. Every game's time
+// is cut to four seconds and each route map's clock once the map has been
+// up a while; frames are steps of four 60 Hz frames of game time.
+TEST(CreditPlayTest, ALostCreditFromTheCoinThroughTheGameOverAndTheRankingToTheAttractLoop) {
+    Plan plan;
+    plan.name = "losing-credit";
+    plan.script = "tests/credit_play/losing_credit.replay";
+    plan.endState = -1;
+    plan.endMode = MODE_ADVERTISE;
+    plan.endDelay = 40;
+    plan.selectFrames = 150;
+    plan.steadyFrames = true;
+    plan.aimedFrames = 4;
+    plan.fastFrames = 4;
+    plan.limit = 8000;
+    const Outcome out = RunPlan(plan);
+    ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_GAMEOVERINIT, GM_GAMEOVER},
+                   {"game-over", "attract"});
+    // Every game played was lost; the continue was offered and not taken,
+    // and the game over came once, without the ending or a name entry.
+    ASSERT_FALSE(out.played.empty()) << out.seen;
+    for (const Played& p : out.played) {
+        EXPECT_TRUE(p.failed && !p.succeeded) << "game " << p.gameNo << ": " << out.seen;
+    }
+    EXPECT_TRUE(out.continueOffered);
+    EXPECT_EQ(out.continuesUsed, 0);
+    int gameOvers = 0;
+    for (const StateVisit& v : out.states) {
+        gameOvers += v.state == GM_GAMEOVER ? 1 : 0;
+    }
+    EXPECT_EQ(gameOvers, 1) << out.seen;
+    EXPECT_FALSE(reached(out.states, GM_ENDINGMOVIE)) << out.seen;
+    // The game over's screen shows more than black, and the ranking's rows
+    // are lit in both tables.
+    EXPECT_GE(out.lit.at("game-over"), 0.01) << out.shotList;
+    ExpectRankingRowsLit(out, plan.name, "ranking");
+    ExpectRankingRowsLit(out, plan.name, "ranking-solo");
 }
 
 // Coin, START, stage 1's movie and event script, two route selections with

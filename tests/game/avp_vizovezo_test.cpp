@@ -356,6 +356,31 @@ TEST_F(AvpVizovezoTest, AMissingTextureWithoutTheFallbackIsPrintedAndStaysUnatta
         << printed;
 }
 
+TEST_F(AvpVizovezoTest, AnItemOfAnotherKindIsNotLoadedAndReportedOnceAsTheDataManagerReportsIt) {
+    // Entries 55 and 56 hold motions where a package and its resources are
+    // asked for.
+    writeEffectBank(effbank::trunksEffect(1), virtualPackage({}));
+    load(62);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(AvpVizovezo_LoadFromBank(62, 55, 1, 1), nullptr);
+        EXPECT_EQ(AvpVizovezo_LoadFromBank(62, 0, 56, 1), nullptr);
+    }
+    const auto count = [](const std::string& text, const std::string& line) {
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            n++;
+        }
+        return n;
+    };
+    const std::string printed = IzPrintCapture::text();
+    EXPECT_EQ(count(printed, "DataMgr: bank 62 entry 55, ABDA asked: it holds HMOT"), 1) << printed;
+    EXPECT_EQ(count(printed, "DataMgr: bank 62 entry 56, ABRS asked: it holds HMOT"), 1) << printed;
+    // The package and its resources where they are load without a line.
+    ASSERT_NE(loadPackage(), nullptr);
+    EXPECT_EQ(IzPrintCapture::text().find("DataMgr: bank 62 entry 0,"), std::string::npos);
+    EXPECT_EQ(IzPrintCapture::text().find("DataMgr: bank 62 entry 1,"), std::string::npos);
+}
+
 TEST_F(AvpVizovezoTest, AnEntryInABankNotLoadedLoadsTheBankThroughTheJobQueueFirst) {
     writeEffectBank(effbank::trunksEffect(1), virtualPackage({vid(90, 2, 100)}));
     bankbuild::BankBuilder other;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "game/app/data_bank_table.h"
 #include "game/app/data_mgr.h"
@@ -32,8 +33,14 @@ struct Glyph {
 const Glyph kGlyphs[] = {
     {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
-    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'B', {6, 5, 6, 5, 6}}, {'E', {7, 4, 6, 4, 7}},
-    {'F', {7, 4, 6, 4, 4}}, {'M', {5, 7, 7, 5, 5}}, {'/', {1, 1, 2, 4, 4}},
+    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'/', {1, 1, 2, 4, 4}}, {'.', {0, 0, 0, 0, 2}},
+    {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}},
+    {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}}, {'G', {3, 4, 5, 5, 3}}, {'H', {5, 5, 7, 5, 5}},
+    {'I', {7, 2, 2, 2, 7}}, {'J', {1, 1, 1, 5, 2}}, {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}},
+    {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}}, {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}},
+    {'Q', {2, 5, 5, 6, 3}}, {'R', {6, 5, 6, 5, 5}}, {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}},
+    {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}}, {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}},
+    {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}},
 };
 
 }  // namespace
@@ -285,10 +292,84 @@ std::vector<int32_t> rangeProp(const EntryRow& row, const char* key) {
     return out;
 }
 
+// Adds the "glyph" items' character cells to a one-cell scene of `banks`
+// banks (see cellSceneOf): each a cell of its own, animated by its bank
+// alone, which no longer animates the first cell. False when an item, its
+// bank, the atlas or a character does not read.
+bool glyphCells(const EntryRow& row, const BankRows& rows, int banks, cstest::Scene* out) {
+    auto texture = rows.entries.find(intProp(row, "atlas", -1));
+    if (texture == rows.entries.end() || texture->second.kind != "HTEX") {
+        return false;
+    }
+    const std::string glyphs = atlasOf(texture->second).glyphs;
+    const int gw = intProp(row, "gw", int(kGlyphCell)), gh = intProp(row, "gh", int(kGlyphCell));
+    cstest::Family& family = out->families[0];
+    std::set<int> glyphBanks;
+    const std::string& list = row.props.at("glyph");
+    for (size_t start = 0; start < list.size();) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? list.size() : comma + 1;
+        int b = 0, x = 0, y = 0, used = 0;
+        if (std::sscanf(item.c_str(), "%d:%d:%d:%n", &b, &x, &y, &used) != 3 || used == 0 || b < 0 || b >= banks) {
+            return false;
+        }
+        const std::string chars = item.substr(size_t(used));
+        if (chars.empty()) {
+            return false;
+        }
+        // The new cell: a sibling after the last one, its face showing the
+        // characters' crops in order.
+        const int32_t index = int32_t(family.casts.size());
+        family.casts.back().next = index;
+        cstest::Cast cast = family.casts.back();
+        cast.matrix = index + 1;
+        cast.face = index;
+        cast.next = -1;
+        family.casts.push_back(cast);
+        cstest::Face face = family.faces.back();
+        face.matrix = index;
+        face.w = gw;
+        face.h = gh;
+        std::memset(face.corners, 255, sizeof(face.corners));
+        face.patterns.clear();
+        for (char c : chars) {
+            const size_t at = glyphs.find(c);
+            if (at == std::string::npos) {
+                return false;
+            }
+            face.patterns.push_back({0, uint16_t(1 + at)});
+        }
+        family.faces.push_back(face);
+        cstest::Bank& bank = out->banks[size_t(b)];
+        if (!glyphBanks.count(b)) {
+            bank.motions.clear();
+            glyphBanks.insert(b);
+        }
+        cstest::Motion m;
+        m.id = index + 1;
+        m.tracks[cstest::T_POS_X].keys = {cstest::fkey(2, float(x), 0)};
+        m.tracks[cstest::T_POS_Y].keys = {cstest::fkey(2, float(y), 0)};
+        m.tracks[cstest::T_HIDE].keys = {cstest::ikey(2, 0, 0)};
+        for (size_t k = 0; k < chars.size(); k++) {
+            m.tracks[cstest::T_PATTERN].keys.push_back(cstest::ikey(2, int32_t(k), int32_t(k)));
+        }
+        bank.motions.push_back(m);
+    }
+    return true;
+}
+
 // The scene of a cell row: one cell over the layout whose animation banks
 // each run `frames` frames (the last count repeats for further banks).
 // Beside x, y, w, h and rgba (the colour every corner multiplies the
 // picture by):
+//   atlas=e glyph=b:x:y:chars,..  a character cell of gw x gh (default 32)
+//                at (x, y) for each item, animated by bank b alone: at
+//                frame k it shows the k-th of its characters ('_' a blank)
+//                from the glyph atlas of entry e of the bank, so a bank's
+//                frame picks a letter or digit (a ranking row's name and
+//                score); the first cell is animated by the banks no item
+//                names;
 //   crops=a[-b]  the cell shows crop a (to b) of picture 0 (default crop 1);
 //   show=s       bank s + k shows the k-th of those crops, every other bank
 //                the first;
@@ -301,7 +382,7 @@ std::vector<int32_t> rangeProp(const EntryRow& row, const char* key) {
 //   fade=f       banks below f hold the cell clear, bank f fades it in
 //                over its frames, later banks show it whole.
 // False when a property does not read.
-bool cellSceneOf(const EntryRow& row, cstest::Scene* out) {
+bool cellSceneOf(const EntryRow& row, const BankRows& rows, cstest::Scene* out) {
     using cstest::fkey;
     std::vector<int32_t> frames = listProp(row, "frames");
     if (frames.empty()) {
@@ -348,8 +429,14 @@ bool cellSceneOf(const EntryRow& row, cstest::Scene* out) {
         return false;
     }
     const int fade = intProp(row, "fade", -1);
+    if (row.props.count("glyph") && !glyphCells(row, rows, banks, out)) {
+        return false;
+    }
     for (int b = 0; b < banks; b++) {
         cstest::Bank& bank = out->banks[size_t(b)];
+        if (bank.motions.empty() || bank.motions[0].id != 1) {
+            continue;  // a glyph cell's bank
+        }
         cstest::Motion& m = bank.motions[0];
         const int32_t end = bank.end;
         if (show >= 0 && b >= show && size_t(b - show) < crops.size()) {
@@ -384,7 +471,8 @@ bool cellSceneOf(const EntryRow& row, cstest::Scene* out) {
 std::vector<uint8_t> entryChunk(int bank, int entry, const EntryRow& row, const BankRows& rows) {
     if (row.kind == "HCSA") {
         cstest::Scene scene;
-        return cellSceneOf(row, &scene) ? bankbuild::chunk("HCSA", cstest::sceneBlock(scene)) : std::vector<uint8_t>{};
+        return cellSceneOf(row, rows, &scene) ? bankbuild::chunk("HCSA", cstest::sceneBlock(scene))
+                                              : std::vector<uint8_t>{};
     }
     if (row.kind == "HCSC" && row.props.count("atlas")) {
         // The crops of the glyph atlas that entry `atlas` of the bank holds.

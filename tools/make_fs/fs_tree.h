@@ -18,7 +18,7 @@ std::vector<uint8_t> BuildBank(int bank, const BankRows& rows);
 // (the colour follows the bank and entry, so neighbours differ).
 std::vector<uint32_t> LabelPicture(int bank, int entry, unsigned w, unsigned h);
 
-// The 3 x 5 glyph of a label character (digits, B, E, F, M, /), one row per
+// The 3 x 5 glyph of a label character (digits, capitals, "/", "."), one row per
 // 3 bits with the top row first; null for any other character.
 const uint8_t* GlyphRows(char c);
 
