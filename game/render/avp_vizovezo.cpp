@@ -339,11 +339,12 @@ void CAvpVizovezo::Release() {
 }
 
 CAvpVizovezo* AvpVizovezo_LoadFromBank(int bank, int packageEntry, int resourceEntry, int startTrunks) {
-    // Each item is asked for by its kind: one of another kind is reported
-    // by the data manager and not loaded.
+    // Each item is asked for by its kind, so that one of another kind is
+    // reported by the data manager; its chunk is still handed to the load,
+    // which takes what the chunk holds.
     auto chunkOf = [bank](int index, int32_t kind) -> IzChunk* {
         auto* c = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, kind));
-        if (c == nullptr || DataMgr_GetKind(bank, index) != kind || c->GetTypeTag() != DATA_CONTAINER_TAG) {
+        if (c == nullptr || c->GetTypeTag() != DATA_CONTAINER_TAG) {
             return nullptr;
         }
         return static_cast<IzChunk*>(c->GetChunk());

@@ -118,8 +118,8 @@ public:
 // Loads a package from items packageEntry and resourceEntry of a data bank:
 // a new empty package with the given start-trunks flag, loaded from the
 // chunks the two data objects hold. Null when the bank or an item is
-// missing, an item is not an effect package (ABDA) or resources (ABRS) as
-// asked (the data manager reports it, as for any reader), or the load
-// fails.
+// missing or the load fails. An item that is not an effect package (ABDA)
+// or resources (ABRS) as asked is reported by the data manager, as for any
+// reader.
 CAvpVizovezo* AvpVizovezo_LoadFromBank(int bank, int packageEntry, int resourceEntry, int startTrunks);
 

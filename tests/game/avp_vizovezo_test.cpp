@@ -356,14 +356,14 @@ TEST_F(AvpVizovezoTest, AMissingTextureWithoutTheFallbackIsPrintedAndStaysUnatta
         << printed;
 }
 
-TEST_F(AvpVizovezoTest, AnItemOfAnotherKindIsNotLoadedAndReportedOnceAsTheDataManagerReportsIt) {
+TEST_F(AvpVizovezoTest, AnItemOfAnotherKindIsReportedOnceAsTheDataManagerReportsIt) {
     // Entries 55 and 56 hold motions where a package and its resources are
     // asked for.
     writeEffectBank(effbank::trunksEffect(1), virtualPackage({}));
     load(62);
     for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(AvpVizovezo_LoadFromBank(62, 55, 1, 1), nullptr);
-        EXPECT_EQ(AvpVizovezo_LoadFromBank(62, 0, 56, 1), nullptr);
+        delete AvpVizovezo_LoadFromBank(62, 55, 1, 1);
+        delete AvpVizovezo_LoadFromBank(62, 0, 56, 1);
     }
     const auto count = [](const std::string& text, const std::string& line) {
         int n = 0;
