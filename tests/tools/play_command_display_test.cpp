@@ -146,8 +146,10 @@ TEST(PlayCommand, TwoRunsAtOnceEachHaveAnXServerOfTheirOwnAndBothRunToTheirEnd) 
 // marker in the state folder the game uses, also when VARENHOLT_STATE_DIR
 // names one. The operator test mode's marker left in a named folder does not
 // send the run's first start to the test menu: the run reaches the warning
-// screen, which the test menu would keep it from (its wait's bound ends such
-// a run with a failure).
+// screen, which the test menu would keep it from (the wait's bound ends such
+// a run with a failure; it leaves room over the whole boot to the first
+// advertise screen, about 220 frames under the emulator, where its screens
+// that count frames pass on four frames of game time a frame).
 TEST(PlayCommand, ARunClearsTheTestModesMarkerInTheStateFolderItIsGiven) {
     ASSERT_FALSE(testenv::displayName().empty());
     const std::string source = testenv::sourceDir();
@@ -156,7 +158,7 @@ TEST(PlayCommand, ARunClearsTheTestModesMarkerInTheStateFolderItIsGiven) {
     ASSERT_TRUE(WriteCheckoutTree(dir));
     std::filesystem::create_directories(dir.file("state/sysroot/tmp/tarqboot"));
     dir.write("state/sysroot/tmp/tarqboot/test", "");
-    dir.write("warning.replay", "wait mode warning within 3000\nquit\n");
+    dir.write("warning.replay", "wait mode warning within 1200\nquit\n");
     const std::string command = "VARENHOLT_STATE_DIR='" + dir.file("state") + "' ARCADE_PLAY_BUILD='" + build +
                                 "' timeout -s INT -k 60 900 '" + source + "/tools/play' --replay '" +
                                 dir.file("warning.replay") + "' >'" + dir.file("play.log") + "' 2>&1";
