@@ -1077,6 +1077,8 @@ Outcome RunPlan(const Plan& plan) {
     out.log = playrun::GameLog();
     std::ofstream(shots + "/log.txt") << out.log;
     out.seen = stateList(run.states);
+    // A wait of the script that passed its bound ended the run.
+    EXPECT_EQ(player.Failure(), "") << plan.name << ": " << out.seen;
     for (const auto& [label, colours] : run.shotColours) {
         out.shotList += label + " " + std::to_string(colours) + " (lit " +
                         std::to_string(int(run.shotLit[label] * 100.0 + 0.5)) + "%, scene " +

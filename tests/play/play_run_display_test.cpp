@@ -271,6 +271,7 @@ TEST(PlayRunTest, TheGameBootsRunsTheAttractLoopAndStartsACreditPlay) {
     std::ofstream(shots + "/log.txt") << log;
 
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(player.Failure(), "") << "a wait of the script passed its bound: " << seen;
     // Power-on: the resident banks are all loaded before the first screen
     // and none failed; every movie and the sound archives were found.
     EXPECT_TRUE(run.residentAtFirstMode);

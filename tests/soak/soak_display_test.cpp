@@ -213,7 +213,11 @@ private:
                 return;
             }
         }
-        if (player_->Finished()) {
+        if (!player_->Failure().empty()) {
+            // A wait of the script passed its bound.
+            stalled = "cycle " + std::to_string(table.size()) + ": " + player_->Failure();
+            myapp->_bQuit = 1;
+        } else if (player_->Finished()) {
             newCycle();
         } else if (frames - cycleStart_ > kCycleFrameLimit) {
             stalled = "cycle " + std::to_string(table.size()) + " stalled at step " +

@@ -30,6 +30,9 @@ const LineCase kLines[] = {
     {"00000000/STDSHADER SIZE 0", Level::Error},  // a shader that was not found
     {"00000000/SHADER_SIZE DoF.vert:0x800  DoF.frag:0x0", Level::Error},
     {"ArcadeInit: Fatal error.", Level::Fatal},
+    {"state: cannot read the state file ../state/i2c0-eeprom.bin: Is a directory; the device it keeps does not "
+     "open, and the file is left as it is",
+     Level::Fatal},
     {"JvsReceive: err=-3", Level::Error},
     {"Err: JVS node was not found", Level::Error},
     {"ArcadeInit: AM_SYSDATA_CREDIT broken.(code=-14, use default)", Level::Warning},

@@ -142,6 +142,80 @@ TEST(PlayCommand, TwoRunsAtOnceEachHaveAnXServerOfTheirOwnAndBothRunToTheirEnd) 
     EXPECT_NE(log.find("photograph advertise.ppm"), std::string::npos) << "the long run's end";
 }
 
+// Each run of the play command is a power-on: it clears the boot program's
+// marker in the state folder the game uses, also when VARENHOLT_STATE_DIR
+// names one. The operator test mode's marker left in a named folder does not
+// send the run's first start to the test menu: the run reaches the warning
+// screen, which the test menu would keep it from (the wait's bound ends such
+// a run with a failure; it leaves room over the whole boot to the first
+// advertise screen, about 220 frames under the emulator, where its screens
+// that count frames pass on four frames of game time a frame).
+TEST(PlayCommand, ARunClearsTheTestModesMarkerInTheStateFolderItIsGiven) {
+    ASSERT_FALSE(testenv::displayName().empty());
+    const std::string source = testenv::sourceDir();
+    const std::string build = testenv::buildDir();
+    testenv::TempDir dir;
+    ASSERT_TRUE(WriteCheckoutTree(dir));
+    std::filesystem::create_directories(dir.file("state/sysroot/tmp/tarqboot"));
+    dir.write("state/sysroot/tmp/tarqboot/test", "");
+    dir.write("warning.replay", "wait mode warning within 1200\nquit\n");
+    const std::string command = "VARENHOLT_STATE_DIR='" + dir.file("state") + "' ARCADE_PLAY_BUILD='" + build +
+                                "' timeout -s INT -k 60 900 '" + source + "/tools/play' --replay '" +
+                                dir.file("warning.replay") + "' >'" + dir.file("play.log") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::string log;
+    ASSERT_TRUE(testenv::readFile(dir.file("play.log"), &log));
+    const std::string tail = log.size() > 4000 ? log.substr(log.size() - 4000) : log;
+    ASSERT_TRUE(WIFEXITED(status)) << tail;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << tail;
+    EXPECT_EQ(log.find("/tmp/tarqboot/test was left"), std::string::npos) << tail;
+    EXPECT_NE(log.find("mode warning, 2 of the script's steps done"), std::string::npos) << tail;
+    // The game kept its state in the folder named: its end left the marker
+    // there again, for the boot program.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("state/sysroot/tmp/tarqboot/test")));
+}
+
+// A wait of the script that passes its bound ends the play: the game shuts
+// down as on a quit, the log names the step, its line, what it waited for
+// and where the game was, and play_replay (so the play command) ends with
+// status 4. The script waits for a name entry that a game in its power-on
+// never shows.
+TEST(PlayCommand, AWaitThatPassesItsBoundEndsTheRunWithAStatusAndTheStepNamed) {
+    ASSERT_FALSE(testenv::displayName().empty());
+    const std::string source = testenv::sourceDir();
+    const std::string build = testenv::buildDir();
+    testenv::TempDir dir;
+    ASSERT_TRUE(WriteCheckoutTree(dir));
+    std::filesystem::create_directories(dir.file("run"));
+    std::filesystem::create_symlink(std::filesystem::canonical(source + "/fs"), dir.file("fs"));
+    dir.write("run/bound.replay",
+              "# a name entry in the power-on\n"
+              "wait mode power-on\n"
+              "wait state 26 within 30\n"
+              "coin 1\n");
+    std::string prefix;
+    testenv::readFile(build + "/run-prefix", &prefix);
+    prefix.erase(prefix.find_last_not_of(" \n") + 1);
+    const std::string command = "cd '" + dir.file("run") + "' && VARENHOLT_STATE_DIR='" + dir.file("state") +
+                                "' timeout -s INT -k 60 900 " + prefix + " '" + build +
+                                "/bin/play_replay' bound.replay >play.log 2>&1";
+    const int status = std::system(command.c_str());
+    std::string log;
+    ASSERT_TRUE(testenv::readFile(dir.file("run/play.log"), &log));
+    const std::string tail = log.size() > 4000 ? log.substr(log.size() - 4000) : log;
+    ASSERT_TRUE(WIFEXITED(status)) << tail;
+    EXPECT_EQ(WEXITSTATUS(status), 4) << tail;
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex("replay: frame [0-9]+, the play ends, a wait passed its bound of 30 frames: line 3, \"wait "
+                        "state 26 within 30\", waits for the game manager's state 26; at frame [0-9]+ the game is "
+                        "in mode [a-z-]+, game state -1, mini game phase -1\n")))
+        << tail;
+    EXPECT_NE(log.find("play_replay: the play went another way than bound.replay expects"), std::string::npos)
+        << tail;
+    EXPECT_EQ(log.find("of the script's steps done; the game starts again"), std::string::npos) << tail;
+    EXPECT_EQ(logcheck::UnexpectedErrors(log), "");
+}
+
 // tools/play without a script, as a person starts it, in a process group of
 // its own (as a terminal's foreground job), its output read as it comes.
 class PersonsRun {

@@ -3,6 +3,8 @@
 // states, with buttons, pedals, coins, gun aim and the end of the play.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,8 @@ TEST(ReplayScript, EachBadLineIsReportedWithItsNumberAndLeftOut) {
         "pull 1 -1",        "pull 1 5 1",       "pull 1 5 8 8",   "press test 1",    "tap test 1 2",
         "tap service 1 0",  "tap service 1 100", "tap service",   "tap jump 1",      "wait test now",
         "tap test x",       "wait phase -1",    "wait phase",   "wait phase 4 1",
+        "wait state 5 within 0", "wait state 5 within x", "wait state 5 within", "wait mode title within 5 5",
+        "coin 1 within 5",  "quit within 5",
     };
     for (const std::string& line : bad) {
         const replay::Script s = replay::ParseScript("coin 1\n" + line + "\nquit\n");
@@ -138,15 +142,65 @@ TEST(ReplayScript, ModeNamesGoBothWays) {
     EXPECT_STREQ(replay::ModeName(MODE_NUM), "none");
 }
 
-TEST(ReplayScript, TheProjectsScriptsParse) {
-    for (const char* file : {"/tests/play/coin_and_start.replay", "/fs-src/replay/stage1_route.replay",
-                             "/fs-src/replay/stage1.replay", "/fs-src/replay/testmode.replay",
-                             "/fs-src/replay/pedal_games.replay"}) {
+// Every wait has a bound: the default, or its own after "within".
+TEST(ReplayScript, EveryWaitHasABoundItsOwnOrTheDefault) {
+    const replay::Script s = replay::ParseScript(
+        "wait mode advertise 2 within 900\n"
+        "+5 wait state 7\n"
+        "wait phase 8 within 40\n"
+        "wait test within 1\n"
+        "coin 1\n");
+    ASSERT_TRUE(s.errors.empty()) << s.errors.front();
+    ASSERT_EQ(s.steps.size(), 5u);
+    const struct {
+        Op op;
+        int a, b, bound;
+    } want[] = {{Op::WaitMode, MODE_ADVERTISE, 2, 900},
+                {Op::WaitState, 7, 0, replay::kWaitBound},
+                {Op::WaitPhase, 8, 0, 40},
+                {Op::WaitTest, 0, 0, 1},
+                {Op::Coin, 1, 0, 0}};
+    for (size_t i = 0; i < std::size(want); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.steps[i].op, want[i].op);
+        EXPECT_EQ(s.steps[i].a, want[i].a);
+        EXPECT_EQ(s.steps[i].b, want[i].b);
+        EXPECT_EQ(s.steps[i].bound, want[i].bound);
+    }
+    EXPECT_EQ(s.steps[1].delay, 5);
+    EXPECT_EQ(s.steps[1].text, "wait state 7");
+}
+
+// Every script under tests/ and fs-src/replay/ parses, and says in its first
+// lines whether it plays under tools/play --replay as it claims or needs the
+// plan of the test that runs it.
+TEST(ReplayScript, EveryCommittedScriptParsesAndSaysWhetherItNeedsItsTestsPlan) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const char* folder : {"/tests", "/fs-src/replay"}) {
+        for (const auto& item : fs::recursive_directory_iterator(testenv::sourceDir() + folder)) {
+            if (item.path().extension() == ".replay") {
+                files.push_back(item.path());
+            }
+        }
+    }
+    EXPECT_GE(files.size(), 11u);
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
         std::string text;
-        ASSERT_TRUE(makefs::ReadFile(testenv::sourceDir() + file, &text)) << file;
+        ASSERT_TRUE(makefs::ReadFile(file.string(), &text));
         const replay::Script s = replay::ParseScript(text);
-        EXPECT_TRUE(s.errors.empty()) << file << ": " << (s.errors.empty() ? "" : s.errors.front());
-        EXPECT_GE(s.steps.size(), 4u) << file;
+        EXPECT_TRUE(s.errors.empty()) << (s.errors.empty() ? "" : s.errors.front());
+        EXPECT_GE(s.steps.size(), 4u);
+        // The comment that opens the script.
+        std::string head;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line) && line.rfind("#", 0) == 0;) {
+            head += line + "\n";
+        }
+        const bool plays = head.find("Plays under tools/play --replay") != std::string::npos;
+        const bool needs = head.find("Needs the test's plan") != std::string::npos;
+        EXPECT_TRUE(plays != needs) << "its first lines say one of the two:\n" << head;
     }
 }
 
@@ -244,10 +298,99 @@ TEST_F(ReplayPlayerTest, QuitAfterEndsThePlayAtItsFrameWhileAStepStillWaits) {
     EXPECT_EQ(board_.Node(0).CoinCount(1), 1);
     EXPECT_EQ(p.NextStep(), 2u) << "still waiting for state 15";
     EXPECT_FALSE(p.QuitRequested()) << "three frames after its step, which ran in the first";
+    EXPECT_EQ(p.Failure(), "");
     p.Frame(at(MODE_GAME, 7));
     EXPECT_TRUE(p.QuitRequested());
+    // The bound came before the script's end: the play failed.
+    EXPECT_EQ(p.Failure(),
+              "the bound of \"quit after\" (line 1) came before the script's end: line 3, \"wait state 15\", waits "
+              "for the game manager's state 15; at frame 4 the game is in mode game, game state 7, mini game phase -1");
     p.Frame(at(MODE_GAME, 15));
     EXPECT_EQ(board_.Node(0).CoinCount(2), 0) << "nothing runs after the end";
+}
+
+// A "quit after" whose bound comes after the script's last step ends the
+// play as the script's own end, no failure.
+TEST_F(ReplayPlayerTest, QuitAfterTheLastStepEndsThePlayWithoutAFailure) {
+    replay::Player p = make(
+        "quit after 5\n"
+        "wait state 7\n"
+        "coin 1\n");
+    for (int frame = 1; frame <= 6; frame++) {
+        p.Frame(at(MODE_GAME, 7));
+    }
+    EXPECT_TRUE(p.Finished());
+    EXPECT_TRUE(p.QuitRequested());
+    EXPECT_EQ(p.Failure(), "");
+}
+
+// A wait unmet for its bound's frames (counted once its delay is over) ends
+// the play with a failure that names the step, its line, what it waited for
+// and where the game was, and not a frame before.
+TEST_F(ReplayPlayerTest, AWaitUnmetWithinItsBoundEndsThePlayNamingTheStep) {
+    struct Case {
+        const char* script;
+        int frames;  // frames given before the game reaches what the step waits for
+        replay::GameView view;
+        const char* failure;  // "" when the play goes on
+    };
+    replay::GameView ranking = at(MODE_RANKING);
+    replay::GameView select = at(MODE_GAME, 7);
+    select.phase = 3;
+    replay::GameView test = at(MODE_WARNING);
+    const Case cases[] = {
+        {"coin 1\n+10 wait state 26 within 20\ncoin 2\n", 31, ranking,
+         "a wait passed its bound of 20 frames: line 2, \"wait state 26 within 20\", waits for the game manager's "
+         "state 26; at frame 31 the game is in mode ranking, game state -1, mini game phase -1"},
+        {"coin 1\n+10 wait state 26 within 20\ncoin 2\n", 30, ranking, ""},
+        {"wait mode advertise 2 within 3\ncoin 2\n", 3, select,
+         "a wait passed its bound of 3 frames: line 1, \"wait mode advertise 2 within 3\", waits for the mode "
+         "advertise, visit 2; at frame 3 the game is in mode game, game state 7, mini game phase 3"},
+        {"wait phase 8 within 4\ncoin 2\n", 4, select,
+         "a wait passed its bound of 4 frames: line 1, \"wait phase 8 within 4\", waits for the mini game's phase 8; "
+         "at frame 4 the game is in mode game, game state 7, mini game phase 3"},
+        {"# the test mode\n\nwait test within 2\ncoin 2\n", 2, test,
+         "a wait passed its bound of 2 frames: line 3, \"wait test within 2\", waits for the operator test mode; at "
+         "frame 2 the game is in mode warning, game state -1, mini game phase -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script + std::string(" after ") + std::to_string(c.frames) + " frames");
+        VhJvsChain board(1);
+        replay::Script s = replay::ParseScript(c.script);
+        ASSERT_TRUE(s.errors.empty());
+        replay::Player p(std::move(s), board);
+        // What the game shows first, then (when the play goes on) what the
+        // step waits for.
+        for (int f = 1; f <= c.frames; f++) {
+            p.Frame(f == 1 ? at(MODE_ADVERTISE) : c.view);
+        }
+        EXPECT_EQ(p.Failure(), c.failure);
+        EXPECT_EQ(p.QuitRequested(), *c.failure != '\0');
+        if (*c.failure == '\0') {
+            continue;
+        }
+        // Nothing runs once the play has failed, whatever the game does.
+        replay::GameView met = at(MODE_ADVERTISE, 26);
+        met.phase = 8;
+        met.testMode = true;
+        p.Frame(met);
+        p.Frame(met);
+        EXPECT_EQ(board.Node(0).CoinCount(2), 0);
+    }
+}
+
+// Without a bound of its own a wait takes the default: unmet, it fails on
+// the default's frame and not before.
+TEST_F(ReplayPlayerTest, AWaitWithoutABoundOfItsOwnTakesTheDefault) {
+    replay::Player p = make("wait state 26\n");
+    for (int f = 1; f < replay::kWaitBound; f++) {
+        p.Frame(at(MODE_GAME, 9));
+    }
+    EXPECT_EQ(p.Failure(), "");
+    p.Frame(at(MODE_GAME, 9));
+    EXPECT_NE(p.Failure().find("a wait passed its bound of " + std::to_string(replay::kWaitBound) + " frames"),
+              std::string::npos)
+        << p.Failure();
 }
 
 // A mini game's phase is waited for as a state is: the START of a script

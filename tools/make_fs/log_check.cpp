@@ -125,6 +125,11 @@ Level LevelOf(std::string_view line, bool laterStart) {
     if (StartsWith(line, "ArcadeInit: Fatal error.")) {
         return Level::Fatal;
     }
+    // A stand-in's state file that is there but cannot be read: the device
+    // does not open.
+    if (StartsWith(line, "state: cannot read the state file ")) {
+        return Level::Fatal;
+    }
     if (StartsWith(line, "[Doz][Err]") || StartsWith(line, "JvsSend: err=") ||
         StartsWith(line, "JvsReceive: err=") || StartsWith(line, "Err: JVS node was not found")) {
         return Level::Error;

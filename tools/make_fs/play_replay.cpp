@@ -10,6 +10,10 @@
 // With a script, its steps are fed through the board frame by frame; a
 // "quit" step ends the game, otherwise it runs on after the script for a
 // person to watch. Photographs the script asks for go to the working folder.
+// A wait that passes its bound (or a "quit after" bound that comes before the
+// script's end) ends the game through its own shut-down and the run with
+// status 4, after a line that names the step, its line, what it waited for
+// and where the game was.
 // When the game ends with steps of the script still to come (TEST ends it),
 // the game is started again on the same state folder and the script goes on
 // from there.
@@ -90,6 +94,11 @@ public:
                                  file.c_str());
                 }
             }
+            if (!player_.Failure().empty() && !failureShown_) {
+                std::fprintf(stderr, "replay: frame %d, the play ends, %s\n", player_.Frames(),
+                             player_.Failure().c_str());
+                failureShown_ = true;
+            }
             if (player_.QuitRequested() && myapp) {
                 myapp->_bQuit = 1;
             }
@@ -100,12 +109,17 @@ public:
 private:
     replay::Player& player_;
     int lastState_ = -1;
+    bool failureShown_ = false;
 };
+
+// The run's status when a wait of the script passed its bound.
+constexpr int kBoundPassed = 4;
 
 // What one start of the game tells the boot program's side when it ends.
 struct Progress {
     size_t next = 0;  // the script's next step
     int quit = 0;     // a quit step ended it
+    int failed = 0;   // a bound of the script ended it
 };
 
 // One start of the game, in the child process: the script from step first.
@@ -119,6 +133,7 @@ int RunGame(const replay::Script& script, size_t first, int report, int argc, ch
         AppCallSetRecorder(nullptr);
         progress.next = player.NextStep();
         progress.quit = player.QuitRequested() ? 1 : 0;
+        progress.failed = player.Failure().empty() ? 0 : 1;
         return game;
     });
     if (write(report, &progress, sizeof(progress)) != ssize_t(sizeof(progress))) {
@@ -237,6 +252,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: the script drives the cabinet's I/O board; the keys and mouse of the game's "
                              "window do nothing\n");
     }
+    const std::string scriptFile = panel ? "" : argv[1];
     // The game sees its own name and the arguments after the first.
     argv[1] = argv[0];
 
@@ -255,6 +271,7 @@ int main(int argc, char** argv) {
     logcheck::Checker checkers[2];
     size_t first = 0;
     int result = 0;
+    bool failed = false;
     for (int start = 1;; start++) {
         // Held back from here until the parent knows the start's process: an
         // interrupt before the fork starts nothing, one after goes on to it.
@@ -321,6 +338,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "play: the game ended (start %d); %s, as the cabinet's boot program starts it\n",
                          start, std::string(logcheck::kRestartLine).c_str());
         } else {
+            failed = reported && progress.failed;
             if (!reported || progress.quit || progress.next >= script.steps.size() || progress.next == first) {
                 break;
             }
@@ -332,6 +350,12 @@ int main(int argc, char** argv) {
             c.Finish();
             c.LaterStart();
         }
+    }
+    if (failed) {
+        std::fprintf(stderr, "play_replay: the play went another way than %s expects (the \"the play ends\" line "
+                             "above); status %d\n",
+                     scriptFile.c_str(), result != 0 ? result : kBoundPassed);
+        result = result != 0 ? result : kBoundPassed;
     }
     return JudgeOutput(checkers, result);
 }

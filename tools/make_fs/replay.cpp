@@ -81,6 +81,9 @@ Script ParseScript(const std::string& text) {
         const std::string where = "line " + std::to_string(lineNo) + ": ";
         Step step;
         step.line = lineNo;
+        for (size_t k = w[0][0] == '+' ? 1 : 0; k < w.size(); k++) {
+            step.text += (step.text.empty() ? "" : " ") + w[k];
+        }
         size_t i = 0;
         if (w[0][0] == '+') {
             if (!number(w[0].substr(1), &step.delay) || step.delay < 0) {
@@ -89,9 +92,21 @@ Script ParseScript(const std::string& text) {
             }
             i = 1;
         }
-        const std::vector<std::string> args(w.begin() + long(std::min(i + 1, w.size())), w.end());
+        std::vector<std::string> args(w.begin() + long(std::min(i + 1, w.size())), w.end());
         const std::string op = i < w.size() ? w[i] : "";
         auto fail = [&](const std::string& why) { script.errors.push_back(where + why); };
+        // Every wait has a bound: its own ("within <frames>" at its end) or
+        // the default.
+        if (op == "wait") {
+            step.bound = kWaitBound;
+            if (args.size() >= 2 && args[args.size() - 2] == "within") {
+                if (!number(args.back(), &step.bound) || step.bound < 1) {
+                    fail("within wants a count of frames from 1");
+                    continue;
+                }
+                args.resize(args.size() - 2);
+            }
+        }
         int player = 0;
         if (op == "wait" && args.size() >= 2 && args[0] == "mode" && args.size() <= 3) {
             step.op = Op::WaitMode;
@@ -320,6 +335,7 @@ void Player::run(const Step& step) {
         break;
     case Op::QuitAfter:
         quitAt_ = frame_ + step.a;
+        quitLine_ = step.line;
         break;
     default:
         break;
@@ -370,6 +386,35 @@ void Player::pull(int player) {
     }
 }
 
+// What a waiting step waits for, in words.
+static std::string Awaited(const Step& step) {
+    switch (step.op) {
+    case Op::WaitMode:
+        return "the mode " + std::string(ModeName(step.a)) + (step.b > 1 ? ", visit " + std::to_string(step.b) : "");
+    case Op::WaitState:
+        return "the game manager's state " + std::to_string(step.a);
+    case Op::WaitPhase:
+        return "the mini game's phase " + std::to_string(step.a);
+    case Op::WaitTest:
+        return "the operator test mode";
+    default:
+        return "its frame";
+    }
+}
+
+static bool IsWait(const Step& step) {
+    return step.op == Op::WaitMode || step.op == Op::WaitState || step.op == Op::WaitPhase || step.op == Op::WaitTest;
+}
+
+void Player::fail(const std::string& why, const GameView& view) {
+    const Step& step = script_.steps[next_];
+    failure_ = why + ": line " + std::to_string(step.line) + ", \"" + step.text + "\", waits for " + Awaited(step) +
+               "; at frame " + std::to_string(frame_) + " the game is in mode " + ModeName(view.mode) +
+               ", game state " + std::to_string(view.state) + ", mini game phase " + std::to_string(view.phase) +
+               (view.testMode ? ", test mode" : "");
+    quit_ = true;
+}
+
 void Player::Frame(const GameView& view) {
     frame_++;
     if (view.mode >= 0 && view.mode < int(visits_.size()) && view.mode != lastMode_) {
@@ -381,7 +426,19 @@ void Player::Frame(const GameView& view) {
         lastStepFrame_ = frame_;
         next_++;
     }
-    if (quitAt_ >= 0 && frame_ >= quitAt_) {
+    // A wait unmet for its bound's frames after its delay ends the play.
+    if (!quit_ && next_ < script_.steps.size()) {
+        const Step& step = script_.steps[next_];
+        if (IsWait(step) && step.bound > 0 && frame_ - lastStepFrame_ - step.delay >= step.bound) {
+            fail("a wait passed its bound of " + std::to_string(step.bound) + " frames", view);
+        }
+    }
+    if (quitAt_ >= 0 && frame_ >= quitAt_ && !quit_) {
+        if (next_ < script_.steps.size()) {
+            fail("the bound of \"quit after\" (line " + std::to_string(quitLine_) +
+                     ") came before the script's end",
+                 view);
+        }
         quit_ = true;
     }
     pedalRhythm();

@@ -10,6 +10,7 @@
 //     wait state <number>         until the game manager is in that state
 //     wait phase <number>         until the running mini game is in that phase
 //     wait test                   until the operator test mode runs
+//     wait ... within <frames>    any wait with a bound of its own (see kWaitBound)
 //     coin <slot> [<count>]       coins into slot 1 or 2
 //     press <button> <player>     start, trigger, subweapon, offscreen, pedal, service
 //     release <button> <player>
@@ -35,6 +36,10 @@
 //                                 step the script waits on then: a bound for a play that can
 //                                 go another way than the script expects (a start of the
 //                                 program counts its own frames)
+// A wait that is not met within its bound (from the frame its delay is over)
+// ends the play as failed, as does a "quit after" bound that comes before
+// the script's last step: Failure() then says which step of which line
+// waited for what, and where the game was.
 // Mode names: power-on, advertise, title, rating, rating-go, tutorial, demo,
 // ranking, game, warning, logo, io-error.
 //
@@ -69,14 +74,21 @@ enum class Op {
     QuitAfter,
 };
 
+// The frames a wait may take unless it names a bound of its own: the
+// longest wait of the committed scripts, run by the tests' plans or under
+// tools/play, with room to spare (see docs/replay.md).
+constexpr int kWaitBound = 12000;
+
 struct Step {
     int delay = 0;  // frames after the previous step
+    int bound = 0;  // a wait's bound in frames, after its delay
     Op op = Op::Quit;
     int player = 0;  // 0 or 1 (slot for coins)
     int a = 0;       // mode, state or phase, coin count, button mask, gun x, pull count, presses a second or frames to the end
     int b = 0;       // visit number, switch byte (-1 the system byte), gun y, frames between pulls or frames
     int line = 0;
     std::string name;  // a photograph's name
+    std::string text;  // the step as the script writes it, for messages
 };
 
 struct Script {
@@ -117,6 +129,11 @@ public:
 
     bool Finished() const { return next_ >= script_.steps.size(); }
     bool QuitRequested() const { return quit_; }
+    // Empty while the play goes as the script expects; once a wait has
+    // passed its bound (or a "quit after" came before the script's end),
+    // what failed: the step, its line, what it waited for and where the
+    // game was. The play has then ended (QuitRequested).
+    const std::string& Failure() const { return failure_; }
     // The names of the photographs the steps of the last frame asked for;
     // the list is emptied.
     std::vector<std::string> TakePhotos() {
@@ -129,6 +146,7 @@ public:
 
 private:
     bool ready(const Step& step, const GameView& view);
+    void fail(const std::string& why, const GameView& view);
     void run(const Step& step);
     void aim(int player, int x, int y);
     void follow(int player, const GameView& view);
@@ -147,6 +165,8 @@ private:
     int pullClock_[2] = {0, 0};
     bool quit_ = false;
     int quitAt_ = -1;  // the frame a "quit after" step ends the play at, -1 none
+    int quitLine_ = 0;  // that step's line
+    std::string failure_;
     std::vector<std::string> photos_;
     // Each player's pedal rhythm: presses a second (0: none), first frame
     // and frame count, and whether the rhythm holds the pedal down now.

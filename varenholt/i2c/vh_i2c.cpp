@@ -84,12 +84,15 @@ void _factoryImage(uint8_t* memory)
 }
 
 // An erased device reads all ones; a short file is erased beyond what it
-// holds. Without a file the device is as it left the factory.
-void _load(uint8_t* memory)
+// holds. Without a file the device is as it left the factory. False when the
+// file exists but cannot be read.
+bool _load(uint8_t* memory)
 {
     memset(memory, 0xFF, VH_I2C_SIM_EEPROM_SIZE);
-    if (vhStateRead(VH_I2C_SIM_STATE_FILE, memory, VH_I2C_SIM_EEPROM_SIZE) < 0)
+    const long read = vhStateRead(VH_I2C_SIM_STATE_FILE, memory, VH_I2C_SIM_EEPROM_SIZE);
+    if (read == VH_STATE_ABSENT)
         _factoryImage(memory);
+    return read != VH_STATE_UNREADABLE;
 }
 
 bool _save(const uint8_t* memory)
@@ -247,10 +250,16 @@ int vhI2cOpen(const char* path, int flags)
         errno = EBUSY;
         return -1;
     }
+    // A state file that exists but cannot be read keeps the adapter from
+    // opening: the game runs without its EEPROM, and nothing writes over
+    // the file.
+    if (!_load(a->memory)) {
+        errno = EIO;
+        return -1;
+    }
     a->open = true;
     a->slave = -1;
     a->busy = 0;
-    _load(a->memory);
     return VH_I2C_FD;
 }
 
@@ -395,7 +404,8 @@ int vhI2cSimPeek(uint32_t address, void* out, size_t size)
         memcpy(out, a->memory + address, size);
     } else {
         uint8_t loaded[VH_I2C_SIM_EEPROM_SIZE];
-        _load(loaded);
+        if (!_load(loaded))
+            return 0;
         memcpy(out, loaded + address, size);
     }
     return 1;
@@ -412,7 +422,8 @@ int vhI2cSimPoke(uint32_t address, const void* data, size_t size)
         return _save(a->memory) ? 1 : 0;
     }
     uint8_t loaded[VH_I2C_SIM_EEPROM_SIZE];
-    _load(loaded);
+    if (!_load(loaded))
+        return 0;
     memcpy(loaded + address, data, size);
     return _save(loaded) ? 1 : 0;
 }

@@ -5,7 +5,9 @@
 // the stand-ins' state folder, loaded at every open and replaced atomically
 // after every write that reaches the device. Without that file the device
 // holds what a board leaves the factory with: the platform's static system
-// record in both its copies, every other byte erased (0xFF).
+// record in both its copies, every other byte erased (0xFF). A file that is
+// there but cannot be read keeps the adapter from opening (vhI2cOpen fails
+// with EIO after an error naming the file) and is never written over.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +59,6 @@ int vhI2cSimIsOpen();
 uint32_t vhI2cSimCounter();
 
 // Device bytes, through the state file when the adapter is closed; 1, or 0
-// outside the device.
+// outside the device or when the state file cannot be read.
 int vhI2cSimPeek(uint32_t address, void* out, size_t size);
 int vhI2cSimPoke(uint32_t address, const void* data, size_t size);

@@ -135,17 +135,23 @@ void _defaultSector(std::vector<uint8_t>* s)
     memcpy(s->data() + 272, "VHLBB-PRODUCT-0001", 18);
 }
 
-void _loadSector(std::vector<uint8_t>* s)
+// The config sector from its state file; without a file the board's own.
+// False when the file exists but cannot be read.
+bool _loadSector(std::vector<uint8_t>* s)
 {
     s->assign(LBB_SIM_SECTOR_SIZE, 0);
-    if (vhStateRead(LBB_SIM_SECTOR_FILE, s->data(), s->size()) < 0)
+    const long read = vhStateRead(LBB_SIM_SECTOR_FILE, s->data(), s->size());
+    if (read == VH_STATE_ABSENT)
         _defaultSector(s);
+    return read != VH_STATE_UNREADABLE;
 }
 
-void _loadSram(const Board* b, std::vector<uint8_t>* s)
+// The backup SRAM from its state file, zeroed beyond what the file holds
+// (all of it without a file). False when the file exists but cannot be read.
+bool _loadSram(const Board* b, std::vector<uint8_t>* s)
 {
     s->assign(b->sramSize, 0);
-    vhStateRead(LBB_SIM_SRAM_FILE, s->data(), s->size());
+    return vhStateRead(LBB_SIM_SRAM_FILE, s->data(), s->size()) != VH_STATE_UNREADABLE;
 }
 
 bool _validFd(const Board* b, int fd)
@@ -462,14 +468,20 @@ int lbbOpen(const char* path, int flags)
         errno = EBUSY;
         return -1;
     }
+    // A state file that exists but cannot be read keeps the board from
+    // opening: the game sees no baseboard, and nothing writes over the file.
+    if (!_loadSram(b, &b->sram) || !_loadSector(&b->sector)) {
+        b->sram.clear();
+        b->sector.clear();
+        errno = EIO;
+        return -1;
+    }
     b->open = true;
     b->interfaceWord = ((uint32_t)b->version[0] << 8) | b->version[1];
     b->position = 0;
     b->window.assign(LBB_SHM_SIZE, 0);
     b->outstanding.clear();
     b->shmUsed.clear();
-    _loadSram(b, &b->sram);
-    _loadSector(&b->sector);
     for (uint32_t i = 0; i < b->stray && _isOld(b); i++) {
         Outstanding o{};
         o.id = i % 128;
@@ -690,8 +702,8 @@ int lbbSimGetConfigSector(uint8_t* out, size_t size)
     if (size > LBB_SIM_SECTOR_SIZE)
         return 0;
     std::vector<uint8_t> loaded;
-    if (!b->open)
-        _loadSector(&loaded);
+    if (!b->open && !_loadSector(&loaded))
+        return 0;
     memcpy(out, (b->open ? b->sector : loaded).data(), size);
     return 1;
 }
@@ -701,8 +713,8 @@ int lbbSimSramPeek(uint32_t address, void* out, size_t size)
     Guard g;
     Board* b = _board();
     std::vector<uint8_t> loaded;
-    if (!b->open)
-        _loadSram(b, &loaded);
+    if (!b->open && !_loadSram(b, &loaded))
+        return 0;
     const std::vector<uint8_t>& s = b->open ? b->sram : loaded;
     if (address > s.size() || size > s.size() - address)
         return 0;
@@ -715,8 +727,8 @@ int lbbSimSramPoke(uint32_t address, const void* data, size_t size)
     Guard g;
     Board* b = _board();
     std::vector<uint8_t> loaded;
-    if (!b->open)
-        _loadSram(b, &loaded);
+    if (!b->open && !_loadSram(b, &loaded))
+        return 0;
     std::vector<uint8_t>& s = b->open ? b->sram : loaded;
     if (address > s.size() || size > s.size() - address)
         return 0;

@@ -3,7 +3,10 @@
 // failures and late answers on demand, and logs of what reached the board.
 // The backup memory and the configuration sector are kept in state files
 // ("lbb-sram.bin", "lbb-config-sector.bin") under the stand-ins' state folder
-// and loaded at every open; every change reaches them atomically.
+// and loaded at every open; every change reaches them atomically. A state
+// file that is there but cannot be read keeps the device from opening
+// (lbbOpen fails with EIO after an error naming the file) and is never
+// written over.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -94,10 +97,11 @@ void lbbSimSetBootBlock(uint32_t address, const uint8_t* block);
 // written to its state file at once.
 int lbbSimSetConfigSector(const uint8_t* data, size_t size);
 // The configuration sector as it stands (loaded from its state file when the
-// device is closed); 1, or 0 when size is above the sector.
+// device is closed); 1, or 0 when size is above the sector or the state file
+// cannot be read.
 int lbbSimGetConfigSector(uint8_t* out, size_t size);
 // Backup memory bytes, reading and writing its state file when the device is
-// closed; 1, or 0 outside the memory.
+// closed; 1, or 0 outside the memory or when the state file cannot be read.
 int lbbSimSramPeek(uint32_t address, void* out, size_t size);
 int lbbSimSramPoke(uint32_t address, const void* data, size_t size);
 // Window bytes as they stand; 1, or 0 outside the window or while closed.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,19 +25,35 @@ std::string vhStatePath(const char* name)
     return vhStateDir() + "/" + name;
 }
 
+static int _vhStateOpen(const char* path, int flags) { return open(path, flags); }
+
+int (*vhStateOpenCall)(const char* path, int flags) = _vhStateOpen;
+ssize_t (*vhStateReadCall)(int fd, void* data, size_t size) = read;
+
+// A file that exists but cannot be read: the error names it and the reason.
+static long _vhStateUnreadable(const std::string& path, int error)
+{
+    fprintf(stderr, "state: cannot read the state file %s: %s; the device it keeps does not open, and the file "
+                    "is left as it is\n",
+            path.c_str(), strerror(error));
+    return VH_STATE_UNREADABLE;
+}
+
 long vhStateRead(const char* name, void* data, size_t size)
 {
-    int fd = open(vhStatePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string path = vhStatePath(name);
+    int fd = vhStateOpenCall(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return -1;
+        return errno == ENOENT ? VH_STATE_ABSENT : _vhStateUnreadable(path, errno);
     size_t done = 0;
     while (done < size) {
-        ssize_t n = read(fd, static_cast<char*>(data) + done, size - done);
+        ssize_t n = vhStateReadCall(fd, static_cast<char*>(data) + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            const int error = errno;
             close(fd);
-            return -1;
+            return _vhStateUnreadable(path, error);
         }
         if (n == 0)
             break;
