@@ -1,4 +1,5 @@
 #include "system/iz_heapcore.h"
+#include "system/iz_heapcore_watch.h"
 
 #include <atomic>
 #include <cstddef>
@@ -6,6 +7,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+
+#include <sched.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -1016,9 +1019,60 @@ struct SystemFreeLists {
     // thread is ending, when blocks go straight back to the system.
     uint16_t room[SYSTEM_CLASS_COUNT];
     bool armed;  // the drain is registered
+    // While a reuse watch is set, held while the heads change: by the lists'
+    // own thread around each change (it alone writes them, so it reads them
+    // without), and by a reader of every thread's lists
+    // (_izHeapSystemGetWaiting) for its walk.
+    std::atomic<bool> busy;
+    // The open lists of the threads, linked from _iz_system_open under
+    // _iz_system_open_lock: from the drain's registration to the thread's end.
+    SystemFreeLists* openPrev;
+    SystemFreeLists* openNext;
 };
 
 thread_local SystemFreeLists _iz_system_lists = {};
+
+std::mutex _iz_system_open_lock;
+SystemFreeLists* _iz_system_open = nullptr;
+
+// Told of each waiting block handed out again (see _izHeapSystemSetReuseWatch);
+// while one is set, the lists change under their lock.
+std::atomic<IzHeapReuseFunc> _iz_system_reuse_watch{nullptr};
+
+IZ_HEAP_INLINE IzHeapReuseFunc _izHeapSystemWatch() { return _iz_system_reuse_watch.load(std::memory_order_relaxed); }
+
+__attribute__((noinline, cold)) void _izHeapSystemWaitForReader(SystemFreeLists& lists) {
+    while (lists.busy.exchange(true, std::memory_order_acquire)) {
+        sched_yield();
+    }
+}
+
+// The lists' thread takes them for a change of their heads, and a reader for
+// its walk.
+IZ_HEAP_INLINE void _izHeapSystemHold(SystemFreeLists& lists) {
+    if (__builtin_expect(lists.busy.exchange(true, std::memory_order_acquire), 0)) {
+        _izHeapSystemWaitForReader(lists);
+    }
+}
+
+IZ_HEAP_INLINE void _izHeapSystemLet(SystemFreeLists& lists) { lists.busy.store(false, std::memory_order_release); }
+
+// Takes the head of a class's list (the caller has seen one there), under
+// the lists' lock while `watch` is set.
+IZ_HEAP_INLINE IzHeapBlock* _izHeapSystemTake(SystemFreeLists& lists, unsigned c, IzHeapReuseFunc watch) {
+    if (watch) {
+        _izHeapSystemHold(lists);
+    }
+    IzHeapBlock* waiting = lists.head[c];
+    lists.head[c] = waiting->next;
+    lists.room[c]++;
+    if (watch) {
+        _izHeapSystemLet(lists);
+    }
+    return waiting;
+}
+
+__attribute__((noinline, cold)) void _izHeapSystemTellReuse(IzHeapReuseFunc watch, void* memory) { watch(memory); }
 
 // The bytes each class's list keeps, read when a thread's lists open.
 std::atomic<unsigned> _iz_system_kept_bytes{SYSTEM_CLASS_KEPT_BYTES};
@@ -1031,25 +1085,44 @@ unsigned _izHeapSystemClass(unsigned size) {
 
 constexpr unsigned _izHeapSystemClassBytes(unsigned c) { return ((c + 1) << SYSTEM_CLASS_SHIFT) + SYSTEM_CLASS_ROOM; }
 
-// Hands every waiting block back when its thread ends.
+// Hands every waiting block back when its thread ends; the lists leave the
+// open ones first, so no reader walks them any more.
 struct SystemFreeListsDrain {
     ~SystemFreeListsDrain() {
         SystemFreeLists& lists = _iz_system_lists;
+        {
+            std::lock_guard<std::mutex> hold(_iz_system_open_lock);
+            (lists.openPrev ? lists.openPrev->openNext : _iz_system_open) = lists.openNext;
+            if (lists.openNext) {
+                lists.openNext->openPrev = lists.openPrev;
+            }
+            lists.openPrev = lists.openNext = nullptr;
+        }
         for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
             lists.room[c] = 0;
             while (IzHeapBlock* block = lists.head[c]) {
                 lists.head[c] = block->next;
+                IZ_HEAP_UNPOISON(block->addrPrev, _izHeapSystemClassBytes(c));
                 std::free(block->addrPrev);
             }
         }
     }
 };
 
-// Registers the thread's drain and opens its lists.
+// Registers the thread's drain, opens its lists with the kept bytes now set
+// and, the first time, adds them to the open ones.
 __attribute__((noinline, cold)) void _izHeapSystemArm() {
     thread_local SystemFreeListsDrain drain;
     (void)drain;
     SystemFreeLists& lists = _iz_system_lists;
+    if (!lists.armed) {
+        std::lock_guard<std::mutex> hold(_iz_system_open_lock);
+        lists.openNext = _iz_system_open;
+        if (_iz_system_open) {
+            _iz_system_open->openPrev = &lists;
+        }
+        _iz_system_open = &lists;
+    }
     lists.armed = true;
     for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
         lists.room[c] = uint16_t(_iz_system_kept_bytes.load(std::memory_order_relaxed) / _izHeapSystemClassBytes(c));
@@ -1060,9 +1133,8 @@ __attribute__((noinline, cold)) void _izHeapSystemArm() {
 void _izHeapSystemDrainOwn() {
     SystemFreeLists& lists = _iz_system_lists;
     for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
-        while (IzHeapBlock* block = lists.head[c]) {
-            lists.head[c] = block->next;
-            lists.room[c]++;
+        while (lists.head[c]) {
+            IzHeapBlock* block = _izHeapSystemTake(lists, c, _izHeapSystemWatch());
             IZ_HEAP_UNPOISON(block->addrPrev, _izHeapSystemClassBytes(c));
             std::free(block->addrPrev);
         }
@@ -1074,8 +1146,15 @@ void _izHeapSystemDrainOwn() {
 // the block is handed out again.
 IZ_HEAP_INLINE void _izHeapSystemKeep(SystemFreeLists& lists, IzHeapBlock* block, unsigned c) {
     block->next = lists.head[c];
+    const IzHeapReuseFunc watch = _izHeapSystemWatch();
+    if (watch) {
+        _izHeapSystemHold(lists);
+    }
     lists.head[c] = block;
     lists.room[c]--;
+    if (watch) {
+        _izHeapSystemLet(lists);
+    }
     const uintptr_t start = uintptr_t(block->addrPrev);
     const uintptr_t end = start + _izHeapSystemClassBytes(c);
     IZ_HEAP_POISON(block->addrPrev, uintptr_t(block) - start);
@@ -1111,11 +1190,13 @@ __attribute__((noinline)) void* _izHeapSystemAllocSlow(unsigned size, unsigned a
     if (c < SYSTEM_CLASS_COUNT && step <= SYSTEM_CLASS_STEP_MAX && lists.head[c]) {
         // A step the fast path leaves here (not a power of two of at least
         // 4) that a waiting block still has room for.
-        IzHeapBlock* waiting = lists.head[c];
-        lists.head[c] = waiting->next;
-        lists.room[c]++;
+        const IzHeapReuseFunc watch = _izHeapSystemWatch();
+        IzHeapBlock* waiting = _izHeapSystemTake(lists, c, watch);
         void* memory = waiting->addrPrev;
         IZ_HEAP_UNPOISON(memory, _izHeapSystemClassBytes(c));
+        if (watch) {
+            _izHeapSystemTellReuse(watch, memory);
+        }
         return _izHeapSystemHeader(memory, uintptr_t(step), size, tag);
     }
     void* memory = nullptr;
@@ -1150,12 +1231,14 @@ IZ_HEAP_HOT void* _izHeapSystemAlloc(unsigned size, unsigned alignment, uint32_t
     const bool usual = alignment - 4 <= SYSTEM_CLASS_STEP_MAX - 4 && (alignment & (alignment - 1)) == 0;
     if (usual & (c < SYSTEM_CLASS_COUNT)) {
         SystemFreeLists& lists = _iz_system_lists;
-        IzHeapBlock* waiting = lists.head[c];
-        if (waiting) {
-            lists.head[c] = waiting->next;
-            lists.room[c]++;
+        if (lists.head[c]) {
+            const IzHeapReuseFunc watch = _izHeapSystemWatch();
+            IzHeapBlock* waiting = _izHeapSystemTake(lists, c, watch);
             void* memory = waiting->addrPrev;
             IZ_HEAP_UNPOISON(memory, _izHeapSystemClassBytes(c));
+            if (watch) {
+                _izHeapSystemTellReuse(watch, memory);
+            }
             const uintptr_t data = (uintptr_t(memory) + alignment + IZ_HEAP_HEADER_SIZE) & ~uintptr_t(alignment - 1);
             if (data == _izHeapDataOf(waiting)) {
                 waiting->magic = IZ_HEAP_SYSTEM_USED;
@@ -1222,6 +1305,31 @@ IZ_HEAP_HOT void _izHeapSystemFree(void* data, uint32_t tag) {
 }
 
 int _izHeapSystemGetCount() { return 0; }
+
+int _izHeapSystemGetWaiting(IzHeapWaiting* out, int max) {
+    if (_izHeapSystemWatch() == nullptr) {
+        return -1;  // the other threads change their lists without the lock
+    }
+    std::lock_guard<std::mutex> hold(_iz_system_open_lock);
+    int n = 0;
+    int thread = 0;
+    for (SystemFreeLists* lists = _iz_system_open; lists; lists = lists->openNext, thread++) {
+        _izHeapSystemHold(*lists);
+        for (unsigned c = 0; c < SYSTEM_CLASS_COUNT; c++) {
+            for (const IzHeapBlock* block = lists->head[c]; block; block = block->next, n++) {
+                if (n < max) {
+                    out[n] = {block->addrPrev, _izHeapSystemClassBytes(c), thread};
+                }
+            }
+        }
+        _izHeapSystemLet(*lists);
+    }
+    return n;
+}
+
+IzHeapReuseFunc _izHeapSystemSetReuseWatch(IzHeapReuseFunc watch) {
+    return _iz_system_reuse_watch.exchange(watch);
+}
 
 void _izHeapSystemSetKeptBytes(unsigned bytes) {
     if (bytes > SYSTEM_CLASS_KEPT_BYTES) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "game/app/app_server.h"
 #include "game/app/data_container.h"
@@ -43,11 +44,12 @@ const uint32_t WARM_UP_EXTRA_WORDS[] = {4, 8, 12};
 
 int s_language = 0;
 
-// The (bank, entry) pairs already reported: a reader called every frame
-// prints its line once (a new data manager reports afresh).
-const int REPORTED_MAX = 256;
-uint32_t s_reported[REPORTED_MAX];
-int s_reportedNum = 0;
+// The (bank, entry) pairs already reported, however many: a reader called
+// every frame prints its line once (a new data manager reports afresh).
+std::unordered_set<uint64_t>& _reported() {
+    static std::unordered_set<uint64_t>* reported = new std::unordered_set<uint64_t>;
+    return *reported;
+}
 
 struct TagKind {
     uint32_t tag;
@@ -636,7 +638,7 @@ HyObject3D* CDataManager::DuplicateObject3D(int bank, int index) {
 
 void DataMgr_Init() {
     DataMgr_Finish();
-    s_reportedNum = 0;
+    _reported().clear();
     g_pDataMgr = new CDataManager();
     g_pDataMgr->Init();
 }
@@ -661,14 +663,9 @@ const char* const KIND_NAMES[DATA_KIND_NUM] = {"none", "HMDL", "HMOT", "HMAT", "
 const char* _kindName(int32_t kind) { return kind >= 0 && kind < DATA_KIND_NUM ? KIND_NAMES[kind] : "?"; }
 
 void _reportRead(int bank, int index, const char* asked, const char* what, bool model = false) {
-    const uint32_t key = uint32_t(bank) << 16 | (model ? 0x8000u : 0u) | (uint32_t(index) & 0x7FFF);
-    for (int i = 0; i < s_reportedNum; i++) {
-        if (s_reported[i] == key) {
-            return;
-        }
-    }
-    if (s_reportedNum < REPORTED_MAX) {
-        s_reported[s_reportedNum++] = key;
+    const uint64_t key = uint64_t(uint32_t(bank)) << 32 | (model ? 1ull << 31 : 0) | (uint32_t(index) & 0x7FFFFFFFu);
+    if (!_reported().insert(key).second) {
+        return;
     }
     IzErrorPrint("DataMgr: bank %d entry %d, %s asked: %s", bank, index, asked, what);
 }

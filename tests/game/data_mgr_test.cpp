@@ -316,6 +316,37 @@ TEST_F(DataMgrTest, ReadsOfFillersOtherKindsAndPastTheEndArePrintedOncePerEntry)
     }
 }
 
+// The data manager remembers every pair it has reported, however many: after
+// hundreds of distinct pairs, a read repeated every frame still prints once.
+TEST_F(DataMgrTest, EveryPairIsReportedOnceHoweverManyHaveBeenReported) {
+    writeBank(11, {{rawChunk("HCSA", 20)}});
+    load(11);
+    ASSERT_EQ(CDataManager::GetDataNum(11), 1) << text();
+    constexpr int kPairs = 600;
+    const auto lines = [&] {
+        const std::string t = text();
+        size_t n = 0;
+        for (size_t at = t.find("DataMgr: bank 11"); at != std::string::npos; at = t.find("DataMgr: bank 11", at + 1)) {
+            n++;
+        }
+        return n;
+    };
+    for (int entry = 1; entry <= kPairs; entry++) {
+        DataMgr_GetData(11, entry);
+    }
+    ASSERT_EQ(lines(), size_t(kPairs)) << "one line for each pair";
+    for (int frame = 0; frame < 5; frame++) {
+        for (int entry : {1, kPairs / 2, kPairs}) {
+            DataMgr_GetData(11, entry);
+        }
+    }
+    EXPECT_EQ(lines(), size_t(kPairs)) << "reads repeated every frame print nothing more";
+    const size_t before = text().size();
+    DataMgr_GetCameraMotion(11, 0);
+    EXPECT_NE(text().find("DataMgr: bank 11 entry 0, HCAM asked: it holds HCSA", before), std::string::npos)
+        << "a new pair still prints";
+}
+
 TEST_F(DataMgrTest, ReferencesCountEveryLoadAndTheLastFreeReleases) {
     writeBank(10, {{rawChunk("HCCL")}});
     g_pJobMgr->ReqEntryDataBank(10, 0, 0);

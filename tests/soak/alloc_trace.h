@@ -5,7 +5,12 @@
 // every block made with the call stack that made it and the record after
 // which it was made, forgetting it when it is released; Kept() counts the
 // blocks live that were made before a given record, Live() and Report() sum
-// the blocks still live by call stack. Include in one unit of a program only.
+// the blocks still live by call stack. The block heap's system blocks that
+// wait in its per-thread reuse lists are released by the program though the
+// C heap still holds them: Kept() and Live() leave out the blocks the heap
+// says wait at that moment, and a block the heap hands out again is noted
+// afresh, as if made then (Reuse, the heap's reuse watch while the trace is
+// on). Include in one unit of a program only.
 #pragma once
 
 #include <dlfcn.h>
@@ -24,6 +29,9 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include "system/iz_heapcore.h"
+#include "system/iz_heapcore_watch.h"
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -156,6 +164,77 @@ inline void Forget(void* p) {
     pthread_mutex_unlock(&s_lock);
 }
 
+// The entry of a noted block, or null (s_lock held).
+inline Entry* Find(const void* p) {
+    for (size_t i = Slot(p), n = 0; n < kSlots && s_table[i].p != nullptr; i = (i + 1) % kSlots, n++) {
+        if (s_table[i].p == p) {
+            return &s_table[i];
+        }
+    }
+    return nullptr;
+}
+
+// A block the heap hands out again from its reuse lists, on the thread that
+// takes it: noted as made now, with the stack from the heap's hand-out on
+// (a block made before the trace began is noted from now on).
+__attribute__((noinline)) inline void Reuse(void* p) {
+    if (!s_on || t_inside || p == nullptr) {
+        return;
+    }
+    t_inside = true;
+    void* stack[kDepth + 1] = {};
+    backtrace(stack, kDepth + 1);  // [0] this function
+    pthread_mutex_lock(&s_lock);
+    Entry* e = Find(p);
+    if (e == nullptr) {
+        for (size_t i = Slot(p), n = 0; n < kSlots; i = (i + 1) % kSlots, n++) {
+            if (s_table[i].p == nullptr) {
+                e = &s_table[i];
+                e->p = p;
+                e->size = malloc_usable_size(p);
+                break;
+            }
+        }
+    }
+    if (e != nullptr) {
+        e->tag = s_tag;
+        std::memcpy(e->stack, stack + 1, sizeof(e->stack));
+    }
+    pthread_mutex_unlock(&s_lock);
+    t_inside = false;
+}
+
+// The blocks waiting in the heap's reuse lists, read under s_lock so that
+// none of them is handed out again (Reuse waits for the lock) or released
+// (Forget waits) before the caller has counted them; sorted by memory.
+struct Waiting {
+    std::vector<IzHeapWaiting, Raw<IzHeapWaiting>> blocks;
+    int read = 0;  // blocks the heap listed (-1: no reuse watch set)
+    bool Has(const void* p) const {
+        const auto at = std::lower_bound(blocks.begin(), blocks.end(), p,
+                                         [](const IzHeapWaiting& w, const void* q) { return w.memory < q; });
+        return at != blocks.end() && at->memory == p;
+    }
+};
+inline Waiting s_waiting;
+
+inline void ReadWaitingLocked() {
+    if (s_waiting.blocks.capacity() < 4096) {
+        s_waiting.blocks.reserve(4096);
+    }
+    for (;;) {
+        s_waiting.blocks.resize(s_waiting.blocks.capacity());
+        s_waiting.read = _izHeapSystemGetWaiting(s_waiting.blocks.data(), int(s_waiting.blocks.size()));
+        if (s_waiting.read <= int(s_waiting.blocks.size())) {
+            break;
+        }
+        s_waiting.blocks.reserve(size_t(s_waiting.read) * 2);  // the C library's own blocks, uncounted
+    }
+    s_waiting.blocks.resize(size_t(std::max(s_waiting.read, 0)));
+    std::sort(s_waiting.blocks.begin(), s_waiting.blocks.end(),
+              [](const IzHeapWaiting& a, const IzHeapWaiting& b) { return a.memory < b.memory; });
+}
+
 // Starts noting blocks (the table made on the first start), each tagged with
 // `tag`, the record after which it was made.
 inline void Start(int tag) {
@@ -182,24 +261,57 @@ inline void Stop() {
 // The tag of the blocks made from now on.
 inline void Tag(int tag) { s_tag = tag; }
 
-// The blocks live now less those noted with a tag of `tag` or later: with
-// the tag of the cycle now ending, what lived through a whole cycle (a block
-// in flight, made and released within one, never counts).
+// The blocks live now less those noted with a tag of `tag` or later and
+// those waiting in the heap's reuse lists: with the tag of the cycle now
+// ending, what lived through a whole cycle (a block in flight, made and
+// released within one, never counts). Also what waits in the heap's lists,
+// and how many of the lists (a thread's class) hold more than `keptBytes`.
 struct Held {
     long long smallBlocks = 0, smallBytes = 0, largeBlocks = 0, largeBytes = 0;
+    long long waitingBlocks = 0, waitingBytes = 0;  // -1: the heap's lists not read
+    long long overfullLists = 0;
 };
-inline Held Kept(int tag) {
+inline Held Kept(int tag, unsigned keptBytes = 32768) {
     Held h;
     const bool inside = t_inside;
     t_inside = true;
     pthread_mutex_lock(&s_lock);
-    h = {s_smallBlocks.load(), s_smallBytes.load(), s_largeBlocks.load(), s_largeBytes.load()};
+    h.smallBlocks = s_smallBlocks.load();
+    h.smallBytes = s_smallBytes.load();
+    h.largeBlocks = s_largeBlocks.load();
+    h.largeBytes = s_largeBytes.load();
+    const auto drop = [&](size_t size) {
+        (size < kSmall ? h.smallBlocks : h.largeBlocks)--;
+        (size < kSmall ? h.smallBytes : h.largeBytes) -= (long long)size;
+    };
+    ReadWaitingLocked();
     for (size_t i = 0; s_table != nullptr && i < kSlots; i++) {
         const Entry& e = s_table[i];
         if (e.p != nullptr && e.tag >= tag) {
-            (e.size < kSmall ? h.smallBlocks : h.largeBlocks)--;
-            (e.size < kSmall ? h.smallBytes : h.largeBytes) -= (long long)e.size;
+            drop(e.size);
         }
+    }
+    h.waitingBlocks = h.waitingBytes = s_waiting.read < 0 ? -1 : 0;
+    // Each waiting block's list (its thread and class), outside the counted heap.
+    std::vector<std::pair<int, unsigned>, Raw<std::pair<int, unsigned>>> lists;
+    lists.reserve(s_waiting.blocks.size());
+    for (const IzHeapWaiting& w : s_waiting.blocks) {
+        const Entry* e = s_table ? Find(w.memory) : nullptr;
+        const size_t size = e ? e->size : malloc_usable_size(w.memory);
+        if (e == nullptr || e->tag < tag) {
+            drop(size);
+        }
+        h.waitingBlocks++;
+        h.waitingBytes += (long long)size;
+        lists.push_back({w.thread, w.bytes});
+    }
+    std::sort(lists.begin(), lists.end());
+    for (size_t i = 0, j = 0; i < lists.size(); i = j) {
+        unsigned long long bytes = 0;
+        for (j = i; j < lists.size() && lists[j] == lists[i]; j++) {
+            bytes += lists[j].second;
+        }
+        h.overfullLists += bytes > keptBytes;
     }
     pthread_mutex_unlock(&s_lock);
     t_inside = inside;
@@ -228,9 +340,10 @@ inline StackSums Live(int from, int to) {
     const bool inside = t_inside;
     t_inside = true;
     pthread_mutex_lock(&s_lock);
+    ReadWaitingLocked();
     for (size_t i = 0; i < kSlots; i++) {
         const Entry& e = s_table[i];
-        if (e.p != nullptr && e.tag >= from && e.tag <= to) {
+        if (e.p != nullptr && e.tag >= from && e.tag <= to && !s_waiting.Has(e.p)) {
             StackSum s;
             s.bytes = e.size;
             s.blocks = 1;

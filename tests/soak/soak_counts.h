@@ -1,7 +1,8 @@
 // What the running game holds, counted for the soak run: blocks and bytes in
 // use in each heap, the C heap's bytes in use, its small and large blocks and
 // their bytes, live and kept over the cycle (counted by the soak program's
-// malloc, see alloc_trace.h), open file descriptors, threads, tasks, GL
+// malloc, see alloc_trace.h; the block heap's system blocks waiting in its
+// reuse lists are not kept), what waits in those lists, open file descriptors, threads, tasks, GL
 // textures, programs and buffers, sound-effect slots and packs, sound
 // streams, movie slots and handles, and the middleware's stream joints. Read on the game's thread at a frame's end,
 // with its GL context current.
@@ -160,6 +161,10 @@ inline void AddHeap(Counts& c, const Heap& name, void* area) {
     c.push_back({name.bytes, status.usedBytes});
 }
 
+// What each class's reuse list of a thread keeps at most, the block heap's
+// default kept bytes: a list holding more has lost count of its room.
+constexpr unsigned kHeapKeptBytes = 32768;
+
 // The counts at the close of the cycle whose blocks the trace tags `cycle`
 // (the record's number less one).
 inline Counts Take(int cycle) {
@@ -188,11 +193,14 @@ inline Counts Take(int cycle) {
     c.push_back({"C heap small bytes", alloctrace::s_smallBytes.load()});
     c.push_back({"C heap large blocks", alloctrace::s_largeBlocks.load()});
     c.push_back({"C heap large bytes", alloctrace::s_largeBytes.load()});
-    const alloctrace::Held kept = alloctrace::Kept(cycle);
+    const alloctrace::Held kept = alloctrace::Kept(cycle, kHeapKeptBytes);
     c.push_back({"C heap kept small blocks", kept.smallBlocks});
     c.push_back({"C heap kept small bytes", kept.smallBytes});
     c.push_back({"C heap kept large blocks", kept.largeBlocks});
     c.push_back({"C heap kept large bytes", kept.largeBytes});
+    c.push_back({"heap blocks waiting reuse", kept.waitingBlocks});
+    c.push_back({"heap bytes waiting reuse", kept.waitingBytes});
+    c.push_back({"heap lists over kept bytes", kept.overfullLists});
     c.push_back({"file descriptors", Entries("/proc/self/fd") - 1});
     c.push_back({"threads", Entries("/proc/self/task")});
     c.push_back({"tasks", g_TaskSystem ? Tasks(g_TaskSystem->GetRootTask()) : 0});
@@ -257,16 +265,24 @@ constexpr long long kNotJudged = -1;
 // - Its live blocks and bytes, small and large: what the other threads have
 //   under way at the record varies, and so do the GL's buffers; the kept
 //   counts judge what stays.
+// - The block heap's system blocks waiting in its reuse lists: released by
+//   the program, they wait for the next request of their size, and how many
+//   wait follows the run's random routes; a list never holds more than its
+//   kept bytes (see MustBeZero).
 inline long long Tolerance(std::string_view count) {
     if (count == "C heap bytes") {
         return 4 << 20;
     }
     if (count == "C heap small blocks" || count == "C heap small bytes" || count == "C heap large blocks" ||
-        count == "C heap large bytes") {
+        count == "C heap large bytes" || count == "heap blocks waiting reuse" ||
+        count == "heap bytes waiting reuse") {
         return kNotJudged;
     }
     return 0;
 }
+
+// A count that must be 0 in every record.
+inline bool MustBeZero(std::string_view count) { return count == "heap lists over kept bytes"; }
 
 // The first record a count is judged from.
 inline size_t JudgedFrom(std::string_view count) { return IsKept(count) ? 2 : 1; }
@@ -467,8 +483,10 @@ struct Verdict {
 // rare path keeps its blocks from then on, where a leak adds to them cycle
 // after cycle. A kept count may fall: the software GL releases a buffer it
 // made in the start-up and makes its replacement, which is kept from the
-// next record on. The step is accepted only when the program's own code kept
-// nothing more over the cycle (`origins`, one entry a record: what the traced
+// next record on. The program's own code may keep nothing more over any
+// cycle after cycle 2, whether the totals rise or not (a block the system's
+// libraries release in the same cycle would hide one it leaks). The step is
+// accepted only when the program's own code kept nothing more over the cycle (`origins`, one entry a record: what the traced
 // kept blocks gained over the cycle up to it, by maker) and the system's
 // libraries' gain makes up the rise, and no kept count then rises above the
 // step's record for kCyclesAfterStep cycles after it. Every other count must
@@ -507,14 +525,25 @@ inline Verdict Judge(const Records& records, const Origins& origins) {
     long long stepBytes = 0;
     size_t step = 0;  // the accepted step's record
     bool roseAgain = false;
+    for (size_t i = 0; i < records.size(); i++) {
+        for (size_t k = 0; k < first.size() && k < records[i].size(); k++) {
+            if (MustBeZero(first[k].first) && records[i][k].second != 0) {
+                v.failed += cell(records[i][k], i) + " (must be 0); ";
+            }
+        }
+    }
     for (size_t i = 2; i < records.size(); i++) {
         const Counts& r = records[i];
         long long blocks = 0, bytes = 0;  // the rise above the ceilings
         for (size_t k : kept) {
             (isBlocks(k) ? blocks : bytes) += i > start ? std::max(0LL, r[k].second - reference[k]) : 0;
         }
+        const Origin* o = i < origins.size() && origins[i].traced ? &origins[i] : nullptr;
+        // The program's own kept blocks may not rise over any cycle after the
+        // one the ceilings are taken from, whatever the totals do: a block the
+        // system's libraries release in the same cycle would hide it.
+        const bool ownRose = i > start && o != nullptr && (o->ownBlocks > 0 || o->ownBytes > 0);
         if (blocks > 0 || bytes > 0) {
-            const Origin* o = i < origins.size() && origins[i].traced ? &origins[i] : nullptr;
             std::string why;
             if (step != 0) {
                 roseAgain = true;
@@ -550,6 +579,11 @@ inline Verdict Judge(const Records& records, const Origins& origins) {
                 }
                 v.failed += "(" + why + "); ";
             }
+        } else if (ownRose) {
+            v.failed += "C heap kept blocks of the program's own code: " + std::to_string(o->ownBlocks) + " blocks, " +
+                        std::to_string(o->ownBytes) + " bytes more over cycle " + std::to_string(i) +
+                        ", the totals held by the system's libraries' " + std::to_string(o->systemBlocks) +
+                        " blocks, " + std::to_string(o->systemBytes) + " bytes: " + o->where.c_str() + "; ";
         }
         for (size_t k = 0; k < first.size(); k++) {
             const long long tolerance = Tolerance(first[k].first);

@@ -13,8 +13,12 @@
 // that made them; its blocks kept over a cycle (made before the cycle began
 // and live at its record) must stay equal from the second cycle's record on,
 // but for one step kept by the system's libraries that holds for the cycles
-// after it, which the run then adds (see soak::Judge). A move of the kept
-// counts lists the cycle's gain by call stack.
+// after it, which the run then adds, and the program's own kept blocks may
+// not rise over any later cycle whatever the totals do (see soak::Judge). A
+// move of the kept counts lists the cycle's gain by call stack. The block
+// heap keeps its per-thread reuse lists as in the game: the blocks waiting
+// there are not kept (the heap lists them at each record), a block handed out
+// again is noted as made then, and no list may hold more than its kept bytes.
 //
 // SOAK_CYCLES sets the number of cycles (3 by default; tools/soak runs a long
 // one), SOAK_SCRIPT another cycle script, SOAK_FRAME_STEPS the 60 Hz frames
@@ -193,6 +197,13 @@ private:
                                  record);
                 }
                 origins.push_back(soak::TakeOrigin(live_, now, moved ? stderr : nullptr, 10));
+                if (!moved && record >= 3 && (origins.back().ownBlocks > 0 || origins.back().ownBytes > 0)) {
+                    std::fprintf(stderr,
+                                 "soak: the program's own kept blocks rose over cycle %zu; what they gained by "
+                                 "call stack:\n",
+                                 record);
+                    soak::TakeOrigin(live_, now, stderr, 10);
+                }
                 live_ = std::move(now);
             }
             alloctrace::Tag(int(record));
@@ -443,15 +454,62 @@ TEST(SoakCountsTest, KeptCountsOnlyBlocksMadeBeforeTheCycle) {
     EXPECT_LE(released.largeBytes - now.largeBytes, -(100 << 10));
 }
 
+// The block heap's system blocks waiting in its reuse lists are not kept;
+// one handed out again is noted as made then, from the heap's hand-out on;
+// a list holding more than the kept bytes given is counted.
+TEST(SoakCountsTest, HeapBlocksWaitingForReuseAreNotKeptAndReusedOnesAreNew) {
+    const IzHeapReuseFunc previous = _izHeapSystemSetReuseWatch(alloctrace::Reuse);
+    _izHeapSystemFree(_izHeapSystemAlloc(100, 32, 0), 0);  // the thread's lists opened before the trace
+    alloctrace::Start(500);
+    void* blocks[20];
+    for (void*& b : blocks) {
+        b = _izHeapSystemAlloc(100, 32, 0);
+    }
+    alloctrace::Tag(501);
+    const alloctrace::Held inUse = alloctrace::Kept(501);
+    for (void* b : blocks) {
+        _izHeapSystemFree(b, 0);
+    }
+    const alloctrace::Held waiting = alloctrace::Kept(501);
+    const alloctrace::Held tight = alloctrace::Kept(501, 100);
+    alloctrace::Tag(502);
+    for (void*& b : blocks) {
+        b = _izHeapSystemAlloc(100, 32, 0);
+    }
+    const alloctrace::Held reused = alloctrace::Kept(502);
+    const alloctrace::StackSums made = alloctrace::Live(502, 502);
+    for (void* b : blocks) {
+        _izHeapSystemFree(b, 0);
+    }
+    alloctrace::Stop();
+    _izHeapSystemSetReuseWatch(previous);
+
+    EXPECT_EQ(inUse.smallBlocks - waiting.smallBlocks, 20) << "released into the lists: not kept";
+    EXPECT_EQ(waiting.waitingBlocks - inUse.waitingBlocks, 20);
+    EXPECT_GE(waiting.waitingBytes - inUse.waitingBytes, 20 * 100);
+    EXPECT_EQ(reused.smallBlocks, waiting.smallBlocks) << "handed out again in the cycle: not kept";
+    EXPECT_EQ(reused.waitingBlocks, inUse.waitingBlocks);
+    size_t madeBlocks = 0;
+    for (const alloctrace::StackSum& sum : made) {
+        madeBlocks += sum.blocks;
+        EXPECT_STREQ(alloctrace::ObjectOf(sum.stack[0]), alloctrace::Program()) << "from the heap's hand-out";
+    }
+    EXPECT_EQ(madeBlocks, 20u);
+    EXPECT_EQ(reused.overfullLists, 0);
+    EXPECT_GE(tight.overfullLists, 1) << "lists of more than 100 bytes";
+}
+
 // The judgement of the records, at the run's own three cycles and longer:
 // the kept counts may rise up to the second cycle's record, fall, and take
 // one later step kept by the system's libraries that holds for the cycles
 // after it; a leak of one block a cycle, small or large, the program's own
-// step, a second step or any other count's move fails. The live counts, work
+// step (also one that the system's libraries' release hides from the
+// totals), a second step or any other count's move fails. The live counts, work
 // in flight among them, are not judged.
 TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
     struct Rec {
         long long heap, keptSmall, keptSmallBytes, keptLarge, keptLargeBytes, live, textures;
+        long long overfullLists = 0;
     };
     struct Own {
         size_t record;
@@ -492,6 +550,10 @@ TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
         {"a system step beside the program's block", {r0, r1, r2, step, step, step, step}, {{3, 1, 48}}, false, false,
          0},
         {"a step with no trace", {r0, r1, r2, step, step, step, step}, {}, false, false, 0},
+        {"a block kept by the program hidden by one the system's libraries release",
+         {r0, r1, r2, r2, r2}, {{3, 1, 48}, {4, 0, 0}}, false, false, 0},
+        {"the program's kept bytes grown while the system's fall", {r0, r1, r2, r2}, {{3, 0, 4096}}, false, false, 0},
+        {"the program's block released, the system's made", {r0, r1, r2, r2}, {{3, -1, -48}}, true, false, 0},
         {"a start-up buffer released, its replacement kept from the next record",
          {r0, r1, r2, leak(-2, -252, -1, 1), {10 * M, 1000, 100000, 3, 3 * K64 - 4036, 1000, 40}},
          {{3, 0, 0}, {4, 0, 0}}, true, false, 0},
@@ -500,6 +562,8 @@ TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
          0},
         {"a texture beside a system step",
          {r0, r1, r2, {11 * M, 1804, 1047040, 3, 3 * K64, 1804, 41}, step, step, step}, {{3, 0, 0}}, false, true, 7},
+        {"a heap reuse list over its kept bytes", {r0, r1, r2, {10 * M, 1000, 100000, 3, 3 * K64, 1000, 40, 1}}, {},
+         false, false, 0},
         {"the C heap's bytes beyond the step and the tolerance",
          {r0, r1, r2, {16 * M, 1804, 1047040, 3, 3 * K64, 1804, 40}, step, step, step}, {{3, 0, 0}}, false, true, 7},
     };
@@ -513,7 +577,8 @@ TEST(SoakCountsTest, JudgeAcceptsOnlyAOneTimeSystemStep) {
                                            {"C heap kept small bytes", r.keptSmallBytes},
                                            {"C heap kept large blocks", r.keptLarge},
                                            {"C heap kept large bytes", r.keptLargeBytes},
-                                           {"GL textures", r.textures}});
+                                           {"GL textures", r.textures},
+                                           {"heap lists over kept bytes", r.overfullLists}});
         }
         for (const Own& o : c.origins) {
             const Rec &now = c.records[o.record], &before = c.records[o.record - 1];
@@ -552,10 +617,12 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     logcheck::Checker checker;
     s_checker = &checker;
 
-    // Released heap blocks that wait for reuse in the heap's lists are free
-    // to the program but live to the C heap, and how many wait depends on
-    // the run's random routes: the soak counts what the program holds.
-    _izHeapSystemSetKeptBytes(0);
+    // The block heap runs as in the game, with its per-thread reuse lists:
+    // the blocks waiting there are free to the program though live to the C
+    // heap (how many wait follows the run's random routes), so the trace
+    // leaves them out of what is kept, and notes a block handed out again
+    // as made then. Set before the game starts its threads.
+    const IzHeapReuseFunc previousWatch = _izHeapSystemSetReuseWatch(alloctrace::Reuse);
     VhJvsChain board(1);
     // One more record than cycles: the last closes the last cycle.
     SoakRun run(script, board, cycles);
@@ -565,6 +632,7 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     playrun::idlewait::Install();
     const int result = playrun::RunGame(root.path(), board, run);
     playrun::idlewait::Remove();
+    _izHeapSystemSetReuseWatch(previousWatch);
     std::fclose(s_log);
     s_log = nullptr;
     s_checker = nullptr;

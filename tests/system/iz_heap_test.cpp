@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <new>
 #include <set>
 #include <functional>
@@ -12,6 +15,7 @@
 
 #include "system/iz_heap.h"
 #include "system/iz_heapcore.h"
+#include "system/iz_heapcore_watch.h"
 #include "tests/system/iz_print_capture.h"
 
 #include <malloc.h>
@@ -908,6 +912,137 @@ TEST_F(HeapTest, ReleasedSystemBlocksWaitOnlyWithinTheKeptBytes) {
             EXPECT_LT(kept, 1000) << "every released block went back";
         }
     }
+}
+
+namespace {
+std::vector<void*> s_reused;  // what the reuse watch was told
+void noteReuse(void* memory) { s_reused.push_back(memory); }
+
+// What waits in every thread's lists now.
+std::vector<IzHeapWaiting> waitingNow() {
+    std::vector<IzHeapWaiting> out(64);
+    for (;;) {
+        const int n = _izHeapSystemGetWaiting(out.data(), int(out.size()));
+        if (n <= int(out.size())) {
+            out.resize(size_t(std::max(n, 0)));
+            return out;
+        }
+        out.resize(size_t(n) * 2);
+    }
+}
+const IzHeapWaiting* findWaiting(const std::vector<IzHeapWaiting>& waiting, void* data) {
+    for (const IzHeapWaiting& w : waiting) {
+        if (w.memory == headerOf(data)->addrPrev) {
+            return &w;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+// With a reuse watch set, the blocks waiting in every thread's lists are
+// listed with their thread, each list within its kept bytes; a block handed
+// out again is told to the watch; a thread's lists leave the listing at its
+// end and their blocks go back to the system. Without a watch (the game) the
+// lists change without their lock and cannot be read.
+TEST_F(HeapTest, WaitingBlocksOfEveryThreadAreListedUntilItsEnd) {
+    EXPECT_EQ(_izHeapSystemGetWaiting(nullptr, 0), -1) << "no watch: the lists are not read";
+    s_reused.clear();
+    ASSERT_EQ(_izHeapSystemSetReuseWatch(noteReuse), nullptr);
+    void* own = IzHeapAlloc(200, TAG);
+    void* const ownMemory = headerOf(own)->addrPrev;
+    IzHeapFree(own, TAG);
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false, finish = false;
+    std::vector<void*> theirs;
+    std::thread other([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 8; i++) {
+            blocks.push_back(IzHeapAlloc(300, TAG));
+        }
+        std::unique_lock<std::mutex> hold(lock);
+        for (void* b : blocks) {
+            theirs.push_back(headerOf(b)->addrPrev);
+            IzHeapFree(b, TAG);
+        }
+        released = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return finish; });
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return released; });
+    }
+    const std::vector<IzHeapWaiting> both = waitingNow();
+    const long withThread = heldBytes();
+    int ownThread = -1;
+    std::set<int> theirThreads;
+    for (const IzHeapWaiting& w : both) {
+        if (w.memory == ownMemory) {
+            ownThread = w.thread;
+        }
+        if (std::find(theirs.begin(), theirs.end(), w.memory) != theirs.end()) {
+            theirThreads.insert(w.thread);
+            EXPECT_GE(w.bytes, 300u);
+        }
+    }
+    EXPECT_NE(ownThread, -1) << "the calling thread's released block waits";
+    ASSERT_EQ(theirThreads.size(), 1u) << "the other thread's 8 blocks wait in its own lists";
+    EXPECT_NE(*theirThreads.begin(), ownThread);
+    EXPECT_EQ(std::count_if(both.begin(), both.end(),
+                            [&](const IzHeapWaiting& w) {
+                                return std::find(theirs.begin(), theirs.end(), w.memory) != theirs.end();
+                            }),
+              8);
+
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        finish = true;
+    }
+    changed.notify_all();
+    other.join();
+    const std::vector<IzHeapWaiting> after = waitingNow();
+    for (const IzHeapWaiting& w : after) {
+        EXPECT_EQ(std::find(theirs.begin(), theirs.end(), w.memory), theirs.end()) << "listed after its thread ended";
+    }
+    EXPECT_LE(heldBytes(), withThread - 8 * 300) << "the ended thread's blocks went back to the system";
+
+    // A waiting block handed out again is told to the watch.
+    s_reused.clear();
+    void* again = IzHeapAlloc(200, TAG);
+    EXPECT_EQ(headerOf(again)->addrPrev, ownMemory);
+    EXPECT_EQ(s_reused, std::vector<void*>{ownMemory});
+    EXPECT_EQ(findWaiting(waitingNow(), again), nullptr);
+    IzHeapFree(again, TAG);
+
+    // Releases beyond a list's room go back: each list holds at most the
+    // kept bytes.
+    std::set<void*> many;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 600; i++) {
+        blocks.push_back(IzHeapAlloc(100, TAG));
+        many.insert(headerOf(blocks.back())->addrPrev);
+    }
+    for (void* b : blocks) {
+        IzHeapFree(b, TAG);
+    }
+    std::map<std::pair<int, unsigned>, unsigned> lists;
+    std::pair<int, unsigned> hundred = {-1, 0};
+    for (const IzHeapWaiting& w : waitingNow()) {
+        lists[{w.thread, w.bytes}] += w.bytes;
+        if (many.count(w.memory)) {
+            hundred = {w.thread, w.bytes};
+        }
+    }
+    ASSERT_NE(hundred.first, -1);
+    EXPECT_LE(lists[hundred], 32768u);
+    EXPECT_GT(lists[hundred], 32768u - hundred.second) << "the list is full";
+    for (const auto& [list, bytes] : lists) {
+        EXPECT_LE(bytes, 32768u) << "thread " << list.first << ", class of " << list.second << " bytes";
+    }
+    EXPECT_EQ(_izHeapSystemSetReuseWatch(nullptr), noteReuse);
 }
 
 TEST_F(HeapTest, SystemBlocksCarryTheSameHeader) {

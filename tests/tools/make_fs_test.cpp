@@ -2,7 +2,10 @@
 // the tree writer.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -102,7 +105,8 @@ TEST(FsManifest, TheProjectManifestParsesAndNamesOnlyTableBanks) {
 // scenes, crops, textures, models, motions, camera motions, effect
 // packages, collision data, text, sound cues (a cue of its pack's row) and
 // movies. The few it reports that the game never makes, or that the tree
-// cannot hold, are named here with the reason; every look-up it cannot
+// cannot hold, are allowed by the check's own list (makefs::KnownLookups),
+// each with its reason, and none of that list is stale; every look-up it cannot
 // resolve is named (make_fs --check lists them) with where its value comes
 // from.
 TEST(FsManifest, EveryLookUpOfTheGameIsInTheManifest) {
@@ -129,39 +133,17 @@ TEST(FsManifest, EveryLookUpOfTheGameIsInTheManifest) {
     }
     EXPECT_GT(scan.lookups.size(), 1500u);
     // Reported look-ups the game does not make, or that the tree cannot
-    // hold: the file, the look-up, and why.
-    const struct {
-        const char* file;
-        const char* lookup;
-        const char* reason;
-    } known[] = {
-        {"game/hud/ui_loading.cpp", "CsNewCrops(112, 211): the manifest gives kind HCSC",
-         "the crops entry stands for the texture only in a bank that ends before the texture"},
-        {"game/stage/motdoor.cpp", "dataOfKind(244, 1): bank not in the manifest",
-         "a morph door's morph motion: the tree has no writer of morph data, and no stage data places the door"},
-        {"game/stage/motdoor.cpp", "dataOfKind(244, 3): bank not in the manifest", "its morph target, likewise"},
-        {"game/stage/motdoor.cpp", "ArticleGetMotion(244, 2): bank not in the manifest", "its motion, likewise"},
-        {"game/stage/motdoor.cpp", "dataOfKind(251, 1): bank not in the manifest", "the other door's, likewise"},
-        {"game/stage/motdoor.cpp", "dataOfKind(251, 3): bank not in the manifest", "the other door's, likewise"},
-        {"game/stage/motdoor.cpp", "ArticleGetMotion(251, 2): bank not in the manifest", "the other door's, likewise"},
-    };
-    const std::vector<std::string> problems = makefs::CheckLookups(m, scan.lookups);
-    std::set<size_t> met;
-    for (const std::string& p : problems) {
-        bool listed = false;
-        for (size_t k = 0; k < std::size(known); k++) {
-            if (p.rfind(std::string(known[k].file) + ":", 0) == 0 &&
-                p.find(std::string(" ") + known[k].lookup) != std::string::npos) {
-                listed = true;
-                met.insert(k);
-            }
-        }
-        if (!listed) {
-            ADD_FAILURE() << p;
-        }
+    // hold, are allowed by the check's own list, each with its reason.
+    const makefs::LookupVerdict verdict =
+        makefs::JudgeLookups(makefs::CheckLookups(m, scan.lookups), makefs::KnownLookups());
+    for (const std::string& p : verdict.problems) {
+        ADD_FAILURE() << p;
     }
-    for (size_t k = 0; k < std::size(known); k++) {
-        EXPECT_EQ(met.count(k), 1u) << known[k].file << " " << known[k].lookup << " now passes: take it off the list";
+    for (const std::string& s : verdict.stale) {
+        ADD_FAILURE() << s;
+    }
+    for (const makefs::KnownLookup& k : makefs::KnownLookups()) {
+        EXPECT_GT(std::strlen(k.reason), 10u) << k.file << " " << k.lookup;
     }
     for (const makefs::CallSite& s : scan.unresolvedSites) {
         EXPECT_FALSE(s.reason.empty()) << s.file << ":" << s.line << " " << s.call;
@@ -304,6 +286,87 @@ TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
         } else {
             EXPECT_TRUE(problems.empty()) << problems.front();
         }
+    }
+}
+
+// The known lines allow the reports they name (with their reasons) and
+// nothing else; a known line no report matches is stale and fails the check,
+// so it cannot hide the look-up when it comes back.
+TEST(FsManifest, KnownLookUpsAllowOnlyTheirOwnReportsAndStaleOnesFail) {
+    const std::vector<makefs::KnownLookup> known = {
+        {"game/a.cpp", "CsNewScene(111, 6): entry not in the manifest", "never made"},
+        {"game/b.cpp", "dataOfKind(244, 1): bank not in the manifest", "no writer"},
+    };
+    const std::string allowedA = "game/a.cpp:10 CsNewScene(111, 6): entry not in the manifest";
+    const std::string allowedB = "game/b.cpp:3 dataOfKind(244, 1): bank not in the manifest";
+    const struct {
+        const char* what;
+        std::vector<std::string> reports;
+        size_t problems, allowed, stale;
+    } cases[] = {
+        {"every report known", {allowedA, allowedB}, 0, 2, 0},
+        {"a report of another look-up", {allowedA, allowedB, "game/a.cpp:11 CsNewScene(111, 7): entry not in the manifest"},
+         1, 2, 0},
+        {"the known look-up in another file", {allowedA, allowedB, "game/c.cpp:10 CsNewScene(111, 6): entry not in the manifest"},
+         1, 2, 0},
+        {"the same look-up found of another kind",
+         {allowedA, allowedB, "game/a.cpp:12 CsNewScene(111, 6): the manifest gives kind HCAM"}, 1, 2, 0},
+        {"a known line no longer reported", {allowedA}, 0, 1, 1},
+        {"nothing reported", {}, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        const makefs::LookupVerdict v = makefs::JudgeLookups(c.reports, known);
+        EXPECT_EQ(v.problems.size(), c.problems) << c.what;
+        EXPECT_EQ(v.allowed.size(), c.allowed) << c.what;
+        EXPECT_EQ(v.stale.size(), c.stale) << c.what;
+        EXPECT_EQ(v.passed(), c.problems == 0 && c.stale == 0) << c.what;
+    }
+    const makefs::LookupVerdict one = makefs::JudgeLookups({allowedB}, known);
+    ASSERT_EQ(one.allowed.size(), 1u);
+    EXPECT_EQ(one.allowed[0], allowedB + " (allowed: no writer)");
+    ASSERT_EQ(one.stale.size(), 1u);
+    EXPECT_EQ(one.stale[0].rfind("game/a.cpp CsNewScene(111, 6)", 0), 0u) << one.stale[0];
+}
+
+// The command's status: 0 on the landed manifest, 1 when an entry the game
+// reads is missing or of another kind.
+TEST(FsManifest, TheCheckCommandPassesTheLandedManifestAndFailsOneWithoutAnEntryItReads) {
+    std::string text;
+    ASSERT_TRUE(makefs::ReadFile(manifestPath(), &text));
+    // 111 6, a scene that the game reads by constants.
+    const std::string row = "\n111 6 HCSA";
+    const size_t at = text.find(row);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = text.find('\n', at + 1);
+    std::string removed = text, otherKind = text;
+    removed.erase(at, end - at);
+    otherKind.replace(at, row.size(), "\n111 6 HCAM");
+    testenv::TempDir dir;
+    dir.write("removed.txt", removed.data(), removed.size());
+    dir.write("other-kind.txt", otherKind.data(), otherKind.size());
+    std::string prefix;
+    testenv::readFile(testenv::buildDir() + "/run-prefix", &prefix);
+    prefix.erase(prefix.find_last_not_of(" \n") + 1);
+    const struct {
+        std::string manifest;
+        int status;
+        const char* line;  // a line the output holds
+    } cases[] = {
+        {manifestPath(), 0, "0 known lines stale"},
+        {dir.file("removed.txt"), 1, "(111, 6): entry not in the manifest"},
+        {dir.file("other-kind.txt"), 1, "(111, 6): the manifest gives kind HCAM"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = dir.file("out.txt");
+        const std::string command = prefix + " '" + ARCADE_MAKE_FS_BIN + "' --check '" + c.manifest + "' '" +
+                                    testenv::sourceDir() + "' >'" + out + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::string printed;
+        testenv::readFile(out, &printed);
+        const std::string tail = printed.size() > 3000 ? printed.substr(printed.size() - 3000) : printed;
+        ASSERT_TRUE(WIFEXITED(status)) << c.manifest;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.manifest << "\n" << tail;
+        EXPECT_NE(printed.find(c.line), std::string::npos) << c.manifest << "\n" << tail;
     }
 }
 

@@ -1516,4 +1516,53 @@ std::vector<std::string> CheckLookups(const Manifest& manifest, const std::vecto
     return problems;
 }
 
+const std::vector<KnownLookup>& KnownLookups() {
+    static const std::vector<KnownLookup> known = {
+        {"game/hud/ui_loading.cpp", "CsNewCrops(112, 211): the manifest gives kind HCSC",
+         "the crops entry stands for the texture only in a bank that ends before the texture"},
+        {"game/stage/motdoor.cpp", "dataOfKind(244, 1): bank not in the manifest",
+         "a morph door's morph motion: the tree has no writer of morph data, and no stage data places the door"},
+        {"game/stage/motdoor.cpp", "dataOfKind(244, 3): bank not in the manifest",
+         "a morph door's morph target: the tree has no writer of morph data, and no stage data places the door"},
+        {"game/stage/motdoor.cpp", "ArticleGetMotion(244, 2): bank not in the manifest",
+         "a morph door's motion: no stage data places the door"},
+        {"game/stage/motdoor.cpp", "dataOfKind(251, 1): bank not in the manifest",
+         "the other morph door's morph motion: the tree has no writer of morph data, and no stage data places it"},
+        {"game/stage/motdoor.cpp", "dataOfKind(251, 3): bank not in the manifest",
+         "the other morph door's morph target: the tree has no writer of morph data, and no stage data places it"},
+        {"game/stage/motdoor.cpp", "ArticleGetMotion(251, 2): bank not in the manifest",
+         "the other morph door's motion: no stage data places it"},
+    };
+    return known;
+}
+
+LookupVerdict JudgeLookups(const std::vector<std::string>& reports, const std::vector<KnownLookup>& known) {
+    LookupVerdict v;
+    std::vector<bool> met(known.size());
+    for (const std::string& r : reports) {
+        bool listed = false;
+        for (size_t k = 0; k < known.size(); k++) {
+            // "<file>:<line> <look-up>"
+            const std::string file = std::string(known[k].file) + ":";
+            if (r.rfind(file, 0) == 0 && r.find(std::string(" ") + known[k].lookup) != std::string::npos) {
+                if (!listed) {
+                    v.allowed.push_back(r + " (allowed: " + known[k].reason + ")");
+                }
+                listed = true;
+                met[k] = true;
+            }
+        }
+        if (!listed) {
+            v.problems.push_back(r);
+        }
+    }
+    for (size_t k = 0; k < known.size(); k++) {
+        if (!met[k]) {
+            v.stale.push_back(std::string(known[k].file) + " " + known[k].lookup +
+                              ": allowed but no longer reported; take it off the known list");
+        }
+    }
+    return v;
+}
+
 }  // namespace makefs

@@ -125,4 +125,26 @@ inline const std::vector<std::string> kDataReaderFolders = {"game", "cabinet", "
 // movie's file (by the movie table) has no movie row.
 std::vector<std::string> CheckLookups(const Manifest& manifest, const std::vector<Lookup>& lookups);
 
+// A reported look-up the check allows, with the reason: one the game never
+// makes, or one the tree cannot hold. It matches a report of the file whose
+// look-up text (a call and what the check found) is `lookup`.
+struct KnownLookup {
+    const char* file;
+    const char* lookup;
+    const char* reason;
+};
+// The look-ups the check of the game's sources allows.
+const std::vector<KnownLookup>& KnownLookups();
+
+// Reports split by a list of known look-ups: the ones no line allows, the
+// allowed ones each with its reason, and the known lines that matched no
+// report (a stale line, which would hide the look-up's return).
+struct LookupVerdict {
+    std::vector<std::string> problems;
+    std::vector<std::string> allowed;
+    std::vector<std::string> stale;
+    bool passed() const { return problems.empty() && stale.empty(); }
+};
+LookupVerdict JudgeLookups(const std::vector<std::string>& reports, const std::vector<KnownLookup>& known);
+
 }  // namespace makefs

@@ -2,9 +2,11 @@
 //     make_fs <manifest> <out folder>
 //     make_fs --check <manifest> <source root>
 // The first writes the tree; the second lists the constant look-ups of the
-// game's sources that the manifest does not satisfy, then the look-ups whose
-// arguments are not constant. Exits 1 when the
-// manifest has errors, a bank cannot be written or a look-up is missing.
+// game's sources that the manifest does not satisfy (but for the few it
+// allows, each with its reason: makefs::KnownLookups), the allowed ones, the
+// known lines that no longer occur, then the look-ups whose arguments are not
+// constant. Exits 1 when the manifest has errors, a bank cannot be written,
+// or a look-up is missing or of another kind, or a known line is stale.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,17 +38,27 @@ int main(int argc, char** argv) {
     }
     if (check) {
         const makefs::ScanResult scan = makefs::ScanTree(argv[2], makefs::kDataReaderFolders);
-        const std::vector<std::string> problems = makefs::CheckLookups(manifest, scan.lookups);
-        for (const std::string& p : problems) {
-            std::printf("%s\n", p.c_str());
-        }
+        const makefs::LookupVerdict verdict =
+            makefs::JudgeLookups(makefs::CheckLookups(manifest, scan.lookups), makefs::KnownLookups());
         for (const makefs::CallSite& s : scan.unresolvedSites) {
             std::printf("%s:%d %s (%s asked): not constant: '%s', %s\n", s.file.c_str(), s.line, s.call.c_str(),
                         s.asked.c_str(), s.argument.c_str(), s.reason.c_str());
         }
-        std::printf("make_fs: %zu look-ups, %zu not in the manifest, %d not constant\n", scan.lookups.size(),
-                    problems.size(), scan.unresolved);
-        return problems.empty() ? 0 : 1;
+        for (const std::string& a : verdict.allowed) {
+            std::printf("%s\n", a.c_str());
+        }
+        // What fails the check comes last, above the summary.
+        for (const std::string& p : verdict.problems) {
+            std::printf("%s\n", p.c_str());
+        }
+        for (const std::string& s : verdict.stale) {
+            std::printf("%s\n", s.c_str());
+        }
+        std::printf("make_fs: %zu look-ups, %zu not in the manifest (%zu of them allowed), %zu known lines stale, "
+                    "%d not constant\n",
+                    scan.lookups.size(), verdict.problems.size() + verdict.allowed.size(), verdict.allowed.size(),
+                    verdict.stale.size(), scan.unresolved);
+        return verdict.passed() ? 0 : 1;
     }
     const makefs::TreeReport report = makefs::WriteTree(manifest, argv[2]);
     for (const std::string& e : report.errors) {
