@@ -634,7 +634,8 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     s_checker = nullptr;
     checker.Finish();
 
-    std::printf("%d frames in %.0f s\n", run.frames, playrun::Now() - start);
+    std::printf("%d frames in %.0f s; the game ended %.1f s after the run's SIGINT\n", run.frames,
+                playrun::Now() - start, run.interruptedAt > 0 ? ended - run.interruptedAt : -1.0);
     for (size_t i = 0; i < run.cycleFrames.size(); i++) {
         const soak::Origin& o = i + 1 < run.origins.size() ? run.origins[i + 1] : soak::Origin();
         std::printf("cycle %zu: %d frames; the kept blocks' gain over it: the program's %lld blocks, %lld bytes, the system's "
@@ -647,8 +648,10 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     EXPECT_EQ(result, 0);
     // The interrupt after the last cycle ends the game within seconds, its
     // shut-down whole, with none of the threads it started left running.
-    ASSERT_GT(run.interruptedAt, 0.0) << "the run did not reach its end: " << run.stalled;
-    EXPECT_LT(ended - run.interruptedAt, kInterruptSeconds) << "the game's end after SIGINT";
+    EXPECT_GT(run.interruptedAt, 0.0) << "the run did not reach its end: " << run.stalled;
+    if (run.interruptedAt > 0) {
+        EXPECT_LT(ended - run.interruptedAt, kInterruptSeconds) << "the game's end after SIGINT";
+    }
     EXPECT_EQ(Joined(threadsLeft), "") << "threads left running after the game's end";
     // The C library's loader lock (dlopen, dlsym and the process's own exit
     // take it) is free after the game's end: one left held by a thread that
