@@ -142,6 +142,8 @@ int32_t KDXT_Finish(void)
     return 0;
 }
 
+int32_t kdxt_IsServerTaken(void) { return kdxt_svr_enter.load() != KDXT_SVR_IDLE ? 1 : 0; }
+
 void KDXT_ResetLibrary(void)
 {
     while (kdxt_init_cnt > 0)
@@ -293,6 +295,12 @@ int32_t kdxt_ClaimServer(void)
 {
     if (kdxt_in_pass)
         return 0;
+    // A pass holds the library lock for its whole length, so with the lock
+    // held here no pass runs on another thread. Waiting would only wait for
+    // another thread's destruction that has claimed and now waits for this
+    // very lock: neither would ever go on.
+    if (KDXCRS_IsHeld())
+        return KDXT_CLAIM_UNDER_LOCK;
     for (;;) {
         int32_t idle = KDXT_SVR_IDLE;
         if (kdxt_svr_enter.compare_exchange_strong(idle, KDXT_SVR_CLAIMED))

@@ -279,8 +279,13 @@ KDXT_HANDLE kdxt_GetHndl(int32_t no);
 int32_t kdxt_GetDefSvrFreq(void);
 int32_t kdxt_GetVsyncCnt(void);
 // Claims the playback pass for a destruction: 1 when claimed, 0 when a pass
-// runs on this very thread (which a wait would deadlock).
+// runs on this very thread (which a wait would deadlock), and
+// KDXT_CLAIM_UNDER_LOCK without a claim when this thread holds the library
+// lock (no pass can run then; only a claim of 1 is released).
+enum { KDXT_CLAIM_UNDER_LOCK = 2 };
 int32_t kdxt_ClaimServer(void);
+// 1 while a pass runs or a destruction has claimed the pass.
+int32_t kdxt_IsServerTaken(void);
 void kdxt_ReleaseServer(void);
 // Called on the claiming thread each time a claim finds a pass running and
 // waits for it: fn(obj). The function and its object are set as one unit, so

@@ -161,8 +161,11 @@ void KDXT_Destroy(KDXT_HANDLE kdxt)
         return;
     }
     // Claimed before the library lock: a pass on another thread holds the
-    // lock for its whole length and is waited for here.
-    if (!kdxt_ClaimServer()) {
+    // lock for its whole length and is waited for here. A caller that holds
+    // the lock already (a player taking its tracks down) has no pass to wait
+    // for and takes no claim.
+    const int32_t claim = kdxt_ClaimServer();
+    if (claim == 0) {
         _err("E02080805 kdxt_Destroy: called inside the server");
         return;
     }
@@ -173,7 +176,8 @@ void KDXT_Destroy(KDXT_HANDLE kdxt)
         kdxt_Stop(kdxt);
     _destroyParts(kdxt);
     KDXCRS_Leave();
-    kdxt_ReleaseServer();
+    if (claim == 1)
+        kdxt_ReleaseServer();
 }
 
 void KDXT_DestroyAll(void)

@@ -152,6 +152,16 @@ void KDXCRS_Leave(void)
         KELERR_CallErr("E2006022402 : The function has been executed before initialization (or after finalization).");
 }
 
+int32_t KDXCRS_IsHeld(void)
+{
+    KELCRS_HANDLE h = kdxcrs.handle;
+    // Only this thread ever stores itself as the owner, so the check needs
+    // no ordering with other threads.
+    return h != nullptr && pthread_equal(h->owner.load(std::memory_order_relaxed), pthread_self()) && h->count > 0
+               ? 1
+               : 0;
+}
+
 void KDXCRS_Lock(void) {}
 void KDXCRS_Unlock(void) {}
 

@@ -34,6 +34,8 @@ void KDXCRS_Init(void);
 void KDXCRS_Finish(void);
 void KDXCRS_Enter(void);
 void KDXCRS_Leave(void);
+// 1 while the calling thread holds the library lock.
+int32_t KDXCRS_IsHeld(void);
 void KDXCRS_Lock(void);
 void KDXCRS_Unlock(void);
 void KIXCRS_Enter(void);

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "middleware/kdx/kdx_plat.h"
+#include "middleware/kdx/kel_crs.h"
 #include "middleware/kdx/kixp.h"
 #include "tests/middleware/kdx_test_helpers.h"
 #include "tests/middleware/kdx_writer.h"
+#include "tests/common/wait_until.h"
 #include "tests/middleware/kdxt_test_env.h"
 #include "tests/middleware/kix_writer.h"
 
@@ -143,6 +146,44 @@ TEST_F(KixpTest, PlayingOnTheSmallestAreaWritesNothingOutsideIt)
     KIXP_Destroy(h);
     EXPECT_TRUE(w.guardsIntact());
     EXPECT_TRUE(err.messages().empty());
+}
+
+// A player taken down while another thread's destruction of a stream has
+// claimed the playback pass and waits for the library lock, which the player
+// holds through its whole call (as the library's finish does): the player
+// must not wait for that claim, or neither thread ever goes on.
+TEST_F(KixpTest, DestroyWhileAnotherDestructionWaitsForTheLockEnds)
+{
+    KIXP_HANDLE player = create(2, 2);
+    ASSERT_NE(player, nullptr);
+    KDXT_HANDLE stream = kdxtt::KdxtEnv::create(1, 16);
+    ASSERT_NE(stream, nullptr);
+    std::atomic<int> playerHoldsLock{0}, go{0}, playerGone{0}, streamGone{0};
+    std::thread playerThread([&] {
+        KDXCRS_Enter();
+        playerHoldsLock = 1;
+        if (testwait::Changed(go, 0, "the other destruction's claim"))
+            KIXP_Destroy(player);
+        KDXCRS_Leave();
+        playerGone = 1;
+    });
+    EXPECT_TRUE(testwait::Changed(playerHoldsLock, 0, "the player's thread to hold the lock"));
+    std::thread streamThread([&] {
+        KDXT_Destroy(stream);
+        streamGone = 1;
+    });
+    EXPECT_TRUE(testwait::Until([] { return kdxt_IsServerTaken() != 0; }, "the stream's destruction to claim the pass"));
+    go = 1;
+    const bool ended = testwait::Changed(playerGone, 0, "the player's destruction to end");
+    EXPECT_TRUE(ended);
+    if (!ended)
+        kdxt_ReleaseServer();  // lets the stuck claim through so both threads end
+    playerThread.join();
+    streamThread.join();
+    EXPECT_EQ(streamGone.load(), 1);
+    EXPECT_EQ(player->used, 0);
+    EXPECT_EQ(stream->used, 0);
+    EXPECT_EQ(kdxt_IsServerTaken(), 0);
 }
 
 TEST_F(KixpTest, CreationDefaults)

@@ -19,6 +19,10 @@
 // heap keeps its per-thread reuse lists as in the game: the blocks waiting
 // there are not kept (the heap lists them at each record), a block handed out
 // again is noted as made then, and no list may hold more than its kept bytes.
+// The run ends as a person ends the game, by SIGINT after its last record,
+// and fails unless the game then returns within seconds, with none of the
+// threads it started left running and the C library's loader lock free (one
+// left held by a thread that ended makes the process's exit wait for good).
 //
 // SOAK_CYCLES sets the number of cycles (3 by default; tools/soak runs a long
 // one), SOAK_SCRIPT another cycle script, SOAK_FRAME_STEPS the 60 Hz frames
@@ -32,8 +36,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <dirent.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +51,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "game/app/data_mgr.h"
@@ -53,6 +63,7 @@
 #include "system/iz_heapcore.h"
 #include "tests/common/raster_cut.h"
 #include "tests/common/test_env.h"
+#include "tests/common/wait_until.h"
 #include "tests/play/play_harness.h"
 #include "tests/soak/alloc_trace.h"
 #include "tests/soak/soak_counts.h"
@@ -79,6 +90,50 @@ constexpr int kCycleFrameLimit = 60000;
 
 // Frames a record waits at most for a bank load under way to finish.
 constexpr int kRecordWaitFrames = 600;
+
+// Seconds from the run's SIGINT to the game's return at most: Ctrl-C ends a
+// run within a few seconds, and the emulator and a loaded machine slow it.
+constexpr double kInterruptSeconds = 30.0;
+
+// The process's threads, each named by its id and name.
+std::set<std::string> ThreadNames() {
+    std::set<std::string> names;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::string comm;
+        std::ifstream(std::string("/proc/self/task/") + e->d_name + "/comm") >> comm;
+        names.insert(std::string(e->d_name) + " " + comm);
+    }
+    closedir(dir);
+    return names;
+}
+
+// Whether a look-up of a symbol, which takes the C library's loader lock,
+// returns on a thread of its own within the wait's deadline. A thread that
+// stays blocked is left behind.
+std::atomic<bool> s_lookedUp{false};
+bool LoaderLockFree() {
+    s_lookedUp = false;
+    std::thread([] {
+        (void)dlsym(RTLD_DEFAULT, "malloc");
+        s_lookedUp = true;
+    }).detach();
+    return bool(testwait::Until([] { return s_lookedUp.load(); }, "a symbol's look-up", std::chrono::seconds(20)));
+}
+
+std::string Joined(const std::set<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) {
+        out += item + "; ";
+    }
+    return out;
+}
 
 FILE* s_log = nullptr;
 // The block SOAK_LEAK leaks last: each new one takes its place.
@@ -130,6 +185,7 @@ public:
     std::string stalled;              // where a stalled cycle stood
     std::string csvPath;              // the table written at each record
     int frames = 0;
+    double interruptedAt = 0;         // when the run sent SIGINT (0: it did not)
 
 private:
     void newCycle() {
@@ -220,7 +276,10 @@ private:
             // cache filled once from a leak.
             const size_t needed = soak::Judge(table, origins).records;
             if (int(table.size()) > std::max(cycles_, int(needed) - 1)) {
-                myapp->_bQuit = 1;
+                // The run ends as a person ends it, by Ctrl-C: SIGINT to the
+                // process, which the game's own handler takes.
+                interruptedAt = playrun::Now();
+                kill(getpid(), SIGINT);
                 return;
             }
         }
@@ -628,17 +687,27 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     SoakRun run(script, board, cycles);
     run.csvPath = out + "/table.csv";
     const double start = playrun::Now();
+    const std::set<std::string> threadsBefore = ThreadNames();
     playrun::TimeLimits limits(kTimeLimit);
     playrun::idlewait::Install();
     const int result = playrun::RunGame(root.path(), board, run);
+    const double ended = playrun::Now();
     playrun::idlewait::Remove();
     _izHeapSystemSetReuseWatch(previousWatch);
+    // The game leaves its handler in place; the test process takes SIGINT
+    // at its default again.
+    signal(SIGINT, SIG_DFL);
+    std::set<std::string> threadsLeft = ThreadNames();
+    for (const std::string& t : threadsBefore) {
+        threadsLeft.erase(t);
+    }
     std::fclose(s_log);
     s_log = nullptr;
     s_checker = nullptr;
     checker.Finish();
 
-    std::printf("%d frames in %.0f s\n", run.frames, playrun::Now() - start);
+    std::printf("%d frames in %.0f s; the game ended %.1f s after the run's SIGINT\n", run.frames,
+                playrun::Now() - start, run.interruptedAt > 0 ? ended - run.interruptedAt : -1.0);
     for (size_t i = 0; i < run.cycleFrames.size(); i++) {
         const soak::Origin& o = i + 1 < run.origins.size() ? run.origins[i + 1] : soak::Origin();
         std::printf("cycle %zu: %d frames; the kept blocks' gain over it: the program's %lld blocks, %lld bytes, the system's "
@@ -649,6 +718,17 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     std::printf("%s", printed.c_str());
 
     EXPECT_EQ(result, 0);
+    // The interrupt after the last cycle ends the game within seconds, its
+    // shut-down whole, with none of the threads it started left running.
+    EXPECT_GT(run.interruptedAt, 0.0) << "the run did not reach its end: " << run.stalled;
+    if (run.interruptedAt > 0) {
+        EXPECT_LT(ended - run.interruptedAt, kInterruptSeconds) << "the game's end after SIGINT";
+    }
+    EXPECT_EQ(Joined(threadsLeft), "") << "threads left running after the game's end";
+    // The C library's loader lock (dlopen, dlsym and the process's own exit
+    // take it) is free after the game's end: one left held by a thread that
+    // ended makes the exit wait for it for good.
+    EXPECT_TRUE(LoaderLockFree()) << "the loader lock is held after the game's end: the process's exit would wait";
     // The game's standard output and error (caught whole at its end) and
     // the error system's lines.
     EXPECT_EQ(logcheck::UnexpectedErrors(playrun::GameLog()) + checker.Unexpected(), "")

@@ -283,8 +283,12 @@ public:
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return true;
     }
+    // The command's status once WaitForEnd has reaped it (a signal that
+    // ended it as 128 plus its number), else -1.
+    int Status() const { return status_; }
     std::string Tail() const { return output_.size() > 4000 ? output_.substr(output_.size() - 4000) : output_; }
     const std::string& Output() const { return output_; }
 
@@ -321,6 +325,7 @@ private:
 
     pid_t pid_ = -1;
     int fd_ = -1;
+    int status_ = -1;
     std::string output_;
 };
 
@@ -328,7 +333,10 @@ private:
 // start of the game follows it: Ctrl-C (SIGINT to the whole foreground
 // group) or SIGTERM to the command alone, from the first line the game
 // prints (its control table, before its start-up) and once its start-up
-// has taken the signals over ("InitDeviceObjects").
+// has taken the signals over ("InitDeviceObjects"). The command ends with
+// one status for each signal, 128 plus its number (130 for Ctrl-C), whether
+// the signal ended the game at its default or the game took it and shut
+// down.
 TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore) {
     ASSERT_FALSE(testenv::displayName().empty());
     // The checkout's tree is written (when stale) before the runs, so that
@@ -340,11 +348,12 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
         int signal;
         bool group;  // to the run's whole process group, as Ctrl-C
         int seconds;  // the run's end within
+        int status;   // the command's
     };
     const Case cases[] = {
-        {"The cabinet's controls on the game's window", SIGINT, true, 30},
-        {"The cabinet's controls on the game's window", SIGTERM, false, 30},
-        {"InitDeviceObjects", SIGINT, true, 60},
+        {"The cabinet's controls on the game's window", SIGINT, true, 30, 130},
+        {"The cabinet's controls on the game's window", SIGTERM, false, 30, 143},
+        {"InitDeviceObjects", SIGINT, true, 60, 130},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.when) + ", signal " + std::to_string(c.signal));
@@ -354,6 +363,7 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
         ASSERT_EQ(kill(c.group ? -run.Pid() : run.Pid(), c.signal), 0);
         EXPECT_TRUE(run.WaitForEnd(c.seconds)) << "the run goes on " << c.seconds << " s after the signal:\n"
                                                << run.Tail();
+        EXPECT_EQ(run.Status(), c.status) << run.Tail();
         EXPECT_EQ(run.Output().find("starts again"), std::string::npos) << run.Tail();
     }
 }

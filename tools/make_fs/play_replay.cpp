@@ -23,7 +23,10 @@
 // ends by itself (TEST ends it) with status 0.
 //
 // SIGINT or SIGTERM to this program goes on to the running start, and no
-// start follows. Each start's output passes through this program on its
+// start follows; the run then ends with 128 plus the signal's number (130
+// for an interrupt, as a shell reports a program the signal ended), whether
+// the game was still starting (the signal at its default ends it) or had
+// taken the signal and shut down, unless the game ended with a fault. Each start's output passes through this program on its
 // way to ours, which reads it for lines at error or fatal level
 // (log_check.h): a run that printed any line the run does not expect ends
 // with status 3 (unless the game's own status is already a failure) after
@@ -143,12 +146,12 @@ int RunGame(const replay::Script& script, size_t first, int report, int argc, ch
     return result;
 }
 
-// The start running, and whether SIGINT or SIGTERM has come.
+// The start running, and the signal (SIGINT or SIGTERM) that has come, if any.
 volatile sig_atomic_t s_game = 0;
 volatile sig_atomic_t s_interrupted = 0;
 
 void ForwardSignal(int signal) {
-    s_interrupted = 1;
+    s_interrupted = signal;
     if (s_game > 0) {
         kill(pid_t(s_game), signal);
     }
@@ -351,7 +354,12 @@ int main(int argc, char** argv) {
             c.LaterStart();
         }
     }
-    if (failed) {
+    // One status for a signal at any moment: a game that took it and shut
+    // down well, or a signal between two starts, ends the run as a game the
+    // signal ended at its default.
+    if (s_interrupted && (result == 0 || result == 128 + s_interrupted)) {
+        result = 128 + s_interrupted;
+    } else if (failed) {
         std::fprintf(stderr, "play_replay: the play went another way than %s expects (the \"the play ends\" line "
                              "above); status %d\n",
                      scriptFile.c_str(), result != 0 ? result : kBoundPassed);
