@@ -479,8 +479,7 @@ void CGameOver::MainOut()
 void CGameOver::SetFallingMotion()
 {
     const auto motion = [](int bank, int entry) -> HyMotion* {
-        return DataMgr_GetKind(bank, entry) == DATA_KIND_HMOT ? static_cast<HyMotion*>(DataMgr_GetData(bank, entry))
-                                                             : nullptr;
+        return static_cast<HyMotion*>(DataMgr_GetDataOfKind(bank, entry, DATA_KIND_HMOT));
     };
     const bool secondAlone = pPlayerMgr && pPlayerMgr->GetUntilPlayer() == 1;
     CGameOverObj* f0 = goFigure[0];

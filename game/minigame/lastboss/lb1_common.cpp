@@ -22,9 +22,7 @@ HyObject3D* Model(int index) { return DataMgr_GetObject3D(BANK, index); }
 
 HyMotion* Motion(int item)
 {
-    if (DataMgr_GetKind(BANK, item) != DATA_KIND_HMOT)
-        return nullptr;
-    return DataMgr_GetMotion(BANK, item);
+    return static_cast<HyMotion*>(DataMgr_GetDataOfKind(BANK, item, DATA_KIND_HMOT));
 }
 
 float StartFrame(const HyMotion* motion) { return motion ? motion->GetStartMotionFrame() : 0.0f; }

@@ -41,9 +41,7 @@ void drawAt(HyObject3D* o, const KfVectorNNGL& pos, const KfRotationNNGL& r, con
 // A motion item of the bank; an item of another kind counts as missing.
 HyMotion* motion(int item)
 {
-    if (DataMgr_GetKind(B, item) != DATA_KIND_HMOT)
-        return nullptr;
-    return DataMgr_GetMotion(B, item);
+    return static_cast<HyMotion*>(DataMgr_GetDataOfKind(B, item, DATA_KIND_HMOT));
 }
 
 // Moves a live effect to `at` + (dx, dy, dz).
@@ -133,9 +131,7 @@ void CPedalGame04::Load()
 
     if (cameraCtrl) {
         const int item = playerMode == 0 ? 23 : playerMode == 1 ? 24 : 22;
-        HyCameraMotion* cm = DataMgr_GetKind(B, item) == DATA_KIND_HCAM
-                                 ? static_cast<HyCameraMotion*>(PedalGetData(B, item))
-                                 : nullptr;
+        HyCameraMotion* cm = CDataManager::GetDataNum(B) > item ? DataMgr_GetCameraMotion(B, item) : nullptr;
         cameraCtrl->motion = cm;
         if (cameraCtrl->mode != 4) {
             if (cm)

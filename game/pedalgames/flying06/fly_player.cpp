@@ -48,9 +48,7 @@ float Scale()
 // the item is not a node motion.
 HyMotion* motionAt(int index)
 {
-    if (DataMgr_GetKind(B, index) != DATA_KIND_HMOT)
-        return nullptr;
-    return DataMgr_GetMotion(B, index);
+    return static_cast<HyMotion*>(DataMgr_GetDataOfKind(B, index, DATA_KIND_HMOT));
 }
 
 float startOf(const HyMotion* m)

@@ -46,9 +46,7 @@ constexpr KfRotationNNGL kNoTurn = {0, 0, 0, 0};
 
 HyMotion* motionAt(int bank, int entry)
 {
-    if (DataMgr_GetKind(bank, entry) != DATA_KIND_HMOT)
-        return nullptr;
-    return DataMgr_GetMotion(bank, entry);
+    return static_cast<HyMotion*>(DataMgr_GetDataOfKind(bank, entry, DATA_KIND_HMOT));
 }
 
 // Plays a motion on, restarting at its start frame after its last frame.
