@@ -55,7 +55,9 @@ enum : int32_t {
 
 HyMotion* bankMotion(int item)
 {
-    return static_cast<HyMotion*>(DataMgr_GetDataOfKind(LB2_BANK, item, DATA_KIND_HMOT));
+    // A motion of the other kind (HMAT) is not taken here.
+    HyMotion* motion = DataMgr_GetMotion(LB2_BANK, item);
+    return DataMgr_GetKind(LB2_BANK, item) == DATA_KIND_HMOT ? motion : nullptr;
 }
 
 void killAlive(int id)

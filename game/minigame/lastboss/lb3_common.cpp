@@ -31,7 +31,9 @@ HyObject3D* Model(int index) { return DataMgr_GetObject3D(BANK, index); }
 
 HyMotion* Motion(int item)
 {
-    return static_cast<HyMotion*>(DataMgr_GetDataOfKind(BANK, item, DATA_KIND_HMOT));
+    // A motion of the other kind (HMAT) is not taken here.
+    HyMotion* motion = DataMgr_GetMotion(BANK, item);
+    return DataMgr_GetKind(BANK, item) == DATA_KIND_HMOT ? motion : nullptr;
 }
 
 HyCameraMotion* CameraMotion(int item)

@@ -41,7 +41,9 @@ void drawAt(HyObject3D* o, const KfVectorNNGL& pos, const KfRotationNNGL& r, con
 // A motion item of the bank; an item of another kind counts as missing.
 HyMotion* motion(int item)
 {
-    return static_cast<HyMotion*>(DataMgr_GetDataOfKind(B, item, DATA_KIND_HMOT));
+    // A motion of the other kind (HMAT) is not taken here.
+    HyMotion* motion = DataMgr_GetMotion(B, item);
+    return DataMgr_GetKind(B, item) == DATA_KIND_HMOT ? motion : nullptr;
 }
 
 // Moves a live effect to `at` + (dx, dy, dz).
