@@ -723,6 +723,8 @@ void* DataMgr_GetDataAs(int bank, int index, int kind) {
     return data ? data->object : nullptr;
 }
 
+void* DataMgr_GetDataOfKind(int bank, int index, int kind) { return _objectOfKind(bank, index, kind, kind); }
+
 int DataMgr_GetKind(int bank, int index) {
     // A query, which code also uses to search a bank: not reported.
     const DATABANKENTRYINFO* info = _loadedInfo(bank);

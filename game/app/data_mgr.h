@@ -178,6 +178,8 @@ void* DataMgr_GetData(int bank, int index);
 // The same, for a reader that wants an entry of kind `kind` (a DATA_KIND):
 // an entry of another kind is given as it is, and reported.
 void* DataMgr_GetDataAs(int bank, int index, int kind);
+// The same, but null for an entry of another kind (reported all the same).
+void* DataMgr_GetDataOfKind(int bank, int index, int kind);
 // The entry's kind, or 0 (a query: never reported).
 int DataMgr_GetKind(int bank, int index);
 // The entry's object when it is of the named kind, else null: a bank whose

@@ -78,8 +78,8 @@ void _seStart(int slot, int id, float volume) { (s_io.seStart ? s_io.seStart : k
 
 void _seStop(int slot) { (s_io.seStop ? s_io.seStop : kRealIo.seStop)(slot); }
 
-IzChunk* _bankChunk(int bank, int index) {
-    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetData(bank, index));
+IzChunk* _bankChunk(int bank, int index, int kind) {
+    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, kind));
     if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG) {
         return nullptr;
     }
@@ -629,8 +629,8 @@ int CEnemyMgr::SetVizovezo(int index, int bank, int entry1, int entry2) {
 CAvpVizovezo* EnemyMgr_LoadPackage(int bank, int entry1, int entry2) {
     HyNnSetShaderFlagTable(ShaderFlagTblList[ENEMY_MGR_PACKAGE_SHADER_TABLE]);
     CAvpVizovezo* package = new CAvpVizovezo();
-    IzChunk* data = _bankChunk(bank, entry1);
-    IzChunk* resources = _bankChunk(bank, entry2);
+    IzChunk* data = _bankChunk(bank, entry1, DATA_KIND_ABDA);
+    IzChunk* resources = _bankChunk(bank, entry2, DATA_KIND_ABRS);
     (s_io.loadPackage ? s_io.loadPackage : kRealIo.loadPackage)(package, data, resources);
     HyNnSetShaderFlagTable(GetDefaultDrawObjShaderFlagTbl());
     return package;

@@ -69,11 +69,7 @@ HyMotion* _bankMotion(int bank, int index) {
     if (index < 0 || index >= CDataManager::GetDataNum(bank)) {
         return nullptr;
     }
-    const int kind = DataMgr_GetKind(bank, index);
-    if (kind != DATA_KIND_HMOT && kind != DATA_KIND_HMAT) {
-        return nullptr;
-    }
-    return static_cast<HyMotion*>(DataMgr_GetData(bank, index));
+    return DataMgr_GetMotion(bank, index);
 }
 
 void _release(HyObject3D*& obj) {

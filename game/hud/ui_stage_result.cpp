@@ -86,17 +86,18 @@ void _build(CCsPlayer* sprite, CCsTextureCrops* crops, CellSprite::CScene** scen
 
 HyCameraMotion* _cameraMotion()
 {
-    if (CDataManager::GetDataNum(BANK_MINIRESULT) <= kCameraMotionEntry ||
-        DataMgr_GetKind(BANK_MINIRESULT, kCameraMotionEntry) != DATA_KIND_HCAM)
+    if (CDataManager::GetDataNum(BANK_MINIRESULT) <= kCameraMotionEntry)
         return nullptr;
     return DataMgr_GetCameraMotion(BANK_MINIRESULT, kCameraMotionEntry);
 }
 
 HyMotion* _motion(int entry)
 {
-    if (CDataManager::GetDataNum(BANK_MINIRESULT) <= entry || DataMgr_GetKind(BANK_MINIRESULT, entry) != DATA_KIND_HMOT)
+    if (CDataManager::GetDataNum(BANK_MINIRESULT) <= entry)
         return nullptr;
-    return DataMgr_GetMotion(BANK_MINIRESULT, entry);
+    // A motion of the other kind (HMAT) is not taken here.
+    HyMotion* motion = DataMgr_GetMotion(BANK_MINIRESULT, entry);
+    return DataMgr_GetKind(BANK_MINIRESULT, entry) == DATA_KIND_HMOT ? motion : nullptr;
 }
 
 // The copies go back to the object manager, which deletes them at a frame end.

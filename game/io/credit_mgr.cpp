@@ -140,7 +140,7 @@ void CCreditMgr::BuildSprites()
 {
     const int entries = CDataManager::GetDataNum(CREDIT_BANK);
     cropsEntry = CREDIT_ENTRY_CROPS;
-    cropsValue = int32_t(uintptr_t(DataMgr_GetData(CREDIT_BANK, CREDIT_ENTRY_CROPS_VALUE)));
+    cropsValue = int32_t(uintptr_t(DataMgr_GetDataAs(CREDIT_BANK, CREDIT_ENTRY_CROPS_VALUE, DATA_KIND_HTEX)));
     auto init = [entries](CreditSprite* s, int entry) {
         *s = CreditSprite{};
         s->entry = entry;

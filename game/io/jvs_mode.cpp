@@ -85,7 +85,7 @@ void CJvsErr::Pre()
         return;
     m_pScene = CsNewScene(JVS_ERR_BANK, JVS_ERR_ENTRY_SCENE);
     m_pCrops = CsNewCrops(JVS_ERR_BANK, JVS_ERR_ENTRY_CROPS, JVS_ERR_ENTRY_TEXLIST);
-    m_pTexList = DataMgr_GetData(JVS_ERR_BANK, JVS_ERR_ENTRY_TEXLIST);
+    m_pTexList = DataMgr_GetDataAs(JVS_ERR_BANK, JVS_ERR_ENTRY_TEXLIST, DATA_KIND_HTEX);
     m_Player.Initialize(m_pCrops, m_pScene, 1, 1.0f, JVS_ERR_PRIORITY);
     m_Player.SetFrame(0.0f);
     m_Player.SetAnimBankNo(ChooseAnimBank(g_JvsErrNo, pConfigMgr ? pConfigMgr->aspectClass : -1));

@@ -12,7 +12,7 @@ namespace {
 // reason printed) when the entry is not a loaded data block or its mesh data
 // is refused.
 CBgColliSub* _buildMesh(int bank, int index, KfMatrixNNGL* m) {
-    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetData(bank, index));
+    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, DATA_KIND_HBCL));
     if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG || entry->GetChunk() == nullptr) {
         IzErrorPrint("CBgColliMgr: entry (%d, %d) is not a loaded data block; no collision mesh.", bank, index);
         return nullptr;

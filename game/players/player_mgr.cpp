@@ -187,9 +187,10 @@ int _shakeEndless() {
     return length == -1.0f;
 }
 
-// The chunk kept by a loaded bank's raw-data entry, or null.
-IzChunk* _bankChunk(int bank, int index) {
-    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetData(bank, index));
+// The chunk kept by a loaded bank's raw-data entry of `kind` (another kind is
+// reported), or null.
+IzChunk* _bankChunk(int bank, int index, int kind) {
+    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, kind));
     if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG) {
         return nullptr;
     }
@@ -278,8 +279,8 @@ void CPlayerMgr::AcrInit() {
     }
     // A bank too short to hold both chunks (or holding something else there)
     // gives no package.
-    IzChunk* data = _bankChunk(PLMGR_EFFECT_BANK, EFFECT_DATA_ENTRY);
-    IzChunk* resources = _bankChunk(PLMGR_EFFECT_BANK, EFFECT_RESOURCE_ENTRY);
+    IzChunk* data = _bankChunk(PLMGR_EFFECT_BANK, EFFECT_DATA_ENTRY, DATA_KIND_ABDA);
+    IzChunk* resources = _bankChunk(PLMGR_EFFECT_BANK, EFFECT_RESOURCE_ENTRY, DATA_KIND_ABRS);
     if (data == nullptr || resources == nullptr) {
         return;
     }

@@ -452,13 +452,13 @@ int CLightMgr::SetLightMotion(int set, int idx, int bank, int index, int extraTy
         return 0;
     }
     LIGHT_SET* l = _light(set, idx);
+    HyLightMotion* motion = index == -1 ? nullptr : DataMgr_GetLightMotion(bank, index);
     if (index == -1 || DataMgr_GetKind(bank, index) != DATA_KIND_HLIT) {
         if (l) {
             l->motion = nullptr;
         }
         return 1;
     }
-    HyLightMotion* motion = DataMgr_GetLightMotion(bank, index);
     if (l && motion) {
         l->extraType = extraType;
         l->on = 1;

@@ -479,8 +479,9 @@ void CGameOver::MainOut()
 void CGameOver::SetFallingMotion()
 {
     const auto motion = [](int bank, int entry) -> HyMotion* {
-        return DataMgr_GetKind(bank, entry) == DATA_KIND_HMOT ? static_cast<HyMotion*>(DataMgr_GetData(bank, entry))
-                                                             : nullptr;
+        // A motion of the other kind (HMAT) is not taken here.
+        HyMotion* m = DataMgr_GetMotion(bank, entry);
+        return DataMgr_GetKind(bank, entry) == DATA_KIND_HMOT ? m : nullptr;
     };
     const bool secondAlone = pPlayerMgr && pPlayerMgr->GetUntilPlayer() == 1;
     CGameOverObj* f0 = goFigure[0];

@@ -70,10 +70,7 @@ HyMotion* ArticleGetMotion(int bank, int index)
 {
     if (index < 0 || index >= CDataManager::GetDataNum(bank))
         return nullptr;
-    const int kind = DataMgr_GetKind(bank, index);
-    if (kind != DATA_KIND_HMOT && kind != DATA_KIND_HMAT)
-        return nullptr;
-    return static_cast<HyMotion*>(DataMgr_GetData(bank, index));
+    return DataMgr_GetMotion(bank, index);
 }
 
 CArticleMotion::CArticleMotion(MlTask* parent, const SArticleCreateParam* param, CArticleBase** slot)

@@ -30,9 +30,9 @@ ArticleMgrLinks s_links = kRealLinks;
 
 // The chunk a data-bank entry holds, or null when the entry is missing or is
 // not a plain data container.
-IzChunk* bankChunk(int bank, int index)
+IzChunk* bankChunk(int bank, int index, int kind)
 {
-    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetData(bank, index));
+    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, kind));
     if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG)
         return nullptr;
     return static_cast<IzChunk*>(entry->GetChunk());
@@ -43,8 +43,8 @@ IzChunk* bankChunk(int bank, int index)
 // they need themselves, so loading starts none.
 void loadPackage(CAvpVizovezo* package, int bank, int entry1, int entry2)
 {
-    IzChunk* data = bankChunk(bank, entry1);
-    IzChunk* resources = bankChunk(bank, entry2);
+    IzChunk* data = bankChunk(bank, entry1, DATA_KIND_ABDA);
+    IzChunk* resources = bankChunk(bank, entry2, DATA_KIND_ABRS);
     if (data == nullptr || resources == nullptr)
         return;
     HyNnSetShaderFlagTable(ShaderFlagTblList[ARTICLE_VODOZUVI_SHADER_FLAG_TABLE]);

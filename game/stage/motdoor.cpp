@@ -45,9 +45,9 @@ const SMotDoorMotion* motDoorRow(int kind)
 // Entry of a loaded bank of the wanted kind, else null.
 void* dataOfKind(int bank, int entry, int kind)
 {
-    if (entry < 0 || entry >= CDataManager::GetDataNum(bank) || DataMgr_GetKind(bank, entry) != kind)
+    if (entry < 0 || entry >= CDataManager::GetDataNum(bank))
         return nullptr;
-    return DataMgr_GetData(bank, entry);
+    return DataMgr_GetDataOfKind(bank, entry, kind);
 }
 
 void addQuad(const KfMatrixNNGL& article, HyObject3D* obj, int node, const IzVectorXYZ (&c)[4], int material,

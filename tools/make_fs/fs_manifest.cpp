@@ -330,6 +330,10 @@ const std::set<std::string> kMotionKinds = {"HMOT", "HMAT"};
 const std::vector<LookupCall>& lookupCalls() {
     static const std::vector<LookupCall> calls = {
         {"DataMgr_GetData", 0, {{1, {}}}},
+        // Look-ups that name their kind in a third argument (reported, not
+        // checked here, when the entry holds another).
+        {"DataMgr_GetDataAs", 0, {{1, {}}}},
+        {"DataMgr_GetDataOfKind", 0, {{1, {}}}},
         {"DataMgr_GetKind", 0, {{1, {}}}},
         {"DataMgr_GetObject3D", 0, {{1, {"object"}}}},
         {"DuplicateObject3D", 0, {{1, {"object"}}}},

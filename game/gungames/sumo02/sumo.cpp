@@ -623,9 +623,7 @@ void CSumo::Main_Fail()
             return;
         if (camera) {
             // Only a camera motion is taken: any other item would be posed as one.
-            camera->motion = DataMgr_GetKind(SUMO_BANK, 39) == DATA_KIND_HCAM
-                                 ? static_cast<HyCameraMotion*>(DataMgr_GetData(SUMO_BANK, 39))
-                                 : nullptr;
+            camera->motion = DataMgr_GetCameraMotion(SUMO_BANK, 39);
             if (camera->mode != 3) {
                 if (camera->motion)
                     camera->motion->SetFrame(0.0f);

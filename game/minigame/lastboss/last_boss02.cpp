@@ -55,9 +55,9 @@ enum : int32_t {
 
 HyMotion* bankMotion(int item)
 {
-    if (DataMgr_GetKind(LB2_BANK, item) != DATA_KIND_HMOT)
-        return nullptr;
-    return DataMgr_GetMotion(LB2_BANK, item);
+    // A motion of the other kind (HMAT) is not taken here.
+    HyMotion* motion = DataMgr_GetMotion(LB2_BANK, item);
+    return DataMgr_GetKind(LB2_BANK, item) == DATA_KIND_HMOT ? motion : nullptr;
 }
 
 void killAlive(int id)
@@ -247,9 +247,7 @@ void CLastBoss02::Load()
     topMotion[1] = bankMotion(32);
     bossMotion = bankMotion(24);
     if (camera) {
-        camera->motion = DataMgr_GetKind(LB2_BANK, 20) == DATA_KIND_HCAM
-                             ? static_cast<HyCameraMotion*>(DataMgr_GetData(LB2_BANK, 20))
-                             : nullptr;
+        camera->motion = DataMgr_GetCameraMotion(LB2_BANK, 20);
     }
 
     climber[0]->SetMotion(climbMotion[0]);

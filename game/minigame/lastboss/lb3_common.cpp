@@ -31,15 +31,13 @@ HyObject3D* Model(int index) { return DataMgr_GetObject3D(BANK, index); }
 
 HyMotion* Motion(int item)
 {
-    if (DataMgr_GetKind(BANK, item) != DATA_KIND_HMOT)
-        return nullptr;
-    return DataMgr_GetMotion(BANK, item);
+    // A motion of the other kind (HMAT) is not taken here.
+    HyMotion* motion = DataMgr_GetMotion(BANK, item);
+    return DataMgr_GetKind(BANK, item) == DATA_KIND_HMOT ? motion : nullptr;
 }
 
 HyCameraMotion* CameraMotion(int item)
 {
-    if (DataMgr_GetKind(BANK, item) != DATA_KIND_HCAM)
-        return nullptr;
     return DataMgr_GetCameraMotion(BANK, item);
 }
 

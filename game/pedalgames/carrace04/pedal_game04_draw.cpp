@@ -41,9 +41,9 @@ void drawAt(HyObject3D* o, const KfVectorNNGL& pos, const KfRotationNNGL& r, con
 // A motion item of the bank; an item of another kind counts as missing.
 HyMotion* motion(int item)
 {
-    if (DataMgr_GetKind(B, item) != DATA_KIND_HMOT)
-        return nullptr;
-    return DataMgr_GetMotion(B, item);
+    // A motion of the other kind (HMAT) is not taken here.
+    HyMotion* motion = DataMgr_GetMotion(B, item);
+    return DataMgr_GetKind(B, item) == DATA_KIND_HMOT ? motion : nullptr;
 }
 
 // Moves a live effect to `at` + (dx, dy, dz).
@@ -133,9 +133,7 @@ void CPedalGame04::Load()
 
     if (cameraCtrl) {
         const int item = playerMode == 0 ? 23 : playerMode == 1 ? 24 : 22;
-        HyCameraMotion* cm = DataMgr_GetKind(B, item) == DATA_KIND_HCAM
-                                 ? static_cast<HyCameraMotion*>(PedalGetData(B, item))
-                                 : nullptr;
+        HyCameraMotion* cm = CDataManager::GetDataNum(B) > item ? DataMgr_GetCameraMotion(B, item) : nullptr;
         cameraCtrl->motion = cm;
         if (cameraCtrl->mode != 4) {
             if (cm)

@@ -48,9 +48,9 @@ float Scale()
 // the item is not a node motion.
 HyMotion* motionAt(int index)
 {
-    if (DataMgr_GetKind(B, index) != DATA_KIND_HMOT)
-        return nullptr;
-    return DataMgr_GetMotion(B, index);
+    // A motion of the other kind (HMAT) is not taken here.
+    HyMotion* motion = DataMgr_GetMotion(B, index);
+    return DataMgr_GetKind(B, index) == DATA_KIND_HMOT ? motion : nullptr;
 }
 
 float startOf(const HyMotion* m)

@@ -88,8 +88,9 @@ void StartPairAt(PedalGame03Effect& e, float x, float z, bool turned)
 
 void* BankItem(int index, int kind)
 {
-    void* item = PedalGetData(B, index);
-    return item && DataMgr_GetKind(B, index) == kind ? item : nullptr;
+    if (index < 0 || CDataManager::GetDataNum(B) <= index)
+        return nullptr;
+    return DataMgr_GetDataOfKind(B, index, kind);
 }
 
 void StepTrunk(AckTrunk* trunk, float s)

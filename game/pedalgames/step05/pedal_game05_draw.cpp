@@ -46,9 +46,9 @@ constexpr KfRotationNNGL kNoTurn = {0, 0, 0, 0};
 
 HyMotion* motionAt(int bank, int entry)
 {
-    if (DataMgr_GetKind(bank, entry) != DATA_KIND_HMOT)
-        return nullptr;
-    return DataMgr_GetMotion(bank, entry);
+    // A motion of the other kind (HMAT) is not taken here.
+    HyMotion* motion = DataMgr_GetMotion(bank, entry);
+    return DataMgr_GetKind(bank, entry) == DATA_KIND_HMOT ? motion : nullptr;
 }
 
 // Plays a motion on, restarting at its start frame after its last frame.

@@ -706,10 +706,7 @@ int CCamCtrlMgr::SetCamMotion(int bank, int index, unsigned interp, float frames
     if (!DataMgr_IsLoadDataBank(bank)) {
         return 0;
     }
-    HyCameraMotion* motion = static_cast<HyCameraMotion*>(DataMgr_GetData(bank, index));
-    if (motion && DataMgr_GetKind(bank, index) != DATA_KIND_HCAM) {
-        motion = nullptr;
-    }
+    HyCameraMotion* motion = DataMgr_GetCameraMotion(bank, index);
     w->motion = motion;
     if (motion == nullptr) {
         return 0;
@@ -779,10 +776,7 @@ int CCamCtrlMgr::SetCamOffsetMotion(int bank, int index, float endFrame, int ret
     if (!DataMgr_IsLoadDataBank(bank)) {
         return 0;
     }
-    HyCameraMotion* motion = static_cast<HyCameraMotion*>(DataMgr_GetData(bank, index));
-    if (motion && DataMgr_GetKind(bank, index) != DATA_KIND_HCAM) {
-        motion = nullptr;
-    }
+    HyCameraMotion* motion = DataMgr_GetCameraMotion(bank, index);
     w->offsetMotion = motion;
     if (motion == nullptr || currentCamera == nullptr) {
         return 0;

@@ -10,7 +10,7 @@ void CCollisionFileManage::Create(int bank, int index, int key) {
     if (key == -1 || EnemyCollisionDataList.count(key)) {
         return;
     }
-    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetData(bank, index));
+    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, DATA_KIND_HCCL));
     if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG || entry->GetChunk() == nullptr) {
         IzErrorPrint("CCollisionFileManage: entry (%d, %d) is not a loaded data block; no collision for key %d.",
                      bank, index, key);
