@@ -47,14 +47,6 @@ protected:
         g_CPauseMgr.Init();
         EffectBankTestT::TearDown();
     }
-    static int count(const std::string& text, const std::string& line)
-    {
-        int n = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-            n++;
-        return n;
-    }
-
     CCamCtrlMgr* mgr_ = nullptr;
 };
 
