@@ -725,6 +725,14 @@ void* DataMgr_GetDataAs(int bank, int index, int kind) {
 
 void* DataMgr_GetDataOfKind(int bank, int index, int kind) { return _objectOfKind(bank, index, kind, kind); }
 
+IzChunk* DataMgr_GetChunkAs(int bank, int index, int kind) {
+    const DATABANKDATA* data = _readEntry(bank, index, kind, kind);
+    if (data == nullptr || data->object == nullptr || data->object->GetTypeTag() != DATA_CONTAINER_TAG) {
+        return nullptr;
+    }
+    return static_cast<IzChunk*>(data->object->GetChunk());
+}
+
 int DataMgr_GetKind(int bank, int index) {
     // A query, which code also uses to search a bank: not reported.
     const DATABANKENTRYINFO* info = _loadedInfo(bank);
@@ -736,6 +744,10 @@ int DataMgr_GetKind(int bank, int index) {
 
 HyMotion* DataMgr_GetMotion(int bank, int index) {
     return static_cast<HyMotion*>(_objectOfKind(bank, index, DATA_KIND_HMOT, DATA_KIND_HMAT));
+}
+
+HyMotion* DataMgr_GetNodeMotion(int bank, int index) {
+    return static_cast<HyMotion*>(_objectOfKind(bank, index, DATA_KIND_HMOT, DATA_KIND_HMOT));
 }
 
 HyCameraMotion* DataMgr_GetCameraMotion(int bank, int index) {

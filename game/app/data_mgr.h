@@ -180,6 +180,11 @@ void* DataMgr_GetData(int bank, int index);
 void* DataMgr_GetDataAs(int bank, int index, int kind);
 // The same, but null for an entry of another kind (reported all the same).
 void* DataMgr_GetDataOfKind(int bank, int index, int kind);
+// The chunk (header included) that a raw-data entry read as kind `kind`
+// holds, as DataMgr_GetDataAs gives it: an entry of another kind that is kept
+// as raw data is given all the same, and reported. Null when the entry is
+// missing or not kept as raw data (a model, a motion, a texture ...).
+IzChunk* DataMgr_GetChunkAs(int bank, int index, int kind);
 // The entry's kind, or 0 (a query: never reported).
 int DataMgr_GetKind(int bank, int index);
 // The entry's object when it is of the named kind, else null: a bank whose
@@ -190,6 +195,7 @@ int DataMgr_GetKind(int bank, int index);
 // entry is a filler, or, for the getters of one kind, where it holds another
 // kind: "DataMgr: bank B entry E, KIND asked: ...".
 HyMotion* DataMgr_GetMotion(int bank, int index);              // HMOT or HMAT
+HyMotion* DataMgr_GetNodeMotion(int bank, int index);          // HMOT only
 HyCameraMotion* DataMgr_GetCameraMotion(int bank, int index);  // HCAM
 HyLightMotion* DataMgr_GetLightMotion(int bank, int index);    // HLIT
 HyModel* DataMgr_GetModel(int bank, int index);                // HMDL or VMDL

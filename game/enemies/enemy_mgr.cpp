@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "game/io/gun_mgr.h"
-#include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/evt_cmd2.h"
 #include "game/app/evt_mgr.h"
@@ -19,7 +18,6 @@
 #include "game/render/avp_vizovezo.h"
 #include "game/render/blood_effect.h"
 #include "graphics/hy_attribute.h"
-#include "graphics/hy_container.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_model.h"
 #include "graphics/hy_nn_shader_manager.h"
@@ -77,14 +75,6 @@ bool _camPresent(const CEnemyBase* e) {
 void _seStart(int slot, int id, float volume) { (s_io.seStart ? s_io.seStart : kRealIo.seStart)(slot, id, volume); }
 
 void _seStop(int slot) { (s_io.seStop ? s_io.seStop : kRealIo.seStop)(slot); }
-
-IzChunk* _bankChunk(int bank, int index, int kind) {
-    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, kind));
-    if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG) {
-        return nullptr;
-    }
-    return static_cast<IzChunk*>(entry->GetChunk());
-}
 
 // The crowd weight of the lynch and push-down attack centres: never squared.
 float _crowdWeight(CEnemyBase* e) {
@@ -629,8 +619,8 @@ int CEnemyMgr::SetVizovezo(int index, int bank, int entry1, int entry2) {
 CAvpVizovezo* EnemyMgr_LoadPackage(int bank, int entry1, int entry2) {
     HyNnSetShaderFlagTable(ShaderFlagTblList[ENEMY_MGR_PACKAGE_SHADER_TABLE]);
     CAvpVizovezo* package = new CAvpVizovezo();
-    IzChunk* data = _bankChunk(bank, entry1, DATA_KIND_ABDA);
-    IzChunk* resources = _bankChunk(bank, entry2, DATA_KIND_ABRS);
+    IzChunk* data = DataMgr_GetChunkAs(bank, entry1, DATA_KIND_ABDA);
+    IzChunk* resources = DataMgr_GetChunkAs(bank, entry2, DATA_KIND_ABRS);
     (s_io.loadPackage ? s_io.loadPackage : kRealIo.loadPackage)(package, data, resources);
     HyNnSetShaderFlagTable(GetDefaultDrawObjShaderFlagTbl());
     return package;

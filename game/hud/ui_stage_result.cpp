@@ -96,8 +96,7 @@ HyMotion* _motion(int entry)
     if (CDataManager::GetDataNum(BANK_MINIRESULT) <= entry)
         return nullptr;
     // A motion of the other kind (HMAT) is not taken here.
-    HyMotion* motion = DataMgr_GetMotion(BANK_MINIRESULT, entry);
-    return DataMgr_GetKind(BANK_MINIRESULT, entry) == DATA_KIND_HMOT ? motion : nullptr;
+    return DataMgr_GetNodeMotion(BANK_MINIRESULT, entry);
 }
 
 // The copies go back to the object manager, which deletes them at a frame end.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/difficulty.h"
 #include "game/app/evt_mgr.h"
@@ -187,16 +186,6 @@ int _shakeEndless() {
     return length == -1.0f;
 }
 
-// The chunk kept by a loaded bank's raw-data entry of `kind` (another kind is
-// reported), or null.
-IzChunk* _bankChunk(int bank, int index, int kind) {
-    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, kind));
-    if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG) {
-        return nullptr;
-    }
-    return static_cast<IzChunk*>(entry->GetChunk());
-}
-
 int _playCode(int p0, int p1) {
     if (p0 && p1) {
         return 2;
@@ -279,8 +268,8 @@ void CPlayerMgr::AcrInit() {
     }
     // A bank too short to hold both chunks (or holding something else there)
     // gives no package.
-    IzChunk* data = _bankChunk(PLMGR_EFFECT_BANK, EFFECT_DATA_ENTRY, DATA_KIND_ABDA);
-    IzChunk* resources = _bankChunk(PLMGR_EFFECT_BANK, EFFECT_RESOURCE_ENTRY, DATA_KIND_ABRS);
+    IzChunk* data = DataMgr_GetChunkAs(PLMGR_EFFECT_BANK, EFFECT_DATA_ENTRY, DATA_KIND_ABDA);
+    IzChunk* resources = DataMgr_GetChunkAs(PLMGR_EFFECT_BANK, EFFECT_RESOURCE_ENTRY, DATA_KIND_ABRS);
     if (data == nullptr || resources == nullptr) {
         return;
     }

@@ -1,7 +1,6 @@
 #include "game/render/avp_vizovezo.h"
 
 #include "game/app/data_bank_table.h"
-#include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/job_que.h"
 #include "game/app/std_shader.h"
@@ -342,15 +341,8 @@ CAvpVizovezo* AvpVizovezo_LoadFromBank(int bank, int packageEntry, int resourceE
     // Each item is asked for by its kind, so that one of another kind is
     // reported by the data manager; its chunk is still handed to the load,
     // which takes what the chunk holds.
-    auto chunkOf = [bank](int index, int32_t kind) -> IzChunk* {
-        auto* c = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, kind));
-        if (c == nullptr || c->GetTypeTag() != DATA_CONTAINER_TAG) {
-            return nullptr;
-        }
-        return static_cast<IzChunk*>(c->GetChunk());
-    };
-    IzChunk* package = chunkOf(packageEntry, DATA_KIND_ABDA);
-    IzChunk* resources = chunkOf(resourceEntry, DATA_KIND_ABRS);
+    IzChunk* package = DataMgr_GetChunkAs(bank, packageEntry, DATA_KIND_ABDA);
+    IzChunk* resources = DataMgr_GetChunkAs(bank, resourceEntry, DATA_KIND_ABRS);
     if (package == nullptr || resources == nullptr) {
         return nullptr;
     }

@@ -478,21 +478,19 @@ void CGameOver::MainOut()
 
 void CGameOver::SetFallingMotion()
 {
-    const auto motion = [](int bank, int entry) -> HyMotion* {
-        // A motion of the other kind (HMAT) is not taken here.
-        HyMotion* m = DataMgr_GetMotion(bank, entry);
-        return DataMgr_GetKind(bank, entry) == DATA_KIND_HMOT ? m : nullptr;
-    };
+    // A motion of the other kind (HMAT) is not taken here.
     const bool secondAlone = pPlayerMgr && pPlayerMgr->GetUntilPlayer() == 1;
     CGameOverObj* f0 = goFigure[0];
     CGameOverObj* f1 = goFigure[1];
     if (f0)
-        f0->SetMotions(motion(GAMEOVER_BANK_ZP01A, 12), motion(GAMEOVER_BANK_ZP01A, 13));
+        f0->SetMotions(DataMgr_GetNodeMotion(GAMEOVER_BANK_ZP01A, 12), DataMgr_GetNodeMotion(GAMEOVER_BANK_ZP01A, 13));
     if (f1) {
         if (secondAlone)
-            f1->SetMotions(motion(GAMEOVER_BANK_ZP02A, 28), motion(GAMEOVER_BANK_ZP02A, 29));
+            f1->SetMotions(DataMgr_GetNodeMotion(GAMEOVER_BANK_ZP02A, 28),
+                           DataMgr_GetNodeMotion(GAMEOVER_BANK_ZP02A, 29));
         else
-            f1->SetMotions(motion(GAMEOVER_BANK_ZP02A, 27), motion(GAMEOVER_BANK_ZP02A, 30));
+            f1->SetMotions(DataMgr_GetNodeMotion(GAMEOVER_BANK_ZP02A, 27),
+                           DataMgr_GetNodeMotion(GAMEOVER_BANK_ZP02A, 30));
     }
     for (CGameOverObj* f : goFigure) {
         if (f == nullptr)

@@ -1,6 +1,5 @@
 #include "game/stage/article_mgr.h"
 
-#include "game/app/data_container.h"
 #include "game/app/data_mgr.h"
 #include "game/app/evt_cmd2.h"
 #include "game/app/evt_mgr.h"
@@ -10,7 +9,6 @@
 #include "game/render/avp_vizovezo.h"
 #include "game/stage/mount_obj.h"
 #include "graphics/hy_attribute.h"
-#include "graphics/hy_container.h"
 #include "graphics/hy_env.h"
 #include "graphics/hy_nn_shader_manager.h"
 #include "graphics/kf_varn/kf_math.h"
@@ -28,23 +26,13 @@ int _packageLoad(CAvpVizovezo* package, IzChunk* data, IzChunk* resources) { ret
 const ArticleMgrLinks kRealLinks = {_packageLoad};
 ArticleMgrLinks s_links = kRealLinks;
 
-// The chunk a data-bank entry holds, or null when the entry is missing or is
-// not a plain data container.
-IzChunk* bankChunk(int bank, int index, int kind)
-{
-    HyContainer* entry = static_cast<HyContainer*>(DataMgr_GetDataAs(bank, index, kind));
-    if (entry == nullptr || entry->GetTypeTag() != DATA_CONTAINER_TAG)
-        return nullptr;
-    return static_cast<IzChunk*>(entry->GetChunk());
-}
-
 // Loads package from the two entries under the standard shader-flag table,
 // putting the default table back afterwards. The articles start the trunks
 // they need themselves, so loading starts none.
 void loadPackage(CAvpVizovezo* package, int bank, int entry1, int entry2)
 {
-    IzChunk* data = bankChunk(bank, entry1, DATA_KIND_ABDA);
-    IzChunk* resources = bankChunk(bank, entry2, DATA_KIND_ABRS);
+    IzChunk* data = DataMgr_GetChunkAs(bank, entry1, DATA_KIND_ABDA);
+    IzChunk* resources = DataMgr_GetChunkAs(bank, entry2, DATA_KIND_ABRS);
     if (data == nullptr || resources == nullptr)
         return;
     HyNnSetShaderFlagTable(ShaderFlagTblList[ARTICLE_VODOZUVI_SHADER_FLAG_TABLE]);

@@ -27,13 +27,15 @@ protected:
         EffectBankTestT::SetUp();
         if (HasFatalFailure())
             return;
-        // Camera motions at 0 and 2, motions at 1, 3 and 4.
+        // Camera motions at 0 and 2, motions at 1, 3 and 4, a motion of the
+        // other kind (HMAT) at 5.
         bankbuild::BankBuilder b;
         b.raw(0, camtest::motionImage({10, 0, 10, 1, 5, 0, 1, 0}));
         b.raw(1, effbank::motionItem(10));
         b.raw(2, camtest::motionImage({10, 0, 10, 1, 5, 0, 1, 0}));
         b.raw(3, effbank::motionItem(10));
         b.raw(4, effbank::motionItem(10));
+        b.raw(5, banktest::izChunk("HMAT", hytest::motionFile({{0, {{0, 0}, {10, 1}}}}, 0, 10)));
         writeBank(kBank, b);
         load(kBank);
         ASSERT_EQ(DataMgr_IsLoadDataBank(kBank), 1);
@@ -63,6 +65,8 @@ TEST_F(DataKindReadersTest, AnEntryOfAnotherKindReadsAsMissingAndIsReportedOnceA
          "DataMgr: bank 201 entry 1, HCAM asked: it holds HMOT"},
         {"motion", [] { return ArticleGetMotion(kBank, 0) == nullptr; },
          "DataMgr: bank 201 entry 0, HMOT asked: it holds HCAM"},
+        {"node motion", [] { return DataMgr_GetNodeMotion(kBank, 5) == nullptr; },
+         "DataMgr: bank 201 entry 5, HMOT asked: it holds HMAT"},
         {"collision container",
          [] {
              CCollisionFileManage::Create(kBank, 3, 9201);
@@ -90,6 +94,7 @@ TEST_F(DataKindReadersTest, AnEntryOfAnotherKindReadsAsMissingAndIsReportedOnceA
     const size_t before = IzPrintCapture::text().size();
     EXPECT_EQ(mgr_->SetCamMotion(kBank, 0, 0, 0.0f, nullptr, 0), 1);
     EXPECT_NE(ArticleGetMotion(kBank, 1), nullptr);
+    EXPECT_NE(DataMgr_GetNodeMotion(kBank, 1), nullptr);
     EXPECT_EQ(IzPrintCapture::text().find("DataMgr:", before), std::string::npos) << IzPrintCapture::text();
 }
 

@@ -316,6 +316,49 @@ TEST_F(DataMgrTest, ReadsOfFillersOtherKindsAndPastTheEndArePrintedOncePerEntry)
     }
 }
 
+// A raw-data read gives the chunk (header included) that a container entry
+// keeps, of the kind asked or, reported as any reader's wrong kind, of
+// another, so that a loader takes what the chunk holds; an entry not kept as
+// raw data, one past the bank's end and a bank not loaded give none.
+TEST_F(DataMgrTest, ChunkReadsGiveARawEntrysChunkOfAnyKindAndReportAnotherKind) {
+    const std::vector<uint8_t> package = rawChunk("ABDA", 20, 1);
+    const std::vector<uint8_t> scene = rawChunk("HCSA", 24, 2);
+    writeBank(11, {{package, scene, banktest::izChunk("HMOT", hytest::motionFile({{0, {{0, 0}, {10, 1}}}}))}});
+    load(11);
+    ASSERT_EQ(CDataManager::GetDataNum(11), 3) << text();
+    const struct {
+        int bank;
+        int entry;
+        const std::vector<uint8_t>* chunk;  // null: none given
+        const char* line;                   // null: none printed
+    } cases[] = {
+        {11, 0, &package, nullptr},
+        {11, 1, &scene, "DataMgr: bank 11 entry 1, ABDA asked: it holds HCSA"},
+        {11, 2, nullptr, "DataMgr: bank 11 entry 2, ABDA asked: it holds HMOT"},
+        {11, 3, nullptr, "DataMgr: bank 11 entry 3, ABDA asked: past the bank's 3 entries"},
+        {11, 1, &scene, nullptr},
+        {12, 0, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bank) + " " + std::to_string(c.entry));
+        const size_t before = text().size();
+        const IzChunk* got = DataMgr_GetChunkAs(c.bank, c.entry, DATA_KIND_ABDA);
+        const std::string printed = text().substr(before);
+        if (c.chunk == nullptr) {
+            EXPECT_EQ(got, nullptr);
+        } else {
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(got, static_cast<CDataContainer*>(DataMgr_GetData(c.bank, c.entry))->GetChunk());
+            EXPECT_EQ(std::memcmp(got, c.chunk->data(), c.chunk->size()), 0);
+        }
+        if (c.line == nullptr) {
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+        }
+    }
+}
+
 // The data manager remembers every pair it has reported, however many: after
 // hundreds of distinct pairs, a read repeated every frame still prints once.
 TEST_F(DataMgrTest, EveryPairIsReportedOnceHoweverManyHaveBeenReported) {

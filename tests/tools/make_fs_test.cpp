@@ -218,7 +218,8 @@ TEST(FsManifest, ACreditPlaysTableBanksAndMoviesAreInTheManifest) {
 // kind the manifest does not give it, fails the check.
 TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
     const makefs::Manifest m = makefs::ParseManifest(
-        "bank 111\n111 4 HNFN\n111 6 HCSA\n111 16 HCSC\n111 22 HTEX\nbank 160\n160 0 HCAM\nbank 159\n159 0 HMDL\n"
+        "bank 111\n111 4 HNFN\n111 6 HCSA\n111 16 HCSC\n111 22 HTEX\nbank 160\n160 0 HCAM\n160 1 HMOT\n160 2 HMAT\n"
+        "bank 159\n159 0 HMDL\n"
         "bank 162\n162 2 HBCL\nbank 167\n167 0 HSND cues=0,25001\nbank 168\n168 0 HSND\n"
         "movie title_bg.sfd frames=90\n");
     ASSERT_TRUE(m.errors.empty());
@@ -247,6 +248,13 @@ TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
         {"void f() { DataMgr_GetLightMotion(159, 0); }",
          "fixture.cpp:2 DataMgr_GetLightMotion(159, 0): the manifest gives kind HMDL"},
         {"void f() { DataMgr_GetModel(111, 22); }", "fixture.cpp:2 DataMgr_GetModel(111, 22): the manifest gives kind HTEX"},
+        {"void f() { DataMgr_GetMotion(160, 2); }", nullptr},
+        {"void f() { DataMgr_GetNodeMotion(160, 1); }", nullptr},
+        {"void f() { DataMgr_GetNodeMotion(160, 2); }",
+         "fixture.cpp:2 DataMgr_GetNodeMotion(160, 2): the manifest gives kind HMAT"},
+        {"void f() { DataMgr_GetNodeMotion(160, 3); }", "fixture.cpp:2 DataMgr_GetNodeMotion(160, 3): entry not in the manifest"},
+        {"void f() { DataMgr_GetChunkAs(42, 0, DATA_KIND_ABDA); }",
+         "fixture.cpp:2 DataMgr_GetChunkAs(42, 0): bank not in the manifest"},
         {"HyMotion* DataMgr_GetMotion(int bank, int index);", nullptr},
         // Collision data, text and sound cues by their readers.
         {"void f() { g->CreateBgCollision(160, 0, &pos, 0, 0); }",

@@ -334,6 +334,7 @@ const std::vector<LookupCall>& lookupCalls() {
         // checked here, when the entry holds another).
         {"DataMgr_GetDataAs", 0, {{1, {}}}},
         {"DataMgr_GetDataOfKind", 0, {{1, {}}}},
+        {"DataMgr_GetChunkAs", 0, {{1, {}}}},
         {"DataMgr_GetKind", 0, {{1, {}}}},
         {"DataMgr_GetObject3D", 0, {{1, {"object"}}}},
         {"DuplicateObject3D", 0, {{1, {"object"}}}},
@@ -343,6 +344,7 @@ const std::vector<LookupCall>& lookupCalls() {
         {"PedalGetData", 0, {{1, {}}}},
         // Kind-checked look-ups: the entry must be written with a kind the getter accepts.
         {"DataMgr_GetMotion", 0, {{1, kMotionKinds}}},
+        {"DataMgr_GetNodeMotion", 0, {{1, {"HMOT"}}}},
         {"DataMgr_GetCameraMotion", 0, {{1, {"HCAM"}}}},
         {"DataMgr_GetLightMotion", 0, {{1, {"HLIT"}}}},
         {"DataMgr_GetModel", 0, {{1, {"HMDL", "VMDL"}}}},
@@ -1521,9 +1523,17 @@ std::vector<std::string> CheckLookups(const Manifest& manifest, const std::vecto
 }
 
 const std::vector<KnownLookup>& KnownLookups() {
+    static const char* const kStagedGameOver =
+        "the staged game over's falling motions: nothing in the game constructs that screen (game_over.h)";
     static const std::vector<KnownLookup> known = {
         {"game/hud/ui_loading.cpp", "CsNewCrops(112, 211): the manifest gives kind HCSC",
          "the crops entry stands for the texture only in a bank that ends before the texture"},
+        {"game/screens/game_over.cpp", "DataMgr_GetNodeMotion(354, 12): bank not in the manifest", kStagedGameOver},
+        {"game/screens/game_over.cpp", "DataMgr_GetNodeMotion(354, 13): bank not in the manifest", kStagedGameOver},
+        {"game/screens/game_over.cpp", "DataMgr_GetNodeMotion(357, 27): entry not in the manifest", kStagedGameOver},
+        {"game/screens/game_over.cpp", "DataMgr_GetNodeMotion(357, 28): entry not in the manifest", kStagedGameOver},
+        {"game/screens/game_over.cpp", "DataMgr_GetNodeMotion(357, 29): entry not in the manifest", kStagedGameOver},
+        {"game/screens/game_over.cpp", "DataMgr_GetNodeMotion(357, 30): entry not in the manifest", kStagedGameOver},
         {"game/stage/motdoor.cpp", "dataOfKind(244, 1): bank not in the manifest",
          "a morph door's morph motion: the tree has no writer of morph data, and no stage data places the door"},
         {"game/stage/motdoor.cpp", "dataOfKind(244, 3): bank not in the manifest",

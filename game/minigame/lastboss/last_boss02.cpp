@@ -56,8 +56,7 @@ enum : int32_t {
 HyMotion* bankMotion(int item)
 {
     // A motion of the other kind (HMAT) is not taken here.
-    HyMotion* motion = DataMgr_GetMotion(LB2_BANK, item);
-    return DataMgr_GetKind(LB2_BANK, item) == DATA_KIND_HMOT ? motion : nullptr;
+    return DataMgr_GetNodeMotion(LB2_BANK, item);
 }
 
 void killAlive(int id)

@@ -32,8 +32,7 @@ HyObject3D* Model(int index) { return DataMgr_GetObject3D(BANK, index); }
 HyMotion* Motion(int item)
 {
     // A motion of the other kind (HMAT) is not taken here.
-    HyMotion* motion = DataMgr_GetMotion(BANK, item);
-    return DataMgr_GetKind(BANK, item) == DATA_KIND_HMOT ? motion : nullptr;
+    return DataMgr_GetNodeMotion(BANK, item);
 }
 
 HyCameraMotion* CameraMotion(int item)

@@ -42,8 +42,7 @@ void drawAt(HyObject3D* o, const KfVectorNNGL& pos, const KfRotationNNGL& r, con
 HyMotion* motion(int item)
 {
     // A motion of the other kind (HMAT) is not taken here.
-    HyMotion* motion = DataMgr_GetMotion(B, item);
-    return DataMgr_GetKind(B, item) == DATA_KIND_HMOT ? motion : nullptr;
+    return DataMgr_GetNodeMotion(B, item);
 }
 
 // Moves a live effect to `at` + (dx, dy, dz).

@@ -49,8 +49,7 @@ float Scale()
 HyMotion* motionAt(int index)
 {
     // A motion of the other kind (HMAT) is not taken here.
-    HyMotion* motion = DataMgr_GetMotion(B, index);
-    return DataMgr_GetKind(B, index) == DATA_KIND_HMOT ? motion : nullptr;
+    return DataMgr_GetNodeMotion(B, index);
 }
 
 float startOf(const HyMotion* m)

@@ -47,8 +47,7 @@ constexpr KfRotationNNGL kNoTurn = {0, 0, 0, 0};
 HyMotion* motionAt(int bank, int entry)
 {
     // A motion of the other kind (HMAT) is not taken here.
-    HyMotion* motion = DataMgr_GetMotion(bank, entry);
-    return DataMgr_GetKind(bank, entry) == DATA_KIND_HMOT ? motion : nullptr;
+    return DataMgr_GetNodeMotion(bank, entry);
 }
 
 // Plays a motion on, restarting at its start frame after its last frame.
