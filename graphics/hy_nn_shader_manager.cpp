@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +259,13 @@ int _hyNnRunCompiler(const char* command) {
         return -1;
     }
     if (child == 0) {
+        // The game keeps SIGINT and SIGTERM blocked for a thread that waits
+        // for them; the compiler gets them as any program does.
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        sigprocmask(SIG_UNBLOCK, &stops, nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }

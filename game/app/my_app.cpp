@@ -21,6 +21,7 @@
 #include "game/app/pause_mgr.h"
 #include "game/app/sfd_mgr.h"
 #include "game/app/sound_mgr.h"
+#include "game/app/stop_signals.h"
 #include "game/app/startup.h"
 #include "game/app/std_shader.h"
 #include "game/hud/game_ui.h"
@@ -239,9 +240,11 @@ void UserInit(unsigned long window) {
     AppInit();
     if (AppCall("signal(SIGINT)")) {
         signal(SIGINT, AppFinishApplication);
+        AppStopSignalsTake(SIGINT, AppFinishApplication);
     }
     if (AppCall("signal(SIGTERM)")) {
         signal(SIGTERM, AppFinishApplication);
+        AppStopSignalsTake(SIGTERM, AppFinishApplication);
     }
     if (AppCall("signal(SIGHUP)")) {
         signal(SIGHUP, SIG_IGN);

@@ -15,6 +15,7 @@
 #include "game/app/jvs_flags.h"
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
+#include "game/app/stop_signals.h"
 #include "game/enemies/boss_mgr.h"
 #include "game/enemies/enemy_base.h"
 #include "game/enemies/st1boss_ai.h"
@@ -192,6 +193,9 @@ int AppStartBootTestMode(MlTask* parent) {
 }
 
 int TarqMain(int argc, char** argv) {
+    // SIGINT and SIGTERM wait on a thread of their own for the whole run,
+    // before any other thread starts (see stop_signals.h).
+    AppStopSignalsScope stops;
     AppReportDataRoot();
     if (AppCall("SetFlushToZero")) {
         SetFlushToZero();
@@ -292,6 +296,8 @@ int TarqMain(int argc, char** argv) {
     }
 
     AppCall("delete MyApp");
+    // No stop reaches the application from here on.
+    AppStopSignalsLeave();
     myapp = nullptr;
     delete app;
     AppCall("delete CConfigMgr");

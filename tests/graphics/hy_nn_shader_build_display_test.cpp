@@ -4,7 +4,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -230,6 +235,41 @@ TEST_F(ShaderBuildTest, CompilerCommandLineAndARunWithoutACompilerFails) {
                            source + "/nnstdshader.vert -nowarn=7506,7529";
     EXPECT_EQ(std::string(_hyNnGetLastCgcCommand()), expected);
     EXPECT_EQ(std::string(defines.data()).rfind("-DNNGLD_PRECOMPILE_BY_CGC", 0), 0u) << defines.data();
+}
+
+// The game keeps SIGINT and SIGTERM blocked for the thread that waits for
+// them; the compiler it runs gets them as any program does, so Ctrl-C ends it.
+// (Under qemu-user a program the game runs starts with the emulator's own
+// mask, not the game's, so there this holds either way; a native run checks.)
+TEST_F(ShaderBuildTest, TheCompilerRunsWithTheStopSignalsLetThrough) {
+    load(vert_, frag_);
+    HyNnSetUsePreCompiledShader(1);
+    HyNnSetBuildShaderCgc(1);
+    const std::string bin = dir_.path() + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    const std::string seen = dir_.path() + "/blocked";
+    {
+        std::ofstream cgc(bin + "/cgc");
+        cgc << "#!/bin/sh\nsed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status > " << seen << "\nexit 1\n";
+    }
+    ASSERT_EQ(chmod((bin + "/cgc").c_str(), 0755), 0);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    EXPECT_EQ(HyNnExecBuild1Shader(), -1);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    setenv("PATH", path.c_str(), 1);
+
+    std::ifstream in(seen);
+    std::string mask;
+    ASSERT_TRUE(in >> mask) << "the compiler did not run";
+    const unsigned long long blocked = std::stoull(mask, nullptr, 16);
+    EXPECT_EQ(blocked & (1ull << (SIGINT - 1)), 0u) << "SIGINT blocked in the compiler: " << mask;
+    EXPECT_EQ(blocked & (1ull << (SIGTERM - 1)), 0u) << "SIGTERM blocked in the compiler: " << mask;
 }
 
 }  // namespace

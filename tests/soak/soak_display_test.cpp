@@ -21,8 +21,9 @@
 // again is noted as made then, and no list may hold more than its kept bytes.
 // The run ends as a person ends the game, by SIGINT after its last record,
 // and fails unless the game then returns within seconds, with none of the
-// threads it started left running and the C library's loader lock free (one
-// left held by a thread that ended makes the process's exit wait for good).
+// threads it started left running, the C library's loader lock free (one
+// left held by a thread that ended makes the process's exit wait for good)
+// and the thread that ran the game still itself.
 //
 // SOAK_CYCLES sets the number of cycles (3 by default; tools/soak runs a long
 // one), SOAK_SCRIPT another cycle script, SOAK_FRAME_STEPS the 60 Hz frames
@@ -37,6 +38,7 @@
 #include <X11/Xresource.h>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -113,6 +115,10 @@ std::set<std::string> ThreadNames() {
     closedir(dir);
     return names;
 }
+
+// The calling thread as it reads itself now: pthread_self is declared
+// constant, so a direct call may be answered from an earlier one.
+pthread_t (*volatile s_self)() = pthread_self;
 
 // Whether a look-up of a symbol, which takes the C library's loader lock,
 // returns on a thread of its own within the wait's deadline. A thread that
@@ -688,6 +694,8 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     run.csvPath = out + "/table.csv";
     const double start = playrun::Now();
     const std::set<std::string> threadsBefore = ThreadNames();
+    // This thread runs the game and is the one the run's SIGINT interrupts.
+    const pthread_t self = s_self();
     playrun::TimeLimits limits(kTimeLimit);
     playrun::idlewait::Install();
     const int result = playrun::RunGame(root.path(), board, run);
@@ -725,6 +733,11 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
         EXPECT_LT(ended - run.interruptedAt, kInterruptSeconds) << "the game's end after SIGINT";
     }
     EXPECT_EQ(Joined(threadsLeft), "") << "threads left running after the game's end";
+    // The thread that ran the game is still itself: under qemu-i386 a return
+    // from a signal handler hands a thread the thread pointer of the thread
+    // started last, and the exit then waits for good on the loader lock that
+    // it took under that thread's identity once that thread has ended.
+    EXPECT_TRUE(pthread_equal(s_self(), self)) << "the game's thread goes on as another thread after the SIGINT";
     // The C library's loader lock (dlopen, dlsym and the process's own exit
     // take it) is free after the game's end: one left held by a thread that
     // ended makes the exit wait for it for good.
