@@ -73,6 +73,8 @@ void ExitVizuza();
 int TaskExit();
 
 // SIGINT and SIGTERM: sets the quit flag of myapp; the frame completes and
-// the shut-down runs as usual.
+// the shut-down runs as usual. The game's threads keep both blocked, so it
+// runs on the stop signals' own thread (stop_signals.h); as the signals'
+// handler it serves only threads the game did not start.
 void AppFinishApplication(int signal);
 
