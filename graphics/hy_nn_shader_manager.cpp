@@ -40,6 +40,8 @@ unsigned long long defaultDrawObjShaderFlagTbl[HY_NN_DEFAULT_SHADER_FLAG_PAIRS +
     HY_FLAG_PAIR(0xFFFFFFFFu, 0xFFFFFFFFu),
 };
 
+int (*_hyNnCompilerExec)(const char* file, char* const argv[]) = execvp;
+
 namespace {
 
 const uint64_t FRAGMENT_LIGHT_MASK = 0x000F0000ULL;
@@ -266,7 +268,7 @@ int _hyNnRunCompiler(const char* command) {
         sigaddset(&stops, SIGINT);
         sigaddset(&stops, SIGTERM);
         sigprocmask(SIG_UNBLOCK, &stops, nullptr);
-        execvp(argv[0], argv.data());
+        _hyNnCompilerExec(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;

@@ -91,6 +91,10 @@ int HyNnExecBuild1Shader();
 int HyNnBuildShaderCgc(unsigned recompile, unsigned all);
 // The last compiler command line the cache path made ("" before any).
 const char* _hyNnGetLastCgcCommand();
+// How the compiler's process becomes the compiler (execvp): a seam that
+// starts out holding the real call, so a test can see the process as exec
+// leaves it, under an emulator too.
+extern int (*_hyNnCompilerExec)(const char* file, char* const argv[]);
 
 // Fragment-lit parallel lights go to bits 16-17, point lights to bits 18-19
 // (each count AND 3); 1.

@@ -238,12 +238,12 @@ void UserInit(unsigned long window) {
         IzTimerClear();
     }
     AppInit();
-    if (AppCall("signal(SIGINT)")) {
-        signal(SIGINT, AppFinishApplication);
+    // SIGINT and SIGTERM come to AppFinishApplication through the stop
+    // signals' own thread (stop_signals.h); no handler is installed.
+    if (AppCall("AppStopSignalsTake(SIGINT)")) {
         AppStopSignalsTake(SIGINT, AppFinishApplication);
     }
-    if (AppCall("signal(SIGTERM)")) {
-        signal(SIGTERM, AppFinishApplication);
+    if (AppCall("AppStopSignalsTake(SIGTERM)")) {
         AppStopSignalsTake(SIGTERM, AppFinishApplication);
     }
     if (AppCall("signal(SIGHUP)")) {

@@ -73,8 +73,7 @@ void ExitVizuza();
 int TaskExit();
 
 // SIGINT and SIGTERM: sets the quit flag of myapp; the frame completes and
-// the shut-down runs as usual. The game's threads keep both blocked, so it
-// runs on the stop signals' own thread (stop_signals.h); as the signals'
-// handler it serves only threads the game did not start.
+// the shut-down runs as usual. It runs on the stop signals' own thread
+// (stop_signals.h), never as a signal handler.
 void AppFinishApplication(int signal);
 

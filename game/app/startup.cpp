@@ -73,6 +73,7 @@
 #include "system/varn/iz_arcade_server.h"
 #include "testmode/pages/test_mode.h"
 #include "varenholt/bootmark/vh_bootmark.h"
+#include "varenholt/state/vh_state.h"
 // Last: the X11 headers it pulls in define macros (DestroyAll, ...) that
 // clash with names of the game's own headers.
 #include "game/app/tarqgl.h"
@@ -193,6 +194,12 @@ int AppStartBootTestMode(MlTask* parent) {
 }
 
 int TarqMain(int argc, char** argv) {
+    // A state file that is there but cannot be read ends the run before any
+    // device opens or the state folder is written: the game would otherwise
+    // play on settings it never stores, or in its I/O-error mode.
+    if (!vhStateCheckReadable()) {
+        return 1;
+    }
     // SIGINT and SIGTERM wait on a thread of their own for the whole run,
     // before any other thread starts (see stop_signals.h).
     AppStopSignalsScope stops;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -10,8 +11,9 @@
 namespace {
 
 // What a stop signal does: the process's action until the game takes it,
-// the game's function, or nothing once the game has left them.
-enum class StopAction { kProcess, kGame, kDropped };
+// the game's function for the first stop, and the end of the process once
+// the game has had its stop or has left the signals.
+enum class StopAction { kProcess, kGame, kEnd };
 
 struct StopState {
     StopAction action = StopAction::kProcess;
@@ -25,6 +27,10 @@ bool g_open = false;
 std::atomic<bool> g_closing{false};
 sigset_t g_savedMask;
 
+// How often the waiting thread looks whether the wait is closing. Waking it
+// with a signal of its own could swallow a real stop that came at once.
+constexpr long kCloseCheckNs = 100L * 1000 * 1000;
+
 sigset_t StopSet() {
     sigset_t set;
     sigemptyset(&set);
@@ -37,37 +43,61 @@ StopState* StateOf(int signal) {
     return signal == SIGINT ? &g_stops[0] : signal == SIGTERM ? &g_stops[1] : nullptr;
 }
 
-// The process's own action for a signal the game has not taken: raised on
-// this thread with the signal let through, so the default ends the process
-// as it would without the wait, an ignored one goes, and a handler runs here.
-void ProcessAction(int signal) {
+void ResetStates() {
+    for (StopState& state : g_stops) {
+        state = StopState{};
+    }
+}
+
+bool Ignored(int signal) {
+    struct sigaction now = {};
+    return sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+// Ends the process as the signal's default action does: no handler of the
+// process's runs, whatever it had installed, and the status says which
+// signal ended it.
+[[noreturn]] void EndByDefault(int signal) {
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
     sigset_t one;
     sigemptyset(&one);
     sigaddset(&one, signal);
     raise(signal);
     pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    pthread_sigmask(SIG_BLOCK, &one, nullptr);
+    // The default action of SIGINT and SIGTERM has ended the process by now.
+    _exit(128 + signal);
 }
 
 void* WaitForStops(void*) {
     const sigset_t set = StopSet();
-    for (;;) {
-        int signal = 0;
-        if (sigwait(&set, &signal) != 0) {
+    const timespec interval = {0, kCloseCheckNs};
+    while (!g_closing.load()) {
+        const int signal = sigtimedwait(&set, nullptr, &interval);
+        if (signal <= 0) {
             continue;
         }
-        if (g_closing.load()) {
-            return nullptr;
-        }
         std::unique_lock<std::mutex> hold(g_stopLock);
-        const StopState state = *StateOf(signal);
-        if (state.action == StopAction::kGame) {
-            state.onStop(signal);
-        } else if (state.action == StopAction::kProcess) {
-            hold.unlock();
-            ProcessAction(signal);
+        StopState* const state = StateOf(signal);
+        if (state->action == StopAction::kGame) {
+            void (*const onStop)(int) = state->onStop;
+            // The game has its stop: a later one of either kind ends the
+            // process.
+            for (StopState& s : g_stops) {
+                s = StopState{StopAction::kEnd, nullptr};
+            }
+            onStop(signal);
+            continue;
         }
+        if (state->action == StopAction::kProcess && Ignored(signal)) {
+            continue;
+        }
+        hold.unlock();
+        EndByDefault(signal);
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -80,13 +110,11 @@ void AppStopSignalsOpen() {
     pthread_sigmask(SIG_BLOCK, &set, &g_savedMask);
     {
         std::lock_guard<std::mutex> hold(g_stopLock);
-        for (StopState& state : g_stops) {
-            state = StopState{};
-        }
+        ResetStates();
     }
     g_closing.store(false);
     if (pthread_create(&g_waiter, nullptr, WaitForStops, nullptr) != 0) {
-        // Without the waiting thread the signals come as they did before.
+        // Without the waiting thread the signals keep the process's action.
         pthread_sigmask(SIG_SETMASK, &g_savedMask, nullptr);
         return;
     }
@@ -96,17 +124,25 @@ void AppStopSignalsOpen() {
 
 void AppStopSignalsTake(int signal, void (*onStop)(int)) {
     std::lock_guard<std::mutex> hold(g_stopLock);
-    if (StopState* state = StateOf(signal)) {
-        state->action = onStop ? StopAction::kGame : StopAction::kProcess;
-        state->onStop = onStop;
+    StopState* const state = StateOf(signal);
+    // A signal the game has left, or had its stop of, stays so.
+    if (state == nullptr || state->action == StopAction::kEnd) {
+        return;
     }
+    state->action = onStop ? StopAction::kGame : StopAction::kProcess;
+    state->onStop = onStop;
+}
+
+void (*AppStopSignalsTaken(int signal))(int) {
+    std::lock_guard<std::mutex> hold(g_stopLock);
+    const StopState* const state = StateOf(signal);
+    return state != nullptr && state->action == StopAction::kGame ? state->onStop : nullptr;
 }
 
 void AppStopSignalsLeave() {
     std::lock_guard<std::mutex> hold(g_stopLock);
     for (StopState& state : g_stops) {
-        state.action = StopAction::kDropped;
-        state.onStop = nullptr;
+        state = StopState{StopAction::kEnd, nullptr};
     }
 }
 
@@ -115,13 +151,12 @@ void AppStopSignalsClose() {
         return;
     }
     g_closing.store(true);
-    pthread_kill(g_waiter, SIGTERM);
     pthread_join(g_waiter, nullptr);
     g_open = false;
-    // A stop that came for this thread meanwhile goes with the wait.
-    const sigset_t set = StopSet();
-    const timespec now = {0, 0};
-    while (sigtimedwait(&set, nullptr, &now) > 0) {
+    {
+        std::lock_guard<std::mutex> hold(g_stopLock);
+        ResetStates();
     }
+    // A stop still pending is delivered here with the process's action.
     pthread_sigmask(SIG_SETMASK, &g_savedMask, nullptr);
 }

@@ -2,30 +2,39 @@
 //
 // From AppStopSignalsOpen on, the calling thread, and so every thread it
 // starts, keeps both signals blocked, and one thread waits for them
-// (sigwait): no handler runs on a game thread. Under qemu-i386 this is what
-// keeps the game's exit whole: the emulator's return from a handler reloads
-// the thread register from one descriptor that all threads share, so the
-// thread that ran the handler goes on with the thread pointer of the thread
-// started last. The game's main thread then takes the C library's locks
-// under that thread's identity and, once that thread has ended, waits for
-// good on the loader lock at its exit.
+// (sigwait): no handler runs on a game thread, and the game installs none.
+// Under qemu-i386 a thread that returns from a signal handler goes on with
+// another thread's thread pointer (docs/signals.md), so a handler on a game
+// thread could leave the game's exit waiting for good.
 //
-// Until the game takes a signal (AppStopSignalsTake), it has the action the
-// process gives it (the default ends the process); once the game leaves
-// them (AppStopSignalsLeave), they are dropped, as the game is ending.
+// What a stop signal does, by the time it comes:
+// - before the game takes it (AppStopSignalsTake): the process's action,
+//   the default (the process ends by the signal) unless the process has it
+//   ignored;
+// - once taken: the first stop calls the game's function, which asks the
+//   game to shut down;
+// - after that first stop, or once the game has left them
+//   (AppStopSignalsLeave): the process ends at once by the signal, as it
+//   does at the default. A second Ctrl-C so ends a shut-down that hangs;
+// - after AppStopSignalsClose: the caller's mask comes back with the
+//   process's own action (the default unless ignored), so a late stop ends
+//   the process too, and none is dropped.
 #pragma once
 
 // Blocks the stop signals in the calling thread and starts the thread that
 // waits for them. The caller's mask comes back at AppStopSignalsClose.
 void AppStopSignalsOpen();
-// The game takes the signal: each one calls onStop(signal) on the waiting
-// thread. Without an open wait it does nothing.
+// The game takes the signal: the first stop calls onStop(signal) on the
+// waiting thread; null gives it back to the process's action. Recorded
+// whether or not a wait is open (a closed one forgets it).
 void AppStopSignalsTake(int signal, void (*onStop)(int));
+// The function the game has taken the signal with, or null.
+void (*AppStopSignalsTaken(int signal))(int);
 // The game leaves both signals: from its return on, none calls the game's
-// function, and those that come are dropped.
+// function, and a stop that comes ends the process by its default action.
 void AppStopSignalsLeave();
-// Ends the waiting thread and gives the caller its mask back; a stop signal
-// already pending for the caller is dropped with it.
+// Ends the waiting thread and gives the caller its mask back. A stop that
+// came meanwhile then has the process's action.
 void AppStopSignalsClose();
 // The stop signals' wait of a scope: open at its start, closed at its end.
 class AppStopSignalsScope {

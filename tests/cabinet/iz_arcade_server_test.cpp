@@ -252,8 +252,9 @@ TEST_P(ArcadeServerRecords, BrokenRecordTakesItsDefault)
     restart();
     std::string again = startServer(0);
     EXPECT_EQ(contains(again, "broken"), !row.writtenBack) << again;
-    if (!row.writtenBack)
+    if (!row.writtenBack) {
         EXPECT_EQ(storedCopies(row), broken) << "the stored record is left as it was";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -63,6 +63,7 @@
 #include "game/render/glare_mgr.h"
 #include "game/render/peffect_mgr.h"
 #include "game/render/shadow_mgr.h"
+#include "game/screens/name_entry.h"
 #include "game/screens/ranking.h"
 #include "graphics/hy_camera.h"
 #include "graphics/hy_env.h"
@@ -390,17 +391,23 @@ int QuadsShown(const std::vector<uint8_t>& rgb, int w, int h, const std::vector<
     return shown;
 }
 
-// The stage boss's gauges among a frame's quads: those drawn from its
-// sprites' crop set (none without a boss).
-std::vector<screenquads::Quad> BossGauges(const std::vector<screenquads::Quad>& quads) {
-    const auto* boss = pEnemyMgr ? dynamic_cast<const CBossBase*>(pEnemyMgr->m_pBoss) : nullptr;
+// The quads of a frame drawn from a crop set (none without one).
+std::vector<screenquads::Quad> QuadsFrom(const std::vector<screenquads::Quad>& quads, const CCsTextureCrops* crops) {
     std::vector<screenquads::Quad> out;
-    if (boss != nullptr) {
-        const CCsTextureCrops* crops = boss->m_Hud[BOSS_HUD_HP_FRAME].player.texCrops;
-        std::copy_if(quads.begin(), quads.end(), std::back_inserter(out),
-                     [&](const screenquads::Quad& q) { return screenquads::DrawsFrom(q, crops); });
-    }
+    std::copy_if(quads.begin(), quads.end(), std::back_inserter(out),
+                 [&](const screenquads::Quad& q) { return screenquads::DrawsFrom(q, crops); });
     return out;
+}
+
+// The crop set of the stage boss's gauge sprites, null without a boss.
+const CCsTextureCrops* BossGaugeCrops() {
+    const auto* boss = pEnemyMgr ? dynamic_cast<const CBossBase*>(pEnemyMgr->m_pBoss) : nullptr;
+    return boss != nullptr ? boss->m_Hud[BOSS_HUD_HP_FRAME].player.texCrops : nullptr;
+}
+
+// The crop set of the game over's sprites while its screen is up, else null.
+const CCsTextureCrops* GameOverCrops() {
+    return g_pGameUI != nullptr && g_pGameUI->gameOverShown ? g_pGameUI->gameOverCrops : nullptr;
 }
 
 // The texture units of the game's own banks (its row of the mini games'
@@ -497,7 +504,8 @@ public:
             quadsFor_ = dueShot(pGameMgr ? pGameMgr->miniGame : nullptr, 1);
             if (!quadsFor_.empty()) {
                 quads_ = screenquads::Recorded();
-                gauges_ = BossGauges(quads_);
+                gauges_ = QuadsFrom(quads_, BossGaugeCrops());
+                gameOverQuads_ = QuadsFrom(quads_, GameOverCrops());
                 view_ = MainView();
             }
         }
@@ -533,8 +541,12 @@ public:
     std::map<std::string, double> figuresLit;
     // label -> the stage boss's gauge sprites that show in it (QuadsShown)
     std::map<std::string, int> bossGauges;
+    // label -> the game over's sprites that show in it (QuadsShown)
+    std::map<std::string, int> gameOverSprites;
     int frames = 0;
     int nameEntryPlace = -2;  // the ranking place the name entry was for, -2 none
+    bool nameEntryShown = false;  // a name entry's screen opened its entry
+    float gameOverTime = 0.0f;  // 60 Hz frames of game time the game over's screen was up
     int stageScore = 0;  // player 1's score of the first stage
     bool continueOffered = false;  // a continue's offer was open
     int continuesUsed = 0;         // continues taken, both players
@@ -590,6 +602,10 @@ private:
         lastPhase_ = phase;
         if (gm && state == GM_SELECT && plan_.selectFrames > 0 && frames - states.back().frame >= plan_.selectFrames) {
             gm->timer = std::min(gm->timer, 0.5f);
+        }
+        nameEntryShown |= gm && gm->nameEntry && gm->nameEntry->entryShown;
+        if (g_pGameUI && g_pGameUI->gameOverShown) {
+            gameOverTime += FrameRateMgr_GetScale();
         }
         if (gm && state == GM_NAMEENTRY && plan_.nameEntryFrames > 0 &&
             frames - states.back().frame >= plan_.nameEntryFrames) {
@@ -937,6 +953,7 @@ private:
             }
             sceneLit[label] = label == quadsFor_ ? photo::LitShare(OutsideQuads(rgb, w, h, quads_)) : 0.0;
             bossGauges[label] = label == quadsFor_ ? QuadsShown(rgb, w, h, gauges_) : 0;
+            gameOverSprites[label] = label == quadsFor_ ? QuadsShown(rgb, w, h, gameOverQuads_) : 0;
             const int gameNo = mg != nullptr && pGameMgr != nullptr ? pGameMgr->gameNo : -1;
             figuresLit[label] =
                 label == quadsFor_ ? photo::LitShare(OutsideQuads(rgb, w, h, InterfaceQuads(quads_, gameNo))) : 0.0;
@@ -980,6 +997,7 @@ private:
     std::string view_;      // the main layer's camera and entries of that frame
     std::vector<screenquads::Quad> quads_;
     std::vector<screenquads::Quad> gauges_;  // the stage boss's among them
+    std::vector<screenquads::Quad> gameOverQuads_;  // the game over's among them
 };
 
 // Where a run's time went: frames, wall and CPU seconds of each lap.
@@ -1034,7 +1052,10 @@ struct Outcome {
     std::map<std::string, double> sceneLit;
     std::map<std::string, double> figuresLit;
     std::map<std::string, int> bossGauges;
+    std::map<std::string, int> gameOverSprites;
     int nameEntryPlace = -2;
+    bool nameEntryShown = false;
+    float gameOverTime = 0.0f;
     int stageScore = 0;
     bool continueOffered = false;
     int continuesUsed = 0;
@@ -1105,7 +1126,10 @@ Outcome RunPlan(const Plan& plan) {
     out.sceneLit = run.sceneLit;
     out.figuresLit = run.figuresLit;
     out.bossGauges = run.bossGauges;
+    out.gameOverSprites = run.gameOverSprites;
     out.nameEntryPlace = run.nameEntryPlace;
+    out.nameEntryShown = run.nameEntryShown;
+    out.gameOverTime = run.gameOverTime;
     out.stageScore = run.stageScore;
     out.continueOffered = run.continueOffered;
     out.continuesUsed = run.continuesUsed;
@@ -1298,6 +1322,7 @@ TEST(CreditPlayTest, OneCreditFromTheCoinThroughEveryStageToTheAttractLoop) {
     EXPECT_EQ(results, GM_STAGE_NUM - 1) << out.seen;
     EXPECT_EQ(gameOvers, 1) << out.seen;
     EXPECT_GE(out.nameEntryPlace, 0);
+    EXPECT_TRUE(out.nameEntryShown);
     // The photographs a reader of the run looks for, in the run's folder.
     for (const char* name : {"stage-1", "stage-2", "stage-3", "stage-4", "ending", "name-entry"}) {
         EXPECT_TRUE(fs::exists(fs::path("credit-play-screens/whole-credit") / (std::string(name) + ".ppm"))) << name;
@@ -1327,7 +1352,7 @@ TEST(CreditPlayTest, ALostCreditFromTheCoinThroughTheGameOverAndTheRankingToTheA
     ExpectCleanRun(out, {GM_SELECT, GM_MINIGAMEDEMO, GM_MINIGAME, GM_GAMEOVERINIT, GM_GAMEOVER},
                    {"game-over", "attract"});
     // Every game played was lost; the continue was offered and not taken,
-    // and the game over came once, without the ending or a name entry.
+    // and the game over came once, without the ending.
     ASSERT_FALSE(out.played.empty()) << out.seen;
     for (const Played& p : out.played) {
         EXPECT_TRUE(p.failed && !p.succeeded) << "game " << p.gameNo << ": " << out.seen;
@@ -1340,6 +1365,18 @@ TEST(CreditPlayTest, ALostCreditFromTheCoinThroughTheGameOverAndTheRankingToTheA
     }
     EXPECT_EQ(gameOvers, 1) << out.seen;
     EXPECT_FALSE(reached(out.states, GM_ENDINGMOVIE)) << out.seen;
+    // A credit not cleared takes no ranking place: the game manager passes
+    // its name-entry state in the frame it enters it, and no name entry's
+    // screen opens.
+    EXPECT_FALSE(reached(out.states, GM_NAMEENTRY)) << out.seen;
+    EXPECT_FALSE(out.nameEntryShown);
+    // The game over's screen stays up for its animation's three seconds of
+    // game time, less the last frame's step, and was photographed while up:
+    // both its sprites (the main one and the one a credit not cleared adds)
+    // drawn and showing over the black.
+    std::printf("game over: its screen up for %.0f frames of game time\n", out.gameOverTime);
+    EXPECT_GE(out.gameOverTime, 180.0f - float(plan.fastFrames)) << out.seen;
+    EXPECT_EQ(out.gameOverSprites.at("game-over"), 2) << out.shotList;
     // The game over's screen shows more than black, and the ranking's rows
     // are lit in both tables.
     EXPECT_GE(out.lit.at("game-over"), 0.01) << out.shotList;

@@ -16,6 +16,7 @@
 #include "game/app/mode_ctrl.h"
 #include "game/app/my_app.h"
 #include "game/app/startup.h"
+#include "game/app/stop_signals.h"
 #include "game/io/jvs_mgr.h"
 #include "tests/game/app_call_log.h"
 #include "tests/system/iz_print_capture.h"
@@ -53,7 +54,7 @@ std::vector<std::string> _startUp() {
                                   "new_PedalLampMgr", "CModeCtrl::SetEnv", "HySystemSetBackColor",
                                   "ClearGunDemoFlag", "ModeFactory:0", "InitPowerOnTimer",
                                   // the signals
-                                  "signal(SIGINT)", "signal(SIGTERM)", "signal(SIGHUP)"};
+                                  "AppStopSignalsTake(SIGINT)", "AppStopSignalsTake(SIGTERM)", "signal(SIGHUP)"};
     return s;
 }
 
@@ -93,8 +94,8 @@ protected:
         app = new MyApp(title, 640, 480, 640, 480, 60, 0, nullptr);
         myapp = app;
         app->_bKeyboard = app->_bMouse = app->_bPad = app->_bFileServer = 0;
-        log.run = {"new MlTaskSystem", "JobMgr_Init", "delete MlTaskSystem", "JobMgr_Finish", "signal(SIGINT)",
-                   "signal(SIGTERM)", "signal(SIGHUP)"};
+        log.run = {"new MlTaskSystem", "JobMgr_Init", "delete MlTaskSystem", "JobMgr_Finish", "AppStopSignalsTake(SIGINT)",
+                   "AppStopSignalsTake(SIGTERM)", "signal(SIGHUP)"};
         IzTimerInitialize(nullptr);
         s_now = 0;
         ExecServerPrevTimer = 0;
@@ -118,8 +119,8 @@ protected:
         ExtraServerExecTimes = 0;
         bHaveJvs = 0;
         bEnableJvs = 0;
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
+        AppStopSignalsTake(SIGINT, nullptr);
+        AppStopSignalsTake(SIGTERM, nullptr);
         signal(SIGHUP, SIG_DFL);
     }
     void initialize() {
@@ -254,18 +255,22 @@ INSTANTIATE_TEST_SUITE_P(Flags, MyAppEndFrameTest,
 // which they arrive, and the full shut-down follows.
 class MyAppSignalTest : public MyAppTest, public testing::WithParamInterface<int> {};
 
-// Delivers a signal through the disposition start-up installed, as the kernel
-// would call it. A real raise() is not used: under the emulator, a signal
-// delivered after the sound layer's threads have run in this process can
-// crash it, whichever test started them.
+// Delivers a signal as the game takes it: SIGHUP through the disposition
+// start-up installed (ignored), SIGINT and SIGTERM through the function the
+// stop signals' thread calls (stop_signals.h). No handler may be installed
+// for those two: under the emulator a thread returning from one goes on as
+// another thread.
 void deliver(int sig) {
     struct sigaction sa = {};
     ASSERT_EQ(sigaction(sig, nullptr, &sa), 0);
-    if (sa.sa_handler == SIG_IGN) {
+    if (sig == SIGHUP) {
+        ASSERT_EQ(sa.sa_handler, SIG_IGN);
         return;
     }
-    ASSERT_NE(sa.sa_handler, SIG_DFL) << "signal " << sig << " would end the program at once";
-    sa.sa_handler(sig);
+    ASSERT_EQ(sa.sa_handler, SIG_DFL) << "start-up installed a handler for signal " << sig;
+    void (*const taken)(int) = AppStopSignalsTaken(sig);
+    ASSERT_NE(taken, nullptr) << "start-up did not take signal " << sig;
+    taken(sig);
 }
 
 TEST_P(MyAppSignalTest, ASignalEndsTheLoopAfterTheCurrentFrameWithTheFullShutDown) {

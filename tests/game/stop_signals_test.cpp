@@ -1,6 +1,8 @@
-// The stop signals' own thread: a signal the game has taken calls the game
-// there and leaves the interrupted thread as it was; one the game has left is
-// dropped; one it has not taken yet has the process's action.
+// The stop signals' own thread: the first stop the game has taken calls the
+// game there and leaves the interrupted thread as it was; a later stop, one
+// after the game has left the signals or after the wait has closed ends the
+// process by the signal's default; one the game has not taken yet has the
+// process's action.
 #include "game/app/stop_signals.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -46,65 +49,161 @@ bool Blocked(int signal) {
                                    [] { sched_yield(); }, "the game's stop function");
 }
 
+// Threads started under the wait, as the game's are: the last one started
+// is whose thread pointer an emulator's handler return hands on.
+class OtherThreads {
+public:
+    OtherThreads() {
+        for (int i = 0; i < 2; i++) {
+            threads_.emplace_back([this] {
+                blocked_ += Blocked(SIGINT) && Blocked(SIGTERM) ? 1 : 0;
+                while (!done_.load()) {
+                    sched_yield();
+                }
+            });
+        }
+    }
+    ~OtherThreads() { Join(); }
+    void Join() {
+        done_ = true;
+        for (std::thread& t : threads_) {
+            if (t.joinable()) {
+                t.join();
+            }
+        }
+    }
+    int Blocking() const { return blocked_.load(); }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<int> blocked_{0};
+    std::vector<std::thread> threads_;
+};
+
 TEST(StopSignalsTest, ATakenSignalCallsTheGameOnItsOwnThreadAndTheInterruptedThreadStaysItself) {
     g_stopCount[0] = g_stopCount[1] = 0;
     ASSERT_FALSE(Blocked(SIGINT));
     AppStopSignalsOpen();
     EXPECT_TRUE(Blocked(SIGINT));
     EXPECT_TRUE(Blocked(SIGTERM));
-    // Threads started after the test's own, as the game's are: the last one
-    // started is whose thread pointer an emulator's handler return hands on.
-    std::atomic<bool> done{false};
-    std::vector<std::thread> others;
-    for (int i = 0; i < 2; i++) {
-        others.emplace_back([&done] {
-            EXPECT_TRUE(Blocked(SIGINT)) << "a thread started under the wait lets SIGINT through";
-            while (!done.load()) {
-                sched_yield();
-            }
-        });
-    }
+    OtherThreads others;
     AppStopSignalsTake(SIGINT, RecordStop);
     AppStopSignalsTake(SIGTERM, RecordStop);
+    EXPECT_EQ(AppStopSignalsTaken(SIGINT), &RecordStop);
     const pthread_t self = g_self();
     int* const own = &g_threadOwn;
 
-    ASSERT_TRUE(StopAndWait(SIGINT, 1));
     ASSERT_TRUE(StopAndWait(SIGTERM, 1));
     EXPECT_FALSE(pthread_equal(g_stopThread.load(), self)) << "the game's function ran on the interrupted thread";
     EXPECT_TRUE(pthread_equal(g_self(), self)) << "the interrupted thread goes on as another thread";
     EXPECT_EQ(&g_threadOwn, own) << "the interrupted thread reads another thread's variables";
+    EXPECT_EQ(AppStopSignalsTaken(SIGINT), nullptr) << "after its stop the game is still called";
+    others.Join();
+    EXPECT_EQ(others.Blocking(), 2) << "a thread started under the wait lets a stop signal through";
 
-    // Left: SIGINT is dropped. SIGTERM, taken again, comes after it (the
-    // lower signal is taken first), so by then SIGINT has gone.
     AppStopSignalsLeave();
-    kill(getpid(), SIGINT);
-    AppStopSignalsTake(SIGTERM, RecordStop);
-    ASSERT_TRUE(StopAndWait(SIGTERM, 2));
-    EXPECT_EQ(g_stopCount[0].load(), 1) << "a signal the game has left still reached it";
-
-    done = true;
-    for (std::thread& t : others) {
-        t.join();
-    }
     AppStopSignalsClose();
+    EXPECT_EQ(g_stopCount[0].load(), 0);
+    EXPECT_EQ(g_stopCount[1].load(), 1);
     EXPECT_FALSE(Blocked(SIGINT)) << "the caller's mask did not come back";
     EXPECT_FALSE(Blocked(SIGTERM));
+    struct sigaction now = {};
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "a handler is left for a later stop";
 }
 
+// A person's second Ctrl-C ends the process, whichever point of the
+// shut-down it reaches: while the frame completes after the first, after
+// the game has left the signals, and after the wait has closed. It never
+// runs a handler on the interrupted thread, and the process ends by the
+// signal within seconds (a survivor exits 0, or 3 if it went on as another
+// thread).
+enum class ShutDownPoint { kStopping, kLeft, kClosed };
+
+struct SecondStopCase {
+    ShutDownPoint point;
+    int first;
+    int second;
+};
+
+class StopSignalsSecondStopDeathTest : public testing::TestWithParam<SecondStopCase> {};
+
+TEST_P(StopSignalsSecondStopDeathTest, EndsTheProcessByTheSignal) {
+    const SecondStopCase c = GetParam();
+    EXPECT_EXIT(
+        {
+            g_stopCount[0] = g_stopCount[1] = 0;
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            const pthread_t self = g_self();
+            AppStopSignalsOpen();
+            OtherThreads others;
+            AppStopSignalsTake(SIGINT, RecordStop);
+            AppStopSignalsTake(SIGTERM, RecordStop);
+            if (!StopAndWait(c.first, 1)) {
+                _exit(4);
+            }
+            if (c.point != ShutDownPoint::kStopping) {
+                AppStopSignalsLeave();
+            }
+            if (c.point == ShutDownPoint::kClosed) {
+                others.Join();
+                AppStopSignalsClose();
+            }
+            kill(getpid(), c.second);
+            const testwait::Deadline deadline(std::chrono::seconds(20));
+            while (!deadline.Passed()) {
+                sched_yield();
+            }
+            _exit(pthread_equal(g_self(), self) ? 0 : 3);
+        },
+        testing::KilledBySignal(c.second), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, StopSignalsSecondStopDeathTest,
+                         testing::Values(SecondStopCase{ShutDownPoint::kStopping, SIGINT, SIGINT},
+                                         SecondStopCase{ShutDownPoint::kStopping, SIGINT, SIGTERM},
+                                         SecondStopCase{ShutDownPoint::kLeft, SIGTERM, SIGINT},
+                                         SecondStopCase{ShutDownPoint::kLeft, SIGINT, SIGTERM},
+                                         SecondStopCase{ShutDownPoint::kClosed, SIGINT, SIGINT},
+                                         SecondStopCase{ShutDownPoint::kClosed, SIGINT, SIGTERM}));
+
+// Before the game takes a signal it has the process's action: the default
+// ends the process, an ignored one is dropped (a program started in the
+// background with SIGINT ignored), and the wait goes on.
 TEST(StopSignalsDeathTest, ASignalTheGameHasNotTakenHasTheProcessesAction) {
     EXPECT_EXIT(
         {
             signal(SIGTERM, SIG_DFL);
             AppStopSignalsOpen();
             kill(getpid(), SIGTERM);
-            const testwait::Deadline deadline;
+            const testwait::Deadline deadline(std::chrono::seconds(20));
             while (!deadline.Passed()) {
                 sched_yield();
             }
             _exit(0);
         },
         testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(
+        {
+            g_stopCount[0] = g_stopCount[1] = 0;
+            signal(SIGINT, SIG_IGN);
+            AppStopSignalsOpen();
+            kill(getpid(), SIGINT);
+            // Once the ignored SIGINT is taken off the process, the game
+            // takes SIGTERM and sees it.
+            sigset_t pending;
+            const testwait::Deadline deadline(std::chrono::seconds(20));
+            do {
+                sched_yield();
+                sigpending(&pending);
+            } while (sigismember(&pending, SIGINT) == 1 && !deadline.Passed());
+            AppStopSignalsTake(SIGTERM, RecordStop);
+            const bool seen = StopAndWait(SIGTERM, 1);
+            AppStopSignalsClose();
+            _exit(seen && g_stopCount[0].load() == 0 ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

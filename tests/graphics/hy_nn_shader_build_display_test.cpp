@@ -4,9 +4,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -239,22 +242,31 @@ TEST_F(ShaderBuildTest, CompilerCommandLineAndARunWithoutACompilerFails) {
 
 // The game keeps SIGINT and SIGTERM blocked for the thread that waits for
 // them; the compiler it runs gets them as any program does, so Ctrl-C ends it.
-// (Under qemu-user a program the game runs starts with the emulator's own
-// mask, not the game's, so there this holds either way; a native run checks.)
+// The mask is read where the process becomes the compiler (the exec seam):
+// under qemu-user the program it runs would start with the emulator's own
+// mask, whatever the game's, so only the process's own mask shows a fault.
+std::string g_execMaskFile;
+
+int ReportMaskAtExec(const char*, char* const[]) {
+    // Only calls safe after a fork of a process with threads.
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    const char mask[3] = {char('0' + sigismember(&now, SIGINT)), char('0' + sigismember(&now, SIGTERM)), '\n'};
+    const int fd = open(g_execMaskFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        (void)!write(fd, mask, sizeof(mask));
+        close(fd);
+    }
+    _exit(1);
+}
+
 TEST_F(ShaderBuildTest, TheCompilerRunsWithTheStopSignalsLetThrough) {
     load(vert_, frag_);
     HyNnSetUsePreCompiledShader(1);
     HyNnSetBuildShaderCgc(1);
-    const std::string bin = dir_.path() + "/bin";
-    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-    const std::string seen = dir_.path() + "/blocked";
-    {
-        std::ofstream cgc(bin + "/cgc");
-        cgc << "#!/bin/sh\nsed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status > " << seen << "\nexit 1\n";
-    }
-    ASSERT_EQ(chmod((bin + "/cgc").c_str(), 0755), 0);
-    const std::string path = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    g_execMaskFile = dir_.path() + "/blocked";
+    int (*const realExec)(const char*, char* const[]) = _hyNnCompilerExec;
+    _hyNnCompilerExec = ReportMaskAtExec;
     sigset_t stops, before;
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
@@ -262,14 +274,12 @@ TEST_F(ShaderBuildTest, TheCompilerRunsWithTheStopSignalsLetThrough) {
     pthread_sigmask(SIG_BLOCK, &stops, &before);
     EXPECT_EQ(HyNnExecBuild1Shader(), -1);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    setenv("PATH", path.c_str(), 1);
+    _hyNnCompilerExec = realExec;
 
-    std::ifstream in(seen);
+    std::ifstream in(g_execMaskFile);
     std::string mask;
-    ASSERT_TRUE(in >> mask) << "the compiler did not run";
-    const unsigned long long blocked = std::stoull(mask, nullptr, 16);
-    EXPECT_EQ(blocked & (1ull << (SIGINT - 1)), 0u) << "SIGINT blocked in the compiler: " << mask;
-    EXPECT_EQ(blocked & (1ull << (SIGTERM - 1)), 0u) << "SIGTERM blocked in the compiler: " << mask;
+    ASSERT_TRUE(in >> mask) << "the compiler's process did not reach its exec";
+    EXPECT_EQ(mask, "00") << "SIGINT and SIGTERM blocked (1) in the compiler's process: " << mask;
 }
 
 }  // namespace

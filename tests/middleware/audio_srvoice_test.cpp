@@ -357,9 +357,10 @@ TEST_F(SrFileVoiceTest, FileVoiceStreamsTheRegionTableAndSoundsLikeTheMemoryVoic
         v->Play();
         for (int b = 0; b < 400 && v->GetStatus() != KelSrVoice::STATUS_ENDED; b++) {
             step(v, &out);
-            if (out.FirstAbove(0) < 0)
-                // Until the first sound comes, each block lets the reads the pass asked for finish.
+            // Until the first sound comes, each block lets the reads the pass asked for finish.
+            if (out.FirstAbove(0) < 0) {
                 EXPECT_TRUE(fstest::WorkerProgress::Get().WaitIdle());
+            }
         }
         EXPECT_EQ(v->GetStatus(), KelSrVoice::STATUS_ENDED);
         return out;

@@ -100,7 +100,7 @@ TEST(OperatorTestMode, EveryPageOpensAndTheChangedDifficultyIsKeptOverARestart) 
     // that hangs is ended by SIGINT through the game's own shut-down.
     const std::string run = root.file("run");
     const std::string logFile = root.file("play.log");
-    const std::string command = "cd '" + run + "' && timeout -s INT -k 30 1100 " + prefix + " '" +
+    const std::string command = "cd '" + run + "' && timeout --foreground -s INT -k 30 1100 " + prefix + " '" +
                                 testenv::buildDir() + "/bin/play_replay' '" + testenv::sourceDir() +
                                 "/fs-src/replay/testmode.replay' >'" + logFile + "' 2>&1";
     const int status = std::system(command.c_str());

@@ -283,7 +283,7 @@ private:
             const size_t needed = soak::Judge(table, origins).records;
             if (int(table.size()) > std::max(cycles_, int(needed) - 1)) {
                 // The run ends as a person ends it, by Ctrl-C: SIGINT to the
-                // process, which the game's own handler takes.
+                // process, which the game takes on its stop signals' thread.
                 interruptedAt = playrun::Now();
                 kill(getpid(), SIGINT);
                 return;
@@ -696,15 +696,17 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     const std::set<std::string> threadsBefore = ThreadNames();
     // This thread runs the game and is the one the run's SIGINT interrupts.
     const pthread_t self = s_self();
+    struct sigaction interruptBefore = {};
+    sigaction(SIGINT, nullptr, &interruptBefore);
     playrun::TimeLimits limits(kTimeLimit);
     playrun::idlewait::Install();
     const int result = playrun::RunGame(root.path(), board, run);
     const double ended = playrun::Now();
     playrun::idlewait::Remove();
     _izHeapSystemSetReuseWatch(previousWatch);
-    // The game leaves its handler in place; the test process takes SIGINT
-    // at its default again.
-    signal(SIGINT, SIG_DFL);
+    // The game installs no handler: a later SIGINT has the process's action.
+    struct sigaction interruptAfter = {};
+    sigaction(SIGINT, nullptr, &interruptAfter);
     std::set<std::string> threadsLeft = ThreadNames();
     for (const std::string& t : threadsBefore) {
         threadsLeft.erase(t);
@@ -738,6 +740,7 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     // started last, and the exit then waits for good on the loader lock that
     // it took under that thread's identity once that thread has ended.
     EXPECT_TRUE(pthread_equal(s_self(), self)) << "the game's thread goes on as another thread after the SIGINT";
+    EXPECT_EQ(interruptAfter.sa_handler, interruptBefore.sa_handler) << "the game left a handler for SIGINT";
     // The C library's loader lock (dlopen, dlsym and the process's own exit
     // take it) is free after the game's end: one left held by a thread that
     // ended makes the exit wait for it for good.

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "game/app/data_bank_table.h"
+#include "tests/common/command_run.h"
+#include "tests/common/folder_snapshot.h"
 #include "tests/common/test_env.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
@@ -175,6 +177,47 @@ TEST(PlayCommand, ARunClearsTheTestModesMarkerInTheStateFolderItIsGiven) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("state/sysroot/tmp/tarqboot/test")));
 }
 
+// A state file that is there but cannot be read (a folder in the EEPROM
+// file's place) ends a person's run before the game starts: status 1, not
+// an interrupt's, the file and the reason in the last line, and the state
+// folder exactly as it was, the boot program's marker and the backup
+// memory's file beside it included.
+TEST(PlayCommand, AnUnreadableStateFileEndsTheRunBeforeTheGameWithTheFolderUnchanged) {
+    ASSERT_FALSE(testenv::displayName().empty());
+    const std::string source = testenv::sourceDir();
+    testenv::TempDir dir;
+    ASSERT_TRUE(WriteCheckoutTree(dir));
+    std::filesystem::create_directories(dir.file("state/i2c0-eeprom.bin"));
+    std::filesystem::create_directories(dir.file("state/sysroot/tmp/tarqboot"));
+    dir.write("state/sysroot/tmp/tarqboot/test", "");
+    dir.write("state/lbb-sram.bin", std::string(4096, '\x5a'));
+    dir.write("warning.replay", "wait mode warning within 1200\nquit\n");
+    const auto before = testenv::FolderSnapshot(dir.file("state"));
+    for (const bool replay : {true, false}) {
+        SCOPED_TRACE(replay ? "a replay" : "a person's play");
+        std::vector<std::string> argv = {source + "/tools/play"};
+        if (replay) {
+            argv.insert(argv.end(), {"--replay", dir.file("warning.replay")});
+        }
+        testenv::CommandRun run(argv, {{"ARCADE_PLAY_BUILD", testenv::buildDir()},
+                                       {"VARENHOLT_STATE_DIR", dir.file("state")}});
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitForEnd(120)) << run.Tail();
+        EXPECT_EQ(run.Status(), 1) << run.Tail();
+        std::string last = run.Output();
+        while (!last.empty() && last.back() == '\n') {
+            last.pop_back();
+        }
+        last = last.substr(last.rfind('\n') + 1);
+        EXPECT_EQ(last.rfind("state: cannot read the state file " + dir.file("state/i2c0-eeprom.bin") + ": Is a directory",
+                             0),
+                  0u)
+            << run.Tail();
+        EXPECT_EQ(run.Output().find("InitDeviceObjects"), std::string::npos) << "the game started:\n" << run.Tail();
+        EXPECT_EQ(testenv::FolderSnapshot(dir.file("state")), before);
+    }
+}
+
 // A wait of the script that passes its bound ends the play: the game shuts
 // down as on a quit, the log names the step, its line, what it waited for
 // and where the game was, and play_replay (so the play command) ends with
@@ -197,7 +240,7 @@ TEST(PlayCommand, AWaitThatPassesItsBoundEndsTheRunWithAStatusAndTheStepNamed) {
     testenv::readFile(build + "/run-prefix", &prefix);
     prefix.erase(prefix.find_last_not_of(" \n") + 1);
     const std::string command = "cd '" + dir.file("run") + "' && VARENHOLT_STATE_DIR='" + dir.file("state") +
-                                "' timeout -s INT -k 60 900 " + prefix + " '" + build +
+                                "' timeout --foreground -s INT -k 60 900 " + prefix + " '" + build +
                                 "/bin/play_replay' bound.replay >play.log 2>&1";
     const int status = std::system(command.c_str());
     std::string log;
@@ -218,115 +261,10 @@ TEST(PlayCommand, AWaitThatPassesItsBoundEndsTheRunWithAStatusAndTheStepNamed) {
 
 // tools/play without a script, as a person starts it, in a process group of
 // its own (as a terminal's foreground job), its output read as it comes.
-class PersonsRun {
+class PersonsRun : public testenv::CommandRun {
 public:
-    PersonsRun() {
-        int ends[2];
-        if (pipe(ends) != 0) {
-            return;
-        }
-        const std::string play = testenv::sourceDir() + "/tools/play";
-        const std::string build = testenv::buildDir();
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            dup2(ends[1], 1);
-            dup2(ends[1], 2);
-            close(ends[0]);
-            close(ends[1]);
-            setenv("ARCADE_PLAY_BUILD", build.c_str(), 1);
-            execl(play.c_str(), play.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        if (pid_ > 0) {
-            setpgid(pid_, pid_);
-        }
-        close(ends[1]);
-        fd_ = ends[0];
-    }
-    ~PersonsRun() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            int status = 0;
-            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    bool Started() const { return pid_ > 0 && fd_ >= 0; }
-    pid_t Pid() const { return pid_; }
-
-    // Reads the output until it holds text; false at the run's end or when
-    // the seconds have passed first.
-    bool WaitForText(const std::string& text, int seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (output_.find(text) == std::string::npos) {
-            if (!ReadSome(deadline)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    // Reads the output to its end (every process of the run has closed it)
-    // and reaps the command; false when the seconds pass first.
-    bool WaitForEnd(int seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (ReadSome(deadline)) {
-        }
-        if (fd_ >= 0) {
-            return false;
-        }
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
-    // The command's status once WaitForEnd has reaped it (a signal that
-    // ended it as 128 plus its number), else -1.
-    int Status() const { return status_; }
-    std::string Tail() const { return output_.size() > 4000 ? output_.substr(output_.size() - 4000) : output_; }
-    const std::string& Output() const { return output_; }
-
-private:
-    // One read; false at the output's end (the pipe then closed) or the
-    // deadline.
-    bool ReadSome(std::chrono::steady_clock::time_point deadline) {
-        if (fd_ < 0) {
-            return false;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
-        pollfd p = {fd_, POLLIN, 0};
-        const int ready = left.count() > 0 ? poll(&p, 1, int(left.count())) : 0;
-        if (ready < 0 && errno == EINTR) {
-            return true;
-        }
-        if (ready <= 0) {
-            return false;
-        }
-        char buffer[4096];
-        const ssize_t n = read(fd_, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) {
-            return true;
-        }
-        if (n <= 0) {
-            close(fd_);
-            fd_ = -1;
-            return false;
-        }
-        output_.append(buffer, size_t(n));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    int status_ = -1;
-    std::string output_;
+    PersonsRun()
+        : CommandRun({testenv::sourceDir() + "/tools/play"}, {{"ARCADE_PLAY_BUILD", testenv::buildDir()}}) {}
 };
 
 // An interrupt ends a person's run at any moment of the start-up, and no
@@ -365,6 +303,8 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
                                                << run.Tail();
         EXPECT_EQ(run.Status(), c.status) << run.Tail();
         EXPECT_EQ(run.Output().find("starts again"), std::string::npos) << run.Tail();
+        // One Ctrl-C reaches the game once: never as a second stop.
+        EXPECT_EQ(run.Output().find("a second stop signal came"), std::string::npos) << run.Tail();
     }
 }
 
@@ -418,7 +358,7 @@ TEST(PlayCommand, AReplayedRunThatReadsAnEntryTheTreeOnlyFillsFailsNamingIt) {
     testenv::readFile(build + "/run-prefix", &prefix);
     prefix.erase(prefix.find_last_not_of(" \n") + 1);
     const std::string command = "cd '" + dir.file("run") + "' && VARENHOLT_STATE_DIR='" + dir.file("state") +
-                                "' timeout -s INT -k 60 900 " + prefix + " '" + build +
+                                "' timeout --foreground -s INT -k 60 900 " + prefix + " '" + build +
                                 "/bin/play_replay' warning.replay >play.log 2>&1";
     const int status = std::system(command.c_str());
     std::string log;

@@ -3,7 +3,9 @@
 // its configuration sector) does not open, an error names the file and the
 // reason, and the file is left exactly as it was, by the opening and by a
 // later write through the stand-in's test access. Only a file that is not
-// there gives a new board.
+// there gives a new board. The game's start-up checks every state file
+// before any device opens: such a file ends the run there, and nothing in
+// the state folder is written.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/folder_snapshot.h"
 #include "tests/common/test_env.h"
 #include "varenholt/i2c/vh_i2c.h"
 #include "varenholt/i2c/vh_i2c_sim.h"
@@ -46,13 +49,15 @@ const StateDevice kStateDevices[] = {
          const uint8_t byte = 0x5A;
          return vhI2cSimPoke(0x100, &byte, 1);
      }},
-    {"backup-memory", "lbb-sram.bin", LBB_SIM_DEFAULT_SRAM_SIZE, [] { return lbbOpen(LBB_DEVICE_PATH, O_RDWR); },
+    {"backup-memory", VH_STATE_FILE_LBB_SRAM, LBB_SIM_DEFAULT_SRAM_SIZE,
+     [] { return lbbOpen(LBB_DEVICE_PATH, O_RDWR); },
      [](int fd) { lbbClose(fd); },
      [] {
          const uint8_t byte = 0x5A;
          return lbbSimSramPoke(0x100, &byte, 1);
      }},
-    {"config-sector", "lbb-config-sector.bin", LBB_SIM_SECTOR_SIZE, [] { return lbbOpen(LBB_DEVICE_PATH, O_RDWR); },
+    {"config-sector", VH_STATE_FILE_LBB_SECTOR, LBB_SIM_SECTOR_SIZE,
+     [] { return lbbOpen(LBB_DEVICE_PATH, O_RDWR); },
      [](int fd) { lbbClose(fd); },
      [] {
          uint8_t sector[16];
@@ -65,21 +70,41 @@ void PrintTo(const StateDevice& device, std::ostream* out) { *out << device.name
 // How the file cannot be read.
 enum class Unreadable { FolderInItsPlace, OpenRefused, ReadFails };
 
-// The file whose opening is refused; every other opens.
+// The file that cannot be read, and how; every other file reads as it is.
 std::string s_refused;
+Unreadable s_how;
+int s_refusedFd = -1;
 
-int refusedOpen(const char* path, int flags)
+int refusingOpen(const char* path, int flags)
 {
-    if (s_refused != path)
-        return open(path, flags);
-    errno = EACCES;
-    return -1;
+    if (s_refused == path && s_how == Unreadable::OpenRefused) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = open(path, flags);
+    if (s_refused == path)
+        s_refusedFd = fd;
+    else if (fd == s_refusedFd)
+        s_refusedFd = -1;  // the number names another file now
+    return fd;
 }
 
-ssize_t failedRead(int, void*, size_t)
+ssize_t failingRead(int fd, void* data, size_t size)
 {
-    errno = EIO;
-    return -1;
+    if (fd == s_refusedFd && s_how == Unreadable::ReadFails) {
+        errno = EIO;
+        return -1;
+    }
+    return read(fd, data, size);
+}
+
+// A state file's bytes: a pattern of its device's size.
+std::vector<uint8_t> StateImage(const StateDevice& device)
+{
+    std::vector<uint8_t> bytes(device.size);
+    for (size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = (uint8_t)(i * 7 + 3);
+    return bytes;
 }
 
 class UnreadableStateFileTest : public ::testing::TestWithParam<std::tuple<StateDevice, Unreadable>> {
@@ -92,11 +117,42 @@ protected:
     }
     void TearDown() override
     {
-        vhStateOpenCall = savedOpen;
-        vhStateReadCall = savedRead;
+        restoreCalls();
+        s_refused.clear();
+        s_refusedFd = -1;
         vhI2cSimReset();
         lbbSimReset();
         unsetenv("VARENHOLT_STATE_DIR");
+    }
+    const StateDevice& device() const { return std::get<0>(GetParam()); }
+    Unreadable how() const { return std::get<1>(GetParam()); }
+    // Makes the device's state file unreadable as the case says (a file of
+    // its image, unless a folder takes its place); its full path.
+    std::string makeUnreadable()
+    {
+        const std::string path = dir.path() + "/" + device().file;
+        if (how() == Unreadable::FolderInItsPlace) {
+            EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+            return path;
+        }
+        const std::vector<uint8_t> bytes = StateImage(device());
+        dir.write(device().file, bytes.data(), bytes.size());
+        s_refused = path;
+        s_how = how();
+        vhStateOpenCall = refusingOpen;
+        vhStateReadCall = failingRead;
+        return path;
+    }
+    std::string reason() const
+    {
+        return strerror(how() == Unreadable::FolderInItsPlace ? EISDIR
+                        : how() == Unreadable::OpenRefused   ? EACCES
+                                                             : EIO);
+    }
+    void restoreCalls()
+    {
+        vhStateOpenCall = savedOpen;
+        vhStateReadCall = savedRead;
     }
     testenv::TempDir dir;
     int (*const savedOpen)(const char*, int) = vhStateOpenCall;
@@ -105,55 +161,63 @@ protected:
 
 TEST_P(UnreadableStateFileTest, TheDeviceDoesNotOpenAnErrorNamesTheFileAndTheFileIsKept)
 {
-    const StateDevice& device = std::get<0>(GetParam());
-    const Unreadable how = std::get<1>(GetParam());
-    const std::string path = dir.path() + "/" + device.file;
-    std::vector<uint8_t> bytes(device.size);
-    for (size_t i = 0; i < bytes.size(); i++)
-        bytes[i] = (uint8_t)(i * 7 + 3);
-    if (how == Unreadable::FolderInItsPlace) {
-        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    } else {
-        dir.write(device.file, bytes.data(), bytes.size());
-        s_refused = path;
-        if (how == Unreadable::OpenRefused)
-            vhStateOpenCall = refusedOpen;
-        else
-            vhStateReadCall = failedRead;
-    }
-    const std::string reason = strerror(how == Unreadable::FolderInItsPlace ? EISDIR
-                                        : how == Unreadable::OpenRefused   ? EACCES
-                                                                           : EIO);
+    const std::string path = makeUnreadable();
 
     testing::internal::CaptureStderr();
     errno = 0;
-    const int fd = device.open();
+    const int fd = device().open();
     const int openError = errno;
-    const int accessed = device.access();
+    const int accessed = device().access();
     const std::string err = testing::internal::GetCapturedStderr();
     if (fd >= 0)
-        device.close(fd);
+        device().close(fd);
     EXPECT_EQ(fd, -1) << "the device opened as a new board";
     EXPECT_EQ(openError, EIO);
     EXPECT_EQ(accessed, 0);
-    EXPECT_NE(err.find("state: cannot read the state file " + path + ": " + reason), std::string::npos) << err;
+    EXPECT_NE(err.find("state: cannot read the state file " + path + ": " + reason()), std::string::npos) << err;
 
-    vhStateOpenCall = savedOpen;
-    vhStateReadCall = savedRead;
-    if (how == Unreadable::FolderInItsPlace) {
+    restoreCalls();
+    if (how() == Unreadable::FolderInItsPlace) {
         EXPECT_TRUE(std::filesystem::is_directory(path));
         EXPECT_TRUE(std::filesystem::is_empty(path));
     } else {
-        std::vector<uint8_t> after(device.size + 1);
-        EXPECT_EQ(vhStateRead(device.file, after.data(), after.size()), (long)device.size);
-        after.resize(device.size);
-        EXPECT_TRUE(after == bytes) << "the file changed";
+        std::vector<uint8_t> after(device().size + 1);
+        EXPECT_EQ(vhStateRead(device().file, after.data(), after.size()), (long)device().size);
+        after.resize(device().size);
+        EXPECT_TRUE(after == StateImage(device())) << "the file changed";
         // Readable again, the file opens the device with what it holds.
-        const int again = device.open();
+        const int again = device().open();
         EXPECT_GE(again, 0);
         if (again >= 0)
-            device.close(again);
+            device().close(again);
     }
+}
+
+// The game's start-up check finds the same file before any device opens: it
+// fails, its error names that file alone, and the state folder is left as
+// it was, the other state files and the boot program's marker beside it
+// included.
+TEST_P(UnreadableStateFileTest, TheStartUpCheckFailsNamingTheFileAndLeavesTheFolderAsItWas)
+{
+    for (const StateDevice& other : kStateDevices) {
+        if (strcmp(other.file, device().file) != 0) {
+            const std::vector<uint8_t> bytes = StateImage(other);
+            dir.write(other.file, bytes.data(), bytes.size());
+        }
+    }
+    std::filesystem::create_directories(dir.file("sysroot/tmp/tarqboot"));
+    dir.write("sysroot/tmp/tarqboot/test", "");
+    const std::string path = makeUnreadable();
+    const auto before = testenv::FolderSnapshot(dir.path());
+
+    testing::internal::CaptureStderr();
+    const int readable = vhStateCheckReadable();
+    const std::string err = testing::internal::GetCapturedStderr();
+    restoreCalls();
+    EXPECT_EQ(readable, 0);
+    EXPECT_EQ(err, "state: cannot read the state file " + path + ": " + reason() +
+                       "; the game does not start, and the file is left as it is\n");
+    EXPECT_EQ(testenv::FolderSnapshot(dir.path()), before);
 }
 
 std::string UnreadableCaseName(const testing::TestParamInfo<std::tuple<StateDevice, Unreadable>>& info)
@@ -192,6 +256,44 @@ TEST(AbsentStateFileTest, EachDeviceOpensAsANewBoardWithoutAnError)
     }
     vhI2cSimReset();
     lbbSimReset();
+    unsetenv("VARENHOLT_STATE_DIR");
+}
+
+// Absent or readable to its end, every state file passes the start-up's
+// check, which prints nothing and writes nothing: not even the state folder
+// when it is not there.
+TEST(StartUpCheckTest, PassesWhenEveryStateFileIsAbsentOrReadableAndWritesNothing)
+{
+    const struct {
+        const char* name;
+        bool folder;  // the state folder is there
+        bool files;   // with every state file in it, the first one empty
+    } cases[] = {
+        {"no state folder", false, false},
+        {"an empty state folder", true, false},
+        {"every state file", true, true},
+    };
+    testenv::TempDir dir;
+    const std::string state = dir.file("state");
+    setenv("VARENHOLT_STATE_DIR", state.c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(state);
+        if (c.folder)
+            std::filesystem::create_directories(state);
+        for (const StateDevice& device : kStateDevices) {
+            if (!c.files)
+                break;
+            const std::vector<uint8_t> bytes =
+                &device == &kStateDevices[0] ? std::vector<uint8_t>() : StateImage(device);
+            dir.write(std::string("state/") + device.file, bytes.data(), bytes.size());
+        }
+        const auto before = testenv::FolderSnapshot(dir.path());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vhStateCheckReadable(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testenv::FolderSnapshot(dir.path()), before);
+    }
     unsetenv("VARENHOLT_STATE_DIR");
 }
 

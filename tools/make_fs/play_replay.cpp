@@ -1,7 +1,10 @@
 // play_replay: the cabinet's boot program around the game program, with
 // the cabinet's inputs from a script of steps or from the game's window.
-//     play_replay <script> [game arguments]
-//     play_replay --panel [game arguments]
+//     play_replay [--power-on] <script> [game arguments]
+//     play_replay [--power-on] --panel [game arguments]
+// --power-on (tools/play's) empties the simulated /tmp of the state folder
+// first, after checking that every state file is absent or readable (a run
+// with one that is not ends at once with status 1, its line last).
 // Each start of the game runs in a process of its own, which starts as the
 // game program does (system services, the simulated I/O board, the game's
 // start-up) with SIGINT and SIGTERM at their defaults until the game takes
@@ -22,16 +25,21 @@
 // (tools/make_fs/panel_play.h), and the game is started again whenever it
 // ends by itself (TEST ends it) with status 0.
 //
-// SIGINT or SIGTERM to this program goes on to the running start, and no
+// SIGINT or SIGTERM to this program goes on to the running start (a process
+// group of its own, so that a Ctrl-C reaches it once, through here), and no
 // start follows; the run then ends with 128 plus the signal's number (130
 // for an interrupt, as a shell reports a program the signal ended), whether
 // the game was still starting (the signal at its default ends it) or had
-// taken the signal and shut down, unless the game ended with a fault. Each start's output passes through this program on its
+// taken the signal and shut down, unless the game ended with a fault. A
+// second stop signal, or a game still running a minute after the first,
+// ends the game with SIGKILL (game_watch.h), with the same status; a
+// replayed game that draws no frame for ten minutes is ended so too, with
+// status 4. Each start's output passes through this program on its
 // way to ours, which reads it for lines at error or fatal level
 // (log_check.h): a run that printed any line the run does not expect ends
 // with status 3 (unless the game's own status is already a failure) after
 // listing them.
-#include <poll.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "game/app/app_call.h"
@@ -50,12 +59,15 @@
 #include "game/io/jvs_mgr.h"
 #include "game/minigame/mini_game.h"
 #include "tools/make_fs/fs_manifest.h"
+#include "tools/make_fs/game_watch.h"
 #include "tools/make_fs/game_targets.h"
 #include "tools/make_fs/log_check.h"
 #include "tools/make_fs/panel_play.h"
 #include "tools/make_fs/photo.h"
 #include "tools/make_fs/replay.h"
 #include "varenholt/jvs/vh_jvs.h"
+#include "varenholt/state/vh_state.h"
+#include "varenholt/sysroot/vh_sysroot.h"
 
 namespace {
 
@@ -65,6 +77,7 @@ public:
 
     bool Call(const char* name) override {
         if (std::strcmp(name, "glXSwapBuffers") == 0) {
+            gamewatch::FrameDrawn();
             replay::GameView view;
             view.mode = ModeCtrl ? ModeCtrl->m_CurrentMode : -1;
             view.state = pGameMgr ? pGameMgr->state : -1;
@@ -115,8 +128,7 @@ private:
     bool failureShown_ = false;
 };
 
-// The run's status when a wait of the script passed its bound.
-constexpr int kBoundPassed = 4;
+constexpr int kBoundPassed = gamewatch::kBoundPassed;
 
 // What one start of the game tells the boot program's side when it ends.
 struct Progress {
@@ -146,17 +158,6 @@ int RunGame(const replay::Script& script, size_t first, int report, int argc, ch
     return result;
 }
 
-// The start running, and the signal (SIGINT or SIGTERM) that has come, if any.
-volatile sig_atomic_t s_game = 0;
-volatile sig_atomic_t s_interrupted = 0;
-
-void ForwardSignal(int signal) {
-    s_interrupted = signal;
-    if (s_game > 0) {
-        kill(pid_t(s_game), signal);
-    }
-}
-
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
@@ -170,41 +171,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
         size -= size_t(n);
     }
     return true;
-}
-
-// Passes a start's standard output and error through to ours as they come,
-// each read by its own checker, until the start has closed both.
-void PassOutputOn(const int (&from)[2], logcheck::Checker (&checkers)[2]) {
-    pollfd fds[2] = {{from[0], POLLIN, 0}, {from[1], POLLIN, 0}};
-    int open = 2;
-    char buffer[4096];
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        for (int i = 0; i < 2; i++) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
-            if (n > 0) {
-                WriteAll(i + 1, buffer, size_t(n));
-                checkers[i].Feed(std::string_view(buffer, size_t(n)));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                open--;
-            }
-        }
-    }
-    for (const pollfd& p : fds) {
-        if (p.fd >= 0) {
-            close(p.fd);
-        }
-    }
 }
 
 // Lists the lines at error or fatal level that the run does not expect;
@@ -232,10 +198,24 @@ int JudgeOutput(logcheck::Checker (&checkers)[2], int result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --power-on: the run is a power-on of the cabinet, whose /tmp starts
+    // empty, so the marker an earlier session left for the boot program
+    // does not send the first start to the operator test mode. A state file
+    // that cannot be read stops the run first, with nothing written.
+    if (argc >= 2 && std::strcmp(argv[1], "--power-on") == 0) {
+        if (!vhStateCheckReadable()) {
+            return 1;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(vhSysRoot() + "/tmp", ignored);
+        argv[1] = argv[0];
+        argv++;
+        argc--;
+    }
     const bool panel = argc >= 2 && std::strcmp(argv[1], "--panel") == 0;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: play_replay <script> [game arguments]\n"
-                             "       play_replay --panel [game arguments]\n");
+        std::fprintf(stderr, "usage: play_replay [--power-on] <script> [game arguments]\n"
+                             "       play_replay [--power-on] --panel [game arguments]\n");
         return 2;
     }
     replay::Script script;
@@ -259,73 +239,54 @@ int main(int argc, char** argv) {
     // The game sees its own name and the arguments after the first.
     argv[1] = argv[0];
 
-    // Taken even when this program started with them ignored (as a shell
-    // starts a program in the background); each start gets the defaults.
-    sigset_t stops, unblocked;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    struct sigaction forward = {};
-    forward.sa_handler = ForwardSignal;
-    sigemptyset(&forward.sa_mask);
-    sigaction(SIGINT, &forward, nullptr);
-    sigaction(SIGTERM, &forward, nullptr);
+    gamewatch::TakeStopSignals();
+    const gamewatch::Bounds bounds = gamewatch::BoundsFromEnvironment(!panel);
 
     logcheck::Checker checkers[2];
+    const auto passOn = [&checkers](int stream, std::string_view bytes) {
+        WriteAll(stream, bytes.data(), bytes.size());
+        checkers[stream - 1].Feed(bytes);
+    };
     size_t first = 0;
     int result = 0;
     bool failed = false;
+    bool killedAfterStop = false;
     for (int start = 1;; start++) {
-        // Held back from here until the parent knows the start's process: an
-        // interrupt before the fork starts nothing, one after goes on to it.
-        sigprocmask(SIG_BLOCK, &stops, &unblocked);
-        if (s_interrupted) {
+        gamewatch::HoldStops();
+        if (gamewatch::StopSignal()) {
+            gamewatch::ReleaseStops();
             break;
         }
         int pipeEnds[2];
-        int outEnds[2][2];
-        if (pipe(pipeEnds) != 0 || pipe(outEnds[0]) != 0 || pipe(outEnds[1]) != 0) {
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
             std::perror("play_replay: pipe");
             return 1;
         }
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child < 0) {
-            std::perror("play_replay: fork");
-            return 1;
-        }
-        if (child == 0) {
-            signal(SIGINT, SIG_DFL);
-            signal(SIGTERM, SIG_DFL);
-            sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+        const gamewatch::Start game = gamewatch::StartGame([&]() -> int {
             close(pipeEnds[0]);
-            for (int i = 0; i < 2; i++) {
-                close(outEnds[i][0]);
-                dup2(outEnds[i][1], i + 1);
-                close(outEnds[i][1]);
-            }
             if (panel) {
                 close(pipeEnds[1]);
-                std::exit(panelplay::RunGame(argc - 1, argv + 1, "."));
+                return panelplay::RunGame(argc - 1, argv + 1, ".");
             }
-            std::exit(RunGame(script, first, pipeEnds[1], argc - 1, argv + 1));
-        }
-        s_game = child;
-        sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+            return RunGame(script, first, pipeEnds[1], argc - 1, argv + 1);
+        });
         close(pipeEnds[1]);
-        const int from[2] = {outEnds[0][0], outEnds[1][0]};
-        close(outEnds[0][1]);
-        close(outEnds[1][1]);
-        PassOutputOn(from, checkers);
+        if (game.pid < 0) {
+            close(pipeEnds[0]);
+            return 1;
+        }
+        const gamewatch::Outcome outcome = gamewatch::Watch(game, bounds, passOn);
         Progress progress;
         const bool reported = read(pipeEnds[0], &progress, sizeof(progress)) == ssize_t(sizeof(progress));
         close(pipeEnds[0]);
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        result = gamewatch::StartResult(outcome);
+        if (outcome.ended == gamewatch::Ended::kNoFrame) {
+            break;
         }
-        s_game = 0;
-        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (s_interrupted) {
+        if (outcome.ended != gamewatch::Ended::kItself) {
+            killedAfterStop = true;
+        }
+        if (gamewatch::StopSignal()) {
             break;
         }
         // Started again only when the game ended by itself: with status 0 on
@@ -355,10 +316,11 @@ int main(int argc, char** argv) {
         }
     }
     // One status for a signal at any moment: a game that took it and shut
-    // down well, or a signal between two starts, ends the run as a game the
-    // signal ended at its default.
-    if (s_interrupted && (result == 0 || result == 128 + s_interrupted)) {
-        result = 128 + s_interrupted;
+    // down well, one ended with SIGKILL after it, or a signal between two
+    // starts, ends the run as a game the signal ended at its default.
+    const int stopStatus = gamewatch::StopStatus(result, killedAfterStop);
+    if (stopStatus >= 0) {
+        result = stopStatus;
     } else if (failed) {
         std::fprintf(stderr, "play_replay: the play went another way than %s expects (the \"the play ends\" line "
                              "above); status %d\n",

@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "varenholt/state/vh_state.h"
+
 enum : uint32_t {
     VH_I2C_SIM_EEPROM_ADDRESS = 0x57,
     VH_I2C_SIM_EEPROM_SIZE = 8192,
     VH_I2C_SIM_PAGE = 16,
 };
-#define VH_I2C_SIM_STATE_FILE "i2c0-eeprom.bin"
+#define VH_I2C_SIM_STATE_FILE VH_STATE_FILE_EEPROM
 
 // Every setting back to its default (all functions reported, a write cycle of
 // one refused transfer, no failure rules), the log cleared. The state file is

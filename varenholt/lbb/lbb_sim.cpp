@@ -16,8 +16,6 @@
 namespace {
 
 const int LBB_SIM_FD = 0x4C42;
-const char* const LBB_SIM_SRAM_FILE = "lbb-sram.bin";
-const char* const LBB_SIM_SECTOR_FILE = "lbb-config-sector.bin";
 
 struct FailRule {
     int skip;
@@ -140,7 +138,7 @@ void _defaultSector(std::vector<uint8_t>* s)
 bool _loadSector(std::vector<uint8_t>* s)
 {
     s->assign(LBB_SIM_SECTOR_SIZE, 0);
-    const long read = vhStateRead(LBB_SIM_SECTOR_FILE, s->data(), s->size());
+    const long read = vhStateRead(VH_STATE_FILE_LBB_SECTOR, s->data(), s->size());
     if (read == VH_STATE_ABSENT)
         _defaultSector(s);
     return read != VH_STATE_UNREADABLE;
@@ -151,7 +149,7 @@ bool _loadSector(std::vector<uint8_t>* s)
 bool _loadSram(const Board* b, std::vector<uint8_t>* s)
 {
     s->assign(b->sramSize, 0);
-    return vhStateRead(LBB_SIM_SRAM_FILE, s->data(), s->size()) != VH_STATE_UNREADABLE;
+    return vhStateRead(VH_STATE_FILE_LBB_SRAM, s->data(), s->size()) != VH_STATE_UNREADABLE;
 }
 
 bool _validFd(const Board* b, int fd)
@@ -228,7 +226,7 @@ void _execute(Board* b, const uint32_t* cmd, uint32_t* ans, uint32_t* delay)
             status = -1;
         } else if (effect) {
             memcpy(b->sector.data() + (cmd[1] - LBB_SIM_SECTOR_FLASH), b->window.data() + cmd[2], cmd[3]);
-            if (!vhStateWriteAtomic(LBB_SIM_SECTOR_FILE, b->sector.data(), b->sector.size()))
+            if (!vhStateWriteAtomic(VH_STATE_FILE_LBB_SECTOR, b->sector.data(), b->sector.size()))
                 status = -2;
             b->flashLog.push_back({0x180, cmd[1], cmd[3]});
         }
@@ -337,7 +335,7 @@ int _ioctlLocked(Board* b, uint32_t request, uintptr_t arg)
             break;
         memcpy(b->sram.data() + a->address, a->buffer, a->length);
         b->sramLog.push_back({request, a->address, a->length});
-        if (!vhStateWriteAtomic(LBB_SIM_SRAM_FILE, b->sram.data(), b->sram.size())) {
+        if (!vhStateWriteAtomic(VH_STATE_FILE_LBB_SRAM, b->sram.data(), b->sram.size())) {
             errno = EIO;
             return -1;
         }
@@ -688,7 +686,7 @@ int lbbSimSetConfigSector(const uint8_t* data, size_t size)
         return 0;
     std::vector<uint8_t> sector(LBB_SIM_SECTOR_SIZE, 0);
     memcpy(sector.data(), data, size);
-    if (!vhStateWriteAtomic(LBB_SIM_SECTOR_FILE, sector.data(), sector.size()))
+    if (!vhStateWriteAtomic(VH_STATE_FILE_LBB_SECTOR, sector.data(), sector.size()))
         return 0;
     if (b->open)
         b->sector.swap(sector);
@@ -733,7 +731,7 @@ int lbbSimSramPoke(uint32_t address, const void* data, size_t size)
     if (address > s.size() || size > s.size() - address)
         return 0;
     memcpy(s.data() + address, data, size);
-    return vhStateWriteAtomic(LBB_SIM_SRAM_FILE, s.data(), s.size());
+    return vhStateWriteAtomic(VH_STATE_FILE_LBB_SRAM, s.data(), s.size());
 }
 
 int lbbSimWindowPeek(uint32_t offset, void* out, size_t size)

@@ -30,30 +30,47 @@ static int _vhStateOpen(const char* path, int flags) { return open(path, flags);
 int (*vhStateOpenCall)(const char* path, int flags) = _vhStateOpen;
 ssize_t (*vhStateReadCall)(int fd, void* data, size_t size) = read;
 
-// A file that exists but cannot be read: the error names it and the reason.
-static long _vhStateUnreadable(const std::string& path, int error)
+const char* const vhStateFiles[VH_STATE_FILE_COUNT] = {
+    VH_STATE_FILE_EEPROM,
+    VH_STATE_FILE_LBB_SRAM,
+    VH_STATE_FILE_LBB_SECTOR,
+};
+
+// A file that exists but cannot be read: the error names it, the reason and
+// what follows from it.
+static long _vhStateUnreadable(const std::string& path, int error, const char* outcome)
 {
-    fprintf(stderr, "state: cannot read the state file %s: %s; the device it keeps does not open, and the file "
-                    "is left as it is\n",
-            path.c_str(), strerror(error));
+    fprintf(stderr, "state: cannot read the state file %s: %s; %s, and the file is left as it is\n", path.c_str(),
+            strerror(error), outcome);
     return VH_STATE_UNREADABLE;
 }
 
-long vhStateRead(const char* name, void* data, size_t size)
+// Reads a state file up to size bytes into data, or with no data to its end
+// into a scratch buffer: the bytes read, VH_STATE_ABSENT or
+// VH_STATE_UNREADABLE (after the error).
+static long _vhStateReadFile(const char* name, char* data, size_t size, const char* outcome)
 {
     const std::string path = vhStatePath(name);
-    int fd = vhStateOpenCall(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? VH_STATE_ABSENT : _vhStateUnreadable(path, errno);
+    const int fd = vhStateOpenCall(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return VH_STATE_ABSENT;
+        return _vhStateUnreadable(path, errno, outcome);
+    }
+    char scratch[4096];
     size_t done = 0;
-    while (done < size) {
-        ssize_t n = vhStateReadCall(fd, static_cast<char*>(data) + done, size - done);
+    for (;;) {
+        char* into = data ? data + done : scratch;
+        const size_t room = data ? size - done : sizeof scratch;
+        if (room == 0)
+            break;
+        const ssize_t n = vhStateReadCall(fd, into, room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             const int error = errno;
             close(fd);
-            return _vhStateUnreadable(path, error);
+            return _vhStateUnreadable(path, error, outcome);
         }
         if (n == 0)
             break;
@@ -61,6 +78,21 @@ long vhStateRead(const char* name, void* data, size_t size)
     }
     close(fd);
     return (long)done;
+}
+
+long vhStateRead(const char* name, void* data, size_t size)
+{
+    return _vhStateReadFile(name, static_cast<char*>(data), size, "the device it keeps does not open");
+}
+
+int vhStateCheckReadable()
+{
+    int readable = 1;
+    for (const char* name : vhStateFiles) {
+        if (_vhStateReadFile(name, nullptr, 0, "the game does not start") == VH_STATE_UNREADABLE)
+            readable = 0;
+    }
+    return readable;
 }
 
 static int _vhStateWriteAll(int fd, const void* data, size_t size)

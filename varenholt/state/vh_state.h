@@ -1,5 +1,6 @@
 // The stand-ins' state folder: where simulated persistent memories keep their
-// images, and the atomic write that never leaves a torn image on disk.
+// images, the atomic write that never leaves a torn image on disk, and the
+// start-up's check that every image there can be read.
 #pragma once
 #include <cstddef>
 #include <sys/types.h>
@@ -11,6 +12,15 @@ std::string vhStateDir();
 
 // The full path of a state file in the state folder.
 std::string vhStatePath(const char* name);
+
+// The state files the stand-ins keep, each named here alone: the serial
+// EEPROM behind the I2C adapter, the baseboard's backup memory and its
+// configuration sector.
+#define VH_STATE_FILE_EEPROM "i2c0-eeprom.bin"
+#define VH_STATE_FILE_LBB_SRAM "lbb-sram.bin"
+#define VH_STATE_FILE_LBB_SECTOR "lbb-config-sector.bin"
+enum { VH_STATE_FILE_COUNT = 3 };
+extern const char* const vhStateFiles[VH_STATE_FILE_COUNT];
 
 // What vhStateRead gives for a file that is not there, and for one that is
 // there but cannot be opened or read.
@@ -28,8 +38,18 @@ enum {
 // afresh and write over the file.
 long vhStateRead(const char* name, void* data, size_t size);
 
-// The system calls vhStateRead makes, each a seam that starts out holding
-// the real call, so that a test can make a read fail as a disk would.
+// The start-up's check, made before any stand-in device opens: 1 when every
+// state file (vhStateFiles) is absent or can be read to its end; else 0,
+// after an error for each one that cannot, naming the file and the reason
+// (the same line as vhStateRead's, saying that the game does not start).
+// It writes nothing to the state folder: a game that went on would run on
+// settings it never stores, or in its I/O-error mode, and write the other
+// files over.
+int vhStateCheckReadable();
+
+// The system calls vhStateRead and vhStateCheckReadable make, each a seam
+// that starts out holding the real call, so that a test can make a read fail
+// as a disk would.
 extern int (*vhStateOpenCall)(const char* path, int flags);
 extern ssize_t (*vhStateReadCall)(int fd, void* data, size_t size);
 

@@ -1,0 +1,99 @@
+// The game program started over a state folder that holds a state file it
+// cannot read: the run ends at its start, before any device opens and
+// before the game draws a frame, with status 1 and the error naming the
+// file as its last line, and every file of the folder is left as it was
+// (the other state files and the boot program's marker beside it included).
+// Each start runs in a process of its own, as build/bin/game starts it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/app/my_app.h"
+#include "tests/common/folder_snapshot.h"
+#include "tests/common/test_env.h"
+#include "tools/make_fs/panel_play.h"
+#include "varenholt/state/vh_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The line a drawn frame adds to the log; a run that ends at its start
+// never prints it.
+const char kStateCheckFrameLine[] = "state check test: a frame was drawn";
+
+// One start of the game program in root/run over root/state, its output in
+// log; ends the game at its first frame. The process's exit status, or -1.
+int StateCheckStart(const std::string& root, const std::string& log) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::FILE* out = std::freopen(log.c_str(), "w", stderr);
+        if (out == nullptr || dup2(fileno(stderr), 1) < 0 || chdir((root + "/run").c_str()) != 0) {
+            std::_Exit(122);
+        }
+        setenv("VARENHOLT_STATE_DIR", (root + "/state").c_str(), 1);
+        char name[] = "game";
+        char* argv[] = {name, nullptr};
+        const int result = panelplay::RunGame(1, argv, ".", [] {
+            std::fprintf(stderr, "%s\n", kStateCheckFrameLine);
+            if (myapp) {
+                myapp->_bQuit = 1;
+            }
+        });
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    if (pid < 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StartUpStateCheck, AStateFileThatCannotBeReadEndsTheRunAtItsStartAndTheFolderIsLeftAsItWas) {
+    ASSERT_FALSE(testenv::displayName().empty());
+    // A folder in place of the EEPROM's file (the game would play on
+    // settings it never stores) and in place of the backup memory's (its
+    // I/O-error mode), each beside the other state files.
+    for (const char* unreadable : {VH_STATE_FILE_EEPROM, VH_STATE_FILE_LBB_SRAM}) {
+        SCOPED_TRACE(unreadable);
+        testenv::TempDir root;
+        fs::create_directories(root.file("run"));
+        fs::create_directory_symlink(fs::canonical(testenv::sourceDir() + "/fs"), root.file("fs"));
+        for (const char* file : vhStateFiles) {
+            if (std::string(file) == unreadable) {
+                fs::create_directories(root.file(std::string("state/") + file));
+            } else {
+                root.write(std::string("state/") + file, std::string(0x10000, char(0x5A)));
+            }
+        }
+        root.write("state/sysroot/tmp/tarqboot/test", "");
+        root.write("state/hwmon/temp1_input", "45000\n");
+        const auto before = testenv::FolderSnapshot(root.file("state"));
+
+        const int status = StateCheckStart(root.path(), root.file("game.log"));
+        std::string log;
+        ASSERT_TRUE(testenv::readFile(root.file("game.log"), &log));
+        const std::string tail = log.size() > 4000 ? log.substr(log.size() - 4000) : log;
+        EXPECT_EQ(status, 1) << tail;
+        const std::string line = "state: cannot read the state file " + root.file(std::string("state/") + unreadable) +
+                                 ": Is a directory; the game does not start, and the file is left as it is\n";
+        ASSERT_GE(log.size(), line.size()) << tail;
+        EXPECT_EQ(log.substr(log.size() - line.size()), line) << "the error is the run's last line:\n" << tail;
+        EXPECT_EQ(log.find(kStateCheckFrameLine), std::string::npos) << "the game drew a frame:\n" << tail;
+        EXPECT_EQ(testenv::FolderSnapshot(root.file("state")), before) << tail;
+    }
+}
+
+}  // namespace

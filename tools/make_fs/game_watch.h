@@ -1,0 +1,83 @@
+// The boot program's watch over a start of the game: each start runs in a
+// process group of its own, its standard output and error pass through
+// ours, and a start that does not end when asked is ended with SIGKILL.
+//
+// SIGINT and SIGTERM to the boot program: the first goes on to the start's
+// process group, where the game takes it and shuts down. A second one, or
+// the bound after the first passing (a minute by default), ends the start's
+// whole group with SIGKILL. A replayed start that draws no frame for its
+// bound (ten minutes by default) is ended the same way. Each of these prints
+// a line that says which.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string_view>
+
+namespace gamewatch {
+
+// Wall-clock bounds of a start, in seconds; 0 turns one off.
+struct Bounds {
+    double afterStop = 60;  // from the first stop signal to the start's end
+    double noFrame = 0;     // with no frame drawn
+};
+// The run's bounds: the defaults (the frame bound for replays only, ten
+// minutes), or ARCADE_PLAY_STOP_SECONDS and ARCADE_PLAY_FRAME_SECONDS.
+Bounds BoundsFromEnvironment(bool replay);
+
+// Installs the boot program's handler of SIGINT and SIGTERM (also when the
+// program started with them ignored, as a shell starts one in the
+// background) and makes the frame counter the starts share.
+void TakeStopSignals();
+// The first stop signal that came, or 0.
+int StopSignal();
+// Holds the stop signals back until a start's process is known (or until
+// ReleaseStops), so a stop before the fork starts nothing and one after it
+// goes on to it.
+void HoldStops();
+void ReleaseStops();
+
+// Called by a start on each frame it draws.
+void FrameDrawn();
+
+// A start of the game: its process (the leader of its own group) and the
+// read ends of its standard output and error.
+struct Start {
+    pid_t pid = -1;
+    int out[2] = {-1, -1};
+};
+// Forks a start that runs body and exits with its value, with the stop
+// signals at their defaults and let through, in a process group of its own
+// (so that only the boot program signals it), ended by the kernel if the
+// boot program dies. Called with the stops held; lets them through again.
+// pid -1 when the fork or a pipe fails.
+Start StartGame(const std::function<int()>& body);
+
+enum class Ended {
+    kItself,      // the start ended by itself (a stop it took included)
+    kSecondStop,  // a second stop signal came: SIGKILL
+    kStopBound,   // it did not end within the bound after the stop: SIGKILL
+    kNoFrame,     // it drew no frame within its bound: SIGKILL
+};
+struct Outcome {
+    Ended ended = Ended::kItself;
+    int status = 0;  // the wait status of the start
+};
+// The status of a run whose wait of the script (or frame bound) passed.
+constexpr int kBoundPassed = 4;
+// A start's result: its exit status, 128 plus the signal that ended it, or
+// kBoundPassed when it drew no frame within its bound.
+int StartResult(const Outcome& outcome);
+// The run's status once a stop signal has come: 128 plus the signal, as a
+// shell reports a program the signal ended, when the last start ended well,
+// by that signal, or with SIGKILL after it. -1 when no stop came or the
+// start's own fault stands.
+int StopStatus(int result, bool killedAfterStop);
+
+// Passes the start's output on to sink(stream, bytes) (1 or 2) as it comes,
+// until the start has ended and closed both; watches the bounds meanwhile.
+Outcome Watch(const Start& start, const Bounds& bounds,
+              const std::function<void(int stream, std::string_view bytes)>& sink);
+
+}  // namespace gamewatch
