@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -22,6 +23,10 @@ struct StopState {
 
 std::mutex g_stopLock;  // held while a stop's action is chosen and run
 StopState g_stops[2];   // SIGINT, SIGTERM
+// The game's stop and when it came (monotonic seconds), 0 before it.
+int g_stopSignal = 0;
+double g_stopAt = 0;
+std::atomic<double> g_endBound{60};
 pthread_t g_waiter;
 bool g_open = false;
 std::atomic<bool> g_closing{false};
@@ -47,6 +52,14 @@ void ResetStates() {
     for (StopState& state : g_stops) {
         state = StopState{};
     }
+    g_stopSignal = 0;
+    g_stopAt = 0;
+}
+
+double Now() {
+    timespec t = {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 bool Ignored(int signal) {
@@ -76,10 +89,20 @@ void* WaitForStops(void*) {
     const timespec interval = {0, kCloseCheckNs};
     while (!g_closing.load()) {
         const int signal = sigtimedwait(&set, nullptr, &interval);
+        std::unique_lock<std::mutex> hold(g_stopLock);
         if (signal <= 0) {
+            // A shut-down that hangs ends as a second stop would end it.
+            const double bound = g_endBound.load();
+            if (g_stopSignal != 0 && bound > 0 && Now() - g_stopAt >= bound) {
+                const int stop = g_stopSignal;
+                hold.unlock();
+                std::fprintf(stderr, "stop signals: the game has not ended %g s after signal %d; the process ends "
+                                     "by it\n",
+                             bound, stop);
+                EndByDefault(stop);
+            }
             continue;
         }
-        std::unique_lock<std::mutex> hold(g_stopLock);
         StopState* const state = StateOf(signal);
         if (state->action == StopAction::kGame) {
             void (*const onStop)(int) = state->onStop;
@@ -88,6 +111,8 @@ void* WaitForStops(void*) {
             for (StopState& s : g_stops) {
                 s = StopState{StopAction::kEnd, nullptr};
             }
+            g_stopSignal = signal;
+            g_stopAt = Now();
             onStop(signal);
             continue;
         }
@@ -138,6 +163,8 @@ void (*AppStopSignalsTaken(int signal))(int) {
     const StopState* const state = StateOf(signal);
     return state != nullptr && state->action == StopAction::kGame ? state->onStop : nullptr;
 }
+
+void AppStopSignalsSetEndBound(double seconds) { g_endBound.store(seconds); }
 
 void AppStopSignalsLeave() {
     std::lock_guard<std::mutex> hold(g_stopLock);

@@ -15,7 +15,9 @@
 //   game to shut down;
 // - after that first stop, or once the game has left them
 //   (AppStopSignalsLeave): the process ends at once by the signal, as it
-//   does at the default. A second Ctrl-C so ends a shut-down that hangs;
+//   does at the default. A second Ctrl-C so ends a shut-down that hangs,
+//   and so does a minute passing after the first stop with the wait still
+//   open (AppStopSignalsSetEndBound);
 // - after AppStopSignalsClose: the caller's mask comes back with the
 //   process's own action (the default unless ignored), so a late stop ends
 //   the process too, and none is dropped.
@@ -30,6 +32,9 @@ void AppStopSignalsOpen();
 void AppStopSignalsTake(int signal, void (*onStop)(int));
 // The function the game has taken the signal with, or null.
 void (*AppStopSignalsTaken(int signal))(int);
+// Seconds after the game's first stop at which, with the wait still open,
+// the process ends by that signal (60 by default; 0: never).
+void AppStopSignalsSetEndBound(double seconds);
 // The game leaves both signals: from its return on, none calls the game's
 // function, and a stop that comes ends the process by its default action.
 void AppStopSignalsLeave();

@@ -103,13 +103,6 @@ HyObject3D* PedalDuplicateObject3D(int bank, int index)
     return CDataManager::DuplicateObject3D(bank, index);
 }
 
-void* PedalGetData(int bank, int index)
-{
-    if (index < 0 || CDataManager::GetDataNum(bank) <= index)
-        return nullptr;
-    return DataMgr_GetData(bank, index);
-}
-
 void PedalDestroyObject(HyObject3D*& object)
 {
     if (object)

@@ -52,12 +52,11 @@ int PedalPress(int p);
 int PedalRelease(int p);
 int PedalHeld(int p);
 
-// Bank entries with the count checks: null when the bank holds no entry
-// `index`. The shared object and the data item belong to the bank; the
-// duplicate belongs to the caller (released with HyContainer::Destroy).
+// Bank objects with the count checks: null when the bank holds no object
+// `index`. The shared object belongs to the bank; the duplicate belongs to
+// the caller (released with HyContainer::Destroy).
 HyObject3D* PedalGetObject3D(int bank, int index);
 HyObject3D* PedalDuplicateObject3D(int bank, int index);
-void* PedalGetData(int bank, int index);
 // Hands a duplicate to the object manager's deferred destruction and nulls
 // the pointer; nothing for null.
 void PedalDestroyObject(HyObject3D*& object);

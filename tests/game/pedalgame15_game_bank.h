@@ -29,6 +29,7 @@ struct Options {
     float openingCameraEnd = kCameraEnd;  // 0: no camera motions at all
     bool effects = true;
     bool motions = true;
+    std::vector<int> cameraAt;  // effect items written as camera motions instead
 };
 
 inline std::vector<uint8_t> bank126(const Options& o = Options())
@@ -41,6 +42,8 @@ inline std::vector<uint8_t> bank126(const Options& o = Options())
         for (int e : {20, 22, 24, 25, 27, 36, 37, 39})
             b.raw(e, acrtest::Bytes(ackw::WriteABRS(acrtest::Resources())));
     }
+    for (int e : o.cameraAt)
+        b.raw(e, camtest::motionImage({kCameraEnd, 5, 5, 40, 20, 5, 0, 5}));
     if (o.openingCameraEnd > 0.0f) {
         // The camera sits above the field looking down at its middle.
         b.raw(40, camtest::motionImage({o.openingCameraEnd, 5, 5, 60, 25, 5, 0, 5}));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "game/app/app_clock.h"
@@ -25,6 +26,7 @@
 #include "graphics/kf_varn/kf_math.h"
 #include "tests/game/pedalgame15_game_bank.h"
 #include "tests/game/pedalgame_fixture.h"
+#include "tests/system/iz_print_capture.h"
 
 namespace {
 
@@ -355,6 +357,35 @@ TEST_F(PedalGame15Test, ABankWithoutEffectsAndMotionsLeavesThemOutAndPlaysOn)
     g->SuccessInit();
     EXPECT_EQ(g->cameraCtrl->motion, nullptr);
     EXPECT_EQ(g->cameraCtrl->finished, 1);
+}
+
+// An effect item of another kind builds no package: the data manager reports
+// it once, as it reports any reader's wrong kind, the other pairs load, and
+// the play goes on without that pair's effect.
+TEST_F(PedalGame15Test, AnEffectItemOfAnotherKindIsReportedOnceAndBuildsNoPackage)
+{
+    IzPrintCapture capture;
+    pg15bank::Options o;
+    o.cameraAt = {2, 24};  // player 1's stamp data and needle resources
+    CPedalGame03* g = playing(true, false, o);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->stampEffect[0].package, nullptr);
+    EXPECT_EQ(g->needleEffect[0].package, nullptr);
+    for (const PedalGame03Effect* e : {&g->stampEffect[1], &g->needleEffect[1], &g->goldenEffect})
+        EXPECT_NE(e->package, nullptr);
+    demoAway(g);
+    pressFrame(0);
+    frames(2);
+    EXPECT_EQ(g->stampEffect[0].trunk, nullptr) << "nothing to play";
+    EXPECT_EQ(rec.played(PEDALGAME03_SE_EMPTY), 1) << "landed";
+    const std::string printed = IzPrintCapture::text();
+    for (const char* line : {"DataMgr: bank 126 entry 2, ABDA asked: it holds HCAM",
+                             "DataMgr: bank 126 entry 24, ABRS asked: it holds HCAM"}) {
+        size_t n = 0;
+        for (size_t at = printed.find(line); at != std::string::npos; at = printed.find(line, at + 1))
+            n++;
+        EXPECT_EQ(n, 1u) << line << "\n" << printed;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -168,6 +168,45 @@ INSTANTIATE_TEST_SUITE_P(Points, StopSignalsSecondStopDeathTest,
                                          SecondStopCase{ShutDownPoint::kClosed, SIGINT, SIGINT},
                                          SecondStopCase{ShutDownPoint::kClosed, SIGINT, SIGTERM}));
 
+// A shut-down that hangs after the game's stop ends as a second stop would
+// end it, once the bound has passed, with the wait still open; a game that
+// returns in time keeps its process.
+TEST(StopSignalsDeathTest, AShutDownThatHangsPastTheBoundEndsByTheSignal) {
+    EXPECT_EXIT(
+        {
+            g_stopCount[0] = g_stopCount[1] = 0;
+            signal(SIGTERM, SIG_DFL);
+            AppStopSignalsSetEndBound(1);
+            AppStopSignalsOpen();
+            AppStopSignalsTake(SIGTERM, RecordStop);
+            if (!StopAndWait(SIGTERM, 1)) {
+                _exit(4);
+            }
+            const testwait::Deadline deadline(std::chrono::seconds(20));
+            while (!deadline.Passed()) {
+                sched_yield();
+            }
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "has not ended 1 s after signal 15");
+    EXPECT_EXIT(
+        {
+            g_stopCount[0] = g_stopCount[1] = 0;
+            AppStopSignalsSetEndBound(1);
+            AppStopSignalsOpen();
+            AppStopSignalsTake(SIGTERM, RecordStop);
+            const bool seen = StopAndWait(SIGTERM, 1);
+            AppStopSignalsClose();
+            // Well past the bound, with the wait closed.
+            const testwait::Deadline deadline(std::chrono::seconds(2));
+            while (!deadline.Passed()) {
+                sched_yield();
+            }
+            _exit(seen ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Before the game takes a signal it has the process's action: the default
 // ends the process, an ignored one is dropped (a program started in the
 // background with SIGINT ignored), and the wait goes on.

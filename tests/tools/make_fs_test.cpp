@@ -218,7 +218,8 @@ TEST(FsManifest, ACreditPlaysTableBanksAndMoviesAreInTheManifest) {
 // kind the manifest does not give it, fails the check.
 TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
     const makefs::Manifest m = makefs::ParseManifest(
-        "bank 111\n111 4 HNFN\n111 6 HCSA\n111 16 HCSC\n111 22 HTEX\nbank 160\n160 0 HCAM\n160 1 HMOT\n160 2 HMAT\n"
+        "bank 111\n111 4 HNFN\n111 6 HCSA\n111 16 HCSC\n111 22 HTEX\n111 23 HTSF\n"
+        "bank 160\n160 0 HCAM\n160 1 HMOT\n160 2 HMAT\n"
         "bank 159\n159 0 HMDL\n"
         "bank 162\n162 2 HBCL\nbank 167\n167 0 HSND cues=0,25001\nbank 168\n168 0 HSND\n"
         "movie title_bg.sfd frames=90\n");
@@ -255,6 +256,24 @@ TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
         {"void f() { DataMgr_GetNodeMotion(160, 3); }", "fixture.cpp:2 DataMgr_GetNodeMotion(160, 3): entry not in the manifest"},
         {"void f() { DataMgr_GetChunkAs(42, 0, DATA_KIND_ABDA); }",
          "fixture.cpp:2 DataMgr_GetChunkAs(42, 0): bank not in the manifest"},
+        // Look-ups that name their kind: the entry must be of it (a named
+        // HTEX takes every texture kind but in DataMgr_GetDataOfKind), also
+        // where a helper passes the kind on; where the kind is not constant
+        // the entry must still be there.
+        {"void f() { DataMgr_GetChunkAs(160, 0, DATA_KIND_ABDA); }",
+         "fixture.cpp:2 DataMgr_GetChunkAs(160, 0): the manifest gives kind HCAM"},
+        {"void f() { DataMgr_GetDataAs(111, 22, DATA_KIND_HCSA); }",
+         "fixture.cpp:2 DataMgr_GetDataAs(111, 22): the manifest gives kind HTEX"},
+        {"void f() { DataMgr_GetDataOfKind(160, 1, DATA_KIND_HMOT); }", nullptr},
+        {"void f() { DataMgr_GetDataAs(111, 23, DATA_KIND_HTEX); }", nullptr},
+        {"void f() { DataMgr_GetDataOfKind(111, 23, DATA_KIND_HTEX); }",
+         "fixture.cpp:2 DataMgr_GetDataOfKind(111, 23): the manifest gives kind HTSF"},
+        {"void f() { DataMgr_GetDataAs(160, 0, DATA_KIND_NONE); }", nullptr},
+        {"void* item(int e, int kind) { return DataMgr_GetDataOfKind(160, e, kind); }\n"
+         "void f() { item(1, DATA_KIND_HCAM); }",
+         "fixture.cpp:3 item(160, 1): the manifest gives kind HMOT"},
+        {"void f() { DataMgr_GetDataAs(111, 7, pick()); }",
+         "fixture.cpp:2 DataMgr_GetDataAs(111, 7): entry not in the manifest"},
         {"HyMotion* DataMgr_GetMotion(int bank, int index);", nullptr},
         // Collision data, text and sound cues by their readers.
         {"void f() { g->CreateBgCollision(160, 0, &pos, 0, 0); }",
@@ -283,10 +302,13 @@ TEST(FsManifest, TheCheckFailsOnALookUpTheManifestLacks) {
         {"// CsNewScene(EXTRA_BANK, EXTRA_SCENE);", nullptr},
         {"const char* s = \"CsNewScene(111, 99)\";", nullptr},
     };
+    // The kinds' names as the data manager's header gives them.
+    const std::map<std::string, std::set<long>> kinds = {
+        {"DATA_KIND_NONE", {DATA_KIND_NONE}}, {"DATA_KIND_HMOT", {DATA_KIND_HMOT}}, {"DATA_KIND_HTEX", {DATA_KIND_HTEX}},
+        {"DATA_KIND_HCAM", {DATA_KIND_HCAM}}, {"DATA_KIND_ABDA", {DATA_KIND_ABDA}}, {"DATA_KIND_HCSA", {DATA_KIND_HCSA}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
-        const makefs::ScanResult scan =
-            makefs::ScanSource("fixture.cpp", header + c.source + "\n", {});
+        const makefs::ScanResult scan = makefs::ScanSource("fixture.cpp", header + c.source + "\n", kinds);
         const std::vector<std::string> problems = makefs::CheckLookups(m, scan.lookups);
         if (c.problem) {
             ASSERT_EQ(problems.size(), 1u);
@@ -337,21 +359,28 @@ TEST(FsManifest, KnownLookUpsAllowOnlyTheirOwnReportsAndStaleOnesFail) {
 }
 
 // The command's status: 0 on the landed manifest, 1 when an entry the game
-// reads is missing or of another kind.
+// reads is missing or of another kind than its reader accepts or names.
 TEST(FsManifest, TheCheckCommandPassesTheLandedManifestAndFailsOneWithoutAnEntryItReads) {
     std::string text;
     ASSERT_TRUE(makefs::ReadFile(manifestPath(), &text));
-    // 111 6, a scene that the game reads by constants.
-    const std::string row = "\n111 6 HCSA";
-    const size_t at = text.find(row);
-    ASSERT_NE(at, std::string::npos);
-    const size_t end = text.find('\n', at + 1);
-    std::string removed = text, otherKind = text;
-    removed.erase(at, end - at);
-    otherKind.replace(at, row.size(), "\n111 6 HCAM");
+    // 111 6, a scene that the game reads by constants; 62 2, the players'
+    // effect data, which the player manager reads naming its kind.
+    const auto edited = [&](const std::string& row, const std::string& by, bool wholeLine) {
+        std::string t = text;
+        const size_t at = t.find("\n" + row);
+        EXPECT_NE(at, std::string::npos) << row;
+        if (at != std::string::npos) {
+            t.replace(at + 1, wholeLine ? t.find('\n', at + 1) - at - 1 : row.size(), by);
+        }
+        return t;
+    };
+    const std::string removed = edited("111 6 HCSA", "", true);
+    const std::string otherKind = edited("111 6 HCSA", "111 6 HCAM", false);
+    const std::string otherNamedKind = edited("62 2 ABDA", "62 2 HCAM", false);
     testenv::TempDir dir;
     dir.write("removed.txt", removed.data(), removed.size());
     dir.write("other-kind.txt", otherKind.data(), otherKind.size());
+    dir.write("other-named-kind.txt", otherNamedKind.data(), otherNamedKind.size());
     std::string prefix;
     testenv::readFile(testenv::buildDir() + "/run-prefix", &prefix);
     prefix.erase(prefix.find_last_not_of(" \n") + 1);
@@ -363,6 +392,8 @@ TEST(FsManifest, TheCheckCommandPassesTheLandedManifestAndFailsOneWithoutAnEntry
         {manifestPath(), 0, "0 known lines stale"},
         {dir.file("removed.txt"), 1, "(111, 6): entry not in the manifest"},
         {dir.file("other-kind.txt"), 1, "(111, 6): the manifest gives kind HCAM"},
+        {dir.file("other-named-kind.txt"), 1,
+         "game/players/player_mgr.cpp:271 DataMgr_GetChunkAs(62, 2): the manifest gives kind HCAM"},
     };
     for (const auto& c : cases) {
         const std::string out = dir.file("out.txt");
@@ -389,7 +420,7 @@ TEST(FsManifest, ConstantsResolveFromTheFileBeforeOtherFiles) {
     // A short name for another constant takes its value; the pedal games'
     // fetches are look-ups too.
     const makefs::ScanResult alias = makefs::ScanSource(
-        "b.cpp", "constexpr int B = MY_BANK;\nvoid f() { PedalDuplicateObject3D(B, 3); PedalGetData(B, kEntry); }\n",
+        "b.cpp", "constexpr int B = MY_BANK;\nvoid f() { PedalDuplicateObject3D(B, 3); DataMgr_GetMotion(B, kEntry); }\n",
         {{"MY_BANK", {125}}, {"kEntry", {7}}});
     ASSERT_EQ(alias.lookups.size(), 2u);
     EXPECT_EQ(alias.lookups[0].bank, 125);
@@ -611,6 +642,14 @@ TEST(FsManifest, UnresolvedLookUpsAreNamedWithWhereTheirValueComesFrom) {
         // helper's caller.
         {"void g(int t, int r) { CsNewCrops(9, t, r + 1); }", "t", "a parameter of g, whose callers are not followed"},
         {"void f(int s) { CsNewScene(9, s); }\nvoid g() { f(row.s); }", "row.s", "a field of a record"},
+        // A kind that is not constant, where it is written; a target is no
+        // computation.
+        {"void f() { DataMgr_GetDataAs(9, 1, pick()); }", "pick()", "returned by a call"},
+        {"void f(std::initializer_list<int> k) { DataMgr_GetDataAs(9, 1, *k.begin()); }", "*k.begin()",
+         "returned by a call"},
+        {"void* item(int e, const Row* r) { return DataMgr_GetDataAs(9, e, r->kind); }\n"
+         "void g(const Row* r) { item(1, r); }",
+         "r->kind", "a parameter of item, whose callers are not followed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

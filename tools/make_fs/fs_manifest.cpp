@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "game/app/afs_mgr.h"
+#include "game/app/data_mgr.h"
 #include "game/app/sfd_mgr.h"
 
 namespace makefs {
@@ -41,11 +42,20 @@ bool parseInt(const std::string& s, long* out) {
     return true;
 }
 
+// The chunk tag of each data kind (DATA_KIND_<tag>).
+const std::map<long, std::string>& kindTags() {
+    static const std::map<long, std::string> tags = {
+        {DATA_KIND_HMDL, "HMDL"}, {DATA_KIND_HMOT, "HMOT"}, {DATA_KIND_HMAT, "HMAT"}, {DATA_KIND_HTEX, "HTEX"},
+        {DATA_KIND_HTSF, "HTSF"}, {DATA_KIND_HCCL, "HCCL"}, {DATA_KIND_HBCL, "HBCL"}, {DATA_KIND_HCAM, "HCAM"},
+        {DATA_KIND_HLIT, "HLIT"}, {DATA_KIND_ABDA, "ABDA"}, {DATA_KIND_ABRS, "ABRS"}, {DATA_KIND_HCSA, "HCSA"},
+        {DATA_KIND_HCSC, "HCSC"}, {DATA_KIND_HNFN, "HNFN"}, {DATA_KIND_HMMT, "HMMT"}, {DATA_KIND_HMRT, "HMRT"},
+        {DATA_KIND_HTTB, "HTTB"}, {DATA_KIND_HSND, "HSND"}, {DATA_KIND_HDDM, "HDDM"}, {DATA_KIND_VMDL, "VMDL"}};
+    return tags;
+}
+
 bool isKind(const std::string& k) {
-    static const std::set<std::string> kinds = {"HMDL", "HMOT", "HMAT", "HTEX", "HTSF", "HCCL", "HBCL",
-                                                "HCAM", "HLIT", "ABDA", "ABRS", "HCSA", "HCSC", "HNFN",
-                                                "HMMT", "HMRT", "HTTB", "HSND", "HDDM", "VMDL"};
-    return kinds.count(k) != 0;
+    const auto& tags = kindTags();
+    return std::any_of(tags.begin(), tags.end(), [&](const auto& t) { return t.second == k; });
 }
 
 int lineOf(const std::string& text, size_t pos) {
@@ -322,6 +332,11 @@ struct LookupCall {
     // functions that pass their parameters on to the call make look-ups too
     // (loads go through each game's helpers and tables).
     bool traced = true;
+    // >= 0: the argument that names the kind asked (a DATA_KIND); the entry
+    // must be of that kind. A named HTEX takes every texture kind where
+    // `textureFamily` is set, as the data manager's reads of it do.
+    int kindArg = -1;
+    bool textureFamily = false;
 };
 
 const std::set<std::string> kTextureKinds = {"HTEX", "HTSF", "HTTB", "HDDM"};
@@ -330,18 +345,19 @@ const std::set<std::string> kMotionKinds = {"HMOT", "HMAT"};
 const std::vector<LookupCall>& lookupCalls() {
     static const std::vector<LookupCall> calls = {
         {"DataMgr_GetData", 0, {{1, {}}}},
-        // Look-ups that name their kind in a third argument (reported, not
-        // checked here, when the entry holds another).
-        {"DataMgr_GetDataAs", 0, {{1, {}}}},
-        {"DataMgr_GetDataOfKind", 0, {{1, {}}}},
-        {"DataMgr_GetChunkAs", 0, {{1, {}}}},
+        // Look-ups that name their kind in a third argument: the entry must
+        // be of that kind (the data manager reports one of another kind).
+        {.name = "DataMgr_GetDataAs", .bankArg = 0, .entries = {{1, {}}}, .kindArg = 2, .textureFamily = true},
+        {.name = "DataMgr_GetDataOfKind", .bankArg = 0, .entries = {{1, {}}}, .kindArg = 2},
+        {.name = "DataMgr_GetChunkAs", .bankArg = 0, .entries = {{1, {}}}, .kindArg = 2, .textureFamily = true},
+        // A query of the kind: checked against the kinds it is compared with
+        // (comparedKinds).
         {"DataMgr_GetKind", 0, {{1, {}}}},
         {"DataMgr_GetObject3D", 0, {{1, {"object"}}}},
         {"DuplicateObject3D", 0, {{1, {"object"}}}},
         // The pedal games' checked fetches (pedal_frame.h).
         {"PedalGetObject3D", 0, {{1, {"object"}}}},
         {"PedalDuplicateObject3D", 0, {{1, {"object"}}}},
-        {"PedalGetData", 0, {{1, {}}}},
         // Kind-checked look-ups: the entry must be written with a kind the getter accepts.
         {"DataMgr_GetMotion", 0, {{1, kMotionKinds}}},
         {"DataMgr_GetNodeMotion", 0, {{1, {"HMOT"}}}},
@@ -386,6 +402,27 @@ const std::vector<LookupCall>& lookupCalls() {
         {"movieLoad", -1, {}, 0},
     };
     return calls;
+}
+
+// The kinds a reader asked for the given DATA_KIND values accepts: none
+// named (DATA_KIND_NONE asks for any kind) leaves the set empty; a value
+// that is no kind is kept by its number, which no entry has.
+std::set<std::string> namedKinds(const LookupCall& call, const std::set<long>& values) {
+    std::set<std::string> kinds;
+    for (long v : values) {
+        if (v == DATA_KIND_NONE) {
+            return {};
+        }
+        const auto tag = kindTags().find(v);
+        if (tag == kindTags().end()) {
+            kinds.insert("kind " + std::to_string(v));
+        } else if (v == DATA_KIND_HTEX && call.textureFamily) {
+            kinds.insert(kTextureKinds.begin(), kTextureKinds.end());
+        } else {
+            kinds.insert(tag->second);
+        }
+    }
+    return kinds;
 }
 
 bool single(const std::set<long>& values, long* out) {
@@ -986,17 +1023,6 @@ const Function* enclosingFunction(const SourceFile& f, size_t pos) {
     return nullptr;
 }
 
-// A function that passes some of its parameters on to a look-up call
-// (the others constant): a call of it is that look-up.
-struct Wrapper {
-    const LookupCall* call = nullptr;
-    const SourceFile* home = nullptr;
-    std::string name;
-    std::string qualifier;
-    std::map<int, std::pair<int, std::string>> params;  // the look-up's argument -> the wrapper's parameter, indexes
-    std::map<int, std::set<long>> constants; // the look-up's argument -> its values in the wrapper
-};
-
 // What a call site passes for one argument of the look-up: values, or the
 // enclosing function's parameter it passes on.
 struct ArgValue {
@@ -1005,7 +1031,35 @@ struct ArgValue {
     std::set<long> values;
     int param = -1;
     std::string suffix;  // indexes applied to the parameter
+    std::string reason;  // where a value that is not constant comes from, when a helper fixed it
 };
+
+// A function that passes some of its parameters on to a look-up call
+// (the others constant, but for a kind that may not be): a call of it is
+// that look-up.
+struct Wrapper {
+    const LookupCall* call = nullptr;
+    const SourceFile* home = nullptr;
+    std::string name;
+    std::string qualifier;
+    std::map<int, std::pair<int, std::string>> params;  // the look-up's argument -> the wrapper's parameter, indexes
+    std::map<int, ArgValue> fixed;  // the look-up's other arguments as the wrapper gives them
+};
+
+// A wrapper's identity: its function, its look-up and what it passes on.
+std::string wrapperKey(const Wrapper& w) {
+    std::string key = w.home->path + " " + w.qualifier + "::" + w.name + " " + w.call->name;
+    for (const auto& [a, p] : w.params) {
+        key += " " + std::to_string(a) + "=p" + std::to_string(p.first) + p.second;
+    }
+    for (const auto& [a, v] : w.fixed) {
+        key += " " + std::to_string(a) + "=" + (v.ok ? "" : "?" + v.text);
+        for (long n : v.values) {
+            key += std::to_string(n) + ",";
+        }
+    }
+    return key;
+}
 
 ArgValue argValue(const SourceFile& f, const Function* fn, const std::string& text, bool traced) {
     ArgValue v;
@@ -1053,7 +1107,10 @@ std::string unresolvedReason(const std::string& arg, const Function* fn) {
     if (a.rfind("EvtArg", 0) == 0) {
         return "an event script's argument";
     }
-    if (a.find_first_of("+*/%|&^") != std::string::npos || (a.find('-') != std::string::npos && a.find("->") == std::string::npos) ||
+    // A leading '*' or '&' takes the value's target or address, which is no computation.
+    const size_t from = a[0] == '*' || a[0] == '&' ? 1 : 0;
+    if (a.find_first_of("+*/%|&^", from) != std::string::npos ||
+        (a.find('-') != std::string::npos && a.find("->") == std::string::npos) ||
         a.find("<<") != std::string::npos || a.find(">>") != std::string::npos) {
         return "computed";
     }
@@ -1074,6 +1131,9 @@ std::string unresolvedReason(const std::string& arg, const Function* fn) {
 
 // One call site of `call` (written as `callName`) at `pos`: its look-ups,
 // or a new wrapper when it passes the enclosing function's parameters on.
+// A kind argument that is not constant leaves the look-up to any kind and
+// is named among the arguments that are not constant; the bank and entry
+// are followed all the same.
 void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std::string& callName,
               const std::vector<std::string>* directArgs, const std::function<ArgValue(int)>& argOf,
               ScanResult* result, std::vector<Wrapper>* wrappers) {
@@ -1086,6 +1146,9 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
         for (const auto& e : call.entries) {
             needed.push_back(e.first);
         }
+        if (call.kindArg >= 0) {
+            needed.push_back(call.kindArg);
+        }
     }
     std::map<int, ArgValue> values;
     bool passesOn = false;
@@ -1093,7 +1156,7 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
     for (int a : needed) {
         const ArgValue v = argOf(a);
         passesOn |= v.param >= 0;
-        unknown |= !v.ok && v.param < 0;
+        unknown |= !v.ok && v.param < 0 && a != call.kindArg;
         values[a] = v;
     }
     if (passesOn && !unknown && fn != nullptr) {
@@ -1106,24 +1169,31 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
             if (v.param >= 0) {
                 w.params[a] = {v.param, v.suffix};
             } else {
-                w.constants[a] = v.values;
+                w.fixed[a] = v;
+                if (!v.ok && v.reason.empty()) {
+                    w.fixed[a].reason = unresolvedReason(v.text, fn);
+                }
             }
         }
         wrappers->push_back(w);
         return;
     }
     const int line = lineOf(f.text, pos);
+    // The kinds the look-up asks for, when its kind argument names them.
+    const ArgValue* kind = call.kindArg >= 0 ? &values[call.kindArg] : nullptr;
+    const std::set<std::string> named = kind != nullptr && kind->ok ? namedKinds(call, kind->values)
+                                                                     : std::set<std::string>{};
+    std::string asked;
+    for (const auto& e : call.entries) {
+        for (const std::string& k : kind != nullptr ? named : e.second) {
+            asked += (asked.empty() ? "" : "/") + k;
+        }
+    }
     const auto unresolved = [&](const ArgValue& v) {
         result->unresolved++;
-        std::string asked;
-        for (const auto& e : call.entries) {
-            for (const std::string& k : e.second) {
-                asked += (asked.empty() ? "" : "/") + k;
-            }
-        }
         result->unresolvedSites.push_back({f.path, line, callName, call.traced,
                                            call.movieArg >= 0 ? "movie" : asked.empty() ? "any" : asked, v.text,
-                                           unresolvedReason(v.text, fn)});
+                                           v.reason.empty() ? unresolvedReason(v.text, fn) : v.reason});
     };
     Lookup l;
     l.file = f.path;
@@ -1155,16 +1225,18 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
             result->lookups.push_back(l);
         }
     }
+    bool looked = false;
     for (const auto& e : call.entries) {
         const ArgValue& entry = values[e.first];
         if (!entry.ok) {
             unresolved(entry);
             continue;
         }
-        std::set<std::string> kinds = e.second;
+        std::set<std::string> kinds = kind != nullptr ? named : e.second;
         if (kinds.empty() && directArgs != nullptr) {
             kinds = comparedKinds(f.text, (*directArgs)[size_t(call.bankArg)], (*directArgs)[size_t(e.first)]);
         }
+        looked = true;
         for (long b : bank.values) {
             for (long n : entry.values) {
                 if (n < 0) {
@@ -1176,6 +1248,9 @@ void takeSite(const SourceFile& f, size_t pos, const LookupCall& call, const std
                 result->lookups.push_back(l);
             }
         }
+    }
+    if (looked && kind != nullptr && !kind->ok) {
+        unresolved(*kind);
     }
 }
 
@@ -1288,12 +1363,9 @@ void scanWrapperCalls(const SourceFile& f, const Wrapper& w, ScanResult* result,
         takeSite(
             f, pos, *w.call, w.name, nullptr,
             [&](int a) {
-                const auto c = w.constants.find(a);
-                if (c != w.constants.end()) {
-                    ArgValue v;
-                    v.ok = true;
-                    v.values = c->second;
-                    return v;
+                const auto c = w.fixed.find(a);
+                if (c != w.fixed.end()) {
+                    return c->second;
                 }
                 const auto& [p, suffix] = w.params.at(a);
                 return size_t(p) < args.size() ? argValue(f, fn, args[size_t(p)] + suffix, true) : ArgValue{};
@@ -1343,9 +1415,9 @@ ScanResult scanFiles(const std::vector<SourceFile>& files,
     for (int round = 0; round < 6 && !found.empty(); round++) {
         std::vector<Wrapper> next;
         for (const Wrapper& w : found) {
-            // A wrapper of several look-ups is found once per look-up.
-            const std::string key = w.home->path + " " + w.qualifier + "::" + w.name + " " + w.call->name;
-            if (!known.insert(key).second) {
+            // A wrapper is followed once, however many of its calls pass
+            // the same parameters on.
+            if (!known.insert(wrapperKey(w)).second) {
                 continue;
             }
             for (const SourceFile& f : files) {
@@ -1356,6 +1428,21 @@ ScanResult scanFiles(const std::vector<SourceFile>& files,
         }
         found.swap(next);
     }
+    // A call followed two ways (its own entry and the helper it is written
+    // with) gives each look-up once.
+    std::set<std::string> seen;
+    std::vector<Lookup> lookups;
+    for (const Lookup& l : result.lookups) {
+        std::string key = l.file + ":" + std::to_string(l.line) + " " + l.call + " " + std::to_string(l.bank) + " " +
+                          std::to_string(l.entry);
+        for (const std::string& k : l.kinds) {
+            key += " " + k;
+        }
+        if (seen.insert(key).second) {
+            lookups.push_back(l);
+        }
+    }
+    result.lookups.swap(lookups);
     return result;
 }
 

@@ -11,11 +11,12 @@
 //     soundlist <file> frames=<n> pack=<p> cue=<c> every=<k>
 //                                         a demonstration sound list under test/
 // '#' starts a comment. The scanner reads the game's sources for calls that
-// pass constant (bank, entry) pairs to the data manager's getters, the
-// sprite helpers, the effect packages, the collision builders and the
-// subtitle windows, constant (pack, cue) pairs of sound cues, and constant
-// movie numbers given to the movie manager, so a test can tell when code
-// reads an entry, plays a cue or plays a movie the manifest lacks. An
+// pass constant (bank, entry) pairs to the data manager's getters (with the
+// kind a getter names: DATA_KIND_...), the sprite helpers, the effect
+// packages, the collision builders and the subtitle windows, constant
+// (pack, cue) pairs of sound cues, and constant movie numbers given to the
+// movie manager, so a test can tell when code reads an entry the manifest
+// lacks or gives another kind, plays a cue or plays a movie it lacks. An
 // argument is constant when it is a number, a named constant, a const
 // local, a ternary of constants or an element of a constant array (every
 // element when the index is not constant); a function that passes its own

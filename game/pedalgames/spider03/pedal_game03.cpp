@@ -304,8 +304,11 @@ void CPedalGame03::_phase3()
     for (int i = 0; i < 5; i++) {
         DeletePair(*pairs[i]);
         // Only effect data and its resources make a package: an entry of
-        // another kind would build a package that cannot play.
-        if (DataMgr_GetKind(B, entries[i][0]) == DATA_KIND_ABDA && DataMgr_GetKind(B, entries[i][1]) == DATA_KIND_ABRS)
+        // another kind would build a package that cannot play, so it is
+        // left out (and reported by the data manager, both items asked).
+        const bool data = BankItem(entries[i][0], DATA_KIND_ABDA) != nullptr;
+        const bool resources = BankItem(entries[i][1], DATA_KIND_ABRS) != nullptr;
+        if (data && resources)
             pairs[i]->package = AvpVizovezo_LoadFromBank(B, entries[i][0], entries[i][1], 0);
     }
 
