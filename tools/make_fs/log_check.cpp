@@ -125,8 +125,8 @@ Level LevelOf(std::string_view line, bool laterStart) {
     if (StartsWith(line, "ArcadeInit: Fatal error.")) {
         return Level::Fatal;
     }
-    // A stand-in's state file that is there but cannot be read: the device
-    // does not open.
+    // A stand-in's state file that is there but cannot be read: the game
+    // does not start, or the device that keeps it does not open.
     if (StartsWith(line, "state: cannot read the state file ")) {
         return Level::Fatal;
     }

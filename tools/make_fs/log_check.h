@@ -20,8 +20,8 @@
 //   later start over the same folder (the first start wrote it back). The
 //   static record is the exception: a fresh board holds it and its default
 //   is never written back, so it is an error at any start;
-// - the stand-ins: "state: cannot read the state file" is fatal (the device
-//   that keeps the file does not open).
+// - the stand-ins: "state: cannot read the state file" is fatal (the game
+//   does not start, or the device that keeps the file does not open).
 #pragma once
 
 #include <string>
