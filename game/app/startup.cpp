@@ -194,15 +194,15 @@ int AppStartBootTestMode(MlTask* parent) {
 }
 
 int TarqMain(int argc, char** argv) {
+    // SIGINT and SIGTERM wait on a thread of their own for the whole run,
+    // before any other thread starts (see stop_signals.h).
+    AppStopSignalsScope stops;
     // A state file that is there but cannot be read ends the run before any
     // device opens or the state folder is written: the game would otherwise
     // play on settings it never stores, or in its I/O-error mode.
     if (!vhStateCheckReadable()) {
         return 1;
     }
-    // SIGINT and SIGTERM wait on a thread of their own for the whole run,
-    // before any other thread starts (see stop_signals.h).
-    AppStopSignalsScope stops;
     AppReportDataRoot();
     if (AppCall("SetFlushToZero")) {
         SetFlushToZero();
