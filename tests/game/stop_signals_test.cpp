@@ -49,6 +49,15 @@ bool Blocked(int signal) {
                                    [] { sched_yield(); }, "the game's stop function");
 }
 
+// Lets the seconds pass in a death test's child, which a stop that ends the
+// process ends first.
+void SurviveFor(std::chrono::seconds seconds) {
+    const testwait::Deadline deadline(seconds);
+    while (!deadline.Passed()) {
+        sched_yield();
+    }
+}
+
 // Threads started under the wait, as the game's are: the last one started
 // is whose thread pointer an emulator's handler return hands on.
 class OtherThreads {
@@ -151,10 +160,7 @@ TEST_P(StopSignalsSecondStopDeathTest, EndsTheProcessByTheSignal) {
                 AppStopSignalsClose();
             }
             kill(getpid(), c.second);
-            const testwait::Deadline deadline(std::chrono::seconds(20));
-            while (!deadline.Passed()) {
-                sched_yield();
-            }
+            SurviveFor(std::chrono::seconds(20));
             _exit(pthread_equal(g_self(), self) ? 0 : 3);
         },
         testing::KilledBySignal(c.second), "");
@@ -182,10 +188,7 @@ TEST(StopSignalsDeathTest, AShutDownThatHangsPastTheBoundEndsByTheSignal) {
             if (!StopAndWait(SIGTERM, 1)) {
                 _exit(4);
             }
-            const testwait::Deadline deadline(std::chrono::seconds(20));
-            while (!deadline.Passed()) {
-                sched_yield();
-            }
+            SurviveFor(std::chrono::seconds(20));
             _exit(0);
         },
         testing::KilledBySignal(SIGTERM), "has not ended 1 s after signal 15");
@@ -198,10 +201,7 @@ TEST(StopSignalsDeathTest, AShutDownThatHangsPastTheBoundEndsByTheSignal) {
             const bool seen = StopAndWait(SIGTERM, 1);
             AppStopSignalsClose();
             // Well past the bound, with the wait closed.
-            const testwait::Deadline deadline(std::chrono::seconds(2));
-            while (!deadline.Passed()) {
-                sched_yield();
-            }
+            SurviveFor(std::chrono::seconds(2));
             _exit(seen ? 0 : 4);
         },
         testing::ExitedWithCode(0), "");
@@ -216,10 +216,7 @@ TEST(StopSignalsDeathTest, ASignalTheGameHasNotTakenHasTheProcessesAction) {
             signal(SIGTERM, SIG_DFL);
             AppStopSignalsOpen();
             kill(getpid(), SIGTERM);
-            const testwait::Deadline deadline(std::chrono::seconds(20));
-            while (!deadline.Passed()) {
-                sched_yield();
-            }
+            SurviveFor(std::chrono::seconds(20));
             _exit(0);
         },
         testing::KilledBySignal(SIGTERM), "");
