@@ -660,7 +660,6 @@ const char* const KIND_NAMES[DATA_KIND_NUM] = {"none", "HMDL", "HMOT", "HMAT", "
                                                "HBCL", "HCAM", "HLIT", "ABDA", "ABRS", "HCSA", "HCSC",
                                                "HNFN", "HMMT", "HMRT", "HTTB", "HSND", "HDDM", "VMDL"};
 
-const char* _kindName(int32_t kind) { return kind >= 0 && kind < DATA_KIND_NUM ? KIND_NAMES[kind] : "?"; }
 
 void _reportRead(int bank, int index, const char* asked, const char* what, bool model = false) {
     const uint64_t key = uint64_t(uint32_t(bank)) << 32 | (model ? 1ull << 31 : 0) | (uint32_t(index) & 0x7FFFFFFFu);
@@ -684,7 +683,7 @@ bool _isFiller(const DATABANKDATA& data) {
 // of a filler, or of another kind than accepted are reported.
 const DATABANKDATA* _readEntry(int bank, int index, int32_t kindA = DATA_KIND_NONE, int32_t kindB = DATA_KIND_NONE) {
     const DATABANKENTRYINFO* info = _loadedInfo(bank);
-    const char* asked = kindA == DATA_KIND_NONE ? "any kind" : _kindName(kindA);
+    const char* asked = kindA == DATA_KIND_NONE ? "any kind" : DataMgr_KindName(kindA);
     if (info == nullptr || index < 0) {
         return nullptr;
     }
@@ -699,7 +698,7 @@ const DATABANKDATA* _readEntry(int bank, int index, int32_t kindA = DATA_KIND_NO
         _reportRead(bank, index, asked, "the data tree only fills it");
     } else if (kindA != DATA_KIND_NONE && data->kind != kindA && data->kind != kindB &&
                !(kindA == DATA_KIND_HTEX && _isTextureKind(data->kind))) {
-        std::snprintf(what, sizeof(what), "it holds %s", _kindName(data->kind));
+        std::snprintf(what, sizeof(what), "it holds %s", DataMgr_KindName(data->kind));
         _reportRead(bank, index, asked, what);
     }
     return data;
@@ -782,3 +781,5 @@ HyObject3D* DataMgr_GetObject3D(int bank, int index) {
 }
 
 uint32_t DataMgr_GetBankState(int bank) { return DataBankIsValid(bank) ? DataBankEntryInfo[bank].state : 0; }
+
+const char* DataMgr_KindName(int kind) { return kind >= 0 && kind < DATA_KIND_NUM ? KIND_NAMES[kind] : "?"; }

@@ -187,6 +187,9 @@ void* DataMgr_GetDataOfKind(int bank, int index, int kind);
 IzChunk* DataMgr_GetChunkAs(int bank, int index, int kind);
 // The entry's kind, or 0 (a query: never reported).
 int DataMgr_GetKind(int bank, int index);
+// The chunk tag a kind is written with ("HMDL" ...), "none" for
+// DATA_KIND_NONE and "?" for a value that is no kind.
+const char* DataMgr_KindName(int kind);
 // The entry's object when it is of the named kind, else null: a bank whose
 // entry holds another kind (a wrong or placeholder file) reads as missing
 // instead of being used as the wrong type.

@@ -36,16 +36,16 @@ sigset_t g_savedMask;
 // with a signal of its own could swallow a real stop that came at once.
 constexpr long kCloseCheckNs = 100L * 1000 * 1000;
 
-sigset_t StopSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-
 StopState* StateOf(int signal) {
     return signal == SIGINT ? &g_stops[0] : signal == SIGTERM ? &g_stops[1] : nullptr;
+}
+
+// The game has had its stop or has left the signals: a stop of either kind
+// ends the process.
+void EndOnEveryStop() {
+    for (StopState& state : g_stops) {
+        state = StopState{StopAction::kEnd, nullptr};
+    }
 }
 
 void ResetStates() {
@@ -85,7 +85,7 @@ bool Ignored(int signal) {
 }
 
 void* WaitForStops(void*) {
-    const sigset_t set = StopSet();
+    const sigset_t set = AppStopSignalSet();
     const timespec interval = {0, kCloseCheckNs};
     while (!g_closing.load()) {
         const int signal = sigtimedwait(&set, nullptr, &interval);
@@ -106,11 +106,7 @@ void* WaitForStops(void*) {
         StopState* const state = StateOf(signal);
         if (state->action == StopAction::kGame) {
             void (*const onStop)(int) = state->onStop;
-            // The game has its stop: a later one of either kind ends the
-            // process.
-            for (StopState& s : g_stops) {
-                s = StopState{StopAction::kEnd, nullptr};
-            }
+            EndOnEveryStop();
             g_stopSignal = signal;
             g_stopAt = Now();
             onStop(signal);
@@ -127,11 +123,19 @@ void* WaitForStops(void*) {
 
 }  // namespace
 
+sigset_t AppStopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
 void AppStopSignalsOpen() {
     if (g_open) {
         return;
     }
-    const sigset_t set = StopSet();
+    const sigset_t set = AppStopSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, &g_savedMask);
     {
         std::lock_guard<std::mutex> hold(g_stopLock);
@@ -168,9 +172,7 @@ void AppStopSignalsSetEndBound(double seconds) { g_endBound.store(seconds); }
 
 void AppStopSignalsLeave() {
     std::lock_guard<std::mutex> hold(g_stopLock);
-    for (StopState& state : g_stops) {
-        state = StopState{StopAction::kEnd, nullptr};
-    }
+    EndOnEveryStop();
 }
 
 void AppStopSignalsClose() {

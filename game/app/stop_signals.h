@@ -23,6 +23,10 @@
 //   the process too, and none is dropped.
 #pragma once
 
+#include <signal.h>
+
+// The stop signals, SIGINT and SIGTERM, as a set.
+sigset_t AppStopSignalSet();
 // Blocks the stop signals in the calling thread and starts the thread that
 // waits for them. The caller's mask comes back at AppStopSignalsClose.
 void AppStopSignalsOpen();

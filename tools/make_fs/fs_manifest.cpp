@@ -42,14 +42,15 @@ bool parseInt(const std::string& s, long* out) {
     return true;
 }
 
-// The chunk tag of each data kind (DATA_KIND_<tag>).
+// The chunk tag of each data kind, as the data manager names them.
 const std::map<long, std::string>& kindTags() {
-    static const std::map<long, std::string> tags = {
-        {DATA_KIND_HMDL, "HMDL"}, {DATA_KIND_HMOT, "HMOT"}, {DATA_KIND_HMAT, "HMAT"}, {DATA_KIND_HTEX, "HTEX"},
-        {DATA_KIND_HTSF, "HTSF"}, {DATA_KIND_HCCL, "HCCL"}, {DATA_KIND_HBCL, "HBCL"}, {DATA_KIND_HCAM, "HCAM"},
-        {DATA_KIND_HLIT, "HLIT"}, {DATA_KIND_ABDA, "ABDA"}, {DATA_KIND_ABRS, "ABRS"}, {DATA_KIND_HCSA, "HCSA"},
-        {DATA_KIND_HCSC, "HCSC"}, {DATA_KIND_HNFN, "HNFN"}, {DATA_KIND_HMMT, "HMMT"}, {DATA_KIND_HMRT, "HMRT"},
-        {DATA_KIND_HTTB, "HTTB"}, {DATA_KIND_HSND, "HSND"}, {DATA_KIND_HDDM, "HDDM"}, {DATA_KIND_VMDL, "VMDL"}};
+    static const std::map<long, std::string> tags = [] {
+        std::map<long, std::string> t;
+        for (int kind = DATA_KIND_NONE + 1; kind < DATA_KIND_NUM; kind++) {
+            t[kind] = DataMgr_KindName(kind);
+        }
+        return t;
+    }();
     return tags;
 }
 

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/app/stop_signals.h"
+
 namespace gamewatch {
 
 namespace {
@@ -36,14 +38,6 @@ void OnStop(int signal) {
     if (s_count == 1 && s_game > 0) {
         kill(-pid_t(s_game), signal);
     }
-}
-
-sigset_t StopSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
 }
 
 double Now() {
@@ -97,7 +91,7 @@ void TakeStopSignals() {
 int StopSignal() { return s_first; }
 
 void HoldStops() {
-    const sigset_t stops = StopSet();
+    const sigset_t stops = AppStopSignalSet();
     sigprocmask(SIG_BLOCK, &stops, &s_unheld);
 }
 

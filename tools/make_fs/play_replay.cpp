@@ -128,7 +128,6 @@ private:
     bool failureShown_ = false;
 };
 
-constexpr int kBoundPassed = gamewatch::kBoundPassed;
 
 // What one start of the game tells the boot program's side when it ends.
 struct Progress {
@@ -324,8 +323,8 @@ int main(int argc, char** argv) {
     } else if (failed) {
         std::fprintf(stderr, "play_replay: the play went another way than %s expects (the \"the play ends\" line "
                              "above); status %d\n",
-                     scriptFile.c_str(), result != 0 ? result : kBoundPassed);
-        result = result != 0 ? result : kBoundPassed;
+                     scriptFile.c_str(), result != 0 ? result : gamewatch::kBoundPassed);
+        result = result != 0 ? result : gamewatch::kBoundPassed;
     }
     return JudgeOutput(checkers, result);
 }
