@@ -5,14 +5,27 @@
 // bound is ended so too; the run's status is play_replay's.
 #include <signal.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/common/command_run.h"
 #include "tests/common/test_env.h"
+#include "tests/common/wait_until.h"
 
 namespace {
+
+// The process is stopped (its state in /proc is T).
+bool ProcessStopped(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && (stat[end + 2] == 'T' || stat[end + 2] == 't');
+}
 
 struct WatchCase {
     const char* name;
@@ -44,7 +57,16 @@ TEST(GameWatch, AStartThatDoesNotEndWhenAskedIsEndedWithSigkill) {
                                 {{"ARCADE_PLAY_STOP_SECONDS", c.stopBound}, {"ARCADE_PLAY_FRAME_SECONDS", c.frameBound}},
                                 prefix);
         ASSERT_TRUE(run.Started());
-        ASSERT_TRUE(run.WaitForText("stand-in: running", 60)) << run.Tail();
+        ASSERT_TRUE(run.WaitForText("stand-in: running, process ", 60)) << run.Tail();
+        // Its line is the run's first: the first end of line ends it.
+        ASSERT_TRUE(run.WaitForText("\n", 60)) << run.Tail();
+        if (std::string(c.mode) == "stopped") {
+            // Signalled only once it has stopped: a stop signal before that
+            // would end it at its default.
+            const size_t at = run.Output().find("stand-in: running, process ");
+            const int pid = std::atoi(run.Output().c_str() + at + std::strlen("stand-in: running, process "));
+            ASSERT_TRUE(testwait::Until([pid] { return ProcessStopped(pid); }, "the stand-in's stop"));
+        }
         for (size_t i = 0; i < c.signals.size(); i++) {
             ASSERT_EQ(kill(run.Pid(), c.signals[i]), 0);
             if (i + 1 < c.signals.size()) {

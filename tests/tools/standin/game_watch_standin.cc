@@ -3,7 +3,8 @@
 //     game_watch_standin ignore|stopped|idle
 // ignore: the stand-in ignores SIGINT and SIGTERM and waits for ever;
 // stopped: it stops itself (SIGSTOP); idle: it keeps the signals' defaults
-// and draws no frame. Each prints "stand-in: running" first. The program
+// and draws no frame. Each prints "stand-in: running, process <pid>"
+// first. The program
 // ends with the run's status as play_replay gives it.
 #include <signal.h>
 #include <unistd.h>
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
             signal(SIGINT, SIG_IGN);
             signal(SIGTERM, SIG_IGN);
         }
-        std::printf("stand-in: running\n");
+        std::printf("stand-in: running, process %d\n", int(getpid()));
         std::fflush(stdout);
         if (std::strcmp(mode, "stopped") == 0) {
             raise(SIGSTOP);
