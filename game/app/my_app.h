@@ -33,8 +33,9 @@ public:
     bool EndFrame() override;
 };
 
-// The single application object; the signal handler and the mode controller
-// set its quit flag through it.
+// The single application object; the game's stop function (called on the
+// stop signals' own thread) and the mode controller set its quit flag
+// through it.
 extern MyApp* myapp;
 // The one task tree; null until TaskInit.
 extern MlTaskSystem* g_TaskSystem;

@@ -303,7 +303,9 @@ int TarqMain(int argc, char** argv) {
     }
 
     AppCall("delete MyApp");
-    // No stop reaches the application from here on.
+    // No stop reaches the application from here on: a stop that comes now
+    // ends the process by its default action (under a boot program that
+    // watches the game, one after the game's own stop is dropped).
     AppStopSignalsLeave();
     myapp = nullptr;
     delete app;

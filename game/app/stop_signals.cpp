@@ -7,14 +7,16 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
 
 // What a stop signal does: the process's action until the game takes it,
 // the game's function for the first stop, and the end of the process once
-// the game has had its stop or has left the signals.
-enum class StopAction { kProcess, kGame, kEnd };
+// the game has had its stop or has left the signals; under a boot program
+// that watches the game, nothing after the game's stop (kDropped).
+enum class StopAction { kProcess, kGame, kEnd, kDropped };
 
 struct StopState {
     StopAction action = StopAction::kProcess;
@@ -26,7 +28,12 @@ StopState g_stops[2];   // SIGINT, SIGTERM
 // The game's stop and when it came (monotonic seconds), 0 before it.
 int g_stopSignal = 0;
 double g_stopAt = 0;
+// The end bound; until it is set, each opening of the wait reads it from
+// ARCADE_PLAY_STOP_SECONDS (60 when that is not set).
 std::atomic<double> g_endBound{60};
+std::atomic<bool> g_endBoundSet{false};
+// The boot program watches the game (AppStopSignalsSupervised).
+std::atomic<bool> g_supervised{false};
 pthread_t g_waiter;
 bool g_open = false;
 std::atomic<bool> g_closing{false};
@@ -41,10 +48,13 @@ StopState* StateOf(int signal) {
 }
 
 // The game has had its stop or has left the signals: a stop of either kind
-// ends the process.
+// ends the process, or, once the game has had its stop under a boot program
+// that watches it, is dropped (the boot program ends the game on a second
+// request; a request that reached the game twice must not end it).
 void EndOnEveryStop() {
+    const StopAction later = g_supervised.load() && g_stopSignal != 0 ? StopAction::kDropped : StopAction::kEnd;
     for (StopState& state : g_stops) {
-        state = StopState{StopAction::kEnd, nullptr};
+        state = StopState{later, nullptr};
     }
 }
 
@@ -106,10 +116,14 @@ void* WaitForStops(void*) {
         StopState* const state = StateOf(signal);
         if (state->action == StopAction::kGame) {
             void (*const onStop)(int) = state->onStop;
-            EndOnEveryStop();
             g_stopSignal = signal;
             g_stopAt = Now();
+            EndOnEveryStop();
+            std::fprintf(stderr, "stop signals: signal %d: the game shuts down\n", signal);
             onStop(signal);
+            continue;
+        }
+        if (state->action == StopAction::kDropped) {
             continue;
         }
         if (state->action == StopAction::kProcess && Ignored(signal)) {
@@ -131,9 +145,26 @@ sigset_t AppStopSignalSet() {
     return set;
 }
 
+double AppSecondsFromEnvironment(const char* name, double byDefault) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        return byDefault;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= 0)) {
+        std::fprintf(stderr, "%s=%s is not a number of seconds; %g is used\n", name, text, byDefault);
+        return byDefault;
+    }
+    return value;
+}
+
 void AppStopSignalsOpen() {
     if (g_open) {
         return;
+    }
+    if (!g_endBoundSet.load()) {
+        g_endBound.store(AppSecondsFromEnvironment("ARCADE_PLAY_STOP_SECONDS", 60));
     }
     const sigset_t set = AppStopSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, &g_savedMask);
@@ -155,7 +186,7 @@ void AppStopSignalsTake(int signal, void (*onStop)(int)) {
     std::lock_guard<std::mutex> hold(g_stopLock);
     StopState* const state = StateOf(signal);
     // A signal the game has left, or had its stop of, stays so.
-    if (state == nullptr || state->action == StopAction::kEnd) {
+    if (state == nullptr || state->action == StopAction::kEnd || state->action == StopAction::kDropped) {
         return;
     }
     state->action = onStop ? StopAction::kGame : StopAction::kProcess;
@@ -168,7 +199,15 @@ void (*AppStopSignalsTaken(int signal))(int) {
     return state != nullptr && state->action == StopAction::kGame ? state->onStop : nullptr;
 }
 
-void AppStopSignalsSetEndBound(double seconds) { g_endBound.store(seconds); }
+void AppStopSignalsSetEndBound(double seconds) {
+    g_endBound.store(seconds < 0 ? 0 : seconds);
+    g_endBoundSet.store(true);
+}
+
+void AppStopSignalsSupervised() {
+    g_supervised.store(true);
+    AppStopSignalsSetEndBound(0);
+}
 
 void AppStopSignalsLeave() {
     std::lock_guard<std::mutex> hold(g_stopLock);

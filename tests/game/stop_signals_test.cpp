@@ -123,11 +123,13 @@ TEST(StopSignalsTest, ATakenSignalCallsTheGameOnItsOwnThreadAndTheInterruptedThr
 
 // A person's second Ctrl-C ends the process, whichever point of the
 // shut-down it reaches: while the frame completes after the first, after
-// the game has left the signals, and after the wait has closed. It never
+// the game has left the signals, pending on the closing thread as the wait
+// closes (taken off there, it would be lost), and after the wait has closed.
+// It never
 // runs a handler on the interrupted thread, and the process ends by the
 // signal within seconds (a survivor exits 0, or 3 if it went on as another
 // thread).
-enum class ShutDownPoint { kStopping, kLeft, kClosed };
+enum class ShutDownPoint { kStopping, kLeft, kClosing, kClosed };
 
 struct SecondStopCase {
     ShutDownPoint point;
@@ -155,11 +157,18 @@ TEST_P(StopSignalsSecondStopDeathTest, EndsTheProcessByTheSignal) {
             if (c.point != ShutDownPoint::kStopping) {
                 AppStopSignalsLeave();
             }
-            if (c.point == ShutDownPoint::kClosed) {
+            if (c.point == ShutDownPoint::kClosing || c.point == ShutDownPoint::kClosed) {
                 others.Join();
+                if (c.point == ShutDownPoint::kClosing) {
+                    // For this thread alone: the waiting thread cannot take
+                    // it, so it is pending here when the wait closes.
+                    pthread_kill(pthread_self(), c.second);
+                }
                 AppStopSignalsClose();
             }
-            kill(getpid(), c.second);
+            if (c.point != ShutDownPoint::kClosing) {
+                kill(getpid(), c.second);
+            }
             SurviveFor(std::chrono::seconds(20));
             _exit(pthread_equal(g_self(), self) ? 0 : 3);
         },
@@ -171,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Points, StopSignalsSecondStopDeathTest,
                                          SecondStopCase{ShutDownPoint::kStopping, SIGINT, SIGTERM},
                                          SecondStopCase{ShutDownPoint::kLeft, SIGTERM, SIGINT},
                                          SecondStopCase{ShutDownPoint::kLeft, SIGINT, SIGTERM},
+                                         SecondStopCase{ShutDownPoint::kClosing, SIGINT, SIGINT},
+                                         SecondStopCase{ShutDownPoint::kClosing, SIGTERM, SIGTERM},
                                          SecondStopCase{ShutDownPoint::kClosed, SIGINT, SIGINT},
                                          SecondStopCase{ShutDownPoint::kClosed, SIGINT, SIGTERM}));
 

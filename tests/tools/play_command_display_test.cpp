@@ -28,6 +28,7 @@
 #include "tests/common/command_run.h"
 #include "tests/common/folder_snapshot.h"
 #include "tests/common/test_env.h"
+#include "tests/common/wait_until.h"
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
 #include "tools/make_fs/log_check.h"
@@ -292,6 +293,8 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
         {"The cabinet's controls on the game's window", SIGINT, true, 30, 130},
         {"The cabinet's controls on the game's window", SIGTERM, false, 30, 143},
         {"InitDeviceObjects", SIGINT, true, 60, 130},
+        // A service manager's stop: SIGTERM to the whole group, once.
+        {"InitDeviceObjects", SIGTERM, true, 60, 143},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.when) + ", signal " + std::to_string(c.signal));
@@ -303,9 +306,108 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
                                                << run.Tail();
         EXPECT_EQ(run.Status(), c.status) << run.Tail();
         EXPECT_EQ(run.Output().find("starts again"), std::string::npos) << run.Tail();
-        // One Ctrl-C reaches the game once: never as a second stop.
+        // One request reaches the game once: never as a second stop.
         EXPECT_EQ(run.Output().find("a second stop signal came"), std::string::npos) << run.Tail();
+        EXPECT_EQ(run.Output().find("SIGKILL"), std::string::npos) << run.Tail();
+        if (std::string(c.when) == "InitDeviceObjects") {
+            // The game had taken the signal: it shut down through its own end.
+            EXPECT_NE(run.Output().find("stop signals: signal " + std::to_string(c.signal) + ": the game shuts down"),
+                      std::string::npos)
+                << run.Tail();
+            EXPECT_NE(run.Output().find("play_replay: the game shut down after the "), std::string::npos)
+                << run.Tail();
+        }
     }
+}
+
+// The process's state letter in /proc and the processor time it has used
+// (user and system, in clock ticks); '?' when it is gone.
+std::pair<char, long long> ProcessStateAndTime(int pid) {
+    std::string stat;
+    if (!testenv::readFile("/proc/" + std::to_string(pid) + "/stat", &stat)) {
+        return {'?', 0};
+    }
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos || end + 2 >= stat.size()) {
+        return {'?', 0};
+    }
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; i++) {
+        if (i == 14) {
+            utime = std::stoll(field);
+        } else if (i == 15) {
+            stime = std::stoll(field);
+            break;
+        }
+    }
+    return {stat[end + 2], utime + stime};
+}
+
+// The children of parent whose command line holds word.
+std::vector<int> ChildrenNamed(const std::string& word, int parent) {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string stat, cmdline;
+        if (!testenv::readFile(entry.path().string() + "/stat", &stat) ||
+            !testenv::readFile(entry.path().string() + "/cmdline", &cmdline)) {
+            continue;
+        }
+        const size_t end = stat.rfind(')');
+        std::istringstream fields(stat.substr(end + 2));
+        char state;
+        int ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent && cmdline.find(word) != std::string::npos) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+// Ctrl-Z on a person's run of the game: the whole run stops, the game
+// included (it uses no processor time while stopped); fg (SIGCONT to the
+// run's group) lets it go on, and a Ctrl-C then shuts it down as before.
+TEST(PlayCommand, CtrlZStopsThePlayingGameAndFgLetsItGoOn) {
+    ASSERT_FALSE(testenv::displayName().empty());
+    testenv::TempDir dir;
+    ASSERT_TRUE(WriteCheckoutTree(dir));
+    PersonsRun run;
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForText("InitDeviceObjects", 300)) << run.Tail();
+    // tools/play's boot program, and the game it started.
+    const std::vector<int> boots = ChildrenNamed("play_replay", run.Pid());
+    ASSERT_EQ(boots.size(), 1u);
+    int game = 0;
+    ASSERT_TRUE(testwait::Until(
+        [&] {
+            const std::vector<int> games = ChildrenNamed("play_replay", boots[0]);
+            game = games.empty() ? 0 : games[0];
+            return game != 0;
+        },
+        "the game's process"));
+    ASSERT_EQ(kill(-run.Pid(), SIGTSTP), 0);
+    ASSERT_TRUE(testwait::Until(
+        [&] {
+            return ProcessStateAndTime(run.Pid()).first == 'T' && ProcessStateAndTime(boots[0]).first == 'T' &&
+                   ProcessStateAndTime(game).first == 'T';
+        },
+        "the whole run's stop"));
+    const long long used = ProcessStateAndTime(game).second;
+    ASSERT_EQ(kill(-run.Pid(), SIGCONT), 0);
+    // Going on, the game draws again: its processor time grows.
+    ASSERT_TRUE(testwait::Until([&] { return ProcessStateAndTime(game).second > used + 10; }, "the game going on",
+                                std::chrono::seconds(120)));
+    ASSERT_EQ(kill(-run.Pid(), SIGINT), 0);
+    ASSERT_TRUE(run.WaitForEnd(90)) << run.Tail();
+    EXPECT_EQ(run.Status(), 130) << run.Tail();
+    EXPECT_NE(run.Output().find("stop signals: signal 2: the game shuts down"), std::string::npos) << run.Tail();
+    EXPECT_EQ(run.Output().find("SIGKILL"), std::string::npos) << run.Tail();
 }
 
 // A replayed run fails on an entry the tree only fills: with the warning

@@ -22,45 +22,97 @@ namespace gamewatch {
 namespace {
 
 volatile sig_atomic_t s_first = 0;  // the first stop signal that came
-volatile sig_atomic_t s_count = 0;  // stop signals so far
+volatile sig_atomic_t s_count = 0;  // requests to stop so far
 volatile sig_atomic_t s_game = 0;   // the running start's process (and group)
-sigset_t s_unheld;                  // the mask before HoldStops
+// When the last request to stop came, in milliseconds of the run's clock.
+volatile sig_atomic_t s_requestAtMs = 0;
+// Milliseconds the whole run has spent stopped (Ctrl-Z): the run's clock,
+// and so every bound, leaves them out.
+volatile sig_atomic_t s_stoppedMs = 0;
+sigset_t s_unheld;  // the mask before HoldStops
 
 // A page shared with every start: the frames it has drawn.
 std::atomic<unsigned>* s_frames = nullptr;
 
+// Stops that come this close after a request are that request reaching the
+// boot program again: timeout signals the program, then its group; a
+// wrapper passes on what its group also got. A person's second Ctrl-C
+// comes later than this.
+constexpr int kSameRequestMs = 250;
+
+long long MonotonicMs() {
+    timespec t = {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// The run's clock in milliseconds: monotonic time less the time stopped.
+// The first reading is 0-based so that it fits a sig_atomic_t.
+long long s_clockBase = -1;
+long long RunMs() {
+    if (s_clockBase < 0) {
+        s_clockBase = MonotonicMs();
+    }
+    return MonotonicMs() - s_clockBase - s_stoppedMs;
+}
+
+// The signal a stop goes on to the game as: the game takes SIGINT and
+// SIGTERM, and a hang-up asks it to shut down as SIGTERM does.
+int ToGame(int signal) { return signal == SIGHUP ? SIGTERM : signal; }
+
 void OnStop(int signal) {
+    const long long now = RunMs();
+    if (s_count > 0 && now - s_requestAtMs < kSameRequestMs) {
+        return;
+    }
+    s_requestAtMs = sig_atomic_t(now);
     if (s_first == 0) {
         s_first = signal;
     }
     s_count = s_count + 1;
     // Only the first goes on: the watch ends the start on a second.
     if (s_count == 1 && s_game > 0) {
-        kill(-pid_t(s_game), signal);
+        kill(-pid_t(s_game), ToGame(signal));
     }
 }
 
-double Now() {
-    timespec t = {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+// Ctrl-Z: the start's group stops, then the boot program; SIGCONT (fg)
+// lets the boot program go on, and it lets the start go on.
+void OnSuspend(int) {
+    const int saved = errno;
+    const pid_t game = s_game;
+    if (game > 0) {
+        kill(-game, SIGSTOP);
+    }
+    const long long before = MonotonicMs();
+    raise(SIGSTOP);
+    s_stoppedMs = sig_atomic_t(s_stoppedMs + (MonotonicMs() - before));
+    if (game > 0) {
+        kill(-game, SIGCONT);
+    }
+    errno = saved;
 }
 
-double Seconds(const char* name, double byDefault) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') {
-        return byDefault;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || value < 0) {
-        std::fprintf(stderr, "play_replay: %s=%s is not a number of seconds; %g is used\n", name, text, byDefault);
-        return byDefault;
-    }
-    return value;
+// The signals the boot program takes: the stops and Ctrl-Z.
+sigset_t TakenSet() {
+    sigset_t set = AppStopSignalSet();
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGTSTP);
+    return set;
 }
 
-const char* StopName(int signal) { return signal == SIGINT ? "interrupt (SIGINT)" : "SIGTERM"; }
+const char* StopName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "interrupt (SIGINT)";
+        case SIGHUP:
+            return "hang-up (SIGHUP)";
+        default:
+            return "SIGTERM";
+    }
+}
+
+double RunSeconds() { return double(RunMs()) / 1000; }
 
 unsigned Frames() { return s_frames ? s_frames->load(std::memory_order_relaxed) : 0; }
 
@@ -68,17 +120,24 @@ unsigned Frames() { return s_frames ? s_frames->load(std::memory_order_relaxed) 
 
 Bounds BoundsFromEnvironment(bool replay) {
     Bounds bounds;
-    bounds.afterStop = Seconds("ARCADE_PLAY_STOP_SECONDS", 60);
-    bounds.noFrame = replay ? Seconds("ARCADE_PLAY_FRAME_SECONDS", 600) : 0;
+    bounds.afterStop = AppSecondsFromEnvironment("ARCADE_PLAY_STOP_SECONDS", 60);
+    bounds.noFrame = replay ? AppSecondsFromEnvironment("ARCADE_PLAY_FRAME_SECONDS", 600) : 0;
     return bounds;
 }
 
 void TakeStopSignals() {
+    RunMs();
     struct sigaction take = {};
     take.sa_handler = OnStop;
     sigemptyset(&take.sa_mask);
-    sigaction(SIGINT, &take, nullptr);
-    sigaction(SIGTERM, &take, nullptr);
+    // One handler at a time: a stop does not cut into a Ctrl-Z's stop.
+    take.sa_mask = TakenSet();
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &take, nullptr);
+    }
+    struct sigaction suspend = take;
+    suspend.sa_handler = OnSuspend;
+    sigaction(SIGTSTP, &suspend, nullptr);
     if (s_frames == nullptr) {
         void* page = mmap(nullptr, sizeof(std::atomic<unsigned>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
                           -1, 0);
@@ -91,8 +150,8 @@ void TakeStopSignals() {
 int StopSignal() { return s_first; }
 
 void HoldStops() {
-    const sigset_t stops = AppStopSignalSet();
-    sigprocmask(SIG_BLOCK, &stops, &s_unheld);
+    const sigset_t held = TakenSet();
+    sigprocmask(SIG_BLOCK, &held, &s_unheld);
 }
 
 void ReleaseStops() { sigprocmask(SIG_SETMASK, &s_unheld, nullptr); }
@@ -137,8 +196,12 @@ Start StartGame(const std::function<int()>& body) {
         if (getppid() != parent) {
             _exit(128 + SIGKILL);
         }
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
+        for (int taken : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) {
+            signal(taken, SIG_DFL);
+        }
+        // This program keeps the run's bound and ends the game on a second
+        // request: the game's own rules for them step aside.
+        AppStopSignalsSupervised();
         ReleaseStops();
         for (int i = 0; i < 2; i++) {
             close(out[i][0]);
@@ -169,7 +232,7 @@ int StartResult(const Outcome& outcome) {
 
 int StopStatus(int result, bool killedAfterStop) {
     const int stop = s_first;
-    if (stop != 0 && (result == 0 || result == 128 + stop || killedAfterStop)) {
+    if (stop != 0 && (result == 0 || result == 128 + stop || result == 128 + ToGame(stop) || killedAfterStop)) {
         return 128 + stop;
     }
     return -1;
@@ -182,10 +245,10 @@ Outcome Watch(const Start& start, const Bounds& bounds,
     int open = 2;
     bool reaped = false;
     bool killed = false;
-    double stopAt = 0;
+    double stopAt = -1;
     double reapedAt = 0;
     unsigned frames = Frames();
-    double frameAt = Now();
+    double frameAt = RunSeconds();
     char buffer[4096];
     constexpr int kTickMs = 200;
     // Output still open this long after the start's end (a process it left
@@ -214,7 +277,7 @@ Outcome Watch(const Start& start, const Bounds& bounds,
                 }
             }
         }
-        const double now = Now();
+        const double now = RunSeconds();
         if (!reaped) {
             int status = 0;
             if (waitpid(start.pid, &status, WNOHANG) == start.pid) {
@@ -239,12 +302,12 @@ Outcome Watch(const Start& start, const Bounds& bounds,
             endGroup(Ended::kSecondStop, std::string("play_replay: after the ") + StopName(s_first) +
                                              ", a second stop signal came: it is ended with SIGKILL");
         } else if (s_first != 0) {
-            if (stopAt == 0) {
+            if (stopAt < 0) {
                 stopAt = now;
                 std::fprintf(stderr,
-                             "play_replay: the %s goes on to the game, which shuts down; a second one ends it at "
+                             "play_replay: the %s goes on to the game%s, which shuts down; a second one ends it at "
                              "once\n",
-                             StopName(s_first));
+                             StopName(s_first), s_first == SIGHUP ? " as SIGTERM" : "");
             } else if (bounds.afterStop > 0 && now - stopAt >= bounds.afterStop) {
                 char line[200];
                 std::snprintf(line, sizeof(line),
@@ -264,6 +327,17 @@ Outcome Watch(const Start& start, const Bounds& bounds,
                               bounds.noFrame);
                 endGroup(Ended::kNoFrame, line);
             }
+        }
+    }
+    // What ended a start that a stop reached: the line says it, as the
+    // SIGKILL lines above do for the watch's own ends.
+    if (!killed && s_first != 0 && stopAt >= 0) {
+        if (WIFSIGNALED(outcome.status)) {
+            std::fprintf(stderr, "play_replay: the game was ended by signal %d at its default\n",
+                         WTERMSIG(outcome.status));
+        } else {
+            std::fprintf(stderr, "play_replay: the game shut down after the %s, with status %d\n", StopName(s_first),
+                         WEXITSTATUS(outcome.status));
         }
     }
     return outcome;

@@ -2,12 +2,22 @@
 // process group of its own, its standard output and error pass through
 // ours, and a start that does not end when asked is ended with SIGKILL.
 //
-// SIGINT and SIGTERM to the boot program: the first goes on to the start's
-// process group, where the game takes it and shuts down. A second one, or
-// the bound after the first passing (a minute by default), ends the start's
+// A request to stop is SIGINT, SIGTERM or SIGHUP to the boot program. Stops
+// that come within a quarter of a second of a request are that request
+// again (timeout signals the program and then its group; a wrapper passes on
+// what its group also got). The first request goes on to the start's
+// process group (a hang-up as SIGTERM), where the game takes it and shuts
+// down; the start is told to leave the bound and a second request to us
+// (AppStopSignalsSupervised). A second request, or the bound after the first
+// passing (ARCADE_PLAY_STOP_SECONDS, a minute by default), ends the start's
 // whole group with SIGKILL. A replayed start that draws no frame for its
-// bound (ten minutes by default) is ended the same way. Each of these prints
-// a line that says which.
+// bound (ARCADE_PLAY_FRAME_SECONDS, ten minutes by default) is ended the same
+// way. Each of these prints a line that says which, and a start a stop
+// reached and that ended otherwise gets a line that says how.
+//
+// SIGTSTP (Ctrl-Z) stops the start's group and then the boot program; when
+// the boot program goes on (SIGCONT), so does the start. The bounds count
+// the run's time less the time it spent so stopped.
 #pragma once
 
 #include <sys/types.h>
@@ -26,8 +36,8 @@ struct Bounds {
 // minutes), or ARCADE_PLAY_STOP_SECONDS and ARCADE_PLAY_FRAME_SECONDS.
 Bounds BoundsFromEnvironment(bool replay);
 
-// Installs the boot program's handler of SIGINT and SIGTERM (also when the
-// program started with them ignored, as a shell starts one in the
+// Installs the boot program's handlers of the stops and of SIGTSTP (also
+// when the program started with them ignored, as a shell starts one in the
 // background) and makes the frame counter the starts share.
 void TakeStopSignals();
 // The first stop signal that came, or 0.
@@ -48,7 +58,8 @@ struct Start {
     int out[2] = {-1, -1};
 };
 // Forks a start that runs body and exits with its value, with the stop
-// signals at their defaults and let through, in a process group of its own
+// signals and SIGTSTP at their defaults and let through, the game's own
+// bound and second-stop rule left to us, in a process group of its own
 // (so that only the boot program signals it), ended by the kernel if the
 // boot program dies. Called with the stops held; lets them through again.
 // pid -1 when the fork or a pipe fails.
@@ -71,7 +82,8 @@ constexpr int kBoundPassed = 4;
 int StartResult(const Outcome& outcome);
 // The run's status once a stop signal has come: 128 plus the signal, as a
 // shell reports a program the signal ended, when the last start ended well,
-// by that signal, or with SIGKILL after it. -1 when no stop came or the
+// by that signal (or the SIGTERM a hang-up goes on as), or with SIGKILL
+// after it. -1 when no stop came or the
 // start's own fault stands.
 int StopStatus(int result, bool killedAfterStop);
 
