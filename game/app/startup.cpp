@@ -203,6 +203,9 @@ int TarqMain(int argc, char** argv) {
     if (!vhStateCheckReadable()) {
         return 1;
     }
+    // Writes cut short by a kill or a power cut leave their temporary files
+    // in the state folder; nothing writes it yet, so they go now.
+    vhStateRemoveTemporaries();
     AppReportDataRoot();
     if (AppCall("SetFlushToZero")) {
         SetFlushToZero();

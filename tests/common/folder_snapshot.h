@@ -47,7 +47,9 @@ inline std::map<std::string, std::string> FolderSnapshot(const std::string& fold
     }
     entries["."] = describe(folder);
     for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        entries[fs::relative(it->path(), folder).string()] = describe(it->path());
+        // Lexically: fs::relative resolves links, which would file a link
+        // under its target's path.
+        entries[it->path().lexically_relative(folder).string()] = describe(it->path());
     }
     return entries;
 }

@@ -2,7 +2,9 @@
 // cannot read: the run ends at its start, before any device opens and
 // before the game draws a frame, with status 1 and the error naming the
 // file as its last line, and every file of the folder is left as it was
-// (the other state files and the boot program's marker beside it included).
+// (the other state files, the boot program's marker and a temporary file of
+// a killed write beside it included). A start over a folder it can read
+// removes such temporary files before its first frame.
 // Each start runs in a process of its own, as build/bin/game starts it.
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "game/app/my_app.h"
 #include "tests/common/folder_snapshot.h"
 #include "tests/common/test_env.h"
+#include "tests/play/play_harness.h"
 #include "tools/make_fs/panel_play.h"
 #include "varenholt/state/vh_state.h"
 
@@ -29,6 +32,9 @@ namespace fs = std::filesystem;
 // The line a drawn frame adds to the log; a run that ends at its start
 // never prints it.
 const char kStateCheckFrameLine[] = "state check test: a frame was drawn";
+
+// A temporary file that a killed write of the backup memory left.
+const char kLeftover[] = "state/lbb-sram.bin.tmp-k1LLed";
 
 // One start of the game program in root/run over root/state, its output in
 // log; ends the game at its first frame. The process's exit status, or -1.
@@ -80,6 +86,7 @@ TEST(StartUpStateCheck, AStateFileThatCannotBeReadEndsTheRunAtItsStartAndTheFold
         }
         root.write("state/sysroot/tmp/tarqboot/test", "");
         root.write("state/hwmon/temp1_input", "45000\n");
+        root.write(kLeftover, std::string(0x1000, char(0x5A)));
         const auto before = testenv::FolderSnapshot(root.file("state"));
 
         const int status = StateCheckStart(root.path(), root.file("game.log"));
@@ -93,6 +100,38 @@ TEST(StartUpStateCheck, AStateFileThatCannotBeReadEndsTheRunAtItsStartAndTheFold
         EXPECT_EQ(log.substr(log.size() - line.size()), line) << "the error is the run's last line:\n" << tail;
         EXPECT_EQ(log.find(kStateCheckFrameLine), std::string::npos) << "the game drew a frame:\n" << tail;
         EXPECT_EQ(testenv::FolderSnapshot(root.file("state")), before) << tail;
+        EXPECT_TRUE(fs::exists(root.file(kLeftover)));
+    }
+}
+
+TEST(StartUpStateCheck, AStartThatPassesTheCheckRemovesTheTemporaryFilesOfKilledWritesAndKeepsTheRest) {
+    ASSERT_FALSE(testenv::displayName().empty());
+    testenv::TempDir root;
+    ASSERT_EQ(playrun::WriteRunTree(root.path()), "");
+    std::vector<std::string> leftovers = {kLeftover};
+    for (const char* file : {VH_STATE_FILE_EEPROM, VH_STATE_FILE_LBB_SECTOR}) {
+        leftovers.push_back(std::string("state/") + file + ".tmp-0xA1b2");
+    }
+    for (const std::string& leftover : leftovers) {
+        root.write(leftover, std::string(0x1000, char(0x5A)));
+    }
+    // Names beside them that are not temporary files of the state files.
+    const std::vector<std::string> kept = {"state/lbb-sram.bin.tmp-", "state/notes.tmp-abcdef"};
+    for (const std::string& name : kept) {
+        root.write(name, "kept");
+    }
+
+    const int status = StateCheckStart(root.path(), root.file("game.log"));
+    std::string log;
+    ASSERT_TRUE(testenv::readFile(root.file("game.log"), &log));
+    const std::string tail = log.size() > 4000 ? log.substr(log.size() - 4000) : log;
+    EXPECT_EQ(status, 0) << tail;
+    EXPECT_NE(log.find(kStateCheckFrameLine), std::string::npos) << "the game drew no frame:\n" << tail;
+    for (const std::string& leftover : leftovers) {
+        EXPECT_FALSE(fs::exists(root.file(leftover))) << leftover;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(root.file(name))) << name;
     }
 }
 

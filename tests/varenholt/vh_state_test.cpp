@@ -5,18 +5,23 @@
 // later write through the stand-in's test access. Only a file that is not
 // there gives a new board. The game's start-up checks every state file
 // before any device opens: such a file ends the run there, and nothing in
-// the state folder is written.
+// the state folder is written. A start that passes the check removes the
+// temporary files that killed writes left, and nothing else.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -295,6 +300,210 @@ TEST(StartUpCheckTest, PassesWhenEveryStateFileIsAbsentOrReadableAndWritesNothin
         EXPECT_EQ(testenv::FolderSnapshot(dir.path()), before);
     }
     unsetenv("VARENHOLT_STATE_DIR");
+}
+
+
+// The temporary files of cut atomic writes go at the next start, and only
+// they: a state file's name, ".tmp-" and six letters or digits, a regular
+// file or a link (the link itself, never what it points at). Near-miss
+// names, a folder named like a temporary file, the state files and the
+// folders beside them stay as they were; a state folder that is not there
+// is no error and is not made.
+TEST(StateTemporariesTest, RemovesOnlyTheTemporaryFilesOfTheStateFiles)
+{
+    enum Kind { File, Folder, Link };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool goes;
+    } entries[] = {
+        {"i2c0-eeprom.bin.tmp-a1B2c3", File, true},
+        {"lbb-sram.bin.tmp-XyZ789", File, true},
+        {"lbb-config-sector.bin.tmp-000000", File, true},
+        {"lbb-sram.bin.tmp-Q9w8E7", Link, true},  // to ../outside/target, which stays
+        {VH_STATE_FILE_EEPROM, File, false},
+        {VH_STATE_FILE_LBB_SRAM, File, false},
+        {"lbb-sram.bin.tmp-", File, false},
+        {"lbb-sram.bin.tmp-abcde", File, false},
+        {"lbb-sram.bin.tmp-abcdefg", File, false},
+        {"lbb-sram.bin.tmp-abc-ef", File, false},
+        {"lbb-sram.bin.tmp_abcdef", File, false},
+        {"lbb-sram.bin.TMP-abcdef", File, false},
+        {"xlbb-sram.bin.tmp-abcdef", File, false},
+        {"lbb-sram.tmp-abcdef", File, false},
+        {"other.bin.tmp-abcdef", File, false},
+        {"i2c0-eeprom.bin.tmp-F0lder", Folder, false},
+        {"sysroot", Folder, false},
+    };
+    testenv::TempDir root;
+    const std::string state = root.file("state");
+    setenv("VARENHOLT_STATE_DIR", state.c_str(), 1);
+    root.write("outside/target", "the link's target");
+    for (const auto& e : entries) {
+        const std::string path = state + "/" + e.name;
+        if (e.kind == Folder) {
+            root.write(std::string("state/") + e.name + "/lbb-sram.bin.tmp-abcdef", "inside a folder");
+        } else if (e.kind == Link) {
+            std::filesystem::create_directories(state);
+            ASSERT_EQ(symlink("../outside/target", path.c_str()), 0) << path;
+        } else {
+            root.write(std::string("state/") + e.name, std::string("bytes of ") + e.name);
+        }
+    }
+    const auto before = testenv::FolderSnapshot(root.path());
+
+    // Only a state file's exact name is read: the sector's temporary file
+    // does not stand in for the absent sector, nor the backup memory's for
+    // its own file.
+    char bytes[64] = {};
+    EXPECT_EQ(vhStateRead(VH_STATE_FILE_LBB_SECTOR, bytes, sizeof bytes), VH_STATE_ABSENT);
+    const std::string sram = std::string("bytes of ") + VH_STATE_FILE_LBB_SRAM;
+    EXPECT_EQ(vhStateRead(VH_STATE_FILE_LBB_SRAM, bytes, sizeof bytes), (long)sram.size());
+    EXPECT_EQ(std::string(bytes, sram.size()), sram);
+
+    testing::internal::CaptureStderr();
+    vhStateRemoveTemporaries();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    auto expected = before;
+    expected.erase("state");  // its entries' removal changes its times
+    for (const auto& e : entries) {
+        if (e.goes) {
+            EXPECT_EQ(expected.erase(std::string("state/") + e.name), 1u) << e.name;
+        }
+    }
+    auto after = testenv::FolderSnapshot(root.path());
+    after.erase("state");
+    EXPECT_EQ(after, expected);
+
+    const std::string missing = root.file("missing");
+    setenv("VARENHOLT_STATE_DIR", missing.c_str(), 1);
+    testing::internal::CaptureStderr();
+    vhStateRemoveTemporaries();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    unsetenv("VARENHOLT_STATE_DIR");
+}
+
+// A removal that fails is named with its reason on a line of its own, and
+// the other temporary files still go.
+TEST(StateTemporariesTest, AFailedRemovalIsNamedAndTheOthersStillGo)
+{
+    testenv::TempDir dir;
+    setenv("VARENHOLT_STATE_DIR", dir.path().c_str(), 1);
+    static std::string s_held;
+    s_held = dir.write("lbb-sram.bin.tmp-h0ld3n", "held");
+    const std::string other = dir.write("i2c0-eeprom.bin.tmp-g0ne00", "goes");
+    int (*const savedUnlink)(const char*) = vhStateUnlinkCall;
+    vhStateUnlinkCall = [](const char* path) {
+        if (s_held == path) {
+            errno = EBUSY;
+            return -1;
+        }
+        return unlink(path);
+    };
+    testing::internal::CaptureStderr();
+    vhStateRemoveTemporaries();
+    const std::string err = testing::internal::GetCapturedStderr();
+    vhStateUnlinkCall = savedUnlink;
+    unsetenv("VARENHOLT_STATE_DIR");
+    EXPECT_EQ(err, "state: cannot remove the temporary file " + s_held + ": " + strerror(EBUSY) + "; it stays\n");
+    EXPECT_TRUE(std::filesystem::exists(s_held));
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// The entries of folder whose names carry a temporary file's mark.
+std::vector<std::string> TemporaryNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp-") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
+// The writer killed at a random moment of its writes, over and over on one
+// state folder, as a cabinet switched off every night: after each kill the
+// next start's steps (the check, then the removal) leave no temporary file,
+// and every state file there is whole: its full size, one written image
+// throughout. The seed in the trace replays a run's choice of kill points.
+TEST(StateTemporariesTest, AWriterKilledAtRandomLeavesNoTemporaryFileAfterTheNextStartAndEveryStateFileWhole)
+{
+    const unsigned kSeed = 20261216;
+    const int kKills = 20;      // at least this many kills
+    const int kMostKills = 60;  // more until one left a temporary file behind
+    const int kMostNotes = 6;   // a kill comes after 1 to this many finished writes
+    const struct {
+        const char* file;
+        size_t size;
+    } files[] = {
+        {VH_STATE_FILE_EEPROM, VH_I2C_SIM_EEPROM_SIZE},
+        {VH_STATE_FILE_LBB_SRAM, LBB_SIM_DEFAULT_SRAM_SIZE},
+        {VH_STATE_FILE_LBB_SECTOR, LBB_SIM_SECTOR_SIZE},
+    };
+    testenv::TempDir dir;
+    setenv("VARENHOLT_STATE_DIR", dir.path().c_str(), 1);
+    std::mt19937 random(kSeed);
+    int kills = 0;
+    int leftBehind = 0;  // kills that left a temporary file
+    for (; kills < kKills || (leftBehind == 0 && kills < kMostKills); kills++) {
+        SCOPED_TRACE("seed " + std::to_string(kSeed) + ", kill " + std::to_string(kills));
+        const int notes = 1 + int(random() % kMostNotes);
+        int pipefd[2];
+        ASSERT_EQ(pipe(pipefd), 0);
+        fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The files in turn, each image one byte value (never 0), a note
+            // after each write. The next image is made before the note, so
+            // that the kill that follows a note finds the next write begun.
+            close(pipefd[0]);
+            std::vector<uint8_t> image(files[0].size, 1);
+            for (unsigned n = 1;; n++) {
+                const auto& f = files[(n - 1) % 3];
+                if (vhStateWriteAtomic(f.file, image.data(), image.size()) != 1)
+                    _exit(2);
+                image.assign(files[n % 3].size, uint8_t(1 + n / 3 % 255));
+                const char note = 'w';
+                if (write(pipefd[1], &note, 1) != 1)
+                    _exit(3);
+            }
+        }
+        close(pipefd[1]);
+        int seen = 0;
+        char note;
+        while (seen < notes && read(pipefd[0], &note, 1) == 1)
+            seen++;
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        close(pipefd[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself: " << status;
+        if (!TemporaryNames(dir.path()).empty())
+            leftBehind++;
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vhStateCheckReadable(), 1);
+        vhStateRemoveTemporaries();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(TemporaryNames(dir.path()), std::vector<std::string>{});
+        for (const auto& f : files) {
+            std::string bytes;
+            if (!testenv::readFile(dir.file(f.file), &bytes))
+                continue;  // not written yet
+            EXPECT_EQ(bytes.size(), f.size) << f.file;
+            EXPECT_NE(bytes[0], 0) << f.file;
+            EXPECT_EQ(bytes.find_first_not_of(bytes[0]), std::string::npos) << f.file << " holds two images";
+        }
+        if (HasFailure())
+            break;
+    }
+    unsetenv("VARENHOLT_STATE_DIR");
+    EXPECT_GT(leftBehind, 0) << "no kill landed inside a write";
+    std::printf("seed %u: %d kills, %d left a temporary file\n", kSeed, kills, leftBehind);
 }
 
 }  // namespace

@@ -4,11 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 static VhStateHook s_hook;
+
+// A temporary file's name is its state file's, this mark and the six
+// letters or digits mkstemp makes of the template's X's.
+static const char s_tempMark[] = ".tmp-";
+enum { VH_STATE_TEMP_RANDOM = 6 };
 
 void vhStateSetHook(VhStateHook hook) { s_hook = hook; }
 
@@ -114,7 +120,7 @@ int vhStateWriteAtomic(const char* name, const void* data, size_t size)
     std::string dir = vhStateDir();
     mkdir(dir.c_str(), 0755);
     std::string path = dir + "/" + name;
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp = path + s_tempMark + std::string(VH_STATE_TEMP_RANDOM, 'X');
     int fd = mkstemp(temp.data());
     if (fd < 0)
         return 0;
@@ -132,4 +138,81 @@ int vhStateWriteAtomic(const char* name, const void* data, size_t size)
     if (s_hook)
         s_hook(name, VH_STATE_REPLACED);
     return 1;
+}
+
+int (*vhStateUnlinkCall)(const char* path) = unlink;
+
+// The letters and digits mkstemp puts in place of the X's, whatever the
+// locale.
+static int _vhStateIsTempLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// 1 when name is a state file's name, the mark and six letters or digits.
+static int _vhStateIsTemporary(const char* name)
+{
+    for (const char* file : vhStateFiles) {
+        const size_t fileLength = strlen(file);
+        if (strncmp(name, file, fileLength) != 0)
+            continue;
+        const char* rest = name + fileLength;
+        if (strncmp(rest, s_tempMark, sizeof s_tempMark - 1) != 0)
+            continue;
+        rest += sizeof s_tempMark - 1;
+        int n = 0;
+        while (n < VH_STATE_TEMP_RANDOM && _vhStateIsTempLetter(rest[n]))
+            n++;
+        if (n == VH_STATE_TEMP_RANDOM && rest[n] == '\0')
+            return 1;
+    }
+    return 0;
+}
+
+static void _vhStateTemporaryStays(const std::string& path, int error)
+{
+    fprintf(stderr, "state: cannot remove the temporary file %s: %s; it stays\n", path.c_str(), strerror(error));
+}
+
+static void _vhStateFolderUnlisted(const std::string& dir, int error)
+{
+    fprintf(stderr, "state: cannot list the state folder %s: %s; the temporary files of cut writes stay\n",
+            dir.c_str(), strerror(error));
+}
+
+void vhStateRemoveTemporaries()
+{
+    const std::string dir = vhStateDir();
+    DIR* folder = opendir(dir.c_str());
+    if (!folder) {
+        if (errno != ENOENT)
+            _vhStateFolderUnlisted(dir, errno);
+        return;
+    }
+    // The 64-bit calls: on a 32-bit build the plain ones fail with EOVERFLOW
+    // on a file system with inode numbers past 32 bits.
+    for (;;) {
+        errno = 0;
+        const struct dirent64* entry = readdir64(folder);
+        if (!entry) {
+            if (errno != 0)
+                _vhStateFolderUnlisted(dir, errno);
+            break;
+        }
+        if (!_vhStateIsTemporary(entry->d_name))
+            continue;
+        const std::string path = dir + "/" + entry->d_name;
+        struct stat64 st;
+        // lstat: a link is judged, and removed, as itself.
+        if (lstat64(path.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                _vhStateTemporaryStays(path, errno);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            continue;
+        if (vhStateUnlinkCall(path.c_str()) != 0 && errno != ENOENT)
+            _vhStateTemporaryStays(path, errno);
+    }
+    closedir(folder);
 }

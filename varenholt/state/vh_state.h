@@ -1,6 +1,7 @@
 // The stand-ins' state folder: where simulated persistent memories keep their
-// images, the atomic write that never leaves a torn image on disk, and the
-// start-up's check that every image there can be read.
+// images, the atomic write that never leaves a torn image on disk, the
+// start-up's check that every image there can be read, and its removal of
+// the temporary files that cut writes leave.
 #pragma once
 #include <cstddef>
 #include <sys/types.h>
@@ -57,6 +58,23 @@ extern ssize_t (*vhStateReadCall)(int fd, void* data, size_t size);
 // flushes it to the disk and renames it over the old one. Creates the folder
 // when missing. Returns 1, or 0 when any step fails (the old file is kept).
 int vhStateWriteAtomic(const char* name, const void* data, size_t size);
+
+// Removes the temporary files that atomic writes cut short (the process
+// killed, the power cut) left in the state folder: every entry named
+// "<state file>.tmp-" and six more characters of mkstemp's (letters and
+// digits) for a name in vhStateFiles, when it is a regular file or a
+// symbolic link. A link is removed itself, never what it points at; a
+// folder, the state files themselves and every other name are left alone.
+// A missing state folder is no error. A removal that fails writes one line
+// naming the file and the reason to standard error, and the others go on.
+// Called at start-up once vhStateCheckReadable has passed, while nothing
+// writes the folder: a write in progress would lose its temporary file and
+// fail, keeping the old state file.
+void vhStateRemoveTemporaries();
+
+// The unlink vhStateRemoveTemporaries makes, a seam that starts out holding
+// the real call, so that a test can make a removal fail.
+extern int (*vhStateUnlinkCall)(const char* path);
 
 // Stages of an atomic write that the test hook sees.
 enum {
