@@ -108,6 +108,10 @@ public:
             }
             // A log file: the C library buffers standard output by blocks.
             std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+            // Standard error stays unbuffered, as in a run whose shell sends
+            // it to a file (freopen buffered it), so its lines are in the log
+            // when they are printed.
+            std::setvbuf(stderr, nullptr, _IONBF, 0);
             const int result = RunStart(run, ends[1]);
             std::fflush(nullptr);
             std::_Exit(result);
@@ -293,6 +297,12 @@ TEST(PanelPlay, KeysAndMouseOfTheWindowPlayACreditAndTestOpensTheMenuAfterTheRes
         EXPECT_EQ(w, 640);
         EXPECT_EQ(h, 480);
         EXPECT_GE(photo::ColourCount(rgb), 3);
+        // Its line names the folder it is in (the game runs in run/ and is
+        // given "."), so a person finds it.
+        std::string text;
+        ASSERT_TRUE(testenv::readFile(log, &text));
+        EXPECT_NE(text.find("play: photograph " + fs::canonical(run).string() + "/screen-1.ppm\n"), std::string::npos)
+            << Tail(log);
 
         // A coin by its key, then START on the title it brings: a credit play.
         ASSERT_TRUE(Tap(hands, game, XK_5));

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "game/app/my_app.h"
@@ -32,6 +34,19 @@ bool _gunRaw(int player, int x, int y, uint16_t* rawX, uint16_t* rawY) {
 void _event(const union _XEvent& event, void* context) { static_cast<VhPanel*>(context)->Event(event); }
 void _frame(void* context) { static_cast<VhPanel*>(context)->Frame(); }
 
+// The folder as an absolute path without links or dots, so that the line
+// naming a photograph tells a person where it is ("." would name the game's
+// working folder, which they do not see); the name as given if that fails.
+std::string _absoluteFolder(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(folder, error);
+    if (error) {
+        return folder;
+    }
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path.string() : resolved.string();
+}
+
 // The first name "screen-N.ppm" after the last one taken that no file in
 // the folder has: photographs of earlier starts are kept.
 std::string _freePhotoName(const std::string& folder, int* last) {
@@ -47,7 +62,7 @@ std::string _freePhotoName(const std::string& folder, int* last) {
 }  // namespace
 
 Session::Session(VhJvsNode& node, std::string folder, std::function<void()> eachFrame)
-    : panel_(node, _gunRaw), folder_(std::move(folder)), eachFrame_(std::move(eachFrame)) {
+    : panel_(node, _gunRaw), folder_(_absoluteFolder(folder)), eachFrame_(std::move(eachFrame)) {
     panel_.Print(stderr);
     const IzWindowInputHook hook = {_event, _frame, &panel_};
     IzApplicationSetWindowInputHook(&hook);

@@ -18,8 +18,9 @@ namespace panelplay {
 class Session : public AppCallRecorder {
 public:
     // Prints the panel's table and takes the window's input (and every
-    // frame's swap) from here on; photographs go to folder. eachFrame, when
-    // given, is called at each frame's swap after the photograph.
+    // frame's swap) from here on; photographs go to folder, and the line of
+    // each names it by its absolute path. eachFrame, when given, is called
+    // at each frame's swap after the photograph.
     Session(VhJvsNode& node, std::string folder, std::function<void()> eachFrame = {});
     ~Session() override;
     Session(const Session&) = delete;
