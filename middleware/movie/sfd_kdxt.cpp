@@ -109,7 +109,10 @@ static void _sfkdxtHdrDec(void* obj, int32_t, int32_t, int32_t sfreq, int32_t to
 }
 
 // The audio clock: the player's samples smoothed by the time tracker; it
-// never runs backwards.
+// never runs backwards, and never ahead of the samples of this same reading:
+// the tracker predicts from the host timer, which runs on while a busy
+// machine holds the sound back, and pictures judged by it would come out
+// before their sound.
 static void _sfkdxtTime(SFD_HANDLE hn, int32_t* count, int32_t* ticks) {
     if (!SFTIM_ChkRegularTime(hn, count, ticks))
         return;
@@ -124,6 +127,8 @@ static void _sfkdxtTime(SFD_HANDLE hn, int32_t* count, int32_t* ticks) {
             h.ticks = 1;
         SfdTime64 o = {0, 1};
         SFTST_Calc(&hn->tim.tst, &m, &h, &o);
+        if (o.ticks > 0 && o.count * m.ticks > m.count * o.ticks)
+            o = m;
         if (o.ticks > 0 && o.ticks <= INT32_MAX && o.count <= INT32_MAX &&
             (int64_t)o.count * w->atunit > (int64_t)w->atime * o.ticks) {
             w->atime = (int32_t)o.count;

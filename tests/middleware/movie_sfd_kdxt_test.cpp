@@ -462,6 +462,34 @@ TEST_F(SfdKdxt, AudioClockFollowsTheSamplesPlayedAndNeverRunsBackwards)
     hn_->stat = SFD_STAT_STOP;
 }
 
+TEST_F(SfdKdxt, AudioClockNeverRunsAheadOfTheSamplesPlayed)
+{
+    ASSERT_NE(Create(false), nullptr);
+    // The tracker starts 100 ms ahead of the samples, as a host timer that
+    // ran on while a busy machine held the sound back leaves it.
+    SFTST_SetAdjStart(&hn_->tim.tst, 100000, 1000000);
+    Kdx k = MakeKdx(KdxShape{});
+    ASSERT_TRUE(FeedPlayer(k.bytes));
+    SFKDXT_Start(hn_, 0, 0, 0);
+    hn_->stat = SFD_STAT_PLAYING;
+    int32_t smpl = 0, rate = 1;
+    ASSERT_TRUE(runUntil([&] {
+        KDXT_GetTime(W()->player, &smpl, &rate);
+        return smpl > 4800;
+    }));
+    PSMOUT_SetManualDrive(1);
+    KDXT_GetTime(W()->player, &smpl, &rate);
+    SfdTimeFn clock = hn_->tim.timefn[SFD_SYNC_AUDIO];
+    for (int i = 0; i < 3; i++) {
+        int32_t c = 0, u = 0;
+        clock(hn_, &c, &u);
+        EXPECT_EQ(u, rate);
+        EXPECT_EQ(c, smpl) << i;
+    }
+    EXPECT_GT(hn_->tim.tst.out_time.count, smpl) << "the tracker ran ahead of the samples";
+    hn_->stat = SFD_STAT_STOP;
+}
+
 enum class Lead { None, Header, Silence, Garbage };
 
 struct SeekCase {
