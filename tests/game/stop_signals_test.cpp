@@ -1,8 +1,9 @@
 // The stop signals' own thread: the first stop the game has taken calls the
 // game there and leaves the interrupted thread as it was; a later stop, one
 // after the game has left the signals or after the wait has closed ends the
-// process by the signal's default; one the game has not taken yet has the
-// process's action.
+// process by the signal's default (under a boot program that watches the
+// game, a later stop is dropped and the boot program keeps the bound); one
+// the game has not taken yet has the process's action.
 #include "game/app/stop_signals.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -251,6 +254,79 @@ TEST(StopSignalsDeathTest, ASignalTheGameHasNotTakenHasTheProcessesAction) {
             _exit(seen && g_stopCount[0].load() == 0 ? 0 : 5);
         },
         testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own end bound comes from ARCADE_PLAY_STOP_SECONDS when no one
+// has set it (a game run alone); under a boot program that watches it
+// (AppStopSignalsSupervised) the bound is off and a stop after the first is
+// dropped, whatever the variable says, as the boot program keeps both.
+TEST(StopSignalsDeathTest, TheEndBoundComesFromTheEnvironmentAndStepsAsideUnderTheBootProgram) {
+    EXPECT_EXIT(
+        {
+            g_stopCount[0] = g_stopCount[1] = 0;
+            signal(SIGTERM, SIG_DFL);
+            setenv("ARCADE_PLAY_STOP_SECONDS", "1", 1);
+            AppStopSignalsOpen();
+            AppStopSignalsTake(SIGTERM, RecordStop);
+            if (!StopAndWait(SIGTERM, 1)) {
+                _exit(4);
+            }
+            SurviveFor(std::chrono::seconds(20));
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "has not ended 1 s after signal 15");
+    EXPECT_EXIT(
+        {
+            g_stopCount[0] = g_stopCount[1] = 0;
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            setenv("ARCADE_PLAY_STOP_SECONDS", "1", 1);
+            AppStopSignalsSupervised();
+            AppStopSignalsOpen();
+            AppStopSignalsTake(SIGINT, RecordStop);
+            AppStopSignalsTake(SIGTERM, RecordStop);
+            if (!StopAndWait(SIGINT, 1)) {
+                _exit(4);
+            }
+            // The same request again, and another kind: neither ends it, nor
+            // calls the game again; nor does the variable's bound passing.
+            kill(getpid(), SIGINT);
+            kill(getpid(), SIGTERM);
+            AppStopSignalsLeave();
+            kill(getpid(), SIGTERM);
+            SurviveFor(std::chrono::seconds(3));
+            _exit(g_stopCount[0].load() == 1 && g_stopCount[1].load() == 0 ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(StopSignalsTest, SecondsFromTheEnvironment) {
+    struct Case {
+        const char* value;  // null: not set
+        double seconds;
+        bool reported;
+    };
+    const Case cases[] = {
+        {nullptr, 60, false}, {"", 60, false}, {"2.5", 2.5, false}, {"0", 0, false},
+        {"-1", 60, true},     {"ten", 60, true}, {"5s", 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(not set)");
+        if (c.value) {
+            setenv("ARCADE_TEST_SECONDS", c.value, 1);
+        } else {
+            unsetenv("ARCADE_TEST_SECONDS");
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(AppSecondsFromEnvironment("ARCADE_TEST_SECONDS", 60), c.seconds);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("is not a number of seconds; 60 is used") != std::string::npos, c.reported) << said;
+    }
+    unsetenv("ARCADE_TEST_SECONDS");
 }
 
 }  // namespace

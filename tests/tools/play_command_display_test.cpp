@@ -115,7 +115,7 @@ TEST(PlayCommand, TwoRunsAtOnceEachHaveAnXServerOfTheirOwnAndBothRunToTheirEnd) 
         shortScript << "wait mode warning\nquit\n";
     }
     auto run = [&](const std::string& name, const std::string& script) {
-        return "(env -u DISPLAY ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
+        return "(env -u DISPLAY -u HEADLESS_X_STATE ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
                "/tools/play' --replay '" + script + "' >'" + dir.file(name + ".log") + "' 2>&1; echo $? >'" +
                dir.file(name + ".status") + "')";
     };

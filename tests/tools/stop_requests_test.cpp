@@ -300,3 +300,51 @@ TEST_F(StopRequests, AStartRemovesTheTemporaryStateFilesLeftByCutWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// The headless X server's process named in its state folder, or 0.
+int ServerPid(const std::string& state) {
+    std::string pid;
+    return testenv::readFile(state + "/pid", &pid) && !pid.empty() ? std::atoi(pid.c_str()) : 0;
+}
+
+// A run without a display names the X server it starts in the state folder
+// the caller gives (HEADLESS_X_STATE), so the caller can stop it, and stops
+// it at its end; a server the caller already runs there is used and left
+// running.
+TEST_F(StopRequests, ARunUsesTheCallersHeadlessXStateFolder) {
+    for (const bool callers : {false, true}) {
+        SCOPED_TRACE(callers ? "the caller's server" : "a server of the run's own");
+        testenv::TempDir state;
+        const std::string tool = testenv::sourceDir() + "/tools/headless-x";
+        if (callers) {
+            const std::string start = "HEADLESS_X_STATE='" + state.path() + "' '" + tool + "' start >/dev/null";
+            ASSERT_EQ(std::system(start.c_str()), 0);
+        }
+        const int before = ServerPid(state.path());
+        auto run = std::make_unique<testenv::CommandRun>(
+            std::vector<std::string>{testenv::sourceDir() + "/tools/play"},
+            std::vector<std::pair<std::string, std::string>>{{"ARCADE_PLAY_BUILD", testenv::buildDir()},
+                                                             {"ARCADE_PLAY_BOOT", ARCADE_PLAY_STANDIN_BIN},
+                                                             {"VARENHOLT_STATE_DIR", dir_.file("state")},
+                                                             {"DISPLAY", ""},
+                                                             {"HEADLESS_X_STATE", state.path()}});
+        ASSERT_TRUE(run->Started());
+        ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
+        const int server = ServerPid(state.path());
+        ASSERT_NE(server, 0) << run->Tail();
+        EXPECT_EQ(kill(server, 0), 0);
+        if (callers) {
+            EXPECT_EQ(server, before);
+        }
+        ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
+        ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
+        EXPECT_EQ(run->Status(), 130) << run->Tail();
+        EXPECT_EQ(ProcessState(server) != '?' && ProcessState(server) != 'Z', callers) << run->Tail();
+        const std::string stop = "HEADLESS_X_STATE='" + state.path() + "' '" + tool + "' stop";
+        EXPECT_EQ(std::system(stop.c_str()), 0);
+    }
+}
+
+}  // namespace
