@@ -61,6 +61,21 @@ void SurviveFor(std::chrono::seconds seconds) {
     }
 }
 
+// A death test's child whose game takes SIGTERM, has its stop and never
+// returns: the end bound set before the call ends it by the signal (a
+// survivor exits 0 after 20 s, 4 if the game never saw its stop).
+[[noreturn]] void StopThenHang() {
+    g_stopCount[0] = g_stopCount[1] = 0;
+    signal(SIGTERM, SIG_DFL);
+    AppStopSignalsOpen();
+    AppStopSignalsTake(SIGTERM, RecordStop);
+    if (!StopAndWait(SIGTERM, 1)) {
+        _exit(4);
+    }
+    SurviveFor(std::chrono::seconds(20));
+    _exit(0);
+}
+
 // Threads started under the wait, as the game's are: the last one started
 // is whose thread pointer an emulator's handler return hands on.
 class OtherThreads {
@@ -194,16 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Points, StopSignalsSecondStopDeathTest,
 TEST(StopSignalsDeathTest, AShutDownThatHangsPastTheBoundEndsByTheSignal) {
     EXPECT_EXIT(
         {
-            g_stopCount[0] = g_stopCount[1] = 0;
-            signal(SIGTERM, SIG_DFL);
             AppStopSignalsSetEndBound(1);
-            AppStopSignalsOpen();
-            AppStopSignalsTake(SIGTERM, RecordStop);
-            if (!StopAndWait(SIGTERM, 1)) {
-                _exit(4);
-            }
-            SurviveFor(std::chrono::seconds(20));
-            _exit(0);
+            StopThenHang();
         },
         testing::KilledBySignal(SIGTERM), "has not ended 1 s after signal 15");
     EXPECT_EXIT(
@@ -267,16 +274,8 @@ namespace {
 TEST(StopSignalsDeathTest, TheEndBoundComesFromTheEnvironmentAndStepsAsideUnderTheBootProgram) {
     EXPECT_EXIT(
         {
-            g_stopCount[0] = g_stopCount[1] = 0;
-            signal(SIGTERM, SIG_DFL);
             setenv("ARCADE_PLAY_STOP_SECONDS", "1", 1);
-            AppStopSignalsOpen();
-            AppStopSignalsTake(SIGTERM, RecordStop);
-            if (!StopAndWait(SIGTERM, 1)) {
-                _exit(4);
-            }
-            SurviveFor(std::chrono::seconds(20));
-            _exit(0);
+            StopThenHang();
         },
         testing::KilledBySignal(SIGTERM), "has not ended 1 s after signal 15");
     EXPECT_EXIT(

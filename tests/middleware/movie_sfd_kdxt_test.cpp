@@ -148,6 +148,25 @@ protected:
 
     SfdKdxtWork* W() { return SFKDXT_GetWork(hn_); }
 
+    // Plays a KDX stream until a tenth of a second of samples has played,
+    // then holds the output still, so that the samples played stay put;
+    // the player's time then. False when the player never gets there.
+    bool PlayPastAndHold(int32_t* smpl, int32_t* rate)
+    {
+        Kdx k = MakeKdx(KdxShape{});
+        if (!FeedPlayer(k.bytes))
+            return false;
+        SFKDXT_Start(hn_, 0, 0, 0);
+        hn_->stat = SFD_STAT_PLAYING;
+        const bool played = runUntil([&] {
+            KDXT_GetTime(W()->player, smpl, rate);
+            return *smpl > 4800;
+        });
+        PSMOUT_SetManualDrive(1);
+        KDXT_GetTime(W()->player, smpl, rate);
+        return played;
+    }
+
     // Puts KDX bytes straight into the player's joint and runs the KDX
     // passes until the player has decoded its header.
     bool FeedPlayer(const std::string& bytes)
@@ -437,18 +456,8 @@ TEST_F(SfdKdxt, AudioClockFollowsTheSamplesPlayedAndNeverRunsBackwards)
     EXPECT_EQ(c, -1) << "no time outside playing";
     EXPECT_EQ(u, 1);
     SFTST_SetTstFlg(&hn_->tim.tst, 0);  // the tracker passes the samples through
-    Kdx k = MakeKdx(KdxShape{});
-    ASSERT_TRUE(FeedPlayer(k.bytes));
-    SFKDXT_Start(hn_, 0, 0, 0);
-    hn_->stat = SFD_STAT_PLAYING;
     int32_t smpl = 0, rate = 1;
-    ASSERT_TRUE(runUntil([&] {
-        KDXT_GetTime(W()->player, &smpl, &rate);
-        return smpl > 4800;
-    }));
-    // With the output held still the samples played stay put.
-    PSMOUT_SetManualDrive(1);
-    KDXT_GetTime(W()->player, &smpl, &rate);
+    ASSERT_TRUE(PlayPastAndHold(&smpl, &rate));
     clock(hn_, &c, &u);
     EXPECT_EQ(u, 48000);
     EXPECT_EQ(c, smpl);
@@ -468,17 +477,8 @@ TEST_F(SfdKdxt, AudioClockNeverRunsAheadOfTheSamplesPlayed)
     // The tracker starts 100 ms ahead of the samples, as a host timer that
     // ran on while a busy machine held the sound back leaves it.
     SFTST_SetAdjStart(&hn_->tim.tst, 100000, 1000000);
-    Kdx k = MakeKdx(KdxShape{});
-    ASSERT_TRUE(FeedPlayer(k.bytes));
-    SFKDXT_Start(hn_, 0, 0, 0);
-    hn_->stat = SFD_STAT_PLAYING;
     int32_t smpl = 0, rate = 1;
-    ASSERT_TRUE(runUntil([&] {
-        KDXT_GetTime(W()->player, &smpl, &rate);
-        return smpl > 4800;
-    }));
-    PSMOUT_SetManualDrive(1);
-    KDXT_GetTime(W()->player, &smpl, &rate);
+    ASSERT_TRUE(PlayPastAndHold(&smpl, &rate));
     SfdTimeFn clock = hn_->tim.timefn[SFD_SYNC_AUDIO];
     for (int i = 0; i < 3; i++) {
         int32_t c = 0, u = 0;
