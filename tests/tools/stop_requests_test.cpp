@@ -71,9 +71,9 @@ enum class Command {
     kPlay,               // tools/play (a person's play)
     kPlayReplay,         // tools/play --replay with a script
     kBootProgram,        // play_replay alone
-    kTimeoutPlay,        // timeout -s SIGNAL 20 tools/play
-    kTimeoutForeground,  // timeout --foreground -s SIGNAL 20 tools/play
-    kTimeoutBoot         // timeout -s SIGNAL 20 play_replay
+    kTimeoutPlay,        // timeout -s SIGNAL 45 tools/play
+    kTimeoutForeground,  // timeout --foreground -s SIGNAL 45 tools/play
+    kTimeoutBoot         // timeout -s SIGNAL 45 play_replay
 };
 
 struct StopCase {
@@ -104,7 +104,9 @@ protected:
             case Command::kTimeoutPlay:
             case Command::kTimeoutForeground:
             case Command::kTimeoutBoot:
-                argv = {"timeout", "-s", std::to_string(timeoutSignal), "20"};
+                // Long enough for the stand-in to have taken the signals
+                // (the test checks its frames) under an emulator.
+                argv = {"timeout", "-s", std::to_string(timeoutSignal), "45"};
                 if (c.command == Command::kTimeoutForeground) {
                     argv.insert(argv.begin() + 1, "--foreground");
                 }
