@@ -350,3 +350,63 @@ TEST_F(StopRequests, ARunUsesTheCallersHeadlessXStateFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child of parent whose command line holds word, or 0.
+int ChildNamed(int parent, const std::string& word) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string stat, cmdline;
+        if (!testenv::readFile(entry.path().string() + "/stat", &stat) ||
+            !testenv::readFile(entry.path().string() + "/cmdline", &cmdline)) {
+            continue;
+        }
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos || end + 2 >= stat.size()) {
+            continue;
+        }
+        std::istringstream fields(stat.substr(end + 2));
+        char state = 0;
+        int ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent && cmdline.find(word) != std::string::npos) {
+            return std::stoi(name);
+        }
+    }
+    return 0;
+}
+
+// A Ctrl-C from the command's first instant ends the run, with the
+// interrupt's status, and leaves nothing of it running: at once, and the
+// moment the boot program exists (before it can have taken the signals: a
+// shell leaves a background job's SIGINT ignored, which must not drop it).
+TEST_F(StopRequests, ACtrlCFromTheFirstInstantEndsTheRun) {
+    const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+    for (const bool once : {false, true}) {
+        SCOPED_TRACE(once ? "as the boot program starts" : "at once");
+        auto run = Start(c);
+        ASSERT_TRUE(run->Started());
+        int boot = 0;
+        if (once) {
+            const std::string name = std::filesystem::path(ARCADE_PLAY_STANDIN_BIN).filename();
+            ASSERT_TRUE(testwait::Until([&] { return (boot = ChildNamed(run->Pid(), name)) != 0; },
+                                        "the boot program's process"));
+        }
+        ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
+        ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
+        EXPECT_EQ(run->Status(), 130) << run->Tail();
+        int game = 0;
+        if (Pids(*run, &game, &boot)) {
+            EXPECT_EQ(ProcessState(game), '?');
+        }
+        if (boot != 0) {
+            EXPECT_EQ(ProcessState(boot), '?');
+        }
+    }
+}
+
+}  // namespace
