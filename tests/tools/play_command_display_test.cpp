@@ -27,6 +27,7 @@
 #include "game/app/data_bank_table.h"
 #include "tests/common/command_run.h"
 #include "tests/common/folder_snapshot.h"
+#include "tests/common/process_info.h"
 #include "tests/common/test_env.h"
 #include "tests/common/wait_until.h"
 #include "tools/make_fs/fs_manifest.h"
@@ -320,56 +321,6 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
     }
 }
 
-// The process's state letter in /proc and the processor time it has used
-// (user and system, in clock ticks); '?' when it is gone.
-std::pair<char, long long> ProcessStateAndTime(int pid) {
-    std::string stat;
-    if (!testenv::readFile("/proc/" + std::to_string(pid) + "/stat", &stat)) {
-        return {'?', 0};
-    }
-    const size_t end = stat.rfind(')');
-    if (end == std::string::npos || end + 2 >= stat.size()) {
-        return {'?', 0};
-    }
-    std::istringstream fields(stat.substr(end + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; i++) {
-        if (i == 14) {
-            utime = std::stoll(field);
-        } else if (i == 15) {
-            stime = std::stoll(field);
-            break;
-        }
-    }
-    return {stat[end + 2], utime + stime};
-}
-
-// The children of parent whose command line holds word.
-std::vector<int> ChildrenNamed(const std::string& word, int parent) {
-    std::vector<int> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::string stat, cmdline;
-        if (!testenv::readFile(entry.path().string() + "/stat", &stat) ||
-            !testenv::readFile(entry.path().string() + "/cmdline", &cmdline)) {
-            continue;
-        }
-        const size_t end = stat.rfind(')');
-        std::istringstream fields(stat.substr(end + 2));
-        char state;
-        int ppid = 0;
-        fields >> state >> ppid;
-        if (ppid == parent && cmdline.find(word) != std::string::npos) {
-            found.push_back(std::stoi(name));
-        }
-    }
-    return found;
-}
-
 // Ctrl-Z on a person's run of the game: the whole run stops, the game
 // included (it uses no processor time while stopped); fg (SIGCONT to the
 // run's group) lets it go on, and a Ctrl-C then shuts it down as before.
@@ -381,12 +332,12 @@ TEST(PlayCommand, CtrlZStopsThePlayingGameAndFgLetsItGoOn) {
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForText("InitDeviceObjects", 300)) << run.Tail();
     // tools/play's boot program, and the game it started.
-    const std::vector<int> boots = ChildrenNamed("play_replay", run.Pid());
+    const std::vector<int> boots = testenv::ChildrenNamed(run.Pid(), "play_replay");
     ASSERT_EQ(boots.size(), 1u);
     int game = 0;
     ASSERT_TRUE(testwait::Until(
         [&] {
-            const std::vector<int> games = ChildrenNamed("play_replay", boots[0]);
+            const std::vector<int> games = testenv::ChildrenNamed(boots[0], "play_replay");
             game = games.empty() ? 0 : games[0];
             return game != 0;
         },
@@ -394,14 +345,14 @@ TEST(PlayCommand, CtrlZStopsThePlayingGameAndFgLetsItGoOn) {
     ASSERT_EQ(kill(-run.Pid(), SIGTSTP), 0);
     ASSERT_TRUE(testwait::Until(
         [&] {
-            return ProcessStateAndTime(run.Pid()).first == 'T' && ProcessStateAndTime(boots[0]).first == 'T' &&
-                   ProcessStateAndTime(game).first == 'T';
+            return testenv::ProcessStopped(run.Pid()) && testenv::ProcessStopped(boots[0]) &&
+                   testenv::ProcessStopped(game);
         },
         "the whole run's stop"));
-    const long long used = ProcessStateAndTime(game).second;
+    const long long used = testenv::ReadProcess(game).cpuTicks;
     ASSERT_EQ(kill(-run.Pid(), SIGCONT), 0);
     // Going on, the game draws again: its processor time grows.
-    ASSERT_TRUE(testwait::Until([&] { return ProcessStateAndTime(game).second > used + 10; }, "the game going on",
+    ASSERT_TRUE(testwait::Until([&] { return testenv::ReadProcess(game).cpuTicks > used + 10; }, "the game going on",
                                 std::chrono::seconds(120)));
     ASSERT_EQ(kill(-run.Pid(), SIGINT), 0);
     ASSERT_TRUE(run.WaitForEnd(90)) << run.Tail();

@@ -24,23 +24,16 @@
 #include <vector>
 
 #include "tests/common/command_run.h"
+#include "tests/common/process_info.h"
 #include "tests/common/test_env.h"
 #include "tests/common/wait_until.h"
 
 namespace {
 
-// The process's state letter in /proc ('T' stopped), or '?' when gone.
-char ProcessState(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t end = stat.rfind(')');
-    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
-}
+using testenv::ProcessStopped;
 
-bool Stopped(int pid) {
-    const char state = ProcessState(pid);
-    return state == 'T' || state == 't';
-}
+// The process's state letter in /proc, '?' when it is gone.
+char ProcessState(int pid) { return testenv::ReadProcess(pid).state; }
 
 std::string Prefix() {
     std::string prefix;
@@ -167,7 +160,7 @@ TEST_P(StopRequests, EndTheRunAsOneRequestEach) {
     const bool timeout = c.command == Command::kTimeoutPlay || c.command == Command::kTimeoutForeground ||
                          c.command == Command::kTimeoutBoot;
     if (std::strcmp(c.game, "stops") == 0) {
-        ASSERT_TRUE(testwait::Until([game] { return Stopped(game); }, "the stand-in's own stop"));
+        ASSERT_TRUE(testwait::Until([game] { return ProcessStopped(game); }, "the stand-in's own stop"));
     } else if (std::strcmp(c.game, "idle") != 0) {
         // The game has taken the signals once it draws.
         ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 60)) << run->Tail();
@@ -254,7 +247,7 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
         ASSERT_EQ(kill(-run->Pid(), SIGTSTP), 0);
         const int command = run->Pid();
         ASSERT_TRUE(testwait::Until(
-            [&] { return Stopped(command) && Stopped(boot) && Stopped(game); }, "the whole run's stop"));
+            [&] { return ProcessStopped(command) && ProcessStopped(boot) && ProcessStopped(game); }, "the whole run's stop"));
         const int frame = LastFrame(run->Output());
         if (hangs) {
             // Stopped for longer than the bound: nothing comes.
@@ -272,7 +265,7 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
         }
         ASSERT_TRUE(run->WaitForText("stand-in game: frame " + std::to_string(frame + 10) + "\n", 60))
             << run->Tail();
-        EXPECT_FALSE(Stopped(game));
+        EXPECT_FALSE(ProcessStopped(game));
         ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
         ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
         EXPECT_EQ(run->Status(), 130) << run->Tail();
@@ -353,33 +346,6 @@ TEST_F(StopRequests, ARunUsesTheCallersHeadlessXStateFolder) {
 
 namespace {
 
-// A child of parent whose command line holds word, or 0.
-int ChildNamed(int parent, const std::string& word) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::string stat, cmdline;
-        if (!testenv::readFile(entry.path().string() + "/stat", &stat) ||
-            !testenv::readFile(entry.path().string() + "/cmdline", &cmdline)) {
-            continue;
-        }
-        const size_t end = stat.rfind(')');
-        if (end == std::string::npos || end + 2 >= stat.size()) {
-            continue;
-        }
-        std::istringstream fields(stat.substr(end + 2));
-        char state = 0;
-        int ppid = 0;
-        fields >> state >> ppid;
-        if (ppid == parent && cmdline.find(word) != std::string::npos) {
-            return std::stoi(name);
-        }
-    }
-    return 0;
-}
-
 // A Ctrl-C from the command's first instant ends the run, with the
 // interrupt's status, and leaves nothing of it running: at once, and the
 // moment the boot program exists (before it can have taken the signals: a
@@ -393,8 +359,13 @@ TEST_F(StopRequests, ACtrlCFromTheFirstInstantEndsTheRun) {
         int boot = 0;
         if (once) {
             const std::string name = std::filesystem::path(ARCADE_PLAY_STANDIN_BIN).filename();
-            ASSERT_TRUE(testwait::Until([&] { return (boot = ChildNamed(run->Pid(), name)) != 0; },
-                                        "the boot program's process"));
+            ASSERT_TRUE(testwait::Until(
+                [&] {
+                    const std::vector<int> boots = testenv::ChildrenNamed(run->Pid(), name);
+                    boot = boots.empty() ? 0 : boots[0];
+                    return boot != 0;
+                },
+                "the boot program's process"));
         }
         ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
         ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();

@@ -93,10 +93,15 @@ void OnSuspend(int) {
     errno = saved;
 }
 
-// The signals the boot program takes: the stops and Ctrl-Z.
+// The requests to stop the boot program takes, and with them Ctrl-Z.
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
+
 sigset_t TakenSet() {
-    sigset_t set = AppStopSignalSet();
-    sigaddset(&set, SIGHUP);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int stop : kStops) {
+        sigaddset(&set, stop);
+    }
     sigaddset(&set, SIGTSTP);
     return set;
 }
@@ -129,10 +134,9 @@ void TakeStopSignals() {
     RunMs();
     struct sigaction take = {};
     take.sa_handler = OnStop;
-    sigemptyset(&take.sa_mask);
     // One handler at a time: a stop does not cut into a Ctrl-Z's stop.
     take.sa_mask = TakenSet();
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : kStops) {
         sigaction(signal, &take, nullptr);
     }
     struct sigaction suspend = take;
@@ -196,9 +200,10 @@ Start StartGame(const std::function<int()>& body) {
         if (getppid() != parent) {
             _exit(128 + SIGKILL);
         }
-        for (int taken : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) {
-            signal(taken, SIG_DFL);
+        for (int stop : kStops) {
+            signal(stop, SIG_DFL);
         }
+        signal(SIGTSTP, SIG_DFL);
         // This program keeps the run's bound and ends the game on a second
         // request: the game's own rules for them step aside.
         AppStopSignalsSupervised();

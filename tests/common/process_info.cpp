@@ -1,0 +1,63 @@
+#include "tests/common/process_info.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/common/test_env.h"
+
+namespace testenv {
+
+ProcessInfo ReadProcess(int pid) {
+    ProcessInfo info;
+    std::string stat;
+    if (!readFile("/proc/" + std::to_string(pid) + "/stat", &stat)) {
+        return info;
+    }
+    // The command's name, in parentheses, may hold spaces: the fields start
+    // after the last ')'.
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos || end + 2 >= stat.size()) {
+        return info;
+    }
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    long long utime = 0;
+    for (int i = 3; fields >> field; i++) {
+        if (i == 3) {
+            info.state = field[0];
+        } else if (i == 4) {
+            info.parent = std::stoi(field);
+        } else if (i == 14) {
+            utime = std::stoll(field);
+        } else if (i == 15) {
+            info.cpuTicks = utime + std::stoll(field);
+            break;
+        }
+    }
+    return info;
+}
+
+bool ProcessStopped(int pid) {
+    const char state = ReadProcess(pid).state;
+    return state == 'T' || state == 't';
+}
+
+std::vector<int> ChildrenNamed(int parent, const std::string& word) {
+    std::vector<int> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string cmdline;
+        const int pid = std::stoi(name);
+        if (ReadProcess(pid).parent == parent && readFile(entry.path().string() + "/cmdline", &cmdline) &&
+            cmdline.find(word) != std::string::npos) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+}  // namespace testenv

@@ -1,0 +1,21 @@
+// What /proc says of a process, for tests that watch the processes of a run.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace testenv {
+
+struct ProcessInfo {
+    char state = '?';        // /proc's state letter ('T' stopped), '?' when gone
+    int parent = 0;          // its parent's process id
+    long long cpuTicks = 0;  // processor time used, user and system, in clock ticks
+};
+ProcessInfo ReadProcess(int pid);
+
+// The process is stopped (SIGSTOP, SIGTSTP) or traced.
+bool ProcessStopped(int pid);
+
+// The children of parent whose command line holds word.
+std::vector<int> ChildrenNamed(int parent, const std::string& word);
+
+}  // namespace testenv
