@@ -193,10 +193,40 @@ int AppStartBootTestMode(MlTask* parent) {
     return 1;
 }
 
+namespace {
+
+// The run's hold on the state folder, released on every way out of TarqMain.
+class StateFolderHold {
+public:
+    StateFolderHold() : held_(vhStateHold() != 0) {}
+    ~StateFolderHold() {
+        if (held_) {
+            vhStateRelease();
+        }
+    }
+    StateFolderHold(const StateFolderHold&) = delete;
+    StateFolderHold& operator=(const StateFolderHold&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool held_;
+};
+
+}  // namespace
+
 int TarqMain(int argc, char** argv) {
     // SIGINT and SIGTERM wait on a thread of their own for the whole run,
     // before any other thread starts (see stop_signals.h).
     AppStopSignalsScope stops;
+    // One run at a time on the state folder: a second one would empty the
+    // first's simulated /tmp and remove the temporary files of its writes.
+    // A folder in use ends this run at once, after the line naming the run
+    // that holds it. A game forked by a boot program that holds the folder
+    // shares that hold, and this one counts on from it.
+    StateFolderHold hold;
+    if (!hold.Held()) {
+        return 1;
+    }
     // A state file that is there but cannot be read ends the run before any
     // device opens or the state folder is written: the game would otherwise
     // play on settings it never stores, or in its I/O-error mode.
@@ -204,7 +234,8 @@ int TarqMain(int argc, char** argv) {
         return 1;
     }
     // Writes cut short by a kill or a power cut leave their temporary files
-    // in the state folder; nothing writes it yet, so they go now.
+    // in the state folder; this run holds it and nothing writes it yet, so
+    // they go now.
     vhStateRemoveTemporaries();
     AppReportDataRoot();
     if (AppCall("SetFlushToZero")) {

@@ -61,9 +61,10 @@ void SetFlushToZero();
 
 // The body of main: start-up, the frame loop and shut-down; returns the
 // frame loop's result. The cabinet's I/O board stand-in must be in place.
-// When a stand-in's state file is there but cannot be read, it returns 1 at
-// once, after the error naming the file: nothing started, nothing written
-// (not even the boot program's marker).
+// It holds the state folder for the whole run (vhStateHold). When another
+// run holds the folder, or a stand-in's state file is there but cannot be
+// read, it returns 1 at once, after the line naming the run or the file:
+// nothing started, nothing written (not even the boot program's marker).
 int TarqMain(int argc, char** argv);
 
 // The marker the boot program reads to show its operator test mode.

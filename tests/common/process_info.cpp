@@ -42,7 +42,24 @@ bool ProcessStopped(int pid) {
     return state == 'T' || state == 't';
 }
 
-std::vector<int> ChildrenNamed(int parent, const std::string& word) {
+std::string CommandLine(int pid) {
+    std::string cmdline;
+    if (!readFile("/proc/" + std::to_string(pid) + "/cmdline", &cmdline)) {
+        return "";
+    }
+    for (char& c : cmdline) {
+        if (c == '\0') {
+            c = ' ';
+        }
+    }
+    return cmdline;
+}
+
+namespace {
+
+// The processes whose command line holds word and that pass keep(info).
+template <class Keep>
+std::vector<int> Processes(const std::string& word, Keep keep) {
     std::vector<int> found;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
@@ -50,14 +67,22 @@ std::vector<int> ChildrenNamed(int parent, const std::string& word) {
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::string cmdline;
         const int pid = std::stoi(name);
-        if (ReadProcess(pid).parent == parent && readFile(entry.path().string() + "/cmdline", &cmdline) &&
-            cmdline.find(word) != std::string::npos) {
+        if (keep(ReadProcess(pid)) && CommandLine(pid).find(word) != std::string::npos) {
             found.push_back(pid);
         }
     }
     return found;
+}
+
+}  // namespace
+
+std::vector<int> ChildrenNamed(int parent, const std::string& word) {
+    return Processes(word, [parent](const ProcessInfo& info) { return info.parent == parent; });
+}
+
+std::vector<int> ProcessesNamed(const std::string& word) {
+    return Processes(word, [](const ProcessInfo& info) { return info.state != '?' && info.state != 'Z'; });
 }
 
 }  // namespace testenv

@@ -18,4 +18,11 @@ bool ProcessStopped(int pid);
 // The children of parent whose command line holds word.
 std::vector<int> ChildrenNamed(int parent, const std::string& word);
 
+// Every process whose command line holds word (a path that only one run
+// uses, say), zombies left out.
+std::vector<int> ProcessesNamed(const std::string& word);
+
+// The process's command line, its words joined by spaces ("" when gone).
+std::string CommandLine(int pid);
+
 }  // namespace testenv

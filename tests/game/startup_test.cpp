@@ -1,8 +1,12 @@
 // The program's start-up and shut-down: the screen rows, the graphics
 // configuration words, the OpenGL entry-point loader and main's order of
-// calls, with the marker for the boot program left whatever the loop's result.
+// calls, with the marker for the boot program left whatever the loop's result
+// and the state folder held for the whole run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +21,11 @@
 #include "game/io/jvs_mgr.h"
 #include "graphics/varn/hy_system_varn.h"
 #include "system/varn/iz_arcade_server.h"
+#include "tests/common/folder_lock.h"
+#include "tests/common/folder_snapshot.h"
 #include "tests/common/test_env.h"
 #include "tests/game/app_call_log.h"
+#include "varenholt/state/vh_state.h"
 #include "varenholt/sysroot/vh_sysroot.h"
 
 namespace {
@@ -143,6 +150,9 @@ protected:
     void SetUp() override {
         root = dir.path();
         vhSysSetRoot(root.c_str());
+        // main holds the state folder: a folder of the case's own, never the
+        // one beside the build that other shards' cases would hold at once.
+        setenv("VARENHOLT_STATE_DIR", (root + "/state").c_str(), 1);
         eCurrentResolution = SCREEN_RESOLUTION_DEFAULT;
         GameScreenWidth = 850;
         bHaveJvs = 0;
@@ -150,6 +160,7 @@ protected:
     }
     void TearDown() override {
         vhSysSetRoot(nullptr);
+        unsetenv("VARENHOLT_STATE_DIR");
         delete pConfigMgr;
         pConfigMgr = nullptr;
         delete pJvsMgr;
@@ -257,6 +268,67 @@ TEST_F(TarqMainTest, AWindowThatCannotBeMadeSkipsTheLoopButNotTheShutDown) {
     apptest::Append(&expected, kShutDown);
     EXPECT_EQ(log.calls, expected);
     EXPECT_TRUE(markerWritten());
+}
+
+// main holds the state folder from before its first call to its return, on
+// every way out: the loop run, the window not made, a state file that cannot
+// be read.
+TEST_F(TarqMainTest, HoldsTheStateFolderForTheWholeRunAndLetsItGoOnEveryWayOut) {
+    const std::string state = root + "/state";
+    const struct {
+        const char* name;
+        int created;      // VadevApplicationBase::Create's result
+        bool unreadable;  // a folder in the EEPROM file's place
+        int result;
+    } cases[] = {
+        {"the loop runs", 1, false, 0},
+        {"no window", 0, false, 1},
+        {"an unreadable state file", 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(state);
+        if (c.unreadable) {
+            std::filesystem::create_directories(state + "/" VH_STATE_FILE_EEPROM);
+        }
+        log.calls.clear();
+        log.results["VadevApplicationBase::Create"] = c.created;
+        log.results["VadevApplicationBase::Run"] = 0;
+        std::vector<std::string> unheld;  // calls made while the folder was free
+        log.onCall = [&](const std::string& name) {
+            if (!testenv::FolderLocked(state)) {
+                unheld.push_back(name);
+            }
+        };
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(TarqMain(0, nullptr), c.result);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.calls.empty(), c.unreadable);
+        EXPECT_EQ(unheld, std::vector<std::string>{});
+        EXPECT_FALSE(testenv::FolderLocked(state)) << "still held after main returned";
+    }
+}
+
+// A state folder another run holds ends main at once: 1, no call made,
+// nothing written (not even the marker), and the run's last line names the
+// folder, the run that holds it and how to name another folder.
+TEST_F(TarqMainTest, AStateFolderAnotherRunHoldsEndsMainAtOnce) {
+    const std::string state = root + "/state";
+    std::filesystem::create_directories(state);
+    log.run.insert("touch /tmp/tarqboot/test");
+    testenv::FolderLock other(state);
+    ASSERT_TRUE(other.Locked());
+    const auto before = testenv::FolderSnapshot(root);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TarqMain(0, nullptr), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.calls, std::vector<std::string>{});
+    EXPECT_FALSE(markerWritten());
+    EXPECT_EQ(testenv::FolderSnapshot(root), before);
+    EXPECT_EQ(err, "state: the state folder " + state + " is in use by another run (process " +
+                       std::to_string(getpid()) + ", " + program_invocation_short_name +
+                       "): one folder serves one run at a time; wait for that run to end, or name another folder "
+                       "with VARENHOLT_STATE_DIR\n");
 }
 
 TEST_F(TarqMainTest, TheRowFollowsTheMonitorSettingOfTheArcadeRecord) {

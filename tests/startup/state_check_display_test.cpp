@@ -1,9 +1,10 @@
 // The game program started over a state folder that holds a state file it
-// cannot read: the run ends at its start, before any device opens and
-// before the game draws a frame, with status 1 and the error naming the
-// file as its last line, and every file of the folder is left as it was
-// (the other state files, the boot program's marker and a temporary file of
-// a killed write beside it included). A start over a folder it can read
+// cannot read, or over one another run holds: the run ends at its start,
+// before any device opens and before the game draws a frame, with status 1
+// and the error naming the file (or the folder and the run that holds it)
+// as its last line, and every file of the folder is left as it was (the
+// other state files, the boot program's marker and a temporary file of a
+// killed write beside it included). A start over a folder it can read
 // removes such temporary files before its first frame.
 // Each start runs in a process of its own, as build/bin/game starts it.
 #include <gtest/gtest.h>
@@ -15,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/app/my_app.h"
+#include "tests/common/folder_lock.h"
 #include "tests/common/folder_snapshot.h"
 #include "tests/common/test_env.h"
 #include "tests/play/play_harness.h"
@@ -67,18 +70,20 @@ int StateCheckStart(const std::string& root, const std::string& log) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(StartUpStateCheck, AStateFileThatCannotBeReadEndsTheRunAtItsStartAndTheFolderIsLeftAsItWas) {
+TEST(StartUpStateCheck, AnUnreadableStateFileOrAFolderInUseEndsTheRunAtItsStartAndTheFolderIsLeftAsItWas) {
     ASSERT_FALSE(testenv::displayName().empty());
     // A folder in place of the EEPROM's file (the game would play on
     // settings it never stores) and in place of the backup memory's (its
-    // I/O-error mode), each beside the other state files.
-    for (const char* unreadable : {VH_STATE_FILE_EEPROM, VH_STATE_FILE_LBB_SRAM}) {
-        SCOPED_TRACE(unreadable);
+    // I/O-error mode), each beside the other state files; or every file
+    // readable and the folder held by another run (this test's process),
+    // whose write in progress the start must not cut.
+    for (const char* unreadable : {VH_STATE_FILE_EEPROM, VH_STATE_FILE_LBB_SRAM, static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(unreadable ? unreadable : "the folder in use");
         testenv::TempDir root;
         fs::create_directories(root.file("run"));
         fs::create_directory_symlink(fs::canonical(testenv::sourceDir() + "/fs"), root.file("fs"));
         for (const char* file : vhStateFiles) {
-            if (std::string(file) == unreadable) {
+            if (unreadable && std::string(file) == unreadable) {
                 fs::create_directories(root.file(std::string("state/") + file));
             } else {
                 root.write(std::string("state/") + file, std::string(0x10000, char(0x5A)));
@@ -88,14 +93,24 @@ TEST(StartUpStateCheck, AStateFileThatCannotBeReadEndsTheRunAtItsStartAndTheFold
         root.write("state/hwmon/temp1_input", "45000\n");
         root.write(kLeftover, std::string(0x1000, char(0x5A)));
         const auto before = testenv::FolderSnapshot(root.file("state"));
+        std::optional<testenv::FolderLock> otherRun;
+        if (!unreadable) {
+            otherRun.emplace(root.file("state"));
+            ASSERT_TRUE(otherRun->Locked());
+        }
 
         const int status = StateCheckStart(root.path(), root.file("game.log"));
         std::string log;
         ASSERT_TRUE(testenv::readFile(root.file("game.log"), &log));
         const std::string tail = log.size() > 4000 ? log.substr(log.size() - 4000) : log;
         EXPECT_EQ(status, 1) << tail;
-        const std::string line = "state: cannot read the state file " + root.file(std::string("state/") + unreadable) +
-                                 ": Is a directory; the game does not start, and the file is left as it is\n";
+        const std::string line =
+            unreadable ? "state: cannot read the state file " + root.file(std::string("state/") + unreadable) +
+                             ": Is a directory; the game does not start, and the file is left as it is\n"
+                       : "state: the state folder " + root.file("state") + " is in use by another run (process " +
+                             std::to_string(getpid()) + ", " + program_invocation_short_name +
+                             "): one folder serves one run at a time; wait for that run to end, or name another "
+                             "folder with VARENHOLT_STATE_DIR\n";
         ASSERT_GE(log.size(), line.size()) << tail;
         EXPECT_EQ(log.substr(log.size() - line.size()), line) << "the error is the run's last line:\n" << tail;
         EXPECT_EQ(log.find(kStateCheckFrameLine), std::string::npos) << "the game drew a frame:\n" << tail;

@@ -54,9 +54,10 @@ TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithAClea
     // run that never reaches the script's end (a game without its data
     // waits on its first movie for ever) is ended by SIGINT after fifteen
     // minutes, through the game's own shut-down.
-    const std::string command = "ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
-                                "/tools/play' --replay '" + source + "/tests/tools/first_advertise.replay' >'" +
-                                logFile + "' 2>&1";
+    // A state folder of its own: a run holds its folder, and other tests run at once.
+    const std::string command = "VARENHOLT_STATE_DIR='" + dir.file("state") + "' ARCADE_PLAY_BUILD='" + build +
+                                "' timeout -s INT -k 60 900 '" + source + "/tools/play' --replay '" + source +
+                                "/tests/tools/first_advertise.replay' >'" + logFile + "' 2>&1";
     const int status = std::system(command.c_str());
     std::string log;
     ASSERT_TRUE(testenv::readFile(logFile, &log));
@@ -116,7 +117,9 @@ TEST(PlayCommand, TwoRunsAtOnceEachHaveAnXServerOfTheirOwnAndBothRunToTheirEnd) 
         shortScript << "wait mode warning\nquit\n";
     }
     auto run = [&](const std::string& name, const std::string& script) {
-        return "(env -u DISPLAY -u HEADLESS_X_STATE ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
+        // Each with a state folder of its own: a run holds its folder.
+        return "(env -u DISPLAY -u HEADLESS_X_STATE VARENHOLT_STATE_DIR='" + dir.file(name + "-state") +
+               "' ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
                "/tools/play' --replay '" + script + "' >'" + dir.file(name + ".log") + "' 2>&1; echo $? >'" +
                dir.file(name + ".status") + "')";
     };
@@ -265,8 +268,11 @@ TEST(PlayCommand, AWaitThatPassesItsBoundEndsTheRunWithAStatusAndTheStepNamed) {
 // its own (as a terminal's foreground job), its output read as it comes.
 class PersonsRun : public testenv::CommandRun {
 public:
-    PersonsRun()
-        : CommandRun({testenv::sourceDir() + "/tools/play"}, {{"ARCADE_PLAY_BUILD", testenv::buildDir()}}) {}
+    // On a state folder of its own: a run holds its folder, and other tests
+    // run at once.
+    explicit PersonsRun(const testenv::TempDir& dir)
+        : CommandRun({testenv::sourceDir() + "/tools/play"},
+                     {{"ARCADE_PLAY_BUILD", testenv::buildDir()}, {"VARENHOLT_STATE_DIR", dir.file("state")}}) {}
 };
 
 // An interrupt ends a person's run at any moment of the start-up, and no
@@ -299,7 +305,7 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.when) + ", signal " + std::to_string(c.signal));
-        PersonsRun run;
+        PersonsRun run(dir);
         ASSERT_TRUE(run.Started());
         ASSERT_TRUE(run.WaitForText(c.when, 300)) << run.Tail();
         ASSERT_EQ(kill(c.group ? -run.Pid() : run.Pid(), c.signal), 0);
@@ -328,12 +334,13 @@ TEST(PlayCommand, CtrlZStopsThePlayingGameAndFgLetsItGoOn) {
     ASSERT_FALSE(testenv::displayName().empty());
     testenv::TempDir dir;
     ASSERT_TRUE(WriteCheckoutTree(dir));
-    PersonsRun run;
+    PersonsRun run(dir);
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForText("InitDeviceObjects", 300)) << run.Tail();
-    // tools/play's boot program, and the game it started.
-    const std::vector<int> boots = testenv::ChildrenNamed(run.Pid(), "play_replay");
-    ASSERT_EQ(boots.size(), 1u);
+    // The command is the boot program once the set-up is done; the game is
+    // its child.
+    const std::vector<int> boots = {run.Pid()};
+    EXPECT_NE(testenv::CommandLine(run.Pid()).find("play_replay"), std::string::npos);
     int game = 0;
     ASSERT_TRUE(testwait::Until(
         [&] {

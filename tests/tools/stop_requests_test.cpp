@@ -2,14 +2,22 @@
 // play_replay run alone) around the boot program's stand-in game
 // (tests/tools/standin/play_replay_standin.cc: the real boot program, a game
 // that takes the stop signals through the game's own module). One request
-// to stop, however it reaches the run, is one stop: the game shuts down, no
-// SIGKILL, and the run ends with the signal's status (or timeout's own); a
-// second request, a bound passing or a game that draws no frame ends it with
-// SIGKILL; Ctrl-Z stops the whole run and fg lets it go on; a start removes
-// the temporary state files that cut writes left.
+// to stop, however it reaches the run (a log piped into a tee that the same
+// Ctrl-C ends included), is one stop that goes on to the game as the
+// case's own signal: the game shuts down, no SIGKILL, and the run ends with
+// the signal's status (or timeout's own); a second request, a bound passing
+// or a game that draws no frame ends it with SIGKILL; Ctrl-Z stops the whole
+// run and fg lets it go on; a start removes the temporary state files that
+// cut writes left. The set-up before the game stops as any terminal program
+// does; nothing of a run outlives it, its headless X server and that
+// server's folder included; a state folder serves one run at a time.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -24,6 +32,7 @@
 #include <vector>
 
 #include "tests/common/command_run.h"
+#include "tests/common/folder_snapshot.h"
 #include "tests/common/process_info.h"
 #include "tests/common/test_env.h"
 #include "tests/common/wait_until.h"
@@ -66,7 +75,8 @@ enum class Command {
     kBootProgram,        // play_replay alone
     kTimeoutPlay,        // timeout -s SIGNAL 45 tools/play
     kTimeoutForeground,  // timeout --foreground -s SIGNAL 45 tools/play
-    kTimeoutBoot         // timeout -s SIGNAL 45 play_replay
+    kTimeoutBoot,        // timeout -s SIGNAL 45 play_replay
+    kPipedPlay           // tools/play 2>&1 | tee, in a shell that outlives the signal
 };
 
 struct StopCase {
@@ -88,8 +98,10 @@ protected:
         dir_.write("play.replay", "wait mode warning\nquit\n");
     }
 
-    // The run, started as the case says, with its timeout's signal.
-    std::unique_ptr<testenv::CommandRun> Start(const StopCase& c) {
+    // The run, started as the case says, with its timeout's signal and the
+    // variables of more besides the case's.
+    std::unique_ptr<testenv::CommandRun> Start(const StopCase& c,
+                                               const std::vector<std::pair<std::string, std::string>>& more = {}) {
         const std::string play = testenv::sourceDir() + "/tools/play";
         const int timeoutSignal = c.signals.empty() ? SIGTERM : c.signals[0].second;
         std::vector<std::string> argv;
@@ -116,6 +128,11 @@ protected:
             }
             argv.insert(argv.end(), {ARCADE_PLAY_STANDIN_BIN, "--power-on", "--panel"});
         } else {
+            if (c.command == Command::kPipedPlay) {
+                // The README's way to keep the log; the shell around it
+                // takes the terminal's signals and reports tools/play's status.
+                argv = {"bash", "-c", "trap : INT HUP; \"$0\" 2>&1 | tee; exit \"${PIPESTATUS[0]}\""};
+            }
             argv.push_back(play);
             if (c.command == Command::kPlayReplay) {
                 argv.insert(argv.end(), {"--replay", dir_.file("play.replay")});
@@ -127,11 +144,21 @@ protected:
             {"VARENHOLT_STATE_DIR", dir_.file("state")},
             {"STANDIN_GAME", c.game},
             {"ARCADE_PLAY_FRAME_SECONDS", "2"},
+            {"STANDIN_TRACE", dir_.file("trace.txt")},
         };
         if (*c.stopBound != '\0') {
             env.emplace_back("ARCADE_PLAY_STOP_SECONDS", c.stopBound);
         }
+        env.insert(env.end(), more.begin(), more.end());
         return std::make_unique<testenv::CommandRun>(argv, env);
+    }
+
+    // What the stand-in game wrote to its trace file (its lines past a cut
+    // output included).
+    std::string Trace() const {
+        std::string trace;
+        testenv::readFile(dir_.file("trace.txt"), &trace);
+        return trace;
     }
 
     // The stand-in's process and its boot program's, from its first line.
@@ -177,8 +204,25 @@ TEST_P(StopRequests, EndTheRunAsOneRequestEach) {
     ASSERT_TRUE(run->WaitForEnd(90)) << "the run goes on 90 s after its last signal:\n" << run->Tail();
     EXPECT_EQ(run->Status(), c.status) << run->Tail();
     const std::string& out = run->Output();
+    const std::string trace = Trace();
     EXPECT_EQ(out.find("starts again"), std::string::npos) << run->Tail();
-    if (*c.killLine != '\0') {
+    // The first request went on to the game as the case's own signal (a
+    // hang-up as SIGTERM), once: not as a hang-up that a dying parent left.
+    if (!c.signals.empty() && (std::strcmp(c.game, "runs") == 0 || std::strcmp(c.game, "hangs") == 0)) {
+        const int sent = c.signals[0].second;
+        const int taken = sent == SIGHUP ? SIGTERM : sent;
+        EXPECT_NE(trace.find("stand-in game: took signal " + std::to_string(taken) + "\n"), std::string::npos)
+            << trace << run->Tail();
+        if (c.command != Command::kPipedPlay) {
+            const char* name = sent == SIGINT ? "interrupt (SIGINT)" : sent == SIGHUP ? "hang-up (SIGHUP)" : "SIGTERM";
+            EXPECT_NE(out.find(std::string("play_replay: the ") + name + " goes on to the game"), std::string::npos)
+                << run->Tail();
+        }
+    }
+    if (c.command == Command::kPipedPlay) {
+        // The output's reader was gone: only the trace shows the shut-down.
+        EXPECT_NE(trace.find("stand-in game: shut down"), std::string::npos) << trace << run->Tail();
+    } else if (*c.killLine != '\0') {
         EXPECT_NE(out.find(c.killLine), std::string::npos) << run->Tail();
         EXPECT_NE(out.find("it is ended with SIGKILL"), std::string::npos) << run->Tail();
         EXPECT_EQ(out.find("stand-in game: shut down"), std::string::npos) << run->Tail();
@@ -221,6 +265,8 @@ const StopCase kStopCases[] = {
      "play_replay: the game has not ended 2 s after the SIGTERM"},
     {"AReplayThatDrawsNoFrame", Command::kPlayReplay, "idle", {}, "", 4,
      "replay: the game has drawn no frame for 2 s"},
+    {"APipedLogCutByCtrlC", Command::kPipedPlay, "runs", {{To::kGroup, SIGINT}}, "", 130, ""},
+    {"APipedLogCutByAClosedTerminal", Command::kPipedPlay, "runs", {{To::kGroup, SIGHUP}}, "", 129, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, StopRequests, testing::ValuesIn(kStopCases),
@@ -347,37 +393,314 @@ TEST_F(StopRequests, ARunUsesTheCallersHeadlessXStateFolder) {
 namespace {
 
 // A Ctrl-C from the command's first instant ends the run, with the
-// interrupt's status, and leaves nothing of it running: at once, and the
-// moment the boot program exists (before it can have taken the signals: a
-// shell leaves a background job's SIGINT ignored, which must not drop it).
+// interrupt's status, and leaves nothing of it running: the moment the
+// command runs, and at the hand-over itself, the moment the command's process becomes the boot
+// program (its command line names the boot program, before the boot
+// program can have taken the signals), several times.
 TEST_F(StopRequests, ACtrlCFromTheFirstInstantEndsTheRun) {
     const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
-    for (const bool once : {false, true}) {
-        SCOPED_TRACE(once ? "as the boot program starts" : "at once");
+    for (int attempt = 0; attempt < 4; attempt++) {
+        const bool handOver = attempt > 0;
+        SCOPED_TRACE(handOver ? "at the hand-over, attempt " + std::to_string(attempt) : "as the command starts");
         auto run = Start(c);
         ASSERT_TRUE(run->Started());
-        int boot = 0;
-        if (once) {
-            const std::string name = std::filesystem::path(ARCADE_PLAY_STANDIN_BIN).filename();
-            ASSERT_TRUE(testwait::Until(
-                [&] {
-                    const std::vector<int> boots = testenv::ChildrenNamed(run->Pid(), name);
-                    boot = boots.empty() ? 0 : boots[0];
-                    return boot != 0;
-                },
-                "the boot program's process"));
-        }
+        const int pid = run->Pid();
+        // The command itself: under an emulator, a signal that reaches this
+        // test's own child before its exec is lost with the emulator's queue.
+        const std::string word = handOver ? ARCADE_PLAY_STANDIN_BIN : "tools/play";
+        ASSERT_TRUE(testwait::Until([&] { return testenv::CommandLine(pid).find(word) != std::string::npos; },
+                                    handOver ? "the hand-over to the boot program" : "the command's start"));
         ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
         ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
         EXPECT_EQ(run->Status(), 130) << run->Tail();
-        int game = 0;
+        int game = 0, boot = 0;
         if (Pids(*run, &game, &boot)) {
             EXPECT_EQ(ProcessState(game), '?');
         }
-        if (boot != 0) {
-            EXPECT_EQ(ProcessState(boot), '?');
+        EXPECT_EQ(run->Output().find("starts again"), std::string::npos) << run->Tail();
+    }
+}
+
+// The fake tools that a set-up step runs, first in PATH: cmake (which
+// tools/make-fs runs) says its process and runs a child that waits for
+// ever, as a build's compilers under ninja do.
+class SetUpSteps : public StopRequests {
+protected:
+    SetUpSteps() {
+        std::filesystem::create_directories(dir_.file("bin"));
+        dir_.write("bin/cmake", "#!/bin/bash\necho \"stand-in step: process $$\" >&2\nsleep 1000\n");
+        std::filesystem::permissions(dir_.file("bin/cmake"), std::filesystem::perms::owner_all);
+    }
+    std::string Path() const {
+        const char* path = std::getenv("PATH");
+        return dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin");
+    }
+    // The step's process (the fake cmake) from its line in text.
+    static int StepPid(const std::string& text) {
+        std::smatch m;
+        static const std::regex line("stand-in step: process ([0-9]+)");
+        return std::regex_search(text, m, line) ? std::stoi(m[1].str()) : 0;
+    }
+};
+
+// A request to stop during a set-up step ends the step, with every process
+// under it, and the command at once by that signal: SIGTERM or SIGHUP to
+// the command alone (a service manager, a closed terminal) and Ctrl-C.
+TEST_F(SetUpSteps, ARequestToStopEndsTheRunningStepAndTheCommandAtOnce) {
+    struct Case {
+        int signal;
+        bool group;
+        int status;
+    };
+    for (const Case& k : {Case{SIGTERM, false, 143}, Case{SIGHUP, false, 129}, Case{SIGINT, true, 130}}) {
+        SCOPED_TRACE("signal " + std::to_string(k.signal) + (k.group ? " to the group" : " to the command"));
+        const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+        auto run = Start(c, {{"PATH", Path()}});
+        ASSERT_TRUE(run->Started());
+        ASSERT_TRUE(run->WaitForText("stand-in step: process ", 60)) << run->Tail();
+        ASSERT_TRUE(run->WaitForText("\n", 10));
+        const int step = StepPid(run->Output());
+        ASSERT_NE(step, 0) << run->Tail();
+        std::vector<int> children;
+        ASSERT_TRUE(testwait::Until(
+            [&] {
+                children = testenv::ChildrenNamed(step, "sleep");
+                return !children.empty();
+            },
+            "the step's child"));
+        ASSERT_EQ(kill(k.group ? -run->Pid() : run->Pid(), k.signal), 0);
+        ASSERT_TRUE(run->WaitForEnd(10)) << "the set-up goes on 10 s after the signal:\n" << run->Tail();
+        EXPECT_EQ(run->Status(), k.status) << run->Tail();
+        EXPECT_EQ(run->Output().find("stand-in game:"), std::string::npos) << run->Tail();
+        EXPECT_TRUE(testwait::Until([&] { return ProcessState(step) == '?' && ProcessState(children[0]) == '?'; },
+                                    "the step's end", std::chrono::seconds(10)));
+    }
+}
+
+// A shell on a pseudo-terminal, as a person's: what it prints is read as it
+// comes, keys are typed into it.
+class TerminalShell {
+public:
+    explicit TerminalShell(const std::vector<std::pair<std::string, std::string>>& env) {
+        pid_ = forkpty(&fd_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            for (const auto& [name, value] : env) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+            setenv("PS1", "ready> ", 1);
+            setenv("TERM", "dumb", 1);
+            execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+            _exit(127);
         }
     }
+    ~TerminalShell() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    bool Started() const { return pid_ > 0 && fd_ >= 0; }
+    void Type(const std::string& keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), ssize_t(keys.size())); }
+    // Reads until the output after from holds text; false when the seconds
+    // pass first.
+    bool WaitForText(const std::string& text, size_t from, int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (output_.find(text, from) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            pollfd p = {fd_, POLLIN, 0};
+            if (poll(&p, 1, int(left.count())) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = read(fd_, buffer, sizeof(buffer));
+            if (n <= 0) {
+                return false;
+            }
+            output_.append(buffer, size_t(n));
+        }
+        return true;
+    }
+    const std::string& Output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
+};
+
+// Ctrl-Z during a set-up step gives the prompt back at once, with the
+// command and its step stopped; fg lets them go on, and a Ctrl-C then ends
+// the command with the interrupt's status.
+TEST_F(SetUpSteps, CtrlZDuringASetUpStepGivesThePromptBack) {
+    TerminalShell shell({{"PATH", Path()},
+                         {"ARCADE_PLAY_BUILD", testenv::buildDir()},
+                         {"ARCADE_PLAY_BOOT", ARCADE_PLAY_STANDIN_BIN},
+                         {"VARENHOLT_STATE_DIR", dir_.file("state")}});
+    ASSERT_TRUE(shell.Started());
+    ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
+    shell.Type("'" + testenv::sourceDir() + "/tools/play'\n");
+    ASSERT_TRUE(shell.WaitForText("stand-in step: process ", 0, 60)) << shell.Output();
+    ASSERT_TRUE(shell.WaitForText("\n", shell.Output().find("stand-in step: process "), 10));
+    const int step = StepPid(shell.Output());
+    ASSERT_NE(step, 0) << shell.Output();
+    size_t mark = shell.Output().size();
+    shell.Type("\x1a");
+    ASSERT_TRUE(shell.WaitForText("Stopped", mark, 10)) << shell.Output();
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 10)) << "no prompt after Ctrl-Z:\n" << shell.Output();
+    EXPECT_TRUE(testwait::Until([&] { return ProcessStopped(step); }, "the step's stop", std::chrono::seconds(10)));
+    mark = shell.Output().size();
+    shell.Type("fg\n");
+    ASSERT_TRUE(testwait::Until([&] { return ProcessState(step) != 'T' && ProcessState(step) != '?'; },
+                                "the step going on", std::chrono::seconds(10)))
+        << shell.Output();
+    shell.Type("\x03");
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 10)) << "no prompt after Ctrl-C:\n" << shell.Output();
+    mark = shell.Output().size();
+    shell.Type("echo \"status:$?\"\n");
+    ASSERT_TRUE(shell.WaitForText("status:130", mark, 10)) << shell.Output();
+    EXPECT_TRUE(testwait::Until([&] { return ProcessState(step) == '?'; }, "the step's end", std::chrono::seconds(10)));
+}
+
+// A run on a machine without a display, with an X server and its folder of
+// its own under a temporary folder of the test's: nothing of it outlives
+// it, however it ends (the game, the boot program, the server and the
+// process that keeps it, the folder).
+class HeadlessRuns : public StopRequests {
+protected:
+    std::unique_ptr<testenv::CommandRun> StartHeadless() {
+        const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+        return Start(c, {{"DISPLAY", ""}, {"HEADLESS_X_STATE", ""}, {"TMPDIR", tmp_.path()}});
+    }
+    // The processes that name the test's temporary folder (the server, whose
+    // log lies in it) and the one that keeps the server for run.
+    std::vector<int> Left(int run) const {
+        std::vector<int> left = testenv::ProcessesNamed(tmp_.path());
+        for (int keeper : testenv::ProcessesNamed("serve --parent " + std::to_string(run) + " ")) {
+            left.push_back(keeper);
+        }
+        return left;
+    }
+    bool FolderEmpty() const { return std::filesystem::is_empty(tmp_.path()); }
+
+    testenv::TempDir tmp_;
+};
+
+TEST_F(HeadlessRuns, NothingOfARunOutlivesItHoweverItEnds) {
+    enum class How { kKillPlaying, kKillStopped, kCtrlCDuringTheServersStart, kSecondCtrlCAtTheEnd };
+    struct Case {
+        const char* name;
+        How how;
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGKILL while the game plays", How::kKillPlaying, 128 + SIGKILL},
+        {"SIGKILL while Ctrl-Z holds the run", How::kKillStopped, 128 + SIGKILL},
+        {"Ctrl-C during the X server's start", How::kCtrlCDuringTheServersStart, 130},
+        {"a second Ctrl-C as the command ends", How::kSecondCtrlCAtTheEnd, 130},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto run = StartHeadless();
+        ASSERT_TRUE(run->Started());
+        const int pid = run->Pid();
+        int game = 0, boot = 0;
+        if (k.how == How::kCtrlCDuringTheServersStart) {
+            ASSERT_TRUE(testwait::Until([&] { return !testenv::ProcessesNamed(tmp_.path()).empty(); },
+                                        "the X server's process"));
+            ASSERT_EQ(kill(-pid, SIGINT), 0);
+        } else {
+            ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
+            ASSERT_TRUE(Pids(*run, &game, &boot)) << run->Tail();
+            ASSERT_FALSE(Left(pid).empty()) << "no server found for the run";
+            if (k.how == How::kKillStopped) {
+                ASSERT_EQ(kill(-pid, SIGTSTP), 0);
+                ASSERT_TRUE(testwait::Until([&] { return ProcessStopped(pid) && ProcessStopped(game); },
+                                            "the whole run's stop"));
+            }
+            if (k.how == How::kSecondCtrlCAtTheEnd) {
+                ASSERT_EQ(kill(-pid, SIGINT), 0);
+                ASSERT_TRUE(run->WaitForText("stand-in game: shut down", 60)) << run->Tail();
+                ASSERT_EQ(kill(-pid, SIGINT), 0);
+            } else {
+                ASSERT_EQ(kill(pid, SIGKILL), 0);
+            }
+        }
+        ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
+        EXPECT_EQ(run->Status(), k.status) << run->Tail();
+        EXPECT_TRUE(testwait::Until([&] { return Left(pid).empty() && FolderEmpty(); }, "the run's leftovers gone",
+                                    std::chrono::seconds(15)))
+            << "left: " << Left(pid).size() << " processes; folder empty: " << FolderEmpty() << "\n"
+            << run->Tail();
+        if (game != 0) {
+            // Ended (a zombie whose new parent has not reaped it counts).
+            EXPECT_TRUE(ProcessState(game) == '?' || ProcessState(game) == 'Z') << ProcessState(game);
+        }
+    }
+}
+
+// A run started under nohup outlives its terminal: the hang-up that it was
+// started to ignore stays ignored (the game plays on), and a Ctrl-C still
+// ends it.
+TEST_F(StopRequests, AHangUpIgnoredByTheCallerStaysIgnored) {
+    std::vector<std::string> argv = {"nohup", testenv::sourceDir() + "/tools/play"};
+    testenv::CommandRun run(argv, {{"ARCADE_PLAY_BUILD", testenv::buildDir()},
+                                   {"ARCADE_PLAY_BOOT", ARCADE_PLAY_STANDIN_BIN},
+                                   {"VARENHOLT_STATE_DIR", dir_.file("state")}});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForText("stand-in game: frame ", 120)) << run.Tail();
+    ASSERT_EQ(kill(-run.Pid(), SIGHUP), 0);
+    const int frame = LastFrame(run.Output());
+    ASSERT_TRUE(run.WaitForText("stand-in game: frame " + std::to_string(frame + 20) + "\n", 60)) << run.Tail();
+    EXPECT_EQ(run.Output().find("goes on to the game"), std::string::npos) << run.Tail();
+    ASSERT_EQ(kill(-run.Pid(), SIGINT), 0);
+    ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+    EXPECT_EQ(run.Status(), 130) << run.Tail();
+    EXPECT_NE(run.Output().find("stand-in game: took signal 2"), std::string::npos) << run.Tail();
+}
+
+// A second run on a state folder that a run holds ends at once, before it
+// changes anything in the folder, with status 1 and a last line that names
+// the folder, the run that holds it and VARENHOLT_STATE_DIR; the first run
+// plays on and ends as before.
+TEST_F(StopRequests, ASecondRunOnAHeldStateFolderEndsAtOnceAndChangesNothing) {
+    const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+    dir_.write("state/lbb-sram.bin", std::string(4096, 's'));
+    auto first = Start(c);
+    ASSERT_TRUE(first->Started());
+    ASSERT_TRUE(first->WaitForText("stand-in game: frame ", 120)) << first->Tail();
+    // A write the first run is making, cut short as far as a second start sees.
+    dir_.write("state/lbb-sram.bin.tmp-Ab12Cd", "in progress");
+    std::filesystem::create_directories(dir_.file("state/sysroot/tmp/tarqboot"));
+    dir_.write("state/sysroot/tmp/tarqboot/test", "");
+    const auto before = testenv::FolderSnapshot(dir_.file("state"));
+    auto second = Start(c);
+    ASSERT_TRUE(second->Started());
+    ASSERT_TRUE(second->WaitForEnd(60)) << second->Tail();
+    EXPECT_EQ(second->Status(), 1) << second->Tail();
+    std::string last = second->Output();
+    while (!last.empty() && last.back() == '\n') {
+        last.pop_back();
+    }
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_NE(last.find(dir_.file("state")), std::string::npos) << last;
+    EXPECT_NE(last.find("process " + std::to_string(first->Pid())), std::string::npos) << last;
+    EXPECT_NE(last.find("VARENHOLT_STATE_DIR"), std::string::npos) << last;
+    EXPECT_EQ(second->Output().find("stand-in game:"), std::string::npos) << second->Tail();
+    EXPECT_EQ(testenv::FolderSnapshot(dir_.file("state")), before);
+    // The first plays on.
+    const int frame = LastFrame(first->Output());
+    ASSERT_TRUE(first->WaitForText("stand-in game: frame " + std::to_string(frame + 10) + "\n", 60))
+        << first->Tail();
+    ASSERT_EQ(kill(-first->Pid(), SIGINT), 0);
+    ASSERT_TRUE(first->WaitForEnd(60)) << first->Tail();
+    EXPECT_EQ(first->Status(), 130) << first->Tail();
+    EXPECT_NE(first->Output().find("stand-in game: shut down"), std::string::npos) << first->Tail();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // there gives a new board. The game's start-up checks every state file
 // before any device opens: such a file ends the run there, and nothing in
 // the state folder is written. A start that passes the check removes the
-// temporary files that killed writes left, and nothing else.
+// temporary files that killed writes left, and nothing else. A write is
+// done only once the rename is on the disk; one run at a time holds the
+// state folder.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,11 +22,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/common/folder_lock.h"
 #include "tests/common/folder_snapshot.h"
 #include "tests/common/test_env.h"
 #include "varenholt/i2c/vh_i2c.h"
@@ -504,6 +508,295 @@ TEST(StateTemporariesTest, AWriterKilledAtRandomLeavesNoTemporaryFileAfterTheNex
     unsetenv("VARENHOLT_STATE_DIR");
     EXPECT_GT(leftBehind, 0) << "no kill landed inside a write";
     std::printf("seed %u: %d kills, %d left a temporary file\n", kSeed, kills, leftBehind);
+}
+
+// A write flushes the temporary file while the state file is still the old
+// one, renames it, then flushes the state folder with the new file in place,
+// so that the rename outlives a power cut; only then is the write done (the
+// hook's last stage). A flush that fails is a write not done: the file's
+// keeps the old file, the folder's leaves the new one in its place. Neither
+// leaves a temporary file.
+TEST(StateWriteTest, FlushesTheFileRenamesThenFlushesTheFolderAndAFailedFlushIsNoWriteDone)
+{
+    enum Fail { None, FileFlush, FolderFlush };
+    const struct {
+        const char* name;
+        Fail fail;
+        int result;
+        const char* holds;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"every flush done", None, 1, "new",
+         {"flush the file: state file old", "temp written", "flush the folder: state file new", "replaced"}},
+        {"the file's flush fails", FileFlush, 0, "old", {"flush the file: state file old"}},
+        {"the folder's flush fails", FolderFlush, 0, "new",
+         {"flush the file: state file old", "temp written", "flush the folder: state file new"}},
+    };
+    testenv::TempDir dir;
+    setenv("VARENHOLT_STATE_DIR", dir.path().c_str(), 1);
+    static std::vector<std::string> s_events;
+    static std::string s_folder;
+    static Fail s_fail;
+    s_folder = dir.path();
+    int (*const savedSync)(int) = vhStateSyncCall;
+    vhStateSyncCall = [](int fd) {
+        struct stat st, folder;
+        const bool isFolder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        const bool isStateFolder = isFolder && stat(s_folder.c_str(), &folder) == 0 &&
+                                   st.st_dev == folder.st_dev && st.st_ino == folder.st_ino;
+        const char* what = isStateFolder ? "flush the folder" : isFolder ? "flush another folder" : "flush the file";
+        std::string bytes;
+        testenv::readFile(s_folder + "/" VH_STATE_FILE_LBB_SECTOR, &bytes);
+        s_events.push_back(std::string(what) + ": state file " + bytes);
+        if ((s_fail == FileFlush && !isFolder) || (s_fail == FolderFlush && isFolder)) {
+            errno = EIO;
+            return -1;
+        }
+        return fsync(fd);
+    };
+    vhStateSetHook([](const char*, int stage) {
+        s_events.push_back(stage == VH_STATE_TEMP_WRITTEN ? "temp written" : "replaced");
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(VH_STATE_FILE_LBB_SECTOR, "old");
+        s_events.clear();
+        s_fail = c.fail;
+        EXPECT_EQ(vhStateWriteAtomic(VH_STATE_FILE_LBB_SECTOR, "new", 3), c.result);
+        EXPECT_EQ(s_events, c.events);
+        std::string bytes;
+        EXPECT_TRUE(testenv::readFile(dir.file(VH_STATE_FILE_LBB_SECTOR), &bytes));
+        EXPECT_EQ(bytes, c.holds);
+        EXPECT_EQ(TemporaryNames(dir.path()), std::vector<std::string>{});
+    }
+    vhStateSetHook(nullptr);
+    vhStateSyncCall = savedSync;
+    unsetenv("VARENHOLT_STATE_DIR");
+}
+
+// A forked child of the test: body runs there and its result, after what
+// the child wrote to standard error, is what the parent gets.
+std::string InChild(const std::function<std::string()>& body)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        dup2(out[1], STDERR_FILENO);
+        const std::string report = body();
+        const ssize_t written = write(out[1], report.data(), report.size());
+        _exit(written == (ssize_t)report.size() ? 0 : 1);
+    }
+    close(out[1]);
+    std::string got;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        got.append(buffer, (size_t)n);
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got;
+}
+
+// The line a run that finds the folder held by process pid writes.
+std::string InUseLine(const std::string& folder, pid_t pid)
+{
+    return "state: the state folder " + folder + " is in use by another run (process " + std::to_string(pid) + ", " +
+           program_invocation_short_name +
+           "): one folder serves one run at a time; wait for that run to end, or name another folder with "
+           "VARENHOLT_STATE_DIR\n";
+}
+
+class StateHoldTest : public testing::Test {
+protected:
+    void SetUp() override { setenv("VARENHOLT_STATE_DIR", state.c_str(), 1); }
+    void TearDown() override { unsetenv("VARENHOLT_STATE_DIR"); }
+    testenv::TempDir root;
+    const std::string state = root.file("state");
+};
+
+// A holder in a process of its own, which holds the folder until it is
+// told to let it go, by its release or by its end; then it waits to be
+// ended.
+class Holder {
+public:
+    Holder()
+    {
+        if (pipe(told_) != 0 || pipe(heard_) != 0)
+            return;
+        fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(told_[1]);
+            close(heard_[0]);
+            char c = vhStateHold() ? 'h' : 'n';
+            if (write(heard_[1], &c, 1) != 1 || read(told_[0], &c, 1) != 1)
+                _exit(1);
+            if (c == 'e')
+                _exit(0);
+            vhStateRelease();
+            if (write(heard_[1], &c, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(told_[0]);
+        close(heard_[1]);
+        char c = 0;
+        held_ = pid_ > 0 && read(heard_[0], &c, 1) == 1 && c == 'h';
+    }
+    ~Holder()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(told_[1]);
+        close(heard_[0]);
+    }
+    bool Held() const { return held_; }
+    pid_t Pid() const { return pid_; }
+    // Lets the folder go: by its release ('r'), or by its end ('e'), when the
+    // holder has ended.
+    bool LetGo(char how)
+    {
+        char c = how;
+        if (write(told_[1], &c, 1) != 1)
+            return false;
+        if (how == 'e') {
+            const bool ended = waitpid(pid_, nullptr, 0) == pid_;
+            pid_ = 0;
+            return ended;
+        }
+        return read(heard_[0], &c, 1) == 1;
+    }
+
+private:
+    int told_[2] = {-1, -1};
+    int heard_[2] = {-1, -1};
+    pid_t pid_ = 0;
+    bool held_ = false;
+};
+
+// A second run cannot hold a folder another run holds: 0, one line naming
+// the folder, the holder's process and program and VARENHOLT_STATE_DIR, and
+// the folder as it was. Once the holder releases the folder, or ends, a new
+// run holds it.
+TEST_F(StateHoldTest, ASecondRunCannotHoldAHeldFolderUntilTheHolderLetsItGo)
+{
+    root.write("state/" VH_STATE_FILE_LBB_SRAM, "sram");
+    root.write("state/" VH_STATE_FILE_LBB_SRAM ".tmp-a1B2c3", "a write in progress");
+    for (const char how : {'r', 'e'}) {
+        SCOPED_TRACE(how == 'r' ? "the holder releases it" : "the holder ends");
+        Holder holder;
+        ASSERT_TRUE(holder.Held());
+        const auto before = testenv::FolderSnapshot(root.path());
+        testing::internal::CaptureStderr();
+        const int second = vhStateHold();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (second)
+            vhStateRelease();
+        EXPECT_EQ(second, 0);
+        EXPECT_EQ(err, InUseLine(state, holder.Pid()));
+        EXPECT_EQ(testenv::FolderSnapshot(root.path()), before);
+
+        ASSERT_TRUE(holder.LetGo(how));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vhStateHold(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        vhStateRelease();
+        EXPECT_FALSE(testenv::FolderLocked(state));
+    }
+}
+
+// A child forked while the folder is held shares the hold: its hold counts
+// on from the parent's, and its releases, down to its close of the folder,
+// leave the parent's lock in place: the child itself then cannot take the
+// folder, nor can a process after it. Once the parent lets it go, a new
+// child holds it.
+TEST_F(StateHoldTest, AForkedChildSharesTheHoldAndItsReleasesLeaveTheParentsLock)
+{
+    ASSERT_EQ(vhStateHold(), 1);
+    EXPECT_EQ(InChild([] {
+                  const int held = vhStateHold();
+                  vhStateRelease();
+                  vhStateRelease();
+                  const int again = vhStateHold();
+                  return "hold " + std::to_string(held) + ", after its releases " + std::to_string(again);
+              }),
+              InUseLine(state, getpid()) + "hold 1, after its releases 0");
+    EXPECT_TRUE(testenv::FolderLocked(state)) << "the child's end let the parent's lock go";
+    vhStateRelease();
+    EXPECT_FALSE(testenv::FolderLocked(state));
+    EXPECT_EQ(InChild([this] {
+                  const int held = vhStateHold();
+                  return "hold " + std::to_string(held) + ", locked " + std::to_string(testenv::FolderLocked(state));
+              }),
+              "hold 1, locked 1");
+    EXPECT_FALSE(testenv::FolderLocked(state)) << "the child's lock outlived it";
+}
+
+// Holds nest, the folder made when missing: the folder stays held until
+// the last release, and a release with no hold does nothing. A hold of
+// another folder (the environment changed) moves the hold there.
+TEST_F(StateHoldTest, HoldsNestUntilTheLastReleaseAndAnotherFolderTakesTheHold)
+{
+    ASSERT_FALSE(std::filesystem::exists(state));
+    EXPECT_EQ(vhStateHold(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(state));
+    EXPECT_EQ(vhStateHold(), 1);
+    vhStateRelease();
+    EXPECT_TRUE(testenv::FolderLocked(state)) << "one hold is left";
+    vhStateRelease();
+    EXPECT_FALSE(testenv::FolderLocked(state));
+    vhStateRelease();
+    EXPECT_FALSE(testenv::FolderLocked(state));
+
+    const std::string other = root.file("other");
+    EXPECT_EQ(vhStateHold(), 1);
+    setenv("VARENHOLT_STATE_DIR", other.c_str(), 1);
+    EXPECT_EQ(vhStateHold(), 1);
+    EXPECT_FALSE(testenv::FolderLocked(state));
+    EXPECT_TRUE(testenv::FolderLocked(other));
+    vhStateRelease();
+    EXPECT_TRUE(testenv::FolderLocked(other));
+    vhStateRelease();
+    EXPECT_FALSE(testenv::FolderLocked(other));
+}
+
+// A folder that cannot be made or opened is no hold: 0 and one line naming
+// the folder and the reason.
+TEST_F(StateHoldTest, AFolderThatCannotBeMadeOrOpenedIsNamedWithTheReason)
+{
+    const struct {
+        const char* name;
+        std::string folder;
+        const char* what;
+        int error;
+    } cases[] = {
+        {"its parent missing", root.file("missing/state"), "make", ENOENT},
+        {"a file in its place", root.write("file", "a file"), "open", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("VARENHOLT_STATE_DIR", c.folder.c_str(), 1);
+        testing::internal::CaptureStderr();
+        const int held = vhStateHold();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (held)
+            vhStateRelease();
+        EXPECT_EQ(held, 0);
+        EXPECT_EQ(err, std::string("state: cannot ") + c.what + " the state folder " + c.folder + ": " +
+                           strerror(c.error) + "; the run does not start\n");
+    }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,14 +65,17 @@ int Main(int argc, char** argv, const Game& game) {
     // Taken first of all: a stop from the program's first instant ends the
     // run (none is dropped, nothing is started after it).
     gamewatch::TakeStopSignals();
+    // The state folder is the run's alone for as long as it runs, its
+    // starts of the game included (they inherit the hold): a second run on
+    // it ends here, before anything in it changes.
+    if (!vhStateHold()) {
+        return 1;
+    }
     // --power-on: the run is a power-on of the cabinet, whose /tmp starts
     // empty, so the marker an earlier session left for the boot program
     // does not send the first start to the operator test mode. A state file
     // that cannot be read stops the run first, with nothing written.
     if (argc >= 2 && std::strcmp(argv[1], "--power-on") == 0) {
-        // tools/play's run: the end of tools/play (killed, say) is a
-        // hang-up, which shuts the game down rather than leave it running.
-        prctl(PR_SET_PDEATHSIG, SIGHUP);
         if (!vhStateCheckReadable()) {
             return 1;
         }
@@ -114,8 +116,13 @@ int Main(int argc, char** argv, const Game& game) {
     const gamewatch::Bounds bounds = gamewatch::BoundsFromEnvironment(!panel);
 
     logcheck::Checker checkers[2];
-    const auto passOn = [&checkers](int stream, std::string_view bytes) {
-        WriteAll(stream, bytes.data(), bytes.size());
+    // Output whose reader is gone (a tee or pager that a Ctrl-C ended too)
+    // is dropped from then on; the run goes on to its end.
+    bool gone[2] = {false, false};
+    const auto passOn = [&checkers, &gone](int stream, std::string_view bytes) {
+        if (!gone[stream - 1] && !WriteAll(stream, bytes.data(), bytes.size())) {
+            gone[stream - 1] = true;
+        }
         checkers[stream - 1].Feed(bytes);
     };
     size_t first = 0;
@@ -205,6 +212,22 @@ int Main(int argc, char** argv, const Game& game) {
         result = result != 0 ? result : gamewatch::kBoundPassed;
     }
     return JudgeOutput(checkers, result);
+}
+
+void EndRun(int status) {
+    std::fflush(nullptr);
+    const int stop = gamewatch::StopSignal();
+    if (stop != 0 && status == 128 + stop) {
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigaction(stop, &fallback, nullptr);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, stop);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(stop);
+    }
+    std::exit(status);
 }
 
 }  // namespace bootprogram

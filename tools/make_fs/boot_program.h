@@ -2,11 +2,13 @@
 // the cabinet's inputs from a script of steps or from the game's window.
 //     play_replay [--power-on] <script> [game arguments]
 //     play_replay [--power-on] --panel [game arguments]
+// The run holds its state folder for as long as it runs (vhStateHold): a
+// second run on it ends at once with status 1, the folder and its holder
+// named in the last line, nothing in it changed.
 // --power-on (tools/play's) first checks that every state file is absent or
 // readable (a run with one that is not ends at once with status 1, its line
 // last, the folder unchanged), then removes the temporary files that writes
-// cut by a kill left, and empties the simulated /tmp of the state folder;
-// the end of its parent (tools/play) then comes to it as a hang-up.
+// cut by a kill left, and empties the simulated /tmp of the state folder.
 // Each start of the game runs in a process of its own, which starts as the
 // game program does (system services, the simulated I/O board, the game's
 // start-up) with SIGINT and SIGTERM at their defaults until the game takes
@@ -39,7 +41,9 @@
 // SIGCONT. Each start's output passes through this program on its way to
 // ours, which reads it for lines at error or fatal level (log_check.h): a run
 // that printed any line the run does not expect ends with status 3 (unless
-// the game's own status is already a failure) after listing them.
+// the game's own status is already a failure) after listing them. Output
+// that cannot be written (its reader gone: SIGPIPE is ignored here) is
+// dropped, and the run goes on to its end as before.
 #pragma once
 
 #include <cstddef>
@@ -67,5 +71,12 @@ struct Game {
 
 // The boot program on its command line (above): the run's status.
 int Main(int argc, char** argv, const Game& game);
+
+// Ends the process with the run's status. A run a stop signal ended (its
+// status 128 plus that signal) ends by the signal itself, at its default, as
+// a terminal program does: the shell or script that started it sees it
+// ended by the signal (a script that runs it stops on Ctrl-C too) and
+// reports the same 130, 143 or 129.
+[[noreturn]] void EndRun(int status);
 
 }  // namespace bootprogram

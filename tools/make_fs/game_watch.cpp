@@ -30,6 +30,10 @@ volatile sig_atomic_t s_requestAtMs = 0;
 // and so every bound, leaves them out.
 volatile sig_atomic_t s_stoppedMs = 0;
 sigset_t s_unheld;  // the mask before HoldStops
+// SIGPIPE as the program found it, for the starts: the boot program itself
+// ignores it, so that a reader of its output that is gone (a tee ended by
+// the same Ctrl-C) costs the output, not the run.
+struct sigaction s_pipeAtStart = {};
 
 // A page shared with every start: the frames it has drawn.
 std::atomic<unsigned>* s_frames = nullptr;
@@ -61,8 +65,10 @@ long long RunMs() {
 int ToGame(int signal) { return signal == SIGHUP ? SIGTERM : signal; }
 
 void OnStop(int signal) {
+    const int saved = errno;
     const long long now = RunMs();
     if (s_count > 0 && now - s_requestAtMs < kSameRequestMs) {
+        errno = saved;
         return;
     }
     s_requestAtMs = sig_atomic_t(now);
@@ -74,6 +80,7 @@ void OnStop(int signal) {
     if (s_count == 1 && s_game > 0) {
         kill(-pid_t(s_game), ToGame(signal));
     }
+    errno = saved;
 }
 
 // Ctrl-Z: the start's group stops, then the boot program; SIGCONT (fg)
@@ -137,8 +144,18 @@ void TakeStopSignals() {
     // One handler at a time: a stop does not cut into a Ctrl-Z's stop.
     take.sa_mask = TakenSet();
     for (int signal : kStops) {
+        struct sigaction was = {};
+        sigaction(signal, nullptr, &was);
+        // A hang-up the caller ignores (nohup) stays ignored: the run is
+        // meant to outlive its terminal.
+        if (signal == SIGHUP && was.sa_handler == SIG_IGN) {
+            continue;
+        }
         sigaction(signal, &take, nullptr);
     }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &s_pipeAtStart);
     struct sigaction suspend = take;
     suspend.sa_handler = OnSuspend;
     sigaction(SIGTSTP, &suspend, nullptr);
@@ -201,9 +218,14 @@ Start StartGame(const std::function<int()>& body) {
             _exit(128 + SIGKILL);
         }
         for (int stop : kStops) {
-            signal(stop, SIG_DFL);
+            struct sigaction was = {};
+            sigaction(stop, nullptr, &was);
+            if (was.sa_handler != SIG_IGN) {
+                signal(stop, SIG_DFL);
+            }
         }
         signal(SIGTSTP, SIG_DFL);
+        sigaction(SIGPIPE, &s_pipeAtStart, nullptr);
         // This program keeps the run's bound and ends the game on a second
         // request: the game's own rules for them step aside.
         AppStopSignalsSupervised();

@@ -107,5 +107,5 @@ int main(int argc, char** argv) {
     bootprogram::Game game;
     game.panel = [](int gameArgc, char** gameArgv) { return panelplay::RunGame(gameArgc, gameArgv, "."); };
     game.scripted = RunGame;
-    return bootprogram::Main(argc, argv, game);
+    bootprogram::EndRun(bootprogram::Main(argc, argv, game));
 }

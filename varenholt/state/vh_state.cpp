@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 static VhStateHook s_hook;
@@ -115,6 +118,19 @@ static int _vhStateWriteAll(int fd, const void* data, size_t size)
     return 1;
 }
 
+int (*vhStateSyncCall)(int fd) = fsync;
+
+// Flushes the folder's entries to the disk: 1 when done.
+static int _vhStateSyncFolder(const std::string& dir)
+{
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const int ok = vhStateSyncCall(fd) == 0;
+    close(fd);
+    return ok;
+}
+
 int vhStateWriteAtomic(const char* name, const void* data, size_t size)
 {
     std::string dir = vhStateDir();
@@ -124,7 +140,7 @@ int vhStateWriteAtomic(const char* name, const void* data, size_t size)
     int fd = mkstemp(temp.data());
     if (fd < 0)
         return 0;
-    int ok = _vhStateWriteAll(fd, data, size) && fsync(fd) == 0;
+    int ok = _vhStateWriteAll(fd, data, size) && vhStateSyncCall(fd) == 0;
     if (close(fd) != 0)
         ok = 0;
     if (ok && s_hook)
@@ -135,6 +151,11 @@ int vhStateWriteAtomic(const char* name, const void* data, size_t size)
         unlink(temp.c_str());
         return 0;
     }
+    // The rename is an entry of the folder: until the folder reaches the
+    // disk a power cut can bring the old file back. The new file stays when
+    // this fails (the old one is gone by then), but the write is not done.
+    if (!_vhStateSyncFolder(dir))
+        return 0;
     if (s_hook)
         s_hook(name, VH_STATE_REPLACED);
     return 1;
@@ -215,4 +236,152 @@ void vhStateRemoveTemporaries()
             _vhStateTemporaryStays(path, errno);
     }
     closedir(folder);
+}
+
+// The state folder this process holds: its open descriptor, which carries
+// the lock, the folder's identity and the holds not yet released. A forked
+// child starts with a copy of all of it and shares the descriptor's lock.
+static int s_heldFd = -1;
+static dev_t s_heldDev;
+static ino64_t s_heldIno;
+static int s_holds;
+
+static void _vhStateNotHeld(const char* what, const std::string& dir, int error)
+{
+    fprintf(stderr, "state: cannot %s the state folder %s: %s; the run does not start\n", what, dir.c_str(),
+            strerror(error));
+}
+
+// The name of the program process pid runs: the base name of the first word
+// of its command line, or of the first word after the user-mode emulator's
+// (qemu-*) and its options when it runs under one; "" when it cannot be read.
+static std::string _vhStateProgramName(long pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
+    FILE* file = fopen(path.c_str(), "re");
+    if (!file)
+        return "";
+    char words[4096];
+    const size_t n = fread(words, 1, sizeof words - 1, file);
+    fclose(file);
+    words[n] = '\0';
+    std::string name;
+    for (size_t at = 0; at < n; at += strlen(words + at) + 1) {
+        const char* slash = strrchr(words + at, '/');
+        name = slash ? slash + 1 : words + at;
+        if (at == 0 && name.compare(0, 5, "qemu-") == 0)
+            continue;
+        if (at > 0 && words[at] == '-')
+            continue;
+        break;
+    }
+    return name;
+}
+
+// The process that holds an flock on the file dev:ino, from /proc/locks
+// (where each lock's line has its holder's process id and then the file as
+// major:minor:inode, the device's numbers in hex); 0 when none is listed.
+static long _vhStateLockHolder(dev_t dev, ino64_t ino)
+{
+    FILE* locks = fopen("/proc/locks", "re");
+    if (!locks)
+        return 0;
+    long holder = 0;
+    char line[256];
+    while (holder == 0 && fgets(line, sizeof line, locks)) {
+        // A line that starts "N: ->" is a waiter's, not the holder's.
+        if (strstr(line, "->") || !strstr(line, "FLOCK"))
+            continue;
+        long pid = 0;
+        char* save = nullptr;
+        for (char* word = strtok_r(line, " \t\n", &save); word; word = strtok_r(nullptr, " \t\n", &save)) {
+            unsigned major_ = 0, minor_ = 0;
+            unsigned long long inode = 0;
+            int used = 0;
+            if (sscanf(word, "%x:%x:%llu%n", &major_, &minor_, &inode, &used) == 3 && word[used] == '\0') {
+                if (major_ == major(dev) && minor_ == minor(dev) && inode == (unsigned long long)ino && pid > 0)
+                    holder = pid;
+                break;
+            }
+            char* end = nullptr;
+            pid = strtol(word, &end, 10);
+            if (*end != '\0')
+                pid = 0;
+        }
+    }
+    fclose(locks);
+    return holder;
+}
+
+static void _vhStateInUse(const std::string& dir, dev_t dev, ino64_t ino)
+{
+    std::string who;
+    const long pid = _vhStateLockHolder(dev, ino);
+    if (pid > 0) {
+        const std::string name = _vhStateProgramName(pid);
+        who = " (process " + std::to_string(pid) + (name.empty() ? "" : ", " + name) + ")";
+    }
+    // The folder by its full path: "../state" says little to a person who
+    // started the run from elsewhere.
+    char full[PATH_MAX];
+    const char* shown = realpath(dir.c_str(), full) ? full : dir.c_str();
+    fprintf(stderr,
+            "state: the state folder %s is in use by another run%s: one folder serves one run at a time; wait for "
+            "that run to end, or name another folder with VARENHOLT_STATE_DIR\n",
+            shown, who.c_str());
+}
+
+int vhStateHold()
+{
+    const std::string dir = vhStateDir();
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+        _vhStateNotHeld("make", dir, errno);
+        return 0;
+    }
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat64 st;
+    if (fd < 0 || fstat64(fd, &st) != 0) {
+        _vhStateNotHeld("open", dir, errno);
+        if (fd >= 0)
+            close(fd);
+        return 0;
+    }
+    // Held already, by this process or the parent it was forked from: the
+    // lock is on the held descriptor, and closing this one leaves it.
+    if (s_holds > 0 && st.st_dev == s_heldDev && st.st_ino == s_heldIno) {
+        close(fd);
+        s_holds++;
+        return 1;
+    }
+    int locked;
+    do
+        locked = flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        if (errno == EWOULDBLOCK)
+            _vhStateInUse(dir, st.st_dev, st.st_ino);
+        else
+            _vhStateNotHeld("lock", dir, errno);
+        close(fd);
+        return 0;
+    }
+    // Another folder than the one held: the process moves to the new one,
+    // and the old one's lock goes with its descriptor.
+    if (s_holds > 0)
+        close(s_heldFd);
+    s_heldFd = fd;
+    s_heldDev = st.st_dev;
+    s_heldIno = st.st_ino;
+    s_holds++;
+    return 1;
+}
+
+void vhStateRelease()
+{
+    if (s_holds == 0 || --s_holds > 0)
+        return;
+    // close, never flock(LOCK_UN): a forked child's descriptor shares the
+    // parent's lock, which LOCK_UN would release for both.
+    close(s_heldFd);
+    s_heldFd = -1;
 }

@@ -1,7 +1,8 @@
 // The stand-ins' state folder: where simulated persistent memories keep their
-// images, the atomic write that never leaves a torn image on disk, the
-// start-up's check that every image there can be read, and its removal of
-// the temporary files that cut writes leave.
+// images, the atomic write that never leaves a torn image on disk, the hold
+// that keeps one run at a time on the folder, the start-up's check that
+// every image there can be read, and its removal of the temporary files
+// that cut writes leave.
 #pragma once
 #include <cstddef>
 #include <sys/types.h>
@@ -55,9 +56,18 @@ extern int (*vhStateOpenCall)(const char* path, int flags);
 extern ssize_t (*vhStateReadCall)(int fd, void* data, size_t size);
 
 // Replaces a state file with size bytes: writes a temporary file beside it,
-// flushes it to the disk and renames it over the old one. Creates the folder
-// when missing. Returns 1, or 0 when any step fails (the old file is kept).
+// flushes it to the disk, renames it over the old one and flushes the folder,
+// so that the rename too outlives a power cut. Creates the folder when
+// missing. Returns 1 once all of it is on the disk, or 0 when a step fails:
+// before the rename the old file is kept and the temporary one removed; when
+// only the folder's flush fails the new file stays in the old one's place,
+// but the write is not reported done.
 int vhStateWriteAtomic(const char* name, const void* data, size_t size);
+
+// The fsync vhStateWriteAtomic makes, of the temporary file and then of the
+// folder, a seam that starts out holding the real call, so that a test can
+// see the order and make a flush fail as a disk would.
+extern int (*vhStateSyncCall)(int fd);
 
 // Removes the temporary files that atomic writes cut short (the process
 // killed, the power cut) left in the state folder: every entry named
@@ -67,19 +77,43 @@ int vhStateWriteAtomic(const char* name, const void* data, size_t size);
 // folder, the state files themselves and every other name are left alone.
 // A missing state folder is no error. A removal that fails writes one line
 // naming the file and the reason to standard error, and the others go on.
-// Called at start-up once vhStateCheckReadable has passed, while nothing
-// writes the folder: a write in progress would lose its temporary file and
-// fail, keeping the old state file.
+// Called at start-up once vhStateCheckReadable has passed, only while the
+// run holds the folder (vhStateHold), so that nothing else writes it: a
+// write in progress would lose its temporary file and fail, keeping the old
+// state file.
 void vhStateRemoveTemporaries();
 
 // The unlink vhStateRemoveTemporaries makes, a seam that starts out holding
 // the real call, so that a test can make a removal fail.
 extern int (*vhStateUnlinkCall)(const char* path);
 
+// One state folder serves one run at a time. vhStateHold takes the folder
+// vhStateDir() for this process: it makes the folder when missing, opens it
+// and takes an exclusive flock on the folder itself, which the system drops
+// when the process ends, however it ends, so nothing is left behind that
+// could stop the next start. Returns 1 when the process holds the folder.
+// Holds nest: a hold of the folder already held (the same device and inode)
+// counts one more and locks nothing; a child forked while the folder is held
+// shares the parent's descriptor and lock, so its holds count on from the
+// parent's. A hold of another folder (the environment changed) locks that
+// one and gives up the first, its count carrying on. Returns 0 after one line
+// on standard error: the folder locked by another run (naming the folder,
+// that run's process id and program as /proc/locks and /proc/PID/cmdline
+// give them, and VARENHOLT_STATE_DIR), or the folder that cannot be made,
+// opened or locked, with the reason. The hold already held, if any, stays.
+// Called from one thread.
+int vhStateHold();
+
+// Counts one hold down; the last closes the folder's descriptor, which
+// drops the lock unless a forked child or the parent still has it open. It
+// closes and never unlocks: an unlock through a descriptor a child shares
+// with its parent would drop the parent's lock too.
+void vhStateRelease();
+
 // Stages of an atomic write that the test hook sees.
 enum {
     VH_STATE_TEMP_WRITTEN = 1,  // the temporary file is flushed, not yet renamed
-    VH_STATE_REPLACED = 2,      // the file has been replaced
+    VH_STATE_REPLACED = 2,      // the file has been replaced and the folder flushed: the write is done
 };
 // Test hook: called at both stages of every atomic write with the file's
 // name, so a test can stop or kill the writing process there. Null removes it.

@@ -8,8 +8,11 @@
 //   stops: stops itself (SIGSTOP) after its first line;
 //   idle: draws no frame, and shuts down on its stop.
 // It prints "stand-in game: process P, boot program B" first, "stand-in
-// game: frame N" every ten frames and "stand-in game: shut down" at its
-// end; the stop signals' module prints the stop it takes.
+// game: frame N" every ten frames, "stand-in game: took signal N" when its
+// stop comes and "stand-in game: shut down" at its end; the stop signals'
+// module prints the stop it takes. With STANDIN_TRACE set, its first line, its
+// first frame's and those from its stop on also go to the end of that file: a run whose output
+// nobody reads any more (a tee ended by a Ctrl-C) still shows them.
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,11 +32,23 @@ std::atomic<int> g_stop{0};
 
 void OnStop(int signal) { g_stop.store(signal); }
 
+// A line on standard output and, with STANDIN_TRACE set, in that file.
+void Say(const std::string& line, bool traced) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    const char* trace = std::getenv("STANDIN_TRACE");
+    if (traced && trace != nullptr && *trace != '\0') {
+        if (FILE* f = std::fopen(trace, "a")) {
+            std::fprintf(f, "%s\n", line.c_str());
+            std::fclose(f);
+        }
+    }
+}
+
 int Game() {
     const char* mode = std::getenv("STANDIN_GAME");
     const std::string how = mode && *mode ? mode : "runs";
-    std::printf("stand-in game: process %d, boot program %d\n", int(getpid()), int(getppid()));
-    std::fflush(stdout);
+    Say("stand-in game: process " + std::to_string(getpid()) + ", boot program " + std::to_string(getppid()), true);
     if (how == "stops") {
         raise(SIGSTOP);
     }
@@ -42,27 +57,29 @@ int Game() {
     AppStopSignalsTake(SIGTERM, OnStop);
     const timespec frame = {0, 20 * 1000 * 1000};
     int sinceStop = 0;
+    bool told = false;
     for (int n = 1;; n++) {
         if (g_stop.load() != 0) {
+            if (!told) {
+                told = true;
+                Say("stand-in game: took signal " + std::to_string(g_stop.load()), true);
+            }
             if (how != "hangs") {
                 break;
             }
             if (++sinceStop == 25) {
-                std::printf("stand-in game: it hangs\n");
-                std::fflush(stdout);
+                Say("stand-in game: it hangs", false);
             }
         } else if (how != "idle") {
             gamewatch::FrameDrawn();
             if (n % 10 == 0) {
-                std::printf("stand-in game: frame %d\n", n);
-                std::fflush(stdout);
+                Say("stand-in game: frame " + std::to_string(n), n == 10);
             }
         }
         nanosleep(&frame, nullptr);
     }
     AppStopSignalsLeave();
-    std::printf("stand-in game: shut down\n");
-    std::fflush(stdout);
+    Say("stand-in game: shut down", true);
     return 0;
 }
 
@@ -75,5 +92,5 @@ int main(int argc, char** argv) {
         progress->next = script.steps.size();
         return Game();
     };
-    return bootprogram::Main(argc, argv, game);
+    bootprogram::EndRun(bootprogram::Main(argc, argv, game));
 }
