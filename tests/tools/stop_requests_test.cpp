@@ -611,8 +611,20 @@ TEST_F(HeadlessRuns, NothingOfARunOutlivesItHoweverItEnds) {
         const int pid = run->Pid();
         int game = 0, boot = 0;
         if (k.how == How::kCtrlCDuringTheServersStart) {
-            ASSERT_TRUE(testwait::Until([&] { return !testenv::ProcessesNamed(tmp_.path()).empty(); },
-                                        "the X server's process"));
+            // Once the server program itself runs (past the wrapper script
+            // and any session or signal set-up in front of it).
+            ASSERT_TRUE(testwait::Until(
+                [&] {
+                    for (int server : testenv::ProcessesNamed(tmp_.path())) {
+                        const std::string line = testenv::CommandLine(server);
+                        const std::string first = line.substr(0, line.find(' '));
+                        if (first.size() >= 5 && first.compare(first.size() - 5, 5, "/Xorg") == 0) {
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                "the X server's process"));
             ASSERT_EQ(kill(-pid, SIGINT), 0);
         } else {
             ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
@@ -625,8 +637,32 @@ TEST_F(HeadlessRuns, NothingOfARunOutlivesItHoweverItEnds) {
             }
             if (k.how == How::kSecondCtrlCAtTheEnd) {
                 ASSERT_EQ(kill(-pid, SIGINT), 0);
-                ASSERT_TRUE(run->WaitForText("stand-in game: shut down", 60)) << run->Tail();
-                ASSERT_EQ(kill(-pid, SIGINT), 0);
+                ASSERT_TRUE(run->WaitForText("play_replay: the game shut down after", 60)) << run->Tail();
+                // The command ends: the second Ctrl-C comes while it stops
+                // the server (a child that does so), or once it has ended.
+                ASSERT_TRUE(testwait::Until(
+                    [&] {
+                        const char state = ProcessState(pid);
+                        if (state == 'Z' || state == '?') {
+                            return true;
+                        }
+                        // The kernel's list of the command's children: quicker
+                        // than a walk through /proc, so the moment is not missed.
+                        std::string children;
+                        testenv::readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children",
+                                          &children);
+                        std::istringstream list(children);
+                        for (int child = 0; list >> child;) {
+                            if (testenv::CommandLine(child).find("headless-x") != std::string::npos) {
+                                return true;
+                            }
+                        }
+                        return false;
+                    },
+                    "the command's end"));
+                // The group may be gone with the command.
+                kill(-pid, SIGINT);
+                EXPECT_NE(Trace().find("stand-in game: took signal 2\n"), std::string::npos) << Trace();
             } else {
                 ASSERT_EQ(kill(pid, SIGKILL), 0);
             }
