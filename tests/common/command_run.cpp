@@ -117,4 +117,12 @@ bool CommandRun::ReadSome(std::chrono::steady_clock::time_point deadline) {
     return true;
 }
 
+std::string CommandRun::LastLine() const {
+    std::string last = output_;
+    while (!last.empty() && last.back() == '\n') {
+        last.pop_back();
+    }
+    return last.substr(last.rfind('\n') + 1);
+}
+
 }  // namespace testenv

@@ -34,6 +34,8 @@ public:
     int Status() const { return status_; }
     std::string Tail() const { return output_.size() > 4000 ? output_.substr(output_.size() - 4000) : output_; }
     const std::string& Output() const { return output_; }
+    // The output's last line that is not empty, without its newline.
+    std::string LastLine() const;
 
 private:
     // One read; false at the output's end (the pipe then closed) or the

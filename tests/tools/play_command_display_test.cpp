@@ -209,11 +209,7 @@ TEST(PlayCommand, AnUnreadableStateFileEndsTheRunBeforeTheGameWithTheFolderUncha
         ASSERT_TRUE(run.Started());
         ASSERT_TRUE(run.WaitForEnd(120)) << run.Tail();
         EXPECT_EQ(run.Status(), 1) << run.Tail();
-        std::string last = run.Output();
-        while (!last.empty() && last.back() == '\n') {
-            last.pop_back();
-        }
-        last = last.substr(last.rfind('\n') + 1);
+        const std::string last = run.LastLine();
         EXPECT_EQ(last.rfind("state: cannot read the state file " + dir.file("state/i2c0-eeprom.bin") + ": Is a directory",
                              0),
                   0u)

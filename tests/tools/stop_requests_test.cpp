@@ -719,11 +719,7 @@ TEST_F(StopRequests, ASecondRunOnAHeldStateFolderEndsAtOnceAndChangesNothing) {
     ASSERT_TRUE(second->Started());
     ASSERT_TRUE(second->WaitForEnd(60)) << second->Tail();
     EXPECT_EQ(second->Status(), 1) << second->Tail();
-    std::string last = second->Output();
-    while (!last.empty() && last.back() == '\n') {
-        last.pop_back();
-    }
-    last = last.substr(last.rfind('\n') + 1);
+    const std::string last = second->LastLine();
     EXPECT_NE(last.find(dir_.file("state")), std::string::npos) << last;
     EXPECT_NE(last.find("process " + std::to_string(first->Pid())), std::string::npos) << last;
     EXPECT_NE(last.find("VARENHOLT_STATE_DIR"), std::string::npos) << last;
