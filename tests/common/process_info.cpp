@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tests/common/test_env.h"
+#include "tests/common/wait_until.h"
 
 namespace testenv {
 
@@ -31,10 +32,32 @@ ProcessInfo ReadProcess(int pid) {
             utime = std::stoll(field);
         } else if (i == 15) {
             info.cpuTicks = utime + std::stoll(field);
+        } else if (i == 22) {
+            info.startTicks = std::stoll(field);
             break;
         }
     }
     return info;
+}
+
+ProcessRef Identify(int pid) {
+    const ProcessInfo info = ReadProcess(pid);
+    if (info.state == '?') {
+        return {};
+    }
+    return {pid, info.startTicks};
+}
+
+bool Running(const ProcessRef& process) {
+    if (process.pid <= 0) {
+        return false;
+    }
+    const ProcessInfo info = ReadProcess(process.pid);
+    return info.state != '?' && info.state != 'Z' && info.startTicks == process.startTicks;
+}
+
+bool Ends(const ProcessRef& process, std::chrono::milliseconds limit) {
+    return bool(testwait::Until([&] { return !Running(process); }, "a process's end", limit));
 }
 
 bool ProcessStopped(int pid) {

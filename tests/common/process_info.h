@@ -1,5 +1,6 @@
 // What /proc says of a process, for tests that watch the processes of a run.
 #pragma once
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,25 @@ struct ProcessInfo {
     char state = '?';        // /proc's state letter ('T' stopped), '?' when gone
     int parent = 0;          // its parent's process id
     long long cpuTicks = 0;  // processor time used, user and system, in clock ticks
+    long long startTicks = 0;  // when it started, in clock ticks after the boot
 };
 ProcessInfo ReadProcess(int pid);
+
+// One process, known by its id and its start: a later process that is given
+// the same id (ids wrap on a busy machine) is not it.
+struct ProcessRef {
+    int pid = 0;
+    long long startTicks = 0;
+};
+// The process that has id pid now; an empty one (pid 0) when none has.
+ProcessRef Identify(int pid);
+// The process still runs: its id names it (not a later process) and it has
+// not ended (a zombie has).
+bool Running(const ProcessRef& process);
+// Waits up to limit for the process to end (a zombie, gone, or its id given
+// to another); true once it has. A read right after a kill can find a process
+// still exiting: this waits, where one read would fail by chance.
+bool Ends(const ProcessRef& process, std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 // The process is stopped (SIGSTOP, SIGTSTP) or traced.
 bool ProcessStopped(int pid);

@@ -8,10 +8,12 @@
 // the state folder is written. A start that passes the check removes the
 // temporary files that killed writes left, and nothing else. A write is
 // done only once the rename is on the disk; one run at a time holds the
-// state folder.
+// state folder, through a lock file where the folder itself cannot be
+// locked, and a run goes on with a warning where nothing can.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -336,6 +338,7 @@ TEST(StateTemporariesTest, RemovesOnlyTheTemporaryFilesOfTheStateFiles)
         {"xlbb-sram.bin.tmp-abcdef", File, false},
         {"lbb-sram.tmp-abcdef", File, false},
         {"other.bin.tmp-abcdef", File, false},
+        {VH_STATE_LOCK_FILE, File, false},
         {"i2c0-eeprom.bin.tmp-F0lder", Folder, false},
         {"sysroot", Folder, false},
     };
@@ -513,42 +516,60 @@ TEST(StateTemporariesTest, AWriterKilledAtRandomLeavesNoTemporaryFileAfterTheNex
 // A write flushes the temporary file while the state file is still the old
 // one, renames it, then flushes the state folder with the new file in place,
 // so that the rename outlives a power cut; only then is the write done (the
-// hook's last stage). A flush that fails is a write not done: the file's
-// keeps the old file, the folder's leaves the new one in its place. Neither
-// leaves a temporary file.
+// hook's last stage). A state folder the write makes is first flushed into
+// its parent. A flush that fails is a write not done: the file's keeps the
+// old file, the folder's leaves the new one in its place, the parent's
+// leaves no folder. None leaves a temporary file.
 TEST(StateWriteTest, FlushesTheFileRenamesThenFlushesTheFolderAndAFailedFlushIsNoWriteDone)
 {
-    enum Fail { None, FileFlush, FolderFlush };
+    enum Fail { None, FileFlush, FolderFlush, ParentFlush };
     const struct {
         const char* name;
+        bool folder;  // the state folder is there, holding the old file
         Fail fail;
         int result;
         const char* holds;
         std::vector<std::string> events;
     } cases[] = {
-        {"every flush done", None, 1, "new",
+        {"every flush done", true, None, 1, "new",
          {"flush the file: state file old", "temp written", "flush the folder: state file new", "replaced"}},
-        {"the file's flush fails", FileFlush, 0, "old", {"flush the file: state file old"}},
-        {"the folder's flush fails", FolderFlush, 0, "new",
+        {"the file's flush fails", true, FileFlush, 0, "old", {"flush the file: state file old"}},
+        {"the folder's flush fails", true, FolderFlush, 0, "new",
          {"flush the file: state file old", "temp written", "flush the folder: state file new"}},
+        {"the folder made", false, None, 1, "new",
+         {"flush the parent: state file none", "flush the file: state file none", "temp written",
+          "flush the folder: state file new", "replaced"}},
+        {"the folder made, its parent's flush fails", false, ParentFlush, 0, "none",
+         {"flush the parent: state file none"}},
     };
     testenv::TempDir dir;
-    setenv("VARENHOLT_STATE_DIR", dir.path().c_str(), 1);
     static std::vector<std::string> s_events;
     static std::string s_folder;
+    static std::string s_parent;
     static Fail s_fail;
-    s_folder = dir.path();
+    s_parent = dir.path();
+    s_folder = dir.file("state");
+    setenv("VARENHOLT_STATE_DIR", s_folder.c_str(), 1);
     int (*const savedSync)(int) = vhStateSyncCall;
     vhStateSyncCall = [](int fd) {
-        struct stat st, folder;
+        struct stat st;
         const bool isFolder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        const bool isStateFolder = isFolder && stat(s_folder.c_str(), &folder) == 0 &&
-                                   st.st_dev == folder.st_dev && st.st_ino == folder.st_ino;
-        const char* what = isStateFolder ? "flush the folder" : isFolder ? "flush another folder" : "flush the file";
+        auto is = [&st](const std::string& folder) {
+            struct stat other;
+            return stat(folder.c_str(), &other) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+        };
+        const bool isStateFolder = isFolder && is(s_folder);
+        const bool isParent = isFolder && is(s_parent);
+        const char* what = isStateFolder ? "flush the folder"
+                           : isParent    ? "flush the parent"
+                           : isFolder    ? "flush another folder"
+                                         : "flush the file";
         std::string bytes;
-        testenv::readFile(s_folder + "/" VH_STATE_FILE_LBB_SECTOR, &bytes);
+        if (!testenv::readFile(s_folder + "/" VH_STATE_FILE_LBB_SECTOR, &bytes))
+            bytes = "none";
         s_events.push_back(std::string(what) + ": state file " + bytes);
-        if ((s_fail == FileFlush && !isFolder) || (s_fail == FolderFlush && isFolder)) {
+        if ((s_fail == FileFlush && !isFolder) || (s_fail == FolderFlush && isStateFolder) ||
+            (s_fail == ParentFlush && isParent)) {
             errno = EIO;
             return -1;
         }
@@ -559,15 +580,23 @@ TEST(StateWriteTest, FlushesTheFileRenamesThenFlushesTheFolderAndAFailedFlushIsN
     });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dir.write(VH_STATE_FILE_LBB_SECTOR, "old");
+        std::filesystem::remove_all(s_folder);
+        if (c.folder)
+            dir.write("state/" VH_STATE_FILE_LBB_SECTOR, "old");
         s_events.clear();
         s_fail = c.fail;
         EXPECT_EQ(vhStateWriteAtomic(VH_STATE_FILE_LBB_SECTOR, "new", 3), c.result);
         EXPECT_EQ(s_events, c.events);
         std::string bytes;
-        EXPECT_TRUE(testenv::readFile(dir.file(VH_STATE_FILE_LBB_SECTOR), &bytes));
+        if (!testenv::readFile(s_folder + "/" VH_STATE_FILE_LBB_SECTOR, &bytes))
+            bytes = "none";
         EXPECT_EQ(bytes, c.holds);
-        EXPECT_EQ(TemporaryNames(dir.path()), std::vector<std::string>{});
+        // A folder made whose entry is not on the disk goes again, so that
+        // the next write makes and flushes it afresh.
+        ASSERT_EQ(std::filesystem::is_directory(s_folder), c.folder || c.result == 1);
+        if (std::filesystem::is_directory(s_folder)) {
+            EXPECT_EQ(TemporaryNames(s_folder), std::vector<std::string>{});
+        }
     }
     vhStateSetHook(nullptr);
     vhStateSyncCall = savedSync;
@@ -606,13 +635,20 @@ std::string InChild(const std::function<std::string()>& body)
     return got;
 }
 
-// The line a run that finds the folder held by process pid writes.
+// The line a run that finds the folder held writes, who naming the holder
+// (" (process PID, PROGRAM)") or empty.
+std::string InUseLine(const std::string& folder, const std::string& who)
+{
+    return "state: the state folder " + folder + " is in use by another run" + who +
+           ": one folder serves one run at a time; wait for that run to end, or name another folder with "
+           "VARENHOLT_STATE_DIR\n";
+}
+
+// The line a run that finds the folder held by process pid of this test
+// program writes.
 std::string InUseLine(const std::string& folder, pid_t pid)
 {
-    return "state: the state folder " + folder + " is in use by another run (process " + std::to_string(pid) + ", " +
-           program_invocation_short_name +
-           "): one folder serves one run at a time; wait for that run to end, or name another folder with "
-           "VARENHOLT_STATE_DIR\n";
+    return InUseLine(folder, " (process " + std::to_string(pid) + ", " + program_invocation_short_name + ")");
 }
 
 class StateHoldTest : public testing::Test {
@@ -796,6 +832,266 @@ TEST_F(StateHoldTest, AFolderThatCannotBeMadeOrOpenedIsNamedWithTheReason)
         EXPECT_EQ(held, 0);
         EXPECT_EQ(err, std::string("state: cannot ") + c.what + " the state folder " + c.folder + ": " +
                            strerror(c.error) + "; the run does not start\n");
+    }
+}
+
+// The hold that makes the state folder flushes it into its parent; a hold of
+// a folder that is there flushes nothing. A parent's flush that fails is a
+// folder not made: 0, the line with the reason, and no folder left, so that
+// the next start makes and flushes it afresh.
+TEST_F(StateHoldTest, AFolderTheHoldMakesIsFlushedIntoItsParentAndAFailedFlushIsNoHold)
+{
+    const struct {
+        const char* name;
+        bool there;        // the folder is there before the hold
+        bool parentFails;  // the parent's flush fails
+        int held;
+        std::vector<std::string> syncs;
+        std::string err;
+    } cases[] = {
+        {"the folder made", false, false, 1, {"the parent, the folder there"}, ""},
+        {"the folder there", true, false, 1, {}, ""},
+        {"the parent's flush fails", false, true, 0, {"the parent, the folder there"},
+         "state: cannot make the state folder " + state + ": " + strerror(EIO) + "; the run does not start\n"},
+    };
+    static std::vector<std::string> s_syncs;
+    static std::string s_state;
+    static bool s_parentFails;
+    s_state = state;
+    static std::string s_parent;
+    s_parent = root.path();
+    int (*const savedSync)(int) = vhStateSyncCall;
+    vhStateSyncCall = [](int fd) {
+        struct stat st, parent;
+        const bool isParent = fstat(fd, &st) == 0 && stat(s_parent.c_str(), &parent) == 0 &&
+                              st.st_dev == parent.st_dev && st.st_ino == parent.st_ino;
+        s_syncs.push_back(std::string(isParent ? "the parent" : "another file") + ", the folder " +
+                          (std::filesystem::is_directory(s_state) ? "there" : "missing"));
+        if (isParent && s_parentFails) {
+            errno = EIO;
+            return -1;
+        }
+        return fsync(fd);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(state);
+        if (c.there)
+            std::filesystem::create_directories(state);
+        s_syncs.clear();
+        s_parentFails = c.parentFails;
+        testing::internal::CaptureStderr();
+        const int held = vhStateHold();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(s_syncs, c.syncs);
+        EXPECT_EQ(std::filesystem::is_directory(state), c.held == 1);
+        if (held)
+            vhStateRelease();
+        EXPECT_FALSE(testenv::FolderLocked(state));
+    }
+    vhStateSyncCall = savedSync;
+}
+
+// A file system whose folders refuse an exclusive flock, as an NFS client's
+// do on a folder opened for reading; every other file locks as it would.
+int FolderRefusingFlock(int fd, int operation)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EBADF;
+        return -1;
+    }
+    return flock(fd, operation);
+}
+
+// True when some other open of the file at path holds an flock on it.
+bool FileLocked(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}
+
+// The descriptors this process has open.
+size_t OpenDescriptors()
+{
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        n++;
+    }
+    return n;
+}
+
+// The state folder on a file system whose folders cannot be locked.
+class StateLockFileTest : public StateHoldTest {
+protected:
+    void SetUp() override
+    {
+        StateHoldTest::SetUp();
+        vhStateFlockCall = FolderRefusingFlock;
+    }
+    void TearDown() override
+    {
+        vhStateFlockCall = savedFlock;
+        StateHoldTest::TearDown();
+    }
+    int (*const savedFlock)(int, int) = vhStateFlockCall;
+    const std::string lockFile = state + "/" VH_STATE_LOCK_FILE;
+};
+
+// Where the folder refuses the lock, the lock file carries it, naming its
+// holder inside: a second run cannot hold the folder, its line is the same
+// as where the folder itself is locked, and it leaves the folder, the lock
+// file included, exactly as it was. Once the holder releases the folder, or
+// ends, a new run holds it.
+TEST_F(StateLockFileTest, ASecondRunCannotHoldAFolderHeldThroughItsLockFileUntilTheHolderLetsItGo)
+{
+    root.write("state/" VH_STATE_FILE_LBB_SRAM, "sram");
+    for (const char how : {'r', 'e'}) {
+        SCOPED_TRACE(how == 'r' ? "the holder releases it" : "the holder ends");
+        Holder holder;
+        ASSERT_TRUE(holder.Held());
+        EXPECT_TRUE(FileLocked(lockFile));
+        std::string named;
+        EXPECT_TRUE(testenv::readFile(lockFile, &named));
+        EXPECT_EQ(named, std::to_string(holder.Pid()) + " " + program_invocation_short_name + "\n");
+        const auto before = testenv::FolderSnapshot(root.path());
+        testing::internal::CaptureStderr();
+        const int second = vhStateHold();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (second)
+            vhStateRelease();
+        EXPECT_EQ(second, 0);
+        EXPECT_EQ(err, InUseLine(state, holder.Pid()));
+        EXPECT_EQ(testenv::FolderSnapshot(root.path()), before);
+
+        ASSERT_TRUE(holder.LetGo(how));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vhStateHold(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(FileLocked(lockFile));
+        vhStateRelease();
+        EXPECT_FALSE(FileLocked(lockFile));
+    }
+}
+
+// The holder on another machine, whose lock /proc/locks does not list, is
+// named as the lock file names it; a file that names no process gives the
+// line without a holder. The folder stays as it was.
+TEST_F(StateLockFileTest, AHolderThatProcLocksDoesNotListIsNamedFromTheLockFile)
+{
+    const struct {
+        const char* name;
+        const char* content;
+        const char* who;
+    } cases[] = {
+        {"its process and program", "4242 othergame\n", " (process 4242, othergame)"},
+        {"its process alone", "4242\n", " (process 4242)"},
+        {"nothing written yet", "", ""},
+        {"a line cut short", "4242 oth", ""},
+        {"no process", "othergame\n", ""},
+        {"process 0", "0 othergame\n", ""},
+    };
+    // The lock file is held by a run elsewhere: its lock is refused as busy.
+    vhStateFlockCall = [](int fd, int) {
+        struct stat st;
+        errno = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EBADF : EWOULDBLOCK;
+        return -1;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.write("state/" VH_STATE_LOCK_FILE, c.content);
+        const auto before = testenv::FolderSnapshot(root.path());
+        testing::internal::CaptureStderr();
+        const int held = vhStateHold();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (held)
+            vhStateRelease();
+        EXPECT_EQ(held, 0);
+        EXPECT_EQ(err, InUseLine(state, c.who));
+        EXPECT_EQ(testenv::FolderSnapshot(root.path()), before);
+    }
+}
+
+// A child forked while the lock file is held shares the hold: its hold
+// counts on from the parent's, and its releases leave the parent's lock in
+// place: the child itself then cannot take the folder. Once the parent lets
+// it go, a new child holds it, and its end lets it go.
+TEST_F(StateLockFileTest, AForkedChildSharesTheHoldAndItsReleasesLeaveTheParentsLock)
+{
+    ASSERT_EQ(vhStateHold(), 1);
+    ASSERT_TRUE(FileLocked(lockFile));
+    EXPECT_EQ(InChild([] {
+                  const int held = vhStateHold();
+                  vhStateRelease();
+                  vhStateRelease();
+                  const int again = vhStateHold();
+                  return "hold " + std::to_string(held) + ", after its releases " + std::to_string(again);
+              }),
+              InUseLine(state, getpid()) + "hold 1, after its releases 0");
+    EXPECT_TRUE(FileLocked(lockFile)) << "the child's end let the parent's lock go";
+    vhStateRelease();
+    EXPECT_FALSE(FileLocked(lockFile));
+    EXPECT_EQ(InChild([this] {
+                  const int held = vhStateHold();
+                  return "hold " + std::to_string(held) + ", locked " + std::to_string(FileLocked(lockFile));
+              }),
+              "hold 1, locked 1");
+    EXPECT_FALSE(FileLocked(lockFile)) << "the child's lock outlived it";
+}
+
+// Where no lock works at all, the run goes on: 1 after one warning line
+// naming the folder and the reason. Holds still nest and balance, and the
+// last release leaves nothing open or locked: a hold where locks work then
+// locks the folder as ever.
+TEST_F(StateLockFileTest, WhereNoLockWorksTheRunGoesOnWithAWarningAndHoldsStillBalance)
+{
+    const struct {
+        const char* name;
+        int (*flockCall)(int, int);
+        bool folderInLockFilesPlace;
+        int reason;
+    } cases[] = {
+        {"every lock refused",
+         [](int, int) {
+             errno = ENOLCK;
+             return -1;
+         },
+         false, ENOLCK},
+        {"the lock file cannot be opened", FolderRefusingFlock, true, EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(state);
+        std::filesystem::create_directories(c.folderInLockFilesPlace ? lockFile : state);
+        vhStateFlockCall = c.flockCall;
+        const std::string warning = "state: the state folder " + state + " cannot be locked (" + strerror(c.reason) +
+                                    "): this file system offers no lock, so a second run on the folder would not be "
+                                    "stopped; the run goes on\n";
+        const size_t open = OpenDescriptors();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vhStateHold(), 1);
+        EXPECT_EQ(vhStateHold(), 1);
+        vhStateRelease();
+        vhStateRelease();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), warning) << "the second hold did not nest";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vhStateHold(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), warning) << "a hold outlived the releases";
+        vhStateRelease();
+        EXPECT_EQ(OpenDescriptors(), open);
+
+        vhStateFlockCall = savedFlock;
+        EXPECT_EQ(vhStateHold(), 1);
+        EXPECT_TRUE(testenv::FolderLocked(state));
+        vhStateRelease();
+        EXPECT_FALSE(testenv::FolderLocked(state));
     }
 }
 

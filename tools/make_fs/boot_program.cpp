@@ -62,6 +62,15 @@ int JudgeOutput(logcheck::Checker (&checkers)[2], int result) {
 }  // namespace
 
 int Main(int argc, char** argv, const Game& game) {
+    // --state-check: whether a run holds the state folder, asked before a
+    // set-up spends its time on a run that could not start.
+    if (argc >= 2 && std::strcmp(argv[1], "--state-check") == 0) {
+        if (!vhStateHold()) {
+            return kStateHeld;
+        }
+        vhStateRelease();
+        return 0;
+    }
     // Taken first of all: a stop from the program's first instant ends the
     // run (none is dropped, nothing is started after it).
     gamewatch::TakeStopSignals();

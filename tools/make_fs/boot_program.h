@@ -2,9 +2,13 @@
 // the cabinet's inputs from a script of steps or from the game's window.
 //     play_replay [--power-on] <script> [game arguments]
 //     play_replay [--power-on] --panel [game arguments]
+//     play_replay --state-check
 // The run holds its state folder for as long as it runs (vhStateHold): a
 // second run on it ends at once with status 1, the folder and its holder
 // named in the last line, nothing in it changed.
+// --state-check only asks whether the folder is free: 0 when it is (nothing
+// held after), kStateHeld after the same last line when a run holds it or it
+// cannot be made or opened.
 // --power-on (tools/play's) first checks that every state file is absent or
 // readable (a run with one that is not ends at once with status 1, its line
 // last, the folder unchanged), then removes the temporary files that writes
@@ -68,6 +72,10 @@ struct Game {
     std::function<int(const replay::Script& script, size_t first, Progress* progress, int argc, char** argv)>
         scripted;
 };
+
+// --state-check's status when the folder cannot be had (a status no
+// earlier boot program gave for a command line it did not know).
+constexpr int kStateHeld = 75;
 
 // The boot program on its command line (above): the run's status.
 int Main(int argc, char** argv, const Game& game);

@@ -146,9 +146,10 @@ void TakeStopSignals() {
     for (int signal : kStops) {
         struct sigaction was = {};
         sigaction(signal, nullptr, &was);
-        // A hang-up the caller ignores (nohup) stays ignored: the run is
-        // meant to outlive its terminal.
-        if (signal == SIGHUP && was.sa_handler == SIG_IGN) {
+        // A stop the caller ignores stays ignored: a hang-up under nohup
+        // (the run is meant to outlive its terminal), an interrupt for a
+        // script's background job (a Ctrl-C at the terminal is not for it).
+        if (was.sa_handler == SIG_IGN) {
             continue;
         }
         sigaction(signal, &take, nullptr);

@@ -36,9 +36,10 @@ struct Bounds {
 // minutes), or ARCADE_PLAY_STOP_SECONDS and ARCADE_PLAY_FRAME_SECONDS.
 Bounds BoundsFromEnvironment(bool replay);
 
-// Installs the boot program's handlers of the stops and of SIGTSTP (also
-// when the program started with them ignored, as a shell starts one in the
-// background) and makes the frame counter the starts share.
+// Installs the boot program's handlers of the stops and of SIGTSTP and
+// makes the frame counter the starts share. A stop the caller ignores stays
+// ignored (nohup's hang-up, the interrupt of a script's background job);
+// SIGTSTP is taken however it came.
 void TakeStopSignals();
 // The first stop signal that came, or 0.
 int StopSignal();

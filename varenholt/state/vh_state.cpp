@@ -120,21 +120,55 @@ static int _vhStateWriteAll(int fd, const void* data, size_t size)
 
 int (*vhStateSyncCall)(int fd) = fsync;
 
-// Flushes the folder's entries to the disk: 1 when done.
+// Flushes the folder's entries to the disk: 1 when done, else 0 with errno
+// saying why.
 static int _vhStateSyncFolder(const std::string& dir)
 {
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     const int ok = vhStateSyncCall(fd) == 0;
+    const int error = errno;
     close(fd);
+    errno = error;
     return ok;
+}
+
+// The folder that holds dir: "." for a bare name, "/" for one at the root.
+static std::string _vhStateParent(const std::string& dir)
+{
+    size_t end = dir.find_last_not_of('/');
+    if (end == std::string::npos)
+        return "/";
+    const size_t slash = dir.rfind('/', end);
+    if (slash == std::string::npos)
+        return ".";
+    end = dir.find_last_not_of('/', slash);
+    return end == std::string::npos ? "/" : dir.substr(0, end + 1);
+}
+
+// Makes the state folder when missing and flushes the new entry into its
+// parent, so that the folder outlives a power cut as the files written into
+// it do: 1 when the folder is there, else 0 with errno saying why. A folder
+// made whose entry cannot be flushed is taken away again, so that the next
+// attempt makes and flushes it afresh.
+static int _vhStateMakeFolder(const std::string& dir)
+{
+    if (mkdir(dir.c_str(), 0755) != 0)
+        return errno == EEXIST;
+    if (_vhStateSyncFolder(_vhStateParent(dir)))
+        return 1;
+    const int error = errno;
+    rmdir(dir.c_str());
+    errno = error;
+    return 0;
 }
 
 int vhStateWriteAtomic(const char* name, const void* data, size_t size)
 {
     std::string dir = vhStateDir();
-    mkdir(dir.c_str(), 0755);
+    if (!_vhStateMakeFolder(dir))
+        return 0;
     std::string path = dir + "/" + name;
     std::string temp = path + s_tempMark + std::string(VH_STATE_TEMP_RANDOM, 'X');
     int fd = mkstemp(temp.data());
@@ -238,18 +272,29 @@ void vhStateRemoveTemporaries()
     closedir(folder);
 }
 
-// The state folder this process holds: its open descriptor, which carries
-// the lock, the folder's identity and the holds not yet released. A forked
+// The state folder this process holds: the open descriptor that carries the
+// lock (the folder's own or its lock file's, -1 when no lock could be
+// taken), the folder's identity and the holds not yet released. A forked
 // child starts with a copy of all of it and shares the descriptor's lock.
 static int s_heldFd = -1;
 static dev_t s_heldDev;
 static ino64_t s_heldIno;
 static int s_holds;
 
+int (*vhStateFlockCall)(int fd, int operation) = flock;
+
 static void _vhStateNotHeld(const char* what, const std::string& dir, int error)
 {
     fprintf(stderr, "state: cannot %s the state folder %s: %s; the run does not start\n", what, dir.c_str(),
             strerror(error));
+}
+
+// The folder by its full path: "../state" says little to a person who
+// started the run from elsewhere.
+static std::string _vhStateShown(const std::string& dir)
+{
+    char full[PATH_MAX];
+    return realpath(dir.c_str(), full) ? std::string(full) : dir;
 }
 
 // The name of the program process pid runs: the base name of the first word
@@ -313,28 +358,87 @@ static long _vhStateLockHolder(dev_t dev, ino64_t ino)
     return holder;
 }
 
-static void _vhStateInUse(const std::string& dir, dev_t dev, ino64_t ino)
+// The holder a lock file names, as the holder wrote it ("PID PROGRAM\n"):
+// its process id, or 0 when the file holds no whole line with one, and its
+// program in *program ("" when not named). That holder may run on another
+// machine, whose processes /proc/locks does not list.
+static long _vhStateLockFileHolder(int fd, std::string* program)
 {
+    char text[256];
+    ssize_t n;
+    do
+        n = pread(fd, text, sizeof text - 1, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    char* end = strchr(text, '\n');
+    if (!end || text[0] < '0' || text[0] > '9')
+        return 0;
+    *end = '\0';
+    char* rest = nullptr;
+    errno = 0;
+    const long pid = strtol(text, &rest, 10);
+    if (pid <= 0 || errno == ERANGE || (*rest != '\0' && *rest != ' '))
+        return 0;
+    *program = *rest == ' ' ? rest + 1 : "";
+    return pid;
+}
+
+// Writes this process into the lock file it has just locked, so that a
+// second run can name it. Not flushed, and a failure is let be: the line
+// only serves that run's message.
+static void _vhStateNameHolder(int fd)
+{
+    const std::string line = std::to_string((long)getpid()) + " " + _vhStateProgramName(getpid()) + "\n";
+    if (ftruncate(fd, 0) != 0)
+        return;
+    const ssize_t written = pwrite(fd, line.data(), line.size(), 0);
+    (void)written;
+}
+
+// The line for a folder another run holds, the lock being on the file
+// dev:ino; lockFd, when not -1, is the lock file, whose content names the
+// holder when /proc/locks does not.
+static void _vhStateInUse(const std::string& dir, dev_t dev, ino64_t ino, int lockFd)
+{
+    std::string name;
+    long pid = _vhStateLockHolder(dev, ino);
+    if (pid > 0)
+        name = _vhStateProgramName(pid);
+    else if (lockFd >= 0)
+        pid = _vhStateLockFileHolder(lockFd, &name);
     std::string who;
-    const long pid = _vhStateLockHolder(dev, ino);
-    if (pid > 0) {
-        const std::string name = _vhStateProgramName(pid);
+    if (pid > 0)
         who = " (process " + std::to_string(pid) + (name.empty() ? "" : ", " + name) + ")";
-    }
-    // The folder by its full path: "../state" says little to a person who
-    // started the run from elsewhere.
-    char full[PATH_MAX];
-    const char* shown = realpath(dir.c_str(), full) ? full : dir.c_str();
     fprintf(stderr,
             "state: the state folder %s is in use by another run%s: one folder serves one run at a time; wait for "
             "that run to end, or name another folder with VARENHOLT_STATE_DIR\n",
-            shown, who.c_str());
+            _vhStateShown(dir).c_str(), who.c_str());
+}
+
+static void _vhStateNoLock(const std::string& dir, int error)
+{
+    fprintf(stderr,
+            "state: the state folder %s cannot be locked (%s): this file system offers no lock, so a second run on "
+            "the folder would not be stopped; the run goes on\n",
+            _vhStateShown(dir).c_str(), strerror(error));
+}
+
+// An exclusive flock on fd, without waiting: 0, or the error.
+static int _vhStateLock(int fd)
+{
+    int locked;
+    do
+        locked = vhStateFlockCall(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0 ? 0 : errno;
 }
 
 int vhStateHold()
 {
     const std::string dir = vhStateDir();
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (!_vhStateMakeFolder(dir)) {
         _vhStateNotHeld("make", dir, errno);
         return 0;
     }
@@ -353,23 +457,42 @@ int vhStateHold()
         s_holds++;
         return 1;
     }
-    int locked;
-    do
-        locked = flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        if (errno == EWOULDBLOCK)
-            _vhStateInUse(dir, st.st_dev, st.st_ino);
-        else
-            _vhStateNotHeld("lock", dir, errno);
+    int lockFd = fd;
+    int error = _vhStateLock(fd);
+    const bool onLockFile = error != 0 && error != EWOULDBLOCK;
+    if (onLockFile) {
+        // The folder refuses the lock itself (on NFS an exclusive flock needs
+        // a file open for writing): the lock file carries it instead, opened
+        // as it is so that a run that does not get the lock changes nothing.
         close(fd);
+        const std::string lockPath = dir + "/" VH_STATE_LOCK_FILE;
+        lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        error = lockFd < 0 ? errno : _vhStateLock(lockFd);
+        if (error == 0)
+            _vhStateNameHolder(lockFd);
+    }
+    if (error == EWOULDBLOCK) {
+        struct stat64 lockSt;
+        if (!onLockFile)
+            _vhStateInUse(dir, st.st_dev, st.st_ino, -1);
+        else if (fstat64(lockFd, &lockSt) == 0)
+            _vhStateInUse(dir, lockSt.st_dev, lockSt.st_ino, lockFd);
+        else
+            _vhStateInUse(dir, 0, 0, lockFd);
+        close(lockFd);
         return 0;
+    }
+    if (error != 0) {
+        _vhStateNoLock(dir, error);
+        if (lockFd >= 0)
+            close(lockFd);
+        lockFd = -1;
     }
     // Another folder than the one held: the process moves to the new one,
     // and the old one's lock goes with its descriptor.
-    if (s_holds > 0)
+    if (s_holds > 0 && s_heldFd >= 0)
         close(s_heldFd);
-    s_heldFd = fd;
+    s_heldFd = lockFd;
     s_heldDev = st.st_dev;
     s_heldIno = st.st_ino;
     s_holds++;
@@ -382,6 +505,7 @@ void vhStateRelease()
         return;
     // close, never flock(LOCK_UN): a forked child's descriptor shares the
     // parent's lock, which LOCK_UN would release for both.
-    close(s_heldFd);
+    if (s_heldFd >= 0)
+        close(s_heldFd);
     s_heldFd = -1;
 }

@@ -58,15 +58,18 @@ extern ssize_t (*vhStateReadCall)(int fd, void* data, size_t size);
 // Replaces a state file with size bytes: writes a temporary file beside it,
 // flushes it to the disk, renames it over the old one and flushes the folder,
 // so that the rename too outlives a power cut. Creates the folder when
-// missing. Returns 1 once all of it is on the disk, or 0 when a step fails:
-// before the rename the old file is kept and the temporary one removed; when
-// only the folder's flush fails the new file stays in the old one's place,
-// but the write is not reported done.
+// missing and flushes its parent, so that the new folder does too. Returns 1
+// once all of it is on the disk, or 0 when a step fails: a folder it made
+// whose parent's flush fails is removed again, nothing written; before the
+// rename the old file is kept and the temporary one removed; when only the
+// folder's flush fails the new file stays in the old one's place, but the
+// write is not reported done.
 int vhStateWriteAtomic(const char* name, const void* data, size_t size);
 
-// The fsync vhStateWriteAtomic makes, of the temporary file and then of the
-// folder, a seam that starts out holding the real call, so that a test can
-// see the order and make a flush fail as a disk would.
+// The fsync vhStateWriteAtomic and vhStateHold make: of the parent of a state
+// folder they have just made, of the temporary file and then of the folder,
+// a seam that starts out holding the real call, so that a test can see the
+// order and make a flush fail as a disk would.
 extern int (*vhStateSyncCall)(int fd);
 
 // Removes the temporary files that atomic writes cut short (the process
@@ -88,26 +91,46 @@ void vhStateRemoveTemporaries();
 extern int (*vhStateUnlinkCall)(const char* path);
 
 // One state folder serves one run at a time. vhStateHold takes the folder
-// vhStateDir() for this process: it makes the folder when missing, opens it
-// and takes an exclusive flock on the folder itself, which the system drops
-// when the process ends, however it ends, so nothing is left behind that
-// could stop the next start. Returns 1 when the process holds the folder.
-// Holds nest: a hold of the folder already held (the same device and inode)
-// counts one more and locks nothing; a child forked while the folder is held
-// shares the parent's descriptor and lock, so its holds count on from the
-// parent's. A hold of another folder (the environment changed) locks that
-// one and gives up the first, its count carrying on. Returns 0 after one line
-// on standard error: the folder locked by another run (naming the folder,
-// that run's process id and program as /proc/locks and /proc/PID/cmdline
-// give them, and VARENHOLT_STATE_DIR), or the folder that cannot be made,
-// opened or locked, with the reason. The hold already held, if any, stays.
-// Called from one thread.
+// vhStateDir() for this process: it makes the folder when missing (flushing
+// it into its parent), opens it and takes an exclusive flock on the folder
+// itself. Where the file system refuses that lock (an NFS folder, whose
+// exclusive flock needs a file open for writing), the lock goes on the file
+// VH_STATE_LOCK_FILE in the folder, made when missing, into which the holder
+// writes "PID PROGRAM"; a run that finds that file locked leaves it as it
+// is. Either lock the system drops when the process ends, however it ends,
+// so nothing is left behind that could stop the next start; a folder whose
+// own lock works never gets the lock file.
+// Returns 1 when the process holds the folder. Holds nest: a hold of the
+// folder already held (the same device and inode of the folder) counts one
+// more and locks nothing; a child forked while the folder is held shares the
+// parent's descriptor and lock, so its holds count on from the parent's. A
+// hold of another folder (the environment changed) locks that one and gives
+// up the first, its count carrying on.
+// Where no lock works at all (the lock file too refuses it, or cannot be
+// opened) it writes one warning line naming the folder and the reason, and
+// returns 1 with the hold counted but nothing locked: every write stays
+// atomic, the lock only stops a person's second run, and refusing would
+// leave the game unplayable on such a file system.
+// Returns 0 after one line on standard error: the folder locked by another
+// run (naming the folder, that run's process id and program as /proc/locks
+// and /proc/PID/cmdline give them, else as the lock file names them, and
+// VARENHOLT_STATE_DIR), or the folder that cannot be made (its entry not
+// flushed into its parent included) or opened, with the reason. The hold
+// already held, if any, stays. Called from one thread.
 int vhStateHold();
 
-// Counts one hold down; the last closes the folder's descriptor, which
-// drops the lock unless a forked child or the parent still has it open. It
-// closes and never unlocks: an unlock through a descriptor a child shares
-// with its parent would drop the parent's lock too.
+// The lock file vhStateHold falls back on, in the state folder: neither a
+// state file's name nor a temporary file's, so that no removal touches it.
+#define VH_STATE_LOCK_FILE "state.lock"
+
+// The flock vhStateHold takes its lock with, a seam that starts out holding
+// the real call, so that a test can refuse a lock as a file system would.
+extern int (*vhStateFlockCall)(int fd, int operation);
+
+// Counts one hold down; the last closes the descriptor that carries the
+// lock, which drops the lock unless a forked child or the parent still has
+// it open. It closes and never unlocks: an unlock through a descriptor a
+// child shares with its parent would drop the parent's lock too.
 void vhStateRelease();
 
 // Stages of an atomic write that the test hook sees.
