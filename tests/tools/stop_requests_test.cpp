@@ -161,15 +161,17 @@ protected:
         return trace;
     }
 
-    // The stand-in's process and its boot program's, from its first line.
-    static bool Pids(const testenv::CommandRun& run, int* game, int* boot) {
+    // The stand-in's process and its boot program's, from its first line:
+    // the game known by the start it names, the boot program by its start
+    // as read now (it runs while its game does).
+    static bool Pids(const testenv::CommandRun& run, testenv::ProcessRef* game, testenv::ProcessRef* boot) {
         std::smatch m;
-        static const std::regex line("stand-in game: process ([0-9]+), boot program ([0-9]+)");
+        static const std::regex line("stand-in game: process ([0-9]+), boot program ([0-9]+), started ([0-9]+)\n");
         if (!std::regex_search(run.Output(), m, line)) {
             return false;
         }
-        *game = std::stoi(m[1].str());
-        *boot = std::stoi(m[2].str());
+        *game = {std::stoi(m[1].str()), std::stoll(m[3].str())};
+        *boot = testenv::Identify(std::stoi(m[2].str()));
         return true;
     }
 
@@ -181,20 +183,21 @@ TEST_P(StopRequests, EndTheRunAsOneRequestEach) {
     auto run = Start(c);
     ASSERT_TRUE(run->Started());
     ASSERT_TRUE(run->WaitForText("stand-in game: process ", 120)) << run->Tail();
-    int game = 0, boot = 0;
-    ASSERT_TRUE(run->WaitForText("\n", 10));
-    ASSERT_TRUE(Pids(*run, &game, &boot)) << run->Tail();
+    testenv::ProcessRef game, boot;
+    ASSERT_TRUE(testwait::Until([&] { return run->WaitForText("\n", 1) && Pids(*run, &game, &boot); },
+                                "the stand-in's first line"))
+        << run->Tail();
     const bool timeout = c.command == Command::kTimeoutPlay || c.command == Command::kTimeoutForeground ||
                          c.command == Command::kTimeoutBoot;
     if (std::strcmp(c.game, "stops") == 0) {
-        ASSERT_TRUE(testwait::Until([game] { return ProcessStopped(game); }, "the stand-in's own stop"));
+        ASSERT_TRUE(testwait::Until([game] { return ProcessStopped(game.pid); }, "the stand-in's own stop"));
     } else if (std::strcmp(c.game, "idle") != 0) {
         // The game has taken the signals once it draws.
         ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 60)) << run->Tail();
     }
     for (size_t i = 0; i < c.signals.size() && !timeout; i++) {
         const auto [to, signal] = c.signals[i];
-        const int pid = to == To::kGroup ? -run->Pid() : to == To::kCommand ? run->Pid() : boot;
+        const int pid = to == To::kGroup ? -run->Pid() : to == To::kCommand ? run->Pid() : boot.pid;
         ASSERT_EQ(kill(pid, signal), 0);
         if (i + 1 < c.signals.size()) {
             // The next comes once the game hangs, so well after this one.
@@ -236,9 +239,9 @@ TEST_P(StopRequests, EndTheRunAsOneRequestEach) {
     }
     // The game's own bound steps aside under the boot program: only its line ends a game.
     EXPECT_EQ(out.find("stop signals: the game has not ended"), std::string::npos) << run->Tail();
-    // Nothing of the run is left.
-    EXPECT_EQ(ProcessState(game), '?');
-    EXPECT_EQ(ProcessState(boot), '?');
+    // Nothing of the run is left (a process still exiting is waited for).
+    EXPECT_TRUE(testenv::Ends(game));
+    EXPECT_TRUE(testenv::Ends(boot));
 }
 
 const StopCase kStopCases[] = {
@@ -284,7 +287,7 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
         auto run = Start(c);
         ASSERT_TRUE(run->Started());
         ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
-        int game = 0, boot = 0;
+        testenv::ProcessRef game, boot;
         ASSERT_TRUE(Pids(*run, &game, &boot)) << run->Tail();
         if (hangs) {
             ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
@@ -293,7 +296,8 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
         ASSERT_EQ(kill(-run->Pid(), SIGTSTP), 0);
         const int command = run->Pid();
         ASSERT_TRUE(testwait::Until(
-            [&] { return ProcessStopped(command) && ProcessStopped(boot) && ProcessStopped(game); }, "the whole run's stop"));
+            [&] { return ProcessStopped(command) && ProcessStopped(boot.pid) && ProcessStopped(game.pid); },
+            "the whole run's stop"));
         const int frame = LastFrame(run->Output());
         if (hangs) {
             // Stopped for longer than the bound: nothing comes.
@@ -311,7 +315,7 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
         }
         ASSERT_TRUE(run->WaitForText("stand-in game: frame " + std::to_string(frame + 10) + "\n", 60))
             << run->Tail();
-        EXPECT_FALSE(ProcessStopped(game));
+        EXPECT_FALSE(ProcessStopped(game.pid));
         ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
         ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
         EXPECT_EQ(run->Status(), 130) << run->Tail();
@@ -375,14 +379,19 @@ TEST_F(StopRequests, ARunUsesTheCallersHeadlessXStateFolder) {
         ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
         const int server = ServerPid(state.path());
         ASSERT_NE(server, 0) << run->Tail();
-        EXPECT_EQ(kill(server, 0), 0);
+        const testenv::ProcessRef serverRef = testenv::Identify(server);
+        EXPECT_TRUE(testenv::Running(serverRef));
         if (callers) {
             EXPECT_EQ(server, before);
         }
         ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
         ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
         EXPECT_EQ(run->Status(), 130) << run->Tail();
-        EXPECT_EQ(ProcessState(server) != '?' && ProcessState(server) != 'Z', callers) << run->Tail();
+        if (callers) {
+            EXPECT_TRUE(testenv::Running(serverRef)) << run->Tail();
+        } else {
+            EXPECT_TRUE(testenv::Ends(serverRef)) << run->Tail();
+        }
         const std::string stop = "HEADLESS_X_STATE='" + state.path() + "' '" + tool + "' stop";
         EXPECT_EQ(std::system(stop.c_str()), 0);
     }
@@ -413,67 +422,212 @@ TEST_F(StopRequests, ACtrlCFromTheFirstInstantEndsTheRun) {
         ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
         ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
         EXPECT_EQ(run->Status(), 130) << run->Tail();
-        int game = 0, boot = 0;
+        testenv::ProcessRef game, boot;
         if (Pids(*run, &game, &boot)) {
-            EXPECT_EQ(ProcessState(game), '?');
+            EXPECT_TRUE(testenv::Ends(game));
         }
         EXPECT_EQ(run->Output().find("starts again"), std::string::npos) << run->Tail();
     }
 }
 
 // The fake tools that a set-up step runs, first in PATH: cmake (which
-// tools/make-fs runs) says its process and runs a child that waits for
-// ever, as a build's compilers under ninja do.
+// tools/make-fs runs) says its process and the process of a child it starts
+// in a group of its own (as ninja starts a build's compilers), then waits
+// for ever. With STANDIN_STEP=slow it takes every request to stop, notes
+// each in STANDIN_STEP_TRACE and goes on waiting, as a step whose clean-up
+// takes long.
 class SetUpSteps : public StopRequests {
 protected:
     SetUpSteps() {
         std::filesystem::create_directories(dir_.file("bin"));
-        dir_.write("bin/cmake", "#!/bin/bash\necho \"stand-in step: process $$\" >&2\nsleep 1000\n");
+        dir_.write("bin/cmake",
+                   "#!/bin/bash\n"
+                   "if [ \"${STANDIN_STEP:-}\" = slow ]; then\n"
+                   "  for s in INT QUIT TERM HUP; do\n"
+                   "    trap \"echo 'stand-in step: took '$s >>\\\"\\$STANDIN_STEP_TRACE\\\"\" $s\n"
+                   "  done\n"
+                   "fi\n"
+                   "set -m; sleep 1001 & set +m\n"
+                   "echo \"stand-in step: process $$, child $!\" >&2\n"
+                   "if [ \"${STANDIN_STEP:-}\" = slow ]; then\n"
+                   "  while :; do sleep 1000 & wait $!; done\n"
+                   "fi\n"
+                   "sleep 1000\n");
         std::filesystem::permissions(dir_.file("bin/cmake"), std::filesystem::perms::owner_all);
     }
     std::string Path() const {
         const char* path = std::getenv("PATH");
         return dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin");
     }
-    // The step's process (the fake cmake) from its line in text.
-    static int StepPid(const std::string& text) {
+    // The step's process (the fake cmake) and its child in a group of its
+    // own, from the step's line, known by their starts as read now.
+    static bool StepProcesses(const testenv::CommandRun& run, testenv::ProcessRef* step, testenv::ProcessRef* child) {
         std::smatch m;
-        static const std::regex line("stand-in step: process ([0-9]+)");
-        return std::regex_search(text, m, line) ? std::stoi(m[1].str()) : 0;
+        static const std::regex line("stand-in step: process ([0-9]+), child ([0-9]+)\n");
+        if (!std::regex_search(run.Output(), m, line)) {
+            return false;
+        }
+        *step = testenv::Identify(std::stoi(m[1].str()));
+        *child = testenv::Identify(std::stoi(m[2].str()));
+        return step->pid != 0 && child->pid != 0;
+    }
+    // The lines the slow step noted.
+    std::vector<std::string> StepTrace() const {
+        std::string text;
+        testenv::readFile(dir_.file("step-trace.txt"), &text);
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
     }
 };
 
 // A request to stop during a set-up step ends the step, with every process
-// under it, and the command at once by that signal: SIGTERM or SIGHUP to
-// the command alone (a service manager, a closed terminal) and Ctrl-C.
+// under it (those in groups of their own included), and the command at once
+// by that signal: SIGTERM or SIGHUP to the command alone (a service manager,
+// a closed terminal), Ctrl-C and Ctrl-\.
 TEST_F(SetUpSteps, ARequestToStopEndsTheRunningStepAndTheCommandAtOnce) {
     struct Case {
         int signal;
         bool group;
         int status;
     };
-    for (const Case& k : {Case{SIGTERM, false, 143}, Case{SIGHUP, false, 129}, Case{SIGINT, true, 130}}) {
+    for (const Case& k : {Case{SIGTERM, false, 143}, Case{SIGHUP, false, 129}, Case{SIGINT, true, 130},
+                          Case{SIGQUIT, true, 131}}) {
         SCOPED_TRACE("signal " + std::to_string(k.signal) + (k.group ? " to the group" : " to the command"));
         const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
         auto run = Start(c, {{"PATH", Path()}});
         ASSERT_TRUE(run->Started());
         ASSERT_TRUE(run->WaitForText("stand-in step: process ", 60)) << run->Tail();
-        ASSERT_TRUE(run->WaitForText("\n", 10));
-        const int step = StepPid(run->Output());
-        ASSERT_NE(step, 0) << run->Tail();
-        std::vector<int> children;
-        ASSERT_TRUE(testwait::Until(
-            [&] {
-                children = testenv::ChildrenNamed(step, "sleep");
-                return !children.empty();
-            },
-            "the step's child"));
+        testenv::ProcessRef step, child;
+        ASSERT_TRUE(testwait::Until([&] { return run->WaitForText("\n", 1) && StepProcesses(*run, &step, &child); },
+                                    "the step's line"))
+            << run->Tail();
         ASSERT_EQ(kill(k.group ? -run->Pid() : run->Pid(), k.signal), 0);
         ASSERT_TRUE(run->WaitForEnd(10)) << "the set-up goes on 10 s after the signal:\n" << run->Tail();
         EXPECT_EQ(run->Status(), k.status) << run->Tail();
         EXPECT_EQ(run->Output().find("stand-in game:"), std::string::npos) << run->Tail();
-        EXPECT_TRUE(testwait::Until([&] { return ProcessState(step) == '?' && ProcessState(children[0]) == '?'; },
-                                    "the step's end", std::chrono::seconds(10)));
+        EXPECT_TRUE(testenv::Ends(step, std::chrono::seconds(10)));
+        EXPECT_TRUE(testenv::Ends(child, std::chrono::seconds(10))) << "the step's child in a group of its own";
+    }
+}
+
+// A step that takes a request and is slow to end hears that request once
+// (not once from the terminal and again from the command), and is ended
+// with SIGKILL when the bound after the request passes or at once on a
+// second request; the command then ends by the first request's signal.
+TEST_F(SetUpSteps, AStepSlowToEndHearsARequestOnceAndIsKilledByTheBoundOrASecondRequest) {
+    struct Case {
+        const char* name;
+        std::pair<To, int> first;
+        int second;  // sent to the command once the step has taken the first, 0 for none
+        const char* bound;
+        int status;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"Ctrl-C, the bound passing", {To::kGroup, SIGINT}, 0, "2", 130, "INT"},
+        {"Ctrl-\\, the bound passing", {To::kGroup, SIGQUIT}, 0, "2", 131, "QUIT"},
+        {"SIGTERM to the command, then SIGINT", {To::kCommand, SIGTERM}, SIGINT, "600", 143, "TERM"},
+        {"Ctrl-C twice", {To::kGroup, SIGINT}, SIGINT, "600", 130, "INT"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove(dir_.file("step-trace.txt"));
+        const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+        auto run = Start(c, {{"PATH", Path()},
+                             {"STANDIN_STEP", "slow"},
+                             {"STANDIN_STEP_TRACE", dir_.file("step-trace.txt")},
+                             {"ARCADE_PLAY_SETUP_STOP_SECONDS", k.bound}});
+        ASSERT_TRUE(run->Started());
+        ASSERT_TRUE(run->WaitForText("stand-in step: process ", 60)) << run->Tail();
+        testenv::ProcessRef step, child;
+        ASSERT_TRUE(testwait::Until([&] { return run->WaitForText("\n", 1) && StepProcesses(*run, &step, &child); },
+                                    "the step's line"))
+            << run->Tail();
+        ASSERT_EQ(kill(k.first.first == To::kGroup ? -run->Pid() : run->Pid(), k.first.second), 0);
+        ASSERT_TRUE(testwait::Until([&] { return !StepTrace().empty(); }, "the step's taking of the request"))
+            << run->Tail();
+        if (k.second != 0) {
+            ASSERT_EQ(kill(run->Pid(), k.second), 0);
+        }
+        ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
+        EXPECT_EQ(run->Status(), k.status) << run->Tail();
+        EXPECT_TRUE(testenv::Ends(step, std::chrono::seconds(10)));
+        EXPECT_TRUE(testenv::Ends(child, std::chrono::seconds(10)));
+        EXPECT_EQ(StepTrace(), std::vector<std::string>{std::string("stand-in step: took ") + k.taken});
+    }
+}
+
+// A request in the instant a step is forked, before the command has noted
+// it, still ends the step: the command knows its jobs from their fork.
+TEST_F(SetUpSteps, ARequestAsAStepIsForkedEndsIt) {
+    for (int attempt = 0; attempt < 3; attempt++) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+        auto run = Start(c, {{"PATH", Path()}});
+        ASSERT_TRUE(run->Started());
+        const int pid = run->Pid();
+        // The kernel's list of the command's children, read as quickly as it
+        // can be: the tree writer's step the moment it is forked.
+        testenv::ProcessRef forked;
+        ASSERT_TRUE(testwait::Until(
+            [&] {
+                std::string children;
+                testenv::readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children",
+                                  &children);
+                std::istringstream list(children);
+                for (int child = 0; list >> child;) {
+                    const testenv::ProcessRef ref = testenv::Identify(child);
+                    const std::string line = testenv::CommandLine(child);
+                    if (line.find("sleep") == std::string::npos && line.find("state-check") == std::string::npos &&
+                        testenv::ReadProcess(child).state != 'Z') {
+                        forked = ref;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            "the step's fork"));
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ASSERT_TRUE(run->WaitForEnd(30)) << run->Tail();
+        EXPECT_EQ(run->Status(), 143) << run->Tail();
+        EXPECT_TRUE(testenv::Ends(forked, std::chrono::seconds(10))) << testenv::CommandLine(forked.pid);
+        EXPECT_TRUE(testenv::ProcessesNamed(dir_.file("bin/cmake")).empty());
+    }
+}
+
+// A signal the caller ignores stays ignored in every phase: the interrupt
+// of a script's background job, during a set-up step and during the play.
+// An interrupt sent before a SIGTERM would be carried out first: the run
+// ends by the SIGTERM.
+TEST_F(SetUpSteps, AnInterruptTheCallerIgnoresStaysIgnoredInEveryPhase) {
+    for (const bool setUp : {true, false}) {
+        SCOPED_TRACE(setUp ? "during a set-up step" : "during the play");
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"ARCADE_PLAY_BUILD", testenv::buildDir()},
+            {"ARCADE_PLAY_BOOT", ARCADE_PLAY_STANDIN_BIN},
+            {"VARENHOLT_STATE_DIR", dir_.file("state")},
+            {"STANDIN_TRACE", dir_.file("trace.txt")},
+        };
+        if (setUp) {
+            env.emplace_back("PATH", Path());
+        }
+        std::filesystem::remove(dir_.file("trace.txt"));
+        testenv::CommandRun run({"bash", "-c", "trap '' INT; exec \"$0\"", testenv::sourceDir() + "/tools/play"},
+                                env);
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitForText(setUp ? "stand-in step: process " : "stand-in game: frame ", 120)) << run.Tail();
+        ASSERT_EQ(kill(-run.Pid(), SIGINT), 0);
+        ASSERT_EQ(kill(-run.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+        EXPECT_EQ(run.Status(), 143) << run.Tail();
+        if (!setUp) {
+            EXPECT_NE(Trace().find("stand-in game: took signal 15\n"), std::string::npos) << Trace() << run.Tail();
+            EXPECT_EQ(Trace().find("stand-in game: took signal 2\n"), std::string::npos) << Trace();
+        }
     }
 }
 
@@ -547,7 +701,11 @@ TEST_F(SetUpSteps, CtrlZDuringASetUpStepGivesThePromptBack) {
     shell.Type("'" + testenv::sourceDir() + "/tools/play'\n");
     ASSERT_TRUE(shell.WaitForText("stand-in step: process ", 0, 60)) << shell.Output();
     ASSERT_TRUE(shell.WaitForText("\n", shell.Output().find("stand-in step: process "), 10));
-    const int step = StepPid(shell.Output());
+    std::smatch m;
+    static const std::regex line("stand-in step: process ([0-9]+)");
+    ASSERT_TRUE(std::regex_search(shell.Output(), m, line)) << shell.Output();
+    const testenv::ProcessRef stepRef = testenv::Identify(std::stoi(m[1].str()));
+    const int step = stepRef.pid;
     ASSERT_NE(step, 0) << shell.Output();
     size_t mark = shell.Output().size();
     shell.Type("\x1a");
@@ -564,7 +722,7 @@ TEST_F(SetUpSteps, CtrlZDuringASetUpStepGivesThePromptBack) {
     mark = shell.Output().size();
     shell.Type("echo \"status:$?\"\n");
     ASSERT_TRUE(shell.WaitForText("status:130", mark, 10)) << shell.Output();
-    EXPECT_TRUE(testwait::Until([&] { return ProcessState(step) == '?'; }, "the step's end", std::chrono::seconds(10)));
+    EXPECT_TRUE(testenv::Ends(stepRef, std::chrono::seconds(10)));
 }
 
 // A run on a machine without a display, with an X server and its folder of
@@ -609,7 +767,7 @@ TEST_F(HeadlessRuns, NothingOfARunOutlivesItHoweverItEnds) {
         auto run = StartHeadless();
         ASSERT_TRUE(run->Started());
         const int pid = run->Pid();
-        int game = 0, boot = 0;
+        testenv::ProcessRef game, boot;
         if (k.how == How::kCtrlCDuringTheServersStart) {
             // Once the server program itself runs (past the wrapper script
             // and any session or signal set-up in front of it).
@@ -632,7 +790,7 @@ TEST_F(HeadlessRuns, NothingOfARunOutlivesItHoweverItEnds) {
             ASSERT_FALSE(Left(pid).empty()) << "no server found for the run";
             if (k.how == How::kKillStopped) {
                 ASSERT_EQ(kill(-pid, SIGTSTP), 0);
-                ASSERT_TRUE(testwait::Until([&] { return ProcessStopped(pid) && ProcessStopped(game); },
+                ASSERT_TRUE(testwait::Until([&] { return ProcessStopped(pid) && ProcessStopped(game.pid); },
                                             "the whole run's stop"));
             }
             if (k.how == How::kSecondCtrlCAtTheEnd) {
@@ -673,11 +831,39 @@ TEST_F(HeadlessRuns, NothingOfARunOutlivesItHoweverItEnds) {
                                     std::chrono::seconds(15)))
             << "left: " << Left(pid).size() << " processes; folder empty: " << FolderEmpty() << "\n"
             << run->Tail();
-        if (game != 0) {
+        if (game.pid != 0) {
             // Ended (a zombie whose new parent has not reaped it counts).
-            EXPECT_TRUE(ProcessState(game) == '?' || ProcessState(game) == 'Z') << ProcessState(game);
+            EXPECT_TRUE(testenv::Ends(game));
         }
     }
+}
+
+// The X server is the game's until the game has ended: a Ctrl-C goes to
+// the game, which shuts down on its display, and not to the server or the
+// process that keeps it (a session of its own), which end only once the run
+// has; a game that hangs after the Ctrl-C still has its display.
+TEST_F(HeadlessRuns, TheServerOutlivesACtrlCUntilTheGameHasEnded) {
+    const StopCase c = {"", Command::kPlay, "hangs", {}, "3", 0, ""};
+    auto run = Start(c, {{"DISPLAY", ""}, {"HEADLESS_X_STATE", ""}, {"TMPDIR", tmp_.path()}});
+    ASSERT_TRUE(run->Started());
+    ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
+    testenv::ProcessRef server;
+    for (int pid : testenv::ProcessesNamed(tmp_.path())) {
+        const std::string line = testenv::CommandLine(pid);
+        const std::string first = line.substr(0, line.find(' '));
+        if (first == "Xorg" || (first.size() >= 5 && first.compare(first.size() - 5, 5, "/Xorg") == 0)) {
+            server = testenv::Identify(pid);
+        }
+    }
+    ASSERT_NE(server.pid, 0) << "no server found for the run";
+    ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
+    ASSERT_TRUE(run->WaitForText("stand-in game: it hangs", 60)) << run->Tail();
+    EXPECT_TRUE(testenv::Running(server)) << "the server ended with the Ctrl-C, before the game";
+    ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
+    EXPECT_EQ(run->Status(), 130) << run->Tail();
+    EXPECT_TRUE(testenv::Ends(server));
+    EXPECT_TRUE(testwait::Until([&] { return Left(run->Pid()).empty() && FolderEmpty(); }, "the run's leftovers gone",
+                                std::chrono::seconds(15)));
 }
 
 // A run started under nohup outlives its terminal: the hang-up that it was
@@ -715,10 +901,24 @@ TEST_F(StopRequests, ASecondRunOnAHeldStateFolderEndsAtOnceAndChangesNothing) {
     std::filesystem::create_directories(dir_.file("state/sysroot/tmp/tarqboot"));
     dir_.write("state/sysroot/tmp/tarqboot/test", "");
     const auto before = testenv::FolderSnapshot(dir_.file("state"));
-    auto second = Start(c);
+    // Found before any set-up step: a cmake first in PATH that would hold
+    // the tree writer's step, and no display, so that an X server would be
+    // started in a temporary folder of the test's.
+    std::filesystem::create_directories(dir_.file("bin"));
+    dir_.write("bin/cmake", "#!/bin/bash\necho 'stand-in step: runs' >&2\nexec sleep 1000\n");
+    std::filesystem::permissions(dir_.file("bin/cmake"), std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    testenv::TempDir tmp;
+    auto second = Start(c, {{"PATH", dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin")},
+                            {"DISPLAY", ""},
+                            {"HEADLESS_X_STATE", ""},
+                            {"TMPDIR", tmp.path()}});
     ASSERT_TRUE(second->Started());
-    ASSERT_TRUE(second->WaitForEnd(60)) << second->Tail();
+    ASSERT_TRUE(second->WaitForEnd(30)) << second->Tail();
     EXPECT_EQ(second->Status(), 1) << second->Tail();
+    EXPECT_EQ(second->Output().find("stand-in step:"), std::string::npos) << second->Tail();
+    EXPECT_EQ(second->Output().find("headless X server"), std::string::npos) << second->Tail();
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
     const std::string last = second->LastLine();
     EXPECT_NE(last.find(dir_.file("state")), std::string::npos) << last;
     EXPECT_NE(last.find("process " + std::to_string(first->Pid())), std::string::npos) << last;

@@ -1,9 +1,5 @@
 #include "tools/make_fs/fs_media.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +16,7 @@
 #include "tests/middleware/kdx_writer.h"
 #include "tests/middleware/movie_sfd_writer.h"
 #include "tools/make_fs/fs_tree.h"
+#include "tools/make_fs/scratch.h"
 
 namespace makefs {
 
@@ -28,63 +25,6 @@ namespace {
 constexpr uint32_t kMuxRate = 2000;        // pack header rate, 50 bytes per unit
 constexpr unsigned kAnalyzeBytes = 20480;  // the movie analyser reads this much at once
 constexpr uint32_t kToneRate = 48000;
-
-// Runs a program with stdin from `input` and stdout and stderr to /dev/null;
-// its exit status, or -1.
-int runProgram(const std::vector<std::string>& args, const std::string& input) {
-    const pid_t pid = fork();
-    if (pid < 0) {
-        return -1;
-    }
-    if (pid == 0) {
-        const int in = open(input.c_str(), O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0) {
-            _exit(126);
-        }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A private scratch folder, removed with its files when it goes.
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/make_fs.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    ~Scratch() {
-        for (const std::string& f : files_) {
-            unlink(f.c_str());
-        }
-        if (!path_.empty()) {
-            rmdir(path_.c_str());
-        }
-    }
-    bool ok() const { return !path_.empty(); }
-    std::string file(const std::string& name) {
-        files_.push_back(path_ + "/" + name);
-        return files_.back();
-    }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
 
 void drawText(std::vector<uint8_t>& plane, int w, int h, const std::string& text, int x0, int y0, int scale,
               uint8_t value) {
@@ -144,7 +84,8 @@ std::vector<uint8_t> MovieFrameLuma(int movie, int frame, int w, int h) {
 std::vector<uint8_t> EncodeMovieVideo(int movie, int frames, std::string* error) {
     Scratch dir;
     if (!dir.ok()) {
-        *error = "no scratch folder for the movie encoder";
+        *error = "no scratch folder for the movie encoder in " +
+                 (dir.parent().empty() ? std::string("TMPDIR or the build folder") : dir.parent());
         return {};
     }
     const std::string input = dir.file("in.y4m");
@@ -167,7 +108,7 @@ std::vector<uint8_t> EncodeMovieVideo(int movie, int frames, std::string* error)
             return {};
         }
     }
-    const int status = runProgram({"mpeg2enc", "-f", "0", "-F", "4", "-q", "8", "-o", video}, input);
+    const int status = RunScratchProgram({"mpeg2enc", "-f", "0", "-F", "4", "-q", "8", "-o", video}, input);
     std::ifstream in(video, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (status != 0 || bytes.empty()) {

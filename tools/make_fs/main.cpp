@@ -7,14 +7,19 @@
 // known lines that no longer occur, then the look-ups whose arguments are not
 // constant. Exits 1 when the manifest has errors, a bank cannot be written,
 // or a look-up is missing or of another kind, or a known line is stale.
+// SIGINT, SIGTERM and SIGHUP end it by that signal, after the movie encoder
+// it runs and its scratch folder (under $TMPDIR, else the build folder).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/make_fs/fs_manifest.h"
 #include "tools/make_fs/fs_tree.h"
+#include "tools/make_fs/scratch.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that every thread keeps the stops blocked.
+    makefs::OpenScratchStops();
     const bool check = argc == 4 && std::string(argv[1]) == "--check";
     if (check) {
         argv++;

@@ -7,7 +7,8 @@
 //   "stand-in game: it hangs" half a second after the stop);
 //   stops: stops itself (SIGSTOP) after its first line;
 //   idle: draws no frame, and shuts down on its stop.
-// It prints "stand-in game: process P, boot program B" first, "stand-in
+// It prints "stand-in game: process P, boot program B, started S" (S its
+// start in clock ticks after the boot) first, "stand-in
 // game: frame N" every ten frames, "stand-in game: took signal N" when its
 // stop comes and "stand-in game: shut down" at its end; the stop signals'
 // module prints the stop it takes. With STANDIN_TRACE set, its first line, its
@@ -45,10 +46,36 @@ void Say(const std::string& line, bool traced) {
     }
 }
 
+// When this process started, in clock ticks after the boot (/proc's
+// field 22): a test tells it so from a later process given the same id.
+std::string StartTicks() {
+    std::string stat;
+    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char buffer[1024];
+        const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+        std::fclose(f);
+        stat.assign(buffer, n);
+    }
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) {
+        return "0";
+    }
+    size_t at = end + 2;
+    for (int field = 3; field < 22 && at != std::string::npos; field++) {
+        at = stat.find(' ', at);
+        if (at != std::string::npos) {
+            at++;
+        }
+    }
+    return at == std::string::npos ? "0" : stat.substr(at, stat.find(' ', at) - at);
+}
+
 int Game() {
     const char* mode = std::getenv("STANDIN_GAME");
     const std::string how = mode && *mode ? mode : "runs";
-    Say("stand-in game: process " + std::to_string(getpid()) + ", boot program " + std::to_string(getppid()), true);
+    Say("stand-in game: process " + std::to_string(getpid()) + ", boot program " + std::to_string(getppid()) +
+            ", started " + StartTicks(),
+        true);
     if (how == "stops") {
         raise(SIGSTOP);
     }

@@ -1,0 +1,265 @@
+// The tree writer's scratch folder, through the make_fs program with a
+// stand-in mpeg2enc first in PATH: the folder lies under TMPDIR, else under
+// the build folder; a stop signal (to the group or to make_fs alone) removes
+// it, ends the encoder and then ends make_fs by that signal, and an ignored
+// hang-up stays ignored; a folder that a killed writer left goes at the next
+// write, while one that a live writer holds stays.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/common/command_run.h"
+#include "tests/common/process_info.h"
+#include "tests/common/test_env.h"
+
+namespace {
+namespace scratch_test {
+
+namespace fs = std::filesystem;
+
+// The stand-in encoder. It prints one line to make_fs's own output (its
+// output goes to /dev/null): its pid, the file it was asked to write, and its
+// blocked and ignored signals as /proc gives them (hexadecimal). Then, with
+// STANDIN=finish, it writes a few bytes of "video" and ends; else it holds.
+constexpr char kStandin[] = R"(#!/bin/sh
+for a; do out=$a; done
+blk=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status)
+ign=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)
+printf 'stand-in pid %s out %s blk %s ign %s ready\n' "$$" "$out" "$blk" "$ign" >/proc/$PPID/fd/1
+if [ "$STANDIN" = finish ]; then
+  printf 'video' >"$out"
+  exit 0
+fi
+exec sleep 1000
+)";
+
+unsigned long long Bit(int signal) { return 1ull << (signal - 1); }
+
+// What the stand-in told of itself.
+struct Standin {
+    testenv::ProcessRef process;
+    fs::path folder;  // the scratch folder its output file lies in
+    unsigned long long blocked = 0;
+    unsigned long long ignored = 0;
+};
+
+// How TMPDIR reaches make_fs.
+enum class TmpDir { kTestFolder, kUnset, kEmpty };
+
+class MakeFsScratch : public testing::Test {
+protected:
+    MakeFsScratch() {
+        fs::create_directories(dir_.file("bin"));
+        fs::create_directories(dir_.file("tmp"));
+        chmod(dir_.write("bin/mpeg2enc", kStandin).c_str(), 0755);
+        dir_.write("manifest.txt", "movie advertise_movie.sfd frames=3\n");
+    }
+
+    std::string Tmp() const { return dir_.file("tmp"); }
+
+    // make_fs writing the one-movie tree into out/, with the stand-in
+    // encoder; signals at their default unless the caller ignores SIGHUP.
+    std::unique_ptr<testenv::CommandRun> Start(TmpDir tmp, const char* standin = "hold", bool ignoreHup = false) {
+        std::vector<std::string> argv = {"env"};
+        argv.push_back(ignoreHup ? "--ignore-signal=HUP" : "--default-signal=HUP");
+        argv.push_back("--default-signal=INT,TERM");
+        if (tmp == TmpDir::kUnset) {
+            argv.insert(argv.end(), {"-u", "TMPDIR"});
+        }
+        std::string prefix;
+        testenv::readFile(testenv::buildDir() + "/run-prefix", &prefix);
+        std::istringstream words(prefix);
+        for (std::string word; words >> word;) {
+            argv.push_back(word);
+        }
+        argv.insert(argv.end(), {ARCADE_MAKE_FS_BIN, dir_.file("manifest.txt"), dir_.file("out")});
+        const char* path = std::getenv("PATH");
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"PATH", dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin")}, {"STANDIN", standin}};
+        if (tmp != TmpDir::kUnset) {
+            env.push_back({"TMPDIR", tmp == TmpDir::kTestFolder ? Tmp() : ""});
+        }
+        return std::make_unique<testenv::CommandRun>(argv, env);
+    }
+
+    // Waits for the stand-in's line and reads it.
+    static std::optional<Standin> WaitForStandin(testenv::CommandRun& run) {
+        if (!run.WaitForText(" ready\n", 120)) {
+            ADD_FAILURE() << "no stand-in encoder ran:\n" << run.Tail();
+            return std::nullopt;
+        }
+        std::istringstream line(run.Output().substr(run.Output().find("stand-in pid ")));
+        std::string word, out, blocked, ignored;
+        int pid = 0;
+        line >> word >> word >> pid >> word >> out >> word >> blocked >> word >> ignored;
+        Standin s;
+        s.process = testenv::Identify(pid);
+        s.folder = fs::path(out).parent_path();
+        s.blocked = std::stoull(blocked, nullptr, 16);
+        s.ignored = std::stoull(ignored, nullptr, 16);
+        return s;
+    }
+
+    // The stand-in ends within Ends's bound; one that outlives it is killed,
+    // so that a failing case leaves no process behind.
+    static bool StandinEnds(const Standin& s) {
+        if (testenv::Ends(s.process)) {
+            return true;
+        }
+        if (testenv::Running(s.process)) {
+            kill(s.process.pid, SIGKILL);
+        }
+        return false;
+    }
+
+    // The scratch folders that lie in TMPDIR now.
+    std::vector<std::string> ScratchFolders() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(Tmp())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("make_fs.", 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+    testenv::TempDir dir_;
+};
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool toGroup;  // a terminal's Ctrl-C or a service manager; else make_fs alone
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class MakeFsScratchStop : public MakeFsScratch, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(MakeFsScratchStop, RemovesTheFolderEndsTheEncoderAndEndsBySignal) {
+    const StopCase& c = GetParam();
+    const std::unique_ptr<testenv::CommandRun> run = Start(TmpDir::kTestFolder);
+    ASSERT_TRUE(run->Started());
+    const std::optional<Standin> standin = WaitForStandin(*run);
+    ASSERT_TRUE(standin);
+    ASSERT_TRUE(testenv::Running(standin->process));
+    EXPECT_EQ(standin->folder.parent_path(), fs::path(Tmp()));
+    EXPECT_EQ(standin->folder.filename().string().rfind("make_fs.", 0), 0u) << standin->folder;
+    ASSERT_TRUE(fs::is_directory(standin->folder));
+    const unsigned long long stops = Bit(SIGHUP) | Bit(SIGINT) | Bit(SIGTERM);
+    EXPECT_EQ(standin->blocked & stops, 0u) << "the encoder starts with the stop signals unblocked";
+    EXPECT_EQ(standin->ignored & stops, 0u) << "and at their default";
+
+    ASSERT_EQ(kill(c.toGroup ? -run->Pid() : run->Pid(), c.signal), 0);
+    ASSERT_TRUE(run->WaitForEnd(120)) << run->Tail();
+    EXPECT_EQ(run->Status(), 128 + c.signal) << run->Tail();
+    EXPECT_FALSE(fs::exists(standin->folder)) << standin->folder;
+    EXPECT_EQ(ScratchFolders(), std::vector<std::string>());
+    EXPECT_TRUE(StandinEnds(*standin)) << "the stand-in encoder outlived make_fs";
+}
+
+const StopCase kStopCases[] = {
+    {"InterruptToTheGroup", SIGINT, true},
+    {"TerminateToTheGroup", SIGTERM, true},
+    {"HangUpToTheGroup", SIGHUP, true},
+    {"TerminateToMakeFsAlone", SIGTERM, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, MakeFsScratchStop, testing::ValuesIn(kStopCases),
+                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// Under nohup the hang-up is ignored by make_fs and by the encoder it
+// starts; a later SIGTERM still stops the write.
+TEST_F(MakeFsScratch, AnIgnoredHangUpStaysIgnored) {
+    const std::unique_ptr<testenv::CommandRun> run = Start(TmpDir::kTestFolder, "hold", true);
+    ASSERT_TRUE(run->Started());
+    const std::optional<Standin> standin = WaitForStandin(*run);
+    ASSERT_TRUE(standin);
+    ASSERT_TRUE(testenv::Running(standin->process));
+    EXPECT_EQ(standin->folder.parent_path(), fs::path(Tmp()));
+    EXPECT_NE(standin->ignored & Bit(SIGHUP), 0u) << "the encoder inherits the ignored hang-up";
+    // Both are pending together at the latest when make_fs takes one: the
+    // hang-up, the lower number, comes first.
+    ASSERT_EQ(kill(-run->Pid(), SIGHUP), 0);
+    ASSERT_EQ(kill(-run->Pid(), SIGTERM), 0);
+    ASSERT_TRUE(run->WaitForEnd(120)) << run->Tail();
+    EXPECT_EQ(run->Status(), 128 + SIGTERM) << run->Tail();
+    EXPECT_FALSE(fs::exists(standin->folder)) << standin->folder;
+    EXPECT_TRUE(StandinEnds(*standin));
+}
+
+// Without TMPDIR (or with an empty one) the folder lies in the build folder,
+// the one above make_fs's own folder, never in /tmp.
+TEST_F(MakeFsScratch, WithoutTmpDirTheFolderLiesInTheBuildFolder) {
+    for (const TmpDir tmp : {TmpDir::kUnset, TmpDir::kEmpty}) {
+        SCOPED_TRACE(tmp == TmpDir::kUnset ? "TMPDIR unset" : "TMPDIR empty");
+        const std::unique_ptr<testenv::CommandRun> run = Start(tmp);
+        ASSERT_TRUE(run->Started());
+        const std::optional<Standin> standin = WaitForStandin(*run);
+        ASSERT_TRUE(standin);
+        ASSERT_TRUE(testenv::Running(standin->process));
+        EXPECT_EQ(fs::canonical(standin->folder.parent_path()), fs::canonical(testenv::buildDir()));
+        EXPECT_EQ(standin->folder.filename().string().rfind("make_fs.", 0), 0u) << standin->folder;
+        ASSERT_EQ(kill(-run->Pid(), SIGTERM), 0);
+        ASSERT_TRUE(run->WaitForEnd(120)) << run->Tail();
+        EXPECT_EQ(run->Status(), 128 + SIGTERM) << run->Tail();
+        EXPECT_FALSE(fs::exists(standin->folder)) << standin->folder;
+        EXPECT_TRUE(StandinEnds(*standin));
+    }
+}
+
+// A SIGKILL leaves its folder; the next write removes it, but not the folder
+// of a writer that still runs, nor a folder of another name.
+TEST_F(MakeFsScratch, TheNextWriteRemovesAKilledWritersFolderAndKeepsALiveOnes) {
+    fs::create_directories(Tmp() + "/make_fs.notes");
+    std::optional<Standin> killed;
+    {
+        const std::unique_ptr<testenv::CommandRun> run = Start(TmpDir::kTestFolder);
+        ASSERT_TRUE(run->Started());
+        killed = WaitForStandin(*run);
+        ASSERT_TRUE(killed);
+        ASSERT_TRUE(testenv::Running(killed->process));
+        ASSERT_EQ(kill(-run->Pid(), SIGKILL), 0);
+        ASSERT_TRUE(run->WaitForEnd(120));
+        ASSERT_TRUE(StandinEnds(*killed));
+    }
+    ASSERT_EQ(killed->folder.parent_path(), fs::path(Tmp()));
+    ASSERT_TRUE(fs::is_directory(killed->folder)) << "a SIGKILL leaves the folder";
+
+    const std::unique_ptr<testenv::CommandRun> live = Start(TmpDir::kTestFolder);
+    ASSERT_TRUE(live->Started());
+    const std::optional<Standin> held = WaitForStandin(*live);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(testenv::Running(held->process));
+    EXPECT_FALSE(fs::exists(killed->folder)) << "the next write leaves the killed writer's folder";
+
+    const std::unique_ptr<testenv::CommandRun> next = Start(TmpDir::kTestFolder, "finish");
+    ASSERT_TRUE(next->Started());
+    const std::optional<Standin> finished = WaitForStandin(*next);
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(next->WaitForEnd(120)) << next->Tail();
+    EXPECT_EQ(next->Status(), 0) << next->Tail();
+    EXPECT_TRUE(fs::exists(dir_.file("out/sfd/advertise_movie.sfd")));
+    EXPECT_FALSE(fs::exists(finished->folder)) << "the finished writer's own folder stays";
+    EXPECT_TRUE(fs::is_directory(held->folder)) << "the live writer's folder went";
+    EXPECT_TRUE(fs::is_directory(Tmp() + "/make_fs.notes"));
+
+    ASSERT_EQ(kill(-live->Pid(), SIGTERM), 0);
+    ASSERT_TRUE(live->WaitForEnd(120)) << live->Tail();
+    EXPECT_EQ(live->Status(), 128 + SIGTERM);
+    EXPECT_TRUE(StandinEnds(*held));
+    EXPECT_EQ(ScratchFolders(), std::vector<std::string>{"make_fs.notes"});
+}
+
+}  // namespace scratch_test
+}  // namespace

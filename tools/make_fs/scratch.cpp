@@ -1,0 +1,331 @@
+#include "tools/make_fs/scratch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace makefs {
+
+// A folder in use: its path and the descriptor that holds its lock.
+struct ScratchFolder {
+    std::string path;
+    int fd = -1;
+    ScratchFolder* next = nullptr;
+};
+
+namespace {
+
+constexpr char kPrefix[] = "make_fs.";
+constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
+
+// Held while a folder is made or removed and while a program starts or is
+// reaped. A stop takes it for good: from then on nothing new begins, and the
+// stop alone reaps the program and removes the folders. Plain C objects, as
+// the stop thread may still use them while the process exits.
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+ScratchFolder* g_folders = nullptr;
+pid_t g_child = 0;  // the program that runs, not yet reaped
+sigset_t g_taken;   // the stop signals that the stop thread takes
+
+// How long a program may take to end after SIGTERM before it has SIGKILL.
+constexpr int kChildEndMs = 5000;
+
+sigset_t StopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+bool Ignored(int signal) {
+    struct sigaction now = {};
+    return sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+// Removes a folder with its files. A file that the writer's thread makes in
+// it meanwhile fails one try; the folder is gone at the next.
+bool RemoveFolder(const std::string& path) {
+    for (int tries = 0; tries < 4; tries++) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (!ec) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// SIGTERM, and SIGKILL if the program has not ended within kChildEndMs; then
+// it is reaped. It may have ended already, by the same signal from the
+// terminal.
+void EndChild(pid_t pid) {
+    kill(pid, SIGTERM);
+    const timespec step = {0, 10L * 1000 * 1000};
+    for (int waited = 0; waited < kChildEndMs; waited += 10) {
+        const pid_t reaped = waitpid(pid, nullptr, WNOHANG);
+        if (reaped == pid || (reaped < 0 && errno != EINTR)) {
+            return;
+        }
+        nanosleep(&step, nullptr);
+    }
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Ends the process as the signal's default action does, so that the caller
+// sees which signal ended it.
+[[noreturn]] void EndBySignal(int signal) {
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    raise(signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    _exit(128 + signal);
+}
+
+void* TakeStops(void*) {
+    int signal = 0;
+    while (sigwait(&g_taken, &signal) != 0) {
+    }
+    pthread_mutex_lock(&g_lock);
+    if (g_child > 0) {
+        EndChild(g_child);
+        g_child = 0;
+    }
+    for (const ScratchFolder* f = g_folders; f != nullptr; f = f->next) {
+        RemoveFolder(f->path);
+    }
+    EndBySignal(signal);
+}
+
+// "make_fs." and six letters or digits, as mkdtemp makes them.
+bool IsScratchName(const char* name) {
+    if (std::strncmp(name, kPrefix, kPrefixLength) != 0 || std::strlen(name) != kPrefixLength + 6) {
+        return false;
+    }
+    for (const char* c = name + kPrefixLength; *c != '\0'; c++) {
+        const bool alnum = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        if (!alnum) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The folder the descriptor holds is still the one the path names: a sweep
+// may have removed it between its making and its lock.
+bool StillNamed(int fd, const std::string& path) {
+    struct stat64 held = {}, named = {};
+    return fstat64(fd, &held) == 0 && held.st_nlink > 0 && stat64(path.c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+}  // namespace
+
+void OpenScratchStops() {
+    sigemptyset(&g_taken);
+    int taken = 0;
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        if (!Ignored(signal)) {
+            sigaddset(&g_taken, signal);
+            taken++;
+        }
+    }
+    if (taken == 0) {
+        return;
+    }
+    pthread_sigmask(SIG_BLOCK, &g_taken, nullptr);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, TakeStops, nullptr) != 0) {
+        // Without the thread the signals keep their default action.
+        pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
+        return;
+    }
+    pthread_detach(thread);
+}
+
+std::string ScratchParent() {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && *tmp != '\0') {
+        return tmp;
+    }
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0) {
+        return "";
+    }
+    exe[n] = '\0';
+    return std::filesystem::path(exe).parent_path().parent_path().string();
+}
+
+int SweepScratch(const std::string& parent) {
+    DIR* dir = opendir(parent.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    // The 64-bit forms: the 32-bit ones fail on an entry whose directory
+    // offset or inode number does not fit, as under qemu-i386, where the host
+    // gives 64-bit directory offsets.
+    std::vector<std::string> names;
+    while (const dirent64* e = readdir64(dir)) {
+        if (IsScratchName(e->d_name)) {
+            names.push_back(e->d_name);
+        }
+    }
+    closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
+        const std::string path = parent + "/" + name;
+        struct stat64 st = {};
+        if (lstat64(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+            continue;
+        }
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        // A folder that a running writer holds stays; one that nobody holds
+        // was left by a writer that ended without its clean-up (SIGKILL).
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && RemoveFolder(path)) {
+            std::fprintf(stderr, "make_fs: removed %s, left by a writer that ended without removing it\n",
+                         path.c_str());
+            removed++;
+        }
+        close(fd);
+    }
+    return removed;
+}
+
+Scratch::Scratch() : parent_(ScratchParent()) {
+    if (parent_.empty()) {
+        return;
+    }
+    SweepScratch(parent_);
+    pthread_mutex_lock(&g_lock);
+    for (int tries = 0; tries < 8 && folder_ == nullptr; tries++) {
+        std::string made = parent_ + "/" + kPrefix + "XXXXXX";
+        if (mkdtemp(made.data()) == nullptr) {
+            break;
+        }
+        const int fd = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            rmdir(made.c_str());
+            continue;
+        }
+        // Held by a sweep, which removes it; on a file system without locks
+        // the folder is used unheld (and no sweep can take it either).
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            close(fd);
+            continue;
+        }
+        if (!StillNamed(fd, made)) {
+            close(fd);
+            continue;
+        }
+        folder_ = new ScratchFolder{made, fd, g_folders};
+        g_folders = folder_;
+        path_ = made;
+    }
+    pthread_mutex_unlock(&g_lock);
+}
+
+Scratch::~Scratch() {
+    if (folder_ == nullptr) {
+        return;
+    }
+    pthread_mutex_lock(&g_lock);
+    RemoveFolder(folder_->path);
+    for (ScratchFolder** at = &g_folders; *at != nullptr; at = &(*at)->next) {
+        if (*at == folder_) {
+            *at = folder_->next;
+            break;
+        }
+    }
+    close(folder_->fd);
+    pthread_mutex_unlock(&g_lock);
+    delete folder_;
+}
+
+int RunScratchProgram(const std::vector<std::string>& args, const std::string& input) {
+    if (args.empty()) {
+        return -1;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    // The mask crosses exec: the program starts with the stop signals
+    // unblocked and at their default, but for one the caller ignores, which
+    // stays ignored. The actions are set again in the child, as under
+    // qemu-i386 an ignored signal that the emulator itself handles would
+    // reach the program at its default.
+    const sigset_t stops = StopSet();
+    struct sigaction actions[3] = {};
+    const int signals[3] = {SIGHUP, SIGINT, SIGTERM};
+    for (int i = 0; i < 3; i++) {
+        actions[i].sa_handler = Ignored(signals[i]) ? SIG_IGN : SIG_DFL;
+        sigemptyset(&actions[i].sa_mask);
+    }
+    pthread_mutex_lock(&g_lock);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (int i = 0; i < 3; i++) {
+            sigaction(signals[i], &actions[i], nullptr);
+        }
+        sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+        const int in = open(input.c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0) {
+            _exit(126);
+        }
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid > 0) {
+        g_child = pid;
+    }
+    pthread_mutex_unlock(&g_lock);
+    if (pid < 0) {
+        return -1;
+    }
+    // Waits without reaping: until it is reaped under the lock, a stop may
+    // still signal the pid without reaching another process.
+    siginfo_t info = {};
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    pthread_mutex_lock(&g_lock);
+    g_child = 0;
+    int status = 0;
+    pid_t reaped = -1;
+    do {
+        reaped = waitpid(pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    pthread_mutex_unlock(&g_lock);
+    return reaped == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace makefs
