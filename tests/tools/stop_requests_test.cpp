@@ -433,7 +433,9 @@ TEST_F(StopRequests, ACtrlCFromTheFirstInstantEndsTheRun) {
 // The fake tools that a set-up step runs, first in PATH: cmake (which
 // tools/make-fs runs) says its process and the process of a child it starts
 // in a group of its own (as ninja starts a build's compilers), then waits
-// for ever. With STANDIN_STEP=slow it takes every request to stop, notes
+// for ever. With STANDIN_STEP=churn it also starts short-lived processes
+// without end, as a build does (a look at the processes finds some gone by
+// the time it reads them). With STANDIN_STEP=slow it takes every request to stop, notes
 // each in STANDIN_STEP_TRACE and goes on waiting, as a step whose clean-up
 // takes long.
 class SetUpSteps : public StopRequests {
@@ -447,6 +449,7 @@ protected:
                    "    trap \"echo 'stand-in step: took '$s >>\\\"\\$STANDIN_STEP_TRACE\\\"\" $s\n"
                    "  done\n"
                    "fi\n"
+                   "if [ \"${STANDIN_STEP:-}\" = churn ]; then while :; do /bin/true; done & fi\n"
                    "set -m; sleep 1001 & set +m\n"
                    "echo \"stand-in step: process $$, child $!\" >&2\n"
                    "if [ \"${STANDIN_STEP:-}\" = slow ]; then\n"
@@ -487,18 +490,21 @@ protected:
 // A request to stop during a set-up step ends the step, with every process
 // under it (those in groups of their own included), and the command at once
 // by that signal: SIGTERM or SIGHUP to the command alone (a service manager,
-// a closed terminal), Ctrl-C and Ctrl-\.
+// a closed terminal), Ctrl-C and Ctrl-\, a step that starts processes
+// without end (a build's) included.
 TEST_F(SetUpSteps, ARequestToStopEndsTheRunningStepAndTheCommandAtOnce) {
     struct Case {
         int signal;
         bool group;
         int status;
+        const char* step;  // STANDIN_STEP
     };
-    for (const Case& k : {Case{SIGTERM, false, 143}, Case{SIGHUP, false, 129}, Case{SIGINT, true, 130},
-                          Case{SIGQUIT, true, 131}}) {
-        SCOPED_TRACE("signal " + std::to_string(k.signal) + (k.group ? " to the group" : " to the command"));
+    for (const Case& k : {Case{SIGTERM, false, 143, ""}, Case{SIGHUP, false, 129, ""}, Case{SIGINT, true, 130, ""},
+                          Case{SIGQUIT, true, 131, ""}, Case{SIGTERM, false, 143, "churn"}}) {
+        SCOPED_TRACE("signal " + std::to_string(k.signal) + (k.group ? " to the group" : " to the command") + " " +
+                     k.step);
         const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
-        auto run = Start(c, {{"PATH", Path()}});
+        auto run = Start(c, {{"PATH", Path()}, {"STANDIN_STEP", k.step}});
         ASSERT_TRUE(run->Started());
         ASSERT_TRUE(run->WaitForText("stand-in step: process ", 60)) << run->Tail();
         testenv::ProcessRef step, child;
