@@ -462,12 +462,15 @@ protected:
         const char* path = std::getenv("PATH");
         return dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin");
     }
-    // The step's process (the fake cmake) and its child in a group of its
-    // own, from the step's line, known by their starts as read now.
-    static bool StepProcesses(const testenv::CommandRun& run, testenv::ProcessRef* step, testenv::ProcessRef* child) {
-        std::smatch m;
+    // Waits for the step's line, then gives the step's process (the fake
+    // cmake) and its child in a group of its own, known by their starts as
+    // read now; false when the line does not come.
+    static bool StepProcesses(testenv::CommandRun& run, testenv::ProcessRef* step, testenv::ProcessRef* child) {
         static const std::regex line("stand-in step: process ([0-9]+), child ([0-9]+)\n");
-        if (!std::regex_search(run.Output(), m, line)) {
+        std::smatch m;
+        if (!run.WaitForText("stand-in step: process ", 60) ||
+            !testwait::Until([&] { return run.WaitForText("\n", 1) && std::regex_search(run.Output(), m, line); },
+                             "the step's line")) {
             return false;
         }
         *step = testenv::Identify(std::stoi(m[1].str()));
@@ -506,11 +509,8 @@ TEST_F(SetUpSteps, ARequestToStopEndsTheRunningStepAndTheCommandAtOnce) {
         const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
         auto run = Start(c, {{"PATH", Path()}, {"STANDIN_STEP", k.step}});
         ASSERT_TRUE(run->Started());
-        ASSERT_TRUE(run->WaitForText("stand-in step: process ", 60)) << run->Tail();
         testenv::ProcessRef step, child;
-        ASSERT_TRUE(testwait::Until([&] { return run->WaitForText("\n", 1) && StepProcesses(*run, &step, &child); },
-                                    "the step's line"))
-            << run->Tail();
+        ASSERT_TRUE(StepProcesses(*run, &step, &child)) << run->Tail();
         ASSERT_EQ(kill(k.group ? -run->Pid() : run->Pid(), k.signal), 0);
         ASSERT_TRUE(run->WaitForEnd(10)) << "the set-up goes on 10 s after the signal:\n" << run->Tail();
         EXPECT_EQ(run->Status(), k.status) << run->Tail();
@@ -548,11 +548,8 @@ TEST_F(SetUpSteps, AStepSlowToEndHearsARequestOnceAndIsKilledByTheBoundOrASecond
                              {"STANDIN_STEP_TRACE", dir_.file("step-trace.txt")},
                              {"ARCADE_PLAY_SETUP_STOP_SECONDS", k.bound}});
         ASSERT_TRUE(run->Started());
-        ASSERT_TRUE(run->WaitForText("stand-in step: process ", 60)) << run->Tail();
         testenv::ProcessRef step, child;
-        ASSERT_TRUE(testwait::Until([&] { return run->WaitForText("\n", 1) && StepProcesses(*run, &step, &child); },
-                                    "the step's line"))
-            << run->Tail();
+        ASSERT_TRUE(StepProcesses(*run, &step, &child)) << run->Tail();
         ASSERT_EQ(kill(k.first.first == To::kGroup ? -run->Pid() : run->Pid(), k.first.second), 0);
         ASSERT_TRUE(testwait::Until([&] { return !StepTrace().empty(); }, "the step's taking of the request"))
             << run->Tail();

@@ -651,6 +651,21 @@ std::string InUseLine(const std::string& folder, pid_t pid)
     return InUseLine(folder, " (process " + std::to_string(pid) + ", " + program_invocation_short_name + ")");
 }
 
+// A hold of the folder that process holder holds fails with the "in use"
+// line naming it, and changes nothing under root.
+void ExpectRefusedAndUnchanged(const std::string& root, const std::string& folder, pid_t holder)
+{
+    const auto before = testenv::FolderSnapshot(root);
+    testing::internal::CaptureStderr();
+    const int second = vhStateHold();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (second)
+        vhStateRelease();
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(err, InUseLine(folder, holder));
+    EXPECT_EQ(testenv::FolderSnapshot(root), before);
+}
+
 class StateHoldTest : public testing::Test {
 protected:
     void SetUp() override { setenv("VARENHOLT_STATE_DIR", state.c_str(), 1); }
@@ -734,15 +749,7 @@ TEST_F(StateHoldTest, ASecondRunCannotHoldAHeldFolderUntilTheHolderLetsItGo)
         SCOPED_TRACE(how == 'r' ? "the holder releases it" : "the holder ends");
         Holder holder;
         ASSERT_TRUE(holder.Held());
-        const auto before = testenv::FolderSnapshot(root.path());
-        testing::internal::CaptureStderr();
-        const int second = vhStateHold();
-        const std::string err = testing::internal::GetCapturedStderr();
-        if (second)
-            vhStateRelease();
-        EXPECT_EQ(second, 0);
-        EXPECT_EQ(err, InUseLine(state, holder.Pid()));
-        EXPECT_EQ(testenv::FolderSnapshot(root.path()), before);
+        ExpectRefusedAndUnchanged(root.path(), state, holder.Pid());
 
         ASSERT_TRUE(holder.LetGo(how));
         testing::internal::CaptureStderr();
@@ -961,15 +968,7 @@ TEST_F(StateLockFileTest, ASecondRunCannotHoldAFolderHeldThroughItsLockFileUntil
         std::string named;
         EXPECT_TRUE(testenv::readFile(lockFile, &named));
         EXPECT_EQ(named, std::to_string(holder.Pid()) + " " + program_invocation_short_name + "\n");
-        const auto before = testenv::FolderSnapshot(root.path());
-        testing::internal::CaptureStderr();
-        const int second = vhStateHold();
-        const std::string err = testing::internal::GetCapturedStderr();
-        if (second)
-            vhStateRelease();
-        EXPECT_EQ(second, 0);
-        EXPECT_EQ(err, InUseLine(state, holder.Pid()));
-        EXPECT_EQ(testenv::FolderSnapshot(root.path()), before);
+        ExpectRefusedAndUnchanged(root.path(), state, holder.Pid());
 
         ASSERT_TRUE(holder.LetGo(how));
         testing::internal::CaptureStderr();
