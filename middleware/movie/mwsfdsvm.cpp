@@ -221,7 +221,10 @@ int32_t mwPlyExecSvrHndl(MWPLY* ply) {
             MWSFSVM_Error("E1071901 mwPlyExecSvrHndl: NULL handle.");
         } else if (ply->used == 1 && __atomic_load_n(&ply->in_svr, __ATOMIC_SEQ_CST) != 1 &&
                    __atomic_load_n(&lib->svr_bdr_req, __ATOMIC_SEQ_CST) != 1 &&
-                   __atomic_load_n(&ply->stop_req, __ATOMIC_SEQ_CST) != 1) {
+                   __atomic_load_n(&ply->stop_req, __ATOMIC_SEQ_CST) != 1 && ply->req_flg != 1) {
+            // A file start waits for the request pass: until it resets the
+            // input ring, the ring still holds the stopped play's bytes, which
+            // the core would take as the new movie's first ones.
             mwsfd_hn_last = ply;
             ret = mwsfd_ExecSvrHndl(ply);
         }

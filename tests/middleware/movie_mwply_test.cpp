@@ -278,6 +278,38 @@ TEST_F(MwPly, StopAfterAStartDropsTheDeferredOpen)
     EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_STOP);
 }
 
+// A stop leaves the bytes the reader had already put into the input ring; a
+// new file start must not let the core take them before its file is opened
+// (and the ring emptied), or the movie starts with the old play's bytes.
+TEST_F(MwPly, ARestartedFileIgnoresTheStoppedPlaysBytesLeftInTheRing)
+{
+    std::string name = MovieFile();
+    mwPlySetSyncMode(ply, 0);
+    mwPlyStartFname(ply, name.c_str());
+    SVM_ExecSvrFunc(SVM_SVTYPE_MAIN);  // opens the file and starts the reader
+    auto inRing = [&] { return ply->sj_ring->vtbl->GetNumData(ply->sj_ring, SJ_LIN_DATA); };
+    for (int i = 0; i < 500 && inRing() == 0; i++) {
+        SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC);
+        lxCiFinishPending();
+    }
+    const int32_t left = inRing();
+    ASSERT_GT(left, 0);
+    mwPlyStop(ply);
+    mwPlyStartFname(ply, name.c_str());
+    const int32_t standby = SFD_GetHnStat(ply->sfd);
+    // Vertical blanks and decode passes, but no main pass yet.
+    for (int i = 0; i < 8; i++) {
+        SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC);
+        mwPlyExecDecServer();
+    }
+    EXPECT_EQ(inRing(), left);
+    EXPECT_EQ(SFD_GetHnStat(ply->sfd), standby);
+
+    ASSERT_TRUE(PlayToEnd());
+    EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
+    EXPECT_EQ(frames.size(), (size_t)kFrames);
+}
+
 TEST_F(MwPly, FileAndAfsEntryGiveTheSameFrames)
 {
     std::string name = MovieFile();
@@ -465,12 +497,11 @@ TEST_F(MwPly, StartsAndStopsWhileTheServerThreadsRunLeaveNoHandleHalfStarted)
     for (int i = 0; i < 30; i++) {
         mwPlyStartFname(ply, name.c_str());
         // Until the main pass opens the file no decode pass may move the
-        // handle on: it is in PREP with its core asked to stand by.
+        // handle on: it is in PREP with its core reset and asked to stand by.
         ASSERT_EQ(ply->stat, MWSFD_STAT_PREP) << i;
         ASSERT_EQ(ply->req_flg, 1);
         ASSERT_EQ(ply->sfd->reqstat, SFD_STAT_PREPEND);
-        const int32_t cst = SFD_GetHnStat(ply->sfd);
-        ASSERT_TRUE(cst >= SFD_STAT_STOP && cst <= SFD_STAT_PREPEND) << cst;
+        ASSERT_EQ(SFD_GetHnStat(ply->sfd), SFD_STAT_STOP) << i;
         for (int k = 0; k < i % 6; k++) {
             KDXM_ExecMain();
             SfdFrmInf* f = nullptr;
