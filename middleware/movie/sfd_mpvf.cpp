@@ -208,31 +208,45 @@ SfdMpvfFrm* SFMPVF_AllocFrm(SFD_HANDLE hn) {
     return got;
 }
 
+// A frame's state changes under the library lock: the decoder changes it on
+// its server thread while the application releases frames on its own, and
+// the end of a reference duty and the end of the drawing each read the state
+// the other may be writing.
+static void _sfmpvfSetStat(SfdMpvfFrm* frm, int32_t stat) {
+    if (frm == nullptr)
+        return;
+    SFLIB_LockCs();
+    frm->stat = stat;
+    SFLIB_UnlockCs();
+}
+
 void SFMPVF_FreeFrm(SfdMpvfFrm* frm) {
-    if (frm != nullptr)
-        frm->stat = SFMPVF_FREE;
+    _sfmpvfSetStat(frm, SFMPVF_FREE);
 }
 
 void SFMPVF_StbyFrm(SfdMpvfFrm* frm) {
-    if (frm != nullptr)
-        frm->stat = SFMPVF_STBY;
+    _sfmpvfSetStat(frm, SFMPVF_STBY);
 }
 
 void SFMPVF_RefStbyFrm(SfdMpvfFrm* frm) {
-    if (frm != nullptr)
-        frm->stat = SFMPVF_REFSTBY;
+    _sfmpvfSetStat(frm, SFMPVF_REFSTBY);
 }
 
 void SFMPVF_EndRefFrm(SfdMpvfFrm* frm) {
-    if (frm != nullptr)
-        frm->stat = frm->stat == SFMPVF_REFSTBY ? SFMPVF_STBY : SFMPVF_FREE;
+    if (frm == nullptr)
+        return;
+    SFLIB_LockCs();
+    frm->stat = frm->stat == SFMPVF_REFSTBY ? SFMPVF_STBY : SFMPVF_FREE;
+    SFLIB_UnlockCs();
 }
 
 void SFMPVF_EndDrawFrm(SfdMpvfFrm* frm) {
     if (frm == nullptr)
         return;
+    SFLIB_LockCs();
     frm->id = -1;
     frm->stat = frm->stat == SFMPVF_REFSTBY ? SFMPVF_REFONLY : SFMPVF_FREE;
+    SFLIB_UnlockCs();
 }
 
 static int _sfmpvfIsWaiting(const SfdMpvfFrm* f) {

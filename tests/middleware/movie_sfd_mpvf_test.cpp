@@ -4,6 +4,9 @@
 // hands the pool's frames to the application.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "middleware/movie/sfd_exe.h"
 #include "middleware/movie/sfd_mpvf.h"
 #include "middleware/movie/sfd_vom.h"
@@ -349,6 +352,54 @@ TEST_F(SfdMpvf, ReferenceFramesLeaveTheirDutyAndOutputInEitherOrder)
     EXPECT_EQ(SFMPVF_FREE, f.stat);
     SFMPVF_RefStbyFrm(nullptr);
     SFMPVF_EndDrawFrm(nullptr);
+}
+
+// The decoder ends a frame's reference duty on its own thread while the
+// application releases the same frame: whichever comes second must see the
+// first's change. A lost change leaves the frame waiting (handed out again)
+// or only a reference (never freed).
+TEST_F(SfdMpvf, AReferenceEndingAsItsFrameIsReleasedFreesItOnce)
+{
+    SFD_HANDLE hn = Pool(4, 3);
+    hn->frm_if = 1;
+    SFMPVF_TermDec(hn);  // a single waiting frame is handed out
+    constexpr int kRounds = 20000;
+    std::atomic<int> arrived{0};
+    std::atomic<SfdMpvfFrm*> shared{nullptr};
+    // Both threads arrive at meeting n before either goes on.
+    auto meet = [&](int n) {
+        arrived.fetch_add(1);
+        while (arrived.load() < 2 * (n + 1))
+            std::this_thread::yield();
+    };
+    std::thread decoder([&] {
+        for (int r = 0; r < kRounds; r++) {
+            meet(2 * r);
+            SFMPVF_EndRefFrm(shared.load());
+            meet(2 * r + 1);
+        }
+    });
+    int wrong = 0;
+    for (int r = 0; r < kRounds; r++) {
+        SfdMpvfFrm* f = SFMPVF_AllocFrm(hn);
+        ASSERT_NE(nullptr, f) << r;
+        f->frm_tunit = 30;
+        SFMPVF_RefStbyFrm(f);
+        SfdFrmInf* inf = nullptr;
+        SFMPVF_GetRead(hn, &inf, nullptr, nullptr);
+        ASSERT_EQ(f, FrameOf(hn, inf)) << r;
+        shared.store(f);
+        meet(2 * r);
+        SFMPVF_AddRead(hn, inf, -1);
+        meet(2 * r + 1);
+        if (f->stat != SFMPVF_FREE) {
+            wrong++;
+            f->stat = SFMPVF_FREE;
+        }
+    }
+    decoder.join();
+    EXPECT_EQ(0, wrong) << "of " << kRounds << " frames";
+    EXPECT_TRUE(errs_.empty());
 }
 
 TEST_F(SfdMpvf, LockedFrameIsNotReusedUntilUnlocked)
