@@ -204,26 +204,50 @@ void mwPlyStartLsn(MWPLY* ply, int32_t lsn, uint32_t size) {
     mwPlyStartFname(ply, name);
 }
 
+MwsfdAfsLookup mwsfply_afs_lookup = KDXF_GetFnameRangeEx;
+
+// Empties the input ring of a handle whose start requests no file: waits for
+// the reader's read in flight (it would land in the ring) and gives the core
+// the empty ring, so that it has nothing of the stopped play to decode.
+static void _mwsfplyEmptyRing(MWPLY* ply) {
+    MWSTM_Stop(ply->stm);
+    if (ply->sj_in == nullptr)
+        return;
+    ply->sj_in->vtbl->Reset(ply->sj_in);
+    MWSFCRE_SetSupplySj(ply);
+}
+
 void mwPlyStartAfs(MWPLY* ply, int32_t pid, int32_t fid) {
     if (!MWSFD_IsValidHn(ply)) {
         MWSFSVM_Error("E1122638 mwPlyStartAfs: handle is invalid.");
         return;
     }
+    // From the stop on, the input ring still holds the stopped play's bytes:
+    // the request flag, raised in the same hold of the lock, keeps the decode
+    // passes off them while the archive is looked up (the look-up may wait for
+    // the file system, and the decoder runs on). The lock keeps the request
+    // pass away until the entry's name is in.
+    MWSFCRS_Enter();
     _mwsfplySetLoopLink(ply, 0);
     MWSFD_StartInternalSj(ply, ply->sj_ring);
+    ply->req_flg = 1;
     char name[MWSFD_FNAME_SIZE];
     void* dir = nullptr;
     int32_t sct = 0, nsct = 0;
-    if (KDXF_GetFnameRangeEx(pid, fid, name, &dir, &sct, &nsct) != 0) {
-        MWSFSVM_Error("E211151 KDXF_GetFnameRangeEx() faild.");
-        return;
+    const int32_t found = mwsfply_afs_lookup(pid, fid, name, &dir, &sct, &nsct) == 0;
+    if (found) {
+        name[MWSFD_FNAME_SIZE - 1] = '\0';
+        MWSFPLY_RecordFname(ply, name);
+        ply->req_dir = dir;
+        ply->req_sct = sct;
+        ply->req_nsct = nsct;
+    } else {
+        ply->req_flg = 0;
+        _mwsfplyEmptyRing(ply);
     }
-    name[MWSFD_FNAME_SIZE - 1] = '\0';
-    MWSFPLY_RecordFname(ply, name);
-    ply->req_dir = dir;
-    ply->req_sct = sct;
-    ply->req_nsct = nsct;
-    ply->req_flg = 1;
+    MWSFCRS_Leave();
+    if (!found)
+        MWSFSVM_Error("E211151 KDXF_GetFnameRangeEx() faild.");
 }
 
 void mwPlyStartMem(MWPLY* ply, const void* addr, int32_t size) {

@@ -27,6 +27,11 @@ void mwPlyStartFname(MWPLY* ply, const char* fname);
 void mwPlyStartFnameRange(MWPLY* ply, const char* fname, int32_t start_sct, int32_t num_sct);
 void mwPlyStartLsn(MWPLY* ply, int32_t lsn, uint32_t size);
 void mwPlyStartAfs(MWPLY* ply, int32_t pid, int32_t fid);
+// The archive look-up of mwPlyStartAfs: KDXF_GetFnameRangeEx, unless a test
+// puts a function of its own in its place (and puts the real one back).
+typedef int32_t (*MwsfdAfsLookup)(int32_t pid, int32_t fid, char* fname_out, void** dir, int32_t* start_sct,
+                                  int32_t* nsct);
+extern MwsfdAfsLookup mwsfply_afs_lookup;
 void mwPlyStartMem(MWPLY* ply, const void* addr, int32_t size);
 void mwPlyStartSj(MWPLY* ply, SJ_HANDLE sj);
 // Plays the I pictures of entries start .. start + num - 1 of a table of

@@ -1,6 +1,8 @@
 // Playback control of the movie library with the servers driven by hand.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "middleware/kdx/kdxm.h"
 #include "tests/common/test_env.h"
 #include "tests/middleware/kdx_afs_writer.h"
@@ -308,6 +310,105 @@ TEST_F(MwPly, ARestartedFileIgnoresTheStoppedPlaysBytesLeftInTheRing)
     ASSERT_TRUE(PlayToEnd());
     EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
     EXPECT_EQ(frames.size(), (size_t)kFrames);
+}
+
+// Holds mwPlyStartAfs at its archive look-up, as a file system busy with
+// another read would, and runs `during` there before looking the entry up.
+class HeldAfsLookup {
+public:
+    explicit HeldAfsLookup(std::function<void()> during) : prev_(mwsfply_afs_lookup)
+    {
+        Work() = std::move(during);
+        mwsfply_afs_lookup = &Held;
+    }
+    ~HeldAfsLookup()
+    {
+        mwsfply_afs_lookup = prev_;
+        Work() = nullptr;
+    }
+
+private:
+    static std::function<void()>& Work()
+    {
+        static std::function<void()> work;
+        return work;
+    }
+    static int32_t Held(int32_t pid, int32_t fid, char* name, void** dir, int32_t* sct, int32_t* nsct)
+    {
+        Work()();
+        return KDXF_GetFnameRangeEx(pid, fid, name, dir, sct, nsct);
+    }
+    MwsfdAfsLookup prev_;
+};
+
+// The decoder runs on while an archive start waits for its look-up: those
+// passes must not feed the stopped play's bytes, still in the input ring, to
+// the core. A found entry then plays whole; a missing one leaves the handle
+// preparing with an empty ring, so no later pass takes the old bytes either.
+TEST_F(MwPly, DecodePassesDuringAnArchiveStartsLookUpLeaveTheStoppedPlaysBytes)
+{
+    MovieFile();
+    std::vector<std::string> files = {std::string(5000, 'x'), movie};
+    std::string arc = hostFile("movies.afs", afs::build(files));
+    std::vector<unsigned char> pt((size_t)KDXF_CalcPtinfoSize((int32_t)files.size(), 1));
+    ASSERT_EQ(KDXF_LoadPartition(2, arc.c_str(), reinterpret_cast<KDXF_PTINFO*>(pt.data())), 0);
+    mwPlySetSyncMode(ply, 0);
+    auto inRing = [&] { return ply->sj_ring->vtbl->GetNumData(ply->sj_ring, SJ_LIN_DATA); };
+
+    const struct {
+        int32_t fid;
+        bool found;
+    } cases[] = {{1, true}, {7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fid);
+        mwPlyStartAfs(ply, 2, 1);
+        SVM_ExecSvrFunc(SVM_SVTYPE_MAIN);  // opens the entry and starts the reader
+        for (int i = 0; i < 500 && inRing() == 0; i++) {
+            SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC);
+            lxCiFinishPending();
+        }
+        const int32_t left = inRing();
+        ASSERT_GT(left, 0);
+        mwPlyStop(ply);
+        frames.clear();
+        msgs.Clear();
+
+        int32_t ring_before = -1, ring_after = -1, core_before = -1, core_after = -1;
+        {
+            HeldAfsLookup hold([&] {
+                ring_before = inRing();
+                core_before = SFD_GetHnStat(ply->sfd);
+                for (int i = 0; i < 8; i++) {  // what the decoder's thread runs meanwhile
+                    SVM_ExecSvrFunc(SVM_SVTYPE_VSYNC);
+                    for (int j = 0; j < 64 && mwPlyExecDecServer() != 0; j++) {
+                    }
+                }
+                ring_after = inRing();
+                core_after = SFD_GetHnStat(ply->sfd);
+            });
+            mwPlyStartAfs(ply, 2, c.fid);
+        }
+        EXPECT_EQ(ring_before, left);
+        EXPECT_EQ(ring_after, left);
+        EXPECT_EQ(core_after, core_before);
+        EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PREP);
+        EXPECT_EQ(ply->req_flg, c.found ? 1 : 0);
+        EXPECT_EQ(msgs.Has("E211151 KDXF_GetFnameRangeEx() faild."), !c.found);
+
+        if (c.found) {
+            ASSERT_TRUE(PlayToEnd());
+            EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
+            EXPECT_EQ(frames.size(), (size_t)kFrames);
+        } else {
+            EXPECT_EQ(inRing(), 0);
+            for (int i = 0; i < 20; i++)
+                Tick(ply);
+            EXPECT_EQ(inRing(), 0);
+            EXPECT_LE(SFD_GetHnStat(ply->sfd), SFD_STAT_PREP);
+            EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PREP);
+            EXPECT_TRUE(frames.empty());
+        }
+    }
 }
 
 TEST_F(MwPly, FileAndAfsEntryGiveTheSameFrames)
