@@ -92,7 +92,14 @@ TEST(StartUpStateCheck, AnUnreadableStateFileOrAFolderInUseEndsTheRunAtItsStartA
         root.write("state/sysroot/tmp/tarqboot/test", "");
         root.write("state/hwmon/temp1_input", "45000\n");
         root.write(kLeftover, std::string(0x1000, char(0x5A)));
-        const auto before = testenv::FolderSnapshot(root.file("state"));
+        // The lock file, as every run on the folder leaves it. A start that
+        // holds the folder writes its name there; one refused it, not even that.
+        root.write("state/" VH_STATE_LOCK_FILE, "");
+        auto snapshot = [&] {
+            return unreadable ? testenv::StateFolderSnapshot(root.file("state"))
+                              : testenv::FolderSnapshot(root.file("state"));
+        };
+        const auto before = snapshot();
         std::optional<testenv::FolderLock> otherRun;
         if (!unreadable) {
             otherRun.emplace(root.file("state"));
@@ -114,7 +121,7 @@ TEST(StartUpStateCheck, AnUnreadableStateFileOrAFolderInUseEndsTheRunAtItsStartA
         ASSERT_GE(log.size(), line.size()) << tail;
         EXPECT_EQ(log.substr(log.size() - line.size()), line) << "the error is the run's last line:\n" << tail;
         EXPECT_EQ(log.find(kStateCheckFrameLine), std::string::npos) << "the game drew a frame:\n" << tail;
-        EXPECT_EQ(testenv::FolderSnapshot(root.file("state")), before) << tail;
+        EXPECT_EQ(snapshot(), before) << tail;
         EXPECT_TRUE(fs::exists(root.file(kLeftover)));
     }
 }

@@ -26,6 +26,7 @@
 
 #include "game/app/data_bank_table.h"
 #include "tests/common/command_run.h"
+#include "tests/common/folder_lock.h"
 #include "tests/common/folder_snapshot.h"
 #include "tests/common/process_info.h"
 #include "tests/common/test_env.h"
@@ -196,8 +197,11 @@ TEST(PlayCommand, AnUnreadableStateFileEndsTheRunBeforeTheGameWithTheFolderUncha
     std::filesystem::create_directories(dir.file("state/sysroot/tmp/tarqboot"));
     dir.write("state/sysroot/tmp/tarqboot/test", "");
     dir.write("state/lbb-sram.bin", std::string(4096, '\x5a'));
+    // The lock file, as every run on the folder leaves it: the run holds the
+    // folder and writes its name there.
+    dir.write("state/" VH_STATE_LOCK_FILE, "");
     dir.write("warning.replay", "wait mode warning within 1200\nquit\n");
-    const auto before = testenv::FolderSnapshot(dir.file("state"));
+    const auto before = testenv::StateFolderSnapshot(dir.file("state"));
     for (const bool replay : {true, false}) {
         SCOPED_TRACE(replay ? "a replay" : "a person's play");
         std::vector<std::string> argv = {source + "/tools/play"};
@@ -215,7 +219,7 @@ TEST(PlayCommand, AnUnreadableStateFileEndsTheRunBeforeTheGameWithTheFolderUncha
                   0u)
             << run.Tail();
         EXPECT_EQ(run.Output().find("InitDeviceObjects"), std::string::npos) << "the game started:\n" << run.Tail();
-        EXPECT_EQ(testenv::FolderSnapshot(dir.file("state")), before);
+        EXPECT_EQ(testenv::StateFolderSnapshot(dir.file("state")), before);
     }
 }
 

@@ -8,8 +8,9 @@
 // the state folder is written. A start that passes the check removes the
 // temporary files that killed writes left, and nothing else. A write is
 // done only once the rename is on the disk; one run at a time holds the
-// state folder, through a lock file where the folder itself cannot be
-// locked, and a run goes on with a warning where nothing can.
+// state folder, through a lock on its lock file (never on the folder, which
+// an NFS client locks for its own machine alone), and a run goes on with a
+// warning where nothing can be locked.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -669,9 +670,15 @@ void ExpectRefusedAndUnchanged(const std::string& root, const std::string& folde
 class StateHoldTest : public testing::Test {
 protected:
     void SetUp() override { setenv("VARENHOLT_STATE_DIR", state.c_str(), 1); }
-    void TearDown() override { unsetenv("VARENHOLT_STATE_DIR"); }
+    void TearDown() override
+    {
+        vhStateFlockCall = savedFlock;
+        unsetenv("VARENHOLT_STATE_DIR");
+    }
     testenv::TempDir root;
     const std::string state = root.file("state");
+    const std::string lockFile = testenv::FolderLockFile(state);
+    int (*const savedFlock)(int, int) = vhStateFlockCall;
 };
 
 // A holder in a process of its own, which holds the folder until it is
@@ -737,11 +744,48 @@ private:
     bool held_ = false;
 };
 
-// A second run cannot hold a folder another run holds: 0, one line naming
-// the folder, the holder's process and program and VARENHOLT_STATE_DIR, and
-// the folder as it was. Once the holder releases the folder, or ends, a new
-// run holds it.
-TEST_F(StateHoldTest, ASecondRunCannotHoldAHeldFolderUntilTheHolderLetsItGo)
+// flock as an NFS client gives it: a folder's lock stays on the client, so
+// another machine that shares the folder never meets it (here it locks
+// nothing, a process of the test standing for that machine); a file's lock
+// goes to the server (here, this machine's kernel), where an exclusive one
+// needs a descriptor open for writing.
+int NfsClientFlock(int fd, int operation)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return -1;
+    if (S_ISDIR(st.st_mode))
+        return 0;
+    if ((operation & LOCK_EX) && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return flock(fd, operation);
+}
+
+// A file system the state folder may be on, by the flock it gives.
+struct FileSystem {
+    const char* name;
+    int (*flockCall)(int fd, int operation);
+};
+
+void PrintTo(const FileSystem& fileSystem, std::ostream* out) { *out << fileSystem.name; }
+
+class StateHoldOnFileSystemTest : public StateHoldTest, public testing::WithParamInterface<FileSystem> {
+protected:
+    void SetUp() override
+    {
+        StateHoldTest::SetUp();
+        vhStateFlockCall = GetParam().flockCall;
+    }
+};
+
+// A second run cannot hold a folder another run holds, on this machine or,
+// on NFS, on another one: 0, one line naming the folder, the holder's
+// process and program and VARENHOLT_STATE_DIR, and the folder as it was,
+// the lock file, which names its holder, included. Once the holder releases
+// the folder, or ends, a new run holds it.
+TEST_P(StateHoldOnFileSystemTest, ASecondRunCannotHoldAHeldFolderUntilTheHolderLetsItGo)
 {
     root.write("state/" VH_STATE_FILE_LBB_SRAM, "sram");
     root.write("state/" VH_STATE_FILE_LBB_SRAM ".tmp-a1B2c3", "a write in progress");
@@ -749,23 +793,28 @@ TEST_F(StateHoldTest, ASecondRunCannotHoldAHeldFolderUntilTheHolderLetsItGo)
         SCOPED_TRACE(how == 'r' ? "the holder releases it" : "the holder ends");
         Holder holder;
         ASSERT_TRUE(holder.Held());
+        EXPECT_TRUE(testenv::FolderLocked(state));
+        std::string named;
+        EXPECT_TRUE(testenv::readFile(lockFile, &named));
+        EXPECT_EQ(named, std::to_string(holder.Pid()) + " " + program_invocation_short_name + "\n");
         ExpectRefusedAndUnchanged(root.path(), state, holder.Pid());
 
         ASSERT_TRUE(holder.LetGo(how));
         testing::internal::CaptureStderr();
         EXPECT_EQ(vhStateHold(), 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(testenv::FolderLocked(state));
         vhStateRelease();
         EXPECT_FALSE(testenv::FolderLocked(state));
     }
 }
 
 // A child forked while the folder is held shares the hold: its hold counts
-// on from the parent's, and its releases, down to its close of the folder,
-// leave the parent's lock in place: the child itself then cannot take the
-// folder, nor can a process after it. Once the parent lets it go, a new
-// child holds it.
-TEST_F(StateHoldTest, AForkedChildSharesTheHoldAndItsReleasesLeaveTheParentsLock)
+// on from the parent's, and its releases, down to its close of the lock
+// file, leave the parent's lock in place: the child itself then cannot take
+// the folder, nor can a process after it. Once the parent lets it go, a new
+// child holds it, and its end lets it go.
+TEST_P(StateHoldOnFileSystemTest, AForkedChildSharesTheHoldAndItsReleasesLeaveTheParentsLock)
 {
     ASSERT_EQ(vhStateHold(), 1);
     EXPECT_EQ(InChild([] {
@@ -785,6 +834,39 @@ TEST_F(StateHoldTest, AForkedChildSharesTheHoldAndItsReleasesLeaveTheParentsLock
               }),
               "hold 1, locked 1");
     EXPECT_FALSE(testenv::FolderLocked(state)) << "the child's lock outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, StateHoldOnFileSystemTest,
+                         testing::Values(FileSystem{"local", flock}, FileSystem{"nfs_client", NfsClientFlock}),
+                         [](const testing::TestParamInfo<FileSystem>& info) { return std::string(info.param.name); });
+
+// The one descriptor a hold keeps is the lock file's, open for writing (an
+// NFS client carries no other lock to the server) and closed at exec, so
+// that no program the run starts keeps the folder locked after it. The
+// first hold makes the lock file, and it stays after the last release: a
+// folder once held has it, so a later run adds nothing to the folder.
+TEST_F(StateHoldTest, TheHoldKeepsTheLockFileOpenForWritingClosedAtExecAndTheFileStays)
+{
+    ASSERT_EQ(vhStateHold(), 1);
+    struct stat lockSt = {}, stateSt = {};
+    ASSERT_EQ(stat(lockFile.c_str(), &lockSt), 0);
+    ASSERT_EQ(stat(state.c_str(), &stateSt), 0);
+    std::vector<std::string> kept;  // this process's descriptors on the lock file or the folder
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        struct stat st;
+        if (fstat(fd, &st) != 0 || st.st_dev != lockSt.st_dev)
+            continue;
+        if (st.st_ino != lockSt.st_ino && st.st_ino != stateSt.st_ino)
+            continue;
+        const int mode = fcntl(fd, F_GETFL) & O_ACCMODE;
+        kept.push_back(std::string(st.st_ino == lockSt.st_ino ? "the lock file" : "the folder") +
+                       (mode == O_RDONLY ? ", read only" : ", open for writing") +
+                       ((fcntl(fd, F_GETFD) & FD_CLOEXEC) ? ", closed at exec" : ", kept at exec"));
+    }
+    vhStateRelease();
+    EXPECT_EQ(kept, std::vector<std::string>{"the lock file, open for writing, closed at exec"});
+    EXPECT_TRUE(std::filesystem::is_regular_file(lockFile));
 }
 
 // Holds nest, the folder made when missing: the folder stays held until
@@ -901,89 +983,10 @@ TEST_F(StateHoldTest, AFolderTheHoldMakesIsFlushedIntoItsParentAndAFailedFlushIs
     vhStateSyncCall = savedSync;
 }
 
-// A file system whose folders refuse an exclusive flock, as an NFS client's
-// do on a folder opened for reading; every other file locks as it would.
-int FolderRefusingFlock(int fd, int operation)
-{
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EBADF;
-        return -1;
-    }
-    return flock(fd, operation);
-}
-
-// True when some other open of the file at path holds an flock on it.
-bool FileLocked(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);
-    return locked;
-}
-
-// The descriptors this process has open.
-size_t OpenDescriptors()
-{
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        n++;
-    }
-    return n;
-}
-
-// The state folder on a file system whose folders cannot be locked.
-class StateLockFileTest : public StateHoldTest {
-protected:
-    void SetUp() override
-    {
-        StateHoldTest::SetUp();
-        vhStateFlockCall = FolderRefusingFlock;
-    }
-    void TearDown() override
-    {
-        vhStateFlockCall = savedFlock;
-        StateHoldTest::TearDown();
-    }
-    int (*const savedFlock)(int, int) = vhStateFlockCall;
-    const std::string lockFile = state + "/" VH_STATE_LOCK_FILE;
-};
-
-// Where the folder refuses the lock, the lock file carries it, naming its
-// holder inside: a second run cannot hold the folder, its line is the same
-// as where the folder itself is locked, and it leaves the folder, the lock
-// file included, exactly as it was. Once the holder releases the folder, or
-// ends, a new run holds it.
-TEST_F(StateLockFileTest, ASecondRunCannotHoldAFolderHeldThroughItsLockFileUntilTheHolderLetsItGo)
-{
-    root.write("state/" VH_STATE_FILE_LBB_SRAM, "sram");
-    for (const char how : {'r', 'e'}) {
-        SCOPED_TRACE(how == 'r' ? "the holder releases it" : "the holder ends");
-        Holder holder;
-        ASSERT_TRUE(holder.Held());
-        EXPECT_TRUE(FileLocked(lockFile));
-        std::string named;
-        EXPECT_TRUE(testenv::readFile(lockFile, &named));
-        EXPECT_EQ(named, std::to_string(holder.Pid()) + " " + program_invocation_short_name + "\n");
-        ExpectRefusedAndUnchanged(root.path(), state, holder.Pid());
-
-        ASSERT_TRUE(holder.LetGo(how));
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(vhStateHold(), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_TRUE(FileLocked(lockFile));
-        vhStateRelease();
-        EXPECT_FALSE(FileLocked(lockFile));
-    }
-}
-
 // The holder on another machine, whose lock /proc/locks does not list, is
 // named as the lock file names it; a file that names no process gives the
 // line without a holder. The folder stays as it was.
-TEST_F(StateLockFileTest, AHolderThatProcLocksDoesNotListIsNamedFromTheLockFile)
+TEST_F(StateHoldTest, AHolderThatProcLocksDoesNotListIsNamedFromTheLockFile)
 {
     const struct {
         const char* name;
@@ -998,9 +1001,8 @@ TEST_F(StateLockFileTest, AHolderThatProcLocksDoesNotListIsNamedFromTheLockFile)
         {"process 0", "0 othergame\n", ""},
     };
     // The lock file is held by a run elsewhere: its lock is refused as busy.
-    vhStateFlockCall = [](int fd, int) {
-        struct stat st;
-        errno = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EBADF : EWOULDBLOCK;
+    vhStateFlockCall = [](int, int) {
+        errno = EWOULDBLOCK;
         return -1;
     };
     for (const auto& c : cases) {
@@ -1018,38 +1020,24 @@ TEST_F(StateLockFileTest, AHolderThatProcLocksDoesNotListIsNamedFromTheLockFile)
     }
 }
 
-// A child forked while the lock file is held shares the hold: its hold
-// counts on from the parent's, and its releases leave the parent's lock in
-// place: the child itself then cannot take the folder. Once the parent lets
-// it go, a new child holds it, and its end lets it go.
-TEST_F(StateLockFileTest, AForkedChildSharesTheHoldAndItsReleasesLeaveTheParentsLock)
+// The descriptors this process has open.
+size_t OpenDescriptors()
 {
-    ASSERT_EQ(vhStateHold(), 1);
-    ASSERT_TRUE(FileLocked(lockFile));
-    EXPECT_EQ(InChild([] {
-                  const int held = vhStateHold();
-                  vhStateRelease();
-                  vhStateRelease();
-                  const int again = vhStateHold();
-                  return "hold " + std::to_string(held) + ", after its releases " + std::to_string(again);
-              }),
-              InUseLine(state, getpid()) + "hold 1, after its releases 0");
-    EXPECT_TRUE(FileLocked(lockFile)) << "the child's end let the parent's lock go";
-    vhStateRelease();
-    EXPECT_FALSE(FileLocked(lockFile));
-    EXPECT_EQ(InChild([this] {
-                  const int held = vhStateHold();
-                  return "hold " + std::to_string(held) + ", locked " + std::to_string(FileLocked(lockFile));
-              }),
-              "hold 1, locked 1");
-    EXPECT_FALSE(FileLocked(lockFile)) << "the child's lock outlived it";
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        n++;
+    }
+    return n;
 }
 
-// Where no lock works at all, the run goes on: 1 after one warning line
-// naming the folder and the reason. Holds still nest and balance, and the
-// last release leaves nothing open or locked: a hold where locks work then
-// locks the folder as ever.
-TEST_F(StateLockFileTest, WhereNoLockWorksTheRunGoesOnWithAWarningAndHoldsStillBalance)
+// Where no lock works at all (the lock file's lock refused, as an NFS client
+// without its lock service refuses it, or the file not to be opened), the
+// run goes on: 1 after one warning line naming the folder, the lock file and
+// the reason. Holds still nest and balance, and the last release leaves
+// nothing open or locked: a hold where locks work then locks the folder as
+// ever.
+TEST_F(StateHoldTest, WhereNoLockWorksTheRunGoesOnWithAWarningAndHoldsStillBalance)
 {
     const struct {
         const char* name;
@@ -1063,16 +1051,16 @@ TEST_F(StateLockFileTest, WhereNoLockWorksTheRunGoesOnWithAWarningAndHoldsStillB
              return -1;
          },
          false, ENOLCK},
-        {"the lock file cannot be opened", FolderRefusingFlock, true, EISDIR},
+        {"the lock file cannot be opened", flock, true, EISDIR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(state);
         std::filesystem::create_directories(c.folderInLockFilesPlace ? lockFile : state);
         vhStateFlockCall = c.flockCall;
-        const std::string warning = "state: the state folder " + state + " cannot be locked (" + strerror(c.reason) +
-                                    "): this file system offers no lock, so a second run on the folder would not be "
-                                    "stopped; the run goes on\n";
+        const std::string warning = "state: the state folder " + state + " cannot be locked (" + lockFile + ": " +
+                                    strerror(c.reason) +
+                                    "): a second run on the folder would not be stopped; the run goes on\n";
         const size_t open = OpenDescriptors();
         testing::internal::CaptureStderr();
         EXPECT_EQ(vhStateHold(), 1);
@@ -1087,6 +1075,7 @@ TEST_F(StateLockFileTest, WhereNoLockWorksTheRunGoesOnWithAWarningAndHoldsStillB
         EXPECT_EQ(OpenDescriptors(), open);
 
         vhStateFlockCall = savedFlock;
+        std::filesystem::remove_all(lockFile);
         EXPECT_EQ(vhStateHold(), 1);
         EXPECT_TRUE(testenv::FolderLocked(state));
         vhStateRelease();

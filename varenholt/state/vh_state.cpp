@@ -272,10 +272,10 @@ void vhStateRemoveTemporaries()
     closedir(folder);
 }
 
-// The state folder this process holds: the open descriptor that carries the
-// lock (the folder's own or its lock file's, -1 when no lock could be
-// taken), the folder's identity and the holds not yet released. A forked
-// child starts with a copy of all of it and shares the descriptor's lock.
+// The state folder this process holds: the open descriptor of its lock file
+// that carries the lock (-1 when no lock could be taken), the folder's
+// identity and the holds not yet released. A forked child starts with a copy
+// of all of it and shares the descriptor's lock.
 static int s_heldFd = -1;
 static dev_t s_heldDev;
 static ino64_t s_heldIno;
@@ -361,7 +361,7 @@ static long _vhStateLockHolder(dev_t dev, ino64_t ino)
 // The holder a lock file names, as the holder wrote it ("PID PROGRAM\n"):
 // its process id, or 0 when the file holds no whole line with one, and its
 // program in *program ("" when not named). That holder may run on another
-// machine, whose processes /proc/locks does not list.
+// machine that shares the folder, whose processes /proc/locks does not list.
 static long _vhStateLockFileHolder(int fd, std::string* program)
 {
     char text[256];
@@ -397,16 +397,17 @@ static void _vhStateNameHolder(int fd)
     (void)written;
 }
 
-// The line for a folder another run holds, the lock being on the file
-// dev:ino; lockFd, when not -1, is the lock file, whose content names the
-// holder when /proc/locks does not.
-static void _vhStateInUse(const std::string& dir, dev_t dev, ino64_t ino, int lockFd)
+// The line for a folder another run holds through its lock file lockFd:
+// the holder as /proc/locks lists it on this machine, else as the file names
+// it.
+static void _vhStateInUse(const std::string& dir, int lockFd)
 {
     std::string name;
-    long pid = _vhStateLockHolder(dev, ino);
+    struct stat64 st;
+    long pid = fstat64(lockFd, &st) == 0 ? _vhStateLockHolder(st.st_dev, st.st_ino) : 0;
     if (pid > 0)
         name = _vhStateProgramName(pid);
-    else if (lockFd >= 0)
+    else
         pid = _vhStateLockFileHolder(lockFd, &name);
     std::string who;
     if (pid > 0)
@@ -419,10 +420,11 @@ static void _vhStateInUse(const std::string& dir, dev_t dev, ino64_t ino, int lo
 
 static void _vhStateNoLock(const std::string& dir, int error)
 {
+    const std::string shown = _vhStateShown(dir);
     fprintf(stderr,
-            "state: the state folder %s cannot be locked (%s): this file system offers no lock, so a second run on "
-            "the folder would not be stopped; the run goes on\n",
-            _vhStateShown(dir).c_str(), strerror(error));
+            "state: the state folder %s cannot be locked (%s/" VH_STATE_LOCK_FILE ": %s): a second run on the "
+            "folder would not be stopped; the run goes on\n",
+            shown.c_str(), shown.c_str(), strerror(error));
 }
 
 // An exclusive flock on fd, without waiting: 0, or the error.
@@ -442,47 +444,40 @@ int vhStateHold()
         _vhStateNotHeld("make", dir, errno);
         return 0;
     }
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat64 st;
-    if (fd < 0 || fstat64(fd, &st) != 0) {
+    if (dirFd < 0 || fstat64(dirFd, &st) != 0) {
         _vhStateNotHeld("open", dir, errno);
-        if (fd >= 0)
-            close(fd);
+        if (dirFd >= 0)
+            close(dirFd);
         return 0;
     }
     // Held already, by this process or the parent it was forked from: the
-    // lock is on the held descriptor, and closing this one leaves it.
+    // lock is on the held descriptor.
     if (s_holds > 0 && st.st_dev == s_heldDev && st.st_ino == s_heldIno) {
-        close(fd);
+        close(dirFd);
         s_holds++;
         return 1;
     }
-    int lockFd = fd;
-    int error = _vhStateLock(fd);
-    const bool onLockFile = error != 0 && error != EWOULDBLOCK;
-    if (onLockFile) {
-        // The folder refuses the lock itself (on NFS an exclusive flock needs
-        // a file open for writing): the lock file carries it instead, opened
-        // as it is so that a run that does not get the lock changes nothing.
-        close(fd);
-        const std::string lockPath = dir + "/" VH_STATE_LOCK_FILE;
-        lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        error = lockFd < 0 ? errno : _vhStateLock(lockFd);
-        if (error == 0)
-            _vhStateNameHolder(lockFd);
-    }
+    // The lock is on a file opened for writing, never on the folder: an NFS
+    // client takes a folder's flock as a lock of its own machine alone,
+    // while it carries a lock on a file open for writing to the server, where
+    // every machine that shares the folder meets it. flock rather than an
+    // fcntl lock: NFS turns either into the same whole-file lock on the
+    // server, and only flock's line in /proc/locks names the holding process.
+    // The file is opened as it is, so that a run refused the lock changes
+    // nothing in it.
+    int lockFd = openat(dirFd, VH_STATE_LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int error = lockFd < 0 ? errno : _vhStateLock(lockFd);
+    close(dirFd);
     if (error == EWOULDBLOCK) {
-        struct stat64 lockSt;
-        if (!onLockFile)
-            _vhStateInUse(dir, st.st_dev, st.st_ino, -1);
-        else if (fstat64(lockFd, &lockSt) == 0)
-            _vhStateInUse(dir, lockSt.st_dev, lockSt.st_ino, lockFd);
-        else
-            _vhStateInUse(dir, 0, 0, lockFd);
+        _vhStateInUse(dir, lockFd);
         close(lockFd);
         return 0;
     }
-    if (error != 0) {
+    if (error == 0) {
+        _vhStateNameHolder(lockFd);
+    } else {
         _vhStateNoLock(dir, error);
         if (lockFd >= 0)
             close(lockFd);

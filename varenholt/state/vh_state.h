@@ -92,25 +92,28 @@ extern int (*vhStateUnlinkCall)(const char* path);
 
 // One state folder serves one run at a time. vhStateHold takes the folder
 // vhStateDir() for this process: it makes the folder when missing (flushing
-// it into its parent), opens it and takes an exclusive flock on the folder
-// itself. Where the file system refuses that lock (an NFS folder, whose
-// exclusive flock needs a file open for writing), the lock goes on the file
-// VH_STATE_LOCK_FILE in the folder, made when missing, into which the holder
-// writes "PID PROGRAM"; a run that finds that file locked leaves it as it
-// is. Either lock the system drops when the process ends, however it ends,
-// so nothing is left behind that could stop the next start; a folder whose
-// own lock works never gets the lock file.
+// it into its parent), opens the lock file VH_STATE_LOCK_FILE in it for
+// writing (made when missing, and then kept: the first hold of a folder
+// leaves it there for good) and takes an exclusive flock on that file, never
+// on the folder: an NFS client keeps a folder's lock to its own machine, and
+// carries a lock on a file open for writing to the server, so that runs on
+// two machines that share the folder exclude each other. The holder then
+// writes "PID PROGRAM" into the file; a run refused the lock leaves the file
+// as it is. The system drops the lock when the process ends, however it
+// ends, so nothing is left behind that could stop the next start. The lock
+// file's descriptor is closed at exec, so no program the run starts holds
+// the folder.
 // Returns 1 when the process holds the folder. Holds nest: a hold of the
 // folder already held (the same device and inode of the folder) counts one
 // more and locks nothing; a child forked while the folder is held shares the
 // parent's descriptor and lock, so its holds count on from the parent's. A
 // hold of another folder (the environment changed) locks that one and gives
 // up the first, its count carrying on.
-// Where no lock works at all (the lock file too refuses it, or cannot be
-// opened) it writes one warning line naming the folder and the reason, and
-// returns 1 with the hold counted but nothing locked: every write stays
-// atomic, the lock only stops a person's second run, and refusing would
-// leave the game unplayable on such a file system.
+// Where no lock works at all (the lock file refuses it, or cannot be opened)
+// it writes one warning line naming the folder, the lock file and the
+// reason, and returns 1 with the hold counted but nothing locked: every
+// write stays atomic, the lock only stops a person's second run, and
+// refusing would leave the game unplayable on such a file system.
 // Returns 0 after one line on standard error: the folder locked by another
 // run (naming the folder, that run's process id and program as /proc/locks
 // and /proc/PID/cmdline give them, else as the lock file names them, and
@@ -119,8 +122,8 @@ extern int (*vhStateUnlinkCall)(const char* path);
 // already held, if any, stays. Called from one thread.
 int vhStateHold();
 
-// The lock file vhStateHold falls back on, in the state folder: neither a
-// state file's name nor a temporary file's, so that no removal touches it.
+// The lock file of vhStateHold, in the state folder: neither a state file's
+// name nor a temporary file's, so that no removal touches it.
 #define VH_STATE_LOCK_FILE "state.lock"
 
 // The flock vhStateHold takes its lock with, a seam that starts out holding
