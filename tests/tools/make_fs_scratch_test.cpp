@@ -1,11 +1,13 @@
 // The tree writer's scratch folder, through the make_fs program with a
 // stand-in mpeg2enc first in PATH: the folder lies under TMPDIR, else under
 // the build folder; a stop signal (to the group or to make_fs alone) removes
-// it, ends the encoder and then ends make_fs by that signal, and an ignored
-// hang-up stays ignored; a folder that a killed writer left goes at the next
+// it, ends the encoder (make_fs's SIGTERM) and then ends make_fs by that
+// signal without a core file, and an ignored hang-up stays ignored; a killed
+// writer takes its encoder with it, and the folder it left goes at the next
 // write, while one that a live writer holds stays.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -27,20 +29,32 @@ namespace scratch_test {
 namespace fs = std::filesystem;
 
 // The stand-in encoder. It prints one line to make_fs's own output (its
-// output goes to /dev/null): its pid, the file it was asked to write, and its
-// blocked and ignored signals as /proc gives them (hexadecimal). Then, with
-// STANDIN=finish, it writes a few bytes of "video" and ends; else it holds.
-constexpr char kStandin[] = R"(#!/bin/sh
+// output goes to /dev/null): its pid, the file it was asked to write, its
+// blocked and ignored signals as /proc gives them (hexadecimal) and its core
+// file limit. Then, with STANDIN=finish, it writes a few bytes of "video" and
+// ends; else it holds, with no process of its own (a sleep would outlive a
+// SIGKILL of the shell, and a program that runs after the line would take
+// the test's signals at their default), until a stop signal, which it names
+// on make_fs's output ("stand-in took TERM") as it ends. A signal ignored
+// when it starts stays ignored.
+constexpr char kStandin[] = R"sh(#!/bin/sh
 for a; do out=$a; done
 blk=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status)
 ign=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)
-printf 'stand-in pid %s out %s blk %s ign %s ready\n' "$$" "$out" "$blk" "$ign" >/proc/$PPID/fd/1
+for s in HUP INT QUIT TERM; do
+  trap "printf 'stand-in took %s\n' $s >/proc/$PPID/fd/1; exit 1" $s
+done
+mkfifo "$out.hold"
+exec 3<>"$out.hold"
+rm -f "$out.hold"
+printf 'stand-in pid %s out %s blk %s ign %s core %s ready\n' "$$" "$out" "$blk" "$ign" "$(ulimit -c)" \
+  >/proc/$PPID/fd/1
 if [ "$STANDIN" = finish ]; then
   printf 'video' >"$out"
   exit 0
 fi
-exec sleep 1000
-)";
+read line <&3
+)sh";
 
 unsigned long long Bit(int signal) { return 1ull << (signal - 1); }
 
@@ -50,6 +64,7 @@ struct Standin {
     fs::path folder;  // the scratch folder its output file lies in
     unsigned long long blocked = 0;
     unsigned long long ignored = 0;
+    std::string coreLimit;
 };
 
 // How TMPDIR reaches make_fs.
@@ -67,14 +82,20 @@ protected:
     std::string Tmp() const { return dir_.file("tmp"); }
 
     // make_fs writing the one-movie tree into out/, with the stand-in
-    // encoder; signals at their default unless the caller ignores SIGHUP.
+    // encoder; signals at their default unless the caller ignores SIGHUP. It
+    // runs in the test's folder with core files allowed as far as the hard
+    // limit goes, so that a core it would write lies there.
     std::unique_ptr<testenv::CommandRun> Start(TmpDir tmp, const char* standin = "hold", bool ignoreHup = false) {
-        std::vector<std::string> argv = {"env"};
+        std::vector<std::string> argv = {"env", "-C", dir_.path()};
         argv.push_back(ignoreHup ? "--ignore-signal=HUP" : "--default-signal=HUP");
-        argv.push_back("--default-signal=INT,TERM");
+        argv.push_back("--default-signal=INT,QUIT,TERM");
         if (tmp == TmpDir::kUnset) {
             argv.insert(argv.end(), {"-u", "TMPDIR"});
         }
+        rlimit core = {};
+        getrlimit(RLIMIT_CORE, &core);
+        const std::string coreMax = core.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(core.rlim_max);
+        argv.insert(argv.end(), {"prlimit", "--core=" + coreMax + ":"});
         std::string prefix;
         testenv::readFile(testenv::buildDir() + "/run-prefix", &prefix);
         std::istringstream words(prefix);
@@ -100,8 +121,8 @@ protected:
         std::istringstream line(run.Output().substr(run.Output().find("stand-in pid ")));
         std::string word, out, blocked, ignored;
         int pid = 0;
-        line >> word >> word >> pid >> word >> out >> word >> blocked >> word >> ignored;
         Standin s;
+        line >> word >> word >> pid >> word >> out >> word >> blocked >> word >> ignored >> word >> s.coreLimit;
         s.process = testenv::Identify(pid);
         s.folder = fs::path(out).parent_path();
         s.blocked = std::stoull(blocked, nullptr, 16);
@@ -119,6 +140,18 @@ protected:
             kill(s.process.pid, SIGKILL);
         }
         return false;
+    }
+
+    // The files of the test's folder that are core files: the kernel's
+    // ("core", "core.PID") or qemu-i386's ("qemu_make_fs_..._PID.core").
+    std::vector<std::string> CoreFiles() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
+            if (e.path().filename().string().find("core") != std::string::npos) {
+                names.push_back(e.path().filename().string());
+            }
+        }
+        return names;
     }
 
     // The scratch folders that lie in TMPDIR now.
@@ -139,7 +172,8 @@ protected:
 struct StopCase {
     const char* name;
     int signal;
-    bool toGroup;  // a terminal's Ctrl-C or a service manager; else make_fs alone
+    bool toGroup;             // a terminal's Ctrl-C or a service manager; else make_fs alone
+    const char* encoderTook;  // the signal that ends the encoder: the group's, else make_fs's SIGTERM
 };
 
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
@@ -156,23 +190,29 @@ TEST_P(MakeFsScratchStop, RemovesTheFolderEndsTheEncoderAndEndsBySignal) {
     EXPECT_EQ(standin->folder.parent_path(), fs::path(Tmp()));
     EXPECT_EQ(standin->folder.filename().string().rfind("make_fs.", 0), 0u) << standin->folder;
     ASSERT_TRUE(fs::is_directory(standin->folder));
-    const unsigned long long stops = Bit(SIGHUP) | Bit(SIGINT) | Bit(SIGTERM);
+    const unsigned long long stops = Bit(SIGHUP) | Bit(SIGINT) | Bit(SIGQUIT) | Bit(SIGTERM);
     EXPECT_EQ(standin->blocked & stops, 0u) << "the encoder starts with the stop signals unblocked";
     EXPECT_EQ(standin->ignored & stops, 0u) << "and at their default";
+    EXPECT_EQ(standin->coreLimit, "0") << "a Ctrl-\\ to the group leaves no core file of the encoder";
 
     ASSERT_EQ(kill(c.toGroup ? -run->Pid() : run->Pid(), c.signal), 0);
     ASSERT_TRUE(run->WaitForEnd(120)) << run->Tail();
     EXPECT_EQ(run->Status(), 128 + c.signal) << run->Tail();
+    EXPECT_NE(run->Output().find(std::string("stand-in took ") + c.encoderTook + "\n"), std::string::npos)
+        << "the stand-in encoder did not end by SIG" << c.encoderTook << ":\n" << run->Tail();
     EXPECT_FALSE(fs::exists(standin->folder)) << standin->folder;
     EXPECT_EQ(ScratchFolders(), std::vector<std::string>());
+    EXPECT_EQ(CoreFiles(), std::vector<std::string>());
     EXPECT_TRUE(StandinEnds(*standin)) << "the stand-in encoder outlived make_fs";
 }
 
 const StopCase kStopCases[] = {
-    {"InterruptToTheGroup", SIGINT, true},
-    {"TerminateToTheGroup", SIGTERM, true},
-    {"HangUpToTheGroup", SIGHUP, true},
-    {"TerminateToMakeFsAlone", SIGTERM, false},
+    {"InterruptToTheGroup", SIGINT, true, "INT"},
+    {"QuitToTheGroup", SIGQUIT, true, "QUIT"},
+    {"TerminateToTheGroup", SIGTERM, true, "TERM"},
+    {"HangUpToTheGroup", SIGHUP, true, "HUP"},
+    {"TerminateToMakeFsAlone", SIGTERM, false, "TERM"},
+    {"QuitToMakeFsAlone", SIGQUIT, false, "TERM"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, MakeFsScratchStop, testing::ValuesIn(kStopCases),
@@ -194,8 +234,24 @@ TEST_F(MakeFsScratch, AnIgnoredHangUpStaysIgnored) {
     ASSERT_EQ(kill(-run->Pid(), SIGTERM), 0);
     ASSERT_TRUE(run->WaitForEnd(120)) << run->Tail();
     EXPECT_EQ(run->Status(), 128 + SIGTERM) << run->Tail();
+    EXPECT_NE(run->Output().find("stand-in took TERM\n"), std::string::npos) << run->Tail();
     EXPECT_FALSE(fs::exists(standin->folder)) << standin->folder;
     EXPECT_TRUE(StandinEnds(*standin));
+}
+
+// A SIGKILL of make_fs alone (the command that started it killed outright)
+// ends its encoder too: the kernel's parent-death signal, as make_fs itself
+// can do nothing.
+TEST_F(MakeFsScratch, AKilledWriterTakesItsEncoderWithIt) {
+    const std::unique_ptr<testenv::CommandRun> run = Start(TmpDir::kTestFolder);
+    ASSERT_TRUE(run->Started());
+    const std::optional<Standin> standin = WaitForStandin(*run);
+    ASSERT_TRUE(standin);
+    ASSERT_TRUE(testenv::Running(standin->process));
+    ASSERT_EQ(kill(run->Pid(), SIGKILL), 0);
+    ASSERT_TRUE(run->WaitForEnd(120)) << run->Tail();
+    EXPECT_EQ(run->Status(), 128 + SIGKILL) << run->Tail();
+    EXPECT_TRUE(StandinEnds(*standin)) << "the stand-in encoder outlived the killed make_fs";
 }
 
 // Without TMPDIR (or with an empty one) the folder lies in the build folder,

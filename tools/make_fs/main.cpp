@@ -7,8 +7,9 @@
 // known lines that no longer occur, then the look-ups whose arguments are not
 // constant. Exits 1 when the manifest has errors, a bank cannot be written,
 // or a look-up is missing or of another kind, or a known line is stale.
-// SIGINT, SIGTERM and SIGHUP end it by that signal, after the movie encoder
-// it runs and its scratch folder (under $TMPDIR, else the build folder).
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end it by that signal, after the movie
+// encoder it runs and its scratch folder (under $TMPDIR, else the build
+// folder).
 #include <cstdio>
 #include <string>
 #include <vector>

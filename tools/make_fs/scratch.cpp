@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -43,12 +45,17 @@ sigset_t g_taken;   // the stop signals that the stop thread takes
 // How long a program may take to end after SIGTERM before it has SIGKILL.
 constexpr int kChildEndMs = 5000;
 
+// The signals that stop a write: the terminal's Ctrl-C, Ctrl-\ and hang-up,
+// and a service manager's or timeout's SIGTERM.
+constexpr int kStops[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int kStopCount = sizeof(kStops) / sizeof(kStops[0]);
+
 sigset_t StopSet() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (const int signal : kStops) {
+        sigaddset(&set, signal);
+    }
     return set;
 }
 
@@ -88,9 +95,21 @@ void EndChild(pid_t pid) {
     }
 }
 
+// A core file limit of 0, so that SIGQUIT's default action writes no core
+// (nor, under qemu-i386, the emulator's own, which follows the same limit):
+// a stop is no fault.
+void NoCoreFile() {
+    struct rlimit core = {};
+    if (getrlimit(RLIMIT_CORE, &core) == 0) {
+        core.rlim_cur = 0;
+        setrlimit(RLIMIT_CORE, &core);
+    }
+}
+
 // Ends the process as the signal's default action does, so that the caller
-// sees which signal ended it.
+// sees which signal ended it; without a core file.
 [[noreturn]] void EndBySignal(int signal) {
+    NoCoreFile();
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
@@ -145,7 +164,7 @@ bool StillNamed(int fd, const std::string& path) {
 void OpenScratchStops() {
     sigemptyset(&g_taken);
     int taken = 0;
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : kStops) {
         if (!Ignored(signal)) {
             sigaddset(&g_taken, signal);
             taken++;
@@ -281,17 +300,28 @@ int RunScratchProgram(const std::vector<std::string>& args, const std::string& i
     // qemu-i386 an ignored signal that the emulator itself handles would
     // reach the program at its default.
     const sigset_t stops = StopSet();
-    struct sigaction actions[3] = {};
-    const int signals[3] = {SIGHUP, SIGINT, SIGTERM};
-    for (int i = 0; i < 3; i++) {
-        actions[i].sa_handler = Ignored(signals[i]) ? SIG_IGN : SIG_DFL;
+    struct sigaction actions[kStopCount] = {};
+    for (int i = 0; i < kStopCount; i++) {
+        actions[i].sa_handler = Ignored(kStops[i]) ? SIG_IGN : SIG_DFL;
         sigemptyset(&actions[i].sa_mask);
     }
+    const pid_t parent = getpid();
     pthread_mutex_lock(&g_lock);
     const pid_t pid = fork();
     if (pid == 0) {
-        for (int i = 0; i < 3; i++) {
-            sigaction(signals[i], &actions[i], nullptr);
+        // A writer killed outright (SIGKILL) takes its program with it. The
+        // kernel sends the signal when the thread that forked ends, so only
+        // the main thread runs programs (scratch.h). A parent that died
+        // before the prctl shows in getppid.
+        prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+        if (getppid() != parent) {
+            _exit(126);
+        }
+        // A Ctrl-\ to the group reaches the program too: no core file of it
+        // either.
+        NoCoreFile();
+        for (int i = 0; i < kStopCount; i++) {
+            sigaction(kStops[i], &actions[i], nullptr);
         }
         sigprocmask(SIG_UNBLOCK, &stops, nullptr);
         const int in = open(input.c_str(), O_RDONLY);

@@ -10,14 +10,14 @@
 
 namespace makefs {
 
-// Takes SIGINT, SIGTERM and SIGHUP on a thread of its own, and of them those
-// the caller does not ignore (nohup's SIGHUP stays ignored): a stop ends the
-// program that runs (SIGTERM, then SIGKILL after 5 s) and reaps it, removes
-// the scratch folders, and ends the process by that signal at its default
-// action. No handler runs on any thread (under qemu-i386 a thread returning
-// from one goes on with another thread's identity, docs/signals.md). Call
-// first in main, before any thread starts: every thread keeps the three
-// blocked.
+// Takes SIGINT, SIGQUIT, SIGTERM and SIGHUP on a thread of its own, and of
+// them those the caller does not ignore (nohup's SIGHUP stays ignored): a stop
+// ends the program that runs (SIGTERM, then SIGKILL after 5 s) and reaps it,
+// removes the scratch folders, and ends the process by that signal at its
+// default action, without a core file. No handler runs on any thread (under
+// qemu-i386 a thread returning from one goes on with another thread's
+// identity, docs/signals.md). Call first in main, before any thread starts:
+// every thread keeps the four blocked.
 void OpenScratchStops();
 
 // The folder scratch folders go in: $TMPDIR when it is set and not empty,
@@ -55,7 +55,10 @@ private:
 
 // Runs a program (args[0] searched in PATH) with stdin from `input` and
 // stdout and stderr to /dev/null, the stop signals unblocked; its exit
-// status, or -1. A stop meanwhile ends it before the process ends.
+// status, or -1. A stop meanwhile ends it before the process ends; a SIGKILL
+// of the process ends it too (the parent-death signal, SIGKILL). Call from
+// the main thread: the kernel sends that signal when the thread that started
+// the program ends.
 int RunScratchProgram(const std::vector<std::string>& args, const std::string& input);
 
 }  // namespace makefs
