@@ -7,19 +7,20 @@
 #
 # arcade_add_gtest_shards(<target> PREFIX <name> LABEL <label>
 #                         [CASES_PER_SHARD <n>] [DISPLAY] [TIMEOUT <s>]
-#                         [COST <s>] [FIRST_COST <s>])
+#                         [COST <s>] [FIRST_COST <s>] [FIXTURES <name>...])
 # DISPLAY shards each run under an X server of their own (tools/headless-x
 # run), so they can run in parallel without seeing each other's windows.
 # COST is the seconds a shard is expected to take (its time-out when not
 # given); CTest starts the costliest first when it has no times of its own
 # from an earlier run, so that a cold run does not leave a long shard for
 # its end. FIRST_COST is the first shard's, when the program's first case is
-# longer than the rest.
+# longer than the rest. FIXTURES are CTest fixtures every shard requires
+# (display shards require the run's warm-up, run_tree, besides).
 
 set(ARCADE_GTEST_SHARDS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(arcade_add_gtest_shards target)
-  cmake_parse_arguments(A "DISPLAY" "PREFIX;LABEL;CASES_PER_SHARD;TIMEOUT;COST;FIRST_COST" "" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY" "PREFIX;LABEL;CASES_PER_SHARD;TIMEOUT;COST;FIRST_COST" "FIXTURES" ${ARGN})
   if(NOT A_CASES_PER_SHARD)
     set(A_CASES_PER_SHARD 60)
   endif()
@@ -53,6 +54,7 @@ set(ARCADE_SHARD_PREFIX \"${A_PREFIX}\")
 set(ARCADE_SHARD_LABEL \"${A_LABEL}\")
 set(ARCADE_SHARD_CASES \"${A_CASES_PER_SHARD}\")
 set(ARCADE_SHARD_DISPLAY ${display})
+set(ARCADE_SHARD_FIXTURES \"${A_FIXTURES}\")
 set(ARCADE_SHARD_TIMEOUT ${A_TIMEOUT})
 set(ARCADE_SHARD_COST ${A_COST})
 set(ARCADE_SHARD_FIRST_COST ${A_FIRST_COST})

@@ -59,10 +59,15 @@ foreach(i RANGE ${last})
     LABELS "${ARCADE_SHARD_LABEL}"
     TIMEOUT ${ARCADE_SHARD_TIMEOUT}
     COST ${cost})
+  set(fixtures ${ARCADE_SHARD_FIXTURES})
   if(ARCADE_SHARD_DISPLAY)
     # After the run's warm-up (tests/CMakeLists.txt): its data tree is the
     # one the replayed plays link to, and the shader cache is filled.
-    set_tests_properties("${name}" PROPERTIES FIXTURES_REQUIRED run_tree
+    list(APPEND fixtures run_tree)
+    set_tests_properties("${name}" PROPERTIES
       ENVIRONMENT "${env};ARCADE_RUN_TREE=${ARCADE_SHARD_WORKDIR}/run-tree/fs")
+  endif()
+  if(fixtures)
+    set_tests_properties("${name}" PROPERTIES FIXTURES_REQUIRED "${fixtures}")
   endif()
 endforeach()

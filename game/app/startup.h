@@ -64,7 +64,8 @@ void SetFlushToZero();
 // It holds the state folder for the whole run (vhStateHold). When another
 // run holds the folder, or a stand-in's state file is there but cannot be
 // read, it returns 1 at once, after the line naming the run or the file:
-// nothing started, nothing written (not even the boot program's marker).
+// nothing started, nothing written (not even the boot program's marker) but
+// the hold's state.lock.
 int TarqMain(int argc, char** argv);
 
 // The marker the boot program reads to show its operator test mode.

@@ -97,7 +97,7 @@ TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithAClea
 // Writes the checkout's data tree when it is stale, as the play command
 // does, its log in dir; false when the writer fails.
 bool WriteCheckoutTree(const testenv::TempDir& dir) {
-    const std::string fresh = "'" + testenv::sourceDir() + "/tools/make-fs' --if-stale '" + testenv::buildDir() +
+    const std::string fresh = "'" + testenv::sourceDir() + "/tools/make-fs' --if-stale --no-build '" + testenv::buildDir() +
                               "' >'" + dir.file("fs.log") + "' 2>&1";
     return std::system(fresh.c_str()) == 0;
 }
@@ -384,7 +384,7 @@ TEST(PlayCommand, AReplayedRunThatReadsAnEntryTheTreeOnlyFillsFailsNamingIt) {
     if (shared != nullptr && *shared != '\0' && fs::exists(fs::path(shared) / ".complete")) {
         base = shared;
     } else {
-        const std::string fresh = "'" + source + "/tools/make-fs' --if-stale '" + build + "' >/dev/null 2>&1";
+        const std::string fresh = "'" + source + "/tools/make-fs' --if-stale --no-build '" + build + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(fresh.c_str()), 0);
         base = source + "/fs";
     }

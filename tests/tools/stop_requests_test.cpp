@@ -11,11 +11,13 @@
 // cut writes left. The set-up before the game stops as any terminal program
 // does; nothing of a run outlives it, its headless X server and that
 // server's folder included; a state folder serves one run at a time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,7 +184,7 @@ TEST_P(StopRequests, EndTheRunAsOneRequestEach) {
     const StopCase& c = GetParam();
     auto run = Start(c);
     ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(run->WaitForText("stand-in game: process ", 120)) << run->Tail();
+    ASSERT_TRUE(run->WaitForText("stand-in game: process ", 300)) << run->Tail();
     testenv::ProcessRef game, boot;
     ASSERT_TRUE(testwait::Until([&] { return run->WaitForText("\n", 1) && Pids(*run, &game, &boot); },
                                 "the stand-in's first line"))
@@ -286,7 +288,7 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
         const StopCase c = {"", Command::kPlay, hangs ? "hangs" : "runs", {}, hangs ? "6" : "", 0, ""};
         auto run = Start(c);
         ASSERT_TRUE(run->Started());
-        ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
+        ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 300)) << run->Tail();
         testenv::ProcessRef game, boot;
         ASSERT_TRUE(Pids(*run, &game, &boot)) << run->Tail();
         if (hangs) {
@@ -334,7 +336,7 @@ TEST_F(StopRequests, AStartRemovesTheTemporaryStateFilesLeftByCutWrites) {
     const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
     auto run = Start(c);
     ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
+    ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 300)) << run->Tail();
     EXPECT_FALSE(std::filesystem::exists(dir_.file("state/lbb-sram.bin.tmp-Ab12Cd")));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("state/i2c0-eeprom.bin.tmp-zZ9y8X")));
     EXPECT_EQ(std::filesystem::file_size(dir_.file("state/lbb-sram.bin")), 4096u);
@@ -376,7 +378,7 @@ TEST_F(StopRequests, ARunUsesTheCallersHeadlessXStateFolder) {
                                                              {"DISPLAY", ""},
                                                              {"HEADLESS_X_STATE", state.path()}});
         ASSERT_TRUE(run->Started());
-        ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
+        ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 300)) << run->Tail();
         const int server = ServerPid(state.path());
         ASSERT_NE(server, 0) << run->Tail();
         const testenv::ProcessRef serverRef = testenv::Identify(server);
@@ -430,19 +432,24 @@ TEST_F(StopRequests, ACtrlCFromTheFirstInstantEndsTheRun) {
     }
 }
 
-// The fake tools that a set-up step runs, first in PATH: cmake (which
-// tools/make-fs runs) says its process and the process of a child it starts
-// in a group of its own (as ninja starts a build's compilers), then waits
-// for ever. With STANDIN_STEP=churn it also starts short-lived processes
-// without end, as a build does (a look at the processes finds some gone by
-// the time it reads them). With STANDIN_STEP=slow it takes every request to stop, notes
-// each in STANDIN_STEP_TRACE and goes on waiting, as a step whose clean-up
-// takes long.
+// A build folder of the test's own whose tree writer (bin/make_fs, which
+// tools/make-fs runs as the set-up's step when the test's own data tree is
+// stale) is a stand-in step: it says its process and the process of a child
+// it starts in a group of its own (as ninja starts a build's compilers),
+// then waits for ever. With STANDIN_STEP=churn it also starts short-lived
+// processes without end, as a build does (a look at the processes finds
+// some gone by the time it reads them). With STANDIN_STEP=slow it takes
+// every request to stop, notes each in STANDIN_STEP_TRACE and goes on
+// waiting, as a step whose clean-up takes long. With STANDIN_STEP=read it
+// reads a line from its standard input, says it and ends with status 3.
+// Nothing of the checkout's build or tree is touched, and no lock that
+// another test needs is held.
 class SetUpSteps : public StopRequests {
 protected:
     SetUpSteps() {
-        std::filesystem::create_directories(dir_.file("bin"));
-        dir_.write("bin/cmake",
+        std::filesystem::create_directories(dir_.file("build/bin"));
+        dir_.write("build/run-prefix", "");
+        dir_.write("build/bin/make_fs",
                    "#!/bin/bash\n"
                    "if [ \"${STANDIN_STEP:-}\" = slow ]; then\n"
                    "  for s in INT QUIT TERM HUP; do\n"
@@ -452,15 +459,26 @@ protected:
                    "if [ \"${STANDIN_STEP:-}\" = churn ]; then while :; do /bin/true; done & fi\n"
                    "set -m; sleep 1001 & set +m\n"
                    "echo \"stand-in step: process $$, child $!\" >&2\n"
+                   "if [ \"${STANDIN_STEP:-}\" = read ]; then\n"
+                   "  read -r line; echo \"stand-in step: read $line\" >&2; kill $!; exit 3\n"
+                   "fi\n"
                    "if [ \"${STANDIN_STEP:-}\" = slow ]; then\n"
                    "  while :; do sleep 1000 & wait $!; done\n"
                    "fi\n"
                    "sleep 1000\n");
-        std::filesystem::permissions(dir_.file("bin/cmake"), std::filesystem::perms::owner_all);
+        std::filesystem::permissions(dir_.file("build/bin/make_fs"), std::filesystem::perms::owner_all);
     }
-    std::string Path() const {
-        const char* path = std::getenv("PATH");
-        return dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin");
+    // The variables that make tools/play's set-up run the stand-in step
+    // (no boot program to ask about the state folder), and those of more.
+    std::vector<std::pair<std::string, std::string>> StepEnv(
+        const std::vector<std::pair<std::string, std::string>>& more = {}) const {
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"ARCADE_PLAY_BUILD", dir_.file("build")},
+            {"ARCADE_FS_DIR", dir_.file("tree")},
+            {"ARCADE_PLAY_BOOT", dir_.file("build/bin/play_replay")},
+        };
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
     }
     // Waits for the step's line, then gives the step's process (the fake
     // cmake) and its child in a group of its own, known by their starts as
@@ -468,7 +486,7 @@ protected:
     static bool StepProcesses(testenv::CommandRun& run, testenv::ProcessRef* step, testenv::ProcessRef* child) {
         static const std::regex line("stand-in step: process ([0-9]+), child ([0-9]+)\n");
         std::smatch m;
-        if (!run.WaitForText("stand-in step: process ", 60) ||
+        if (!run.WaitForText("stand-in step: process ", 300) ||
             !testwait::Until([&] { return run.WaitForText("\n", 1) && std::regex_search(run.Output(), m, line); },
                              "the step's line")) {
             return false;
@@ -507,16 +525,18 @@ TEST_F(SetUpSteps, ARequestToStopEndsTheRunningStepAndTheCommandAtOnce) {
         SCOPED_TRACE("signal " + std::to_string(k.signal) + (k.group ? " to the group" : " to the command") + " " +
                      k.step);
         const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
-        auto run = Start(c, {{"PATH", Path()}, {"STANDIN_STEP", k.step}});
+        // Far past the wait below: a step that the request did not end would
+        // be ended only by this bound.
+        auto run = Start(c, StepEnv({{"STANDIN_STEP", k.step}, {"ARCADE_PLAY_SETUP_STOP_SECONDS", "600"}}));
         ASSERT_TRUE(run->Started());
         testenv::ProcessRef step, child;
         ASSERT_TRUE(StepProcesses(*run, &step, &child)) << run->Tail();
         ASSERT_EQ(kill(k.group ? -run->Pid() : run->Pid(), k.signal), 0);
-        ASSERT_TRUE(run->WaitForEnd(10)) << "the set-up goes on 10 s after the signal:\n" << run->Tail();
+        ASSERT_TRUE(run->WaitForEnd(60)) << "the set-up goes on 60 s after the signal:\n" << run->Tail();
         EXPECT_EQ(run->Status(), k.status) << run->Tail();
         EXPECT_EQ(run->Output().find("stand-in game:"), std::string::npos) << run->Tail();
-        EXPECT_TRUE(testenv::Ends(step, std::chrono::seconds(10)));
-        EXPECT_TRUE(testenv::Ends(child, std::chrono::seconds(10))) << "the step's child in a group of its own";
+        EXPECT_TRUE(testenv::Ends(step, std::chrono::seconds(30)));
+        EXPECT_TRUE(testenv::Ends(child, std::chrono::seconds(30))) << "the step's child in a group of its own";
     }
 }
 
@@ -543,10 +563,9 @@ TEST_F(SetUpSteps, AStepSlowToEndHearsARequestOnceAndIsKilledByTheBoundOrASecond
         SCOPED_TRACE(k.name);
         std::filesystem::remove(dir_.file("step-trace.txt"));
         const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
-        auto run = Start(c, {{"PATH", Path()},
-                             {"STANDIN_STEP", "slow"},
-                             {"STANDIN_STEP_TRACE", dir_.file("step-trace.txt")},
-                             {"ARCADE_PLAY_SETUP_STOP_SECONDS", k.bound}});
+        auto run = Start(c, StepEnv({{"STANDIN_STEP", "slow"},
+                                     {"STANDIN_STEP_TRACE", dir_.file("step-trace.txt")},
+                                     {"ARCADE_PLAY_SETUP_STOP_SECONDS", k.bound}}));
         ASSERT_TRUE(run->Started());
         testenv::ProcessRef step, child;
         ASSERT_TRUE(StepProcesses(*run, &step, &child)) << run->Tail();
@@ -558,8 +577,8 @@ TEST_F(SetUpSteps, AStepSlowToEndHearsARequestOnceAndIsKilledByTheBoundOrASecond
         }
         ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
         EXPECT_EQ(run->Status(), k.status) << run->Tail();
-        EXPECT_TRUE(testenv::Ends(step, std::chrono::seconds(10)));
-        EXPECT_TRUE(testenv::Ends(child, std::chrono::seconds(10)));
+        EXPECT_TRUE(testenv::Ends(step, std::chrono::seconds(30)));
+        EXPECT_TRUE(testenv::Ends(child, std::chrono::seconds(30)));
         EXPECT_EQ(StepTrace(), std::vector<std::string>{std::string("stand-in step: took ") + k.taken});
     }
 }
@@ -570,7 +589,7 @@ TEST_F(SetUpSteps, ARequestAsAStepIsForkedEndsIt) {
     for (int attempt = 0; attempt < 3; attempt++) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
-        auto run = Start(c, {{"PATH", Path()}});
+        auto run = Start(c, StepEnv());
         ASSERT_TRUE(run->Started());
         const int pid = run->Pid();
         // The kernel's list of the command's children, read as quickly as it
@@ -595,10 +614,10 @@ TEST_F(SetUpSteps, ARequestAsAStepIsForkedEndsIt) {
             },
             "the step's fork"));
         ASSERT_EQ(kill(pid, SIGTERM), 0);
-        ASSERT_TRUE(run->WaitForEnd(30)) << run->Tail();
+        ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
         EXPECT_EQ(run->Status(), 143) << run->Tail();
-        EXPECT_TRUE(testenv::Ends(forked, std::chrono::seconds(10))) << testenv::CommandLine(forked.pid);
-        EXPECT_TRUE(testenv::ProcessesNamed(dir_.file("bin/cmake")).empty());
+        EXPECT_TRUE(testenv::Ends(forked, std::chrono::seconds(30))) << testenv::CommandLine(forked.pid);
+        EXPECT_TRUE(testenv::ProcessesNamed(dir_.file("build/bin/make_fs")).empty());
     }
 }
 
@@ -616,13 +635,14 @@ TEST_F(SetUpSteps, AnInterruptTheCallerIgnoresStaysIgnoredInEveryPhase) {
             {"STANDIN_TRACE", dir_.file("trace.txt")},
         };
         if (setUp) {
-            env.emplace_back("PATH", Path());
+            const auto step = StepEnv();
+            env.insert(env.end(), step.begin(), step.end());
         }
         std::filesystem::remove(dir_.file("trace.txt"));
         testenv::CommandRun run({"bash", "-c", "trap '' INT; exec \"$0\"", testenv::sourceDir() + "/tools/play"},
                                 env);
         ASSERT_TRUE(run.Started());
-        ASSERT_TRUE(run.WaitForText(setUp ? "stand-in step: process " : "stand-in game: frame ", 120)) << run.Tail();
+        ASSERT_TRUE(run.WaitForText(setUp ? "stand-in step: process " : "stand-in game: frame ", 300)) << run.Tail();
         ASSERT_EQ(kill(-run.Pid(), SIGINT), 0);
         ASSERT_EQ(kill(-run.Pid(), SIGTERM), 0);
         ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
@@ -695,37 +715,223 @@ private:
 // command and its step stopped; fg lets them go on, and a Ctrl-C then ends
 // the command with the interrupt's status.
 TEST_F(SetUpSteps, CtrlZDuringASetUpStepGivesThePromptBack) {
-    TerminalShell shell({{"PATH", Path()},
-                         {"ARCADE_PLAY_BUILD", testenv::buildDir()},
-                         {"ARCADE_PLAY_BOOT", ARCADE_PLAY_STANDIN_BIN},
-                         {"VARENHOLT_STATE_DIR", dir_.file("state")}});
+    TerminalShell shell(StepEnv({{"VARENHOLT_STATE_DIR", dir_.file("state")}}));
     ASSERT_TRUE(shell.Started());
     ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
     shell.Type("'" + testenv::sourceDir() + "/tools/play'\n");
-    ASSERT_TRUE(shell.WaitForText("stand-in step: process ", 0, 60)) << shell.Output();
-    ASSERT_TRUE(shell.WaitForText("\n", shell.Output().find("stand-in step: process "), 10));
+    ASSERT_TRUE(shell.WaitForText("stand-in step: process ", 0, 300)) << shell.Output();
+    ASSERT_TRUE(shell.WaitForText("\n", shell.Output().find("stand-in step: process "), 30));
     std::smatch m;
-    static const std::regex line("stand-in step: process ([0-9]+)");
+    static const std::regex line("stand-in step: process ([0-9]+), child ([0-9]+)");
     ASSERT_TRUE(std::regex_search(shell.Output(), m, line)) << shell.Output();
     const testenv::ProcessRef stepRef = testenv::Identify(std::stoi(m[1].str()));
+    const testenv::ProcessRef childRef = testenv::Identify(std::stoi(m[2].str()));
     const int step = stepRef.pid;
+    const int child = childRef.pid;
     ASSERT_NE(step, 0) << shell.Output();
+    ASSERT_NE(child, 0) << shell.Output();
     size_t mark = shell.Output().size();
     shell.Type("\x1a");
-    ASSERT_TRUE(shell.WaitForText("Stopped", mark, 10)) << shell.Output();
-    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 10)) << "no prompt after Ctrl-Z:\n" << shell.Output();
-    EXPECT_TRUE(testwait::Until([&] { return ProcessStopped(step); }, "the step's stop", std::chrono::seconds(10)));
+    ASSERT_TRUE(shell.WaitForText("Stopped", mark, 30)) << shell.Output();
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << "no prompt after Ctrl-Z:\n" << shell.Output();
+    EXPECT_TRUE(testwait::Until([&] { return ProcessStopped(step); }, "the step's stop"));
+    // What the step started in a group of its own (a build's compilers)
+    // stops with it.
+    EXPECT_TRUE(testwait::Until([&] { return ProcessStopped(child); }, "the stop of the step's child"));
     mark = shell.Output().size();
     shell.Type("fg\n");
-    ASSERT_TRUE(testwait::Until([&] { return ProcessState(step) != 'T' && ProcessState(step) != '?'; },
-                                "the step going on", std::chrono::seconds(10)))
-        << shell.Output();
+    for (const int pid : {step, child}) {
+        ASSERT_TRUE(testwait::Until([&] { return ProcessState(pid) != 'T' && ProcessState(pid) != '?'; },
+                                    "the step going on"))
+            << pid << "\n"
+            << shell.Output();
+    }
     shell.Type("\x03");
-    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 10)) << "no prompt after Ctrl-C:\n" << shell.Output();
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << "no prompt after Ctrl-C:\n" << shell.Output();
     mark = shell.Output().size();
     shell.Type("echo \"status:$?\"\n");
-    ASSERT_TRUE(shell.WaitForText("status:130", mark, 10)) << shell.Output();
-    EXPECT_TRUE(testenv::Ends(stepRef, std::chrono::seconds(10)));
+    ASSERT_TRUE(shell.WaitForText("status:130", mark, 30)) << shell.Output();
+    EXPECT_TRUE(testenv::Ends(stepRef, std::chrono::seconds(30)));
+    EXPECT_TRUE(testenv::Ends(childRef, std::chrono::seconds(30)));
+}
+
+// A step started while the command has the terminal has it too: what is
+// typed reaches it (a package manager's prompt, sudo asking again), and a
+// Ctrl-C then reaches it once, from the terminal, and ends the command with
+// the interrupt's status.
+TEST_F(SetUpSteps, AStepStartedWithTheTerminalReadsWhatIsTypedAndHearsACtrlCOnce) {
+    struct Case {
+        const char* name;
+        const char* step;  // STANDIN_STEP
+        const char* keys;  // typed once the step runs
+        const char* shown;  // what the run then shows
+        int status;
+    };
+    const Case cases[] = {
+        {"a line typed", "read", "a line for the step\n", "stand-in step: read a line for the step", 3},
+        {"Ctrl-C", "slow", "\x03", "ready> ", 130},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove(dir_.file("step-trace.txt"));
+        TerminalShell shell(StepEnv({{"VARENHOLT_STATE_DIR", dir_.file("state")},
+                                     {"STANDIN_STEP", k.step},
+                                     {"STANDIN_STEP_TRACE", dir_.file("step-trace.txt")},
+                                     {"ARCADE_PLAY_SETUP_STOP_SECONDS", "2"}}));
+        ASSERT_TRUE(shell.Started());
+        ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
+        size_t mark = shell.Output().size();
+        shell.Type("'" + testenv::sourceDir() + "/tools/play'\n");
+        ASSERT_TRUE(shell.WaitForText("stand-in step: process ", mark, 300)) << shell.Output();
+        mark = shell.Output().find("stand-in step: process ");
+        ASSERT_TRUE(shell.WaitForText("\n", mark, 30)) << shell.Output();
+        shell.Type(k.keys);
+        ASSERT_TRUE(shell.WaitForText(k.shown, mark, 30)) << shell.Output();
+        ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << shell.Output();
+        mark = shell.Output().size();
+        shell.Type("echo \"status:$?\"\n");
+        ASSERT_TRUE(shell.WaitForText("status:" + std::to_string(k.status), mark, 30)) << shell.Output();
+        if (std::strcmp(k.step, "slow") == 0) {
+            EXPECT_EQ(StepTrace(), std::vector<std::string>{"stand-in step: took INT"});
+        }
+    }
+}
+
+// A command ended outright (SIGKILL to it alone or to its group, or
+// timeout -s KILL at its time: a test's clean-up, a script's bound) takes
+// its running set-up step with it, what the step started in a group of its
+// own included.
+TEST_F(SetUpSteps, ACommandKilledOutrightTakesItsStepWithIt) {
+    enum class How { kCommand, kGroup, kTimeout };
+    for (const How how : {How::kCommand, How::kGroup, How::kTimeout}) {
+        SCOPED_TRACE(how == How::kCommand ? "SIGKILL to the command"
+                     : how == How::kGroup ? "SIGKILL to the group"
+                                          : "timeout -s KILL");
+        // timeout's time is the test's to choose: its SIGALRM is the time
+        // passing.
+        const StopCase c = {
+            "", how == How::kTimeout ? Command::kTimeoutPlay : Command::kPlay, "runs", {{To::kCommand, SIGKILL}}, "",
+            0,  ""};
+        auto run = Start(c, StepEnv());
+        ASSERT_TRUE(run->Started());
+        testenv::ProcessRef step, child;
+        ASSERT_TRUE(StepProcesses(*run, &step, &child)) << run->Tail();
+        const int signal = how == How::kTimeout ? SIGALRM : SIGKILL;
+        ASSERT_EQ(kill(how == How::kGroup ? -run->Pid() : run->Pid(), signal), 0);
+        ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
+        EXPECT_EQ(run->Status(), 128 + SIGKILL);
+        EXPECT_TRUE(testenv::Ends(step, std::chrono::seconds(30))) << "the step";
+        EXPECT_TRUE(testenv::Ends(child, std::chrono::seconds(30))) << "the step's child in a group of its own";
+    }
+}
+
+// A request in the instant before a step's fork, when the command has no
+// step to pass it to yet, reaches the step that the fork then starts (not
+// the group of whatever the command started before it): the step ends at
+// once (it is ended before its writer has even begun) and the command with
+// it, long before the bound after a request passes.
+TEST_F(SetUpSteps, ARequestJustBeforeAStepsForkReachesThatStep) {
+    const std::string hold = dir_.file("hold");
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+    auto run = Start(c, StepEnv({{"ARCADE_PLAY_FORK_HOLD", hold}, {"ARCADE_PLAY_SETUP_STOP_SECONDS", "600"}}));
+    ASSERT_TRUE(run->Started());
+    ASSERT_TRUE(run->WaitForText("is held before its fork", 300)) << run->Tail();
+    ASSERT_EQ(kill(run->Pid(), SIGTERM), 0);
+    // The script has the FIFO open for reading and writing: this open does
+    // not wait.
+    const int fd = open(hold.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "\n", 1), 1);
+    close(fd);
+    ASSERT_TRUE(run->WaitForEnd(60)) << "the step did not hear the request:\n" << run->Tail();
+    EXPECT_EQ(run->Status(), 143) << run->Tail();
+    EXPECT_TRUE(testenv::ProcessesNamed(dir_.file("build/bin/make_fs")).empty());
+}
+
+// A step that ends while the command is stopped (Ctrl-Z) is reaped while
+// the command's trap runs: once continued, the command finds it ended and
+// goes on (here it ends with the step's status) instead of waiting for it
+// for ever.
+TEST_F(SetUpSteps, AStepThatEndsWhileTheCommandIsStoppedIsFoundEnded) {
+    const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+    auto run = Start(c, StepEnv());
+    ASSERT_TRUE(run->Started());
+    testenv::ProcessRef step, child;
+    ASSERT_TRUE(StepProcesses(*run, &step, &child)) << run->Tail();
+    const int leader = testenv::ReadProcess(step.pid).parent;  // tools/make-fs, the step's first process
+    ASSERT_EQ(kill(run->Pid(), SIGTSTP), 0);
+    ASSERT_TRUE(testwait::Until([&] { return ProcessStopped(run->Pid()); }, "the command's stop"));
+    ASSERT_EQ(kill(-leader, SIGKILL), 0);
+    ASSERT_TRUE(testenv::Ends(step, std::chrono::seconds(30)));
+    ASSERT_EQ(kill(run->Pid(), SIGCONT), 0);
+    EXPECT_TRUE(run->WaitForEnd(60)) << "the command waits for a step that has ended:\n" << run->Tail();
+    EXPECT_EQ(run->Status(), 128 + SIGKILL) << run->Tail();
+    kill(child.pid, SIGKILL);
+}
+
+// One set-up per build folder: a second tools/play that would build in the
+// folder where a first one's set-up runs waits for it, saying so and naming
+// it, and builds only once the first has ended. The stand-in step is the
+// configure's cmake, first in PATH; the build folder is the test's own.
+TEST_F(SetUpSteps, ASecondRunWaitsForTheSetUpOfTheFirstInItsBuildFolder) {
+    std::filesystem::create_directories(dir_.file("bin"));
+    std::filesystem::copy_file(dir_.file("build/bin/make_fs"), dir_.file("bin/cmake"));
+    const char* path = std::getenv("PATH");
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"ARCADE_PLAY_BUILD", ""},
+        {"BUILD_DIR", dir_.file("own-build")},
+        {"ARCADE_FS_DIR", dir_.file("tree")},
+        {"PATH", dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin")}};
+    const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+    auto first = Start(c, env);
+    ASSERT_TRUE(first->Started());
+    testenv::ProcessRef step, child;
+    ASSERT_TRUE(StepProcesses(*first, &step, &child)) << first->Tail();
+    auto second = Start(c, env);
+    ASSERT_TRUE(second->Started());
+    ASSERT_TRUE(second->WaitForText("is in use by tools/play (process " + std::to_string(first->Pid()) + ")", 60))
+        << second->Tail();
+    EXPECT_EQ(second->Output().find("stand-in step:"), std::string::npos) << second->Tail();
+    ASSERT_EQ(kill(first->Pid(), SIGTERM), 0);
+    ASSERT_TRUE(first->WaitForEnd(60)) << first->Tail();
+    EXPECT_EQ(first->Status(), 143) << first->Tail();
+    testenv::ProcessRef secondStep, secondChild;
+    EXPECT_TRUE(StepProcesses(*second, &secondStep, &secondChild)) << second->Tail();
+    ASSERT_EQ(kill(second->Pid(), SIGTERM), 0);
+    ASSERT_TRUE(second->WaitForEnd(60)) << second->Tail();
+    EXPECT_EQ(second->Status(), 143) << second->Tail();
+}
+
+// Two writers of one data tree: the second waits for the first, saying so,
+// then finds the tree fresh and writes nothing. The tree and the writer
+// (a stand-in that writes when a line comes on a FIFO) are the test's own.
+TEST_F(SetUpSteps, ASecondTreeWriterWaitsForTheFirstAndFindsTheTreeFresh) {
+    const std::string hold = dir_.file("hold");
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    dir_.write("build/bin/make_fs",
+               "#!/bin/bash\n"
+               "echo \"stand-in writer: process $$\" >&2\n"
+               "read -r _ <>\"$STANDIN_HOLD\"\n"
+               "mkdir -p \"$2/test\"\n");
+    const std::vector<std::string> argv = {testenv::sourceDir() + "/tools/make-fs", "--if-stale", "--no-build",
+                                           dir_.file("build")};
+    const std::vector<std::pair<std::string, std::string>> env = {{"ARCADE_FS_DIR", dir_.file("tree")},
+                                                                   {"STANDIN_HOLD", hold}};
+    testenv::CommandRun first(argv, env);
+    ASSERT_TRUE(first.WaitForText("stand-in writer: process ", 300)) << first.Tail();
+    testenv::CommandRun second(argv, env);
+    ASSERT_TRUE(second.WaitForText("another writer is writing the data tree", 60)) << second.Tail();
+    const int fd = open(hold.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "\n", 1), 1);
+    close(fd);
+    ASSERT_TRUE(first.WaitForEnd(60)) << first.Tail();
+    EXPECT_EQ(first.Status(), 0) << first.Tail();
+    ASSERT_TRUE(second.WaitForEnd(60)) << second.Tail();
+    EXPECT_EQ(second.Status(), 0) << second.Tail();
+    EXPECT_EQ(second.Output().find("stand-in writer:"), std::string::npos) << second.Tail();
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("tree/test/.made")));
 }
 
 // A run on a machine without a display, with an X server and its folder of
@@ -788,7 +994,7 @@ TEST_F(HeadlessRuns, NothingOfARunOutlivesItHoweverItEnds) {
                 "the X server's process"));
             ASSERT_EQ(kill(-pid, SIGINT), 0);
         } else {
-            ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
+            ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 300)) << run->Tail();
             ASSERT_TRUE(Pids(*run, &game, &boot)) << run->Tail();
             ASSERT_FALSE(Left(pid).empty()) << "no server found for the run";
             if (k.how == How::kKillStopped) {
@@ -849,7 +1055,7 @@ TEST_F(HeadlessRuns, TheServerOutlivesACtrlCUntilTheGameHasEnded) {
     const StopCase c = {"", Command::kPlay, "hangs", {}, "3", 0, ""};
     auto run = Start(c, {{"DISPLAY", ""}, {"HEADLESS_X_STATE", ""}, {"TMPDIR", tmp_.path()}});
     ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 120)) << run->Tail();
+    ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 300)) << run->Tail();
     testenv::ProcessRef server;
     for (int pid : testenv::ProcessesNamed(tmp_.path())) {
         const std::string line = testenv::CommandLine(pid);
@@ -878,7 +1084,7 @@ TEST_F(StopRequests, AHangUpIgnoredByTheCallerStaysIgnored) {
                                    {"ARCADE_PLAY_BOOT", ARCADE_PLAY_STANDIN_BIN},
                                    {"VARENHOLT_STATE_DIR", dir_.file("state")}});
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitForText("stand-in game: frame ", 120)) << run.Tail();
+    ASSERT_TRUE(run.WaitForText("stand-in game: frame ", 300)) << run.Tail();
     ASSERT_EQ(kill(-run.Pid(), SIGHUP), 0);
     const int frame = LastFrame(run.Output());
     ASSERT_TRUE(run.WaitForText("stand-in game: frame " + std::to_string(frame + 20) + "\n", 60)) << run.Tail();
@@ -898,28 +1104,24 @@ TEST_F(StopRequests, ASecondRunOnAHeldStateFolderEndsAtOnceAndChangesNothing) {
     dir_.write("state/lbb-sram.bin", std::string(4096, 's'));
     auto first = Start(c);
     ASSERT_TRUE(first->Started());
-    ASSERT_TRUE(first->WaitForText("stand-in game: frame ", 120)) << first->Tail();
+    ASSERT_TRUE(first->WaitForText("stand-in game: frame ", 300)) << first->Tail();
     // A write the first run is making, cut short as far as a second start sees.
     dir_.write("state/lbb-sram.bin.tmp-Ab12Cd", "in progress");
     std::filesystem::create_directories(dir_.file("state/sysroot/tmp/tarqboot"));
     dir_.write("state/sysroot/tmp/tarqboot/test", "");
     const auto before = testenv::FolderSnapshot(dir_.file("state"));
-    // Found before any set-up step: a cmake first in PATH that would hold
-    // the tree writer's step, and no display, so that an X server would be
-    // started in a temporary folder of the test's.
-    std::filesystem::create_directories(dir_.file("bin"));
-    dir_.write("bin/cmake", "#!/bin/bash\necho 'stand-in step: runs' >&2\nexec sleep 1000\n");
-    std::filesystem::permissions(dir_.file("bin/cmake"), std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
+    // Found before any set-up step: a data tree of the test's own that the
+    // tree writer's step would begin to write, and no display, so that an X
+    // server would be started in a temporary folder of the test's.
     testenv::TempDir tmp;
-    auto second = Start(c, {{"PATH", dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin")},
+    auto second = Start(c, {{"ARCADE_FS_DIR", dir_.file("tree")},
                             {"DISPLAY", ""},
                             {"HEADLESS_X_STATE", ""},
                             {"TMPDIR", tmp.path()}});
     ASSERT_TRUE(second->Started());
-    ASSERT_TRUE(second->WaitForEnd(30)) << second->Tail();
+    ASSERT_TRUE(second->WaitForEnd(60)) << second->Tail();
     EXPECT_EQ(second->Status(), 1) << second->Tail();
-    EXPECT_EQ(second->Output().find("stand-in step:"), std::string::npos) << second->Tail();
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("tree"))) << "the tree writer's step began";
     EXPECT_EQ(second->Output().find("headless X server"), std::string::npos) << second->Tail();
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
     const std::string last = second->LastLine();

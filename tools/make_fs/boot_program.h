@@ -11,8 +11,9 @@
 // cannot be made or opened.
 // --power-on (tools/play's) first checks that every state file is absent or
 // readable (a run with one that is not ends at once with status 1, its line
-// last, the folder unchanged), then removes the temporary files that writes
-// cut by a kill left, and empties the simulated /tmp of the state folder.
+// last, the folder unchanged but for the hold's state.lock), then removes the
+// temporary files that writes cut by a kill left, and empties the simulated
+// /tmp of the state folder.
 // Each start of the game runs in a process of its own, which starts as the
 // game program does (system services, the simulated I/O board, the game's
 // start-up) with SIGINT and SIGTERM at their defaults until the game takes
