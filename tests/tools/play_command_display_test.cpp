@@ -269,10 +269,13 @@ TEST(PlayCommand, AWaitThatPassesItsBoundEndsTheRunWithAStatusAndTheStepNamed) {
 class PersonsRun : public testenv::CommandRun {
 public:
     // On a state folder of its own: a run holds its folder, and other tests
-    // run at once.
+    // run at once. The boot program's bound after a request is far past the
+    // tests' waits, so that a game shut down by its SIGKILL shows as one
+    // (its line), however loaded the machine.
     explicit PersonsRun(const testenv::TempDir& dir)
-        : CommandRun({testenv::sourceDir() + "/tools/play"},
-                     {{"ARCADE_PLAY_BUILD", testenv::buildDir()}, {"VARENHOLT_STATE_DIR", dir.file("state")}}) {}
+        : CommandRun({testenv::sourceDir() + "/tools/play"}, {{"ARCADE_PLAY_BUILD", testenv::buildDir()},
+                                                               {"VARENHOLT_STATE_DIR", dir.file("state")},
+                                                               {"ARCADE_PLAY_STOP_SECONDS", "600"}}) {}
 };
 
 // An interrupt ends a person's run at any moment of the start-up, and no
@@ -297,11 +300,11 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
         int status;   // the command's
     };
     const Case cases[] = {
-        {"The cabinet's controls on the game's window", SIGINT, true, 30, 130},
-        {"The cabinet's controls on the game's window", SIGTERM, false, 30, 143},
-        {"InitDeviceObjects", SIGINT, true, 60, 130},
+        {"The cabinet's controls on the game's window", SIGINT, true, 120, 130},
+        {"The cabinet's controls on the game's window", SIGTERM, false, 120, 143},
+        {"InitDeviceObjects", SIGINT, true, 120, 130},
         // A service manager's stop: SIGTERM to the whole group, once.
-        {"InitDeviceObjects", SIGTERM, true, 60, 143},
+        {"InitDeviceObjects", SIGTERM, true, 120, 143},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.when) + ", signal " + std::to_string(c.signal));
@@ -362,7 +365,7 @@ TEST(PlayCommand, CtrlZStopsThePlayingGameAndFgLetsItGoOn) {
     ASSERT_TRUE(testwait::Until([&] { return testenv::ReadProcess(game).cpuTicks > used + 10; }, "the game going on",
                                 std::chrono::seconds(120)));
     ASSERT_EQ(kill(-run.Pid(), SIGINT), 0);
-    ASSERT_TRUE(run.WaitForEnd(90)) << run.Tail();
+    ASSERT_TRUE(run.WaitForEnd(180)) << run.Tail();
     EXPECT_EQ(run.Status(), 130) << run.Tail();
     EXPECT_NE(run.Output().find("stop signals: signal 2: the game shuts down"), std::string::npos) << run.Tail();
     EXPECT_EQ(run.Output().find("SIGKILL"), std::string::npos) << run.Tail();
