@@ -680,11 +680,12 @@ public:
         }
     }
     bool Started() const { return pid_ > 0 && fd_ >= 0; }
+    pid_t Pid() const { return pid_; }
     void Type(const std::string& keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), ssize_t(keys.size())); }
     // Reads until the output after from holds text; false when the seconds
     // pass first.
     bool WaitForText(const std::string& text, size_t from, int seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto end = std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::seconds(seconds));
         while (output_.find(text, from) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
@@ -712,47 +713,62 @@ private:
 };
 
 // Ctrl-Z during a set-up step gives the prompt back at once, with the
-// command and its step stopped; fg lets them go on, and a Ctrl-C then ends
-// the command with the interrupt's status.
+// command, its step and what the step started in groups of its own
+// stopped, also when the output goes through a pipe into tee (the README's
+// way to keep a log: the whole job stops as one); fg lets all of it go on,
+// and a Ctrl-C then ends the command with the interrupt's status.
 TEST_F(SetUpSteps, CtrlZDuringASetUpStepGivesThePromptBack) {
-    TerminalShell shell(StepEnv({{"VARENHOLT_STATE_DIR", dir_.file("state")}}));
-    ASSERT_TRUE(shell.Started());
-    ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
-    shell.Type("'" + testenv::sourceDir() + "/tools/play'\n");
-    ASSERT_TRUE(shell.WaitForText("stand-in step: process ", 0, 300)) << shell.Output();
-    ASSERT_TRUE(shell.WaitForText("\n", shell.Output().find("stand-in step: process "), 30));
-    std::smatch m;
-    static const std::regex line("stand-in step: process ([0-9]+), child ([0-9]+)");
-    ASSERT_TRUE(std::regex_search(shell.Output(), m, line)) << shell.Output();
-    const testenv::ProcessRef stepRef = testenv::Identify(std::stoi(m[1].str()));
-    const testenv::ProcessRef childRef = testenv::Identify(std::stoi(m[2].str()));
-    const int step = stepRef.pid;
-    const int child = childRef.pid;
-    ASSERT_NE(step, 0) << shell.Output();
-    ASSERT_NE(child, 0) << shell.Output();
-    size_t mark = shell.Output().size();
-    shell.Type("\x1a");
-    ASSERT_TRUE(shell.WaitForText("Stopped", mark, 30)) << shell.Output();
-    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << "no prompt after Ctrl-Z:\n" << shell.Output();
-    EXPECT_TRUE(testwait::Until([&] { return ProcessStopped(step); }, "the step's stop"));
-    // What the step started in a group of its own (a build's compilers)
-    // stops with it.
-    EXPECT_TRUE(testwait::Until([&] { return ProcessStopped(child); }, "the stop of the step's child"));
-    mark = shell.Output().size();
-    shell.Type("fg\n");
-    for (const int pid : {step, child}) {
-        ASSERT_TRUE(testwait::Until([&] { return ProcessState(pid) != 'T' && ProcessState(pid) != '?'; },
-                                    "the step going on"))
-            << pid << "\n"
-            << shell.Output();
+    for (const bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "tools/play 2>&1 | tee" : "tools/play");
+        TerminalShell shell(StepEnv({{"VARENHOLT_STATE_DIR", dir_.file("state")}}));
+        ASSERT_TRUE(shell.Started());
+        ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
+        const std::string play = "'" + testenv::sourceDir() + "/tools/play'";
+        // With pipefail the pipeline's status is tools/play's (tee ends with 0).
+        shell.Type(piped ? "set -o pipefail; " + play + " 2>&1 | tee '" + dir_.file("log") + "'\n" : play + "\n");
+        ASSERT_TRUE(shell.WaitForText("stand-in step: process ", 0, 300)) << shell.Output();
+        ASSERT_TRUE(shell.WaitForText("\n", shell.Output().find("stand-in step: process "), 30));
+        std::smatch m;
+        static const std::regex line("stand-in step: process ([0-9]+), child ([0-9]+)");
+        ASSERT_TRUE(std::regex_search(shell.Output(), m, line)) << shell.Output();
+        const testenv::ProcessRef stepRef = testenv::Identify(std::stoi(m[1].str()));
+        const testenv::ProcessRef childRef = testenv::Identify(std::stoi(m[2].str()));
+        const int step = stepRef.pid;
+        const int child = childRef.pid;
+        ASSERT_NE(step, 0) << shell.Output();
+        ASSERT_NE(child, 0) << shell.Output();
+        std::vector<int> tee;
+        if (piped) {
+            tee = testenv::ProcessesNamed(dir_.file("log"));
+            ASSERT_EQ(tee.size(), 1u) << shell.Output();
+        }
+        size_t mark = shell.Output().size();
+        shell.Type("\x1a");
+        ASSERT_TRUE(shell.WaitForText("Stopped", mark, 30)) << shell.Output();
+        ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << "no prompt after Ctrl-Z:\n" << shell.Output();
+        EXPECT_TRUE(testwait::Until([&] { return ProcessStopped(step); }, "the step's stop"));
+        // What the step started in a group of its own (a build's compilers)
+        // stops with it.
+        EXPECT_TRUE(testwait::Until([&] { return ProcessStopped(child); }, "the stop of the step's child"));
+        for (const int pid : tee) {
+            EXPECT_TRUE(ProcessStopped(pid)) << "tee runs on";
+        }
+        mark = shell.Output().size();
+        shell.Type("fg\n");
+        for (const int pid : {step, child}) {
+            ASSERT_TRUE(testwait::Until([&] { return ProcessState(pid) != 'T' && ProcessState(pid) != '?'; },
+                                        "the step going on"))
+                << pid << "\n"
+                << shell.Output();
+        }
+        shell.Type("\x03");
+        ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << "no prompt after Ctrl-C:\n" << shell.Output();
+        mark = shell.Output().size();
+        shell.Type("echo \"status:$?\"\n");
+        ASSERT_TRUE(shell.WaitForText("status:130", mark, 30)) << shell.Output();
+        EXPECT_TRUE(testenv::Ends(stepRef, std::chrono::seconds(30)));
+        EXPECT_TRUE(testenv::Ends(childRef, std::chrono::seconds(30)));
     }
-    shell.Type("\x03");
-    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << "no prompt after Ctrl-C:\n" << shell.Output();
-    mark = shell.Output().size();
-    shell.Type("echo \"status:$?\"\n");
-    ASSERT_TRUE(shell.WaitForText("status:130", mark, 30)) << shell.Output();
-    EXPECT_TRUE(testenv::Ends(stepRef, std::chrono::seconds(30)));
-    EXPECT_TRUE(testenv::Ends(childRef, std::chrono::seconds(30)));
 }
 
 // A step started while the command has the terminal has it too: what is
@@ -763,13 +779,17 @@ TEST_F(SetUpSteps, AStepStartedWithTheTerminalReadsWhatIsTypedAndHearsACtrlCOnce
     struct Case {
         const char* name;
         const char* step;  // STANDIN_STEP
-        const char* keys;  // typed once the step runs
+        const char* keys;  // typed once the step runs ("" for none)
+        int signal;        // sent to the command alone once the step runs (0 for none)
         const char* shown;  // what the run then shows
         int status;
     };
     const Case cases[] = {
-        {"a line typed", "read", "a line for the step\n", "stand-in step: read a line for the step", 3},
-        {"Ctrl-C", "slow", "\x03", "ready> ", 130},
+        {"a line typed", "read", "a line for the step\n", 0, "stand-in step: read a line for the step", 3},
+        {"Ctrl-C", "slow", "\x03", 0, "ready> ", 130},
+        // The command passes it to the step's group, which has the terminal:
+        // the step hears it once, not again as the terminal's.
+        {"SIGINT to the command", "slow", "", SIGINT, "ready> ", 130},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -785,6 +805,11 @@ TEST_F(SetUpSteps, AStepStartedWithTheTerminalReadsWhatIsTypedAndHearsACtrlCOnce
         ASSERT_TRUE(shell.WaitForText("stand-in step: process ", mark, 300)) << shell.Output();
         mark = shell.Output().find("stand-in step: process ");
         ASSERT_TRUE(shell.WaitForText("\n", mark, 30)) << shell.Output();
+        if (k.signal != 0) {
+            const std::vector<int> commands = testenv::ChildrenNamed(shell.Pid(), "supervise play");
+            ASSERT_EQ(commands.size(), 1u) << shell.Output();
+            ASSERT_EQ(kill(commands[0], k.signal), 0);
+        }
         shell.Type(k.keys);
         ASSERT_TRUE(shell.WaitForText(k.shown, mark, 30)) << shell.Output();
         ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << shell.Output();
@@ -849,25 +874,67 @@ TEST_F(SetUpSteps, ARequestJustBeforeAStepsForkReachesThatStep) {
     EXPECT_TRUE(testenv::ProcessesNamed(dir_.file("build/bin/make_fs")).empty());
 }
 
-// A step that ends while the command is stopped (Ctrl-Z) is reaped while
-// the command's trap runs: once continued, the command finds it ended and
-// goes on (here it ends with the step's status) instead of waiting for it
-// for ever.
+// A step that ends while the command is stopped (Ctrl-Z; here its whole
+// group is killed) is found ended once the command goes on: the command
+// ends with the step's status, and what the step started in a group of its
+// own ends too, instead of the command waiting for it for ever.
 TEST_F(SetUpSteps, AStepThatEndsWhileTheCommandIsStoppedIsFoundEnded) {
     const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
     auto run = Start(c, StepEnv());
     ASSERT_TRUE(run->Started());
     testenv::ProcessRef step, child;
     ASSERT_TRUE(StepProcesses(*run, &step, &child)) << run->Tail();
-    const int leader = testenv::ReadProcess(step.pid).parent;  // tools/make-fs, the step's first process
+    const pid_t group = getpgid(step.pid);  // the step's own group
+    ASSERT_GT(group, 0);
+    ASSERT_NE(group, getpgid(run->Pid()));
     ASSERT_EQ(kill(run->Pid(), SIGTSTP), 0);
     ASSERT_TRUE(testwait::Until([&] { return ProcessStopped(run->Pid()); }, "the command's stop"));
-    ASSERT_EQ(kill(-leader, SIGKILL), 0);
+    ASSERT_EQ(kill(-group, SIGKILL), 0);
     ASSERT_TRUE(testenv::Ends(step, std::chrono::seconds(30)));
     ASSERT_EQ(kill(run->Pid(), SIGCONT), 0);
     EXPECT_TRUE(run->WaitForEnd(60)) << "the command waits for a step that has ended:\n" << run->Tail();
     EXPECT_EQ(run->Status(), 128 + SIGKILL) << run->Tail();
-    kill(child.pid, SIGKILL);
+    EXPECT_TRUE(testenv::Ends(child, std::chrono::seconds(30))) << "the step's child in a group of its own";
+}
+
+// Only the run that takes the build folder's lock holds it: the step it
+// runs under the lock (here the configure's cmake, a stand-in first in
+// PATH) has no descriptor of the lock file, and a process that the step
+// leaves behind in a session of its own (setsid) neither holds it nor
+// outlives the step, so the next run on the folder goes straight to its
+// set-up without waiting.
+TEST_F(SetUpSteps, AStepHoldsNoLockAndWhatItLeavesDoesNotHoldUpTheNextRun) {
+    std::filesystem::create_directories(dir_.file("bin"));
+    dir_.write("bin/cmake",
+               "#!/bin/bash\n"
+               "for fd in /proc/$$/fd/*; do\n"
+               "  case \"$(readlink \"$fd\")\" in *.setup.lock*) echo \"stand-in step: holds the lock\" >&2 ;; esac\n"
+               "done\n"
+               "setsid sleep 1002 </dev/null >/dev/null 2>&1 &\n"
+               "echo \"stand-in step: left process $!\" >&2\n"
+               "exit 3\n");
+    std::filesystem::permissions(dir_.file("bin/cmake"), std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"ARCADE_PLAY_BUILD", ""},
+        {"BUILD_DIR", dir_.file("own-build")},
+        {"ARCADE_FS_DIR", dir_.file("tree")},
+        {"PATH", dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin")}};
+    const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        auto first = Start(c, env);
+        ASSERT_TRUE(first->Started());
+        ASSERT_TRUE(first->WaitForEnd(300)) << first->Tail();
+        EXPECT_EQ(first->Status(), 3) << first->Tail();
+        EXPECT_EQ(first->Output().find("holds the lock"), std::string::npos) << first->Tail();
+        EXPECT_EQ(first->Output().find("is in use by"), std::string::npos) << first->Tail();
+        std::smatch m;
+        static const std::regex left("stand-in step: left process ([0-9]+)");
+        ASSERT_TRUE(std::regex_search(first->Output(), m, left)) << first->Tail();
+        const testenv::ProcessRef leftover = testenv::Identify(std::stoi(m[1].str()));
+        EXPECT_TRUE(testenv::Ends(leftover, std::chrono::seconds(30))) << "the step's leftover runs on";
+    }
 }
 
 // One set-up per build folder: a second tools/play that would build in the

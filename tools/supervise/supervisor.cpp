@@ -1,0 +1,608 @@
+#include "supervisor.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tree.h"
+
+namespace supervise {
+namespace {
+
+const int kRequests[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+long long NowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+bool Ignored(int signal) {
+    struct sigaction now {};
+    return sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+void Say(const std::string& line) {
+    const std::string text = line + "\n";
+    // A closed terminal or an ended reader is no reason to stop.
+    if (write(2, text.data(), text.size()) < 0) {
+    }
+}
+
+char LetterOf(int signal) {
+    switch (signal) {
+        case SIGINT: return 'i';
+        case SIGQUIT: return 'q';
+        case SIGTERM: return 't';
+        default: return 'h';
+    }
+}
+
+int SignalOf(char letter) {
+    switch (letter) {
+        case 'i': return SIGINT;
+        case 'q': return SIGQUIT;
+        case 't': return SIGTERM;
+        case 'h': return SIGHUP;
+        default: return 0;
+    }
+}
+
+void WriteByte(int fd, char byte) {
+    while (write(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+// The terminal on standard input, given to group (SIGTTOU is blocked, so a
+// process outside the terminal's foreground may give it).
+void GiveTerminal(pid_t from, pid_t to) {
+    if (isatty(0) && tcgetpgrp(0) == from) {
+        tcsetpgrp(0, to);
+    }
+}
+
+std::vector<char*> Words(const std::vector<std::string>& argv) {
+    std::vector<char*> words;
+    for (const std::string& word : argv) {
+        words.push_back(const_cast<char*>(word.c_str()));
+    }
+    words.push_back(nullptr);
+    return words;
+}
+
+// The caller's signals back, as a program started from here must have them.
+void RestoreSignals(const sigset_t& mask, bool pipe_default) {
+    if (pipe_default) {
+        signal(SIGPIPE, SIG_DFL);
+    }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+// The warden of one step: the first process of the step's group, a child
+// subreaper, so that all the step starts stays below it whatever group or
+// session it moves to. It starts the step's command, tells the supervisor
+// (events) of the signals that reach the group from others than the
+// supervisor (the terminal's), carries out its commands (S stop, C
+// continue, K end all) and, once the command has ended, ends what the
+// step left running and ends with the command's status. The supervisor's
+// end (its command pipe closes, however it ended) ends everything below.
+[[noreturn]] void Warden(const std::vector<std::string>& argv, const StepOptions& options, int commands,
+                         int events, pid_t supervisor, const sigset_t& caller_mask, bool pipe_default,
+                         const sigset_t& watched) {
+    setpgid(0, 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const int signals = signalfd(-1, &watched, SFD_CLOEXEC);
+    const pid_t command = fork();
+    if (command == 0) {
+        close(commands);
+        close(events);
+        if (signals >= 0) {
+            close(signals);
+        }
+        if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
+            fprintf(stderr, "cannot enter %s: %s\n", options.dir.c_str(), strerror(errno));
+            _exit(126);
+        }
+        if (options.quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                close(null);
+            }
+        }
+        RestoreSignals(caller_mask, pipe_default);
+        std::vector<char*> words = Words(argv);
+        execvp(words[0], words.data());
+        fprintf(stderr, "%s: %s\n", argv[0].c_str(), strerror(errno));
+        _exit(127);
+    }
+    if (command < 0) {
+        _exit(126);
+    }
+    WriteByte(events, 'r');
+    struct Ended {
+        pid_t command;
+        int status = -1;
+    } ended{command};
+    auto note = [](pid_t pid, int status, void* context) {
+        Ended* e = static_cast<Ended*>(context);
+        if (pid == e->command) {
+            e->status = status;
+        }
+    };
+    bool requested = false;  // the supervisor has passed a request on to the group
+    auto finish = [&](int grace_ms) {
+        EndTree(grace_ms, {}, note, &ended);
+        _exit(ended.status < 0 ? 128 + SIGKILL : ShellStatus(ended.status));
+    };
+    for (;;) {
+        pollfd watch[2] = {{signals, POLLIN, 0}, {commands, POLLIN, 0}};
+        if (poll(watch, 2, -1) < 0 && errno != EINTR) {
+            finish(0);
+        }
+        if (watch[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info))) {
+                const int signo = int(info.ssi_signo);
+                const bool own = info.ssi_code == SI_USER && pid_t(info.ssi_pid) == supervisor;
+                if (signo == SIGCHLD) {
+                    ReapEnded(note, &ended);
+                } else if (signo == SIGTSTP) {
+                    if (!own) {
+                        std::vector<int> stopped = StopTree();
+                        SignalAndClose(stopped, 0);
+                        WriteByte(events, 'z');
+                    }
+                } else if (signo == SIGINT || signo == SIGQUIT || signo == SIGTERM || signo == SIGHUP) {
+                    requested = true;
+                    if (!own) {
+                        WriteByte(events, LetterOf(signo));
+                    }
+                }
+            }
+        }
+        if (watch[1].revents & (POLLIN | POLLHUP)) {
+            char word = 0;
+            const ssize_t n = read(commands, &word, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) {
+                finish(0);
+            }
+            if (word == 'S') {
+                std::vector<int> stopped = StopTree();
+                SignalAndClose(stopped, 0);
+            } else if (word == 'C') {
+                ContinueTree();
+            } else if (word == 'K') {
+                finish(0);
+            }
+        }
+        if (ended.status >= 0) {
+            // What the step left running (a server it started, a process
+            // of a session of its own) ends with it: asked first, unless a
+            // request has reached the step already (its processes have had
+            // their one request; what is left of them ends at once).
+            finish(requested ? 0 : 2000);
+        }
+    }
+}
+
+}  // namespace
+
+int ShellStatus(int wait_status) {
+    if (WIFEXITED(wait_status)) {
+        return WEXITSTATUS(wait_status);
+    }
+    if (WIFSIGNALED(wait_status)) {
+        return 128 + WTERMSIG(wait_status);
+    }
+    return 1;
+}
+
+Supervisor::Supervisor(std::string name) : name_(std::move(name)) {
+    our_group_ = getpgrp();
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    sigprocmask(SIG_SETMASK, nullptr, &caller_mask_);
+    sigemptyset(&handled_);
+    // A signal the caller ignores stays ignored: it is not watched, and the
+    // steps and the program this one becomes inherit it.
+    for (const int signal : kRequests) {
+        if (!Ignored(signal)) {
+            sigaddset(&handled_, signal);
+        }
+    }
+    if (!Ignored(SIGTSTP)) {
+        sigaddset(&handled_, SIGTSTP);
+    }
+    sigaddset(&handled_, SIGCHLD);
+    sigset_t blocked = handled_;
+    sigaddset(&blocked, SIGTTOU);
+    sigaddset(&blocked, SIGTTIN);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    // A reader of the output that has gone (a tee that a Ctrl-C ended) must
+    // not end the run before its step.
+    struct sigaction now {};
+    sigaction(SIGPIPE, nullptr, &now);
+    pipe_was_default_ = now.sa_handler == SIG_DFL;
+    if (pipe_was_default_) {
+        signal(SIGPIPE, SIG_IGN);
+    }
+    signal_fd_ = signalfd(-1, &handled_, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (const char* bound = getenv("ARCADE_PLAY_SETUP_STOP_SECONDS")) {
+        stop_seconds_ = atoi(bound);
+    }
+}
+
+void Supervisor::Poll(int fd, int ms) {
+    pollfd watch[2] = {{signal_fd_, POLLIN, 0}, {fd, POLLIN, 0}};
+    poll(watch, fd >= 0 ? 2 : 1, ms);
+}
+
+void Supervisor::EndBy(int signal) {
+    if (signal == SIGQUIT) {
+        // A quit's core file would be one more thing left behind.
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    kill(getpid(), signal);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    _exit(128 + signal);
+}
+
+void Supervisor::OnRequest(int signal, bool delivered, pid_t warden, int command) {
+    if (stopping_ != 0) {
+        // A second request: what the step started ends now.
+        if (warden > 0) {
+            if (!killing_) {
+                WriteByte(command, 'K');
+                killing_ = true;
+            }
+            return;
+        }
+        EndBy(stopping_);
+    }
+    stopping_ = signal;
+    if (warden <= 0) {
+        EndBy(signal);
+    }
+    deadline_ms_ = stop_seconds_ > 0 ? NowMs() + stop_seconds_ * 1000LL : -1;
+    pass_ = !delivered;
+    if (pass_ && ready_) {
+        kill(-warden, signal);
+        pass_ = false;
+    }
+}
+
+void Supervisor::Suspend(bool from_terminal, bool from_step, pid_t warden, int command) {
+    (void)from_terminal;
+    if (warden > 0 && !from_step) {
+        WriteByte(command, 'S');
+    }
+    if (warden > 0 && step_terminal_) {
+        GiveTerminal(warden, our_group_);
+    }
+    if (from_step) {
+        // The terminal stopped the step's group, which had it: the rest of
+        // this run's job (a tee the output goes through) stops with this
+        // process, as the terminal would have stopped it.
+        kill(-our_group_, SIGTSTP);
+    }
+    const long long before = NowMs();
+    kill(getpid(), SIGSTOP);
+    // Continued (fg, bg or a SIGCONT): the time stopped does not count
+    // towards a stop's bound.
+    if (deadline_ms_ >= 0) {
+        deadline_ms_ += NowMs() - before;
+    }
+    if (warden > 0) {
+        if (step_terminal_) {
+            GiveTerminal(our_group_, warden);
+        }
+        WriteByte(command, 'C');
+    }
+}
+
+void Supervisor::ReadSignals(pid_t warden, int command) {
+    signalfd_siginfo info{};
+    while (read(signal_fd_, &info, sizeof(info)) == ssize_t(sizeof(info))) {
+        const int signo = int(info.ssi_signo);
+        if (signo == SIGCHLD) {
+            auto note = [](pid_t pid, int status, void* context) {
+                Supervisor* self = static_cast<Supervisor*>(context);
+                if (pid == self->current_warden_) {
+                    self->warden_status_ = status;
+                }
+            };
+            ReapEnded(note, this);
+        } else if (signo == SIGTSTP) {
+            // This process's own stop of its job comes back to it: skip it.
+            if (!(info.ssi_code == SI_USER && pid_t(info.ssi_pid) == getpid())) {
+                Suspend(info.ssi_code == SI_KERNEL, false, warden, command);
+            }
+        } else {
+            OnRequest(signo, false, warden, command);
+        }
+    }
+}
+
+int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& options) {
+    ReadSignals(0, -1);
+    if (stopping_ != 0) {
+        EndBy(stopping_);
+    }
+    step_terminal_ = isatty(0) && tcgetpgrp(0) == our_group_;
+    // For the tests: holds here, in the instant before the fork, until a
+    // line comes on the FIFO this names. Signals stay blocked, so a request
+    // during the hold waits in the queue and reaches the step once forked.
+    if (const char* hold = getenv("ARCADE_PLAY_FORK_HOLD")) {
+        if (*hold != '\0') {
+            Say(name_ + ": the step " + argv[0] + " is held before its fork");
+            const int fd = open(hold, O_RDWR | O_CLOEXEC);
+            char c = 0;
+            while (fd >= 0 && read(fd, &c, 1) == 1 && c != '\n') {
+            }
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    int commands[2];
+    int events[2];
+    if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(events, O_CLOEXEC) != 0) {
+        Say(name_ + ": cannot start a step: " + strerror(errno));
+        return 126;
+    }
+    sigset_t watched = handled_;
+    const pid_t self = getpid();
+    fflush(nullptr);
+    const pid_t warden = fork();
+    if (warden == 0) {
+        close(commands[1]);
+        close(events[0]);
+        close(signal_fd_);
+        Warden(argv, options, commands[0], events[1], self, caller_mask_, pipe_was_default_, watched);
+    }
+    close(commands[0]);
+    close(events[1]);
+    if (warden < 0) {
+        close(commands[1]);
+        close(events[0]);
+        Say(name_ + ": cannot start a step: " + strerror(errno));
+        return 126;
+    }
+    setpgid(warden, warden);
+    fcntl(events[0], F_SETFL, O_NONBLOCK);
+    current_warden_ = warden;
+    warden_status_ = -1;
+    ready_ = false;
+    pass_ = false;
+    killing_ = false;
+    deadline_ms_ = -1;
+    auto read_events = [&] {
+        char letters[64];
+        ssize_t n;
+        while ((n = read(events[0], letters, sizeof(letters))) > 0) {
+            for (ssize_t i = 0; i < n; i++) {
+                const char letter = letters[i];
+                if (letter == 'r') {
+                    ready_ = true;
+                    // The step's command is in its group: the terminal may
+                    // go to it, and a request that came before goes on now.
+                    if (step_terminal_) {
+                        GiveTerminal(our_group_, warden);
+                        kill(-warden, SIGCONT);
+                    }
+                    if (pass_ && stopping_ != 0) {
+                        kill(-warden, stopping_);
+                        pass_ = false;
+                    }
+                } else if (letter == 'z') {
+                    Suspend(true, true, warden, commands[1]);
+                } else if (SignalOf(letter) != 0) {
+                    // The terminal (or another sender) signalled the step's
+                    // group, which has heard it already.
+                    OnRequest(SignalOf(letter), true, warden, commands[1]);
+                }
+            }
+        }
+    };
+    while (warden_status_ < 0) {
+        ReadSignals(warden, commands[1]);
+        read_events();
+        if (warden_status_ >= 0) {
+            break;
+        }
+        int wait_ms = -1;
+        if (deadline_ms_ >= 0 && !killing_) {
+            const long long left = deadline_ms_ - NowMs();
+            if (left <= 0) {
+                // The step had its time after the request: everything it
+                // started ends now.
+                WriteByte(commands[1], 'K');
+                killing_ = true;
+            } else {
+                wait_ms = int(left);
+            }
+        }
+        Poll(events[0], wait_ms);
+    }
+    read_events();
+    close(events[0]);
+    close(commands[1]);
+    current_warden_ = 0;
+    if (step_terminal_) {
+        GiveTerminal(warden, our_group_);
+    }
+    // The orphans of a warden that was itself killed outright.
+    EndTree(0, {}, nullptr, nullptr);
+    const int status = ShellStatus(warden_status_);
+    if (step_terminal_ && stopping_ == 0 && (status == 128 + SIGINT || status == 128 + SIGQUIT)) {
+        stopping_ = status - 128;
+    }
+    if (stopping_ != 0) {
+        EndBy(stopping_);
+    }
+    return status;
+}
+
+namespace {
+
+// The holder of the lock on the file open as fd, as the kernel's list of
+// locks names it: "NAME (process N)" from the file when the process that
+// wrote it holds the lock, else the holder's process and command.
+std::string Holder(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return "";
+    }
+    char key[64];
+    snprintf(key, sizeof(key), "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev), (unsigned long)st.st_ino);
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    long holder = 0;
+    while (std::getline(locks, line)) {
+        std::istringstream words(line);
+        std::string number, kind, mode, access, pid, where;
+        words >> number >> kind;
+        if (kind == "->") {
+            continue;
+        }
+        words >> mode >> access >> pid >> where;
+        if (kind == "FLOCK" && where == key) {
+            holder = atol(pid.c_str());
+            break;
+        }
+    }
+    if (holder <= 0) {
+        return "";
+    }
+    std::string named;
+    std::ifstream file("/proc/self/fd/" + std::to_string(fd));
+    std::getline(file, named);
+    if (named.find("(process " + std::to_string(holder) + ")") != std::string::npos) {
+        return named;
+    }
+    std::ifstream cmdline("/proc/" + std::to_string(holder) + "/cmdline");
+    std::string command;
+    std::getline(cmdline, command, '\0');
+    return "process " + std::to_string(holder) + (command.empty() ? "" : " (" + command + ")");
+}
+
+}  // namespace
+
+int Supervisor::Lock(const std::string& file, const std::string& name, const std::string& busy, bool* waited) {
+    *waited = false;
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Say(name_ + ": cannot open the lock " + file + ": " + strerror(errno));
+        return -1;
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            Say(name_ + ": cannot lock " + file + ": " + strerror(errno));
+            close(fd);
+            return -1;
+        }
+        if (!*waited) {
+            *waited = true;
+            if (!busy.empty()) {
+                Say(name_ + ": " + busy);
+            } else {
+                std::string holder = Holder(fd);
+                Say(name_ + ": " + name + " is in use by " + (holder.empty() ? "another run" : holder) +
+                    "; this run waits until it is done");
+            }
+        }
+        // A request ends the wait (and the run) at once.
+        Poll(-1, 100);
+        ReadSignals(0, -1);
+    }
+    const std::string line = name_ + " (process " + std::to_string(getpid()) + ")\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, line.data(), line.size(), 0) < 0) {
+    }
+    return fd;
+}
+
+std::string Supervisor::StartServer(const std::vector<std::string>& argv, pid_t* pid) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        return "";
+    }
+    const pid_t parent = getpid();
+    fflush(nullptr);
+    *pid = fork();
+    if (*pid == 0) {
+        setsid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(0);
+        }
+        dup2(out[1], 1);
+        close(signal_fd_);
+        RestoreSignals(caller_mask_, pipe_was_default_);
+        std::vector<char*> words = Words(argv);
+        execvp(words[0], words.data());
+        fprintf(stderr, "%s: %s\n", argv[0].c_str(), strerror(errno));
+        _exit(127);
+    }
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    std::string line;
+    for (;;) {
+        ReadSignals(0, -1);
+        Poll(out[0], -1);
+        char c = 0;
+        const ssize_t n = read(out[0], &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            continue;
+        }
+        if (n <= 0) {
+            line.clear();
+            break;
+        }
+        if (c == '\n') {
+            break;
+        }
+        line += c;
+    }
+    close(out[0]);
+    return line;
+}
+
+void Supervisor::Exec(const std::vector<std::string>& argv) {
+    fflush(nullptr);
+    close(signal_fd_);
+    RestoreSignals(caller_mask_, pipe_was_default_);
+    std::vector<char*> words = Words(argv);
+    execvp(words[0], words.data());
+    const int error = errno;
+    sigset_t blocked = handled_;
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    signal_fd_ = signalfd(-1, &handled_, SFD_NONBLOCK | SFD_CLOEXEC);
+    Say(name_ + ": cannot run " + argv[0] + ": " + strerror(error));
+}
+
+}  // namespace supervise

@@ -1,0 +1,44 @@
+// The processes below this one, seen and signalled without a pid that may
+// have been given to another process: this process is a child subreaper, so
+// every descendant whose parent ends becomes its child, and a process is
+// only signalled through a pidfd opened while its parent (stopped, or this
+// process, which has not reaped it) still lists it as a child.
+#pragma once
+#include <sys/types.h>
+
+#include <vector>
+
+namespace supervise {
+
+// The children the kernel lists for process pid (every thread's list).
+std::vector<pid_t> ChildrenOf(pid_t pid);
+
+// Stops every process below this one (level by level: a stopped parent
+// neither starts nor reaps a child, so its list of children holds still),
+// looking again until a pass finds nothing new. Returns a pidfd for each
+// process stopped (the caller closes them); processes in except (this
+// process's children, and what runs below them) are left alone.
+std::vector<int> StopTree(const std::vector<pid_t>& except = {});
+
+// Sends signal to each pidfd (ignoring those that have ended) and closes them.
+void SignalAndClose(std::vector<int>& pidfds, int signal);
+
+// Continues every process below this one (a SIGCONT to each, the same walk
+// as StopTree, without stopping anything).
+void ContinueTree(const std::vector<pid_t>& except = {});
+
+// Ends every process below this one but those of except: SIGTERM and
+// SIGCONT to each, up to grace_ms for them to go, then SIGKILL to what is
+// left (stopped first, so that nothing starts more), reaping each process
+// that becomes this one's child. A child that ends is reported to reaped
+// (its wait status) before this returns.
+using Reaped = void (*)(pid_t pid, int status, void* context);
+void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void* context);
+
+// Reaps every child that has ended, without waiting, reporting each.
+void ReapEnded(Reaped reaped, void* context);
+
+// The processes' state letter from /proc ('?' when gone).
+char StateOf(pid_t pid);
+
+}  // namespace supervise
