@@ -1,5 +1,6 @@
 #include "tools/make_fs/scratch.h"
 
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -41,6 +42,7 @@ pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 ScratchFolder* g_folders = nullptr;
 pid_t g_child = 0;  // the program that runs, not yet reaped
 sigset_t g_taken;   // the stop signals that the stop thread takes
+std::atomic<int> g_stopping{0};  // the stop the stop thread has taken, 0 for none
 
 // How long a program may take to end after SIGTERM before it has SIGKILL.
 constexpr int kChildEndMs = 5000;
@@ -126,6 +128,7 @@ void* TakeStops(void*) {
     int signal = 0;
     while (sigwait(&g_taken, &signal) != 0) {
     }
+    g_stopping = signal;
     pthread_mutex_lock(&g_lock);
     if (g_child > 0) {
         EndChild(g_child);
@@ -355,6 +358,19 @@ int RunScratchProgram(const std::vector<std::string>& args, const std::string& i
         reaped = waitpid(pid, &status, 0);
     } while (reaped < 0 && errno == EINTR);
     pthread_mutex_unlock(&g_lock);
+    if (reaped == pid && WIFSIGNALED(status) && sigismember(&g_taken, WTERMSIG(status)) == 1) {
+        // A stop sent to the group reaches the program and this process in
+        // one call: the program ended first. The writer ends by the stop
+        // (its stop thread has it, or has it pending), not as a failed
+        // program.
+        sigset_t pending;
+        sigpending(&pending);
+        if (g_stopping != 0 || sigismember(&pending, WTERMSIG(status)) == 1) {
+            for (;;) {
+                pause();
+            }
+        }
+    }
     return reaped == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
