@@ -109,22 +109,31 @@ KelSrReverb* KelSrReverb::Create(_kelheap_struct* heap, const char* name)
     return r;
 }
 
+// A comb's feedback gain: its echo falls by a factor of 1000 over the decay time.
+static float _combGain(float delay, float decay)
+{
+    return powf(0.001f, delay / decay);
+}
+
 void KelSrReverb::SetDefaultParameters()
 {
     directGain_ = 0.0f;
     inputGain_ = 1.0f;
     predelayTime_ = 30.0f;
+    decayTime_ = 2300.0f;
+    // The comb gains of the defaults table, 0.001^(delay/decay): the
+    // generator reads them at once, so the reverb keeps ringing until the
+    // next Update (which computes the same values).
     for (int i = 0; i < NUM_COMBS; i++) {
         lowCutoff_[i] = 0.0f;
         highCutoff_[i] = kHighCutoffDefaults[i];
         combDelay_[i] = kCombDelayDefaults[i];
-        combGain_[i] = 0.0f;
+        combGain_[i] = _combGain(combDelay_[i], decayTime_);
     }
     for (int j = 0; j < NUM_ALLPASSES; j++) {
         allPassGain_[j] = 0.61f;
         allPassDelay_[j] = kAllPassDelayDefaults[j];
     }
-    decayTime_ = 2300.0f;
 }
 
 void KelSrReverb::SetSpaceSize(float roomSize, float spread)
@@ -144,7 +153,7 @@ void KelSrReverb::SetReflectedSoundFilterCutoffFrequency(float low, float high, 
 int32_t KelSrReverb::_build()
 {
     for (int i = 0; i < NUM_COMBS; i++)
-        combGain_[i] = powf(0.001f, combDelay_[i] / decayTime_);
+        combGain_[i] = _combGain(combDelay_[i], decayTime_);
     if (!predelay_.Allocate(heap_, _samples(samplingRate_ * (predelayTime_ / 1000.0f))))
         return 0;
     for (int i = 0; i < NUM_COMBS; i++) {

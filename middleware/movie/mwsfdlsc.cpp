@@ -8,6 +8,7 @@
 #include "middleware/movie/mwsfdfrm.h"
 #include "middleware/movie/mwsfdlib.h"
 #include "middleware/movie/mwsfdply.h"
+#include "middleware/movie/mwsfdstm.h"
 #include "middleware/movie/mwsfdsvm.h"
 #include "middleware/movie/sfd_tim.h"
 
@@ -50,20 +51,33 @@ void mwPlyEntryAfs(MWPLY* ply, int32_t pid, int32_t fid) {
         MWSFSVM_Error("E008311 mwPlyEntryAfs: can't entry pid=%d fid=%d", (int)pid, (int)fid);
 }
 
+MwsflscStart mwsflsc_lsc_start = LSC_Start;
+
 void mwPlyStartSeamless(MWPLY* ply) {
     if (!MWSFD_IsValidHn(ply)) {
         MWSFSVM_Error("E1122634 mwPlyStartSeamless: handle is invalid.");
         return;
     }
+    // From LSC_Start on, the file and stream servers feed the entered files
+    // into the input ring on their own threads, which the library lock does
+    // not hold off: a reset after the start threw away the first files' bytes
+    // (the controller had moved on, so the play lost them for good). The ring
+    // is emptied and given to the core before the controller starts, in the
+    // same hold of the lock as the stop, so that no decode pass takes the
+    // stopped play's bytes meanwhile either. The stopped play's read in flight
+    // lands first, so nothing of it reaches the emptied ring.
+    MWSFCRS_Enter();
     ply->link_flg = 1;
     MWSFD_StartInternalSj(ply, ply->sj_ring);
+    MWSTM_Stop(ply->stm);
     MWSFPLY_SetFlowLimit(ply);
-    if (ply->lsc != nullptr)
-        LSC_Start(ply->lsc);
     if (ply->sj_in != nullptr)
         ply->sj_in->vtbl->Reset(ply->sj_in);
     MWSFCRE_SetSupplySj(ply);
     ply->frm_if = MWSFD_FRMIF_NONE;
+    if (ply->lsc != nullptr)
+        mwsflsc_lsc_start(ply->lsc);
+    MWSFCRS_Leave();
 }
 
 void mwPlySetSeamlessLp(MWPLY* ply, int32_t sw) {

@@ -14,6 +14,10 @@ void mwPlyEntryFname(MWPLY* ply, const char* fname);
 void mwPlyEntryFnameRange(MWPLY* ply, const char* fname, int32_t start_sct, int32_t num_sct);
 void mwPlyEntryAfs(MWPLY* ply, int32_t pid, int32_t fid);
 void mwPlyStartSeamless(MWPLY* ply);
+// The controller start of mwPlyStartSeamless: LSC_Start, unless a test puts a
+// function of its own in its place (and puts the real one back).
+typedef void (*MwsflscStart)(LSC_HANDLE lsc);
+extern MwsflscStart mwsflsc_lsc_start;
 void mwPlySetSeamlessLp(MWPLY* ply, int32_t sw);
 void mwPlyReleaseSeamless(MWPLY* ply);
 void mwPlyReleaseLp(MWPLY* ply);

@@ -4,6 +4,7 @@
 
 #include "audio_test_helpers.h"
 #include "base_test_helpers.h"
+#include "middleware/audio/kelsr_effector.h"
 #include "middleware/audio/kelsr_reverb.h"
 
 namespace {
@@ -150,6 +151,122 @@ TEST_F(AudioEffect, ReverbImpulseWaitsForPredelayAndOutputsMirror)
     EXPECT_EQ(1440u + 2753u, firstNonZero(ch[1]));
     EXPECT_NEAR(-1.3 * std::pow(-0.61, 5) / 9.0, ch[0][1440 + 2753], 1e-7);
     EXPECT_NEAR(0.7692308 * std::pow(-0.61, 5) / 9.0, ch[1][1440 + 2753], 1e-7);
+}
+
+// Sum of the magnitudes of samples [from, to) of a rendered channel: the
+// reverb's tail after an impulse (the shortest comb answers at 4193, so
+// from 24000 on only the combs' feedback keeps it going).
+double tailOf(const std::vector<float>& v, size_t from = 24000, size_t to = 96000)
+{
+    double sum = 0;
+    for (size_t k = from; k < to && k < v.size(); k++)
+        sum += std::fabs(v[k]);
+    return sum;
+}
+
+// The defaults' comb gains, 0.001^(delay / 2300 ms), rounded.
+const float kDefaultCombGains[9] = {0.76063f, 0.84190f, 0.82935f, 0.81112f, 0.78335f,
+                                    0.73238f, 0.68845f, 0.71072f, 0.74682f};
+
+// SetDefaultParameters takes effect at the next Update, but the generator
+// reads the comb gains at once: with no Update after it the reverb must still
+// ring as a fresh one does (it has the same lines, filters and gains), not
+// fall silent for want of comb feedback.
+TEST_F(AudioEffect, ReverbRingsOnAfterItsDefaultsAreSetWithoutAnUpdate)
+{
+    KelSrReverb* fresh = KelSrReverb::Create(heap.get(), "R");
+    attach(fresh);
+    source->SetSignal(0, makeImpulse(0, 1.0f, 128));
+    const std::vector<float> ref = renderChannel(fresh, 0, 96000 / 128);
+    const double refTail = tailOf(ref);
+    EXPECT_GT(refTail, 1.0);  // about 5.47 on channel 0
+
+    TestKelHeap other{1 << 20};
+    TestSourceBlock* src = TestSourceBlock::Create(other.get(), 1);
+    ASSERT_NE(nullptr, src);
+    KelSrReverb* r = KelSrReverb::Create(other.get(), "R2");
+    ASSERT_NE(nullptr, r);
+    ASSERT_NE(nullptr, r->ConnectToInput(src));
+    // Gains of another decay time, built, then the defaults again.
+    r->SetDecayTime(300.0f);
+    ASSERT_EQ(1, r->Update());
+    EXPECT_LT(r->GetCombGain(0), 0.5f);
+    r->SetDefaultParameters();
+    for (int i = 0; i < 9; i++) {
+        EXPECT_NEAR(kDefaultCombGains[i], r->GetCombGain(i), 5e-6) << i;
+        EXPECT_EQ(fresh->GetCombGain(i), r->GetCombGain(i)) << i;
+    }
+    src->SetSignal(0, makeImpulse(0, 1.0f, 128));
+    const std::vector<float> out = renderChannel(r, 0, 96000 / 128);
+    const double tail = tailOf(out);
+    EXPECT_NEAR(refTail, tail, 1e-6 * refTail);
+    size_t differing = 0;
+    for (size_t k = 0; k < ref.size(); k++)
+        differing += ref[k] != out[k];
+    EXPECT_EQ(0u, differing);
+
+    // The Update that follows builds the same gains: nothing changes.
+    ASSERT_EQ(1, r->Update());
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(fresh->GetCombGain(i), r->GetCombGain(i)) << i;
+    r->DisconnectFromInput(src, r->GetFirstInputBus());
+    r->Destroy();
+    src->Destroy();
+}
+
+// The same through the default effector's SetReverbDefaultParameters (the
+// renderer's), its wet send 0 rendered at the send-level controller.
+TEST(AudioReverbDefaults, EffectorReverbRingsAfterSetReverbDefaultParametersWithoutAnUpdate)
+{
+    struct Rig {
+        explicit Rig(_kelheap_struct* heap)
+        {
+            effector = KelSrDefaultEffector::Create(heap, "DEFAULT_EFFECTOR");
+            source = TestSourceBlock::Create(heap, 2);
+            sink = KelSrMixer::Create(heap, "SINK");
+            in = source->ConnectToOutput(effector);
+            out = effector->ConnectToOutput(sink);
+        }
+        ~Rig()
+        {
+            source->DisconnectFromOutput(effector, in);
+            effector->DisconnectFromOutput(sink, out);
+            effector->Destroy();
+            source->Destroy();
+            sink->Destroy();
+        }
+        std::vector<float> Impulse()
+        {
+            source->SetSignal(0, makeImpulse(0, 1.0f, 128));
+            return renderChannel(out->source, 0, 96000 / 128);
+        }
+        KelSrDefaultEffector* effector;
+        TestSourceBlock* source;
+        KelSrMixer* sink;
+        KelSrBus* in;
+        KelSrBus* out;
+    };
+    TestKelHeap heapA{1 << 21}, heapB{1 << 21};
+    Rig fresh(heapA.get()), reset(heapB.get());
+    ASSERT_NE(nullptr, fresh.effector);
+    ASSERT_NE(nullptr, reset.effector);
+    ASSERT_NE(nullptr, fresh.out);
+    ASSERT_NE(nullptr, reset.out);
+    KelError err = 5;
+    reset.effector->SetReverbDecayTime(300.0f, err);
+    reset.effector->UpdateReverbParameters(err);
+    err = 5;
+    reset.effector->SetReverbDefaultParameters(err);
+    EXPECT_EQ(0, err);
+    KelSrReverb* r = reset.effector->GetReverb();
+    for (int i = 0; i < 9; i++)
+        EXPECT_NEAR(kDefaultCombGains[i], r->GetCombGain(i), 5e-6) << i;
+
+    const std::vector<float> ref = fresh.Impulse();
+    const std::vector<float> out = reset.Impulse();
+    const double refTail = tailOf(ref);
+    EXPECT_GT(refTail, 1e-3);
+    EXPECT_NEAR(refTail, tailOf(out), 1e-6 * refTail);
 }
 
 TEST_F(AudioEffect, ReverbPredelayFollowsItsTime)

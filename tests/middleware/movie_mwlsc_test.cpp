@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
+#include "middleware/kdx/kdxt.h"
+#include "middleware/kdx/lxci.h"
 #include "middleware/movie/mwsfdfrm.h"
 #include "middleware/movie/mwsfdlsc.h"
 #include "middleware/movie/mwsfdset.h"
@@ -128,6 +131,94 @@ TEST_F(MwLsc, EnteredFilesPlayBackToBackAndEndOnlyAfterTheRelease)
     EXPECT_EQ(fnos, Run(0, 2 * kFrames));
     EXPECT_EQ(files.front(), 0);
     EXPECT_EQ(files.back(), 1);
+}
+
+// Holds mwPlyStartSeamless just after its controller start and runs `after`
+// there, as the file and stream servers' threads may at that instant.
+class HeldLscStart {
+public:
+    explicit HeldLscStart(std::function<void()> after) : prev_(mwsflsc_lsc_start)
+    {
+        Work() = std::move(after);
+        mwsflsc_lsc_start = &Held;
+    }
+    ~HeldLscStart()
+    {
+        mwsflsc_lsc_start = prev_;
+        Work() = nullptr;
+    }
+
+private:
+    static std::function<void()>& Work()
+    {
+        static std::function<void()> work;
+        return work;
+    }
+    static void Held(LSC_HANDLE lsc)
+    {
+        LSC_Start(lsc);
+        Work()();
+    }
+    MwsflscStart prev_;
+};
+
+// Once the controller is started the file and stream servers feed the
+// entered files into the input ring. A seamless start must not empty the
+// ring after that: the bytes the servers put there at once are the first
+// files' (the controller has moved on), and the play would lose them. The
+// servers run at that instant until the first bytes are in, and until both
+// files are (the play then had no frame at all).
+TEST_F(MwLsc, ServersRunJustAfterTheSeamlessStartsControllerStartLoseNoBytes)
+{
+    EXPECT_EQ(mwsflsc_lsc_start, &LSC_Start) << "the seam holds the real start";
+    auto inRing = [&] { return ply->sj_ring->vtbl->GetNumData(ply->sj_ring, SJ_LIN_DATA); };
+    const char* a = MovieFile("s1.mpg");
+    const char* b = MovieFile("s2.mpg");
+    std::string bytes;
+    ASSERT_TRUE(testenv::readFile(dir.file(a), &bytes));
+    const int32_t file_bytes = (int32_t)bytes.size();
+    ASSERT_GT(file_bytes, 0);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "both files read" : "the first bytes read");
+        mwPlyStop(ply);
+        fnos.clear();
+        files.clear();
+        msgs.Clear();
+        mwPlyEntryFname(ply, a);
+        mwPlyEntryFname(ply, b);
+        mwPlySetSeamlessLp(ply, 0);
+        int32_t landed = -1, lsc_stat = -1;
+        {
+            HeldLscStart hold([&] {
+                for (int i = 0; i < 400 && MWSFLSC_GetStat(ply) == LSC_STAT_EXEC && (whole || inRing() == 0); i++) {
+                    KDXT_ExecLscSvr();
+                    KDXT_ExecFsSvr();
+                    lxCiFinishPending();
+                    KDXT_ExecFsSvr();
+                }
+                landed = inRing();
+                lsc_stat = MWSFLSC_GetStat(ply);
+            });
+            mwPlyStartSeamless(ply);
+        }
+        EXPECT_EQ(mwsflsc_lsc_start, &LSC_Start) << "the test put the real start back";
+        ASSERT_GT(landed, 0) << "the servers fed the ring at the instant";
+        if (whole) {
+            EXPECT_EQ(lsc_stat, LSC_STAT_WAIT) << "the controller went through both files";
+            EXPECT_EQ(landed, 2 * file_bytes);
+        }
+        EXPECT_EQ(inRing(), landed) << "the start kept what the servers had fed";
+        mwPlyReleaseSeamless(ply);
+        ASSERT_TRUE(StepUntil([&] { return mwPlyGetStat(ply) >= MWSFD_STAT_PLAYEND; }));
+        EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
+        EXPECT_EQ(fnos, Run(0, 2 * kFrames));
+        EXPECT_EQ(files.size(), 2u * kFrames);
+        if (!files.empty()) {
+            EXPECT_EQ(files.front(), 0);
+            EXPECT_EQ(files.back(), 1);
+        }
+        EXPECT_TRUE(msgs.list.empty());
+    }
 }
 
 TEST_F(MwLsc, LinkedFilesFillSuccessiveHeaderRingEntries)
