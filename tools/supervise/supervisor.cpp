@@ -192,11 +192,17 @@ void RestoreSignals(const sigset_t& mask, bool pipe_default) {
             }
         }
         if (ended.status >= 0) {
-            // What the step left running (a server it started, a process
-            // of a session of its own) ends with it: asked first, unless a
-            // request has reached the step already (its processes have had
-            // their one request; what is left of them ends at once).
-            finish(requested ? 0 : 2000);
+            if (!requested) {
+                // What the step left running (a server it started, a
+                // process of a session of its own) ends with it.
+                finish(2000);
+            }
+            // After a request the step's processes have had it once, and
+            // the bound of the request (the supervisor's K) is theirs to
+            // end in: the warden ends once all have.
+            if (ChildrenOf(getpid()).empty()) {
+                _exit(ShellStatus(ended.status));
+            }
         }
     }
 }
