@@ -5,6 +5,7 @@
 # that folder once. Each replay is one CTest test, "fuzz_replay.<target>",
 # labelled "fuzz"; CTest runs it through the emulator like every test program.
 include_guard(GLOBAL)
+include(${CMAKE_SOURCE_DIR}/cmake/gtest_shards.cmake)
 
 # The fuzz scripts give each target's sources; they guard against a second
 # inclusion, so including them here is safe whether or not the test list
@@ -69,8 +70,9 @@ function(arcade_fuzz_replay target)
     target_link_libraries(${target}_replay PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
   endif()
   target_link_libraries(${target}_replay PRIVATE fuzz_replay_main Threads::Threads ${R_LIBS})
-  add_test(NAME fuzz_replay.${target} COMMAND ${target}_replay ${FUZZ_REPLAY_DIR}/corpus/${target})
-  set_tests_properties(fuzz_replay.${target} PROPERTIES LABELS fuzz TIMEOUT 300)
+  # Its bound is multiplied by the run's time factor (cmake/gtest_shards.cmake).
+  arcade_add_scaled_test(fuzz_replay.${target} TIMEOUT 300
+    COMMAND ${target}_replay ${FUZZ_REPLAY_DIR}/corpus/${target} PROPERTIES LABELS fuzz)
 endfunction()
 
 get_property(fuzz_replay_targets GLOBAL PROPERTY ARCADE_FUZZ_TARGETS)

@@ -120,14 +120,14 @@ TEST_F(InputDisplayTest, InactiveLoopStillDrainsEventsIntoTheServersButRunsNone)
     };
     // The window's input hook sees each event just before the servers take
     // it: the loop is told to quit as it hands on the second press, and ends
-    // after the pass that drains it. A minute bounds a loop the presses never
-    // reach.
+    // after the pass that drains it. A minute (times the run's time factor)
+    // bounds a loop the presses never reach.
     struct Watch {
         ScriptedApp* app;
         unsigned key;
         bool keySeen, buttonSeen, late;
         std::chrono::steady_clock::time_point deadline;
-    } watch{&app_, unsigned(key_), false, false, false, std::chrono::steady_clock::now() + std::chrono::minutes(1)};
+    } watch{&app_, unsigned(key_), false, false, false, std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::minutes(1))};
     const IzWindowInputHook hook = {
         [](const XEvent& event, void* context) {
             Watch* w = static_cast<Watch*>(context);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <sstream>
 
+#include "tests/common/test_env.h"
+
 namespace testenv {
 
 CommandRun::CommandRun(const std::vector<std::string>& argv,
@@ -65,7 +67,7 @@ CommandRun::~CommandRun() {
 }
 
 bool CommandRun::WaitForText(const std::string& text, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(seconds));
     while (output_.find(text) == std::string::npos) {
         if (!ReadSome(deadline)) {
             return false;
@@ -75,7 +77,7 @@ bool CommandRun::WaitForText(const std::string& text, int seconds) {
 }
 
 bool CommandRun::WaitForEnd(int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(seconds));
     while (ReadSome(deadline)) {
     }
     if (fd_ >= 0) {

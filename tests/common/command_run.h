@@ -24,10 +24,12 @@ public:
     bool Started() const { return pid_ > 0 && fd_ >= 0; }
     pid_t Pid() const { return pid_; }
     // Reads the output until it holds text; false at the run's end or when
-    // the seconds have passed first.
+    // the seconds (a quiet machine's, times the run's time factor,
+    // testenv::TimeFactor) have passed first.
     bool WaitForText(const std::string& text, int seconds);
     // Reads the output to its end (every process of the run has closed it)
-    // and reaps the command; false when the seconds pass first.
+    // and reaps the command; false when the seconds (times the time factor)
+    // pass first.
     bool WaitForEnd(int seconds);
     // The command's status once WaitForEnd has reaped it (a signal that
     // ended it as 128 plus its number), else -1.

@@ -56,6 +56,7 @@ bool Running(const ProcessRef& process) {
     return info.state != '?' && info.state != 'Z' && info.startTicks == process.startTicks;
 }
 
+// testwait::Until multiplies the limit by the run's time factor.
 bool Ends(const ProcessRef& process, std::chrono::milliseconds limit) {
     return bool(testwait::Until([&] { return !Running(process); }, "a process's end", limit));
 }

@@ -25,9 +25,10 @@ ProcessRef Identify(int pid);
 // The process still runs: its id names it (not a later process) and it has
 // not ended (a zombie has).
 bool Running(const ProcessRef& process);
-// Waits up to limit for the process to end (a zombie, gone, or its id given
-// to another); true once it has. A read right after a kill can find a process
-// still exiting: this waits, where one read would fail by chance.
+// Waits up to limit (a quiet machine's, times the run's time factor) for the
+// process to end (a zombie, gone, or its id given to another); true once it
+// has. A read right after a kill can find a process still exiting: this
+// waits, where one read would fail by chance.
 bool Ends(const ProcessRef& process, std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 // The process is stopped (SIGSTOP, SIGTSTP) or traced.

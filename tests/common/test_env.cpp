@@ -1,5 +1,6 @@
 #include "tests/common/test_env.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,5 +48,45 @@ std::string sourceDir() { return ARCADE_SOURCE_DIR; }
 std::string testDataDir() { return ARCADE_TEST_DATA_DIR; }
 
 std::string buildDir() { return ARCADE_BUILD_DIR; }
+
+double ParseTimeFactor(const char* text) {
+    if (text == nullptr) {
+        return 1.0;
+    }
+    // Digits, then a point and digits if any: no sign, exponent or blank,
+    // which strtod would take.
+    const char* p = text;
+    size_t whole = 0;
+    while (*p >= '0' && *p <= '9') {
+        p++;
+        whole++;
+    }
+    if (whole == 0) {
+        return 1.0;
+    }
+    if (*p == '.') {
+        p++;
+        if (!(*p >= '0' && *p <= '9')) {
+            return 1.0;
+        }
+        while (*p >= '0' && *p <= '9') {
+            p++;
+        }
+    }
+    if (*p != '\0') {
+        return 1.0;
+    }
+    const double factor = std::strtod(text, nullptr);
+    return factor >= 1.0 && factor <= 1000.0 ? factor : 1.0;
+}
+
+double TimeFactor() {
+    static const double factor = ParseTimeFactor(std::getenv("ARCADE_TEST_TIME_FACTOR"));
+    return factor;
+}
+
+std::chrono::milliseconds Scaled(std::chrono::milliseconds quiet) {
+    return std::chrono::milliseconds(static_cast<long long>(std::ceil(double(quiet.count()) * TimeFactor())));
+}
 
 }  // namespace testenv

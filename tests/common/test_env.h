@@ -1,5 +1,7 @@
-// Shared helpers of the test programs: temporary folders and the X display.
+// Shared helpers of the test programs: temporary folders, the X display and
+// the run's time factor.
 #pragma once
+#include <chrono>
 #include <string>
 
 namespace testenv {
@@ -37,5 +39,17 @@ std::string sourceDir();
 std::string testDataDir();
 // The build folder the test programs belong to (its bin/ holds the game).
 std::string buildDir();
+
+// The run's time factor: every bound of a wait in the tests (a net for a
+// hang, set for an 8-core machine with nothing else to do) is multiplied by
+// it, as CTest multiplies each test's TIMEOUT. tools/test sets it in
+// ARCADE_TEST_TIME_FACTOR from the machine's load (tools/lib/time-factor.bash);
+// read once; 1 when unset or not a factor (ParseTimeFactor).
+double TimeFactor();
+// The factor a value of ARCADE_TEST_TIME_FACTOR gives: a decimal number from
+// 1 to 1000 ("2.5"), else 1 (nullptr: unset).
+double ParseTimeFactor(const char* text);
+// A bound of a quiet machine multiplied by the run's time factor.
+std::chrono::milliseconds Scaled(std::chrono::milliseconds quiet);
 
 }  // namespace testenv

@@ -1,7 +1,9 @@
 // Waits of a test on another thread, each bounded by a deadline: a thread
 // that never gets there fails the test with a message instead of hanging it.
 // The limit only turns a stuck thread into a failure; a working one gets
-// there long before it.
+// there long before it. Each limit is given as on a quiet machine and
+// multiplied by the run's time factor (testenv::TimeFactor), so that it
+// holds on a loaded one.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,17 +12,29 @@
 #include <string>
 #include <thread>
 
+#include "tests/common/test_env.h"
+
 namespace testwait {
 
-constexpr std::chrono::milliseconds kLimit{60000};
+// The usual limit on a quiet machine.
+constexpr std::chrono::milliseconds kQuietLimit{60000};
 
-// The end of a wait, for loops that do their own work between checks.
+// The usual limit of this run (kQuietLimit times the time factor), for waits
+// of other kinds: a condition variable's wait_for, say.
+inline std::chrono::milliseconds Limit() { return testenv::Scaled(kQuietLimit); }
+
+// The end of a wait, for loops that do their own work between checks: limit
+// (a quiet machine's) times the time factor from now.
 class Deadline {
 public:
-    explicit Deadline(std::chrono::milliseconds limit = kLimit) : end_(std::chrono::steady_clock::now() + limit) {}
+    explicit Deadline(std::chrono::milliseconds limit = kQuietLimit)
+        : limit_(testenv::Scaled(limit)), end_(std::chrono::steady_clock::now() + limit_) {}
     bool Passed() const { return std::chrono::steady_clock::now() >= end_; }
+    // The wait's whole length, the time factor included.
+    std::chrono::milliseconds Limit() const { return limit_; }
 
 private:
+    std::chrono::milliseconds limit_;
     std::chrono::steady_clock::time_point end_;
 };
 
@@ -28,12 +42,14 @@ private:
 // deadline passes first.
 template <class Done, class Step>
 ::testing::AssertionResult UntilStepping(Done done, Step step, const std::string& what,
-                                         std::chrono::milliseconds limit = kLimit)
+                                         std::chrono::milliseconds limit = kQuietLimit)
 {
     const Deadline deadline(limit);
     while (!done()) {
         if (deadline.Passed())
-            return ::testing::AssertionFailure() << "timed out after " << limit.count() << " ms waiting for " << what;
+            return ::testing::AssertionFailure() << "timed out after " << deadline.Limit().count()
+                                                 << " ms (time factor " << testenv::TimeFactor()
+                                                 << ") waiting for " << what;
         step();
     }
     return ::testing::AssertionSuccess();
@@ -42,7 +58,7 @@ template <class Done, class Step>
 // Yields until done() holds (the state has no notice, or its notice has no
 // deadline); a failure naming what was awaited when the deadline passes first.
 template <class Done>
-::testing::AssertionResult Until(Done done, const std::string& what, std::chrono::milliseconds limit = kLimit)
+::testing::AssertionResult Until(Done done, const std::string& what, std::chrono::milliseconds limit = kQuietLimit)
 {
     return UntilStepping(done, [] { std::this_thread::yield(); }, what, limit);
 }
@@ -50,7 +66,7 @@ template <class Done>
 // Until an atomic value differs from old (the bounded form of wait(old)).
 template <class T>
 ::testing::AssertionResult Changed(const std::atomic<T>& value, T old, const std::string& what,
-                                   std::chrono::milliseconds limit = kLimit)
+                                   std::chrono::milliseconds limit = kQuietLimit)
 {
     return Until([&] { return value.load() != old; }, what, limit);
 }

@@ -37,7 +37,7 @@ struct Recorder {
         if (np->name == "gate") {
             r->gateHeld = true;
             r->cv.notify_all();
-            EXPECT_TRUE(r->cv.wait_for(g, testwait::kLimit, [&] { return r->gateOpen; })) << "the gate never opened";
+            EXPECT_TRUE(r->cv.wait_for(g, testwait::Limit(), [&] { return r->gateOpen; })) << "the gate never opened";
         }
         if (np->returnsLeft > 0) {
             np->returnsLeft--;
@@ -103,7 +103,7 @@ TEST_F(QueueTest, ServesByPriorityAndAReturnedPacketKeepsItsTurn)
     queue->AddPacket(&gate, e);
     {
         std::unique_lock<std::mutex> g(rec.m);
-        ASSERT_TRUE(rec.cv.wait_for(g, std::chrono::seconds(30), [&] { return rec.gateHeld; }));
+        ASSERT_TRUE(rec.cv.wait_for(g, testenv::Scaled(std::chrono::seconds(30)), [&] { return rec.gateHeld; }));
     }
     // The worker holds the gate: it can no longer be taken back.
     EXPECT_EQ(queue->RemovePacket(&gate, e), 0);
@@ -161,7 +161,7 @@ TEST_F(QueueTest, RefusesPacketsAlreadyQueuedOrOfABadPriority)
     queue->AddPacket(&gate, e);
     {
         std::unique_lock<std::mutex> g(rec.m);
-        ASSERT_TRUE(rec.cv.wait_for(g, std::chrono::seconds(30), [&] { return rec.gateHeld; }));
+        ASSERT_TRUE(rec.cv.wait_for(g, testenv::Scaled(std::chrono::seconds(30)), [&] { return rec.gateHeld; }));
     }
     queue->AddPacket(&p, e);
     EXPECT_EQ(e, 0);

@@ -64,11 +64,12 @@ public:
             return finished != seen || pending == 0 || done();
         });
     }
-    // Waits until no worker request is pending.
+    // Waits until no worker request is pending; false past the bound (a
+    // quiet machine's, times the run's time factor).
     bool WaitIdle(int timeoutMs = 30000)
     {
         std::unique_lock<std::mutex> lk(m_);
-        return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [] {
+        return cv_.wait_for(lk, testenv::Scaled(std::chrono::milliseconds(timeoutMs)), [] {
             uint32_t pending = 0;
             KelDelegate::GetActivity(&pending, nullptr);
             return pending == 0;
@@ -82,8 +83,8 @@ private:
     std::condition_variable cv_;
 };
 
-// Calls pred until it holds; false when it does not within the bound
-// (generous, for emulation on a loaded machine). Between calls it waits for a
+// Calls pred until it holds; false when it does not within the bound (a
+// quiet machine's, times the run's time factor). Between calls it waits for a
 // worker request to finish while one is pending (or until woken holds, for a
 // worker that stops inside a request); with none pending, pred's own calls
 // (polls that queue requests, streamer passes) move things on.
@@ -91,7 +92,7 @@ template <class Pred, class Woken>
 bool waitFor(Pred pred, Woken woken, int timeoutMs = 30000)
 {
     WorkerProgress& progress = WorkerProgress::Get();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::milliseconds(timeoutMs));
     for (;;) {
         const uint32_t seen = WorkerProgress::Finished();
         if (pred())
@@ -180,7 +181,7 @@ public:
             gateArmed_ = false;
             held_ = true;
             WorkerProgress::Get().Notify();
-            EXPECT_TRUE(cv_.wait_for(g, testwait::kLimit, [&] { return !held_.load(); }))
+            EXPECT_TRUE(cv_.wait_for(g, testwait::Limit(), [&] { return !held_.load(); }))
                 << "the held read was never released";
         }
         g.unlock();

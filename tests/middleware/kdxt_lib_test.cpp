@@ -255,7 +255,7 @@ void _holdPass(int32_t)
         return;
     g_inPass = 1;
     g_holdCv.notify_all();
-    EXPECT_TRUE(g_holdCv.wait_for(lk, testwait::kLimit, [] { return !g_hold; })) << "the held pass was never let go";
+    EXPECT_TRUE(g_holdCv.wait_for(lk, testwait::Limit(), [] { return !g_hold; })) << "the held pass was never let go";
 }
 
 void _endPass(int32_t) { g_passesEnded++; }
@@ -282,7 +282,7 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
     KDXT_SetServerCallback(_holdPass, 0, _endPass, 0);
     {
         std::unique_lock<std::mutex> lk(g_holdMutex);
-        ASSERT_TRUE(g_holdCv.wait_for(lk, testwait::kLimit, [] { return g_inPass.load() == 1; }))
+        ASSERT_TRUE(g_holdCv.wait_for(lk, testwait::Limit(), [] { return g_inPass.load() == 1; }))
             << "no pass reached its start hook";
     }
     const int ended = g_passesEnded.load();
@@ -298,7 +298,7 @@ TEST_F(KdxtThreadTest, DestroyWaitsForTheRunningPass)
         // Destroy has found the held pass twice, so it has waited for it
         // between; one that does not wait returns instead.
         std::unique_lock<std::mutex> lk(g_holdMutex);
-        ASSERT_TRUE(g_holdCv.wait_for(lk, testwait::kLimit, [] { return g_destroyed || g_claimWaits >= 2; }))
+        ASSERT_TRUE(g_holdCv.wait_for(lk, testwait::Limit(), [] { return g_destroyed || g_claimWaits >= 2; }))
             << "Destroy neither returned nor waited for the held pass";
         EXPECT_FALSE(g_destroyed);  // the pass is still held in its start hook
     }

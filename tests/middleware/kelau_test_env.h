@@ -267,7 +267,7 @@ protected:
             for (;;) {
                 {
                     std::unique_lock<std::mutex> lk(renderMutex);
-                    if (stepping && !renderCv.wait_for(lk, testwait::kLimit, [&] {
+                    if (stepping && !renderCv.wait_for(lk, testwait::Limit(), [&] {
                             return blocksRendered < blocksAllowed || !renderOn;
                         })) {
                         ADD_FAILURE() << "the renderer thread was never let go or stopped";
@@ -292,7 +292,7 @@ protected:
     {
         std::unique_lock<std::mutex> lk(renderMutex);
         const uint64_t seen = blocksRendered;
-        EXPECT_TRUE(renderCv.wait_for(lk, testwait::kLimit, [&] {
+        EXPECT_TRUE(renderCv.wait_for(lk, testwait::Limit(), [&] {
             return (stepping ? blocksRendered >= blocksAllowed : blocksRendered != seen) || !renderOn;
         })) << "the renderer thread pulled no block";
         if (stepping) {

@@ -377,7 +377,7 @@ TEST_F(Renderer, PullingThreadAndVoiceChangesKeepTheToneContinuous)
         for (int b = 0; b < kBlocks; b++) {
             {
                 std::unique_lock<std::mutex> lk(gate);
-                if (!gateCv.wait_for(lk, testwait::kLimit, [&] { return allowed > b; })) {
+                if (!gateCv.wait_for(lk, testwait::Limit(), [&] { return allowed > b; })) {
                     ADD_FAILURE() << "block " << b << " was never let go";
                     return;
                 }
@@ -392,7 +392,7 @@ TEST_F(Renderer, PullingThreadAndVoiceChangesKeepTheToneContinuous)
     // every block has been let go.
     auto step = [&] {
         std::unique_lock<std::mutex> lk(gate);
-        if (!gateCv.wait_for(lk, testwait::kLimit, [&] { return rendered == allowed; })) {
+        if (!gateCv.wait_for(lk, testwait::Limit(), [&] { return rendered == allowed; })) {
             ADD_FAILURE() << "block " << allowed << " was never rendered";
             return false;
         }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -97,12 +98,18 @@ TEST(OperatorTestMode, EveryPageOpensAndTheChangedDifficultyIsKeptOverARestart) 
         prefix.pop_back();
     }
     // The game keeps its state in ../state of its working folder; a run
-    // that hangs is ended by SIGINT through the game's own shut-down.
+    // that hangs is ended by SIGINT through the game's own shut-down, after
+    // 1100 s on a quiet machine (times the run's time factor, as the shard's
+    // bound), and by SIGKILL if that shut-down takes 30 s more.
     const std::string run = root.file("run");
     const std::string logFile = root.file("play.log");
-    const std::string command = "cd '" + run + "' && timeout --foreground -s INT -k 30 1100 " + prefix + " '" +
-                                testenv::buildDir() + "/bin/play_replay' '" + testenv::sourceDir() +
-                                "/fs-src/replay/testmode.replay' >'" + logFile + "' 2>&1";
+    const auto seconds = [](int quiet) {
+        const auto scaled = testenv::Scaled(std::chrono::seconds(quiet));
+        return std::to_string(std::chrono::ceil<std::chrono::seconds>(scaled).count());
+    };
+    const std::string command = "cd '" + run + "' && timeout --foreground -s INT -k " + seconds(30) + " " +
+                                seconds(1100) + " " + prefix + " '" + testenv::buildDir() + "/bin/play_replay' '" +
+                                testenv::sourceDir() + "/fs-src/replay/testmode.replay' >'" + logFile + "' 2>&1";
     const int status = std::system(command.c_str());
 
     const std::string shots = fs::absolute("operator-play-screens").string();

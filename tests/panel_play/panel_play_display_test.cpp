@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,10 +132,11 @@ public:
     bool Running() const { return pid_ > 0 && fd_ >= 0; }
 
     // The next frame's records; false once the game has ended (or no frame
-    // came for five minutes).
+    // came for five minutes, times the run's time factor).
     bool Next() {
+        static const int limit = int(testenv::Scaled(std::chrono::minutes(5)).count());
         pollfd p = {fd_, POLLIN, 0};
-        if (poll(&p, 1, 300000) != 1) {
+        if (poll(&p, 1, limit) != 1) {
             return false;
         }
         size_t got = 0;

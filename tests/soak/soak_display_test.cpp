@@ -93,8 +93,9 @@ constexpr int kCycleFrameLimit = 60000;
 // Frames a record waits at most for a bank load under way to finish.
 constexpr int kRecordWaitFrames = 600;
 
-// Seconds from the run's SIGINT to the game's return at most: Ctrl-C ends a
-// run within a few seconds, and the emulator and a loaded machine slow it.
+// Seconds from the run's SIGINT to the game's return at most on a quiet
+// machine (times the run's time factor): Ctrl-C ends a run within a few
+// seconds, and the emulator and a loaded machine slow it.
 constexpr double kInterruptSeconds = 30.0;
 
 // The process's threads, each named by its id and name.
@@ -732,7 +733,8 @@ TEST(SoakTest, AttractLoopsAndCreditPlaysInOneProcessHoldEveryCountFlat) {
     // shut-down whole, with none of the threads it started left running.
     EXPECT_GT(run.interruptedAt, 0.0) << "the run did not reach its end: " << run.stalled;
     if (run.interruptedAt > 0) {
-        EXPECT_LT(ended - run.interruptedAt, kInterruptSeconds) << "the game's end after SIGINT";
+        EXPECT_LT(ended - run.interruptedAt, kInterruptSeconds * testenv::TimeFactor())
+            << "the game's end after SIGINT (time factor " << testenv::TimeFactor() << ")";
     }
     EXPECT_EQ(Joined(threadsLeft), "") << "threads left running after the game's end";
     // The thread that ran the game is still itself: under qemu-i386 a return

@@ -1180,6 +1180,195 @@ TEST(FsTree, AnUnwritableFolderIsReported) {
     EXPECT_NE(r.errors[0].find("cannot create"), std::string::npos);
 }
 
+// A tree written elsewhere than the checkout's fs/ (ARCADE_FS_DIR) reads the
+// committed shaders and effect data through links to the checkout's folders.
+TEST(TreeLinks, ATreeElsewhereReadsTheCheckoutsCommittedFilesThroughLinks) {
+    namespace fs = std::filesystem;
+    testenv::TempDir tree;
+    const makefs::LinkReport r = makefs::LinkCommittedFolders(testenv::sourceDir(), tree.path());
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+    EXPECT_TRUE(r.notes.empty()) << r.notes.front();
+    for (const char* file : {"shader/YUVCompose.frag", "shader/nnstdshader.vert", "effect/sample_storm.izca"}) {
+        std::string through;
+        std::string committed;
+        ASSERT_TRUE(testenv::readFile(tree.file(file), &through)) << file;
+        ASSERT_TRUE(testenv::readFile(testenv::sourceDir() + "/fs/" + file, &committed)) << file;
+        EXPECT_FALSE(through.empty()) << file;
+        EXPECT_EQ(through, committed) << file;
+    }
+    for (const char* name : {"effect", "shader"}) {
+        EXPECT_TRUE(fs::is_symlink(tree.file(name))) << name;
+        std::error_code ec;
+        EXPECT_TRUE(fs::read_symlink(tree.file(name), ec).is_absolute()) << name;
+    }
+    // The written folders are the tree's own, whatever the checkout's fs/
+    // holds of them.
+    for (const char* name : makefs::kWrittenFolders) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tree.file(name)))) << name;
+    }
+}
+
+// A checkout of its own: fs/ with two committed folders, the written ones and
+// a hidden one, and the manifest in fs-src/.
+struct LinkedCheckout {
+    testenv::TempDir dir;
+    LinkedCheckout() {
+        dir.write("co/fs-src/manifest.txt", "");
+        dir.write("co/fs/shader/a.frag", "shader a");
+        dir.write("co/fs/effect/b.izca", "effect b");
+        for (const char* name : {"test/x.bnk", "sfd/x.sfd", "bgm/x.afs", ".hidden/x"}) {
+            dir.write(std::string("co/fs/") + name, "written");
+        }
+    }
+    std::string checkout() const { return dir.file("co"); }
+    std::string committed(const std::string& name) const {
+        return std::filesystem::canonical(dir.file("co/fs")).string() + "/" + name;
+    }
+};
+
+TEST(TreeLinks, AStaleLinkIsReplacedAndWhatIsNoLinkIsLeftAlone) {
+    namespace fs = std::filesystem;
+    enum class Before { kNothing, kLinkElsewhere, kBrokenLink, kRightLink, kFolder, kFile };
+    const struct {
+        const char* what;
+        Before before;
+        bool linked;  // shader/ is then the link to the checkout's
+    } cases[] = {
+        {"nothing", Before::kNothing, true},
+        {"a link to another folder", Before::kLinkElsewhere, true},
+        {"a link to nothing", Before::kBrokenLink, true},
+        {"the link already", Before::kRightLink, true},
+        {"a folder of the tree's own", Before::kFolder, false},
+        {"a file", Before::kFile, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LinkedCheckout co;
+        const std::string out = co.dir.file("out");
+        const std::string shader = out + "/shader";
+        co.dir.write("elsewhere/a.frag", "another shader");
+        fs::create_directories(out);
+        switch (c.before) {
+        case Before::kNothing:
+            break;
+        case Before::kLinkElsewhere:
+            fs::create_directory_symlink(co.dir.file("elsewhere"), shader);
+            break;
+        case Before::kBrokenLink:
+            fs::create_directory_symlink(co.dir.file("gone"), shader);
+            break;
+        case Before::kRightLink:
+            fs::create_directory_symlink(co.committed("shader"), shader);
+            break;
+        case Before::kFolder:
+            co.dir.write("out/shader/own.frag", "the tree's own");
+            break;
+        case Before::kFile:
+            co.dir.write("out/shader", "a file");
+            break;
+        }
+        const makefs::LinkReport r = makefs::LinkCommittedFolders(co.checkout(), out);
+        EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+        const std::vector<std::string> linked =
+            c.linked ? std::vector<std::string>{"effect", "shader"} : std::vector<std::string>{"effect"};
+        EXPECT_EQ(r.linked, linked);
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(out + "/effect", ec), co.committed("effect"));
+        std::string text;
+        EXPECT_TRUE(testenv::readFile(out + "/effect/b.izca", &text));
+        EXPECT_EQ(text, "effect b");
+        if (c.linked) {
+            EXPECT_TRUE(r.notes.empty()) << r.notes.front();
+            EXPECT_EQ(fs::read_symlink(shader, ec), co.committed("shader"));
+            EXPECT_TRUE(testenv::readFile(shader + "/a.frag", &text));
+            EXPECT_EQ(text, "shader a");
+        } else {
+            EXPECT_FALSE(fs::is_symlink(shader));
+            ASSERT_EQ(r.notes.size(), 1u);
+            EXPECT_NE(r.notes[0].find(shader), std::string::npos) << r.notes[0];
+        }
+        if (c.before == Before::kFolder) {
+            EXPECT_TRUE(testenv::readFile(shader + "/own.frag", &text));
+            EXPECT_FALSE(fs::exists(shader + "/a.frag"));
+        }
+        // The other link's folder is untouched, and nothing is left beside
+        // the links.
+        EXPECT_TRUE(testenv::readFile(co.dir.file("elsewhere/a.frag"), &text));
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(out)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"effect", "shader"}));
+    }
+}
+
+// The checkout's fs/ is the tree itself: no folder of it gains a link, by
+// whatever spelling of its path.
+TEST(TreeLinks, TheCheckoutsOwnTreeGetsNoLinks) {
+    namespace fs = std::filesystem;
+    const LinkedCheckout co;
+    for (const std::string& out : {co.checkout() + "/fs", co.checkout() + "/fs-src/../fs/"}) {
+        SCOPED_TRACE(out);
+        const makefs::LinkReport r = makefs::LinkCommittedFolders(co.checkout(), out);
+        EXPECT_TRUE(r.linked.empty());
+        EXPECT_TRUE(r.notes.empty());
+        EXPECT_TRUE(r.errors.empty());
+    }
+    size_t entries = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(co.checkout() + "/fs")) {
+        EXPECT_FALSE(e.is_symlink()) << e.path();
+        entries++;
+    }
+    EXPECT_EQ(entries, 12u);  // six folders and their six files
+}
+
+// The program finds the checkout by its manifest (fs-src/manifest.txt, by an
+// absolute path or one relative to its working folder) and links into the
+// tree it writes; a manifest elsewhere names no checkout.
+TEST(TreeLinks, TheWriterLinksTheCommittedFoldersOfItsManifestsCheckout) {
+    namespace fs = std::filesystem;
+    const LinkedCheckout co;
+    co.dir.write("loose/manifest.txt", "");
+    std::string prefix;
+    testenv::readFile(testenv::buildDir() + "/run-prefix", &prefix);
+    prefix.erase(prefix.find_last_not_of(" \n") + 1);
+    const struct {
+        std::string folder;    // the program's working folder
+        std::string manifest;
+        std::string out;
+        bool linked;
+    } cases[] = {
+        {co.dir.path(), co.checkout() + "/fs-src/manifest.txt", co.dir.file("absolute"), true},
+        {co.checkout(), "fs-src/manifest.txt", "fs2", true},
+        {co.dir.path(), co.dir.file("loose/manifest.txt"), co.dir.file("loose-out"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manifest);
+        const std::string log = co.dir.file("log.txt");
+        const std::string command = "cd '" + c.folder + "' && " + prefix + " '" + ARCADE_MAKE_FS_BIN + "' '" +
+                                    c.manifest + "' '" + c.out + "' >'" + log + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::string printed;
+        testenv::readFile(log, &printed);
+        ASSERT_TRUE(WIFEXITED(status)) << printed;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
+        const fs::path out = fs::path(c.folder) / c.out;
+        EXPECT_TRUE(fs::is_directory(out / "test")) << printed;
+        for (const char* name : {"shader", "effect"}) {
+            EXPECT_EQ(fs::is_symlink(out / name), c.linked) << name << "\n" << printed;
+        }
+        if (c.linked) {
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(out / "shader", ec), co.committed("shader"));
+            std::string text;
+            EXPECT_TRUE(testenv::readFile((out / "shader/a.frag").string(), &text));
+            EXPECT_EQ(text, "shader a");
+            EXPECT_NE(printed.find("effect, shader linked"), std::string::npos) << printed;
+        }
+    }
+}
+
 // A photograph's lit share: pixels with any channel at 8 or more count, the
 // darkest greys below that do not.
 TEST(Photo, LitShareCountsThePixelsThatAreNotBlack) {

@@ -136,9 +136,12 @@ TEST_F(VhSysrootTest, DateSetsTheSystemClockAndNeverTheHosts)
     expected.tm_sec = 58;
     expected.tm_isdst = -1;
     time_t when = mktime(&expected);
+    // The seconds the few calls between two readings may take at most, on a
+    // quiet machine and times the run's time factor.
+    const double slack = 60 * testenv::TimeFactor();
     EXPECT_GE(vhSysTime(), when);
-    EXPECT_LE(vhSysTime(), when + 60) << "the set clock runs on from there";
-    EXPECT_LT(time(nullptr) - host, 60) << "the host's clock is untouched";
+    EXPECT_LE(vhSysTime(), when + slack) << "the set clock runs on from there";
+    EXPECT_LT(time(nullptr) - host, slack) << "the host's clock is untouched";
     EXPECT_EQ(vhSysProcessLog().back(), (std::vector<std::string>{"date", "-s", "2031.11.22-23:59:58"}));
 
     vhSysHoldTime(1000);
@@ -152,7 +155,8 @@ TEST_F(VhSysrootTest, DateSetsTheSystemClockAndNeverTheHosts)
     EXPECT_EQ(vhSysRun(set, nullptr), 0);
     EXPECT_EQ(vhSysTime(), when) << "and a set moves it where it stands";
     vhSysReset();
-    EXPECT_LT(vhSysTime() - time(nullptr), 5) << "after a reset the clock runs with the host again";
+    EXPECT_LT(vhSysTime() - time(nullptr), 5 * testenv::TimeFactor())
+        << "after a reset the clock runs with the host again";
 }
 
 }  // namespace

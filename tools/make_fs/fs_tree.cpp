@@ -1,11 +1,14 @@
 #include "tools/make_fs/fs_tree.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -750,6 +753,82 @@ TreeReport WriteTree(const Manifest& manifest, const std::string& out) {
     for (const SoundListRow& row : manifest.soundLists) {
         const int32_t id = int32_t(uint32_t(row.pack) << 16 | uint32_t(row.cue & 0xFFFF));
         report.soundLists += writeFile(dir / row.file, SoundList(row.frames, id, row.every)) ? 1 : 0;
+    }
+    return report;
+}
+
+const char* const kWrittenFolders[3] = {"test", "sfd", "bgm"};
+
+std::string ManifestCheckout(const std::string& manifestPath) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path manifest = fs::absolute(manifestPath, ec).lexically_normal();
+    if (ec || manifest.parent_path().filename() != "fs-src") {
+        return "";
+    }
+    return manifest.parent_path().parent_path().string();
+}
+
+LinkReport LinkCommittedFolders(const std::string& checkout, const std::string& out) {
+    namespace fs = std::filesystem;
+    LinkReport report;
+    std::error_code ec;
+    const fs::path source = fs::canonical(fs::path(checkout) / "fs", ec);
+    if (ec || !fs::is_directory(source, ec)) {
+        return report;
+    }
+    if (fs::equivalent(source, out, ec) && !ec) {
+        return report;
+    }
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        const bool written = std::find(std::begin(kWrittenFolders), std::end(kWrittenFolders), name) !=
+                             std::end(kWrittenFolders);
+        if (name.empty() || name[0] == '.' || written || !it->is_directory(kind)) {
+            continue;
+        }
+        names.push_back(name);
+    }
+    if (ec) {
+        report.errors.push_back("cannot list " + source.string() + ": " + ec.message());
+        return report;
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const fs::path target = source / name;
+        const fs::path link = fs::path(out) / name;
+        std::error_code st;
+        const fs::file_status status = fs::symlink_status(link, st);
+        if (fs::is_symlink(status)) {
+            std::error_code rd;
+            if (fs::read_symlink(link, rd) == target && !rd) {
+                report.linked.push_back(name);
+                continue;
+            }
+        } else if (fs::exists(status)) {
+            report.notes.push_back(link.string() + " is a folder or file of its own, not a link to " +
+                                   target.string() + ": left as it is (the committed files may be missing there)");
+            continue;
+        }
+        // A new link beside the old one, renamed over it: a reader (a run of
+        // the game on this tree) never finds the name missing.
+        const fs::path fresh = fs::path(out) / ("." + name + ".link-" + std::to_string(getpid()));
+        std::error_code made;
+        fs::remove(fresh, made);
+        fs::create_directory_symlink(target, fresh, made);
+        if (!made) {
+            fs::rename(fresh, link, made);
+        }
+        if (made) {
+            std::error_code gone;
+            fs::remove(fresh, gone);
+            report.errors.push_back("cannot link " + link.string() + " to " + target.string() + ": " +
+                                    made.message());
+            continue;
+        }
+        report.linked.push_back(name);
     }
     return report;
 }

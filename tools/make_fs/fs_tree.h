@@ -35,4 +35,30 @@ struct TreeReport {
 // folders; files already there are replaced.
 TreeReport WriteTree(const Manifest& manifest, const std::string& out);
 
+// The folders of a tree that WriteTree writes. Every other folder of the
+// checkout's fs/ is committed (the shader sources, the effect data).
+extern const char* const kWrittenFolders[3];
+
+// The checkout a manifest belongs to: the parent of the manifest's folder
+// when that folder is fs-src (fs-src/manifest.txt of a checkout), as an
+// absolute path; empty for a manifest anywhere else.
+std::string ManifestCheckout(const std::string& manifestPath);
+
+struct LinkReport {
+    std::vector<std::string> linked;  // the folders now linked, by name, sorted
+    std::vector<std::string> notes;   // folders of the tree's own left as they are
+    std::vector<std::string> errors;
+};
+
+// Makes each committed folder of <checkout>/fs (each folder there but the
+// written ones and hidden ones) present in the tree <out> as a symbolic link
+// to the checkout's folder, by its absolute path: a tree written elsewhere
+// than the checkout's fs/ (ARCADE_FS_DIR) then has the shaders and effects
+// the game reads beside its generated data. A link to anything else is
+// replaced (atomically: a reader sees the old link or the new one); a folder
+// or file of that name that is no link is left as it is and named in the
+// notes. Nothing is done when <out> is <checkout>/fs itself or the checkout
+// has no fs/.
+LinkReport LinkCommittedFolders(const std::string& checkout, const std::string& out);
+
 }  // namespace makefs

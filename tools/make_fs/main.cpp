@@ -1,12 +1,16 @@
 // make_fs: writes the placeholder data tree from the manifest.
 //     make_fs <manifest> <out folder>
 //     make_fs --check <manifest> <source root>
-// The first writes the tree; the second lists the constant look-ups of the
-// game's sources that the manifest does not satisfy (but for the few it
-// allows, each with its reason: makefs::KnownLookups), the allowed ones, the
-// known lines that no longer occur, then the look-ups whose arguments are not
-// constant. Exits 1 when the manifest has errors, a bank cannot be written,
-// or a look-up is missing or of another kind, or a known line is stale.
+// The first writes the tree and, when it is not the checkout's fs/ itself,
+// links the checkout's committed folders of fs/ (shader/, effect/) into it
+// (the checkout is the parent of the manifest's folder, fs-src/). The
+// second lists the constant look-ups of the game's sources that the
+// manifest does not satisfy (but for the few it allows, each with its
+// reason: makefs::KnownLookups), the allowed ones, the known lines that no
+// longer occur, then the look-ups whose arguments are not constant. Exits 1
+// when the manifest has errors, a bank cannot be written, a folder cannot be
+// linked, or a look-up is missing or of another kind, or a known line is
+// stale.
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT end it by that signal, after the movie
 // encoder it runs and its scratch folder (under $TMPDIR, else the build
 // folder).
@@ -72,5 +76,23 @@ int main(int argc, char** argv) {
     }
     std::printf("make_fs: %d banks, %d sound lists, %d movies and %d sound archives written under %s\n",
                 report.banks, report.soundLists, report.movies, report.archives, argv[2]);
-    return report.errors.empty() ? 0 : 1;
+    const std::string checkout = makefs::ManifestCheckout(argv[1]);
+    makefs::LinkReport links;
+    if (!checkout.empty()) {
+        links = makefs::LinkCommittedFolders(checkout, argv[2]);
+    }
+    for (const std::string& n : links.notes) {
+        std::fprintf(stderr, "make_fs: %s\n", n.c_str());
+    }
+    for (const std::string& e : links.errors) {
+        std::fprintf(stderr, "make_fs: %s\n", e.c_str());
+    }
+    if (!links.linked.empty()) {
+        std::string names;
+        for (const std::string& n : links.linked) {
+            names += (names.empty() ? "" : ", ") + n;
+        }
+        std::printf("make_fs: %s linked to the folders of %s/fs\n", names.c_str(), checkout.c_str());
+    }
+    return report.errors.empty() && links.errors.empty() ? 0 : 1;
 }

@@ -93,6 +93,26 @@ void RestoreSignals(const sigset_t& mask, bool pipe_default) {
     sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
+// A process below this one, other than this one, is still in this one's
+// group.
+bool GroupLeft() {
+    const pid_t group = getpgrp();
+    std::vector<pid_t> parents = {getpid()};
+    while (!parents.empty()) {
+        std::vector<pid_t> next;
+        for (const pid_t parent : parents) {
+            for (const pid_t child : ChildrenOf(parent)) {
+                if (getpgid(child) == group && StateOf(child) != 'Z') {
+                    return true;
+                }
+                next.push_back(child);
+            }
+        }
+        parents.swap(next);
+    }
+    return false;
+}
+
 // The warden of one step: the first process of the step's group, a child
 // subreaper, so that all the step starts stays below it whatever group or
 // session it moves to. It starts the step's command, tells the supervisor
@@ -152,7 +172,9 @@ void RestoreSignals(const sigset_t& mask, bool pipe_default) {
     };
     for (;;) {
         pollfd watch[2] = {{signals, POLLIN, 0}, {commands, POLLIN, 0}};
-        if (poll(watch, 2, -1) < 0 && errno != EINTR) {
+        // A process of the group below another leftover ends unseen: while
+        // the command's end waits for the group, it is looked at in ticks.
+        if (poll(watch, 2, ended.status >= 0 ? 100 : -1) < 0 && errno != EINTR) {
             finish(0);
         }
         if (watch[0].revents & POLLIN) {
@@ -197,11 +219,12 @@ void RestoreSignals(const sigset_t& mask, bool pipe_default) {
                 // process of a session of its own) ends with it.
                 finish(2000);
             }
-            // After a request the step's processes have had it once, and
-            // the bound of the request (the supervisor's K) is theirs to
-            // end in: the warden ends once all have.
-            if (ChildrenOf(getpid()).empty()) {
-                _exit(ShellStatus(ended.status));
+            // After a request the processes of the step's group have had
+            // it once, and the rest of the request's bound (until the
+            // supervisor's K) is theirs to end in; once none is left, what
+            // the step started outside its group ends at once.
+            if (!GroupLeft()) {
+                finish(0);
             }
         }
     }

@@ -1,0 +1,36 @@
+# Read by CTest (the include files of the shards and of the other tests):
+# the run's time factor, from ARCADE_TEST_TIME_FACTOR as tools/test exports
+# it (tools/lib/time-factor.bash), in tenths: every test's TIMEOUT is the
+# seconds it takes on a quiet machine's bound times the factor. CMake's
+# math is integer: a factor of 2.5 is 25 tenths, one of 2.25 is rounded up
+# to 23. Unset, or not a decimal number from 1 to 1000, the factor is 1 (a
+# CTest run by hand).
+if(NOT DEFINED ARCADE_TIME_FACTOR_TENTHS)
+  set(ARCADE_TIME_FACTOR_TENTHS 10)
+  set(factor "$ENV{ARCADE_TEST_TIME_FACTOR}")
+  if(factor MATCHES "^0*([0-9]+)(\\.([0-9]+))?$")
+    set(whole "${CMAKE_MATCH_1}")
+    set(fraction "${CMAKE_MATCH_3}")
+    string(LENGTH "${whole}" digits)
+    if(digits LESS 5)
+      set(tenth 0)
+      if(fraction MATCHES "^([0-9])(.*)$")
+        set(tenth "${CMAKE_MATCH_1}")
+        # A fraction past the tenths rounds up.
+        if(CMAKE_MATCH_2 MATCHES "[1-9]")
+          math(EXPR tenth "${tenth} + 1")
+        endif()
+      endif()
+      math(EXPR tenths "${whole} * 10 + ${tenth}")
+      if(tenths GREATER_EQUAL 10 AND tenths LESS_EQUAL 10000)
+        set(ARCADE_TIME_FACTOR_TENTHS ${tenths})
+      endif()
+    endif()
+  endif()
+endif()
+
+# Sets out to seconds times the run's time factor, rounded up.
+function(arcade_scaled_timeout out seconds)
+  math(EXPR scaled "(${seconds} * ${ARCADE_TIME_FACTOR_TENTHS} + 9) / 10")
+  set(${out} ${scaled} PARENT_SCOPE)
+endfunction()

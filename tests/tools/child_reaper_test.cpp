@@ -1,0 +1,248 @@
+// What a test leaves running ends with the test (tests/common/child_reaper.h):
+// a process orphaned below the program becomes the program's child, and a
+// second run of this program, on cases that leave processes of every kind
+// behind and then fail, leaves nothing running; a suite's process, started
+// before its cases, lasts across them and ends with the program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/child_reaper.h"
+#include "tests/common/command_run.h"
+#include "tests/common/process_info.h"
+#include "tests/common/test_env.h"
+#include "tests/common/wait_until.h"
+
+extern char** environ;
+
+namespace {
+namespace child_reaper_test {
+
+// Set in the second run only: its cases are disabled, and skip without it.
+constexpr char kHelper[] = "ARCADE_CHILD_REAPER_HELPER";
+
+std::string OwnProgram() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+// A sleep's length no other run uses: "900.<this pid><n>" seconds.
+std::string Length(int n) { return "900." + std::to_string(getpid()) + std::to_string(n); }
+
+// The one process whose whole command line is "sleep <length>", once it
+// shows; 0 when none shows within the bound.
+int Sleep(const std::string& length) {
+    int found = 0;
+    testwait::Until(
+        [&] {
+            for (int pid : testenv::ProcessesNamed("sleep " + length)) {
+                std::string line = testenv::CommandLine(pid);
+                line.erase(line.find_last_not_of(' ') + 1);
+                if (line == "sleep " + length) {
+                    found = pid;
+                }
+            }
+            return found != 0;
+        },
+        "sleep " + length);
+    return found;
+}
+
+// Starts "sleep <length>" as a child of this process, not waited for, its
+// output away from this run's.
+pid_t SpawnSleep(const std::string& length) {
+    std::string name = "sleep";
+    std::string arg = length;
+    char* argv[] = {name.data(), arg.data(), nullptr};
+    posix_spawn_file_actions_t away;
+    posix_spawn_file_actions_init(&away);
+    posix_spawn_file_actions_addopen(&away, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&away, 1, 2);
+    pid_t pid = 0;
+    const bool started = posix_spawnp(&pid, "sleep", &away, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&away);
+    return started ? pid : 0;
+}
+
+// Says which process the run left, for the case that checks its end:
+// "leftover KIND PID START LENGTH".
+void Report(const std::string& kind, int pid, const std::string& length) {
+    const testenv::ProcessRef ref = testenv::Identify(pid);
+    std::printf("leftover %s %d %lld %s\n", kind.c_str(), ref.pid, ref.startTicks, length.c_str());
+    std::fflush(stdout);
+}
+
+// The grandchild, in a process group of its own, outlives its parent: it
+// becomes this program's child, not init's.
+TEST(ChildReaper, AProcessOrphanedBelowTheProgramBecomesItsChild) {
+    int hold[2];
+    int told[2];
+    ASSERT_EQ(pipe(hold), 0);
+    ASSERT_EQ(pipe(told), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const pid_t grandchild = fork();
+        if (grandchild == 0) {
+            // Holds until the test closes its end of the pipe.
+            setpgid(0, 0);
+            close(hold[1]);
+            char c;
+            while (read(hold[0], &c, 1) > 0) {
+            }
+            _exit(0);
+        }
+        const int pid = int(grandchild);
+        _exit(write(told[1], &pid, sizeof(pid)) == sizeof(pid) ? 0 : 1);
+    }
+    close(hold[0]);
+    close(told[1]);
+    int grandchild = 0;
+    const bool heard = read(told[0], &grandchild, sizeof(grandchild)) == sizeof(grandchild);
+    close(told[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(heard);
+    // Its parent's end has passed: the orphan has its new parent.
+    EXPECT_EQ(testenv::ReadProcess(grandchild).parent, int(getpid()));
+    EXPECT_EQ(testenv::OwnChildren().count(grandchild), 1u);
+    // The closed pipe ends it wherever it lives; reaped here when it is
+    // this program's.
+    close(hold[1]);
+    if (heard && testenv::OwnChildren().count(grandchild) != 0) {
+        EXPECT_EQ(waitpid(grandchild, &status, 0), grandchild);
+    }
+}
+
+TEST(ChildReaper, WhatAFailedCaseLeavesRunningEndsWithItAndASuitesProcessWithTheProgram) {
+    std::string prefix;
+    testenv::readFile(testenv::buildDir() + "/run-prefix", &prefix);
+    const std::string self = OwnProgram();
+    ASSERT_FALSE(self.empty());
+    testenv::CommandRun run(
+        {self, "--gtest_filter=ChildReaperLeftovers.*:ChildReaperKept.*", "--gtest_also_run_disabled_tests"},
+        {{kHelper, "1"}}, prefix);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForEnd(int(120 * testenv::TimeFactor()))) << run.Tail();
+    const std::string& out = run.Output();
+    EXPECT_EQ(run.Status(), 1) << out;
+    struct Left {
+        testenv::ProcessRef ref;
+        std::string length;
+    };
+    std::map<std::string, Left> left;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        std::string kind;
+        Left l;
+        if (words >> word >> kind >> l.ref.pid >> l.ref.startTicks >> l.length && word == "leftover") {
+            left[kind] = l;
+        }
+    }
+    const std::string failed = "left running by ChildReaperLeftovers.DISABLED_FailsLeavingProcessesOfEveryKind\n";
+    const std::string atEnd = "left running by the program (a suite or environment)\n";
+    const struct {
+        const char* kind;
+        const std::string& by;
+    } kinds[] = {
+        {"own-group", failed}, {"ignores-term", failed}, {"below-timeout", failed},
+        {"stopped", failed},   {"child", failed},        {"kept", atEnd},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        ASSERT_EQ(left.count(k.kind), 1u) << out;
+        const Left& l = left[k.kind];
+        EXPECT_FALSE(testenv::Running(l.ref)) << testenv::CommandLine(l.ref.pid);
+        const std::string named =
+            "test cleanup: ended process " + std::to_string(l.ref.pid) + " (sleep " + l.length + ") " + k.by;
+        EXPECT_NE(out.find(named), std::string::npos) << named << "\n" << out;
+    }
+    // The suite's process lasted across its cases.
+    EXPECT_NE(out.find("[       OK ] ChildReaperKept.DISABLED_StillHasItsProcess"), std::string::npos) << out;
+}
+
+// The second run's cases. A failed case leaves processes of each kind: an
+// orphan in a group of its own, one that ignores SIGTERM, a sleep below a
+// timeout below an orphaned shell, a stopped one and a child of the test
+// program itself.
+TEST(ChildReaperLeftovers, DISABLED_FailsLeavingProcessesOfEveryKind) {
+    if (std::getenv(kHelper) == nullptr) {
+        GTEST_SKIP() << "run by ChildReaper's case only";
+    }
+    const struct {
+        const char* kind;
+        const char* command;  // @: the sleep's length
+        bool stop;            // the sleep is stopped (SIGSTOP) then
+    } kinds[] = {
+        {"own-group", "setsid sleep @ &", false},
+        {"ignores-term", "(trap '' TERM; exec sleep @) &", false},
+        {"below-timeout", "(timeout 900 sleep @; true) &", false},
+        {"stopped", "sleep @ &", true},
+    };
+    int n = 0;
+    for (const auto& k : kinds) {
+        const std::string length = Length(++n);
+        // Away from this run's output, which the case that runs it reads to
+        // its end.
+        std::string command = std::string("exec >/dev/null 2>&1; ") + k.command;
+        command.replace(command.find('@'), 1, length);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const int pid = Sleep(length);
+        // The shell has ended: its orphan is this program's child.
+        if (k.stop && testenv::OwnChildren().count(pid) != 0) {
+            kill(pid, SIGSTOP);
+        }
+        Report(k.kind, pid, length);
+    }
+    const std::string length = Length(++n);
+    Report("child", SpawnSleep(length), length);
+    ADD_FAILURE() << "fails, as a case that leaves its processes running may";
+}
+
+// A suite's process, started before its cases: a case does not end it.
+class ChildReaperKept : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (std::getenv(kHelper) != nullptr) {
+            length_ = Length(9);
+            process_ = testenv::Identify(SpawnSleep(length_));
+        }
+    }
+    static testenv::ProcessRef process_;
+    static std::string length_;
+};
+testenv::ProcessRef ChildReaperKept::process_;
+std::string ChildReaperKept::length_;
+
+TEST_F(ChildReaperKept, DISABLED_RunsBesideItsProcess) {
+    if (std::getenv(kHelper) == nullptr) {
+        GTEST_SKIP() << "run by ChildReaper's case only";
+    }
+    ASSERT_TRUE(testenv::Running(process_));
+    Report("kept", process_.pid, length_);
+}
+
+TEST_F(ChildReaperKept, DISABLED_StillHasItsProcess) {
+    if (std::getenv(kHelper) == nullptr) {
+        GTEST_SKIP() << "run by ChildReaper's case only";
+    }
+    EXPECT_TRUE(testenv::Running(process_));
+}
+
+}  // namespace child_reaper_test
+}  // namespace
