@@ -89,4 +89,9 @@ std::chrono::milliseconds Scaled(std::chrono::milliseconds quiet) {
     return std::chrono::milliseconds(static_cast<long long>(std::ceil(double(quiet.count()) * TimeFactor())));
 }
 
+int ScaledSeconds(int quietSeconds) {
+    const auto ms = Scaled(std::chrono::seconds(quietSeconds)).count();
+    return int((ms + 999) / 1000);
+}
+
 }  // namespace testenv

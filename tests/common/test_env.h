@@ -51,5 +51,8 @@ double TimeFactor();
 double ParseTimeFactor(const char* text);
 // A bound of a quiet machine multiplied by the run's time factor.
 std::chrono::milliseconds Scaled(std::chrono::milliseconds quiet);
+// A bound in whole seconds (a command's timeout, a program's bound given in
+// its environment), as on a quiet machine, times the time factor.
+int ScaledSeconds(int quietSeconds);
 
 }  // namespace testenv

@@ -56,10 +56,10 @@ inline void ExpectTheTreeWrittenBeforeTheFirstCase(const std::string& program) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tree);
-        testenv::CommandRun run({self, kFilter, "--gtest_also_run_disabled_tests"}, {{"ARCADE_FS_DIR", c.tree}},
+        testenv::CommandRun run({self, kFilter, "--gtest_also_run_disabled_tests"}, {{"ARCADE_FS_DIR", c.tree}, {"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"}, {"GTEST_OUTPUT", ""}},
                                 prefix);
         ASSERT_TRUE(run.Started());
-        ASSERT_TRUE(run.WaitForEnd(int(120 * testenv::TimeFactor()))) << run.Tail();
+        ASSERT_TRUE(run.WaitForEnd(120)) << run.Tail();
         EXPECT_EQ(run.Status(), c.status) << run.Tail();
         EXPECT_EQ(run.Output().find(kRan) != std::string::npos, c.ran) << run.Tail();
         EXPECT_EQ(run.Output().find(stale) != std::string::npos, !c.ran) << run.Tail();

@@ -134,9 +134,11 @@ TEST(ChildReaper, WhatAFailedCaseLeavesRunningEndsWithItAndASuitesProcessWithThe
     ASSERT_FALSE(self.empty());
     testenv::CommandRun run(
         {self, "--gtest_filter=ChildReaperLeftovers.*:ChildReaperKept.*", "--gtest_also_run_disabled_tests"},
-        {{kHelper, "1"}}, prefix);
+        // The program runs whole, not as the shard this one is, and writes
+        // no results over this shard's.
+        {{kHelper, "1"}, {"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"}, {"GTEST_OUTPUT", ""}}, prefix);
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitForEnd(int(120 * testenv::TimeFactor()))) << run.Tail();
+    ASSERT_TRUE(run.WaitForEnd(120)) << run.Tail();
     const std::string& out = run.Output();
     EXPECT_EQ(run.Status(), 1) << out;
     struct Left {

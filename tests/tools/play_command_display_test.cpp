@@ -38,6 +38,10 @@
 
 namespace {
 
+// A command's bound in seconds, as on a quiet machine, times the run's time
+// factor: a net for a run that hangs, never a measure of its speed.
+std::string Bound(int quietSeconds) { return std::to_string(testenv::ScaledSeconds(quietSeconds)); }
+
 std::string realPath(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? resolved : "";
@@ -57,7 +61,7 @@ TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithAClea
     // minutes, through the game's own shut-down.
     // A state folder of its own: a run holds its folder, and other tests run at once.
     const std::string command = "VARENHOLT_STATE_DIR='" + dir.file("state") + "' ARCADE_PLAY_BUILD='" + build +
-                                "' timeout -s INT -k 60 900 '" + source + "/tools/play' --replay '" + source +
+                                "' timeout -s INT -k 60 " + Bound(900) + " '" + source + "/tools/play' --replay '" + source +
                                 "/tests/tools/first_advertise.replay' >'" + logFile + "' 2>&1";
     const int status = std::system(command.c_str());
     std::string log;
@@ -120,7 +124,7 @@ TEST(PlayCommand, TwoRunsAtOnceEachHaveAnXServerOfTheirOwnAndBothRunToTheirEnd) 
     auto run = [&](const std::string& name, const std::string& script) {
         // Each with a state folder of its own: a run holds its folder.
         return "(env -u DISPLAY -u HEADLESS_X_STATE VARENHOLT_STATE_DIR='" + dir.file(name + "-state") +
-               "' ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 900 '" + source +
+               "' ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 " + Bound(900) + " '" + source +
                "/tools/play' --replay '" + script + "' >'" + dir.file(name + ".log") + "' 2>&1; echo $? >'" +
                dir.file(name + ".status") + "')";
     };
@@ -168,7 +172,7 @@ TEST(PlayCommand, ARunClearsTheTestModesMarkerInTheStateFolderItIsGiven) {
     dir.write("state/sysroot/tmp/tarqboot/test", "");
     dir.write("warning.replay", "wait mode warning within 1200\nquit\n");
     const std::string command = "VARENHOLT_STATE_DIR='" + dir.file("state") + "' ARCADE_PLAY_BUILD='" + build +
-                                "' timeout -s INT -k 60 900 '" + source + "/tools/play' --replay '" +
+                                "' timeout -s INT -k 60 " + Bound(900) + " '" + source + "/tools/play' --replay '" +
                                 dir.file("warning.replay") + "' >'" + dir.file("play.log") + "' 2>&1";
     const int status = std::system(command.c_str());
     std::string log;
@@ -245,7 +249,7 @@ TEST(PlayCommand, AWaitThatPassesItsBoundEndsTheRunWithAStatusAndTheStepNamed) {
     testenv::readFile(build + "/run-prefix", &prefix);
     prefix.erase(prefix.find_last_not_of(" \n") + 1);
     const std::string command = "cd '" + dir.file("run") + "' && VARENHOLT_STATE_DIR='" + dir.file("state") +
-                                "' timeout --foreground -s INT -k 60 900 " + prefix + " '" + build +
+                                "' timeout --foreground -s INT -k 60 " + Bound(900) + " " + prefix + " '" + build +
                                 "/bin/play_replay' bound.replay >play.log 2>&1";
     const int status = std::system(command.c_str());
     std::string log;
@@ -421,7 +425,7 @@ TEST(PlayCommand, AReplayedRunThatReadsAnEntryTheTreeOnlyFillsFailsNamingIt) {
     testenv::readFile(build + "/run-prefix", &prefix);
     prefix.erase(prefix.find_last_not_of(" \n") + 1);
     const std::string command = "cd '" + dir.file("run") + "' && VARENHOLT_STATE_DIR='" + dir.file("state") +
-                                "' timeout --foreground -s INT -k 60 900 " + prefix + " '" + build +
+                                "' timeout --foreground -s INT -k 60 " + Bound(900) + " " + prefix + " '" + build +
                                 "/bin/play_replay' warning.replay >play.log 2>&1";
     const int status = std::system(command.c_str());
     std::string log;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "tests/common/command_run.h"
+#include "tests/common/folder_lock.h"
 #include "tests/common/folder_snapshot.h"
 #include "tests/common/process_info.h"
 #include "tests/common/test_env.h"
@@ -113,7 +114,8 @@ protected:
             case Command::kTimeoutBoot:
                 // Long enough for the stand-in to have taken the signals
                 // (the test checks its frames) under an emulator.
-                argv = {"timeout", "-s", std::to_string(timeoutSignal), "45"};
+                argv = {"timeout", "-s", std::to_string(timeoutSignal),
+                        std::to_string(testenv::ScaledSeconds(45))};
                 if (c.command == Command::kTimeoutForeground) {
                     argv.insert(argv.begin() + 1, "--foreground");
                 }
@@ -145,7 +147,9 @@ protected:
             {"ARCADE_PLAY_BOOT", ARCADE_PLAY_STANDIN_BIN},
             {"VARENHOLT_STATE_DIR", dir_.file("state")},
             {"STANDIN_GAME", c.game},
-            {"ARCADE_PLAY_FRAME_SECONDS", "2"},
+            // A bound that a running stand-in must not reach between two
+            // frames, on a loaded machine too.
+            {"ARCADE_PLAY_FRAME_SECONDS", std::to_string(testenv::ScaledSeconds(2))},
             {"STANDIN_TRACE", dir_.file("trace.txt")},
         };
         if (*c.stopBound != '\0') {
@@ -229,6 +233,11 @@ TEST_P(StopRequests, EndTheRunAsOneRequestEach) {
         EXPECT_NE(trace.find("stand-in game: shut down"), std::string::npos) << trace << run->Tail();
     } else if (*c.killLine != '\0') {
         EXPECT_NE(out.find(c.killLine), std::string::npos) << run->Tail();
+        if (std::strstr(c.killLine, "no frame for ") != nullptr) {
+            EXPECT_NE(out.find(std::string(c.killLine) + std::to_string(testenv::ScaledSeconds(2)) + " s"),
+                      std::string::npos)
+                << run->Tail();
+        }
         EXPECT_NE(out.find("it is ended with SIGKILL"), std::string::npos) << run->Tail();
         EXPECT_EQ(out.find("stand-in game: shut down"), std::string::npos) << run->Tail();
     } else {
@@ -269,7 +278,7 @@ const StopCase kStopCases[] = {
     {"TheBoundOnAGameStoppedAlone", Command::kPlay, "stops", {{To::kGroup, SIGTERM}}, "2", 143,
      "play_replay: the game has not ended 2 s after the SIGTERM"},
     {"AReplayThatDrawsNoFrame", Command::kPlayReplay, "idle", {}, "", 4,
-     "replay: the game has drawn no frame for 2 s"},
+     "replay: the game has drawn no frame for "},
     {"APipedLogCutByCtrlC", Command::kPipedPlay, "runs", {{To::kGroup, SIGINT}}, "", 130, ""},
     {"APipedLogCutByAClosedTerminal", Command::kPipedPlay, "runs", {{To::kGroup, SIGHUP}}, "", 129, ""},
 };
@@ -968,6 +977,45 @@ TEST_F(SetUpSteps, ASecondRunWaitsForTheSetUpOfTheFirstInItsBuildFolder) {
     ASSERT_EQ(kill(second->Pid(), SIGTERM), 0);
     ASSERT_TRUE(second->WaitForEnd(60)) << second->Tail();
     EXPECT_EQ(second->Status(), 143) << second->Tail();
+}
+
+// A second run that waited for the first's set-up asks about the state
+// folder again once it has the build folder: the first may be playing on
+// it by now. Held then, the second ends with 1 before any step of its own
+// (no build, no tree, no X server). The held folder is the test's own lock
+// on it, taken while the second waits.
+TEST_F(SetUpSteps, ASecondRunThatWaitedChecksTheStateFolderAgainBeforeItsSetUp) {
+    std::filesystem::create_directories(dir_.file("bin"));
+    std::filesystem::copy_file(dir_.file("build/bin/make_fs"), dir_.file("bin/cmake"));
+    std::filesystem::create_directories(dir_.file("own-build"));
+    dir_.write("own-build/run-prefix", Prefix() + "\n");
+    const char* path = std::getenv("PATH");
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"ARCADE_PLAY_BUILD", ""},
+        {"BUILD_DIR", dir_.file("own-build")},
+        {"ARCADE_FS_DIR", dir_.file("tree")},
+        {"ARCADE_PLAY_BOOT", ARCADE_PLAY_STANDIN_BIN},
+        {"VARENHOLT_STATE_DIR", dir_.file("state")},
+        {"DISPLAY", ""},
+        {"PATH", dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin")}};
+    const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
+    auto first = Start(c, env);
+    ASSERT_TRUE(first->Started());
+    testenv::ProcessRef step, child;
+    ASSERT_TRUE(StepProcesses(*first, &step, &child)) << first->Tail();
+    auto second = Start(c, env);
+    ASSERT_TRUE(second->Started());
+    ASSERT_TRUE(second->WaitForText("is in use by tools/play (process " + std::to_string(first->Pid()) + ")", 60))
+        << second->Tail();
+    testenv::FolderLock held(dir_.file("state"));
+    ASSERT_TRUE(held.Locked());
+    ASSERT_EQ(kill(first->Pid(), SIGTERM), 0);
+    ASSERT_TRUE(first->WaitForEnd(60)) << first->Tail();
+    ASSERT_TRUE(second->WaitForEnd(60)) << second->Tail();
+    EXPECT_EQ(second->Status(), 1) << second->Tail();
+    EXPECT_EQ(second->Output().find("stand-in step:"), std::string::npos) << second->Tail();
+    EXPECT_EQ(second->Output().find("headless X server"), std::string::npos) << second->Tail();
+    EXPECT_NE(second->LastLine().find(dir_.file("state")), std::string::npos) << second->Tail();
 }
 
 // Two writers of one data tree: the second waits for the first, saying so,
