@@ -128,7 +128,8 @@ TEST(Supervise, NothingAStepStartedOutlivesTheRun) {
 // descriptor of the lock.
 TEST(Supervise, ASecondRunOnAHeldLockWaitsNamingTheHolder) {
     testenv::TempDir dir;
-    const std::string lock = dir.file("held.lock");
+    // In a folder not made yet, as a clean checkout's build folder.
+    const std::string lock = dir.file("new/build/held.lock");
     const std::vector<std::string> options = {"--lock", lock, "--what", "the test's folder"};
     testenv::CommandRun first(
         StepArgv("for fd in /proc/$$/fd/*; do case \"$(readlink \"$fd\")\" in *held.lock*) echo \"step holds the lock\";; "

@@ -541,6 +541,10 @@ std::string Holder(int fd) {
 
 int Supervisor::Lock(const std::string& file, const std::string& name, const std::string& busy, bool* waited) {
     *waited = false;
+    // The lock's folder (a build folder not made yet) is made first.
+    for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+        mkdir(file.substr(0, slash).c_str(), 0755);
+    }
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         Say(name_ + ": cannot open the lock " + file + ": " + strerror(errno));
