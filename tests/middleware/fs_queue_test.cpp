@@ -67,8 +67,15 @@ protected:
         ASSERT_NE(queue, nullptr);
         rec.queue = queue;
     }
-    void TearDown() override
+    void TearDown() override { Shut(); }
+    // Opens the gate and destroys the queue, whose worker may still hold a
+    // packet in its callback: a test whose packets are its own locals calls
+    // it before they go, so that the worker never reads a packet that is gone.
+    void Shut()
     {
+        if (queue == nullptr) {
+            return;
+        }
         KelError e;
         {
             std::lock_guard<std::mutex> g(rec.m);
@@ -76,6 +83,7 @@ protected:
             rec.cv.notify_all();
         }
         queue->Destroy(e);
+        queue = nullptr;
     }
     static NamedPacket packet(const std::string& name, int priority)
     {
@@ -174,6 +182,8 @@ TEST_F(QueueTest, RefusesPacketsAlreadyQueuedOrOfABadPriority)
     EXPECT_EQ(e, -2);
     EXPECT_EQ(queue->RemovePacket(&p, e), 1);
     EXPECT_EQ(queue->RemovePacket(&p, e), 0);
+    // The worker still holds the gate, a local of this test.
+    Shut();
 }
 
 struct Item : KelListItem {

@@ -465,6 +465,9 @@ protected:
                    "    trap \"echo 'stand-in step: took '$s >>\\\"\\$STANDIN_STEP_TRACE\\\"\" $s\n"
                    "  done\n"
                    "fi\n"
+                   // bash ignores a Ctrl-\ of its own: the stand-in ends on it
+                   // as the programs of a real step do, whatever it is running.
+                   "if [ \"${STANDIN_STEP:-}\" != slow ]; then trap 'exit 131' QUIT; fi\n"
                    "if [ \"${STANDIN_STEP:-}\" = churn ]; then while :; do /bin/true; done & fi\n"
                    "set -m; sleep 1001 & set +m\n"
                    "echo \"stand-in step: process $$, child $!\" >&2\n"
