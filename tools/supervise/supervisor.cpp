@@ -385,8 +385,9 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
     // during the hold waits in the queue and reaches the step once forked.
     if (const char* hold = getenv("ARCADE_PLAY_FORK_HOLD")) {
         if (*hold != '\0') {
-            Say(name_ + ": the step " + argv[0] + " is held before its fork");
+            // Opened before the line: a writer that reads it finds a reader.
             const int fd = open(hold, O_RDWR | O_CLOEXEC);
+            Say(name_ + ": the step " + argv[0] + " is held before its fork");
             char c = 0;
             while (fd >= 0 && read(fd, &c, 1) == 1 && c != '\n') {
             }
