@@ -170,9 +170,13 @@ TEST(ChildReaper, WhatAFailedCaseLeavesRunningEndsWithItAndASuitesProcessWithThe
         ASSERT_EQ(left.count(k.kind), 1u) << out;
         const Left& l = left[k.kind];
         EXPECT_FALSE(testenv::Running(l.ref)) << testenv::CommandLine(l.ref.pid);
-        const std::string named =
-            "test cleanup: ended process " + std::to_string(l.ref.pid) + " (sleep " + l.length + ") " + k.by;
-        EXPECT_NE(out.find(named), std::string::npos) << named << "\n" << out;
+        // Its line names it by its process and by who left it; the command
+        // line read for it may already be gone (a zombie shows none).
+        const std::string named = "test cleanup: ended process " + std::to_string(l.ref.pid) + " (";
+        const size_t at = out.find(named);
+        ASSERT_NE(at, std::string::npos) << named << "\n" << out;
+        const std::string line = out.substr(at, out.find('\n', at) + 1 - at);
+        EXPECT_NE(line.find(") " + k.by), std::string::npos) << line;
     }
     // The suite's process lasted across its cases.
     EXPECT_NE(out.find("[       OK ] ChildReaperKept.DISABLED_StillHasItsProcess"), std::string::npos) << out;
