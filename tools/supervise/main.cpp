@@ -26,6 +26,7 @@
 
 namespace {
 
+using supervise::MakeFolders;
 using supervise::StepOptions;
 using supervise::Supervisor;
 
@@ -36,22 +37,6 @@ std::string Env(const char* name, const std::string& fallback = "") {
 
 std::string Absolute(const std::string& root, const std::string& path) {
     return !path.empty() && path[0] == '/' ? path : root + "/" + path;
-}
-
-bool MakeFolders(const std::string& path) {
-    std::string part;
-    std::istringstream split(path);
-    std::string built = path[0] == '/' ? "" : ".";
-    for (std::string word; std::getline(split, word, '/');) {
-        if (word.empty()) {
-            continue;
-        }
-        built += "/" + word;
-        if (mkdir(built.c_str(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string FirstLine(const std::string& file) {

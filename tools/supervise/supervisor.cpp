@@ -232,6 +232,20 @@ bool GroupLeft() {
 
 }  // namespace
 
+bool MakeFolders(const std::string& path) {
+    size_t slash = path.find('/', 1);
+    for (;;) {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+        slash = path.find('/', slash + 1);
+    }
+}
+
 int ShellStatus(int wait_status) {
     if (WIFEXITED(wait_status)) {
         return WEXITSTATUS(wait_status);
@@ -322,8 +336,7 @@ void Supervisor::OnRequest(int signal, bool delivered, pid_t warden, int command
     }
 }
 
-void Supervisor::Suspend(bool from_terminal, bool from_step, pid_t warden, int command) {
-    (void)from_terminal;
+void Supervisor::Suspend(bool from_step, pid_t warden, int command) {
     if (warden > 0 && !from_step) {
         WriteByte(command, 'S');
     }
@@ -366,7 +379,7 @@ void Supervisor::ReadSignals(pid_t warden, int command) {
         } else if (signo == SIGTSTP) {
             // This process's own stop of its job comes back to it: skip it.
             if (!(info.ssi_code == SI_USER && pid_t(info.ssi_pid) == getpid())) {
-                Suspend(info.ssi_code == SI_KERNEL, false, warden, command);
+                Suspend(false, warden, command);
             }
         } else {
             OnRequest(signo, false, warden, command);
@@ -447,7 +460,7 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
                         pass_ = false;
                     }
                 } else if (letter == 'z') {
-                    Suspend(true, true, warden, commands[1]);
+                    Suspend(true, warden, commands[1]);
                 } else if (SignalOf(letter) != 0) {
                     // The terminal (or another sender) signalled the step's
                     // group, which has heard it already.
@@ -543,9 +556,7 @@ std::string Holder(int fd) {
 int Supervisor::Lock(const std::string& file, const std::string& name, const std::string& busy, bool* waited) {
     *waited = false;
     // The lock's folder (a build folder not made yet) is made first.
-    for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
-        mkdir(file.substr(0, slash).c_str(), 0755);
-    }
+    MakeFolders(file.substr(0, file.rfind('/') == std::string::npos ? 0 : file.rfind('/')));
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         Say(name_ + ": cannot open the lock " + file + ": " + strerror(errno));

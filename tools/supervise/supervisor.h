@@ -73,7 +73,7 @@ private:
     // Reads every pending signal; with a step running, carries each out.
     void ReadSignals(pid_t warden, int command);
     void OnRequest(int signal, bool delivered, pid_t warden, int command);
-    void Suspend(bool from_terminal, bool from_step, pid_t warden, int command);
+    void Suspend(bool from_step, pid_t warden, int command);
     // Waits up to ms (-1: no bound) for a signal or fd to be readable.
     void Poll(int fd, int ms);
 
@@ -93,6 +93,9 @@ private:
     bool ready_ = false;  // the running step's command is in its group
     bool pass_ = false;   // a request waits for the step's command to exist
 };
+
+// Makes path and the folders above it (mkdir -p); false when one cannot be made.
+bool MakeFolders(const std::string& path);
 
 // The shell's status of a wait status: the exit code, or 128 + the signal.
 int ShellStatus(int wait_status);
