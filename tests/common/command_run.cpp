@@ -88,6 +88,7 @@ bool CommandRun::WaitForEnd(int seconds) {
     }
     pid_ = -1;
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    signalled_ = WIFSIGNALED(status);
     return true;
 }
 

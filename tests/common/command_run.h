@@ -34,6 +34,9 @@ public:
     // The command's status once WaitForEnd has reaped it (a signal that
     // ended it as 128 plus its number), else -1.
     int Status() const { return status_; }
+    // Whether a signal ended the command (a status of 130 may be either an
+    // exit code or SIGINT: the caller's shell tells them apart).
+    bool Signalled() const { return signalled_; }
     std::string Tail() const { return output_.size() > 4000 ? output_.substr(output_.size() - 4000) : output_; }
     const std::string& Output() const { return output_; }
     // The output's last line that is not empty, without its newline.
@@ -47,6 +50,7 @@ private:
     pid_t pid_ = -1;
     int fd_ = -1;
     int status_ = -1;
+    bool signalled_ = false;
     std::string output_;
 };
 

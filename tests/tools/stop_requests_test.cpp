@@ -37,6 +37,7 @@
 #include "tests/common/folder_lock.h"
 #include "tests/common/folder_snapshot.h"
 #include "tests/common/process_info.h"
+#include "tests/common/terminal_shell.h"
 #include "tests/common/test_env.h"
 #include "tests/common/wait_until.h"
 
@@ -294,12 +295,14 @@ INSTANTIATE_TEST_SUITE_P(Ways, StopRequests, testing::ValuesIn(kStopCases),
 TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
     for (const bool hangs : {false, true}) {
         SCOPED_TRACE(hangs ? "a game that hangs after the Ctrl-C" : "a game that runs");
-        const StopCase c = {"", Command::kPlay, hangs ? "hangs" : "runs", {}, hangs ? "6" : "", 0, ""};
+        const std::string bound = std::to_string(testenv::ScaledSeconds(6));
+        const StopCase c = {"", Command::kPlay, hangs ? "hangs" : "runs", {}, hangs ? bound.c_str() : "", 0, ""};
         auto run = Start(c);
         ASSERT_TRUE(run->Started());
         ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 300)) << run->Tail();
         testenv::ProcessRef game, boot;
         ASSERT_TRUE(Pids(*run, &game, &boot)) << run->Tail();
+        const auto requested = std::chrono::steady_clock::now();
         if (hangs) {
             ASSERT_EQ(kill(-run->Pid(), SIGINT), 0);
             ASSERT_TRUE(run->WaitForText("goes on to the game", 60)) << run->Tail();
@@ -309,6 +312,8 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
         ASSERT_TRUE(testwait::Until(
             [&] { return ProcessStopped(command) && ProcessStopped(boot.pid) && ProcessStopped(game.pid); },
             "the whole run's stop"));
+        // At most this much of the bound ran before the stop.
+        const auto ran = std::chrono::steady_clock::now() - requested;
         const int frame = LastFrame(run->Output());
         if (hangs) {
             // Stopped for longer than the bound: nothing comes.
@@ -319,7 +324,9 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
         if (hangs) {
             ASSERT_TRUE(run->WaitForText("it is ended with SIGKILL", 60)) << run->Tail();
             // The bound's rest, not at once: the stopped time did not count.
-            EXPECT_GE(std::chrono::steady_clock::now() - goesOn, std::chrono::seconds(2)) << run->Tail();
+            EXPECT_GE(std::chrono::steady_clock::now() - goesOn,
+                      std::chrono::seconds(testenv::ScaledSeconds(6)) - ran - std::chrono::milliseconds(50))
+                << run->Tail();
             ASSERT_TRUE(run->WaitForEnd(60)) << run->Tail();
             EXPECT_EQ(run->Status(), 130) << run->Tail();
             continue;
@@ -443,41 +450,19 @@ TEST_F(StopRequests, ACtrlCFromTheFirstInstantEndsTheRun) {
 
 // A build folder of the test's own whose tree writer (bin/make_fs, which
 // tools/make-fs runs as the set-up's step when the test's own data tree is
-// stale) is a stand-in step: it says its process and the process of a child
-// it starts in a group of its own (as ninja starts a build's compilers),
-// then waits for ever. With STANDIN_STEP=churn it also starts short-lived
-// processes without end, as a build does (a look at the processes finds
-// some gone by the time it reads them). With STANDIN_STEP=slow it takes
-// every request to stop, notes each in STANDIN_STEP_TRACE and goes on
-// waiting, as a step whose clean-up takes long. With STANDIN_STEP=read it
-// reads a line from its standard input, says it and ends with status 3.
-// Nothing of the checkout's build or tree is touched, and no lock that
-// another test needs is held.
+// stale) is the stand-in step (tests/tools/standin/setup_step.pl: it says
+// its process and that of a child in a group of its own, then waits; a
+// request ends it at any instant after its line; STANDIN_STEP=churn,
+// slow or read make it start processes without end, take and note every
+// request, or read a line). Nothing of the checkout's build or tree is
+// touched, and no lock that another test needs is held.
 class SetUpSteps : public StopRequests {
 protected:
     SetUpSteps() {
         std::filesystem::create_directories(dir_.file("build/bin"));
         dir_.write("build/run-prefix", "");
-        dir_.write("build/bin/make_fs",
-                   "#!/bin/bash\n"
-                   "if [ \"${STANDIN_STEP:-}\" = slow ]; then\n"
-                   "  for s in INT QUIT TERM HUP; do\n"
-                   "    trap \"echo 'stand-in step: took '$s >>\\\"\\$STANDIN_STEP_TRACE\\\"\" $s\n"
-                   "  done\n"
-                   "fi\n"
-                   // bash ignores a Ctrl-\ of its own: the stand-in ends on it
-                   // as the programs of a real step do, whatever it is running.
-                   "if [ \"${STANDIN_STEP:-}\" != slow ]; then trap 'exit 131' QUIT; fi\n"
-                   "if [ \"${STANDIN_STEP:-}\" = churn ]; then while :; do /bin/true; done & fi\n"
-                   "set -m; sleep 1001 & set +m\n"
-                   "echo \"stand-in step: process $$, child $!\" >&2\n"
-                   "if [ \"${STANDIN_STEP:-}\" = read ]; then\n"
-                   "  read -r line; echo \"stand-in step: read $line\" >&2; kill $!; exit 3\n"
-                   "fi\n"
-                   "if [ \"${STANDIN_STEP:-}\" = slow ]; then\n"
-                   "  while :; do sleep 1000 & wait $!; done\n"
-                   "fi\n"
-                   "sleep 1000\n");
+        std::filesystem::copy_file(testenv::sourceDir() + "/tests/tools/standin/setup_step.pl",
+                                   dir_.file("build/bin/make_fs"));
         std::filesystem::permissions(dir_.file("build/bin/make_fs"), std::filesystem::perms::owner_all);
     }
     // The variables that make tools/play's set-up run the stand-in step
@@ -524,7 +509,9 @@ protected:
 // under it (those in groups of their own included), and the command at once
 // by that signal: SIGTERM or SIGHUP to the command alone (a service manager,
 // a closed terminal), Ctrl-C and Ctrl-\, a step that starts processes
-// without end (a build's) included.
+// without end (a build's) included. Each is sent the instant the step's
+// line is read, several times over: whatever the step is doing then (its
+// next fork included), the request ends it.
 TEST_F(SetUpSteps, ARequestToStopEndsTheRunningStepAndTheCommandAtOnce) {
     struct Case {
         int signal;
@@ -534,12 +521,13 @@ TEST_F(SetUpSteps, ARequestToStopEndsTheRunningStepAndTheCommandAtOnce) {
     };
     for (const Case& k : {Case{SIGTERM, false, 143, ""}, Case{SIGHUP, false, 129, ""}, Case{SIGINT, true, 130, ""},
                           Case{SIGQUIT, true, 131, ""}, Case{SIGTERM, false, 143, "churn"}}) {
+    for (int attempt = 0; attempt < 5; attempt++) {
         SCOPED_TRACE("signal " + std::to_string(k.signal) + (k.group ? " to the group" : " to the command") + " " +
-                     k.step);
+                     k.step + ", attempt " + std::to_string(attempt));
         const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
         // Far past the wait below: a step that the request did not end would
         // be ended only by this bound.
-        auto run = Start(c, StepEnv({{"STANDIN_STEP", k.step}, {"ARCADE_PLAY_SETUP_STOP_SECONDS", "600"}}));
+        auto run = Start(c, StepEnv({{"STANDIN_STEP", k.step}, {"ARCADE_PLAY_SETUP_STOP_SECONDS", std::to_string(testenv::ScaledSeconds(600))}}));
         ASSERT_TRUE(run->Started());
         testenv::ProcessRef step, child;
         ASSERT_TRUE(StepProcesses(*run, &step, &child)) << run->Tail();
@@ -549,6 +537,7 @@ TEST_F(SetUpSteps, ARequestToStopEndsTheRunningStepAndTheCommandAtOnce) {
         EXPECT_EQ(run->Output().find("stand-in game:"), std::string::npos) << run->Tail();
         EXPECT_TRUE(testenv::Ends(step, std::chrono::seconds(30)));
         EXPECT_TRUE(testenv::Ends(child, std::chrono::seconds(30))) << "the step's child in a group of its own";
+    }
     }
 }
 
@@ -561,15 +550,15 @@ TEST_F(SetUpSteps, AStepSlowToEndHearsARequestOnceAndIsKilledByTheBoundOrASecond
         const char* name;
         std::pair<To, int> first;
         int second;  // sent to the command once the step has taken the first, 0 for none
-        const char* bound;
+        int bound;  // seconds on a quiet machine
         int status;
         const char* taken;
     };
     const Case cases[] = {
-        {"Ctrl-C, the bound passing", {To::kGroup, SIGINT}, 0, "2", 130, "INT"},
-        {"Ctrl-\\, the bound passing", {To::kGroup, SIGQUIT}, 0, "2", 131, "QUIT"},
-        {"SIGTERM to the command, then SIGINT", {To::kCommand, SIGTERM}, SIGINT, "600", 143, "TERM"},
-        {"Ctrl-C twice", {To::kGroup, SIGINT}, SIGINT, "600", 130, "INT"},
+        {"Ctrl-C, the bound passing", {To::kGroup, SIGINT}, 0, 2, 130, "INT"},
+        {"Ctrl-\\, the bound passing", {To::kGroup, SIGQUIT}, 0, 2, 131, "QUIT"},
+        {"SIGTERM to the command, then SIGINT", {To::kCommand, SIGTERM}, SIGINT, 600, 143, "TERM"},
+        {"Ctrl-C twice", {To::kGroup, SIGINT}, SIGINT, 600, 130, "INT"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -577,7 +566,7 @@ TEST_F(SetUpSteps, AStepSlowToEndHearsARequestOnceAndIsKilledByTheBoundOrASecond
         const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
         auto run = Start(c, StepEnv({{"STANDIN_STEP", "slow"},
                                      {"STANDIN_STEP_TRACE", dir_.file("step-trace.txt")},
-                                     {"ARCADE_PLAY_SETUP_STOP_SECONDS", k.bound}}));
+                                     {"ARCADE_PLAY_SETUP_STOP_SECONDS", std::to_string(testenv::ScaledSeconds(k.bound))}}));
         ASSERT_TRUE(run->Started());
         testenv::ProcessRef step, child;
         ASSERT_TRUE(StepProcesses(*run, &step, &child)) << run->Tail();
@@ -666,64 +655,6 @@ TEST_F(SetUpSteps, AnInterruptTheCallerIgnoresStaysIgnoredInEveryPhase) {
     }
 }
 
-// A shell on a pseudo-terminal, as a person's: what it prints is read as it
-// comes, keys are typed into it.
-class TerminalShell {
-public:
-    explicit TerminalShell(const std::vector<std::pair<std::string, std::string>>& env) {
-        pid_ = forkpty(&fd_, nullptr, nullptr, nullptr);
-        if (pid_ == 0) {
-            for (const auto& [name, value] : env) {
-                setenv(name.c_str(), value.c_str(), 1);
-            }
-            setenv("PS1", "ready> ", 1);
-            setenv("TERM", "dumb", 1);
-            execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~TerminalShell() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    bool Started() const { return pid_ > 0 && fd_ >= 0; }
-    pid_t Pid() const { return pid_; }
-    void Type(const std::string& keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), ssize_t(keys.size())); }
-    // Reads until the output after from holds text; false when the seconds
-    // pass first.
-    bool WaitForText(const std::string& text, size_t from, int seconds) {
-        const auto end = std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::seconds(seconds));
-        while (output_.find(text, from) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                return false;
-            }
-            pollfd p = {fd_, POLLIN, 0};
-            if (poll(&p, 1, int(left.count())) <= 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t n = read(fd_, buffer, sizeof(buffer));
-            if (n <= 0) {
-                return false;
-            }
-            output_.append(buffer, size_t(n));
-        }
-        return true;
-    }
-    const std::string& Output() const { return output_; }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string output_;
-};
-
 // Ctrl-Z during a set-up step gives the prompt back at once, with the
 // command, its step and what the step started in groups of its own
 // stopped, also when the output goes through a pipe into tee (the README's
@@ -732,7 +663,7 @@ private:
 TEST_F(SetUpSteps, CtrlZDuringASetUpStepGivesThePromptBack) {
     for (const bool piped : {false, true}) {
         SCOPED_TRACE(piped ? "tools/play 2>&1 | tee" : "tools/play");
-        TerminalShell shell(StepEnv({{"VARENHOLT_STATE_DIR", dir_.file("state")}}));
+        testenv::TerminalShell shell(StepEnv({{"VARENHOLT_STATE_DIR", dir_.file("state")}}));
         ASSERT_TRUE(shell.Started());
         ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
         const std::string play = "'" + testenv::sourceDir() + "/tools/play'";
@@ -806,10 +737,10 @@ TEST_F(SetUpSteps, AStepStartedWithTheTerminalReadsWhatIsTypedAndHearsACtrlCOnce
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         std::filesystem::remove(dir_.file("step-trace.txt"));
-        TerminalShell shell(StepEnv({{"VARENHOLT_STATE_DIR", dir_.file("state")},
+        testenv::TerminalShell shell(StepEnv({{"VARENHOLT_STATE_DIR", dir_.file("state")},
                                      {"STANDIN_STEP", k.step},
                                      {"STANDIN_STEP_TRACE", dir_.file("step-trace.txt")},
-                                     {"ARCADE_PLAY_SETUP_STOP_SECONDS", "2"}}));
+                                     {"ARCADE_PLAY_SETUP_STOP_SECONDS", std::to_string(testenv::ScaledSeconds(2))}}));
         ASSERT_TRUE(shell.Started());
         ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
         size_t mark = shell.Output().size();
@@ -832,6 +763,99 @@ TEST_F(SetUpSteps, AStepStartedWithTheTerminalReadsWhatIsTypedAndHearsACtrlCOnce
             EXPECT_EQ(StepTrace(), std::vector<std::string>{"stand-in step: took INT"});
         }
     }
+}
+
+// The boot program takes the supervisor's process at the set-up's end, but
+// not its part as a child subreaper: it reaps its own children, not the
+// orphans of processes it never knew. The boot program here is a stand-in
+// that reports the attribute (through the host's perl, as an emulated
+// program cannot ask).
+TEST_F(SetUpSteps, TheBootProgramIsNoChildSubreaper) {
+    dir_.write("build/bin/boot",
+               "#!/usr/bin/perl\n"
+               "use Config;\n"
+               "my %prctl = (x86_64 => 157, aarch64 => 167, riscv64 => 167, loongarch64 => 167,\n"
+               "             powerpc64 => 171, powerpc64le => 171, s390x => 172);\n"
+               "my ($arch) = $Config{archname} =~ /^([^-]+)/;\n"
+               "my $value = pack('i', -1);\n"
+               "syscall($prctl{$arch}, 37, $value, 0, 0, 0) == 0 or die \"boot stand-in: prctl: $!\\n\";\n"
+               "print STDERR 'boot stand-in: process ', $$, ', child subreaper ', unpack('i', $value), \"\\n\";\n");
+    std::filesystem::permissions(dir_.file("build/bin/boot"), std::filesystem::perms::owner_all);
+    testenv::CommandRun run({testenv::sourceDir() + "/tools/play"},
+                            StepEnv({{"STANDIN_STEP", "done"}, {"ARCADE_PLAY_BOOT", dir_.file("build/bin/boot")}}));
+    ASSERT_TRUE(run.Started());
+    const int command = run.Pid();
+    ASSERT_TRUE(run.WaitForEnd(300)) << run.Tail();
+    EXPECT_EQ(run.Status(), 0) << run.Tail();
+    // The same process as the command: the boot program took it over.
+    EXPECT_NE(run.Output().find("boot stand-in: process " + std::to_string(command)), std::string::npos)
+        << run.Tail();
+    EXPECT_NE(run.Output().find("child subreaper 0\n"), std::string::npos) << run.Tail();
+}
+
+// A step that reads the terminal, sent to the background by Ctrl-Z and bg,
+// stops the run as it would stop a job of the shell's (the shell says so),
+// and fg gives it the terminal back: the line then typed reaches it.
+TEST_F(SetUpSteps, AStepThatReadsTheTerminalGoesOnAfterCtrlZBgAndFg) {
+    testenv::TerminalShell shell(StepEnv({{"VARENHOLT_STATE_DIR", dir_.file("state")}, {"STANDIN_STEP", "read"}}));
+    ASSERT_TRUE(shell.Started());
+    ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
+    shell.Type("'" + testenv::sourceDir() + "/tools/play'\n");
+    ASSERT_TRUE(shell.WaitForText("stand-in step: process ", 0, 300)) << shell.Output();
+    size_t mark = shell.Output().find("stand-in step: process ");
+    ASSERT_TRUE(shell.WaitForText("\n", mark, 30)) << shell.Output();
+    std::smatch m;
+    static const std::regex line("stand-in step: process ([0-9]+)");
+    ASSERT_TRUE(std::regex_search(shell.Output(), m, line)) << shell.Output();
+    const int step = std::stoi(m[1].str());
+    const std::vector<int> commands = testenv::ChildrenNamed(shell.Pid(), "supervise play");
+    ASSERT_EQ(commands.size(), 1u) << shell.Output();
+    const int command = commands[0];
+    mark = shell.Output().size();
+    shell.Type("\x1a");
+    ASSERT_TRUE(shell.WaitForText("Stopped", mark, 30)) << shell.Output();
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << shell.Output();
+    mark = shell.Output().size();
+    shell.Type("bg\n");
+    // bg has continued the command by the time its prompt comes; the
+    // step's read then stops all of the run again.
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << shell.Output();
+    EXPECT_TRUE(testwait::Until([&] { return ProcessStopped(command) && ProcessStopped(step); },
+                                "the run's stop at the step's read"))
+        << shell.Output();
+    mark = shell.Output().size();
+    shell.Type("fg\n");
+    ASSERT_TRUE(testwait::Until([&] { return !ProcessStopped(step); }, "the step going on")) << shell.Output();
+    shell.Type("a line for the step\n");
+    ASSERT_TRUE(shell.WaitForText("stand-in step: read a line for the step", mark, 30)) << shell.Output();
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << shell.Output();
+    mark = shell.Output().size();
+    shell.Type("echo \"status:$?\"\n");
+    EXPECT_TRUE(shell.WaitForText("status:3", mark, 30)) << shell.Output();
+}
+
+// After the set-up's steps, each of which had the terminal, the terminal is
+// the command's again and so the game's: a Ctrl-C typed during the play
+// reaches the game, which shuts down, and the command ends with 130.
+TEST_F(StopRequests, ACtrlCTypedDuringThePlayReachesTheGameAfterTheSetUp) {
+    testenv::TerminalShell shell({{"ARCADE_PLAY_BUILD", testenv::buildDir()},
+                                  {"ARCADE_PLAY_BOOT", ARCADE_PLAY_STANDIN_BIN},
+                                  {"VARENHOLT_STATE_DIR", dir_.file("state")},
+                                  {"STANDIN_GAME", "runs"},
+                                  {"ARCADE_PLAY_FRAME_SECONDS", std::to_string(testenv::ScaledSeconds(2))},
+                                  {"STANDIN_TRACE", dir_.file("trace.txt")}});
+    ASSERT_TRUE(shell.Started());
+    ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
+    shell.Type("'" + testenv::sourceDir() + "/tools/play'\n");
+    ASSERT_TRUE(shell.WaitForText("stand-in game: frame ", 0, 300)) << shell.Output();
+    const size_t mark = shell.Output().size();
+    shell.Type("\x03");
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << "no prompt after Ctrl-C:\n" << shell.Output();
+    const size_t after = shell.Output().size();
+    shell.Type("echo \"status:$?\"\n");
+    EXPECT_TRUE(shell.WaitForText("status:130", after, 30)) << shell.Output();
+    EXPECT_NE(Trace().find("stand-in game: took signal 2\n"), std::string::npos) << Trace();
+    EXPECT_NE(Trace().find("stand-in game: shut down"), std::string::npos) << Trace();
 }
 
 // A command ended outright (SIGKILL to it alone or to its group, or
@@ -871,7 +895,7 @@ TEST_F(SetUpSteps, ARequestJustBeforeAStepsForkReachesThatStep) {
     const std::string hold = dir_.file("hold");
     ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
     const StopCase c = {"", Command::kPlay, "runs", {}, "", 0, ""};
-    auto run = Start(c, StepEnv({{"ARCADE_PLAY_FORK_HOLD", hold}, {"ARCADE_PLAY_SETUP_STOP_SECONDS", "600"}}));
+    auto run = Start(c, StepEnv({{"ARCADE_PLAY_FORK_HOLD", hold}, {"ARCADE_PLAY_SETUP_STOP_SECONDS", std::to_string(testenv::ScaledSeconds(600))}}));
     ASSERT_TRUE(run->Started());
     ASSERT_TRUE(run->WaitForText("is held before its fork", 300)) << run->Tail();
     ASSERT_EQ(kill(run->Pid(), SIGTERM), 0);
@@ -1170,7 +1194,9 @@ TEST_F(HeadlessRuns, NothingOfARunOutlivesItHoweverItEnds) {
 // process that keeps it (a session of its own), which end only once the run
 // has; a game that hangs after the Ctrl-C still has its display.
 TEST_F(HeadlessRuns, TheServerOutlivesACtrlCUntilTheGameHasEnded) {
-    const StopCase c = {"", Command::kPlay, "hangs", {}, "3", 0, ""};
+    // The game's bound after the Ctrl-C, long enough for the look at the server.
+    const std::string bound = std::to_string(testenv::ScaledSeconds(3));
+    const StopCase c = {"", Command::kPlay, "hangs", {}, bound.c_str(), 0, ""};
     auto run = Start(c, {{"DISPLAY", ""}, {"HEADLESS_X_STATE", ""}, {"TMPDIR", tmp_.path()}});
     ASSERT_TRUE(run->Started());
     ASSERT_TRUE(run->WaitForText("stand-in game: frame ", 300)) << run->Tail();

@@ -26,6 +26,15 @@ namespace {
 
 const int kRequests[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
+// Requests that come within this time of the first are that one request,
+// however they came (a service manager signals every process of a unit at
+// once: this process, the warden and the step's).
+const long long kSameRequestMs = 250;
+
+// Names the session whose terminal an outer supervisor hands on: a
+// supervisor started below another in that session leaves it alone.
+const char kSessionMark[] = "ARCADE_SUPERVISOR_SESSION";
+
 long long NowMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -93,6 +102,38 @@ void RestoreSignals(const sigset_t& mask, bool pipe_default) {
     sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
+// Whether pid is this process or runs below it (its parent's parent ...);
+// a process gone is not.
+bool Below(pid_t pid) {
+    const pid_t self = getpid();
+    for (int depth = 0; pid > 1 && depth < 4096; depth++) {
+        if (pid == self) {
+            return true;
+        }
+        pid = ParentOf(pid);
+    }
+    return false;
+}
+
+// Who sent a signal that reached a warden.
+enum class Sender {
+    kSupervisor,  // the run's supervisor, passing a request on
+    kStep,        // a process of the step (kill 0 from a script)
+    kOther        // the terminal, the kernel, any other process
+};
+
+Sender SenderOf(const signalfd_siginfo& info, pid_t supervisor) {
+    const int code = info.ssi_code;
+    if (code != SI_USER && code != SI_QUEUE && code != SI_TKILL) {
+        return Sender::kOther;
+    }
+    const pid_t pid = pid_t(info.ssi_pid);
+    if (pid == supervisor) {
+        return Sender::kSupervisor;
+    }
+    return Below(pid) ? Sender::kStep : Sender::kOther;
+}
+
 // A process below this one, other than this one, is still in this one's
 // group.
 bool GroupLeft() {
@@ -117,7 +158,9 @@ bool GroupLeft() {
 // subreaper, so that all the step starts stays below it whatever group or
 // session it moves to. It starts the step's command, tells the supervisor
 // (events) of the signals that reach the group from others than the
-// supervisor (the terminal's), carries out its commands (S stop, C
+// supervisor and the step itself (the terminal's, a service manager's),
+// stops the step when the terminal stops it (Ctrl-Z, or a read from the
+// terminal in the background), carries out its commands (S stop, C
 // continue, K end all) and, once the command has ended, ends what the
 // step left running and ends with the command's status. The supervisor's
 // end (its command pipe closes, however it ended) ends everything below.
@@ -181,18 +224,23 @@ bool GroupLeft() {
             signalfd_siginfo info{};
             if (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info))) {
                 const int signo = int(info.ssi_signo);
-                const bool own = info.ssi_code == SI_USER && pid_t(info.ssi_pid) == supervisor;
+                const Sender sender = SenderOf(info, supervisor);
                 if (signo == SIGCHLD) {
                     ReapEnded(note, &ended);
-                } else if (signo == SIGTSTP) {
-                    if (!own) {
-                        std::vector<int> stopped = StopTree();
+                } else if (signo == SIGTSTP || signo == SIGTTIN || signo == SIGTTOU) {
+                    // The terminal stopped the step's group (Ctrl-Z, or a
+                    // read or write of the terminal from the background):
+                    // all of the step stops, and the run with it.
+                    if (sender == Sender::kOther) {
+                        std::vector<Held> stopped = StopTree();
                         SignalAndClose(stopped, 0);
                         WriteByte(events, 'z');
                     }
                 } else if (signo == SIGINT || signo == SIGQUIT || signo == SIGTERM || signo == SIGHUP) {
-                    requested = true;
-                    if (!own) {
+                    if (sender != Sender::kStep) {
+                        requested = true;
+                    }
+                    if (sender == Sender::kOther) {
                         WriteByte(events, LetterOf(signo));
                     }
                 }
@@ -205,7 +253,7 @@ bool GroupLeft() {
                 finish(0);
             }
             if (word == 'S') {
-                std::vector<int> stopped = StopTree();
+                std::vector<Held> stopped = StopTree();
                 SignalAndClose(stopped, 0);
             } else if (word == 'C') {
                 ContinueTree();
@@ -259,6 +307,17 @@ int ShellStatus(int wait_status) {
 Supervisor::Supervisor(std::string name) : name_(std::move(name)) {
     our_group_ = getpgrp();
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Below another supervisor of this session (a test run's shard, a run
+    // a step started), the outer one hands the terminal on and carries out
+    // the terminal's Ctrl-Z; the steps of this one know it by the mark.
+    const std::string session = std::to_string(getsid(0));
+    const char* mark = getenv(kSessionMark);
+    nested_ = mark != nullptr && session == mark;
+    setenv(kSessionMark, session.c_str(), 1);
+    if (!PidfdsWork()) {
+        Say(name_ + ": this kernel has no pidfd_open (Linux before 5.3): the steps' processes are signalled by "
+                    "their ids, each while its parent is held stopped");
+    }
     sigprocmask(SIG_SETMASK, nullptr, &caller_mask_);
     sigemptyset(&handled_);
     // A signal the caller ignores stays ignored: it is not watched, and the
@@ -272,6 +331,9 @@ Supervisor::Supervisor(std::string name) : name_(std::move(name)) {
         sigaddset(&handled_, SIGTSTP);
     }
     sigaddset(&handled_, SIGCHLD);
+    // Read to learn that fg or bg continued this process (a continue
+    // happens however the signal is blocked).
+    sigaddset(&handled_, SIGCONT);
     sigset_t blocked = handled_;
     sigaddset(&blocked, SIGTTOU);
     sigaddset(&blocked, SIGTTIN);
@@ -313,7 +375,17 @@ void Supervisor::EndBy(int signal) {
 }
 
 void Supervisor::OnRequest(int signal, bool delivered, pid_t warden, int command) {
+    const long long now = NowMs();
     if (stopping_ != 0) {
+        if (now - request_ms_ < kSameRequestMs) {
+            // The same request, reaching the run another way: when the
+            // step's group has had it, it is not passed on again.
+            if (delivered) {
+                pass_at_ms_ = -1;
+                pass_ = false;
+            }
+            return;
+        }
         // A second request: what the step started ends now.
         if (warden > 0) {
             if (!killing_) {
@@ -325,15 +397,15 @@ void Supervisor::OnRequest(int signal, bool delivered, pid_t warden, int command
         EndBy(stopping_);
     }
     stopping_ = signal;
+    request_ms_ = now;
     if (warden <= 0) {
         EndBy(signal);
     }
-    deadline_ms_ = stop_seconds_ > 0 ? NowMs() + stop_seconds_ * 1000LL : -1;
-    pass_ = !delivered;
-    if (pass_ && ready_) {
-        kill(-warden, signal);
-        pass_ = false;
-    }
+    deadline_ms_ = stop_seconds_ > 0 ? now + stop_seconds_ * 1000LL : -1;
+    // A request that reached this process alone goes on to the step's group
+    // once the same request has had its time to reach that group too.
+    pass_ = false;
+    pass_at_ms_ = delivered ? -1 : now + kSameRequestMs;
 }
 
 void Supervisor::Suspend(bool from_step, pid_t warden, int command) {
@@ -353,15 +425,30 @@ void Supervisor::Suspend(bool from_step, pid_t warden, int command) {
     kill(getpid(), SIGSTOP);
     // Continued (fg, bg or a SIGCONT): the time stopped does not count
     // towards a stop's bound.
+    const long long stopped = NowMs() - before;
     if (deadline_ms_ >= 0) {
-        deadline_ms_ += NowMs() - before;
+        deadline_ms_ += stopped;
     }
-    if (warden > 0) {
-        if (step_terminal_) {
-            GiveTerminal(our_group_, warden);
-        }
-        WriteByte(command, 'C');
+    if (request_ms_ >= 0) {
+        request_ms_ += stopped;
     }
+    if (pass_at_ms_ >= 0) {
+        pass_at_ms_ += stopped;
+    }
+    Continued(warden, command);
+}
+
+void Supervisor::Continued(pid_t warden, int command) {
+    if (warden <= 0) {
+        return;
+    }
+    // fg gives this run the terminal: the step has it, as it would have had
+    // it had the run been started in the foreground.
+    if (!nested_ && isatty(0) && tcgetpgrp(0) == our_group_) {
+        step_terminal_ = true;
+        GiveTerminal(our_group_, warden);
+    }
+    WriteByte(command, 'C');
 }
 
 void Supervisor::ReadSignals(pid_t warden, int command) {
@@ -378,8 +465,18 @@ void Supervisor::ReadSignals(pid_t warden, int command) {
             ReapEnded(note, this);
         } else if (signo == SIGTSTP) {
             // This process's own stop of its job comes back to it: skip it.
-            if (!(info.ssi_code == SI_USER && pid_t(info.ssi_pid) == getpid())) {
+            // Below another supervisor, the terminal's Ctrl-Z is the outer
+            // one's to carry out: it stops and continues this whole run.
+            const bool own = info.ssi_code == SI_USER && pid_t(info.ssi_pid) == getpid();
+            const bool terminal = info.ssi_code == SI_KERNEL;
+            if (!own && !(nested_ && terminal)) {
                 Suspend(false, warden, command);
+            }
+        } else if (signo == SIGCONT) {
+            // Continued from outside (fg after a stop of this run that
+            // another process made).
+            if (!(info.ssi_code == SI_USER && pid_t(info.ssi_pid) == getpid())) {
+                Continued(warden, command);
             }
         } else {
             OnRequest(signo, false, warden, command);
@@ -392,7 +489,7 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
     if (stopping_ != 0) {
         EndBy(stopping_);
     }
-    step_terminal_ = isatty(0) && tcgetpgrp(0) == our_group_;
+    step_terminal_ = !nested_ && isatty(0) && tcgetpgrp(0) == our_group_;
     // For the tests: holds here, in the instant before the fork, until a
     // line comes on the FIFO this names. Signals stay blocked, so a request
     // during the hold waits in the queue and reaches the step once forked.
@@ -415,7 +512,12 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
         Say(name_ + ": cannot start a step: " + strerror(errno));
         return 126;
     }
+    // The warden reads what the terminal does to the step's group; the
+    // continues of this process are not its business.
     sigset_t watched = handled_;
+    sigdelset(&watched, SIGCONT);
+    sigaddset(&watched, SIGTTIN);
+    sigaddset(&watched, SIGTTOU);
     const pid_t self = getpid();
     fflush(nullptr);
     const pid_t warden = fork();
@@ -423,6 +525,10 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
         close(commands[1]);
         close(events[0]);
         close(signal_fd_);
+        // The warden never execs: the locks are this process's alone.
+        for (const int fd : lock_fds_) {
+            close(fd);
+        }
         Warden(argv, options, commands[0], events[1], self, caller_mask_, pipe_was_default_, watched);
     }
     close(commands[0]);
@@ -439,6 +545,7 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
     warden_status_ = -1;
     ready_ = false;
     pass_ = false;
+    pass_at_ms_ = -1;
     killing_ = false;
     deadline_ms_ = -1;
     auto read_events = [&] {
@@ -476,6 +583,21 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
             break;
         }
         int wait_ms = -1;
+        if (pass_at_ms_ >= 0) {
+            const long long left = pass_at_ms_ - NowMs();
+            if (left <= 0) {
+                // The request reached this process alone: it goes on to
+                // the step's group now, or once the step's command exists.
+                pass_at_ms_ = -1;
+                if (ready_) {
+                    kill(-warden, stopping_);
+                } else {
+                    pass_ = true;
+                }
+            } else {
+                wait_ms = int(left);
+            }
+        }
         if (deadline_ms_ >= 0 && !killing_) {
             const long long left = deadline_ms_ - NowMs();
             if (left <= 0) {
@@ -483,7 +605,7 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
                 // started ends now.
                 WriteByte(commands[1], 'K');
                 killing_ = true;
-            } else {
+            } else if (wait_ms < 0 || left < wait_ms) {
                 wait_ms = int(left);
             }
         }
@@ -585,6 +707,7 @@ int Supervisor::Lock(const std::string& file, const std::string& name, const std
     const std::string line = name_ + " (process " + std::to_string(getpid()) + ")\n";
     if (ftruncate(fd, 0) != 0 || pwrite(fd, line.data(), line.size(), 0) < 0) {
     }
+    lock_fds_.push_back(fd);
     return fd;
 }
 
@@ -604,6 +727,9 @@ std::string Supervisor::StartServer(const std::vector<std::string>& argv, pid_t*
         }
         dup2(out[1], 1);
         close(signal_fd_);
+        for (const int fd : lock_fds_) {
+            close(fd);
+        }
         RestoreSignals(caller_mask_, pipe_was_default_);
         std::vector<char*> words = Words(argv);
         execvp(words[0], words.data());
@@ -640,10 +766,14 @@ std::string Supervisor::StartServer(const std::vector<std::string>& argv, pid_t*
 void Supervisor::Exec(const std::vector<std::string>& argv) {
     fflush(nullptr);
     close(signal_fd_);
+    // The attribute outlives the exec: the program would become the parent
+    // of orphans it knows nothing of.
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     RestoreSignals(caller_mask_, pipe_was_default_);
     std::vector<char*> words = Words(argv);
     execvp(words[0], words.data());
     const int error = errno;
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     sigset_t blocked = handled_;
     sigprocmask(SIG_BLOCK, &blocked, nullptr);
     signal_fd_ = signalfd(-1, &handled_, SFD_NONBLOCK | SFD_CLOEXEC);

@@ -2,15 +2,23 @@
 // process group of its own under a warden, and carries out the requests to
 // stop that reach the run (docs/signals.md):
 // - one request (SIGINT, SIGQUIT, SIGTERM, SIGHUP) reaches the running step
-//   once, from the terminal or from this process; the step then has the
-//   stop bound to end, after which all it started is ended with SIGKILL; a
-//   second request does that at once; the run then ends by the first
-//   request's signal;
+//   once, from the terminal or from this process: requests that come within
+//   a quarter of a second of each other, to this process, the warden or the
+//   step (a service manager signals every process of a unit at once) are
+//   one; the step then has the stop bound to end, after which all it
+//   started is ended with SIGKILL; a later request does that at once; the
+//   run then ends by the first request's signal;
+// - a step's own signals to its group (kill 0) are the step's, no request;
 // - a signal the caller ignores stays ignored, here and in every step;
-// - a step started while the run has the terminal gets it, and the
-//   terminal's Ctrl-C, Ctrl-\ and Ctrl-Z reach the step and this process;
+// - only the outermost supervisor of a session hands the terminal on: a
+//   step started while it has the terminal gets it, and the terminal's
+//   Ctrl-C, Ctrl-\ and Ctrl-Z reach the step and this process; a
+//   supervisor run below another (a test run's shards) leaves the terminal
+//   and the terminal's Ctrl-Z to the outer one;
 // - Ctrl-Z stops the step, every process of it, and the run's job; fg
-//   continues all of it;
+//   continues all of it; a step that reads the terminal in the background
+//   (after bg) stops the run as a job of the shell's would stop, and fg
+//   gives it the terminal;
 // - SIGKILL to this process ends the running step: its warden sees the
 //   run's end and ends everything below it.
 // Signals are read from a signalfd in one loop with the children's ends, so
@@ -42,8 +50,8 @@ public:
     // signal ended it). A request ends the run by its signal instead.
     int Step(const std::vector<std::string>& argv, const StepOptions& options = {});
 
-    // Takes the lock on file (opened for writing, closed at exec, so only
-    // this process holds it), writing name and this process's id into it.
+    // Takes the lock on file (opened for writing, closed at exec and in the
+    // steps' wardens, so only this process holds it), writing name and this process's id into it.
     // When another run holds it, says so in one line, naming the holder as
     // the kernel's list of locks has it (busy is said instead when given),
     // and waits for it; a request ends the wait and the run. Returns the
@@ -58,7 +66,8 @@ public:
     std::string StartServer(const std::vector<std::string>& argv, pid_t* pid);
 
     // Replaces this process with argv, the caller's signal mask and
-    // dispositions back first. Only returns on failure.
+    // dispositions back first, no longer a child subreaper (the program
+    // reaps its own children only). Only returns on failure.
     void Exec(const std::vector<std::string>& argv);
 
     // Ends the run by signal: its default action, a quit without a core.
@@ -72,8 +81,12 @@ public:
 private:
     // Reads every pending signal; with a step running, carries each out.
     void ReadSignals(pid_t warden, int command);
+    // A request to stop: delivered when the step's group has had it.
     void OnRequest(int signal, bool delivered, pid_t warden, int command);
     void Suspend(bool from_step, pid_t warden, int command);
+    // This process goes on after a stop: the terminal, when this run has
+    // it, goes to the step, which continues.
+    void Continued(pid_t warden, int command);
     // Waits up to ms (-1: no bound) for a signal or fd to be readable.
     void Poll(int fd, int ms);
 
@@ -87,6 +100,10 @@ private:
     sigset_t handled_{};
     bool pipe_was_default_ = false;
     bool step_terminal_ = false;
+    bool nested_ = false;  // an outer supervisor of this session has the terminal
+    std::vector<int> lock_fds_;
+    long long request_ms_ = -1;  // when the request being carried out came
+    long long pass_at_ms_ = -1;  // when it goes on to a step's group that has not had it
     pid_t our_group_ = 0;
     int warden_status_ = -1;
     pid_t current_warden_ = 0;

@@ -22,6 +22,14 @@ int PidfdOpen(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
 
 int PidfdSignal(int fd, int signal) { return int(syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0)); }
 
+// Signals a held process: through its pidfd, or by its pid where the kernel
+// has none (the pid is the process's own while it is held still).
+void Send(const Held& held, int signal) {
+    if (held.fd < 0 || (PidfdSignal(held.fd, signal) != 0 && errno == ENOSYS)) {
+        kill(held.pid, signal);
+    }
+}
+
 long long NowMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -36,28 +44,32 @@ void NapMs(int ms) {
 
 bool Stopped(char state) { return state == 'T' || state == 't' || state == 'Z' || state == 'X' || state == '?'; }
 
-// Opens a pidfd for child, a process that parent listed as its child: the
-// pidfd names that very process once parent still lists it after the open
-// (while listed, its pid is not free for another). -1 when it is gone.
-int OpenListed(pid_t parent, pid_t child) {
+// Holds child, a process that parent listed as its child: the pidfd names
+// that very process once parent still lists it after the open (while
+// listed, its pid is not free for another). Without pidfds, the pid alone,
+// as parent lists it. False when it is gone.
+bool HoldListed(pid_t parent, pid_t child, Held* held) {
     const int fd = PidfdOpen(child);
-    if (fd < 0) {
-        return -1;
+    if (fd < 0 && errno != ENOSYS) {
+        return false;
     }
     const std::vector<pid_t> now = ChildrenOf(parent);
     if (std::find(now.begin(), now.end(), child) == now.end()) {
-        close(fd);
-        return -1;
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
     }
-    return fd;
+    *held = {fd, child};
+    return true;
 }
 
 // Walks the processes below this one level by level. Each process found is
-// opened as a pidfd, given signal (when not 0) and, with stop, waited for
-// until it has stopped so that its list of children holds still. Processes
-// under except are left out. Returns the pidfds.
-std::vector<int> Walk(bool stop, int signal, const std::vector<pid_t>& except) {
-    std::vector<int> fds;
+// held, given signal (when not 0) and, with stop, waited for until it has
+// stopped so that its list of children holds still. Processes under except
+// are left out. Returns the processes held.
+std::vector<Held> Walk(bool stop, int signal, const std::vector<pid_t>& except) {
+    std::vector<Held> fds;
     std::set<pid_t> seen(except.begin(), except.end());
     for (bool found = true; found;) {
         found = false;
@@ -72,14 +84,14 @@ std::vector<int> Walk(bool stop, int signal, const std::vector<pid_t>& except) {
                         }
                         continue;
                     }
-                    const int fd = OpenListed(parent, child);
-                    if (fd < 0) {
+                    Held held{};
+                    if (!HoldListed(parent, child, &held)) {
                         continue;
                     }
                     seen.insert(child);
                     found = true;
                     if (stop) {
-                        PidfdSignal(fd, SIGSTOP);
+                        Send(held, SIGSTOP);
                         // A stop takes effect when the process next leaves
                         // the kernel: a short wait, after which a process
                         // still running (a long uninterruptible read) is
@@ -90,9 +102,9 @@ std::vector<int> Walk(bool stop, int signal, const std::vector<pid_t>& except) {
                         }
                     }
                     if (signal != 0) {
-                        PidfdSignal(fd, signal);
+                        Send(held, signal);
                     }
-                    fds.push_back(fd);
+                    fds.push_back(held);
                     next.push_back(child);
                 }
             }
@@ -106,6 +118,15 @@ std::vector<int> Walk(bool stop, int signal, const std::vector<pid_t>& except) {
 }
 
 }  // namespace
+
+bool PidfdsWork() {
+    const int fd = PidfdOpen(getpid());
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    return errno != ENOSYS;
+}
 
 std::vector<pid_t> ChildrenOf(pid_t pid) {
     std::vector<pid_t> children;
@@ -142,19 +163,40 @@ char StateOf(pid_t pid) {
     return line[close + 2];
 }
 
-std::vector<int> StopTree(const std::vector<pid_t>& except) { return Walk(true, 0, except); }
-
-void SignalAndClose(std::vector<int>& pidfds, int signal) {
-    for (const int fd : pidfds) {
-        PidfdSignal(fd, signal);
-        close(fd);
+pid_t ParentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return 0;
     }
-    pidfds.clear();
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+std::vector<Held> StopTree(const std::vector<pid_t>& except) { return Walk(true, 0, except); }
+
+void SignalAndClose(std::vector<Held>& held, int signal) {
+    for (const Held& h : held) {
+        if (signal != 0) {
+            Send(h, signal);
+        }
+        if (h.fd >= 0) {
+            close(h.fd);
+        }
+    }
+    held.clear();
 }
 
 void ContinueTree(const std::vector<pid_t>& except) {
-    std::vector<int> fds = Walk(false, SIGCONT, except);
-    SignalAndClose(fds, 0);
+    std::vector<Held> held = Walk(false, SIGCONT, except);
+    SignalAndClose(held, 0);
 }
 
 void ReapEnded(Reaped reaped, void* context) {
@@ -184,11 +226,11 @@ void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void
         return;
     }
     if (grace_ms > 0) {
-        std::vector<int> fds = StopTree(except);
-        for (const int fd : fds) {
-            PidfdSignal(fd, SIGTERM);
+        std::vector<Held> held = StopTree(except);
+        for (const Held& h : held) {
+            Send(h, SIGTERM);
         }
-        SignalAndClose(fds, SIGCONT);
+        SignalAndClose(held, SIGCONT);
         const long long end = NowMs() + grace_ms;
         while (NowMs() < end) {
             ReapEnded(reaped, context);
@@ -202,8 +244,8 @@ void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void
     // children; the orphans of a killed process become this process's
     // children and go in the next round.
     while (left()) {
-        std::vector<int> fds = StopTree(except);
-        SignalAndClose(fds, SIGKILL);
+        std::vector<Held> held = StopTree(except);
+        SignalAndClose(held, SIGKILL);
         NapMs(5);
         ReapEnded(reaped, context);
     }

@@ -13,15 +13,27 @@ namespace supervise {
 // The children the kernel lists for process pid (every thread's list).
 std::vector<pid_t> ChildrenOf(pid_t pid);
 
+// A process held still for signalling: its pidfd, or, on a kernel without
+// pidfd_open (Linux before 5.3), -1 and its pid, which stays its own while
+// its parent is stopped or is this process and has not reaped it.
+struct Held {
+    int fd;
+    pid_t pid;
+};
+
+// Whether this kernel has pidfd_open.
+bool PidfdsWork();
+
 // Stops every process below this one (level by level: a stopped parent
 // neither starts nor reaps a child, so its list of children holds still),
-// looking again until a pass finds nothing new. Returns a pidfd for each
-// process stopped (the caller closes them); processes in except (this
+// looking again until a pass finds nothing new. Returns each process
+// stopped, held (the caller closes them); processes in except (this
 // process's children, and what runs below them) are left alone.
-std::vector<int> StopTree(const std::vector<pid_t>& except = {});
+std::vector<Held> StopTree(const std::vector<pid_t>& except = {});
 
-// Sends signal to each pidfd (ignoring those that have ended) and closes them.
-void SignalAndClose(std::vector<int>& pidfds, int signal);
+// Sends signal (when not 0) to each process held (ignoring those that have
+// ended) and closes them.
+void SignalAndClose(std::vector<Held>& held, int signal);
 
 // Continues every process below this one (a SIGCONT to each, the same walk
 // as StopTree, without stopping anything).
@@ -40,5 +52,8 @@ void ReapEnded(Reaped reaped, void* context);
 
 // The processes' state letter from /proc ('?' when gone).
 char StateOf(pid_t pid);
+
+// The process's parent from /proc (0 when gone).
+pid_t ParentOf(pid_t pid);
 
 }  // namespace supervise
