@@ -3,8 +3,9 @@
 # it (tools/lib/time-factor.bash), in tenths: every test's TIMEOUT is the
 # seconds it takes on a quiet machine's bound times the factor. CMake's
 # math is integer: a factor of 2.5 is 25 tenths, one of 2.25 is rounded up
-# to 23. Unset, or not a decimal number from 1 to 1000, the factor is 1 (a
-# CTest run by hand).
+# to 23. A number above 1000 counts as 1000 (the largest factor), one below
+# 1 as 1. Unset, empty or no decimal number, the factor is 1 (a CTest run by
+# hand).
 if(NOT DEFINED ARCADE_TIME_FACTOR_TENTHS)
   set(ARCADE_TIME_FACTOR_TENTHS 10)
   set(factor "$ENV{ARCADE_TEST_TIME_FACTOR}")
@@ -12,6 +13,9 @@ if(NOT DEFINED ARCADE_TIME_FACTOR_TENTHS)
     set(whole "${CMAKE_MATCH_1}")
     set(fraction "${CMAKE_MATCH_3}")
     string(LENGTH "${whole}" digits)
+    # Five digits or more are above 1000 whatever follows (and kept out of
+    # CMake's integer math).
+    set(tenths 10000)
     if(digits LESS 5)
       set(tenth 0)
       if(fraction MATCHES "^([0-9])(.*)$")
@@ -22,10 +26,13 @@ if(NOT DEFINED ARCADE_TIME_FACTOR_TENTHS)
         endif()
       endif()
       math(EXPR tenths "${whole} * 10 + ${tenth}")
-      if(tenths GREATER_EQUAL 10 AND tenths LESS_EQUAL 10000)
-        set(ARCADE_TIME_FACTOR_TENTHS ${tenths})
-      endif()
     endif()
+    if(tenths GREATER 10000)
+      set(tenths 10000)
+    elseif(tenths LESS 10)
+      set(tenths 10)
+    endif()
+    set(ARCADE_TIME_FACTOR_TENTHS ${tenths})
   endif()
 endif()
 

@@ -10,8 +10,14 @@
 // on the process (the same pid) and executes the emulator on the program
 // with the same arguments; a variable holding the pid tells that run that
 // it has been done (and tells another program, which has another pid,
-// nothing).
+// nothing). A signal the caller ignores stays ignored across that: the
+// emulator keeps the program's dispositions to itself, and the host's exec
+// of perl sets the signals it handles for the program back to their
+// defaults, so perl is told which the program ignores and ignores them
+// again before it executes the emulator, which takes them on.
 #include <fcntl.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -41,10 +47,13 @@ void SetWhy(const std::string& why) {
     g_why[sizeof(g_why) - 1] = '\0';
 }
 
-// The host's perl sets the attribute with the host's prctl call number and
-// executes its arguments; its mark says whether the call took.
+// The host's perl ignores the signals its first argument names (blank
+// separated, as "INT HUP"), sets the attribute with the host's prctl call
+// number and executes its other arguments; its mark says whether the call
+// took.
 constexpr char kPerl[] = R"pl(
 use Config;
+$SIG{$_} = 'IGNORE' for split ' ', shift @ARGV;
 my %prctl = (x86_64 => 157, aarch64 => 167, riscv64 => 167, loongarch64 => 167,
              powerpc64 => 171, powerpc64le => 171, ppc64 => 171, ppc64le => 171, s390x => 172);
 my ($arch) = $Config{archname} =~ /^([^-]+)/;
@@ -54,6 +63,21 @@ $ENV{ARCADE_TEST_SUBREAPER} = ($ok ? "" : "failed ") . $$;
 exec { $ARGV[0] } @ARGV;
 die "test cleanup: cannot run $ARGV[0]: $!\n";
 )pl";
+
+// The names of the signals this program ignores ("INT HUP"), as perl's %SIG
+// takes them; the real-time signals are left out.
+std::string IgnoredSignals() {
+    std::string names;
+    for (int signal = 1; signal < 32; signal++) {
+        struct sigaction now = {};
+        const char* name = sigabbrev_np(signal);
+        if (name != nullptr && sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
+            names += names.empty() ? "" : " ";
+            names += name;
+        }
+    }
+    return names;
+}
 
 std::string ReadWhole(const std::string& path) {
     std::string text;
@@ -103,7 +127,7 @@ __attribute__((constructor(101))) void BecomeSubreaper(int argc, char** argv, ch
         SetWhy(refused + "; the program's own path is unknown");
         return;
     }
-    std::vector<std::string> words = {"perl", "-e", kPerl, "--"};
+    std::vector<std::string> words = {"perl", "-e", kPerl, "--", IgnoredSignals()};
     // The emulator's words, as the build wrote them.
     const std::string prefix = ReadWhole(testenv::buildDir() + "/run-prefix");
     for (size_t at = 0; at < prefix.size();) {

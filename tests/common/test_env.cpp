@@ -1,5 +1,6 @@
 #include "tests/common/test_env.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,8 +77,8 @@ double ParseTimeFactor(const char* text) {
     if (*p != '\0') {
         return 1.0;
     }
-    const double factor = std::strtod(text, nullptr);
-    return factor >= 1.0 && factor <= 1000.0 ? factor : 1.0;
+    // A number past the largest factor is taken as it, one below 1 as 1.
+    return std::clamp(std::strtod(text, nullptr), 1.0, kMaxTimeFactor);
 }
 
 double TimeFactor() {
@@ -92,6 +93,19 @@ std::chrono::milliseconds Scaled(std::chrono::milliseconds quiet) {
 int ScaledSeconds(int quietSeconds) {
     const auto ms = Scaled(std::chrono::seconds(quietSeconds)).count();
     return int((ms + 999) / 1000);
+}
+
+std::vector<std::pair<std::string, std::string>> ReplayBounds() {
+    return {{"ARCADE_PLAY_STOP_SECONDS", std::to_string(ScaledSeconds(60))},
+            {"ARCADE_PLAY_FRAME_SECONDS", std::to_string(ScaledSeconds(600))}};
+}
+
+std::string ReplayBoundsAssignments() {
+    std::string words;
+    for (const auto& [name, value] : ReplayBounds()) {
+        words += name + "=" + value + " ";
+    }
+    return words;
 }
 
 }  // namespace testenv

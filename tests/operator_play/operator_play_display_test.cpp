@@ -107,8 +107,9 @@ TEST(OperatorTestMode, EveryPageOpensAndTheChangedDifficultyIsKeptOverARestart) 
         const auto scaled = testenv::Scaled(std::chrono::seconds(quiet));
         return std::to_string(std::chrono::ceil<std::chrono::seconds>(scaled).count());
     };
-    const std::string command = "cd '" + run + "' && timeout --foreground -s INT -k " + seconds(30) + " " +
-                                seconds(1100) + " " + prefix + " '" + testenv::buildDir() + "/bin/play_replay' '" +
+    const std::string command = "cd '" + run + "' && " + testenv::ReplayBoundsAssignments() +
+                                "timeout --foreground -s INT -k " + seconds(30) + " " + seconds(1100) + " " + prefix +
+                                " '" + testenv::buildDir() + "/bin/play_replay' '" +
                                 testenv::sourceDir() + "/fs-src/replay/testmode.replay' >'" + logFile + "' 2>&1";
     const int status = std::system(command.c_str());
 

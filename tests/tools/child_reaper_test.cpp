@@ -2,12 +2,15 @@
 // a process orphaned below the program becomes the program's child, and a
 // second run of this program, on cases that leave processes of every kind
 // behind and then fail, leaves nothing running; a suite's process, started
-// before its cases, lasts across them and ends with the program.
+// before its cases, lasts across them and ends with the program. The signals
+// the caller ignores stay ignored in the program, also where it executes
+// itself again to become a subreaper (under the emulator).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,6 +183,49 @@ TEST(ChildReaper, WhatAFailedCaseLeavesRunningEndsWithItAndASuitesProcessWithThe
     }
     // The suite's process lasted across its cases.
     EXPECT_NE(out.find("[       OK ] ChildReaperKept.DISABLED_StillHasItsProcess"), std::string::npos) << out;
+}
+
+// The program run again as the build runs it (under the emulator, where it
+// executes itself again through the host's perl), by a shell that ignores
+// the interrupt and the hang-up: its case finds both still ignored and
+// outlives them.
+TEST(ChildReaper, TheSignalsTheCallerIgnoresStayIgnored) {
+    std::string prefix;
+    testenv::readFile(testenv::buildDir() + "/run-prefix", &prefix);
+    const std::string self = OwnProgram();
+    ASSERT_FALSE(self.empty());
+    std::vector<std::string> argv = {"bash", "-c", "trap '' INT HUP; exec \"$@\"", "bash"};
+    std::istringstream split(prefix);
+    for (std::string word; split >> word;) {
+        argv.push_back(word);
+    }
+    argv.insert(argv.end(), {self, "--gtest_filter=ChildReaperSignals.*", "--gtest_also_run_disabled_tests"});
+    testenv::CommandRun run(argv, {{kHelper, "1"}, {"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"},
+                                   {"GTEST_OUTPUT", ""}});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForEnd(120)) << run.Tail();
+    const std::string& out = run.Output();
+    EXPECT_EQ(run.Status(), 0) << out;
+    EXPECT_NE(out.find("[       OK ] ChildReaperSignals.DISABLED_StillIgnoresWhatItsCallerIgnores"),
+              std::string::npos)
+        << out;
+    // It became a subreaper: under the emulator, through its second start.
+    EXPECT_EQ(out.find("is no child subreaper"), std::string::npos) << out;
+}
+
+TEST(ChildReaperSignals, DISABLED_StillIgnoresWhatItsCallerIgnores) {
+    if (std::getenv(kHelper) == nullptr) {
+        GTEST_SKIP() << "run by ChildReaper's case only";
+    }
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        struct sigaction now = {};
+        ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        // Ignored, the signal leaves the program running (at its default it
+        // would end it here).
+        ASSERT_EQ(kill(getpid(), signal), 0);
+    }
 }
 
 // The second run's cases. A failed case leaves processes of each kind: an

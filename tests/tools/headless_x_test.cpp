@@ -1,7 +1,8 @@
 // The headless X server tool (tools/headless-x): a server that fails to start
 // is reported in Xorg's own words, by a message that names no file the tool
-// removes; a server kept by "serve" ends with its keeper, however the keeper
-// ends.
+// removes; one that hangs is ended once its start's bound, times the test
+// run's time factor, has passed; a server kept by "serve" ends with its
+// keeper, however the keeper ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -117,6 +118,55 @@ INSTANTIATE_TEST_SUITE_P(Xorg, HeadlessXFailedStart,
                          testing::Values(FailedStart{"WritesItsLog", true, 1},
                                          FailedStart{"EndsBeforeItsLog", false, 3}),
                          [](const testing::TestParamInfo<FailedStart>& info) { return info.param.name; });
+
+struct HungStart {
+    const char* name;
+    const char* factor;  // ARCADE_TEST_TIME_FACTOR, set ("" as tools/play has none)
+    int seconds;         // the bound the wait takes, of 2 s on a quiet machine
+};
+
+void PrintTo(const HungStart& c, std::ostream* out) { *out << c.name; }
+
+class HeadlessXHungStart : public testing::TestWithParam<HungStart> {};
+
+// A stand-in Xorg that neither accepts connections nor ends: the wait for it
+// lasts its bound (HEADLESS_X_START_SECONDS times the test run's time factor
+// when that is one, rounded up), then the server is ended and the message
+// names the bound.
+TEST_P(HeadlessXHungStart, WaitsItsBoundTimesTheTimeFactorThenEndsTheServer) {
+    const HungStart& c = GetParam();
+    testenv::TempDir dir;
+    const std::string tmp = dir.file("tmp");
+    std::filesystem::create_directories(tmp);
+    // A sleep's length no other run uses, to find the stand-in by.
+    const std::string sleep = "sleep 900." + std::to_string(getpid());
+    const std::string standIn = dir.write("bin/Xorg", "#!/bin/sh\nexec " + sleep + "\n");
+    std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    testenv::CommandRun run({Tool(), "run", "--", "true"},
+                            {{"PATH", dir.file("bin") + ":" + (path ? path : "/usr/bin:/bin")},
+                             {"TMPDIR", tmp},
+                             {"HEADLESS_X_START_SECONDS", "2"},
+                             {"ARCADE_TEST_TIME_FACTOR", c.factor}});
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(run.Status(), 0) << run.Output();
+    EXPECT_NE(run.Output().find("it did not accept connections within " + std::to_string(c.seconds) + " s\n"),
+              std::string::npos)
+        << run.Output();
+    // The bound counts whole seconds of the clock: the wait ends within the
+    // last second before it.
+    EXPECT_GE(waited, std::chrono::seconds(c.seconds - 1)) << run.Output();
+    EXPECT_EQ(testenv::ProcessesNamed(sleep), std::vector<int>{}) << "the stand-in outlived the wait";
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << run.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Factor, HeadlessXHungStart,
+                         testing::Values(HungStart{"Empty", "", 2}, HungStart{"TwoAndAHalf", "2.5", 5},
+                                         HungStart{"NoFactor", "fast", 2}),
+                         [](const testing::TestParamInfo<HungStart>& info) { return info.param.name; });
 
 // The Xorg processes whose command line names folder.
 std::vector<int> XorgNaming(const std::string& folder) {

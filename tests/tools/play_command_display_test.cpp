@@ -60,8 +60,9 @@ TEST(PlayCommand, ReplaysTheBootToTheFirstAdvertiseScreenOnTheWholeTreeWithAClea
     // waits on its first movie for ever) is ended by SIGINT after fifteen
     // minutes, through the game's own shut-down.
     // A state folder of its own: a run holds its folder, and other tests run at once.
-    const std::string command = "VARENHOLT_STATE_DIR='" + dir.file("state") + "' ARCADE_PLAY_BUILD='" + build +
-                                "' timeout -s INT -k 60 " + Bound(900) + " '" + source + "/tools/play' --replay '" + source +
+    const std::string command = testenv::ReplayBoundsAssignments() + "VARENHOLT_STATE_DIR='" + dir.file("state") +
+                                "' ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k " + Bound(60) + " " +
+                                Bound(900) + " '" + source + "/tools/play' --replay '" + source +
                                 "/tests/tools/first_advertise.replay' >'" + logFile + "' 2>&1";
     const int status = std::system(command.c_str());
     std::string log;
@@ -123,10 +124,10 @@ TEST(PlayCommand, TwoRunsAtOnceEachHaveAnXServerOfTheirOwnAndBothRunToTheirEnd) 
     }
     auto run = [&](const std::string& name, const std::string& script) {
         // Each with a state folder of its own: a run holds its folder.
-        return "(env -u DISPLAY -u HEADLESS_X_STATE VARENHOLT_STATE_DIR='" + dir.file(name + "-state") +
-               "' ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k 60 " + Bound(900) + " '" + source +
-               "/tools/play' --replay '" + script + "' >'" + dir.file(name + ".log") + "' 2>&1; echo $? >'" +
-               dir.file(name + ".status") + "')";
+        return "(env -u DISPLAY -u HEADLESS_X_STATE " + testenv::ReplayBoundsAssignments() + "VARENHOLT_STATE_DIR='" +
+               dir.file(name + "-state") + "' ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k " + Bound(60) + " " +
+               Bound(900) + " '" + source + "/tools/play' --replay '" + script + "' >'" + dir.file(name + ".log") +
+               "' 2>&1; echo $? >'" + dir.file(name + ".status") + "')";
     };
     const std::string both = run("short", dir.file("short.replay")) + " & " +
                              run("long", source + "/tests/tools/first_advertise.replay") + " & wait";
@@ -171,9 +172,10 @@ TEST(PlayCommand, ARunClearsTheTestModesMarkerInTheStateFolderItIsGiven) {
     std::filesystem::create_directories(dir.file("state/sysroot/tmp/tarqboot"));
     dir.write("state/sysroot/tmp/tarqboot/test", "");
     dir.write("warning.replay", "wait mode warning within 1200\nquit\n");
-    const std::string command = "VARENHOLT_STATE_DIR='" + dir.file("state") + "' ARCADE_PLAY_BUILD='" + build +
-                                "' timeout -s INT -k 60 " + Bound(900) + " '" + source + "/tools/play' --replay '" +
-                                dir.file("warning.replay") + "' >'" + dir.file("play.log") + "' 2>&1";
+    const std::string command = testenv::ReplayBoundsAssignments() + "VARENHOLT_STATE_DIR='" + dir.file("state") +
+                                "' ARCADE_PLAY_BUILD='" + build + "' timeout -s INT -k " + Bound(60) + " " +
+                                Bound(900) + " '" + source + "/tools/play' --replay '" + dir.file("warning.replay") +
+                                "' >'" + dir.file("play.log") + "' 2>&1";
     const int status = std::system(command.c_str());
     std::string log;
     ASSERT_TRUE(testenv::readFile(dir.file("play.log"), &log));
@@ -212,8 +214,10 @@ TEST(PlayCommand, AnUnreadableStateFileEndsTheRunBeforeTheGameWithTheFolderUncha
         if (replay) {
             argv.insert(argv.end(), {"--replay", dir.file("warning.replay")});
         }
-        testenv::CommandRun run(argv, {{"ARCADE_PLAY_BUILD", testenv::buildDir()},
-                                       {"VARENHOLT_STATE_DIR", dir.file("state")}});
+        std::vector<std::pair<std::string, std::string>> env = testenv::ReplayBounds();
+        env.insert(env.end(),
+                   {{"ARCADE_PLAY_BUILD", testenv::buildDir()}, {"VARENHOLT_STATE_DIR", dir.file("state")}});
+        testenv::CommandRun run(argv, env);
         ASSERT_TRUE(run.Started());
         ASSERT_TRUE(run.WaitForEnd(120)) << run.Tail();
         EXPECT_EQ(run.Status(), 1) << run.Tail();
@@ -248,8 +252,9 @@ TEST(PlayCommand, AWaitThatPassesItsBoundEndsTheRunWithAStatusAndTheStepNamed) {
     std::string prefix;
     testenv::readFile(build + "/run-prefix", &prefix);
     prefix.erase(prefix.find_last_not_of(" \n") + 1);
-    const std::string command = "cd '" + dir.file("run") + "' && VARENHOLT_STATE_DIR='" + dir.file("state") +
-                                "' timeout --foreground -s INT -k 60 " + Bound(900) + " " + prefix + " '" + build +
+    const std::string command = "cd '" + dir.file("run") + "' && " + testenv::ReplayBoundsAssignments() +
+                                "VARENHOLT_STATE_DIR='" + dir.file("state") + "' timeout --foreground -s INT -k " +
+                                Bound(60) + " " + Bound(900) + " " + prefix + " '" + build +
                                 "/bin/play_replay' bound.replay >play.log 2>&1";
     const int status = std::system(command.c_str());
     std::string log;
@@ -273,13 +278,14 @@ TEST(PlayCommand, AWaitThatPassesItsBoundEndsTheRunWithAStatusAndTheStepNamed) {
 class PersonsRun : public testenv::CommandRun {
 public:
     // On a state folder of its own: a run holds its folder, and other tests
-    // run at once. The boot program's bound after a request is far past the
-    // tests' waits, so that a game shut down by its SIGKILL shows as one
-    // (its line), however loaded the machine.
+    // run at once. The boot program's bound after a request, 600 s, is far
+    // past the tests' waits for the run's end after one (180 s at most),
+    // both times the run's time factor, so that a game shut down by its
+    // SIGKILL shows as one (its line), however loaded the machine.
     explicit PersonsRun(const testenv::TempDir& dir)
         : CommandRun({testenv::sourceDir() + "/tools/play"}, {{"ARCADE_PLAY_BUILD", testenv::buildDir()},
                                                                {"VARENHOLT_STATE_DIR", dir.file("state")},
-                                                               {"ARCADE_PLAY_STOP_SECONDS", "600"}}) {}
+                                                               {"ARCADE_PLAY_STOP_SECONDS", Bound(600)}}) {}
 };
 
 // An interrupt ends a person's run at any moment of the start-up, and no
@@ -424,8 +430,9 @@ TEST(PlayCommand, AReplayedRunThatReadsAnEntryTheTreeOnlyFillsFailsNamingIt) {
     std::string prefix;
     testenv::readFile(build + "/run-prefix", &prefix);
     prefix.erase(prefix.find_last_not_of(" \n") + 1);
-    const std::string command = "cd '" + dir.file("run") + "' && VARENHOLT_STATE_DIR='" + dir.file("state") +
-                                "' timeout --foreground -s INT -k 60 " + Bound(900) + " " + prefix + " '" + build +
+    const std::string command = "cd '" + dir.file("run") + "' && " + testenv::ReplayBoundsAssignments() +
+                                "VARENHOLT_STATE_DIR='" + dir.file("state") + "' timeout --foreground -s INT -k " +
+                                Bound(60) + " " + Bound(900) + " " + prefix + " '" + build +
                                 "/bin/play_replay' warning.replay >play.log 2>&1";
     const int status = std::system(command.c_str());
     std::string log;

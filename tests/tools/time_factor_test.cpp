@@ -1,9 +1,13 @@
 // The test run's time factor: the tests' reading of ARCADE_TEST_TIME_FACTOR
 // (testenv::ParseTimeFactor), its choice by tools/lib/time-factor.bash from
-// the caller's value or the machine's load, and CTest's scaling of each
-// test's TIMEOUT by it (cmake/gtest_shards_time.cmake).
+// the caller's value or the machine's load, CTest's scaling of each test's
+// TIMEOUT by it (cmake/gtest_shards_time.cmake) and the replayed games'
+// bounds the tests pass (testenv::ReplayBounds).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -11,6 +15,7 @@
 
 #include "tests/common/command_run.h"
 #include "tests/common/test_env.h"
+#include "tools/make_fs/game_watch.h"
 
 namespace {
 
@@ -23,10 +28,10 @@ void PrintTo(const FactorText& c, std::ostream* out) { *out << (c.text ? c.text 
 
 class TimeFactorParse : public testing::TestWithParam<FactorText> {};
 
-// A decimal number from 1 to 1000 is the factor; anything else (unset,
-// below 1, a sign, a blank, an exponent, a word) leaves the bounds as they
-// are, 1.
-TEST_P(TimeFactorParse, TakesADecimalNumberFromOneToAThousandElseOne) {
+// A decimal number is the factor, one below 1 taken as 1 and one above 1000
+// as 1000; anything else (unset, empty, a sign, a blank, an exponent, a
+// word) leaves the bounds as they are, 1.
+TEST_P(TimeFactorParse, TakesADecimalNumberWithinOneToAThousandElseOne) {
     EXPECT_DOUBLE_EQ(testenv::ParseTimeFactor(GetParam().text), GetParam().factor);
 }
 
@@ -34,14 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
     Values, TimeFactorParse,
     testing::Values(FactorText{nullptr, 1}, FactorText{"", 1}, FactorText{"1", 1}, FactorText{"2.5", 2.5},
                     FactorText{"3", 3}, FactorText{"08", 8}, FactorText{"1.25", 1.25}, FactorText{"1000", 1000},
-                    FactorText{"0.9", 1}, FactorText{"0", 1}, FactorText{"1000.5", 1}, FactorText{"abc", 1},
+                    FactorText{"0.9", 1}, FactorText{"0", 1}, FactorText{"1000.5", 1000},
+                    FactorText{"1500", 1000}, FactorText{"99999999999999999999", 1000}, FactorText{"abc", 1},
                     FactorText{"2.5x", 1}, FactorText{" 2", 1}, FactorText{"2 ", 1}, FactorText{"-2", 1},
                     FactorText{"+2", 1}, FactorText{"2e1", 1}, FactorText{"1.", 1}, FactorText{".5", 1},
                     FactorText{"inf", 1}, FactorText{"0x10", 1}));
 
 struct FactorChoice {
     const char* name;
-    const char* given;    // ARCADE_TEST_TIME_FACTOR ("": none given)
+    const char* given;    // ARCADE_TEST_TIME_FACTOR (set; "" counts as none given)
     int running;          // procs_running of the machine's stat
     const char* load;     // the 1-minute load average
     int status;
@@ -56,7 +62,7 @@ class TimeFactorScript : public testing::TestWithParam<FactorChoice> {};
 // as the case says: a given factor is taken as it is or refused by name;
 // without one, the other work (the runnable tasks less the script's own, or
 // the load average if larger) makes 1 + others / cores, rounded up to a
-// tenth.
+// tenth, at most 1000.
 TEST_P(TimeFactorScript, ChoosesTheGivenFactorOrOneFromTheLoad) {
     const FactorChoice& c = GetParam();
     testenv::TempDir proc;
@@ -81,11 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
                     FactorChoice{"Quiet", "", 1, "0.40", 0, "time factor 1 ("},
                     FactorChoice{"ThreeTimesOverByRunnableTasks", "", 25, "3.00", 0, "time factor 4 ("},
                     FactorChoice{"SevenTimesOverByTheLoadAverage", "", 2, "57.00", 0, "time factor 8 ("},
-                    FactorChoice{"RoundedUpToATenth", "", 10, "0.00", 0, "time factor 2.2 ("}),
+                    FactorChoice{"RoundedUpToATenth", "", 10, "0.00", 0, "time factor 2.2 ("},
+                    FactorChoice{"GivenAboveTheMost", "1000.5", 1, "0.00", 2,
+                                 "TIME_FACTOR='1000.5' is not a time factor"},
+                    FactorChoice{"JustBelowTheMost", "", 1, "7990.00", 0, "time factor 999.7 ("},
+                    FactorChoice{"MeasuredAboveTheMost", "", 1, "8000.00", 0, "time factor 1000 ("}),
     [](const testing::TestParamInfo<FactorChoice>& info) { return std::string(info.param.name); });
 
 struct TimeoutScaling {
-    const char* given;    // ARCADE_TEST_TIME_FACTOR ("": unset)
+    const char* given;    // ARCADE_TEST_TIME_FACTOR (set; "" counts as unset)
     const char* timeout;  // a TIMEOUT of 600 s at that factor
 };
 
@@ -93,8 +103,9 @@ void PrintTo(const TimeoutScaling& c, std::ostream* out) { *out << "'" << c.give
 
 class TimeFactorCTest : public testing::TestWithParam<TimeoutScaling> {};
 
-// CTest multiplies a TIMEOUT by the factor in whole tenths, rounded up;
-// without a factor it keeps the quiet machine's bound.
+// CTest multiplies a TIMEOUT by the factor in whole tenths, rounded up, the
+// factor within 1 to 1000; without a factor it keeps the quiet machine's
+// bound.
 TEST_P(TimeFactorCTest, MultipliesATimeoutByTheFactorInTenths) {
     const TimeoutScaling& c = GetParam();
     testenv::TempDir dir;
@@ -113,7 +124,37 @@ INSTANTIATE_TEST_SUITE_P(Values, TimeFactorCTest,
                          testing::Values(TimeoutScaling{"", "600"}, TimeoutScaling{"1", "600"},
                                          TimeoutScaling{"2.5", "1500"}, TimeoutScaling{"2.25", "1380"},
                                          TimeoutScaling{"3", "1800"}, TimeoutScaling{"1000", "600000"},
-                                         TimeoutScaling{"0.5", "600"}, TimeoutScaling{"1000.5", "600"},
+                                         TimeoutScaling{"0.5", "600"}, TimeoutScaling{"1000.5", "600000"},
+                                         TimeoutScaling{"1500", "600000"},
+                                         TimeoutScaling{"123456789012345", "600000"},
                                          TimeoutScaling{"abc", "600"}));
+
+// The bounds a test passes to a replayed game are the boot program's own
+// defaults (a person's play's) times the run's time factor, under the names
+// it reads.
+TEST(TimeFactorReplayBounds, AreTheBootProgramsDefaultsTimesTheFactor) {
+    const std::vector<std::pair<std::string, std::string>> bounds = testenv::ReplayBounds();
+    std::vector<std::pair<std::string, std::optional<std::string>>> before;
+    for (const auto& [name, value] : bounds) {
+        const char* now = getenv(name.c_str());
+        before.emplace_back(name, now ? std::optional<std::string>(now) : std::nullopt);
+        unsetenv(name.c_str());
+    }
+    const gamewatch::Bounds defaults = gamewatch::BoundsFromEnvironment(true);
+    for (const auto& [name, value] : bounds) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    const gamewatch::Bounds passed = gamewatch::BoundsFromEnvironment(true);
+    for (const auto& [name, value] : before) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    EXPECT_EQ(passed.afterStop, testenv::ScaledSeconds(int(defaults.afterStop)));
+    EXPECT_EQ(passed.noFrame, testenv::ScaledSeconds(int(defaults.noFrame)));
+    EXPECT_GT(defaults.noFrame, 0);
+}
 
 }  // namespace
