@@ -92,6 +92,10 @@ static int32_t _mwsfplyResetSfdHn(MWPLY* ply) {
 
 void mw_sfd_start_ex(MWPLY* ply) {
     ply->stop_req = 0;
+    // A file start's request not yet served belongs to the play this start
+    // replaces: served later, it would empty the ring under the new play and
+    // read the old file into it.
+    ply->req_flg = 0;
     if (ply->lsc != nullptr)
         LSC_Pause(ply->lsc, 0);
     if (ply->sfd != nullptr) {

@@ -120,9 +120,22 @@ void MWSFCRS_Enter(void) {
         KELCRS_Enter(mwsfcrs);
 }
 
-void MWSFCRS_Leave(void) {
+void MWSFCRS_LeaveLock(void) {
     if (mwsfcrs != nullptr)
         KELCRS_Leave(mwsfcrs);
+}
+
+MwsfcrsLeave mwsfcrs_leave = MWSFCRS_LeaveLock;
+
+void MWSFCRS_Leave(void) {
+    mwsfcrs_leave();
+}
+
+int32_t MWSFCRS_IsHeld(void) {
+    // Only this thread ever stores itself as the owner.
+    if (mwsfcrs == nullptr || !pthread_equal(mwsfcrs->owner.load(std::memory_order_relaxed), pthread_self()))
+        return 0;
+    return mwsfcrs->count > 0 ? 1 : 0;
 }
 
 void MWSFSVR_EntrySvr(void) {

@@ -33,6 +33,13 @@ int32_t MWSFCRS_Create(void);
 void MWSFCRS_Destroy(void);
 void MWSFCRS_Enter(void);
 void MWSFCRS_Leave(void);
+// 1 while the calling thread holds the API lock.
+int32_t MWSFCRS_IsHeld(void);
+// The leave of MWSFCRS_Leave: MWSFCRS_LeaveLock, unless a test puts a function
+// of its own in its place (and puts the real one back).
+typedef void (*MwsfcrsLeave)(void);
+extern MwsfcrsLeave mwsfcrs_leave;
+void MWSFCRS_LeaveLock(void);
 
 // Registration of the three server procedures, and their removal.
 void MWSFSVR_EntrySvr(void);

@@ -5,12 +5,14 @@
 
 #include <deque>
 #include <functional>
+#include <thread>
 
 #include "middleware/kdx/kdxt.h"
 #include "middleware/kdx/lxci.h"
 #include "middleware/movie/mwsfdfrm.h"
 #include "middleware/movie/mwsfdlsc.h"
 #include "middleware/movie/mwsfdset.h"
+#include "middleware/movie/mwsfdsvm.h"
 #include "tests/common/test_env.h"
 #include "tests/middleware/movie_mw_env.h"
 
@@ -60,6 +62,42 @@ protected:
             lxCiFinishPending();
         }
         return pred();
+    }
+    int32_t InRing() const { return ply->sj_ring->vtbl->GetNumData(ply->sj_ring, SJ_LIN_DATA); }
+    // Starts a file play of `name`, runs the request pass, then file passes
+    // until pred holds: the file server's, then the readers' step, each
+    // step's open or read finished on the I/O thread. No decode pass runs.
+    template <class F> bool FilePlayUntil(const char* name, F pred)
+    {
+        mwPlyStartFname(ply, name);
+        mwPlyExecRequestServer();
+        for (int i = 0; i < 400 && !pred(); i++) {
+            KDXSTM_ExecFsSvr();
+            KDXSTM_ExecServer();
+            lxCiFinishPending();
+        }
+        return pred();
+    }
+    // Enters two files of the movie and starts them seamlessly.
+    void StartTwoEntries()
+    {
+        mwPlyEntryFname(ply, MovieFile("e1.mpg"));
+        mwPlyEntryFname(ply, MovieFile("e2.mpg"));
+        mwPlySetSeamlessLp(ply, 0);
+        mwPlyStartSeamless(ply);
+    }
+    // Releases the seamless play and plays it out: the two entered files back
+    // to back, and nothing before them.
+    void ExpectTheEntriesAloneToPlay()
+    {
+        mwPlyReleaseSeamless(ply);
+        ASSERT_TRUE(StepUntil([&] { return mwPlyGetStat(ply) >= MWSFD_STAT_PLAYEND; }));
+        EXPECT_EQ(mwPlyGetStat(ply), MWSFD_STAT_PLAYEND);
+        EXPECT_EQ(fnos, Run(0, 2 * kFrames));
+        ASSERT_EQ(files.size(), 2u * kFrames);
+        EXPECT_EQ(files.front(), 0);
+        EXPECT_EQ(files.back(), 1);
+        EXPECT_TRUE(msgs.list.empty());
     }
     static std::vector<int32_t> Run(int32_t from, int32_t n)
     {
@@ -219,6 +257,99 @@ TEST_F(MwLsc, ServersRunJustAfterTheSeamlessStartsControllerStartLoseNoBytes)
         }
         EXPECT_TRUE(msgs.list.empty());
     }
+}
+
+// A file play's read is in flight (done on the I/O thread, not yet collected)
+// when a seamless start stops the play. The file server collects it on its
+// own thread, which the library lock does not hold off: the start waits for it
+// before it empties the ring, or the stopped play's bytes would come first in
+// the emptied ring. The file server runs here right after the start, before
+// the controller's server.
+TEST_F(MwLsc, StoppedPlaysReadInFlightLandsBeforeTheSeamlessStartEmptiesTheRing)
+{
+    ASSERT_TRUE(FilePlayUntil(MovieFile("old.mpg"), [&] { return KDXSTM_GetReadFlg(ply->stm) == 1; }));
+    ASSERT_EQ(InRing(), 0);
+    StartTwoEntries();
+    KDXT_ExecFsSvr();
+    EXPECT_EQ(InRing(), 0) << "no byte of the stopped play in the emptied ring";
+    ExpectTheEntriesAloneToPlay();
+}
+
+// A file start's request is served by the request pass. A seamless start
+// made before that pass replaces the play that asked: served after the start,
+// the request would empty the ring under the controller and read the old file
+// into it, and the decode passes wait for it meanwhile.
+TEST_F(MwLsc, SeamlessStartDropsTheUnservedFileRequestOfThePlayItReplaces)
+{
+    mwPlyStartFname(ply, MovieFile("old.mpg"));
+    StartTwoEntries();
+    ExpectTheEntriesAloneToPlay();
+}
+
+// Runs `work` on this thread each time it gives up the library lock wholly:
+// the instants at which a server thread's pass gets the lock.
+class PassesWhereTheLockIsFree {
+public:
+    explicit PassesWhereTheLockIsFree(std::function<void()> work) : prev_(mwsfcrs_leave)
+    {
+        Work() = std::move(work);
+        Thread() = std::this_thread::get_id();
+        mwsfcrs_leave = &Leave;
+    }
+    ~PassesWhereTheLockIsFree()
+    {
+        mwsfcrs_leave = prev_;
+        Work() = nullptr;
+    }
+
+private:
+    static std::function<void()>& Work()
+    {
+        static std::function<void()> work;
+        return work;
+    }
+    static std::thread::id& Thread()
+    {
+        static std::thread::id id;
+        return id;
+    }
+    static void Leave()
+    {
+        static bool busy = false;
+        MWSFCRS_LeaveLock();
+        if (std::this_thread::get_id() != Thread() || busy || MWSFCRS_IsHeld())
+            return;
+        busy = true;
+        Work()();
+        busy = false;
+    }
+    MwsfcrsLeave prev_;
+};
+
+// A seamless start stops a file play whose bytes are in the ring, not yet
+// decoded. The decode server gets the library lock whenever the start gives
+// it up: until the ring is emptied, it would take the stopped play's bytes
+// as the first of the entered files. At each such instant decode passes run,
+// a vertical blank before each, while the ring holds bytes.
+TEST_F(MwLsc, DecodePassesWhereTheSeamlessStartGivesUpTheLockTakeNoByteOfTheStoppedPlay)
+{
+    EXPECT_EQ(mwsfcrs_leave, &MWSFCRS_LeaveLock) << "the seam holds the real leave";
+    ASSERT_TRUE(FilePlayUntil(MovieFile("old.mpg"), [&] { return InRing() > 0; }));
+    int instants = 0;
+    {
+        PassesWhereTheLockIsFree passes([&] {
+            instants++;
+            for (int i = 0; i < 100 && InRing() > 0; i++) {
+                mwPlyExecVsyncServer();
+                for (int j = 0; j < 64 && mwPlyExecDecServer() != 0; j++) {
+                }
+            }
+        });
+        StartTwoEntries();
+    }
+    EXPECT_EQ(mwsfcrs_leave, &MWSFCRS_LeaveLock) << "the test put the real leave back";
+    EXPECT_GE(instants, 1);
+    ExpectTheEntriesAloneToPlay();
 }
 
 TEST_F(MwLsc, LinkedFilesFillSuccessiveHeaderRingEntries)
