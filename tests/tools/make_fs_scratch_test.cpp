@@ -4,7 +4,9 @@
 // it, ends the encoder (make_fs's SIGTERM) and then ends make_fs by that
 // signal without a core file, and an ignored hang-up stays ignored; a killed
 // writer takes its encoder with it, and the folder it left goes at the next
-// write, while one that a live writer holds stays.
+// write, while one that a live writer holds stays. The same writer under
+// tools/make-fs: the command says it writes before the write, ends with the
+// writer's status and names no stop as bash would ("line N: PID Quit ...").
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -315,6 +317,108 @@ TEST_F(MakeFsScratch, TheNextWriteRemovesAKilledWritersFolderAndKeepsALiveOnes) 
     EXPECT_EQ(live->Status(), 128 + SIGTERM);
     EXPECT_TRUE(StandinEnds(*held));
     EXPECT_EQ(ScratchFolders(), std::vector<std::string>{"make_fs.notes"});
+}
+
+// tools/make-fs in a checkout of the test's own: the command copied from
+// the checkout's, the one-movie manifest in fs-src/, a build folder whose
+// bin/make_fs is the real writer and whose run-prefix is the build's; the
+// tree is fs/ of that checkout, and the encoder the stand-in.
+class MakeFsCommand : public MakeFsScratch {
+protected:
+    MakeFsCommand() {
+        fs::create_directories(dir_.file("co/tools"));
+        fs::create_directories(dir_.file("co/build/bin"));
+        fs::copy_file(testenv::sourceDir() + "/tools/make-fs", dir_.file("co/tools/make-fs"));
+        dir_.write("co/fs-src/manifest.txt", "movie advertise_movie.sfd frames=3\n");
+        fs::create_symlink(ARCADE_MAKE_FS_BIN, dir_.file("co/build/bin/make_fs"));
+        std::string prefix;
+        testenv::readFile(testenv::buildDir() + "/run-prefix", &prefix);
+        dir_.write("co/build/run-prefix", prefix);
+    }
+
+    std::unique_ptr<testenv::CommandRun> StartCommand(const char* standin, bool ifStale = false) {
+        std::vector<std::string> argv = {"env", "--default-signal=HUP,INT,QUIT,TERM", dir_.file("co/tools/make-fs")};
+        if (ifStale) {
+            argv.push_back("--if-stale");
+        }
+        argv.insert(argv.end(), {"--no-build", "build"});
+        const char* path = std::getenv("PATH");
+        return std::make_unique<testenv::CommandRun>(
+            argv, std::vector<std::pair<std::string, std::string>>{
+                      {"PATH", dir_.file("bin") + ":" + (path ? path : "/usr/bin:/bin")},
+                      {"STANDIN", standin},
+                      {"TMPDIR", Tmp()},
+                      {"ARCADE_FS_DIR", "fs"}});
+    }
+};
+
+// A stop during the write: a request to stop (Ctrl-\, Ctrl-C, SIGTERM, a
+// hang-up, to the whole group as a terminal or service manager sends it)
+// ends the command with the status it had before, and no word of its own;
+// a writer killed alone is named. bash's note of a child's death by a
+// signal ("tools/make-fs: line N: PID Quit ...") never shows.
+TEST_F(MakeFsCommand, AStopDuringTheWriteEndsTheCommandWithoutBashsNote) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool toGroup;             // else to make_fs alone
+        const char* encoderTook;  // nullptr: the kernel's SIGKILL at make_fs's end
+        const char* named;        // the command's own line, nullptr for none
+    };
+    const Case cases[] = {
+        {"Ctrl-\\", SIGQUIT, true, "QUIT", nullptr},
+        {"Ctrl-C", SIGINT, true, "INT", nullptr},
+        {"SIGTERM", SIGTERM, true, "TERM", nullptr},
+        {"a hang-up", SIGHUP, true, "HUP", nullptr},
+        {"SIGKILL to the writer", SIGKILL, false, nullptr,
+         "tools/make-fs: the tree writer build/bin/make_fs ended by SIGKILL\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<testenv::CommandRun> run = StartCommand("hold");
+        ASSERT_TRUE(run->Started());
+        const std::optional<Standin> standin = WaitForStandin(*run);
+        ASSERT_TRUE(standin);
+        const size_t writing = run->Output().find("tools/make-fs: writing the data tree into fs/");
+        EXPECT_LT(writing, run->Output().find("stand-in pid ")) << "the command says it writes before the writer";
+        // The writer is the encoder's parent.
+        const int writer = testenv::ReadProcess(standin->process.pid).parent;
+        ASSERT_GT(writer, 0);
+        ASSERT_EQ(kill(c.toGroup ? -run->Pid() : writer, c.signal), 0);
+        ASSERT_TRUE(run->WaitForEnd(120)) << run->Tail();
+        EXPECT_EQ(run->Status(), 128 + c.signal) << run->Tail();
+        EXPECT_EQ(run->Output().find(": line "), std::string::npos) << run->Tail();
+        if (c.encoderTook != nullptr) {
+            EXPECT_NE(run->Output().find(std::string("stand-in took ") + c.encoderTook + "\n"), std::string::npos)
+                << run->Tail();
+        }
+        if (c.named != nullptr) {
+            EXPECT_NE(run->Output().find(c.named), std::string::npos) << run->Tail();
+        } else {
+            EXPECT_EQ(run->Output().find("ended by"), std::string::npos) << run->Tail();
+        }
+        EXPECT_FALSE(fs::exists(dir_.file("co/fs/test/.made"))) << "a stopped write leaves the tree stale";
+        EXPECT_TRUE(StandinEnds(*standin));
+    }
+}
+
+// The command's line comes before the write; a tree that is fresh then is
+// left alone without a word.
+TEST_F(MakeFsCommand, SaysItWritesTheTreeAndIsSilentWhenTheTreeIsFresh) {
+    const std::unique_ptr<testenv::CommandRun> write = StartCommand("finish");
+    ASSERT_TRUE(write->Started());
+    ASSERT_TRUE(write->WaitForEnd(120)) << write->Tail();
+    EXPECT_EQ(write->Status(), 0) << write->Tail();
+    EXPECT_EQ(write->Output().rfind("tools/make-fs: writing the data tree into fs/ (about half a minute)\n", 0), 0u)
+        << write->Tail();
+    EXPECT_TRUE(fs::exists(dir_.file("co/fs/sfd/advertise_movie.sfd")));
+    ASSERT_TRUE(fs::exists(dir_.file("co/fs/test/.made")));
+
+    const std::unique_ptr<testenv::CommandRun> again = StartCommand("finish", true);
+    ASSERT_TRUE(again->Started());
+    ASSERT_TRUE(again->WaitForEnd(120)) << again->Tail();
+    EXPECT_EQ(again->Status(), 0);
+    EXPECT_EQ(again->Output(), "");
 }
 
 }  // namespace scratch_test
