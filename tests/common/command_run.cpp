@@ -93,13 +93,20 @@ bool CommandRun::WaitForEnd(int seconds) {
 }
 
 bool CommandRun::ReadSome(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (fd_ < 0 || left.count() <= 0) {
+        return false;
+    }
+    return ReadFor(int(left.count()));
+}
+
+bool CommandRun::ReadFor(int ms) {
     if (fd_ < 0) {
         return false;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p = {fd_, POLLIN, 0};
-    const int ready = left.count() > 0 ? poll(&p, 1, int(left.count())) : 0;
+    const int ready = poll(&p, 1, ms);
     if (ready < 0 && errno == EINTR) {
         return true;
     }
@@ -118,6 +125,11 @@ bool CommandRun::ReadSome(std::chrono::steady_clock::time_point deadline) {
     }
     output_.append(buffer, size_t(n));
     return true;
+}
+
+void CommandRun::ReadWaiting() {
+    while (ReadFor(0)) {
+    }
 }
 
 std::string CommandRun::LastLine() const {

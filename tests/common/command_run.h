@@ -27,6 +27,9 @@ public:
     // the seconds (a quiet machine's, times the run's time factor,
     // testenv::TimeFactor) have passed first.
     bool WaitForText(const std::string& text, int seconds);
+    // Reads what the output holds now, without waiting for more: what a
+    // stopped or checked run wrote before this moment is in Output() after.
+    void ReadWaiting();
     // Reads the output to its end (every process of the run has closed it)
     // and reaps the command; false when the seconds (times the time factor)
     // pass first.
@@ -46,6 +49,9 @@ private:
     // One read; false at the output's end (the pipe then closed) or the
     // deadline.
     bool ReadSome(std::chrono::steady_clock::time_point deadline);
+    // One read, waiting at most ms for the output (0: not at all); false at
+    // the output's end or when nothing came.
+    bool ReadFor(int ms);
 
     pid_t pid_ = -1;
     int fd_ = -1;

@@ -55,10 +55,11 @@ std::string Prefix() {
     return prefix;
 }
 
-// The highest frame the stand-in has reported.
+// The highest frame the stand-in has reported (in a whole line: a read may
+// end within one).
 int LastFrame(const std::string& output) {
     int last = 0;
-    static const std::regex frame("stand-in game: frame ([0-9]+)");
+    static const std::regex frame("stand-in game: frame ([0-9]+)\n");
     for (auto it = std::sregex_iterator(output.begin(), output.end(), frame); it != std::sregex_iterator(); ++it) {
         last = std::max(last, std::stoi((*it)[1].str()));
     }
@@ -314,6 +315,9 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
             "the whole run's stop"));
         // At most this much of the bound ran before the stop.
         const auto ran = std::chrono::steady_clock::now() - requested;
+        // Every frame the game drew before its stop: the ones after fg are
+        // new.
+        run->ReadWaiting();
         const int frame = LastFrame(run->Output());
         if (hangs) {
             // Stopped for longer than the bound: nothing comes.
@@ -1230,6 +1234,7 @@ TEST_F(StopRequests, AHangUpIgnoredByTheCallerStaysIgnored) {
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForText("stand-in game: frame ", 300)) << run.Tail();
     ASSERT_EQ(kill(-run.Pid(), SIGHUP), 0);
+    run.ReadWaiting();
     const int frame = LastFrame(run.Output());
     ASSERT_TRUE(run.WaitForText("stand-in game: frame " + std::to_string(frame + 20) + "\n", 60)) << run.Tail();
     EXPECT_EQ(run.Output().find("goes on to the game"), std::string::npos) << run.Tail();
@@ -1275,6 +1280,7 @@ TEST_F(StopRequests, ASecondRunOnAHeldStateFolderEndsAtOnceAndChangesNothing) {
     EXPECT_EQ(second->Output().find("stand-in game:"), std::string::npos) << second->Tail();
     EXPECT_EQ(testenv::FolderSnapshot(dir_.file("state")), before);
     // The first plays on.
+    first->ReadWaiting();
     const int frame = LastFrame(first->Output());
     ASSERT_TRUE(first->WaitForText("stand-in game: frame " + std::to_string(frame + 10) + "\n", 60))
         << first->Tail();
