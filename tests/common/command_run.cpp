@@ -95,10 +95,7 @@ bool CommandRun::WaitForEnd(int seconds) {
 bool CommandRun::ReadSome(std::chrono::steady_clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (fd_ < 0 || left.count() <= 0) {
-        return false;
-    }
-    return ReadFor(int(left.count()));
+    return left.count() > 0 && ReadFor(int(left.count()));
 }
 
 bool CommandRun::ReadFor(int ms) {

@@ -55,9 +55,12 @@ std::string Prefix() {
     return prefix;
 }
 
-// The highest frame the stand-in has reported (in a whole line: a read may
-// end within one).
-int LastFrame(const std::string& output) {
+// The highest frame the stand-in has reported by now: what the run wrote is
+// read first (frames left in the pipe would pass for later ones), and a
+// frame counts in a whole line only (a read may end within one).
+int LastFrame(testenv::CommandRun& run) {
+    run.ReadWaiting();
+    const std::string& output = run.Output();
     int last = 0;
     static const std::regex frame("stand-in game: frame ([0-9]+)\n");
     for (auto it = std::sregex_iterator(output.begin(), output.end(), frame); it != std::sregex_iterator(); ++it) {
@@ -317,8 +320,7 @@ TEST_F(StopRequests, CtrlZStopsTheWholeRunAndFgLetsItGoOn) {
         const auto ran = std::chrono::steady_clock::now() - requested;
         // Every frame the game drew before its stop: the ones after fg are
         // new.
-        run->ReadWaiting();
-        const int frame = LastFrame(run->Output());
+        const int frame = LastFrame(*run);
         if (hangs) {
             // Stopped for longer than the bound: nothing comes.
             EXPECT_FALSE(run->WaitForText("SIGKILL", 8)) << run->Tail();
@@ -1234,8 +1236,7 @@ TEST_F(StopRequests, AHangUpIgnoredByTheCallerStaysIgnored) {
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForText("stand-in game: frame ", 300)) << run.Tail();
     ASSERT_EQ(kill(-run.Pid(), SIGHUP), 0);
-    run.ReadWaiting();
-    const int frame = LastFrame(run.Output());
+    const int frame = LastFrame(run);
     ASSERT_TRUE(run.WaitForText("stand-in game: frame " + std::to_string(frame + 20) + "\n", 60)) << run.Tail();
     EXPECT_EQ(run.Output().find("goes on to the game"), std::string::npos) << run.Tail();
     ASSERT_EQ(kill(-run.Pid(), SIGINT), 0);
@@ -1280,8 +1281,7 @@ TEST_F(StopRequests, ASecondRunOnAHeldStateFolderEndsAtOnceAndChangesNothing) {
     EXPECT_EQ(second->Output().find("stand-in game:"), std::string::npos) << second->Tail();
     EXPECT_EQ(testenv::FolderSnapshot(dir_.file("state")), before);
     // The first plays on.
-    first->ReadWaiting();
-    const int frame = LastFrame(first->Output());
+    const int frame = LastFrame(*first);
     ASSERT_TRUE(first->WaitForText("stand-in game: frame " + std::to_string(frame + 10) + "\n", 60))
         << first->Tail();
     ASSERT_EQ(kill(-first->Pid(), SIGINT), 0);
