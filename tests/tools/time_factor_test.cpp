@@ -96,22 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TimeoutScaling {
     const char* given;    // ARCADE_TEST_TIME_FACTOR (set; "" counts as unset)
-    const char* timeout;  // a TIMEOUT of 600 s at that factor
+    int seconds;          // the TIMEOUT on a quiet machine
+    const char* timeout;  // that TIMEOUT at the factor
 };
 
-void PrintTo(const TimeoutScaling& c, std::ostream* out) { *out << "'" << c.given << "'"; }
+void PrintTo(const TimeoutScaling& c, std::ostream* out) { *out << c.seconds << " s at '" << c.given << "'"; }
 
 class TimeFactorCTest : public testing::TestWithParam<TimeoutScaling> {};
 
 // CTest multiplies a TIMEOUT by the factor in whole tenths, rounded up, the
 // factor within 1 to 1000; without a factor it keeps the quiet machine's
-// bound.
+// bound. A product that is no whole number of seconds is rounded up.
 TEST_P(TimeFactorCTest, MultipliesATimeoutByTheFactorInTenths) {
     const TimeoutScaling& c = GetParam();
     testenv::TempDir dir;
     const std::string script = dir.write("scale.cmake", "include(\"" + testenv::sourceDir() +
                                                             "/cmake/gtest_shards_time.cmake\")\n"
-                                                            "arcade_scaled_timeout(t 600)\n"
+                                                            "arcade_scaled_timeout(t " +
+                                                            std::to_string(c.seconds) + ")\n"
                                                             "message(\"timeout ${t}\")\n");
     testenv::CommandRun run({"cmake", "-P", script}, {{"ARCADE_TEST_TIME_FACTOR", c.given}});
     ASSERT_TRUE(run.Started());
@@ -121,13 +123,16 @@ TEST_P(TimeFactorCTest, MultipliesATimeoutByTheFactorInTenths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TimeFactorCTest,
-                         testing::Values(TimeoutScaling{"", "600"}, TimeoutScaling{"1", "600"},
-                                         TimeoutScaling{"2.5", "1500"}, TimeoutScaling{"2.25", "1380"},
-                                         TimeoutScaling{"3", "1800"}, TimeoutScaling{"1000", "600000"},
-                                         TimeoutScaling{"0.5", "600"}, TimeoutScaling{"1000.5", "600000"},
-                                         TimeoutScaling{"1500", "600000"},
-                                         TimeoutScaling{"123456789012345", "600000"},
-                                         TimeoutScaling{"abc", "600"}));
+                         testing::Values(TimeoutScaling{"", 600, "600"}, TimeoutScaling{"1", 600, "600"},
+                                         TimeoutScaling{"2.5", 600, "1500"}, TimeoutScaling{"2.25", 600, "1380"},
+                                         TimeoutScaling{"3", 600, "1800"}, TimeoutScaling{"1000", 600, "600000"},
+                                         TimeoutScaling{"0.5", 600, "600"}, TimeoutScaling{"1000.5", 600, "600000"},
+                                         TimeoutScaling{"1500", 600, "600000"},
+                                         TimeoutScaling{"123456789012345", 600, "600000"},
+                                         TimeoutScaling{"abc", 600, "600"},
+                                         // 112.5, 16.1 (2.25 taken as 2.3) and 1.1 s round up; 110 s is whole
+                                         TimeoutScaling{"2.5", 45, "113"}, TimeoutScaling{"2.25", 7, "17"},
+                                         TimeoutScaling{"1.1", 1, "2"}, TimeoutScaling{"2.5", 44, "110"}));
 
 // The bounds a test passes to a replayed game are the boot program's own
 // defaults (a person's play's) times the run's time factor, under the names
