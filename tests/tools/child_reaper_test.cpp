@@ -4,19 +4,22 @@
 // behind and then fail, leaves nothing running; a suite's process, started
 // before its cases, lasts across them and ends with the program. The signals
 // the caller ignores stay ignored in the program, also where it executes
-// itself again to become a subreaper (under the emulator).
+// itself again to become a subreaper (under the emulator, or where a seccomp
+// filter refuses its call).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +37,8 @@ namespace child_reaper_test {
 
 // Set in the second run only: its cases are disabled, and skip without it.
 constexpr char kHelper[] = "ARCADE_CHILD_REAPER_HELPER";
+// The mark of a start through the host's perl (child_reaper_registration.cc).
+constexpr char kSubreaperMark[] = "ARCADE_TEST_SUBREAPER";
 
 std::string OwnProgram() {
     char path[4096];
@@ -213,9 +218,148 @@ TEST(ChildReaper, TheSignalsTheCallerIgnoresStayIgnored) {
     EXPECT_EQ(out.find("is no child subreaper"), std::string::npos) << out;
 }
 
+// Where the program's own call to become a subreaper is refused (as the
+// emulator refuses its guest's), through tests/tools/bin/without-subreaper,
+// it starts again through the host's perl on its own process, the mark of
+// that start (its pid, "failed <pid>" when perl was refused too) read and
+// taken out of its environment, the signals its caller ignores still
+// ignored. Refused to the 32-bit program alone, perl's call makes it a
+// subreaper; refused to every program, it says that it is none. The same
+// on a machine that runs the programs natively and under the emulator (whose
+// calls the filter sees as the host's).
+struct Refusal {
+    const char* name;
+    const char* option;  // without-subreaper's option ("": none)
+    bool adopts;         // perl's call takes: the program becomes a subreaper
+};
+
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
+
+class ChildReaperRefused : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ChildReaperRefused, TheProgramStartsAgainThroughPerlOnItsOwnProcess) {
+    const Refusal& c = GetParam();
+    std::string prefix;
+    testenv::readFile(testenv::buildDir() + "/run-prefix", &prefix);
+    const std::string self = OwnProgram();
+    ASSERT_FALSE(self.empty());
+    std::vector<std::string> argv = {"bash", "-c", "trap '' INT HUP; exec \"$@\"", "bash",
+                                     testenv::sourceDir() + "/tests/tools/bin/without-subreaper"};
+    if (*c.option != '\0') {
+        argv.push_back(c.option);
+    }
+    std::istringstream split(prefix);
+    for (std::string word; split >> word;) {
+        argv.push_back(word);
+    }
+    argv.insert(argv.end(), {self, "--gtest_filter=ChildReaperSignals.*:ChildReaperRestart.*",
+                             "--gtest_also_run_disabled_tests"});
+    testenv::CommandRun run(argv, {{kHelper, "1"}, {"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"},
+                                   {"GTEST_OUTPUT", ""}});
+    ASSERT_TRUE(run.Started());
+    const pid_t began = run.Pid();
+    ASSERT_TRUE(run.WaitForEnd(120)) << run.Tail();
+    const std::string& out = run.Output();
+    EXPECT_EQ(run.Status(), 0) << out;
+    EXPECT_NE(out.find("[       OK ] ChildReaperSignals.DISABLED_StillIgnoresWhatItsCallerIgnores"),
+              std::string::npos)
+        << out;
+    // The helper's lines: "restart KEY VALUE".
+    std::map<std::string, std::string> told;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("restart ", 0) == 0) {
+            const size_t blank = line.find(' ', 8);
+            told[line.substr(8, blank - 8)] = blank == std::string::npos ? "" : line.substr(blank + 1);
+        }
+    }
+    ASSERT_EQ(told.count("pid"), 1u) << out;
+    // Every start ran on the process the command began as.
+    const std::string pid = told["pid"];
+    EXPECT_EQ(pid, std::to_string(began));
+    // The filter holds in the program, on that option alone.
+    EXPECT_EQ(told["own-call"], "refused") << out;
+    EXPECT_EQ(told["other-call"], "taken") << out;
+    // Perl started it on its process, saying whether its call took; the
+    // mark is not left for what the program starts.
+    EXPECT_EQ(told["start-mark"], (c.adopts ? "" : "failed ") + pid) << out;
+    EXPECT_EQ(told["mark-now"], "none") << out;
+    EXPECT_EQ(told["orphan-parent"] == pid, c.adopts) << out;
+    const std::string none = "is no child subreaper (PR_SET_CHILD_SUBREAPER: Invalid argument, and through the "
+                             "host's perl too)";
+    EXPECT_EQ(out.find(none) != std::string::npos, !c.adopts) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, ChildReaperRefused,
+                         testing::Values(Refusal{"ToTheProgramAlone", "--32-bit", true},
+                                         Refusal{"ToEveryProgram", "", false}),
+                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// What the restarted program's start left: its environment's mark, then and
+// now, whether the calls of prctl take, and whose child an orphan becomes.
+TEST(ChildReaperRestart, DISABLED_SaysHowItStarted) {
+    if (std::getenv(kHelper) == nullptr) {
+        GTEST_SKIP() << "run by ChildReaperRefused's cases only";
+    }
+    std::string start;
+    // The environment the last exec gave the process (NUL separated).
+    ASSERT_TRUE(testenv::readFile("/proc/self/environ", &start));
+    std::string mark = "none";
+    const std::string name = std::string(kSubreaperMark) + "=";
+    std::istringstream entries(start);
+    for (std::string entry; std::getline(entries, entry, '\0');) {
+        if (entry.rfind(name, 0) == 0) {
+            mark = entry.substr(name.size());
+        }
+    }
+    const char* now = std::getenv(kSubreaperMark);
+    char comm[16] = {};
+    const bool ownCall = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+    const bool otherCall = prctl(PR_GET_NAME, comm, 0, 0, 0) == 0;
+    // An orphan below this process, held by a pipe that the closing of its
+    // other end lets go.
+    int hold[2];
+    int told[2];
+    ASSERT_EQ(pipe(hold), 0);
+    ASSERT_EQ(pipe(told), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const pid_t grandchild = fork();
+        if (grandchild == 0) {
+            close(hold[1]);
+            char c;
+            while (read(hold[0], &c, 1) > 0) {
+            }
+            _exit(0);
+        }
+        const int pid = int(grandchild);
+        _exit(write(told[1], &pid, sizeof(pid)) == sizeof(pid) ? 0 : 1);
+    }
+    close(hold[0]);
+    close(told[1]);
+    int grandchild = 0;
+    const bool heard = read(told[0], &grandchild, sizeof(grandchild)) == sizeof(grandchild);
+    close(told[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(heard);
+    const int parent = testenv::ReadProcess(grandchild).parent;
+    close(hold[1]);
+    if (parent == int(getpid())) {
+        EXPECT_EQ(waitpid(grandchild, &status, 0), grandchild);
+    }
+    std::printf("restart pid %d\nrestart own-call %s\nrestart other-call %s\nrestart start-mark %s\n"
+                "restart mark-now %s\nrestart orphan-parent %d\n",
+                int(getpid()), ownCall ? "taken" : "refused", otherCall ? "taken" : "refused", mark.c_str(),
+                now ? now : "none", parent);
+    std::fflush(stdout);
+}
+
 TEST(ChildReaperSignals, DISABLED_StillIgnoresWhatItsCallerIgnores) {
     if (std::getenv(kHelper) == nullptr) {
-        GTEST_SKIP() << "run by ChildReaper's case only";
+        GTEST_SKIP() << "run by the cases of ChildReaper and ChildReaperRefused only";
     }
     for (const int signal : {SIGINT, SIGHUP}) {
         SCOPED_TRACE(sigabbrev_np(signal));
