@@ -3,7 +3,7 @@
 // architecture a case says are present and note every change they are asked
 // for. --check says what is missing, or that all is installed, and changes
 // nothing; a plain run installs what is missing and is silent when nothing
-// is; anything else is refused before anything is looked at.
+// is; anything else is refused, by name, before anything is looked at.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -58,15 +58,20 @@ TEST(InstallDeps, ChecksInstallsOrRefusesAsItsArgumentsSay) {
         chmod(dir.write(std::string("bin/") + name, text).c_str(), 0755);
     }
     const std::string usage = "usage: tools/install-deps [--check]\n";
+    // A refused argument is named before the usage.
+    const std::string bogus = "install-deps: unknown option --bogus\n" + usage;
+    const std::string shortOption = "install-deps: unknown option -c\n" + usage;
+    const std::string empty = "install-deps: unknown option ''\n" + usage;
     const Case cases[] = {
         {"--check, all there", {"--check"}, true, "", 0, "install-deps: all installed\n", ""},
         {"--check, a package missing", {"--check"}, true, "libyuv-dev:i386 mjpegtools", 1,
          "mjpegtools\nlibyuv-dev:i386\n", ""},
         {"--check, the architecture missing", {"--check"}, false, "", 1,
          "the i386 architecture (dpkg --add-architecture i386)\n", ""},
-        {"an unknown option", {"--bogus"}, false, "mjpegtools", 2, usage.c_str(), ""},
-        {"--check and more", {"--check", "--bogus"}, true, "", 2, usage.c_str(), ""},
-        {"an empty argument", {""}, true, "", 2, usage.c_str(), ""},
+        {"an unknown option", {"--bogus"}, false, "mjpegtools", 2, bogus.c_str(), ""},
+        {"a short unknown option before --check", {"-c", "--check"}, true, "", 2, shortOption.c_str(), ""},
+        {"--check and more", {"--check", "--bogus"}, true, "", 2, bogus.c_str(), ""},
+        {"an empty argument", {""}, true, "", 2, empty.c_str(), ""},
         {"--help", {"--help"}, false, "mjpegtools", 0, usage.c_str(), ""},
         {"no option, all there", {}, true, "", 0, "", ""},
         {"no option, a package and the architecture missing", {}, false, "mjpegtools", 0,
