@@ -170,19 +170,23 @@ const char* kSlowToEnd =
     "echo cleaned up >>\"$TRACE\"; exit 0";
 
 // A request is one however it reaches the run: SIGTERM to every process of
-// it at once (a service manager's stop), to the supervisor alone, or to the
-// step's group alone: the step hears it once and has the bound to clean up
-// (no SIGKILL cuts it short), and the run ends by the signal.
+// it at once (a service manager's stop) or to the supervisor alone: the
+// step hears it once and has the bound to clean up (no SIGKILL cuts it
+// short), and the run ends by the signal. SIGTERM that another process
+// sends to the step's group alone, and not to the run, is the step's own
+// business: it cleans up, and the run ends with its status.
 TEST(Supervise, ARequestIsOneHoweverItIsSent) {
     enum class To { kEveryProcess, kSupervisor, kStepsGroup };
     struct Case {
         const char* name;
         To to;
+        int status;
+        bool signalled;
     };
     const Case cases[] = {
-        {"every process at once", To::kEveryProcess},
-        {"the supervisor alone", To::kSupervisor},
-        {"the step's group alone", To::kStepsGroup},
+        {"every process at once", To::kEveryProcess, 143, true},
+        {"the supervisor alone", To::kSupervisor, 143, true},
+        {"the step's group alone", To::kStepsGroup, 0, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -211,8 +215,8 @@ TEST(Supervise, ARequestIsOneHoweverItIsSent) {
                 break;
         }
         ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
-        EXPECT_EQ(run.Status(), 143) << run.Tail();
-        EXPECT_TRUE(run.Signalled()) << run.Tail();
+        EXPECT_EQ(run.Status(), k.status) << run.Tail();
+        EXPECT_EQ(run.Signalled(), k.signalled) << run.Tail();
         EXPECT_EQ(Lines(trace), (std::vector<std::string>{"took TERM", "cleaned up"})) << run.Tail();
     }
 }

@@ -31,9 +31,15 @@ const int kRequests[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 // once: this process, the warden and the step's).
 const long long kSameRequestMs = 250;
 
+// While a bound runs, the run's clock is read at least this often.
+const int kTickMs = 100;
+
 // Names the session whose terminal an outer supervisor hands on: a
 // supervisor started below another in that session leaves it alone.
 const char kSessionMark[] = "ARCADE_SUPERVISOR_SESSION";
+
+// Set once a supervisor of the run has said that the kernel has no pidfds.
+const char kNoPidfdsSaid[] = "ARCADE_SUPERVISOR_NO_PIDFDS_SAID";
 
 long long NowMs() {
     timespec t{};
@@ -102,36 +108,33 @@ void RestoreSignals(const sigset_t& mask, bool pipe_default) {
     sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
-// Whether pid is this process or runs below it (its parent's parent ...);
-// a process gone is not.
-bool Below(pid_t pid) {
-    const pid_t self = getpid();
-    for (int depth = 0; pid > 1 && depth < 4096; depth++) {
-        if (pid == self) {
-            return true;
-        }
-        pid = ParentOf(pid);
-    }
-    return false;
-}
-
-// Who sent a signal that reached a warden.
+// Who sent a signal that reached a warden, told by the signal itself: the
+// kernel's si_code, or the sender's pid when it is the supervisor. Nothing
+// is read about a sender after the fact (it may have ended, and its pid
+// been given to another).
 enum class Sender {
     kSupervisor,  // the run's supervisor, passing a request on
-    kStep,        // a process of the step (kill 0 from a script)
-    kOther        // the terminal, the kernel, any other process
+    kTerminal,    // the kernel: the terminal's keys, a hang-up, a read from the background
+    kOther        // any process: a service manager, the step's own kill 0
 };
 
 Sender SenderOf(const signalfd_siginfo& info, pid_t supervisor) {
-    const int code = info.ssi_code;
-    if (code != SI_USER && code != SI_QUEUE && code != SI_TKILL) {
-        return Sender::kOther;
+    if (info.ssi_code == SI_KERNEL) {
+        return Sender::kTerminal;
     }
-    const pid_t pid = pid_t(info.ssi_pid);
-    if (pid == supervisor) {
+    if ((info.ssi_code == SI_USER || info.ssi_code == SI_QUEUE) && pid_t(info.ssi_pid) == supervisor) {
         return Sender::kSupervisor;
     }
-    return Below(pid) ? Sender::kStep : Sender::kOther;
+    return Sender::kOther;
+}
+
+// The letter a warden sends for a request signal that another process (not
+// the terminal, not the supervisor) sent to the step's group: the group has
+// heard it; it is a request only when the supervisor heard it too.
+char HeardLetterOf(int signal) { return char(LetterOf(signal) - 'a' + 'A'); }
+
+int HeardSignalOf(char letter) {
+    return letter >= 'A' && letter <= 'Z' ? SignalOf(char(letter - 'A' + 'a')) : 0;
 }
 
 // A process below this one, other than this one, is still in this one's
@@ -156,35 +159,65 @@ bool GroupLeft() {
 
 // The warden of one step: the first process of the step's group, a child
 // subreaper, so that all the step starts stays below it whatever group or
-// session it moves to. It starts the step's command, tells the supervisor
-// (events) of the signals that reach the group from others than the
-// supervisor and the step itself (the terminal's, a service manager's),
-// stops the step when the terminal stops it (Ctrl-Z, or a read from the
-// terminal in the background), carries out its commands (S stop, C
-// continue, K end all) and, once the command has ended, ends what the
-// step left running and ends with the command's status. The supervisor's
-// end (its command pipe closes, however it ended) ends everything below.
+// session it moves to. It starts the step's command and tells the
+// supervisor (events) what reaches the step's group: the terminal's signals
+// (a request, or a stop: Ctrl-Z, a read from the background) and the
+// request signals other processes sent (a request only when the supervisor
+// heard the same; the step's own kill 0 is not). It carries out the
+// supervisor's commands (R a request is carried out, S stop, C continue, K
+// end all) and, once the command has ended, ends what the step left running
+// and ends with the command's status. The supervisor's end (its command
+// pipe closes, however it ended) ends everything below.
+//
+// A signal that reached the warden before its command existed (while it was
+// still in the supervisor's group, or sent to it alone) is the supervisor's
+// to carry out: the warden drops what it has read when the command is
+// forked, and the command, held until then, tells the supervisor of each
+// request signal the group sent it since its fork (its pending set), then
+// that it is ready ('r'), and only then runs.
 [[noreturn]] void Warden(const std::vector<std::string>& argv, const StepOptions& options, int commands,
                          int events, pid_t supervisor, const sigset_t& caller_mask, bool pipe_default,
                          const sigset_t& watched) {
     setpgid(0, 0);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const int signals = signalfd(-1, &watched, SFD_CLOEXEC);
+    const int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+    int go[2] = {-1, -1};
+    if (signals < 0 || pipe2(go, O_CLOEXEC) != 0) {
+        Say(std::string("cannot start the step's warden: ") + strerror(errno));
+        _exit(126);
+    }
     const pid_t command = fork();
     if (command == 0) {
         close(commands);
-        close(events);
-        if (signals >= 0) {
-            close(signals);
+        close(signals);
+        close(go[1]);
+        char byte = 0;
+        while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
         }
+        close(go[0]);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        for (const int signal : kRequests) {
+            if (sigismember(&pending, signal)) {
+                WriteByte(events, HeardLetterOf(signal));
+            }
+        }
+        WriteByte(events, 'r');
+        close(events);
         if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
             fprintf(stderr, "cannot enter %s: %s\n", options.dir.c_str(), strerror(errno));
             _exit(126);
         }
-        if (options.quiet) {
-            const int null = open("/dev/null", O_WRONLY);
+        if (options.quiet || options.no_input) {
+            const int null = open("/dev/null", O_RDWR);
             if (null >= 0) {
-                dup2(null, 1);
+                if (options.quiet) {
+                    dup2(null, 1);
+                }
+                if (options.no_input) {
+                    dup2(null, 0);
+                }
                 close(null);
             }
         }
@@ -194,10 +227,17 @@ bool GroupLeft() {
         fprintf(stderr, "%s: %s\n", argv[0].c_str(), strerror(errno));
         _exit(127);
     }
+    close(go[0]);
     if (command < 0) {
+        Say(std::string("cannot start the step: ") + strerror(errno));
         _exit(126);
     }
-    WriteByte(events, 'r');
+    // Drop what came before the command existed, then let it go on.
+    signalfd_siginfo info{};
+    while (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info))) {
+    }
+    WriteByte(go[1], 'g');
+    close(go[1]);
     struct Ended {
         pid_t command;
         int status = -1;
@@ -208,9 +248,35 @@ bool GroupLeft() {
             e->status = status;
         }
     };
-    bool requested = false;  // the supervisor has passed a request on to the group
+    bool requested = false;  // a request of the run's is being carried out
+    // Tells the supervisor what a signal that reached the group is; true
+    // for a stop of the terminal's.
+    auto tell = [&](const signalfd_siginfo& got) {
+        const int signo = int(got.ssi_signo);
+        const Sender sender = SenderOf(got, supervisor);
+        if (signo == SIGTSTP || signo == SIGTTIN || signo == SIGTTOU) {
+            return sender == Sender::kTerminal;
+        }
+        if (sender == Sender::kTerminal) {
+            requested = true;
+            WriteByte(events, LetterOf(signo));
+        } else if (sender == Sender::kSupervisor) {
+            requested = true;
+        } else {
+            WriteByte(events, HeardLetterOf(signo));
+        }
+        return false;
+    };
     auto finish = [&](int grace_ms) {
         EndTree(grace_ms, {}, note, &ended);
+        // What the terminal did meanwhile is still the supervisor's to
+        // carry out (a Ctrl-Z during the leftovers' grace stops the run).
+        signalfd_siginfo late{};
+        while (read(signals, &late, sizeof(late)) == ssize_t(sizeof(late))) {
+            if (int(late.ssi_signo) != SIGCHLD && tell(late)) {
+                WriteByte(events, 'z');
+            }
+        }
         _exit(ended.status < 0 ? 128 + SIGKILL : ShellStatus(ended.status));
     };
     for (;;) {
@@ -218,31 +284,20 @@ bool GroupLeft() {
         // A process of the group below another leftover ends unseen: while
         // the command's end waits for the group, it is looked at in ticks.
         if (poll(watch, 2, ended.status >= 0 ? 100 : -1) < 0 && errno != EINTR) {
+            Say(std::string("the step's warden cannot wait: ") + strerror(errno));
             finish(0);
         }
         if (watch[0].revents & POLLIN) {
-            signalfd_siginfo info{};
-            if (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info))) {
-                const int signo = int(info.ssi_signo);
-                const Sender sender = SenderOf(info, supervisor);
-                if (signo == SIGCHLD) {
+            while (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info))) {
+                if (int(info.ssi_signo) == SIGCHLD) {
                     ReapEnded(note, &ended);
-                } else if (signo == SIGTSTP || signo == SIGTTIN || signo == SIGTTOU) {
+                } else if (tell(info)) {
                     // The terminal stopped the step's group (Ctrl-Z, or a
                     // read or write of the terminal from the background):
                     // all of the step stops, and the run with it.
-                    if (sender == Sender::kOther) {
-                        std::vector<Held> stopped = StopTree();
-                        SignalAndClose(stopped, 0);
-                        WriteByte(events, 'z');
-                    }
-                } else if (signo == SIGINT || signo == SIGQUIT || signo == SIGTERM || signo == SIGHUP) {
-                    if (sender != Sender::kStep) {
-                        requested = true;
-                    }
-                    if (sender == Sender::kOther) {
-                        WriteByte(events, LetterOf(signo));
-                    }
+                    std::vector<Held> stopped = StopTree();
+                    SignalAndClose(stopped, 0);
+                    WriteByte(events, 'z');
                 }
             }
         }
@@ -252,7 +307,9 @@ bool GroupLeft() {
             if (n == 0 || (n < 0 && errno != EINTR)) {
                 finish(0);
             }
-            if (word == 'S') {
+            if (word == 'R') {
+                requested = true;
+            } else if (word == 'S') {
                 std::vector<Held> stopped = StopTree();
                 SignalAndClose(stopped, 0);
             } else if (word == 'C') {
@@ -314,9 +371,11 @@ Supervisor::Supervisor(std::string name) : name_(std::move(name)) {
     const char* mark = getenv(kSessionMark);
     nested_ = mark != nullptr && session == mark;
     setenv(kSessionMark, session.c_str(), 1);
-    if (!PidfdsWork()) {
+    // Said once a run: the supervisors below this one know it was said.
+    if (!PidfdsWork() && getenv(kNoPidfdsSaid) == nullptr) {
         Say(name_ + ": this kernel has no pidfd_open (Linux before 5.3): the steps' processes are signalled by "
                     "their ids, each while its parent is held stopped");
+        setenv(kNoPidfdsSaid, "1", 1);
     }
     sigprocmask(SIG_SETMASK, nullptr, &caller_mask_);
     sigemptyset(&handled_);
@@ -354,7 +413,13 @@ Supervisor::Supervisor(std::string name) : name_(std::move(name)) {
 
 void Supervisor::Poll(int fd, int ms) {
     pollfd watch[2] = {{signal_fd_, POLLIN, 0}, {fd, POLLIN, 0}};
+    const long long before = NowMs();
     poll(watch, fd >= 0 ? 2 : 1, ms);
+    // The run's clock goes on by the time waited, but never by more than
+    // the wait asked for: time this process was stopped (by its own
+    // Ctrl-Z, or with all of an outer run's) is not the run's.
+    const long long waited = NowMs() - before;
+    run_ms_ += ms >= 0 && waited > ms ? ms : waited;
 }
 
 void Supervisor::EndBy(int signal) {
@@ -374,12 +439,29 @@ void Supervisor::EndBy(int signal) {
     _exit(128 + signal);
 }
 
+void Supervisor::OnHeard(int signal, pid_t warden, int command) {
+    heard_ms_[signal] = run_ms_;
+    // Another process sent the step's group the request this process has
+    // heard: the group has had it.
+    if (stopping_ == signal && run_ms_ - request_ms_ < kSameRequestMs) {
+        OnRequest(signal, true, warden, command);
+    }
+}
+
 void Supervisor::OnRequest(int signal, bool delivered, pid_t warden, int command) {
-    const long long now = NowMs();
+    const long long now = run_ms_;
+    // The same request, sent to the step's group by another process too
+    // (a service manager signals every process of a unit at once).
+    const auto heard = heard_ms_.find(signal);
+    if (heard != heard_ms_.end() && now - heard->second < kSameRequestMs) {
+        delivered = true;
+    }
     if (stopping_ != 0) {
-        if (now - request_ms_ < kSameRequestMs) {
-            // The same request, reaching the run another way: when the
-            // step's group has had it, it is not passed on again.
+        // Requests within a moment of the first are that one, reaching the
+        // run another way; so is every hang-up of a closed terminal (the
+        // shell's and the kernel's, however far apart).
+        if (now - request_ms_ < kSameRequestMs || (signal == SIGHUP && stopping_ == SIGHUP)) {
+            // When the step's group has had it, it is not passed on again.
             if (delivered) {
                 pass_at_ms_ = -1;
                 pass_ = false;
@@ -401,7 +483,14 @@ void Supervisor::OnRequest(int signal, bool delivered, pid_t warden, int command
     if (warden <= 0) {
         EndBy(signal);
     }
+    WriteByte(command, 'R');
     deadline_ms_ = stop_seconds_ > 0 ? now + stop_seconds_ * 1000LL : -1;
+    if (signal == SIGHUP && step_terminal_) {
+        // The terminal is going: its last hang-up (the kernel's, when the
+        // session's leader ends) then reaches this process, as the same
+        // request, and not the step a second time.
+        GiveTerminal(warden, our_group_);
+    }
     // A request that reached this process alone goes on to the step's group
     // once the same request has had its time to reach that group too.
     pass_ = false;
@@ -415,27 +504,17 @@ void Supervisor::Suspend(bool from_step, pid_t warden, int command) {
     if (warden > 0 && step_terminal_) {
         GiveTerminal(warden, our_group_);
     }
-    if (from_step) {
+    if (from_step && getpgrp() == getpid()) {
         // The terminal stopped the step's group, which had it: the rest of
         // this run's job (a tee the output goes through) stops with this
-        // process, as the terminal would have stopped it.
+        // process, as the terminal would have stopped it. Only a group this
+        // process leads is its to stop.
         kill(-our_group_, SIGTSTP);
     }
-    const long long before = NowMs();
+    // The run's clock stands still while stopped (Poll counts no more than
+    // its wait), so the time stopped does not count towards any bound. The
+    // continue that ends the stop waits in the signals, read next.
     kill(getpid(), SIGSTOP);
-    // Continued (fg, bg or a SIGCONT): the time stopped does not count
-    // towards a stop's bound.
-    const long long stopped = NowMs() - before;
-    if (deadline_ms_ >= 0) {
-        deadline_ms_ += stopped;
-    }
-    if (request_ms_ >= 0) {
-        request_ms_ += stopped;
-    }
-    if (pass_at_ms_ >= 0) {
-        pass_at_ms_ += stopped;
-    }
-    Continued(warden, command);
 }
 
 void Supervisor::Continued(pid_t warden, int command) {
@@ -455,6 +534,7 @@ void Supervisor::ReadSignals(pid_t warden, int command) {
     signalfd_siginfo info{};
     while (read(signal_fd_, &info, sizeof(info)) == ssize_t(sizeof(info))) {
         const int signo = int(info.ssi_signo);
+        const bool own = (info.ssi_code == SI_USER || info.ssi_code == SI_TKILL) && pid_t(info.ssi_pid) == getpid();
         if (signo == SIGCHLD) {
             auto note = [](pid_t pid, int status, void* context) {
                 Supervisor* self = static_cast<Supervisor*>(context);
@@ -467,15 +547,13 @@ void Supervisor::ReadSignals(pid_t warden, int command) {
             // This process's own stop of its job comes back to it: skip it.
             // Below another supervisor, the terminal's Ctrl-Z is the outer
             // one's to carry out: it stops and continues this whole run.
-            const bool own = info.ssi_code == SI_USER && pid_t(info.ssi_pid) == getpid();
-            const bool terminal = info.ssi_code == SI_KERNEL;
-            if (!own && !(nested_ && terminal)) {
+            if (!own && !(nested_ && info.ssi_code == SI_KERNEL)) {
                 Suspend(false, warden, command);
             }
         } else if (signo == SIGCONT) {
-            // Continued from outside (fg after a stop of this run that
-            // another process made).
-            if (!(info.ssi_code == SI_USER && pid_t(info.ssi_pid) == getpid())) {
+            // fg or bg, after this process's own stop or one that another
+            // process made (an outer run's Ctrl-Z): one continue each.
+            if (!own) {
                 Continued(warden, command);
             }
         } else {
@@ -484,12 +562,19 @@ void Supervisor::ReadSignals(pid_t warden, int command) {
     }
 }
 
-int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& options) {
+int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& given) {
     ReadSignals(0, -1);
     if (stopping_ != 0) {
         EndBy(stopping_);
     }
     step_terminal_ = !nested_ && isatty(0) && tcgetpgrp(0) == our_group_;
+    // Below another run, the terminal is the outer run's: a step that read
+    // it would be stopped in the background with no one to give it the
+    // terminal, so it reads nothing (docs/signals.md).
+    StepOptions options = given;
+    if (nested_ && isatty(0)) {
+        options.no_input = true;
+    }
     // For the tests: holds here, in the instant before the fork, until a
     // line comes on the FIFO this names. Signals stay blocked, so a request
     // during the hold waits in the queue and reaches the step once forked.
@@ -508,8 +593,14 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
     }
     int commands[2];
     int events[2];
-    if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(events, O_CLOEXEC) != 0) {
+    if (pipe2(commands, O_CLOEXEC) != 0) {
         Say(name_ + ": cannot start a step: " + strerror(errno));
+        return 126;
+    }
+    if (pipe2(events, O_CLOEXEC) != 0) {
+        Say(name_ + ": cannot start a step: " + strerror(errno));
+        close(commands[0]);
+        close(commands[1]);
         return 126;
     }
     // The warden reads what the terminal does to the step's group; the
@@ -548,6 +639,7 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
     pass_at_ms_ = -1;
     killing_ = false;
     deadline_ms_ = -1;
+    heard_ms_.clear();
     auto read_events = [&] {
         char letters[64];
         ssize_t n;
@@ -567,10 +659,24 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
                         pass_ = false;
                     }
                 } else if (letter == 'z') {
-                    Suspend(true, warden, commands[1]);
+                    if (nested_) {
+                        // Below another run the terminal is not this run's
+                        // to hand on: a step that the terminal stopped
+                        // would wait for good.
+                        Say(name_ + ": the step " + argv[0] +
+                            " used the terminal, which belongs to the run around this one; it is ended");
+                        if (!killing_) {
+                            WriteByte(commands[1], 'K');
+                            killing_ = true;
+                        }
+                    } else {
+                        Suspend(true, warden, commands[1]);
+                    }
+                } else if (HeardSignalOf(letter) != 0) {
+                    OnHeard(HeardSignalOf(letter), warden, commands[1]);
                 } else if (SignalOf(letter) != 0) {
-                    // The terminal (or another sender) signalled the step's
-                    // group, which has heard it already.
+                    // The terminal signalled the step's group, which has
+                    // heard it already.
                     OnRequest(SignalOf(letter), true, warden, commands[1]);
                 }
             }
@@ -584,7 +690,7 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
         }
         int wait_ms = -1;
         if (pass_at_ms_ >= 0) {
-            const long long left = pass_at_ms_ - NowMs();
+            const long long left = pass_at_ms_ - run_ms_;
             if (left <= 0) {
                 // The request reached this process alone: it goes on to
                 // the step's group now, or once the step's command exists.
@@ -599,7 +705,7 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
             }
         }
         if (deadline_ms_ >= 0 && !killing_) {
-            const long long left = deadline_ms_ - NowMs();
+            const long long left = deadline_ms_ - run_ms_;
             if (left <= 0) {
                 // The step had its time after the request: everything it
                 // started ends now.
@@ -608,6 +714,12 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& op
             } else if (wait_ms < 0 || left < wait_ms) {
                 wait_ms = int(left);
             }
+        }
+        // While a bound runs, the clock is read in ticks: a stop of this
+        // process that it did not make itself then costs the bound a tick
+        // at most.
+        if (wait_ms > kTickMs) {
+            wait_ms = kTickMs;
         }
         Poll(events[0], wait_ms);
     }

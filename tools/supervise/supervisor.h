@@ -27,13 +27,15 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace supervise {
 
 struct StepOptions {
-    bool quiet = false;  // standard output to /dev/null
+    bool quiet = false;     // standard output to /dev/null
+    bool no_input = false;  // standard input from /dev/null
     std::string dir;     // working folder ("" for this one's)
 };
 
@@ -83,11 +85,15 @@ private:
     void ReadSignals(pid_t warden, int command);
     // A request to stop: delivered when the step's group has had it.
     void OnRequest(int signal, bool delivered, pid_t warden, int command);
+    // Another process sent the step's group signal: a request only when
+    // this process heard it too, within the same moment.
+    void OnHeard(int signal, pid_t warden, int command);
     void Suspend(bool from_step, pid_t warden, int command);
     // This process goes on after a stop: the terminal, when this run has
     // it, goes to the step, which continues.
     void Continued(pid_t warden, int command);
-    // Waits up to ms (-1: no bound) for a signal or fd to be readable.
+    // Waits up to ms (-1: no bound) for a signal or fd to be readable; the
+    // run's clock goes on by the time waited, at most ms.
     void Poll(int fd, int ms);
 
     std::string name_;
@@ -102,7 +108,11 @@ private:
     bool step_terminal_ = false;
     bool nested_ = false;  // an outer supervisor of this session has the terminal
     std::vector<int> lock_fds_;
+    // The run's clock: the time this process spent waiting in Poll, which
+    // stands still while the process is stopped. Every bound counts on it.
+    long long run_ms_ = 0;
     long long request_ms_ = -1;  // when the request being carried out came
+    std::map<int, long long> heard_ms_;  // when the step's group last heard each request signal from another
     long long pass_at_ms_ = -1;  // when it goes on to a step's group that has not had it
     pid_t our_group_ = 0;
     int warden_status_ = -1;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +31,20 @@ void Send(const Held& held, int signal) {
     }
 }
 
+// How long EndTree goes on killing what does not end.
+const long long kEndBoundMs = 30000;
+
+// A process's command line, its words joined by spaces ("" when gone).
+std::string CommandOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::replace(all.begin(), all.end(), '\0', ' ');
+    while (!all.empty() && all.back() == ' ') {
+        all.pop_back();
+    }
+    return all;
+}
+
 long long NowMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -46,11 +61,13 @@ bool Stopped(char state) { return state == 'T' || state == 't' || state == 'Z' |
 
 // Holds child, a process that parent listed as its child: the pidfd names
 // that very process once parent still lists it after the open (while
-// listed, its pid is not free for another). Without pidfds, the pid alone,
-// as parent lists it. False when it is gone.
+// listed, its pid is not free for another). Where no pidfd can be had (a
+// kernel without them, or no descriptor left), the pid alone, as parent
+// lists it: the caller uses it only while parent is held still. False when
+// the process is gone.
 bool HoldListed(pid_t parent, pid_t child, Held* held) {
     const int fd = PidfdOpen(child);
-    if (fd < 0 && errno != ENOSYS) {
+    if (fd < 0 && errno == ESRCH) {
         return false;
     }
     const std::vector<pid_t> now = ChildrenOf(parent);
@@ -64,34 +81,56 @@ bool HoldListed(pid_t parent, pid_t child, Held* held) {
     return true;
 }
 
+// Whether the children that a held process lists can be held now: through
+// pidfds at any time, by their pids only while it cannot reap them (it is
+// stopped, or it is this process, which reaps only when it asks to).
+bool ChildrenHoldStill(const Held& held) {
+    return held.pid == getpid() || held.fd >= 0 || Stopped(StateOf(held.pid));
+}
+
 // Walks the processes below this one level by level. Each process found is
-// held, given signal (when not 0) and, with stop, waited for until it has
-// stopped so that its list of children holds still. Processes under except
-// are left out. Returns the processes held.
-std::vector<Held> Walk(bool stop, int signal, const std::vector<pid_t>& except) {
-    std::vector<Held> fds;
+// held and, with stop, stopped and waited for until it has stopped, so that
+// its list of children holds still. Processes under except are left out. A
+// process whose children cannot be held yet (still running, without a
+// pidfd) is looked at again on the next pass, a bounded number of times.
+// Returns the processes held, parents before their children.
+std::vector<Held> Walk(bool stop, const std::vector<pid_t>& except) {
+    std::vector<Held> held;
     std::set<pid_t> seen(except.begin(), except.end());
-    for (bool found = true; found;) {
-        found = false;
-        std::vector<pid_t> parents = {getpid()};
+    const int kPasses = 100;
+    for (int pass = 0; pass < kPasses; pass++) {
+        bool found = false;
+        bool waiting = false;
+        std::vector<Held> parents = {{-1, getpid()}};
         while (!parents.empty()) {
-            std::vector<pid_t> next;
-            for (const pid_t parent : parents) {
-                for (const pid_t child : ChildrenOf(parent)) {
+            std::vector<Held> next;
+            for (const Held& parent : parents) {
+                if (!ChildrenHoldStill(parent)) {
+                    waiting = true;
+                    continue;
+                }
+                for (const pid_t child : ChildrenOf(parent.pid)) {
+                    if (std::find(except.begin(), except.end(), child) != except.end()) {
+                        continue;
+                    }
                     if (seen.count(child) != 0) {
-                        if (std::find(except.begin(), except.end(), child) == except.end()) {
-                            next.push_back(child);
+                        // Held on an earlier pass: its children are looked
+                        // at again.
+                        for (const Held& h : held) {
+                            if (h.pid == child) {
+                                next.push_back(h);
+                            }
                         }
                         continue;
                     }
-                    Held held{};
-                    if (!HoldListed(parent, child, &held)) {
+                    Held h{};
+                    if (!HoldListed(parent.pid, child, &h)) {
                         continue;
                     }
                     seen.insert(child);
                     found = true;
                     if (stop) {
-                        Send(held, SIGSTOP);
+                        Send(h, SIGSTOP);
                         // A stop takes effect when the process next leaves
                         // the kernel: a short wait, after which a process
                         // still running (a long uninterruptible read) is
@@ -101,31 +140,34 @@ std::vector<Held> Walk(bool stop, int signal, const std::vector<pid_t>& except) 
                             NapMs(1);
                         }
                     }
-                    if (signal != 0) {
-                        Send(held, signal);
-                    }
-                    fds.push_back(held);
-                    next.push_back(child);
+                    held.push_back(h);
+                    next.push_back(h);
                 }
             }
             parents.swap(next);
         }
-        if (!stop) {
+        if (!stop || (!found && !waiting)) {
             break;
         }
+        if (!found) {
+            NapMs(10);
+        }
     }
-    return fds;
+    return held;
 }
 
 }  // namespace
 
 bool PidfdsWork() {
-    const int fd = PidfdOpen(getpid());
-    if (fd >= 0) {
-        close(fd);
-        return true;
-    }
-    return errno != ENOSYS;
+    static const bool work = [] {
+        const int fd = PidfdOpen(getpid());
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+        return errno != ENOSYS;
+    }();
+    return work;
 }
 
 std::vector<pid_t> ChildrenOf(pid_t pid) {
@@ -180,7 +222,7 @@ pid_t ParentOf(pid_t pid) {
     return parent;
 }
 
-std::vector<Held> StopTree(const std::vector<pid_t>& except) { return Walk(true, 0, except); }
+std::vector<Held> StopTree(const std::vector<pid_t>& except) { return Walk(true, except); }
 
 void SignalAndClose(std::vector<Held>& held, int signal) {
     for (const Held& h : held) {
@@ -195,8 +237,11 @@ void SignalAndClose(std::vector<Held>& held, int signal) {
 }
 
 void ContinueTree(const std::vector<pid_t>& except) {
-    std::vector<Held> held = Walk(false, SIGCONT, except);
-    SignalAndClose(held, 0);
+    // Children before their parents: a parent still stopped cannot reap a
+    // child, so a child held by its pid keeps it until its continue.
+    std::vector<Held> held = Walk(false, except);
+    std::reverse(held.begin(), held.end());
+    SignalAndClose(held, SIGCONT);
 }
 
 void ReapEnded(Reaped reaped, void* context) {
@@ -242,8 +287,24 @@ void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void
     }
     // Each round stops what is left, kills it and reaps this process's
     // children; the orphans of a killed process become this process's
-    // children and go in the next round.
+    // children and go in the next round. A process that a SIGKILL does not
+    // end (one in an uninterruptible sleep that never returns) is named and
+    // left once the bound has passed.
+    const long long give_up = NowMs() + kEndBoundMs;
     while (left()) {
+        if (NowMs() >= give_up) {
+            std::string names;
+            for (const pid_t child : ChildrenOf(getpid())) {
+                if (std::find(except.begin(), except.end(), child) == except.end()) {
+                    names += " " + std::to_string(child) + " (" + CommandOf(child) + ", state " + StateOf(child) + ")";
+                }
+            }
+            const std::string line = "supervise: these processes did not end " + std::to_string(kEndBoundMs / 1000) +
+                                     " s after their SIGKILL and are left:" + names + "\n";
+            if (write(2, line.data(), line.size()) < 0) {
+            }
+            break;
+        }
         std::vector<Held> held = StopTree(except);
         SignalAndClose(held, SIGKILL);
         NapMs(5);
