@@ -183,7 +183,7 @@ bool GroupLeft() {
     const int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
     int go[2] = {-1, -1};
     if (signals < 0 || pipe2(go, O_CLOEXEC) != 0) {
-        Say(std::string("cannot start the step's warden: ") + strerror(errno));
+        Say(std::string("supervise: cannot start the step's warden: ") + strerror(errno));
         _exit(126);
     }
     const pid_t command = fork();
@@ -229,7 +229,7 @@ bool GroupLeft() {
     }
     close(go[0]);
     if (command < 0) {
-        Say(std::string("cannot start the step: ") + strerror(errno));
+        Say(std::string("supervise: cannot start the step: ") + strerror(errno));
         _exit(126);
     }
     // Drop what came before the command existed, then let it go on.
@@ -284,7 +284,7 @@ bool GroupLeft() {
         // A process of the group below another leftover ends unseen: while
         // the command's end waits for the group, it is looked at in ticks.
         if (poll(watch, 2, ended.status >= 0 ? 100 : -1) < 0 && errno != EINTR) {
-            Say(std::string("the step's warden cannot wait: ") + strerror(errno));
+            Say(std::string("supervise: the step's warden cannot wait: ") + strerror(errno));
             finish(0);
         }
         if (watch[0].revents & POLLIN) {

@@ -3,22 +3,25 @@
 // stop that reach the run (docs/signals.md):
 // - one request (SIGINT, SIGQUIT, SIGTERM, SIGHUP) reaches the running step
 //   once, from the terminal or from this process: requests that come within
-//   a quarter of a second of each other, to this process, the warden or the
-//   step (a service manager signals every process of a unit at once) are
-//   one; the step then has the stop bound to end, after which all it
-//   started is ended with SIGKILL; a later request does that at once; the
-//   run then ends by the first request's signal;
-// - a step's own signals to its group (kill 0) are the step's, no request;
+//   a quarter of a second of each other, to this process or the step's
+//   group, are one, and so is every hang-up of a closed terminal; the step
+//   then has the stop bound to end, after which all it started is ended
+//   with SIGKILL; a later request does that at once; the run then ends by
+//   the first request's signal;
+// - who sent a signal is told by the signal alone: a signal to the step's
+//   group is a request when the terminal sent it (SI_KERNEL) or when this
+//   process heard it too; any other (a step's kill 0) is the step's own;
 // - a signal the caller ignores stays ignored, here and in every step;
 // - only the outermost supervisor of a session hands the terminal on: a
 //   step started while it has the terminal gets it, and the terminal's
 //   Ctrl-C, Ctrl-\ and Ctrl-Z reach the step and this process; a
 //   supervisor run below another (a test run's shards) leaves the terminal
-//   and the terminal's Ctrl-Z to the outer one;
+//   and the terminal's Ctrl-Z to the outer one, gives its steps no
+//   terminal to read and signals no group it does not lead;
 // - Ctrl-Z stops the step, every process of it, and the run's job; fg
 //   continues all of it; a step that reads the terminal in the background
 //   (after bg) stops the run as a job of the shell's would stop, and fg
-//   gives it the terminal;
+//   gives it the terminal; time stopped counts towards no bound;
 // - SIGKILL to this process ends the running step: its warden sees the
 //   run's end and ends everything below it.
 // Signals are read from a signalfd in one loop with the children's ends, so

@@ -81,18 +81,16 @@ bool HoldListed(pid_t parent, pid_t child, Held* held) {
     return true;
 }
 
-// Whether the children that a held process lists can be held now: through
-// pidfds at any time, by their pids only while it cannot reap them (it is
-// stopped, or it is this process, which reaps only when it asks to).
-bool ChildrenHoldStill(const Held& held) {
-    return held.pid == getpid() || held.fd >= 0 || Stopped(StateOf(held.pid));
-}
+// Whether a child held by its pid alone keeps it: while its parent cannot
+// reap it (the parent is stopped, or it is this process, which reaps only
+// when it asks to).
+bool PidHoldsStill(pid_t parent) { return parent == getpid() || Stopped(StateOf(parent)); }
 
 // Walks the processes below this one level by level. Each process found is
 // held and, with stop, stopped and waited for until it has stopped, so that
 // its list of children holds still. Processes under except are left out. A
-// process whose children cannot be held yet (still running, without a
-// pidfd) is looked at again on the next pass, a bounded number of times.
+// process that can be held by its pid alone while its parent still runs is
+// looked at again on the next pass, a bounded number of times.
 // Returns the processes held, parents before their children.
 std::vector<Held> Walk(bool stop, const std::vector<pid_t>& except) {
     std::vector<Held> held;
@@ -105,10 +103,6 @@ std::vector<Held> Walk(bool stop, const std::vector<pid_t>& except) {
         while (!parents.empty()) {
             std::vector<Held> next;
             for (const Held& parent : parents) {
-                if (!ChildrenHoldStill(parent)) {
-                    waiting = true;
-                    continue;
-                }
                 for (const pid_t child : ChildrenOf(parent.pid)) {
                     if (std::find(except.begin(), except.end(), child) != except.end()) {
                         continue;
@@ -125,6 +119,12 @@ std::vector<Held> Walk(bool stop, const std::vector<pid_t>& except) {
                     }
                     Held h{};
                     if (!HoldListed(parent.pid, child, &h)) {
+                        continue;
+                    }
+                    if (h.fd < 0 && !PidHoldsStill(parent.pid)) {
+                        // Its parent still runs: looked at again once it
+                        // has stopped.
+                        waiting = true;
                         continue;
                     }
                     seen.insert(child);

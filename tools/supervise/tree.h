@@ -13,9 +13,10 @@ namespace supervise {
 // The children the kernel lists for process pid (every thread's list).
 std::vector<pid_t> ChildrenOf(pid_t pid);
 
-// A process held still for signalling: its pidfd, or, on a kernel without
-// pidfd_open (Linux before 5.3), -1 and its pid, which stays its own while
-// its parent is stopped or is this process and has not reaped it.
+// A process held still for signalling: its pidfd, or, where none can be had
+// (a kernel without pidfd_open, Linux before 5.3, or no descriptor left),
+// -1 and its pid, which stays its own while its parent is stopped or is
+// this process and has not reaped it: such a pid is signalled only then.
 struct Held {
     int fd;
     pid_t pid;
@@ -26,7 +27,7 @@ bool PidfdsWork();
 
 // Stops every process below this one (level by level: a stopped parent
 // neither starts nor reaps a child, so its list of children holds still),
-// looking again until a pass finds nothing new. Returns each process
+// looking again until a pass finds nothing new (a bounded number of passes). Returns each process
 // stopped, held (the caller closes them); processes in except (this
 // process's children, and what runs below them) are left alone.
 std::vector<Held> StopTree(const std::vector<pid_t>& except = {});
@@ -36,13 +37,14 @@ std::vector<Held> StopTree(const std::vector<pid_t>& except = {});
 void SignalAndClose(std::vector<Held>& held, int signal);
 
 // Continues every process below this one (a SIGCONT to each, the same walk
-// as StopTree, without stopping anything).
+// as StopTree, without stopping anything), children before their parents.
 void ContinueTree(const std::vector<pid_t>& except = {});
 
 // Ends every process below this one but those of except: SIGTERM and
 // SIGCONT to each, up to grace_ms for them to go, then SIGKILL to what is
 // left (stopped first, so that nothing starts more), reaping each process
-// that becomes this one's child. A child that ends is reported to reaped
+// that becomes this one's child; what has not ended 30 s later is named in a
+// line on standard error and left. A child that ends is reported to reaped
 // (its wait status) before this returns.
 using Reaped = void (*)(pid_t pid, int status, void* context);
 void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void* context);
