@@ -406,6 +406,11 @@ Supervisor::Supervisor(std::string name) : name_(std::move(name)) {
         signal(SIGPIPE, SIG_IGN);
     }
     signal_fd_ = signalfd(-1, &handled_, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signal_fd_ < 0) {
+        // Without it no request would be heard: nothing starts.
+        Say(name_ + ": cannot watch the stop signals: " + strerror(errno));
+        exit(1);
+    }
     if (const char* bound = getenv("ARCADE_PLAY_SETUP_STOP_SECONDS")) {
         stop_seconds_ = atoi(bound);
     }
@@ -826,11 +831,13 @@ int Supervisor::Lock(const std::string& file, const std::string& name, const std
 std::string Supervisor::StartServer(const std::vector<std::string>& argv, pid_t* pid) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
+        Say(name_ + ": cannot start " + argv[0] + ": " + strerror(errno));
         return "";
     }
     const pid_t parent = getpid();
     fflush(nullptr);
     *pid = fork();
+    const int fork_error = errno;
     if (*pid == 0) {
         setsid();
         prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -849,6 +856,11 @@ std::string Supervisor::StartServer(const std::vector<std::string>& argv, pid_t*
         _exit(127);
     }
     close(out[1]);
+    if (*pid < 0) {
+        Say(name_ + ": cannot start " + argv[0] + ": " + strerror(fork_error));
+        close(out[0]);
+        return "";
+    }
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     std::string line;
     for (;;) {
