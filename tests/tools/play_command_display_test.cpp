@@ -5,7 +5,8 @@
 // screen. The run's log names the data root and holds no line at error or
 // fatal level; a bank, a shader, a movie or a sound archive that is not
 // found fails the test. A person's run (no script) ends on an interrupt at
-// any moment of the game's start-up.
+// any moment of the game's start-up, and by a service manager's stop during
+// play though its X server goes with it.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <poll.h>
@@ -282,10 +283,18 @@ public:
     // past the tests' waits for the run's end after one (180 s at most),
     // both times the run's time factor, so that a game shut down by its
     // SIGKILL shows as one (its line), however loaded the machine.
-    explicit PersonsRun(const testenv::TempDir& dir)
-        : CommandRun({testenv::sourceDir() + "/tools/play"}, {{"ARCADE_PLAY_BUILD", testenv::buildDir()},
-                                                               {"VARENHOLT_STATE_DIR", dir.file("state")},
-                                                               {"ARCADE_PLAY_STOP_SECONDS", Bound(600)}}) {}
+    explicit PersonsRun(const testenv::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& more = {})
+        : CommandRun({testenv::sourceDir() + "/tools/play"}, Environment(dir, more)) {}
+
+private:
+    static std::vector<std::pair<std::string, std::string>> Environment(
+        const testenv::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& more) {
+        std::vector<std::pair<std::string, std::string>> env = {{"ARCADE_PLAY_BUILD", testenv::buildDir()},
+                                                                {"VARENHOLT_STATE_DIR", dir.file("state")},
+                                                                {"ARCADE_PLAY_STOP_SECONDS", Bound(600)}};
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
 };
 
 // An interrupt ends a person's run at any moment of the start-up, and no
@@ -338,6 +347,56 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
                 << run.Tail();
         }
     }
+}
+
+// A service manager's stop during play: SIGTERM to every process of a run
+// on a headless X server of its own, in one loop (the boot program, the
+// game, the server and the process that keeps it). The server goes at once,
+// so the game, shutting down on its stop, loses its display and ends with a
+// status of its own; the run still ends by the stop, 143, with the game's
+// shut-down in its log, and nothing of it is left a few seconds later, the
+// server's folder included.
+TEST(PlayCommand, AServiceManagersStopDuringPlayEndsTheRunBySigtermThoughTheXServerGoesAtOnce) {
+    testenv::TempDir dir;
+    ASSERT_TRUE(WriteCheckoutTree(dir));
+    std::filesystem::create_directories(dir.file("tmp"));
+    PersonsRun run(dir, {{"DISPLAY", ""}, {"HEADLESS_X_STATE", ""}, {"TMPDIR", dir.file("tmp")}});
+    ASSERT_TRUE(run.Started());
+    // The first mode's line: the game's loop runs and draws.
+    ASSERT_TRUE(run.WaitForText("=== [", 300)) << run.Tail();
+    // Every process of the run, as a service manager finds them in its unit.
+    std::vector<testenv::ProcessRef> processes = {testenv::Identify(run.Pid())};
+    for (size_t i = 0; i < processes.size(); i++) {
+        for (int child : testenv::ChildrenNamed(processes[i].pid, "")) {
+            const testenv::ProcessRef found = testenv::Identify(child);
+            if (found.pid != 0) {
+                processes.push_back(found);
+            }
+        }
+    }
+    std::string names;
+    for (const testenv::ProcessRef& p : processes) {
+        names += testenv::CommandLine(p.pid) + "\n";
+    }
+    // The boot program, its game, the server's keeper and the server.
+    ASSERT_TRUE(names.find("headless-x serve") != std::string::npos && names.find("Xorg") != std::string::npos &&
+                processes.size() >= 4)
+        << names;
+    for (const testenv::ProcessRef& p : processes) {
+        kill(p.pid, SIGTERM);
+    }
+    ASSERT_TRUE(run.WaitForEnd(120)) << run.Tail();
+    EXPECT_EQ(run.Status(), 143) << run.Tail();
+    EXPECT_TRUE(run.Signalled()) << run.Tail();
+    EXPECT_NE(run.Output().find("stop signals: signal 15: the game shuts down"), std::string::npos) << run.Tail();
+    EXPECT_NE(run.Output().find("play_replay: the game shut down after the SIGTERM, with status "), std::string::npos)
+        << run.Tail();
+    EXPECT_EQ(run.Output().find("SIGKILL"), std::string::npos) << run.Tail();
+    for (const testenv::ProcessRef& p : processes) {
+        EXPECT_TRUE(testenv::Ends(p, std::chrono::seconds(5))) << "process " << p.pid << " of:\n" << names;
+    }
+    EXPECT_TRUE(testwait::Until([&] { return std::filesystem::is_empty(dir.file("tmp")); }, "the server's folder gone",
+                                std::chrono::seconds(5)));
 }
 
 // Ctrl-Z on a person's run of the game: the whole run stops, the game

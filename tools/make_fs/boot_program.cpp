@@ -137,7 +137,6 @@ int Main(int argc, char** argv, const Game& game) {
     size_t first = 0;
     int result = 0;
     bool failed = false;
-    bool killedAfterStop = false;
     for (int start = 1;; start++) {
         gamewatch::HoldStops();
         if (gamewatch::StopSignal()) {
@@ -176,9 +175,6 @@ int Main(int argc, char** argv, const Game& game) {
         if (outcome.ended == gamewatch::Ended::kNoFrame) {
             break;
         }
-        if (outcome.ended != gamewatch::Ended::kItself) {
-            killedAfterStop = true;
-        }
         if (gamewatch::StopSignal()) {
             break;
         }
@@ -208,10 +204,11 @@ int Main(int argc, char** argv, const Game& game) {
             c.LaterStart();
         }
     }
-    // One status for a signal at any moment: a game that took it and shut
-    // down well, one ended with SIGKILL after it, or a signal between two
-    // starts, ends the run as a game the signal ended at its default.
-    const int stopStatus = gamewatch::StopStatus(result, killedAfterStop);
+    // One status for a signal at any moment: a run that a stop reached ends
+    // as a program the signal ended at its default, whatever the game's
+    // shut-down ended with (a game whose X server went with the same stop
+    // ends with 1); the log keeps the game's lines and the watch's.
+    const int stopStatus = gamewatch::StopStatus();
     if (stopStatus >= 0) {
         result = stopStatus;
     } else if (failed) {

@@ -258,12 +258,9 @@ int StartResult(const Outcome& outcome) {
     return WIFEXITED(outcome.status) ? WEXITSTATUS(outcome.status) : 128 + WTERMSIG(outcome.status);
 }
 
-int StopStatus(int result, bool killedAfterStop) {
+int StopStatus() {
     const int stop = s_first;
-    if (stop != 0 && (result == 0 || result == 128 + stop || result == 128 + ToGame(stop) || killedAfterStop)) {
-        return 128 + stop;
-    }
-    return -1;
+    return stop != 0 ? 128 + stop : -1;
 }
 
 Outcome Watch(const Start& start, const Bounds& bounds,

@@ -82,11 +82,12 @@ constexpr int kBoundPassed = 4;
 // kBoundPassed when it drew no frame within its bound.
 int StartResult(const Outcome& outcome);
 // The run's status once a stop signal has come: 128 plus the signal, as a
-// shell reports a program the signal ended, when the last start ended well,
-// by that signal (or the SIGTERM a hang-up goes on as), or with SIGKILL
-// after it. -1 when no stop came or the
-// start's own fault stands.
-int StopStatus(int result, bool killedAfterStop);
+// shell reports a program the signal ended, however the last start ended
+// (well, by the signal, with SIGKILL after it, or with a fault of its
+// shut-down: a service manager's stop also takes the X server, and the game
+// ends on its broken display); the log's lines say which. -1 when no stop
+// came.
+int StopStatus();
 
 // Passes the start's output on to sink(stream, bytes) (1 or 2) as it comes,
 // until the start has ended and closed both; watches the bounds meanwhile.
