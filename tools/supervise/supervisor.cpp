@@ -327,9 +327,10 @@ bool GroupLeft() {
             // After a request the processes of the step's group have had
             // it once, and the rest of the request's bound (until the
             // supervisor's K) is theirs to end in; once none is left, what
-            // the step started outside its group ends at once.
+            // the step started outside its group has SIGTERM and the same
+            // short time to clean up (a server's keeper removes its folder).
             if (!GroupLeft()) {
-                finish(0);
+                finish(2000);
             }
         }
     }
