@@ -1,18 +1,31 @@
 // The set-up's supervisor (tools/supervise/) run alone: "supervise run"
 // runs one command as a step and ends with its status; a request ends the
 // step with all it started and the run by the request's signal, however it
-// is sent; a step's own signals to its group are no request; a run killed
-// outright takes its step with it; what a step leaves running ends with it,
-// on a kernel without pidfds too; time stopped does not count towards the
-// bound; a lock is held by the supervisor alone, and a second run waits for
-// it, naming the holder, until a request ends the wait; a run below another
-// in a terminal (a test run's shards under CTest) leaves the terminal to
-// the outer one, so that the terminal's Ctrl-C and Ctrl-Z reach all of it.
+// is sent; a step's own signals to its group (kill 0 from any of its
+// processes) are no request; a key at any instant from the run's start is
+// carried out once; every hang-up of a closed terminal is one request; a
+// run killed outright takes its step with it; what a step leaves running
+// ends with it, on a kernel without pidfds too, and a stop reaches every
+// process of the step where no pidfd can be had; time stopped does not
+// count towards the bound, and a bound of 0 is none; a lock is held by the
+// supervisor alone, and a second run waits for it, naming the holder, until
+// a request ends the wait; a run below another in a terminal (a test run's
+// shards under CTest) leaves the terminal to the outer one, so that the
+// terminal's Ctrl-C and Ctrl-Z reach all of it, and gives its step nothing
+// to read.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -91,6 +104,261 @@ std::vector<testenv::ProcessRef> Named(testenv::CommandRun& run) {
     }
     return refs;
 }
+
+// A word for bash, quoted: 'it'\''s'.
+std::string Quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// A supervisor's command line for a shell: runs script as its step.
+std::string StepLine(const std::string& script, const std::string& options = "") {
+    return Quoted(Supervisor()) + " run --as test " + options + " -- bash -c " + Quoted(script);
+}
+
+// Waits on the test's own clock until instant: the spread of the instants
+// at which keys are typed, the delays a scenario gives.
+void ReachInstant(std::chrono::steady_clock::time_point instant) {
+    ASSERT_TRUE(testwait::Until([&] { return std::chrono::steady_clock::now() >= instant; }, "an instant of the test"));
+}
+
+// A command as the foreground job of a terminal of its own, with the
+// variables of env set. A session leader (a child of the test whose
+// controlling terminal is a fresh pseudo-terminal) starts it in a process
+// group of its own, gives that
+// group the terminal and only then lets it exec, and plays the shell's
+// part: at each stop of the job it takes the terminal back and says so;
+// Fg() gives the terminal to the job again and continues its group, as fg
+// does; HangUp() sends SIGHUP to the job's group, as a shell does to its
+// jobs when its terminal goes; Leave() ends the leader, so the kernel hangs
+// the terminal up.
+class ForegroundJob {
+public:
+    struct Report {
+        char kind = 0;   // 'z' the job stopped, 'e' it ended
+        int status = 0;  // its wait status, for 'e'
+    };
+
+    ForegroundJob(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env) {
+        int commands[2], reports[2], execd[2];
+        if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(reports, O_CLOEXEC) != 0 || pipe2(execd, O_CLOEXEC) != 0) {
+            return;
+        }
+        std::vector<char*> words;
+        for (const std::string& word : argv) {
+            words.push_back(const_cast<char*>(word.c_str()));
+        }
+        words.push_back(nullptr);
+        fflush(nullptr);
+        leader_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (leader_ == 0) {
+            close(commands[1]);
+            close(reports[0]);
+            close(execd[0]);
+            for (const auto& [name, value] : env) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+            Lead(words, commands[0], reports[1], execd[1]);
+        }
+        close(commands[0]);
+        close(reports[1]);
+        close(execd[1]);
+        commands_ = commands[1];
+        reports_ = reports[0];
+        if (leader_ < 0) {
+            close(execd[0]);
+            return;
+        }
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+        // The exec closes the job's end of execd, the last one open.
+        pollfd exec = {execd[0], POLLIN, 0};
+        char byte = 0;
+        if (poll(&exec, 1, int(testenv::Scaled(std::chrono::seconds(30)).count())) == 1 &&
+            read(execd[0], &byte, 1) == 0) {
+            execed_ = std::chrono::steady_clock::now();
+        }
+        close(execd[0]);
+        Report first;
+        if (execed_ != std::chrono::steady_clock::time_point() && Next(&first, 30) && first.kind == 'p') {
+            job_ = first.status;
+        }
+    }
+
+    ~ForegroundJob() {
+        if (job_ > 0 && !ended_) {
+            kill(-job_, SIGKILL);
+        }
+        if (leader_ > 0) {
+            kill(leader_, SIGKILL);
+            waitpid(leader_, nullptr, 0);
+        }
+        // A job whose leader has gone is this program's child (a subreaper).
+        if (job_ > 0) {
+            waitpid(job_, nullptr, WNOHANG);
+        }
+        for (const int fd : {master_, commands_, reports_}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+
+    ForegroundJob(const ForegroundJob&) = delete;
+    ForegroundJob& operator=(const ForegroundJob&) = delete;
+
+    bool Started() const { return job_ > 0; }
+    pid_t Job() const { return job_; }
+    // The instant the job's command took its process (its exec).
+    std::chrono::steady_clock::time_point Execed() const { return execed_; }
+    void Type(const std::string& keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
+    void Fg() { Tell('f'); }
+    void HangUp() { Tell('h'); }
+    void Leave() { Tell('x'); }
+
+    // The leader's next report; false when the seconds (times the time
+    // factor) pass first.
+    bool Next(Report* report, int seconds) {
+        const auto end = std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::seconds(seconds));
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            pollfd watch[2] = {{reports_, POLLIN, 0}, {master_, POLLIN, 0}};
+            if (poll(watch, terminal_open_ ? 2 : 1, int(left.count())) < 0 && errno != EINTR) {
+                return false;
+            }
+            if (terminal_open_ && (watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                // What the terminal shows is read, so that no write to it
+                // waits; a hung-up terminal shows nothing more.
+                char buffer[4096];
+                const ssize_t n = read(master_, buffer, sizeof(buffer));
+                if (n > 0) {
+                    output_.append(buffer, size_t(n));
+                } else if (n == 0 || errno != EAGAIN) {
+                    terminal_open_ = false;
+                }
+            }
+            if ((watch[0].revents & (POLLIN | POLLHUP)) != 0) {
+                Record record{};
+                if (read(reports_, &record, sizeof(record)) != ssize_t(sizeof(record))) {
+                    return false;
+                }
+                *report = {record.kind, record.value};
+                ended_ = ended_ || record.kind == 'e';
+                return true;
+            }
+        }
+    }
+
+    const std::string& Output() const { return output_; }
+
+private:
+    struct Record {
+        char kind;
+        int value;
+    };
+
+    static void Send(int reports, char kind, int value) {
+        const Record record{kind, value};
+        if (write(reports, &record, sizeof(record)) < 0) {
+        }
+    }
+
+    // The session leader: never returns.
+    [[noreturn]] static void Lead(std::vector<char*>& argv, int commands, int reports, int execd) {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGCHLD);
+        sigaddset(&held, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &held, nullptr);
+        sigset_t child;
+        sigemptyset(&child);
+        sigaddset(&child, SIGCHLD);
+        const int children = signalfd(-1, &child, SFD_CLOEXEC);
+        int go[2];
+        if (children < 0 || pipe2(go, O_CLOEXEC) != 0) {
+            _exit(126);
+        }
+        const pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            char byte = 0;
+            while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            // As an interactive shell starts a job: default dispositions,
+            // nothing blocked.
+            for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD}) {
+                signal(s, SIG_DFL);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(execd);
+        setpgid(job, job);
+        tcsetpgrp(0, job);
+        if (write(go[1], "g", 1) < 0) {
+        }
+        close(go[0]);
+        close(go[1]);
+        Send(reports, 'p', job);
+        bool ended = false;
+        for (;;) {
+            pollfd watch[2] = {{commands, POLLIN, 0}, {children, POLLIN, 0}};
+            if (poll(watch, 2, -1) < 0) {
+                continue;
+            }
+            if ((watch[1].revents & POLLIN) != 0) {
+                signalfd_siginfo info{};
+                if (read(children, &info, sizeof(info)) < 0) {
+                }
+                int status = 0;
+                while (!ended && waitpid(job, &status, WNOHANG | WUNTRACED) == job) {
+                    if (WIFSTOPPED(status)) {
+                        tcsetpgrp(0, getpgrp());
+                        Send(reports, 'z', WSTOPSIG(status));
+                    } else {
+                        ended = true;
+                        Send(reports, 'e', status);
+                    }
+                }
+            }
+            if ((watch[0].revents & (POLLIN | POLLHUP)) != 0) {
+                char word = 0;
+                if (read(commands, &word, 1) <= 0 || word == 'x') {
+                    _exit(0);
+                }
+                if (word == 'f' && !ended) {
+                    tcsetpgrp(0, job);
+                    kill(-job, SIGCONT);
+                } else if (word == 'h' && !ended) {
+                    kill(-job, SIGHUP);
+                }
+            }
+        }
+    }
+
+    void Tell(char word) { ASSERT_EQ(write(commands_, &word, 1), 1); }
+
+    pid_t leader_ = -1;
+    pid_t job_ = -1;
+    int master_ = -1;
+    int commands_ = -1;
+    int reports_ = -1;
+    bool terminal_open_ = true;
+    bool ended_ = false;
+    std::chrono::steady_clock::time_point execed_{};
+    std::string output_;
+};
 
 // A step that starts a child in a session of its own and one in a group of
 // its own, names them and waits.
@@ -354,6 +622,305 @@ TEST(Supervise, ATerminalsCtrlCAndCtrlZReachAWholeTestRun) {
         mark = shell.Output().size();
         shell.Type("echo \"status:$?\"\n");
         EXPECT_TRUE(shell.WaitForText("status:130", mark, 30)) << shell.Output();
+        for (const testenv::ProcessRef& p : named) {
+            EXPECT_TRUE(testenv::Ends(p, std::chrono::seconds(30))) << "process " << p.pid << " runs on";
+        }
+    }
+}
+
+// A step's kill 0 is its own business whichever of its processes sends it:
+// a short-lived one (a program, a subshell) that has ended by the time the
+// warden reads the signal too. The step ignores the signal and ends with its
+// own status, which is the run's, every time.
+TEST(Supervise, AKillZeroFromAnyOfTheStepsProcessesIsNoRequest) {
+    const char* const senders[] = {
+        "/bin/kill -TERM 0",
+        "( kill -TERM 0 )",
+        "perl -e 'kill TERM, 0'",
+        "sh -c 'kill -TERM 0'",
+    };
+    for (const char* sender : senders) {
+        SCOPED_TRACE(sender);
+        int requests = 0;
+        std::string last;
+        for (int i = 0; i < 20; i++) {
+            testenv::CommandRun run(StepArgv(std::string("trap '' TERM; ") + sender + "; exit 7"), {});
+            ASSERT_TRUE(run.Started());
+            ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+            if (run.Status() != 7 || run.Signalled()) {
+                requests++;
+                last = "status " + std::to_string(run.Status()) + (run.Signalled() ? " (a signal)" : "") + ": " +
+                       run.Tail();
+            }
+        }
+        EXPECT_EQ(requests, 0) << "runs of 20 that did not end with the step's status 7; the last: " << last;
+    }
+}
+
+// A key typed at any instant from the run's start is carried out once. The
+// run is a terminal's foreground job, and each key comes at one of 20
+// instants over the first 50 ms after its exec, while the supervisor starts,
+// the warden forks into a group of its own and the step's command comes to
+// take the terminal:
+// Ctrl-Z stops the run once, and after fg it runs to its step's end (status
+// 5) without stopping again by itself; Ctrl-C reaches the step once it
+// exists (a step whose trap was set notes INT once and cleans up, never
+// running to its own end) and the run ends by the interrupt, nothing left.
+TEST(Supervise, AKeyInTheRunsFirstInstantsIsCarriedOutOnce) {
+    struct Case {
+        const char* name;
+        const char* key;
+    };
+    for (const Case& k : {Case{"Ctrl-Z", "\x1a"}, Case{"Ctrl-C", "\x03"}}) {
+        const bool stop = k.key[0] == '\x1a';
+        for (int i = 0; i < 20; i++) {
+            // Closer together at the start, where the windows are: the
+            // supervisor's start before it reads its signals (about 1 ms),
+            // the warden's fork and its move to a group of its own, the
+            // command's readiness and the terminal's hand-over (1 to 10 ms
+            // on a quiet machine, the first two some 20 us apart).
+            const auto at = std::chrono::microseconds(50000 * i * i * i / (19 * 19 * 19));
+            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(at.count()) + " us after the exec");
+            testenv::TempDir dir;
+            const std::string script =
+                stop ? "echo up >>\"$TRACE\"; sleep 0.5; echo done >>\"$TRACE\"; exit 5"
+                     : "trap 'echo INT >>\"$TRACE\"; n=1' INT; echo up >>\"$TRACE\"; end=$((SECONDS + " +
+                           std::to_string(testenv::ScaledSeconds(5)) +
+                           ")); while [ -z \"$n\" ] && [ $SECONDS -lt $end ]; do sleep 0.05; done; "
+                           "if [ -n \"$n\" ]; then sleep 0.3; echo cleaned >>\"$TRACE\"; exit 0; fi; "
+                           "echo done >>\"$TRACE\"";
+            ForegroundJob job(StepArgv(script, {"--stop-seconds", std::to_string(testenv::ScaledSeconds(30))}),
+                              {{"TRACE", dir.file("trace")}});
+            ASSERT_TRUE(job.Started());
+            ReachInstant(job.Execed() + at);
+            job.Type(k.key);
+            ForegroundJob::Report report;
+            ASSERT_TRUE(job.Next(&report, 60)) << job.Output();
+            if (stop) {
+                ASSERT_EQ(report.kind, 'z') << "the run did not stop (wait status " << report.status << ", the step's "
+                                            << Lines(dir.file("trace")).size() << " lines); " << job.Output();
+                int stops = 1;
+                job.Fg();
+                while (job.Next(&report, 60) && report.kind == 'z') {
+                    stops++;
+                    job.Fg();
+                }
+                EXPECT_EQ(stops, 1) << "after fg the run stopped again by itself";
+                ASSERT_EQ(report.kind, 'e') << job.Output();
+                EXPECT_TRUE(WIFEXITED(report.status) && WEXITSTATUS(report.status) == 5)
+                    << "wait status " << report.status << "; " << job.Output();
+                EXPECT_EQ(Lines(dir.file("trace")), (std::vector<std::string>{"up", "done"}));
+            } else {
+                ASSERT_EQ(report.kind, 'e') << job.Output();
+                EXPECT_TRUE(WIFSIGNALED(report.status) && WTERMSIG(report.status) == SIGINT)
+                    << "wait status " << report.status << "; " << job.Output();
+                const std::vector<std::string> lines = Lines(dir.file("trace"));
+                const auto has = [&](const char* line) { return std::count(lines.begin(), lines.end(), line); };
+                EXPECT_LE(has("INT"), 1);
+                EXPECT_EQ(has("done"), 0) << "the step never heard the interrupt";
+                if (has("up") != 0) {
+                    EXPECT_EQ(has("INT"), 1) << "the step's trap was set, but it heard no interrupt";
+                    EXPECT_EQ(has("cleaned"), 1);
+                }
+                EXPECT_TRUE(testwait::Until([&] { return testenv::ProcessesNamed(dir.path()).empty(); },
+                                            "the end of the step's processes"));
+            }
+        }
+    }
+}
+
+// A supervisor run below another in a terminal's session gives its step no
+// terminal to read: a read meets the end of its input at once instead of
+// stopping the step in the background for good. The terminal's Ctrl-C still
+// ends the whole run with the interrupt's status, nothing left.
+TEST(Supervise, ANestedRunsStepReadsNoTerminal) {
+    testenv::TerminalShell shell({});
+    ASSERT_TRUE(shell.Started());
+    ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
+    size_t mark = shell.Output().size();
+    // The inner step's child ends at the bound after the Ctrl-C (a script's
+    // background job does not take the interrupt).
+    const std::string inner =
+        StepLine("read x; echo \"read:$?\"; sleep 1014 & echo \"pids: $$ $!\"; wait", "--stop-seconds 1");
+    shell.Type(StepLine(inner) + "\n");
+    ASSERT_TRUE(shell.WaitForText("read:1", mark, 20)) << "the nested step's read did not end:\n" << shell.Output();
+    // The step's next line names it and its child.
+    const size_t read = shell.Output().find("read:1", mark);
+    ASSERT_TRUE(shell.WaitForText("pids: ", read, 20)) << shell.Output();
+    const size_t line = shell.Output().find("pids: ", read);
+    ASSERT_TRUE(shell.WaitForText("\n", line, 20)) << shell.Output();
+    std::smatch m;
+    static const std::regex pids("^pids: ([0-9]+) ([0-9]+)\r?\n");
+    const std::string named_line = shell.Output().substr(line);
+    ASSERT_TRUE(std::regex_search(named_line, m, pids)) << shell.Output();
+    const std::vector<testenv::ProcessRef> named = {testenv::Identify(std::stoi(m[1].str())),
+                                                   testenv::Identify(std::stoi(m[2].str()))};
+    mark = shell.Output().size();
+    shell.Type("\x03");
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << "no prompt after Ctrl-C:\n" << shell.Output();
+    mark = shell.Output().size();
+    shell.Type("echo \"status:$?\"\n");
+    EXPECT_TRUE(shell.WaitForText("status:130", mark, 30)) << shell.Output();
+    for (const testenv::ProcessRef& p : named) {
+        EXPECT_TRUE(testenv::Ends(p, std::chrono::seconds(30))) << "process " << p.pid << " runs on";
+    }
+}
+
+// The terminal's Ctrl-C, then Ctrl-Z half a second later and fg after the
+// step's bound has passed: the time stopped does not count towards the
+// bound, so the run lasts the rest of it after fg, for a run alone and for
+// one below another (the outer run stops all of it, the inner supervisor
+// among them, in the middle of its wait).
+TEST(Supervise, TimeStoppedByCtrlZDoesNotCountTowardsTheBound) {
+    const int bound = testenv::ScaledSeconds(3);
+    const std::string inner =
+        StepLine("trap '' INT; echo \"up $((20 + 22))\"; while :; do sleep 1015 & wait; done",
+                 "--stop-seconds " + std::to_string(bound));
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested" : "alone");
+        testenv::TerminalShell shell({});
+        ASSERT_TRUE(shell.Started());
+        ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
+        size_t mark = shell.Output().size();
+        // The outer run's own bound is far past the test's waits.
+        shell.Type((nested ? StepLine(inner, "--stop-seconds " + std::to_string(testenv::ScaledSeconds(600)))
+                           : inner) +
+                   "\n");
+        ASSERT_TRUE(shell.WaitForText("up 42", mark, 30)) << shell.Output();
+        shell.Type("\x03");
+        const auto interrupted = std::chrono::steady_clock::now();
+        ReachInstant(interrupted + std::chrono::milliseconds(500));
+        mark = shell.Output().size();
+        shell.Type("\x1a");
+        ASSERT_TRUE(shell.WaitForText("Stopped", mark, 30)) << shell.Output();
+        // At most this long ran after the request before the stop.
+        const auto ran = std::chrono::steady_clock::now() - interrupted;
+        ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << shell.Output();
+        ReachInstant(interrupted + std::chrono::seconds(bound) + std::chrono::seconds(1));
+        mark = shell.Output().size();
+        shell.Type("fg\n");
+        const auto goesOn = std::chrono::steady_clock::now();
+        ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << shell.Output();
+        // The inner run's clock may count a tick of its wait (100 ms) that
+        // the stop cut short.
+        EXPECT_GE(std::chrono::steady_clock::now() - goesOn,
+                  std::chrono::seconds(bound) - ran - std::chrono::milliseconds(200))
+            << "the step was ended before the rest of its bound";
+        mark = shell.Output().size();
+        shell.Type("echo \"status:$?\"\n");
+        EXPECT_TRUE(shell.WaitForText("status:130", mark, 30)) << shell.Output();
+    }
+}
+
+// The session leader of the run's terminal passes SIGHUP on to the run (its
+// foreground job, as bash does to its jobs when its terminal closes) and
+// ends, a moment later or at once, which hangs the terminal up and makes the
+// kernel send its own SIGHUP to the terminal's foreground group: one
+// request. The step hears one hang-up, cleans up for a while and ends by
+// itself.
+TEST(Supervise, AClosedTerminalsHangUpsAreOneRequest) {
+    for (const int delayMs : {600, 0}) {
+        SCOPED_TRACE("the leader ends " + std::to_string(delayMs) + " ms after its SIGHUP");
+        testenv::TempDir dir;
+        ForegroundJob job(StepArgv("trap 'echo HUP >>\"$TRACE\"; n=1' HUP; echo up >>\"$TRACE\"; "
+                                   "while [ -z \"$n\" ]; do sleep 0.05; done; sleep 1.5; echo ended >>\"$TRACE\"",
+                                   {"--stop-seconds", std::to_string(testenv::ScaledSeconds(60))}),
+                          {{"TRACE", dir.file("trace")}});
+        ASSERT_TRUE(job.Started());
+        const testenv::ProcessRef run = testenv::Identify(job.Job());
+        ASSERT_TRUE(testwait::Until([&] { return !Lines(dir.file("trace")).empty(); }, "the step's start"));
+        job.HangUp();
+        ReachInstant(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs));
+        job.Leave();
+        ASSERT_TRUE(testenv::Ends(run, std::chrono::seconds(30))) << "the run goes on";
+        EXPECT_EQ(Lines(dir.file("trace")), (std::vector<std::string>{"up", "HUP", "ended"}));
+    }
+}
+
+// --stop-seconds 0: after a request the step has as long as it needs, past
+// the bound the environment sets too.
+TEST(Supervise, AStopBoundOfZeroSecondsIsNoBound) {
+    testenv::TempDir dir;
+    const std::string trace = dir.file("trace");
+    testenv::CommandRun run(StepArgv("took=0; trap 'echo took TERM >>\"$TRACE\"; took=1' TERM; echo \"pids: $$\"; "
+                                     "while [ $took = 0 ]; do sleep 1016 & wait $!; done; "
+                                     "sleep 2; echo cleaned up >>\"$TRACE\"",
+                                     {"--stop-seconds", "0"}),
+                            {{"TRACE", trace}, {"ARCADE_PLAY_SETUP_STOP_SECONDS", "1"}});
+    ASSERT_TRUE(run.Started());
+    ASSERT_EQ(Named(run).size(), 1u) << run.Tail();
+    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+    EXPECT_EQ(run.Status(), 143) << run.Tail();
+    EXPECT_TRUE(run.Signalled()) << run.Tail();
+    EXPECT_EQ(Lines(trace), (std::vector<std::string>{"took TERM", "cleaned up"})) << run.Tail();
+}
+
+// On a kernel without pidfd_open the run says so once, however many
+// supervisors it has (a step that runs another).
+TEST(Supervise, TheNoPidfdLineIsSaidOnceARun) {
+    // A supervisor above the test's that said it would have said it for this run too.
+    std::vector<std::string> argv = {"env", "-u", "ARCADE_SUPERVISOR_NO_PIDFDS_SAID"};
+    const std::vector<std::string> run_argv = WithoutPidfds(StepArgv(StepLine("echo inner step ran")));
+    argv.insert(argv.end(), run_argv.begin(), run_argv.end());
+    testenv::CommandRun run(argv, {});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+    EXPECT_EQ(run.Status(), 0) << run.Tail();
+    EXPECT_NE(run.Output().find("inner step ran"), std::string::npos) << run.Tail();
+    size_t said = 0;
+    for (size_t at = run.Output().find("no pidfd_open"); at != std::string::npos;
+         at = run.Output().find("no pidfd_open", at + 1)) {
+        said++;
+    }
+    EXPECT_EQ(said, 1u) << run.Tail();
+}
+
+// A stop (SIGTSTP to the run, as Ctrl-Z) stops every process of a step of
+// many, and SIGCONT continues them all, where no process can be held by a
+// pidfd: on a kernel without pidfd_open, and where the descriptors run out
+// (a low limit, with more processes than descriptors left).
+TEST(Supervise, AStopReachesEveryProcessOfTheStepWithoutPidfds) {
+    const std::string step = "for i in $(seq 40); do sleep 1013 & done; echo pids: $$ $(jobs -p); wait";
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    // 16 descriptors leave the warden some ten, far fewer than the step's
+    // 41 processes.
+    std::vector<std::string> limited = {"bash", "-c", "ulimit -n 16 && exec \"$@\"", "bash"};
+    const std::vector<std::string> plain = StepArgv(step);
+    limited.insert(limited.end(), plain.begin(), plain.end());
+    for (const Case& k : {Case{"a low descriptor limit", limited}, Case{"no pidfd_open", WithoutPidfds(plain)}}) {
+        SCOPED_TRACE(k.name);
+        testenv::CommandRun run(k.argv, {});
+        ASSERT_TRUE(run.Started());
+        const std::vector<testenv::ProcessRef> named = Named(run);
+        ASSERT_EQ(named.size(), 41u) << run.Tail();
+        const auto stopped = [&](bool all) {
+            return std::all_of(named.begin(), named.end(),
+                               [&](const testenv::ProcessRef& p) { return testenv::ProcessStopped(p.pid) == all; });
+        };
+        const auto which = [&](bool state) {
+            std::string pids;
+            for (const testenv::ProcessRef& p : named) {
+                if (testenv::ProcessStopped(p.pid) == state) {
+                    pids += " " + std::to_string(p.pid);
+                }
+            }
+            return pids;
+        };
+        ASSERT_EQ(kill(run.Pid(), SIGTSTP), 0);
+        EXPECT_TRUE(testwait::Until([&] { return stopped(true); }, "the stop of every process of the step",
+                                    std::chrono::seconds(10)))
+            << "running:" << which(false);
+        ASSERT_EQ(kill(run.Pid(), SIGCONT), 0);
+        EXPECT_TRUE(testwait::Until([&] { return stopped(false); }, "every process of the step going on",
+                                    std::chrono::seconds(10)))
+            << "stopped:" << which(true);
+        ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+        EXPECT_EQ(run.Status(), 143) << run.Tail();
         for (const testenv::ProcessRef& p : named) {
             EXPECT_TRUE(testenv::Ends(p, std::chrono::seconds(30))) << "process " << p.pid << " runs on";
         }
