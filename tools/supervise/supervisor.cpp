@@ -174,7 +174,9 @@ bool GroupLeft() {
 // to carry out: the warden drops what it has read when the command is
 // forked, and the command, held until then, tells the supervisor of each
 // request signal the group sent it since its fork (its pending set), then
-// that it is ready ('r'), and only then runs.
+// that it is ready ('r'), and runs once the supervisor has seen it (T, after
+// it has given the step's group the terminal where the step is to have it):
+// from then on the terminal's keys reach a group whose command exists.
 [[noreturn]] void Warden(const std::vector<std::string>& argv, const StepOptions& options, int commands,
                          int events, pid_t supervisor, const sigset_t& caller_mask, bool pipe_default,
                          const sigset_t& watched) {
@@ -194,7 +196,6 @@ bool GroupLeft() {
         char byte = 0;
         while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
         }
-        close(go[0]);
         sigset_t pending;
         sigemptyset(&pending);
         sigpending(&pending);
@@ -205,6 +206,9 @@ bool GroupLeft() {
         }
         WriteByte(events, 'r');
         close(events);
+        while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        close(go[0]);
         if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
             fprintf(stderr, "cannot enter %s: %s\n", options.dir.c_str(), strerror(errno));
             _exit(126);
@@ -237,7 +241,6 @@ bool GroupLeft() {
     while (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info))) {
     }
     WriteByte(go[1], 'g');
-    close(go[1]);
     struct Ended {
         pid_t command;
         int status = -1;
@@ -307,7 +310,11 @@ bool GroupLeft() {
             if (n == 0 || (n < 0 && errno != EINTR)) {
                 finish(0);
             }
-            if (word == 'R') {
+            if (word == 'T' && go[1] >= 0) {
+                WriteByte(go[1], 't');
+                close(go[1]);
+                go[1] = -1;
+            } else if (word == 'R') {
                 requested = true;
             } else if (word == 'S') {
                 std::vector<Held> stopped = StopTree();
@@ -529,9 +536,13 @@ void Supervisor::Continued(pid_t warden, int command) {
     }
     // fg gives this run the terminal: the step has it, as it would have had
     // it had the run been started in the foreground.
+    // Before its command is ready, the terminal stays here: a key then
+    // reaches this process, not a group that has no command yet.
     if (!nested_ && isatty(0) && tcgetpgrp(0) == our_group_) {
         step_terminal_ = true;
-        GiveTerminal(our_group_, warden);
+        if (ready_) {
+            GiveTerminal(our_group_, warden);
+        }
     }
     WriteByte(command, 'C');
 }
@@ -655,11 +666,12 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& gi
                 if (letter == 'r') {
                     ready_ = true;
                     // The step's command is in its group: the terminal may
-                    // go to it, and a request that came before goes on now.
+                    // go to it, and then the command runs; a request that
+                    // came before goes on now.
                     if (step_terminal_) {
                         GiveTerminal(our_group_, warden);
-                        kill(-warden, SIGCONT);
                     }
+                    WriteByte(commands[1], 'T');
                     if (pass_ && stopping_ != 0) {
                         kill(-warden, stopping_);
                         pass_ = false;

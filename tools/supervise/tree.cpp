@@ -63,12 +63,16 @@ bool Stopped(char state) { return state == 'T' || state == 't' || state == 'Z' |
 // that very process once parent still lists it after the open (while
 // listed, its pid is not free for another). Where no pidfd can be had (a
 // kernel without them, or no descriptor left), the pid alone, as parent
-// lists it: the caller uses it only while parent is held still. False when
-// the process is gone.
+// lists it: the caller uses it only while parent is held still, when the
+// list cannot have changed. False when the process is gone.
 bool HoldListed(pid_t parent, pid_t child, Held* held) {
     const int fd = PidfdOpen(child);
-    if (fd < 0 && errno == ESRCH) {
-        return false;
+    if (fd < 0) {
+        if (errno == ESRCH) {
+            return false;
+        }
+        *held = {-1, child};
+        return true;
     }
     const std::vector<pid_t> now = ChildrenOf(parent);
     if (std::find(now.begin(), now.end(), child) == now.end()) {
@@ -84,7 +88,13 @@ bool HoldListed(pid_t parent, pid_t child, Held* held) {
 // Whether a child held by its pid alone keeps it: while its parent cannot
 // reap it (the parent is stopped, or it is this process, which reaps only
 // when it asks to).
-bool PidHoldsStill(pid_t parent) { return parent == getpid() || Stopped(StateOf(parent)); }
+bool PidHoldsStill(pid_t parent) {
+    if (parent == getpid()) {
+        return true;
+    }
+    const char state = StateOf(parent);
+    return state == 'T' || state == 't';
+}
 
 // Walks the processes below this one level by level. Each process found is
 // held and, with stop, stopped and waited for until it has stopped, so that
@@ -139,6 +149,13 @@ std::vector<Held> Walk(bool stop, const std::vector<pid_t>& except) {
                         while (!Stopped(StateOf(child)) && NowMs() < end) {
                             NapMs(1);
                         }
+                    }
+                    // Once its parent holds still, its pid is as good as
+                    // its pidfd: the descriptor goes, so that a tree of any
+                    // size is walked with a few descriptors.
+                    if (h.fd >= 0 && PidHoldsStill(parent.pid)) {
+                        close(h.fd);
+                        h.fd = -1;
                     }
                     held.push_back(h);
                     next.push_back(h);
@@ -275,6 +292,9 @@ void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void
         for (const Held& h : held) {
             Send(h, SIGTERM);
         }
+        // Children first: a parent still stopped cannot reap a child held
+        // by its pid.
+        std::reverse(held.begin(), held.end());
         SignalAndClose(held, SIGCONT);
         const long long end = NowMs() + grace_ms;
         while (NowMs() < end) {
