@@ -92,21 +92,23 @@ void Report(const std::string& kind, int pid, const std::string& length) {
     std::fflush(stdout);
 }
 
-// The grandchild, in a process group of its own, outlives its parent: it
-// becomes this program's child, not init's.
-TEST(ChildReaper, AProcessOrphanedBelowTheProgramBecomesItsChild) {
-    int hold[2];
+// Forks a child that forks a grandchild (in a group of its own when
+// ownGroup) and ends: the grandchild, an orphan, holds until the caller
+// closes hold[1], the pipe's other end. Returns its pid, 0 when the child
+// could not tell it.
+int Orphan(int hold[2], bool ownGroup) {
     int told[2];
-    ASSERT_EQ(pipe(hold), 0);
-    ASSERT_EQ(pipe(told), 0);
+    if (pipe(told) != 0) {
+        return 0;
+    }
     std::fflush(nullptr);
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         const pid_t grandchild = fork();
         if (grandchild == 0) {
-            // Holds until the test closes its end of the pipe.
-            setpgid(0, 0);
+            if (ownGroup) {
+                setpgid(0, 0);
+            }
             close(hold[1]);
             char c;
             while (read(hold[0], &c, 1) > 0) {
@@ -119,11 +121,26 @@ TEST(ChildReaper, AProcessOrphanedBelowTheProgramBecomesItsChild) {
     close(hold[0]);
     close(told[1]);
     int grandchild = 0;
-    const bool heard = read(told[0], &grandchild, sizeof(grandchild)) == sizeof(grandchild);
+    if (child < 0 || read(told[0], &grandchild, sizeof(grandchild)) != sizeof(grandchild)) {
+        grandchild = 0;
+    }
     close(told[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (child > 0) {
+        waitpid(child, &status, 0);
+    }
+    return grandchild;
+}
+
+// The grandchild, in a process group of its own, outlives its parent: it
+// becomes this program's child, not init's.
+TEST(ChildReaper, AProcessOrphanedBelowTheProgramBecomesItsChild) {
+    int hold[2];
+    ASSERT_EQ(pipe(hold), 0);
+    const int grandchild = Orphan(hold, true);
+    const bool heard = grandchild > 0;
     EXPECT_TRUE(heard);
+    int status = 0;
     // Its parent's end has passed: the orphan has its new parent.
     EXPECT_EQ(testenv::ReadProcess(grandchild).parent, int(getpid()));
     EXPECT_EQ(testenv::OwnChildren().count(grandchild), 1u);
@@ -319,32 +336,10 @@ TEST(ChildReaperRestart, DISABLED_SaysHowItStarted) {
     // An orphan below this process, held by a pipe that the closing of its
     // other end lets go.
     int hold[2];
-    int told[2];
     ASSERT_EQ(pipe(hold), 0);
-    ASSERT_EQ(pipe(told), 0);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const pid_t grandchild = fork();
-        if (grandchild == 0) {
-            close(hold[1]);
-            char c;
-            while (read(hold[0], &c, 1) > 0) {
-            }
-            _exit(0);
-        }
-        const int pid = int(grandchild);
-        _exit(write(told[1], &pid, sizeof(pid)) == sizeof(pid) ? 0 : 1);
-    }
-    close(hold[0]);
-    close(told[1]);
-    int grandchild = 0;
-    const bool heard = read(told[0], &grandchild, sizeof(grandchild)) == sizeof(grandchild);
-    close(told[0]);
+    const int grandchild = Orphan(hold, false);
+    ASSERT_GT(grandchild, 0);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(heard);
     const int parent = testenv::ReadProcess(grandchild).parent;
     close(hold[1]);
     if (parent == int(getpid())) {

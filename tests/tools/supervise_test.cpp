@@ -360,6 +360,19 @@ private:
     std::string output_;
 };
 
+// A Ctrl-C typed into shell ends the run in it: the prompt comes back after
+// mark, the status is the interrupt's and none of named runs on.
+void CtrlCEndsTheRun(testenv::TerminalShell& shell, size_t mark, const std::vector<testenv::ProcessRef>& named) {
+    shell.Type("\x03");
+    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << "no prompt after Ctrl-C:\n" << shell.Output();
+    mark = shell.Output().size();
+    shell.Type("echo \"status:$?\"\n");
+    EXPECT_TRUE(shell.WaitForText("status:130", mark, 30)) << shell.Output();
+    for (const testenv::ProcessRef& p : named) {
+        EXPECT_TRUE(testenv::Ends(p, std::chrono::seconds(30))) << "process " << p.pid << " runs on";
+    }
+}
+
 // A step that starts a child in a session of its own and one in a group of
 // its own, names them and waits.
 const char* kSpreading = "setsid sleep 1003 </dev/null >/dev/null 2>&1 & a=$!; set -m; sleep 1004 & b=$!; set +m; "
@@ -617,14 +630,7 @@ TEST(Supervise, ATerminalsCtrlCAndCtrlZReachAWholeTestRun) {
                     << p.pid;
             }
         }
-        shell.Type("\x03");
-        ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << "no prompt after Ctrl-C:\n" << shell.Output();
-        mark = shell.Output().size();
-        shell.Type("echo \"status:$?\"\n");
-        EXPECT_TRUE(shell.WaitForText("status:130", mark, 30)) << shell.Output();
-        for (const testenv::ProcessRef& p : named) {
-            EXPECT_TRUE(testenv::Ends(p, std::chrono::seconds(30))) << "process " << p.pid << " runs on";
-        }
+        CtrlCEndsTheRun(shell, mark, named);
     }
 }
 
@@ -755,15 +761,7 @@ TEST(Supervise, ANestedRunsStepReadsNoTerminal) {
     ASSERT_TRUE(std::regex_search(named_line, m, pids)) << shell.Output();
     const std::vector<testenv::ProcessRef> named = {testenv::Identify(std::stoi(m[1].str())),
                                                    testenv::Identify(std::stoi(m[2].str()))};
-    mark = shell.Output().size();
-    shell.Type("\x03");
-    ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << "no prompt after Ctrl-C:\n" << shell.Output();
-    mark = shell.Output().size();
-    shell.Type("echo \"status:$?\"\n");
-    EXPECT_TRUE(shell.WaitForText("status:130", mark, 30)) << shell.Output();
-    for (const testenv::ProcessRef& p : named) {
-        EXPECT_TRUE(testenv::Ends(p, std::chrono::seconds(30))) << "process " << p.pid << " runs on";
-    }
+    CtrlCEndsTheRun(shell, shell.Output().size(), named);
 }
 
 // The terminal's Ctrl-C, then Ctrl-Z half a second later and fg after the
