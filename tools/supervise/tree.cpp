@@ -222,23 +222,6 @@ char StateOf(pid_t pid) {
     return line[close + 2];
 }
 
-pid_t ParentOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return 0;
-    }
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) {
-        return 0;
-    }
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    return parent;
-}
-
 std::vector<Held> StopTree(const std::vector<pid_t>& except) { return Walk(true, except); }
 
 void SignalAndClose(std::vector<Held>& held, int signal) {

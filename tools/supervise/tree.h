@@ -55,7 +55,4 @@ void ReapEnded(Reaped reaped, void* context);
 // The processes' state letter from /proc ('?' when gone).
 char StateOf(pid_t pid);
 
-// The process's parent from /proc (0 when gone).
-pid_t ParentOf(pid_t pid);
-
 }  // namespace supervise
