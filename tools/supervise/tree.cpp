@@ -34,13 +34,29 @@ void Send(const Held& held, int signal) {
 // How long EndTree goes on killing what does not end.
 const long long kEndBoundMs = 30000;
 
-// A process's command line, its words joined by spaces ("" when gone).
+// The most the still clock (StillMs) goes on by between two readings.
+// A quarter of a second: a stop then costs a bound an eighth of the
+// leftovers' 2 s at most, and it is far above the time between two readings
+// of a process that runs (a nap of 1 to 10 ms and a walk's reads of /proc),
+// even on a loaded machine, so running time counts whole (a longer gap would
+// only make a bound longer, never shorter).
+const long long kTickMs = 250;
+
+// A process's command line, its words joined by spaces; a process that has
+// none (a zombie) by its name in brackets, as ps shows it ("" when gone).
 std::string CommandOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::replace(all.begin(), all.end(), '\0', ' ');
     while (!all.empty() && all.back() == ' ') {
         all.pop_back();
+    }
+    if (all.empty()) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && !name.empty()) {
+            all = "[" + name + "]";
+        }
     }
     return all;
 }
@@ -49,6 +65,20 @@ long long NowMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+// The clock of the bounds here: it stands still while this process is
+// stopped. It goes on by the time between two readings, a tick at most, so
+// that a stop (this process's own, or an outer run's, which stops every
+// process below it) costs a bound a tick at most; while a bound runs it is
+// read every few milliseconds.
+long long StillMs() {
+    static long long last = NowMs();
+    static long long still = 0;
+    const long long now = NowMs();
+    still += std::min(now - last, kTickMs);
+    last = now;
+    return still;
 }
 
 void NapMs(int ms) {
@@ -145,8 +175,8 @@ std::vector<Held> Walk(bool stop, const std::vector<pid_t>& except) {
                         // the kernel: a short wait, after which a process
                         // still running (a long uninterruptible read) is
                         // looked at again on the next pass.
-                        const long long end = NowMs() + 200;
-                        while (!Stopped(StateOf(child)) && NowMs() < end) {
+                        const long long end = StillMs() + 200;
+                        while (!Stopped(StateOf(child)) && StillMs() < end) {
                             NapMs(1);
                         }
                     }
@@ -257,7 +287,8 @@ void ReapEnded(Reaped reaped, void* context) {
     }
 }
 
-void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void* context) {
+void EndTree(int grace_ms, const std::vector<pid_t>& except, const std::string& name, Reaped reaped,
+             void* context) {
     auto left = [&] {
         for (const pid_t child : ChildrenOf(getpid())) {
             if (std::find(except.begin(), except.end(), child) == except.end()) {
@@ -279,8 +310,10 @@ void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void
         // by its pid.
         std::reverse(held.begin(), held.end());
         SignalAndClose(held, SIGCONT);
-        const long long end = NowMs() + grace_ms;
-        while (NowMs() < end) {
+        // On the still clock: a stop of this process (an outer run's
+        // Ctrl-Z) does not eat the leftovers' time to clean up.
+        const long long end = StillMs() + grace_ms;
+        while (StillMs() < end) {
             ReapEnded(reaped, context);
             if (!left()) {
                 return;
@@ -293,16 +326,16 @@ void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void
     // children and go in the next round. A process that a SIGKILL does not
     // end (one in an uninterruptible sleep that never returns) is named and
     // left once the bound has passed.
-    const long long give_up = NowMs() + kEndBoundMs;
+    const long long give_up = StillMs() + kEndBoundMs;
     while (left()) {
-        if (NowMs() >= give_up) {
+        if (StillMs() >= give_up) {
             std::string names;
             for (const pid_t child : ChildrenOf(getpid())) {
                 if (std::find(except.begin(), except.end(), child) == except.end()) {
                     names += " " + std::to_string(child) + " (" + CommandOf(child) + ", state " + StateOf(child) + ")";
                 }
             }
-            const std::string line = "supervise: these processes did not end " + std::to_string(kEndBoundMs / 1000) +
+            const std::string line = name + ": these processes did not end " + std::to_string(kEndBoundMs / 1000) +
                                      " s after their SIGKILL and are left:" + names + "\n";
             if (write(2, line.data(), line.size()) < 0) {
             }

@@ -6,6 +6,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 namespace supervise {
@@ -44,10 +45,13 @@ void ContinueTree(const std::vector<pid_t>& except = {});
 // SIGCONT to each, up to grace_ms for them to go, then SIGKILL to what is
 // left (stopped first, so that nothing starts more), reaping each process
 // that becomes this one's child; what has not ended 30 s later is named in a
-// line on standard error and left. A child that ends is reported to reaped
-// (its wait status) before this returns.
+// line on standard error that starts with name (the run's), and left. Both
+// bounds count on a clock that stands still while this process is stopped
+// (a stop costs them a quarter of a second at most). A child that ends is
+// reported to reaped (its wait status) before this returns.
 using Reaped = void (*)(pid_t pid, int status, void* context);
-void EndTree(int grace_ms, const std::vector<pid_t>& except, Reaped reaped, void* context);
+void EndTree(int grace_ms, const std::vector<pid_t>& except, const std::string& name, Reaped reaped,
+             void* context);
 
 // Reaps every child that has ended, without waiting, reporting each.
 void ReapEnded(Reaped reaped, void* context);
