@@ -2,17 +2,23 @@
 // stand-in mpeg2enc first in PATH: the folder lies under TMPDIR, else under
 // the build folder; a stop signal (to the group or to make_fs alone) removes
 // it, ends the encoder (make_fs's SIGTERM) and then ends make_fs by that
-// signal without a core file, and an ignored hang-up stays ignored; a killed
-// writer takes its encoder with it, and the folder it left goes at the next
-// write, while one that a live writer holds stays. The same writer under
+// signal without a core file, and an ignored hang-up stays ignored; a stop
+// that ended the encoder first, with a status of its own, still ends make_fs
+// by the stop, with no failed encoder named; a write runs to its end when the
+// caller ignores SIGCHLD or every stop; a killed writer takes its encoder
+// with it, and the folder it left goes at the next write, while one that a
+// live writer holds stays. The same writer under
 // tools/make-fs: the command says it writes before the write, ends with the
 // writer's status and names no stop as bash would ("line N: PID Quit ...").
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +30,7 @@
 #include "tests/common/command_run.h"
 #include "tests/common/process_info.h"
 #include "tests/common/test_env.h"
+#include "tests/common/wait_until.h"
 
 namespace {
 namespace scratch_test {
@@ -84,13 +91,25 @@ protected:
     std::string Tmp() const { return dir_.file("tmp"); }
 
     // make_fs writing the one-movie tree into out/, with the stand-in
-    // encoder; signals at their default unless the caller ignores SIGHUP. It
-    // runs in the test's folder with core files allowed as far as the hard
-    // limit goes, so that a core it would write lies there.
-    std::unique_ptr<testenv::CommandRun> Start(TmpDir tmp, const char* standin = "hold", bool ignoreHup = false) {
+    // encoder; the stop signals at their default but those the caller
+    // ignores (env's names: "HUP,CHLD"). It runs in the test's folder with
+    // core files allowed as far as the hard limit goes, so that a core it
+    // would write lies there.
+    std::unique_ptr<testenv::CommandRun> Start(TmpDir tmp, const char* standin = "hold",
+                                               const std::string& ignored = "") {
         std::vector<std::string> argv = {"env", "-C", dir_.path()};
-        argv.push_back(ignoreHup ? "--ignore-signal=HUP" : "--default-signal=HUP");
-        argv.push_back("--default-signal=INT,QUIT,TERM");
+        std::string byDefault;
+        for (const std::string stop : {"HUP", "INT", "QUIT", "TERM"}) {
+            if (("," + ignored + ",").find("," + stop + ",") == std::string::npos) {
+                byDefault += (byDefault.empty() ? "" : ",") + stop;
+            }
+        }
+        if (!byDefault.empty()) {
+            argv.push_back("--default-signal=" + byDefault);
+        }
+        if (!ignored.empty()) {
+            argv.push_back("--ignore-signal=" + ignored);
+        }
         if (tmp == TmpDir::kUnset) {
             argv.insert(argv.end(), {"-u", "TMPDIR"});
         }
@@ -223,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, MakeFsScratchStop, testing::ValuesIn(kStopCase
 // Under nohup the hang-up is ignored by make_fs and by the encoder it
 // starts; a later SIGTERM still stops the write.
 TEST_F(MakeFsScratch, AnIgnoredHangUpStaysIgnored) {
-    const std::unique_ptr<testenv::CommandRun> run = Start(TmpDir::kTestFolder, "hold", true);
+    const std::unique_ptr<testenv::CommandRun> run = Start(TmpDir::kTestFolder, "hold", "HUP");
     ASSERT_TRUE(run->Started());
     const std::optional<Standin> standin = WaitForStandin(*run);
     ASSERT_TRUE(standin);
@@ -239,6 +258,110 @@ TEST_F(MakeFsScratch, AnIgnoredHangUpStaysIgnored) {
     EXPECT_NE(run->Output().find("stand-in took TERM\n"), std::string::npos) << run->Tail();
     EXPECT_FALSE(fs::exists(standin->folder)) << standin->folder;
     EXPECT_TRUE(StandinEnds(*standin));
+}
+
+// The threads of a process, by their ids; none when it has gone.
+std::vector<int> Threads(int pid) {
+    std::vector<int> ids;
+    std::error_code error;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        ids.push_back(std::stoi(e.path().filename().string()));
+    }
+    return ids;
+}
+
+// Every thread of the process is stopped (a SIGSTOP's group stop is done):
+// none of them goes on until a SIGCONT.
+bool EveryThreadStopped(int pid) {
+    const std::vector<int> ids = Threads(pid);
+    for (const int id : ids) {
+        if (!testenv::ProcessStopped(id)) {
+            return false;
+        }
+    }
+    return !ids.empty();
+}
+
+// Has the process's main thread run before its other threads from now on,
+// as far as the scheduler goes: all of them on one processor, the others at
+// the idle policy, which gives them the processor while the main thread
+// waits and seldom before. False when a thread could not be set or there is
+// no thread but the main one.
+bool MainThreadFirst(int pid) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
+        return false;
+    }
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &allowed)) {
+        cpu++;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    int others = 0;
+    for (const int id : Threads(pid)) {
+        if (sched_setaffinity(id, sizeof(one), &one) != 0) {
+            return false;
+        }
+        const sched_param idle = {};
+        if (id != pid && sched_setscheduler(id, SCHED_IDLE, &idle) != 0) {
+            return false;
+        }
+        others += id != pid;
+    }
+    return others > 0;
+}
+
+// A SIGTERM to the group ends the stand-in, which cleans up and exits with
+// status 1, while make_fs is held stopped; make_fs then goes on with the stop
+// pending and the encoder's end waitable at once, its main thread first (the
+// order a loaded machine gives now and then: the main thread sees the
+// encoder's end before the stop thread runs). The write still ends by the
+// SIGTERM, names no failed encoder and leaves no folder. Several runs, as
+// the scheduler gives that order most times, not always.
+TEST_F(MakeFsScratch, AStopThatTheEncoderEndedWithAStatusEndsTheWriteBySignal) {
+    constexpr int kRuns = 8;
+    for (int i = 0; i < kRuns; i++) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        const std::unique_ptr<testenv::CommandRun> run = Start(TmpDir::kTestFolder);
+        ASSERT_TRUE(run->Started());
+        const std::optional<Standin> standin = WaitForStandin(*run);
+        ASSERT_TRUE(standin);
+        ASSERT_TRUE(testenv::Running(standin->process));
+        ASSERT_EQ(kill(run->Pid(), SIGSTOP), 0);
+        ASSERT_TRUE(testwait::Until([&] { return EveryThreadStopped(run->Pid()); }, "make_fs's stop"));
+        ASSERT_TRUE(MainThreadFirst(run->Pid())) << std::strerror(errno);
+        ASSERT_EQ(kill(-run->Pid(), SIGTERM), 0);
+        ASSERT_TRUE(testwait::Until([&] { return testenv::ReadProcess(standin->process.pid).state == 'Z'; },
+                                    "the stand-in's end"));
+        ASSERT_EQ(kill(run->Pid(), SIGCONT), 0);
+        ASSERT_TRUE(run->WaitForEnd(120)) << run->Tail();
+        EXPECT_EQ(run->Status(), 128 + SIGTERM) << run->Tail();
+        EXPECT_TRUE(run->Signalled()) << run->Tail();
+        EXPECT_NE(run->Output().find("stand-in took TERM\n"), std::string::npos) << run->Tail();
+        EXPECT_EQ(run->Output().find("failed"), std::string::npos) << run->Tail();
+        EXPECT_FALSE(fs::exists(standin->folder)) << standin->folder;
+        EXPECT_EQ(ScratchFolders(), std::vector<std::string>());
+        EXPECT_TRUE(StandinEnds(*standin));
+    }
+}
+
+// A write runs to its end whatever the caller ignores: SIGCHLD (the kernel
+// would reap the encoder unseen), or every stop (make_fs then starts no stop
+// thread and waits for the encoder itself).
+TEST_F(MakeFsScratch, AWriteFinishesWhateverSignalsTheCallerIgnores) {
+    for (const char* ignored : {"CHLD", "HUP,INT,QUIT,TERM"}) {
+        SCOPED_TRACE(std::string("ignored: ") + ignored);
+        fs::remove_all(dir_.file("out"));
+        const std::unique_ptr<testenv::CommandRun> run = Start(TmpDir::kTestFolder, "finish", ignored);
+        ASSERT_TRUE(run->Started());
+        ASSERT_TRUE(run->WaitForEnd(120)) << run->Tail();
+        EXPECT_EQ(run->Status(), 0) << run->Tail();
+        EXPECT_TRUE(fs::exists(dir_.file("out/sfd/advertise_movie.sfd"))) << run->Tail();
+        EXPECT_EQ(ScratchFolders(), std::vector<std::string>());
+    }
 }
 
 // A SIGKILL of make_fs alone (the command that started it killed outright)

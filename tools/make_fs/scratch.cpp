@@ -1,6 +1,5 @@
 #include "tools/make_fs/scratch.h"
 
-#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -39,10 +38,13 @@ constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
 // stop alone reaps the program and removes the folders. Plain C objects, as
 // the stop thread may still use them while the process exits.
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_childEnded = PTHREAD_COND_INITIALIZER;  // g_child's end handed over
 ScratchFolder* g_folders = nullptr;
-pid_t g_child = 0;  // the program that runs, not yet reaped
-sigset_t g_taken;   // the stop signals that the stop thread takes
-std::atomic<int> g_stopping{0};  // the stop the stop thread has taken, 0 for none
+pid_t g_child = 0;         // the program that runs, not yet reaped
+bool g_childDone = false;  // the stop thread reaped g_child: g_childResult holds its result
+int g_childResult = -1;    // its exit status, -1 when a signal ended it or it was not reaped
+sigset_t g_taken;          // what the stop thread takes: the stops not ignored, and SIGCHLD
+bool g_reaps = false;      // the stop thread runs and reaps the programs (main thread only)
 
 // How long a program may take to end after SIGTERM before it has SIGKILL.
 constexpr int kChildEndMs = 5000;
@@ -124,12 +126,34 @@ void NoCoreFile() {
     _exit(128 + signal);
 }
 
+// The one thread that takes the stops and the programs' ends (SIGCHLD), so
+// that it sees them in the order they came. A stop sent to a group reaches
+// every process of it before any of them can end from it (the kernel signals
+// the group under the task list lock, which an exit's notice of the parent
+// takes for writing), and sigwait takes the signals pending lowest number
+// first: a stop (1, 2, 3 or 15) before the SIGCHLD (17) of an end it caused.
+// A program's end taken here is handed to the main thread; a stop ends the
+// process however the program ended, and the main thread, which waits for
+// the hand-over under the lock, never goes on.
 void* TakeStops(void*) {
     int signal = 0;
-    while (sigwait(&g_taken, &signal) != 0) {
+    for (;;) {
+        while (sigwait(&g_taken, &signal) != 0) {
+        }
+        pthread_mutex_lock(&g_lock);
+        if (signal != SIGCHLD) {
+            break;
+        }
+        int status = 0;
+        const pid_t reaped = g_child > 0 ? waitpid(g_child, &status, WNOHANG) : 0;
+        if (reaped != 0) {
+            g_childResult = reaped == g_child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            g_child = 0;
+            g_childDone = true;
+            pthread_cond_signal(&g_childEnded);
+        }
+        pthread_mutex_unlock(&g_lock);
     }
-    g_stopping = signal;
-    pthread_mutex_lock(&g_lock);
     if (g_child > 0) {
         EndChild(g_child);
         g_child = 0;
@@ -165,6 +189,14 @@ bool StillNamed(int fd, const std::string& path) {
 }  // namespace
 
 void OpenScratchStops() {
+    // The programs' ends are waited for: an ignored SIGCHLD (the caller's,
+    // kept across exec) would have the kernel reap them unseen.
+    if (Ignored(SIGCHLD)) {
+        struct sigaction byDefault = {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        sigaction(SIGCHLD, &byDefault, nullptr);
+    }
     sigemptyset(&g_taken);
     int taken = 0;
     for (const int signal : kStops) {
@@ -176,14 +208,17 @@ void OpenScratchStops() {
     if (taken == 0) {
         return;
     }
+    sigaddset(&g_taken, SIGCHLD);
     pthread_sigmask(SIG_BLOCK, &g_taken, nullptr);
     pthread_t thread;
     if (pthread_create(&thread, nullptr, TakeStops, nullptr) != 0) {
-        // Without the thread the signals keep their default action.
+        // Without the thread the signals keep their default action, and
+        // RunScratchProgram waits for its program itself.
         pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
         return;
     }
     pthread_detach(thread);
+    g_reaps = true;
 }
 
 std::string ScratchParent() {
@@ -297,12 +332,13 @@ int RunScratchProgram(const std::vector<std::string>& args, const std::string& i
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-    // The mask crosses exec: the program starts with the stop signals
-    // unblocked and at their default, but for one the caller ignores, which
-    // stays ignored. The actions are set again in the child, as under
-    // qemu-i386 an ignored signal that the emulator itself handles would
-    // reach the program at its default.
-    const sigset_t stops = StopSet();
+    // The mask crosses exec: the program starts with the stop signals and
+    // SIGCHLD unblocked and at their default, but for a stop the caller
+    // ignores, which stays ignored. The actions are set again in the child,
+    // as under qemu-i386 an ignored signal that the emulator itself handles
+    // would reach the program at its default.
+    sigset_t unblocked = StopSet();
+    sigaddset(&unblocked, SIGCHLD);
     struct sigaction actions[kStopCount] = {};
     for (int i = 0; i < kStopCount; i++) {
         actions[i].sa_handler = Ignored(kStops[i]) ? SIG_IGN : SIG_DFL;
@@ -326,7 +362,7 @@ int RunScratchProgram(const std::vector<std::string>& args, const std::string& i
         for (int i = 0; i < kStopCount; i++) {
             sigaction(kStops[i], &actions[i], nullptr);
         }
-        sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+        sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
         const int in = open(input.c_str(), O_RDONLY);
         const int out = open("/dev/null", O_WRONLY);
         if (in < 0 || out < 0) {
@@ -338,39 +374,29 @@ int RunScratchProgram(const std::vector<std::string>& args, const std::string& i
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    if (pid > 0) {
-        g_child = pid;
-    }
-    pthread_mutex_unlock(&g_lock);
     if (pid < 0) {
+        pthread_mutex_unlock(&g_lock);
         return -1;
     }
-    // Waits without reaping: until it is reaped under the lock, a stop may
-    // still signal the pid without reaching another process.
-    siginfo_t info = {};
-    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    if (g_reaps) {
+        // The stop thread reaps it and hands over its result, unless a stop
+        // came first: then it ends the process and this wait never returns.
+        g_child = pid;
+        g_childDone = false;
+        while (!g_childDone) {
+            pthread_cond_wait(&g_childEnded, &g_lock);
+        }
+        const int result = g_childResult;
+        pthread_mutex_unlock(&g_lock);
+        return result;
     }
-    pthread_mutex_lock(&g_lock);
-    g_child = 0;
+    pthread_mutex_unlock(&g_lock);
+    // No stop thread: every stop is ignored or at its default action.
     int status = 0;
     pid_t reaped = -1;
     do {
         reaped = waitpid(pid, &status, 0);
     } while (reaped < 0 && errno == EINTR);
-    pthread_mutex_unlock(&g_lock);
-    if (reaped == pid && WIFSIGNALED(status) && sigismember(&g_taken, WTERMSIG(status)) == 1) {
-        // A stop sent to the group reaches the program and this process in
-        // one call: the program ended first. The writer ends by the stop
-        // (its stop thread has it, or has it pending), not as a failed
-        // program.
-        sigset_t pending;
-        sigpending(&pending);
-        if (g_stopping != 0 || sigismember(&pending, WTERMSIG(status)) == 1) {
-            for (;;) {
-                pause();
-            }
-        }
-    }
     return reaped == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

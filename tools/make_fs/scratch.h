@@ -14,10 +14,13 @@ namespace makefs {
 // them those the caller does not ignore (nohup's SIGHUP stays ignored): a stop
 // ends the program that runs (SIGTERM, then SIGKILL after 5 s) and reaps it,
 // removes the scratch folders, and ends the process by that signal at its
-// default action, without a core file. No handler runs on any thread (under
+// default action, without a core file. The same thread takes SIGCHLD and
+// reaps the programs RunScratchProgram starts, so that it takes a stop that
+// came before a program's end first. No handler runs on any thread (under
 // qemu-i386 a thread returning from one goes on with another thread's
 // identity, docs/signals.md). Call first in main, before any thread starts:
-// every thread keeps the four blocked.
+// every thread keeps the four and SIGCHLD blocked. An ignored SIGCHLD is set
+// to its default.
 void OpenScratchStops();
 
 // The folder scratch folders go in: $TMPDIR when it is set and not empty,
@@ -54,11 +57,13 @@ private:
 };
 
 // Runs a program (args[0] searched in PATH) with stdin from `input` and
-// stdout and stderr to /dev/null, the stop signals unblocked; its exit
-// status, or -1. A stop meanwhile ends it before the process ends; a SIGKILL
-// of the process ends it too (the parent-death signal, SIGKILL). Call from
-// the main thread: the kernel sends that signal when the thread that started
-// the program ends.
+// stdout and stderr to /dev/null, the stop signals and SIGCHLD unblocked; its
+// exit status, or -1. A stop that reaches the process before the program has
+// ended ends the program if it still runs and then the process, by the stop,
+// however the program ended (by the signal or with a status of its own):
+// the call does not return. A SIGKILL of the process ends the program too
+// (the parent-death signal, SIGKILL). Call from the main thread: the kernel
+// sends that signal when the thread that started the program ends.
 int RunScratchProgram(const std::vector<std::string>& args, const std::string& input);
 
 }  // namespace makefs
