@@ -22,6 +22,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,12 +35,15 @@
 #include <vector>
 
 #include "tests/common/command_run.h"
+#include "tests/common/foreground_job.h"
 #include "tests/common/process_info.h"
 #include "tests/common/terminal_shell.h"
 #include "tests/common/test_env.h"
 #include "tests/common/wait_until.h"
 
 namespace {
+
+using testenv::ForegroundJob;
 
 // The supervisor's path, built if its sources are newer (as tools/play
 // builds it).
@@ -124,241 +128,6 @@ std::string StepLine(const std::string& script, const std::string& options = "")
 void ReachInstant(std::chrono::steady_clock::time_point instant) {
     ASSERT_TRUE(testwait::Until([&] { return std::chrono::steady_clock::now() >= instant; }, "an instant of the test"));
 }
-
-// A command as the foreground job of a terminal of its own, with the
-// variables of env set. A session leader (a child of the test whose
-// controlling terminal is a fresh pseudo-terminal) starts it in a process
-// group of its own, gives that
-// group the terminal and only then lets it exec, and plays the shell's
-// part: at each stop of the job it takes the terminal back and says so;
-// Fg() gives the terminal to the job again and continues its group, as fg
-// does; HangUp() sends SIGHUP to the job's group, as a shell does to its
-// jobs when its terminal goes; Leave() ends the leader, so the kernel hangs
-// the terminal up.
-class ForegroundJob {
-public:
-    struct Report {
-        char kind = 0;   // 'z' the job stopped, 'e' it ended
-        int status = 0;  // its wait status, for 'e'
-    };
-
-    ForegroundJob(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env) {
-        int commands[2], reports[2], execd[2];
-        if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(reports, O_CLOEXEC) != 0 || pipe2(execd, O_CLOEXEC) != 0) {
-            return;
-        }
-        std::vector<char*> words;
-        for (const std::string& word : argv) {
-            words.push_back(const_cast<char*>(word.c_str()));
-        }
-        words.push_back(nullptr);
-        fflush(nullptr);
-        leader_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        if (leader_ == 0) {
-            close(commands[1]);
-            close(reports[0]);
-            close(execd[0]);
-            for (const auto& [name, value] : env) {
-                setenv(name.c_str(), value.c_str(), 1);
-            }
-            Lead(words, commands[0], reports[1], execd[1]);
-        }
-        close(commands[0]);
-        close(reports[1]);
-        close(execd[1]);
-        commands_ = commands[1];
-        reports_ = reports[0];
-        if (leader_ < 0) {
-            close(execd[0]);
-            return;
-        }
-        fcntl(master_, F_SETFL, O_NONBLOCK);
-        // The exec closes the job's end of execd, the last one open.
-        pollfd exec = {execd[0], POLLIN, 0};
-        char byte = 0;
-        if (poll(&exec, 1, int(testenv::Scaled(std::chrono::seconds(30)).count())) == 1 &&
-            read(execd[0], &byte, 1) == 0) {
-            execed_ = std::chrono::steady_clock::now();
-        }
-        close(execd[0]);
-        Report first;
-        if (execed_ != std::chrono::steady_clock::time_point() && Next(&first, 30) && first.kind == 'p') {
-            job_ = first.status;
-        }
-    }
-
-    ~ForegroundJob() {
-        if (job_ > 0 && !ended_) {
-            kill(-job_, SIGKILL);
-        }
-        if (leader_ > 0) {
-            kill(leader_, SIGKILL);
-            waitpid(leader_, nullptr, 0);
-        }
-        // A job whose leader has gone is this program's child (a subreaper).
-        if (job_ > 0) {
-            waitpid(job_, nullptr, WNOHANG);
-        }
-        for (const int fd : {master_, commands_, reports_}) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
-
-    ForegroundJob(const ForegroundJob&) = delete;
-    ForegroundJob& operator=(const ForegroundJob&) = delete;
-
-    bool Started() const { return job_ > 0; }
-    pid_t Job() const { return job_; }
-    // The instant the job's command took its process (its exec).
-    std::chrono::steady_clock::time_point Execed() const { return execed_; }
-    void Type(const std::string& keys) {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
-    }
-    void Fg() { Tell('f'); }
-    void HangUp() { Tell('h'); }
-    void Leave() { Tell('x'); }
-
-    // The leader's next report; false when the seconds (times the time
-    // factor) pass first.
-    bool Next(Report* report, int seconds) {
-        const auto end = std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::seconds(seconds));
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                return false;
-            }
-            pollfd watch[2] = {{reports_, POLLIN, 0}, {master_, POLLIN, 0}};
-            if (poll(watch, terminal_open_ ? 2 : 1, int(left.count())) < 0 && errno != EINTR) {
-                return false;
-            }
-            if (terminal_open_ && (watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                // What the terminal shows is read, so that no write to it
-                // waits; a hung-up terminal shows nothing more.
-                char buffer[4096];
-                const ssize_t n = read(master_, buffer, sizeof(buffer));
-                if (n > 0) {
-                    output_.append(buffer, size_t(n));
-                } else if (n == 0 || errno != EAGAIN) {
-                    terminal_open_ = false;
-                }
-            }
-            if ((watch[0].revents & (POLLIN | POLLHUP)) != 0) {
-                Record record{};
-                if (read(reports_, &record, sizeof(record)) != ssize_t(sizeof(record))) {
-                    return false;
-                }
-                *report = {record.kind, record.value};
-                ended_ = ended_ || record.kind == 'e';
-                return true;
-            }
-        }
-    }
-
-    const std::string& Output() const { return output_; }
-
-private:
-    struct Record {
-        char kind;
-        int value;
-    };
-
-    static void Send(int reports, char kind, int value) {
-        const Record record{kind, value};
-        if (write(reports, &record, sizeof(record)) < 0) {
-        }
-    }
-
-    // The session leader: never returns.
-    [[noreturn]] static void Lead(std::vector<char*>& argv, int commands, int reports, int execd) {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGCHLD);
-        sigaddset(&held, SIGTTOU);
-        sigprocmask(SIG_BLOCK, &held, nullptr);
-        sigset_t child;
-        sigemptyset(&child);
-        sigaddset(&child, SIGCHLD);
-        const int children = signalfd(-1, &child, SFD_CLOEXEC);
-        int go[2];
-        if (children < 0 || pipe2(go, O_CLOEXEC) != 0) {
-            _exit(126);
-        }
-        const pid_t job = fork();
-        if (job == 0) {
-            setpgid(0, 0);
-            char byte = 0;
-            while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
-            }
-            // As an interactive shell starts a job: default dispositions,
-            // nothing blocked.
-            for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD}) {
-                signal(s, SIG_DFL);
-            }
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(execd);
-        setpgid(job, job);
-        tcsetpgrp(0, job);
-        if (write(go[1], "g", 1) < 0) {
-        }
-        close(go[0]);
-        close(go[1]);
-        Send(reports, 'p', job);
-        bool ended = false;
-        for (;;) {
-            pollfd watch[2] = {{commands, POLLIN, 0}, {children, POLLIN, 0}};
-            if (poll(watch, 2, -1) < 0) {
-                continue;
-            }
-            if ((watch[1].revents & POLLIN) != 0) {
-                signalfd_siginfo info{};
-                if (read(children, &info, sizeof(info)) < 0) {
-                }
-                int status = 0;
-                while (!ended && waitpid(job, &status, WNOHANG | WUNTRACED) == job) {
-                    if (WIFSTOPPED(status)) {
-                        tcsetpgrp(0, getpgrp());
-                        Send(reports, 'z', WSTOPSIG(status));
-                    } else {
-                        ended = true;
-                        Send(reports, 'e', status);
-                    }
-                }
-            }
-            if ((watch[0].revents & (POLLIN | POLLHUP)) != 0) {
-                char word = 0;
-                if (read(commands, &word, 1) <= 0 || word == 'x') {
-                    _exit(0);
-                }
-                if (word == 'f' && !ended) {
-                    tcsetpgrp(0, job);
-                    kill(-job, SIGCONT);
-                } else if (word == 'h' && !ended) {
-                    kill(-job, SIGHUP);
-                }
-            }
-        }
-    }
-
-    void Tell(char word) { ASSERT_EQ(write(commands_, &word, 1), 1); }
-
-    pid_t leader_ = -1;
-    pid_t job_ = -1;
-    int master_ = -1;
-    int commands_ = -1;
-    int reports_ = -1;
-    bool terminal_open_ = true;
-    bool ended_ = false;
-    std::chrono::steady_clock::time_point execed_{};
-    std::string output_;
-};
 
 // A Ctrl-C typed into shell ends the run in it: the prompt comes back after
 // mark, the status is the interrupt's and none of named runs on.
@@ -451,13 +220,15 @@ const char* kSlowToEnd =
     "echo cleaned up >>\"$TRACE\"; exit 0";
 
 // A request is one however it reaches the run: SIGTERM to every process of
-// it at once (a service manager's stop) or to the supervisor alone: the
+// it at once (a service manager's stop), to the step's group and half a
+// second later to the supervisor from the same sender (a slow loop over a
+// unit's processes), or to the supervisor alone: the
 // step hears it once and has the bound to clean up (no SIGKILL cuts it
 // short), and the run ends by the signal. SIGTERM that another process
 // sends to the step's group alone, and not to the run, is the step's own
 // business: it cleans up, and the run ends with its status.
 TEST(Supervise, ARequestIsOneHoweverItIsSent) {
-    enum class To { kEveryProcess, kSupervisor, kStepsGroup };
+    enum class To { kEveryProcess, kGroupWellBeforeTheSupervisor, kSupervisor, kStepsGroup };
     struct Case {
         const char* name;
         To to;
@@ -466,6 +237,9 @@ TEST(Supervise, ARequestIsOneHoweverItIsSent) {
     };
     const Case cases[] = {
         {"every process at once", To::kEveryProcess, 143, true},
+        // A service manager's loop over the processes of a unit may take
+        // longer than a moment: one sender, one request.
+        {"the step's group, then the supervisor", To::kGroupWellBeforeTheSupervisor, 143, true},
         {"the supervisor alone", To::kSupervisor, 143, true},
         {"the step's group alone", To::kStepsGroup, 0, false},
     };
@@ -488,6 +262,14 @@ TEST(Supervise, ARequestIsOneHoweverItIsSent) {
                 ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
                 ASSERT_EQ(kill(-warden, SIGTERM), 0);
                 break;
+            case To::kGroupWellBeforeTheSupervisor: {
+                const auto sent = std::chrono::steady_clock::now();
+                ASSERT_EQ(kill(-warden, SIGTERM), 0);
+                ASSERT_TRUE(testwait::Until([&] { return !Lines(trace).empty(); }, "the step's taking of the signal"));
+                ReachInstant(sent + std::chrono::milliseconds(500));
+                ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+                break;
+            }
             case To::kSupervisor:
                 ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
                 break;
@@ -663,6 +445,64 @@ TEST(Supervise, AKillZeroFromAnyOfTheStepsProcessesIsNoRequest) {
     }
 }
 
+// A step's own kill 0 hides no request: SIGTERM that someone sends the run
+// a tenth of a second after the step signalled its group (which ignored it)
+// still reaches the step, which ends by itself, and the run ends by the
+// request.
+TEST(Supervise, AStepsKillZeroHidesNoRequest) {
+    testenv::TempDir dir;
+    const std::string trace = dir.file("trace");
+    testenv::CommandRun run(
+        StepArgv("trap '' TERM; kill -TERM 0; trap 'echo REQ >>\"$TRACE\"; exit 0' TERM; echo ready >>\"$TRACE\"; "
+                 "sleep 1017 & wait",
+                 {"--stop-seconds", std::to_string(testenv::ScaledSeconds(20))}),
+        {{"TRACE", trace}});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(testwait::Until([&] { return !Lines(trace).empty(); }, "the step's start")) << run.Tail();
+    ReachInstant(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+    EXPECT_EQ(Lines(trace), (std::vector<std::string>{"ready", "REQ"})) << run.Tail();
+    EXPECT_EQ(run.Status(), 143) << run.Tail();
+    EXPECT_TRUE(run.Signalled()) << run.Tail();
+}
+
+// A service manager's SIGTERM to every process of the run in the moment
+// after the step's command was forked, before the warden reads its signals
+// (a hold there, for the test: the warden drops what came before): the
+// command tells the supervisor that its group had it, and from whom, so the
+// step hears the request once, and not again from the supervisor. The run
+// is started with SIGTERM blocked, as a caller may, so that the step (perl)
+// takes it once it has set its handler and counts each SIGTERM it gets.
+TEST(Supervise, ARequestInTheMomentAfterTheCommandsForkReachesTheStepOnce) {
+    testenv::TempDir dir;
+    const std::string trace = dir.file("trace");
+    const std::string hold = dir.file("hold");
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    const std::string step =
+        "use POSIX; open(my $t, '>>', $ENV{TRACE}) or die; $t->autoflush(1); "
+        "$SIG{TERM} = sub { print $t \"took TERM\\n\" }; "
+        "sigprocmask(SIG_UNBLOCK, POSIX::SigSet->new(SIGTERM)); print $t \"ready\\n\"; "
+        "my $end = time + 3; select(undef, undef, undef, 0.05) while time < $end; exit 0";
+    std::vector<std::string> argv = {
+        "perl", "-MPOSIX", "-e", "sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTERM)); exec @ARGV or die",
+        Supervisor(), "run", "--as", "test", "--stop-seconds", std::to_string(testenv::ScaledSeconds(60)),
+        "--", "perl", "-e", step};
+    testenv::CommandRun run(argv, {{"TRACE", trace}, {"ARCADE_PLAY_WARDEN_HOLD", hold}});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForText("the step's warden holds", 60)) << run.Tail();
+    const std::vector<int> wardens = testenv::ChildrenNamed(run.Pid(), "run");
+    ASSERT_EQ(wardens.size(), 1u) << run.Tail();
+    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    ASSERT_EQ(kill(-wardens[0], SIGTERM), 0);
+    {
+        std::ofstream(hold) << "go\n";
+    }
+    ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+    EXPECT_EQ(Lines(trace), (std::vector<std::string>{"took TERM", "ready"})) << run.Tail();
+    EXPECT_EQ(run.Status(), 143) << run.Tail();
+}
+
 // A key typed at any instant from the run's start is carried out once. The
 // run is a terminal's foreground job, and each key comes at one of 20
 // instants over the first 50 ms after its exec, while the supervisor starts,
@@ -672,12 +512,19 @@ TEST(Supervise, AKillZeroFromAnyOfTheStepsProcessesIsNoRequest) {
 // 5) without stopping again by itself; Ctrl-C reaches the step once it
 // exists (a step whose trap was set notes INT once and cleans up, never
 // running to its own end) and the run ends by the interrupt, nothing left.
+// The test's own clock may run late (under an emulator, on a busy machine),
+// so a key meant for the run's first instants may come when the run would
+// have ended: the steps wait, a bounded while, for the key to have reached
+// the terminal (its echo shows it was sent to the foreground group), so it
+// always meets a run that is still there, and a failure says how late after
+// the exec the key was typed.
 TEST(Supervise, AKeyInTheRunsFirstInstantsIsCarriedOutOnce) {
     struct Case {
         const char* name;
         const char* key;
+        const char* echo;
     };
-    for (const Case& k : {Case{"Ctrl-Z", "\x1a"}, Case{"Ctrl-C", "\x03"}}) {
+    for (const Case& k : {Case{"Ctrl-Z", "\x1a", "^Z"}, Case{"Ctrl-C", "\x03", "^C"}}) {
         const bool stop = k.key[0] == '\x1a';
         for (int i = 0; i < 20; i++) {
             // Closer together at the start, where the windows are: the
@@ -688,18 +535,26 @@ TEST(Supervise, AKeyInTheRunsFirstInstantsIsCarriedOutOnce) {
             const auto at = std::chrono::microseconds(50000 * i * i * i / (19 * 19 * 19));
             SCOPED_TRACE(std::string(k.name) + " " + std::to_string(at.count()) + " us after the exec");
             testenv::TempDir dir;
+            const std::string typed = dir.file("typed");
+            const std::string waitTyped = "end=$((SECONDS + " + std::to_string(testenv::ScaledSeconds(30)) +
+                                          ")); while [ ! -e \"$TYPED\" ] && [ $SECONDS -lt $end ]; do sleep 0.05; done; ";
             const std::string script =
-                stop ? "echo up >>\"$TRACE\"; sleep 0.5; echo done >>\"$TRACE\"; exit 5"
-                     : "trap 'echo INT >>\"$TRACE\"; n=1' INT; echo up >>\"$TRACE\"; end=$((SECONDS + " +
-                           std::to_string(testenv::ScaledSeconds(5)) +
+                stop ? "echo up >>\"$TRACE\"; " + waitTyped + "sleep 0.2; echo done >>\"$TRACE\"; exit 5"
+                     : "trap 'echo INT >>\"$TRACE\"; n=1' INT; echo up >>\"$TRACE\"; " + waitTyped +
+                           "end=$((SECONDS + " + std::to_string(testenv::ScaledSeconds(5)) +
                            ")); while [ -z \"$n\" ] && [ $SECONDS -lt $end ]; do sleep 0.05; done; "
                            "if [ -n \"$n\" ]; then sleep 0.3; echo cleaned >>\"$TRACE\"; exit 0; fi; "
                            "echo done >>\"$TRACE\"";
             ForegroundJob job(StepArgv(script, {"--stop-seconds", std::to_string(testenv::ScaledSeconds(30))}),
-                              {{"TRACE", dir.file("trace")}});
+                              {{"TRACE", dir.file("trace")}, {"TYPED", typed}});
             ASSERT_TRUE(job.Started());
             ReachInstant(job.Execed() + at);
             job.Type(k.key);
+            const auto late =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - job.Execed());
+            SCOPED_TRACE("typed " + std::to_string(late.count()) + " ms after the exec, on the test's clock");
+            ASSERT_TRUE(job.WaitForOutput(k.echo, 30)) << job.Output();
+            { std::ofstream(typed) << "typed\n"; }
             ForegroundJob::Report report;
             ASSERT_TRUE(job.Next(&report, 60)) << job.Output();
             if (stop) {
@@ -764,6 +619,46 @@ TEST(Supervise, ANestedRunsStepReadsNoTerminal) {
     CtrlCEndsTheRun(shell, shell.Output().size(), named);
 }
 
+// A run that a script started from a terminal (the script is the shell's
+// job, the run a process of it): the terminal's keys reach the whole job,
+// as they would without the run. One Ctrl-Z stops all of it and gives the
+// prompt back, and fg runs the run and then the script to their ends; a
+// Ctrl-C ends the script with the run, so neither the script's next command
+// nor the shell's runs.
+TEST(Supervise, TheTerminalsKeysReachTheScriptThatStartedARun) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "Ctrl-Z" : "Ctrl-C");
+        testenv::TerminalShell shell({});
+        ASSERT_TRUE(shell.Started());
+        ASSERT_TRUE(shell.WaitForText("ready> ", 0, 30)) << shell.Output();
+        const std::string run =
+            StepLine("echo up $((20 + 22)); sleep " + std::to_string(testenv::ScaledSeconds(5)) + "; echo step-done");
+        shell.Type("bash -c " + Quoted(run + "; echo after:$?") + "; echo shell:$?\n");
+        ASSERT_TRUE(shell.WaitForText("up 42", 0, 30)) << shell.Output();
+        size_t mark = shell.Output().find("up 42");
+        if (stop) {
+            shell.Type("\x1a");
+            ASSERT_TRUE(shell.WaitForText("Stopped", mark, 30)) << shell.Output();
+            ASSERT_TRUE(shell.WaitForText("ready> ", mark, 30)) << shell.Output();
+            // The shell's list went on when its job stopped; fg continues
+            // the script where it was.
+            mark = shell.Output().size();
+            shell.Type("fg\n");
+            ASSERT_TRUE(shell.WaitForText("after:0", mark, 60)) << shell.Output();
+            EXPECT_NE(shell.Output().find("step-done", mark), std::string::npos) << shell.Output();
+        } else {
+            shell.Type("\x03");
+            ASSERT_TRUE(shell.WaitForText("ready> ", mark, 60)) << shell.Output();
+            const size_t prompt = shell.Output().size();
+            shell.Type("echo \"status:$?\"\n");
+            EXPECT_TRUE(shell.WaitForText("status:130", prompt, 30)) << shell.Output();
+            const std::string after = shell.Output().substr(mark, prompt - mark);
+            EXPECT_EQ(after.find("after:"), std::string::npos) << "the script went on:\n" << shell.Output();
+            EXPECT_EQ(after.find("shell:"), std::string::npos) << "the shell's list went on:\n" << shell.Output();
+        }
+    }
+}
+
 // The terminal's Ctrl-C, then Ctrl-Z half a second later and fg after the
 // step's bound has passed: the time stopped does not count towards the
 // bound, so the run lasts the rest of it after fg, for a run alone and for
@@ -817,8 +712,13 @@ TEST(Supervise, TimeStoppedByCtrlZDoesNotCountTowardsTheBound) {
 // request. The step hears one hang-up, cleans up for a while and ends by
 // itself.
 TEST(Supervise, AClosedTerminalsHangUpsAreOneRequest) {
-    for (const int delayMs : {600, 0}) {
-        SCOPED_TRACE("the leader ends " + std::to_string(delayMs) + " ms after its SIGHUP");
+    struct Case {
+        bool closed;  // the terminal's master closed (else the leader's end hangs it up)
+        int delayMs;  // from the leader's SIGHUP to its end
+    };
+    for (const Case& k : {Case{false, 600}, Case{false, 0}, Case{true, 600}, Case{true, 0}}) {
+        SCOPED_TRACE(std::string(k.closed ? "the terminal closed: " : "") + "the leader ends " +
+                     std::to_string(k.delayMs) + " ms after its SIGHUP");
         testenv::TempDir dir;
         ForegroundJob job(StepArgv("trap 'echo HUP >>\"$TRACE\"; n=1' HUP; echo up >>\"$TRACE\"; "
                                    "while [ -z \"$n\" ]; do sleep 0.05; done; sleep 1.5; echo ended >>\"$TRACE\"",
@@ -827,9 +727,13 @@ TEST(Supervise, AClosedTerminalsHangUpsAreOneRequest) {
         ASSERT_TRUE(job.Started());
         const testenv::ProcessRef run = testenv::Identify(job.Job());
         ASSERT_TRUE(testwait::Until([&] { return !Lines(dir.file("trace")).empty(); }, "the step's start"));
-        job.HangUp();
-        ReachInstant(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs));
-        job.Leave();
+        if (k.closed) {
+            job.CloseTerminal(k.delayMs);
+        } else {
+            job.HangUp();
+            ReachInstant(std::chrono::steady_clock::now() + std::chrono::milliseconds(k.delayMs));
+            job.Leave();
+        }
         ASSERT_TRUE(testenv::Ends(run, std::chrono::seconds(30))) << "the run goes on";
         EXPECT_EQ(Lines(dir.file("trace")), (std::vector<std::string>{"up", "HUP", "ended"}));
     }

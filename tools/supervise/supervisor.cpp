@@ -84,11 +84,9 @@ void WriteByte(int fd, char byte) {
 }
 
 // The terminal on standard input, given to group (SIGTTOU is blocked, so a
-// process outside the terminal's foreground may give it).
-void GiveTerminal(pid_t from, pid_t to) {
-    if (isatty(0) && tcgetpgrp(0) == from) {
-        tcsetpgrp(0, to);
-    }
+// process outside the terminal's foreground may give it); whether it was.
+bool GiveTerminal(pid_t from, pid_t to) {
+    return isatty(0) && tcgetpgrp(0) == from && tcsetpgrp(0, to) == 0;
 }
 
 std::vector<char*> Words(const std::vector<std::string>& argv) {
@@ -108,33 +106,83 @@ void RestoreSignals(const sigset_t& mask, bool pipe_default) {
     sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
-// Who sent a signal that reached a warden, told by the signal itself: the
-// kernel's si_code, or the sender's pid when it is the supervisor. Nothing
-// is read about a sender after the fact (it may have ended, and its pid
-// been given to another).
+// What a warden tells the supervisor, one record a write (a pipe writes it
+// whole): a letter and, for a signal another process sent, its sender.
+struct Event {
+    char letter;
+    pid_t sender;
+};
+
+void WriteEvent(int fd, char letter, pid_t sender = 0) {
+    const Event event{letter, sender};
+    while (write(fd, &event, sizeof(event)) < 0 && errno == EINTR) {
+    }
+}
+
+// For the tests: when the variable names a FIFO, says said and holds until
+// a line comes on it.
+void HoldForLine(const char* variable, const std::string& said) {
+    const char* hold = getenv(variable);
+    if (hold == nullptr || *hold == '\0') {
+        return;
+    }
+    // Opened before the line: a writer that reads it finds a reader.
+    const int fd = open(hold, O_RDWR | O_CLOEXEC);
+    Say(said);
+    char c = 0;
+    while (fd >= 0 && read(fd, &c, 1) == 1 && c != '\n') {
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+// Who sent a signal that reached the step's group, told by the signal
+// itself: the kernel's si_code, or the sender's pid. Nothing is read about a
+// sender after the fact (it may have ended, and its pid been given to
+// another).
 enum class Sender {
     kSupervisor,  // the run's supervisor, passing a request on
     kTerminal,    // the kernel: the terminal's keys, a hang-up, a read from the background
     kOther        // any process: a service manager, the step's own kill 0
 };
 
-Sender SenderOf(const signalfd_siginfo& info, pid_t supervisor) {
-    if (info.ssi_code == SI_KERNEL) {
+Sender SenderOf(int code, pid_t pid, pid_t supervisor) {
+    if (code == SI_KERNEL) {
         return Sender::kTerminal;
     }
-    if ((info.ssi_code == SI_USER || info.ssi_code == SI_QUEUE) && pid_t(info.ssi_pid) == supervisor) {
+    if ((code == SI_USER || code == SI_QUEUE) && pid == supervisor) {
         return Sender::kSupervisor;
     }
     return Sender::kOther;
 }
 
-// The letter a warden sends for a request signal that another process (not
-// the terminal, not the supervisor) sent to the step's group: the group has
-// heard it; it is a request only when the supervisor heard it too.
+// The letter a warden sends, with the sender, for a request signal that
+// another process (not the terminal, not the supervisor) sent to the step's
+// group: the group has heard it; it is a request only when the same sender
+// sent it to the supervisor too.
 char HeardLetterOf(int signal) { return char(LetterOf(signal) - 'a' + 'A'); }
 
 int HeardSignalOf(char letter) {
     return letter >= 'A' && letter <= 'Z' ? SignalOf(char(letter - 'A' + 'a')) : 0;
+}
+
+// Tells the supervisor of a request signal that reached the step's group:
+// the terminal's is a request the group has had; another process's is heard,
+// with its sender; the supervisor's own passing on is nothing new. True when
+// it was the supervisor's or the terminal's (a request of the run's).
+bool TellRequest(int events, int signal, int code, pid_t pid, pid_t supervisor) {
+    switch (SenderOf(code, pid, supervisor)) {
+        case Sender::kTerminal:
+            WriteEvent(events, LetterOf(signal));
+            return true;
+        case Sender::kSupervisor:
+            return true;
+        case Sender::kOther:
+            WriteEvent(events, HeardLetterOf(signal), pid);
+            return false;
+    }
+    return false;
 }
 
 // A process below this one, other than this one, is still in this one's
@@ -179,13 +227,13 @@ bool GroupLeft() {
 // from then on the terminal's keys reach a group whose command exists.
 [[noreturn]] void Warden(const std::vector<std::string>& argv, const StepOptions& options, int commands,
                          int events, pid_t supervisor, const sigset_t& caller_mask, bool pipe_default,
-                         const sigset_t& watched) {
+                         const sigset_t& watched, const std::string& name) {
     setpgid(0, 0);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     const int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
     int go[2] = {-1, -1};
     if (signals < 0 || pipe2(go, O_CLOEXEC) != 0) {
-        Say(std::string("supervise: cannot start the step's warden: ") + strerror(errno));
+        Say(name + ": cannot start the step's warden: " + strerror(errno));
         _exit(126);
     }
     const pid_t command = fork();
@@ -196,15 +244,25 @@ bool GroupLeft() {
         char byte = 0;
         while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
         }
-        sigset_t pending;
-        sigemptyset(&pending);
-        sigpending(&pending);
+        // The request signals that reached the group since the fork, each
+        // told with its sender, and then made pending again: the command
+        // has them as the group did.
+        sigset_t requests;
+        sigemptyset(&requests);
         for (const int signal : kRequests) {
-            if (sigismember(&pending, signal)) {
-                WriteByte(events, HeardLetterOf(signal));
-            }
+            sigaddset(&requests, signal);
         }
-        WriteByte(events, 'r');
+        const timespec now{0, 0};
+        std::vector<int> had;
+        siginfo_t got{};
+        for (int signal; (signal = sigtimedwait(&requests, &got, &now)) > 0;) {
+            TellRequest(events, signal, got.si_code, got.si_pid, supervisor);
+            had.push_back(signal);
+        }
+        for (const int signal : had) {
+            kill(getpid(), signal);
+        }
+        WriteEvent(events, 'r');
         close(events);
         while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
         }
@@ -233,9 +291,13 @@ bool GroupLeft() {
     }
     close(go[0]);
     if (command < 0) {
-        Say(std::string("supervise: cannot start the step: ") + strerror(errno));
+        Say(name + ": cannot start the step: " + strerror(errno));
         _exit(126);
     }
+    // For the tests: a hold in the moment after the command's fork, when a
+    // signal to the step's group reaches the command and the warden, whose
+    // copy is dropped next.
+    HoldForLine("ARCADE_PLAY_WARDEN_HOLD", name + ": the step's warden holds after its command's fork");
     // Drop what came before the command existed, then let it go on.
     signalfd_siginfo info{};
     while (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info))) {
@@ -256,28 +318,22 @@ bool GroupLeft() {
     // for a stop of the terminal's.
     auto tell = [&](const signalfd_siginfo& got) {
         const int signo = int(got.ssi_signo);
-        const Sender sender = SenderOf(got, supervisor);
         if (signo == SIGTSTP || signo == SIGTTIN || signo == SIGTTOU) {
-            return sender == Sender::kTerminal;
+            return got.ssi_code == SI_KERNEL;
         }
-        if (sender == Sender::kTerminal) {
+        if (TellRequest(events, signo, got.ssi_code, pid_t(got.ssi_pid), supervisor)) {
             requested = true;
-            WriteByte(events, LetterOf(signo));
-        } else if (sender == Sender::kSupervisor) {
-            requested = true;
-        } else {
-            WriteByte(events, HeardLetterOf(signo));
         }
         return false;
     };
     auto finish = [&](int grace_ms) {
-        EndTree(grace_ms, {}, note, &ended);
+        EndTree(grace_ms, {}, name, note, &ended);
         // What the terminal did meanwhile is still the supervisor's to
         // carry out (a Ctrl-Z during the leftovers' grace stops the run).
         signalfd_siginfo late{};
         while (read(signals, &late, sizeof(late)) == ssize_t(sizeof(late))) {
             if (int(late.ssi_signo) != SIGCHLD && tell(late)) {
-                WriteByte(events, 'z');
+                WriteEvent(events, 'z');
             }
         }
         _exit(ended.status < 0 ? 128 + SIGKILL : ShellStatus(ended.status));
@@ -287,7 +343,7 @@ bool GroupLeft() {
         // A process of the group below another leftover ends unseen: while
         // the command's end waits for the group, it is looked at in ticks.
         if (poll(watch, 2, ended.status >= 0 ? 100 : -1) < 0 && errno != EINTR) {
-            Say(std::string("supervise: the step's warden cannot wait: ") + strerror(errno));
+            Say(name + ": the step's warden cannot wait: " + strerror(errno));
             finish(0);
         }
         if (watch[0].revents & POLLIN) {
@@ -300,7 +356,7 @@ bool GroupLeft() {
                     // all of the step stops, and the run with it.
                     std::vector<Held> stopped = StopTree();
                     SignalAndClose(stopped, 0);
-                    WriteByte(events, 'z');
+                    WriteEvent(events, 'z');
                 }
             }
         }
@@ -452,21 +508,33 @@ void Supervisor::EndBy(int signal) {
     _exit(128 + signal);
 }
 
-void Supervisor::OnHeard(int signal, pid_t warden, int command) {
-    heard_ms_[signal] = run_ms_;
-    // Another process sent the step's group the request this process has
-    // heard: the group has had it.
-    if (stopping_ == signal && run_ms_ - request_ms_ < kSameRequestMs) {
-        OnRequest(signal, true, warden, command);
+void Supervisor::OnHeard(int signal, pid_t sender) {
+    heard_from_[signal].insert(sender);
+    // The sender of the request this process carries out sent it to the
+    // step's group too (a service manager signals every process of a unit,
+    // in any order, however long its loop takes): the group has had it.
+    if (stopping_ == signal && requested_by_[signal].count(sender) != 0) {
+        pass_at_ms_ = -1;
+        pass_ = false;
     }
 }
 
-void Supervisor::OnRequest(int signal, bool delivered, pid_t warden, int command) {
+void Supervisor::OnRequest(int signal, bool delivered, pid_t sender, pid_t warden, int command) {
     const long long now = run_ms_;
-    // The same request, sent to the step's group by another process too
-    // (a service manager signals every process of a unit at once).
-    const auto heard = heard_ms_.find(signal);
-    if (heard != heard_ms_.end() && now - heard->second < kSameRequestMs) {
+    if (sender >= 0) {
+        requested_by_[signal].insert(sender);
+        // The same sender sent it to the step's group too.
+        if (heard_from_[signal].count(sender) != 0) {
+            delivered = true;
+        }
+    }
+    if (signal == SIGHUP && step_has_terminal_ && tcgetpgrp(0) < 0) {
+        // The terminal was hung up while the step's group had it: the
+        // kernel sends that group its own SIGHUP when the session's leader
+        // ends (to the group that was in the foreground at the hang-up,
+        // however late), so the step hears the hang-up from the kernel,
+        // once, and not from here too.
+        step_has_terminal_ = false;
         delivered = true;
     }
     if (stopping_ != 0) {
@@ -498,11 +566,11 @@ void Supervisor::OnRequest(int signal, bool delivered, pid_t warden, int command
     }
     WriteByte(command, 'R');
     deadline_ms_ = stop_seconds_ > 0 ? now + stop_seconds_ * 1000LL : -1;
-    if (signal == SIGHUP && step_terminal_) {
+    if (signal == SIGHUP && step_has_terminal_ && GiveTerminal(warden, our_group_)) {
         // The terminal is going: its last hang-up (the kernel's, when the
         // session's leader ends) then reaches this process, as the same
         // request, and not the step a second time.
-        GiveTerminal(warden, our_group_);
+        step_has_terminal_ = false;
     }
     // A request that reached this process alone goes on to the step's group
     // once the same request has had its time to reach that group too.
@@ -514,14 +582,16 @@ void Supervisor::Suspend(bool from_step, pid_t warden, int command) {
     if (warden > 0 && !from_step) {
         WriteByte(command, 'S');
     }
-    if (warden > 0 && step_terminal_) {
-        GiveTerminal(warden, our_group_);
+    if (warden > 0 && step_has_terminal_ && GiveTerminal(warden, our_group_)) {
+        step_has_terminal_ = false;
     }
-    if (from_step && getpgrp() == getpid()) {
-        // The terminal stopped the step's group, which had it: the rest of
-        // this run's job (a tee the output goes through) stops with this
-        // process, as the terminal would have stopped it. Only a group this
-        // process leads is its to stop.
+    if (from_step && !nested_) {
+        // The terminal stopped the step's group (Ctrl-Z, or a read from the
+        // background): the rest of the job this run is part of (a script
+        // around it, a tee the output goes through) stops too, as the
+        // terminal would have stopped it had the run kept the terminal, so
+        // that the shell gets its prompt back. A run below another signals
+        // no group of the outer run's.
         kill(-our_group_, SIGTSTP);
     }
     // The run's clock stands still while stopped (Poll counts no more than
@@ -540,8 +610,8 @@ void Supervisor::Continued(pid_t warden, int command) {
     // reaches this process, not a group that has no command yet.
     if (!nested_ && isatty(0) && tcgetpgrp(0) == our_group_) {
         step_terminal_ = true;
-        if (ready_) {
-            GiveTerminal(our_group_, warden);
+        if (ready_ && GiveTerminal(our_group_, warden)) {
+            step_has_terminal_ = true;
         }
     }
     WriteByte(command, 'C');
@@ -573,8 +643,11 @@ void Supervisor::ReadSignals(pid_t warden, int command) {
             if (!own) {
                 Continued(warden, command);
             }
-        } else {
-            OnRequest(signo, false, warden, command);
+        } else if (!own) {
+            // A request; this process's own passing on of the terminal's
+            // keys to its job comes back to it, and is skipped.
+            const bool sent = info.ssi_code == SI_USER || info.ssi_code == SI_QUEUE;
+            OnRequest(signo, false, sent ? pid_t(info.ssi_pid) : -1, warden, command);
         }
     }
 }
@@ -595,19 +668,7 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& gi
     // For the tests: holds here, in the instant before the fork, until a
     // line comes on the FIFO this names. Signals stay blocked, so a request
     // during the hold waits in the queue and reaches the step once forked.
-    if (const char* hold = getenv("ARCADE_PLAY_FORK_HOLD")) {
-        if (*hold != '\0') {
-            // Opened before the line: a writer that reads it finds a reader.
-            const int fd = open(hold, O_RDWR | O_CLOEXEC);
-            Say(name_ + ": the step " + argv[0] + " is held before its fork");
-            char c = 0;
-            while (fd >= 0 && read(fd, &c, 1) == 1 && c != '\n') {
-            }
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
+    HoldForLine("ARCADE_PLAY_FORK_HOLD", name_ + ": the step " + argv[0] + " is held before its fork");
     int commands[2];
     int events[2];
     if (pipe2(commands, O_CLOEXEC) != 0) {
@@ -637,7 +698,7 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& gi
         for (const int fd : lock_fds_) {
             close(fd);
         }
-        Warden(argv, options, commands[0], events[1], self, caller_mask_, pipe_was_default_, watched);
+        Warden(argv, options, commands[0], events[1], self, caller_mask_, pipe_was_default_, watched, name_);
     }
     close(commands[0]);
     close(events[1]);
@@ -656,20 +717,23 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& gi
     pass_at_ms_ = -1;
     killing_ = false;
     deadline_ms_ = -1;
-    heard_ms_.clear();
+    step_has_terminal_ = false;
+    heard_from_.clear();
+    requested_by_.clear();
     auto read_events = [&] {
-        char letters[64];
+        Event got[64];
         ssize_t n;
-        while ((n = read(events[0], letters, sizeof(letters))) > 0) {
-            for (ssize_t i = 0; i < n; i++) {
-                const char letter = letters[i];
+        while ((n = read(events[0], got, sizeof(got))) > 0) {
+            // Each record is written whole, so a read ends on one's end.
+            for (ssize_t i = 0; i < n / ssize_t(sizeof(Event)); i++) {
+                const char letter = got[i].letter;
                 if (letter == 'r') {
                     ready_ = true;
                     // The step's command is in its group: the terminal may
                     // go to it, and then the command runs; a request that
                     // came before goes on now.
-                    if (step_terminal_) {
-                        GiveTerminal(our_group_, warden);
+                    if (step_terminal_ && GiveTerminal(our_group_, warden)) {
+                        step_has_terminal_ = true;
                     }
                     WriteByte(commands[1], 'T');
                     if (pass_ && stopping_ != 0) {
@@ -691,11 +755,20 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& gi
                         Suspend(true, warden, commands[1]);
                     }
                 } else if (HeardSignalOf(letter) != 0) {
-                    OnHeard(HeardSignalOf(letter), warden, commands[1]);
+                    OnHeard(HeardSignalOf(letter), got[i].sender);
                 } else if (SignalOf(letter) != 0) {
                     // The terminal signalled the step's group, which has
-                    // heard it already.
-                    OnRequest(SignalOf(letter), true, warden, commands[1]);
+                    // heard it already. A key would have reached the rest
+                    // of the job this run is part of (a script around it)
+                    // had the run kept the terminal: it goes there too, so
+                    // that a Ctrl-C or Ctrl-\ ends the script as it ends
+                    // one around any program. A run below another signals
+                    // no group of the outer run's.
+                    const int signal = SignalOf(letter);
+                    if (!nested_ && (signal == SIGINT || signal == SIGQUIT)) {
+                        kill(-our_group_, signal);
+                    }
+                    OnRequest(signal, true, -1, warden, commands[1]);
                 }
             }
         }
@@ -748,8 +821,13 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& gi
     if (step_terminal_) {
         GiveTerminal(warden, our_group_);
     }
-    // The orphans of a warden that was itself killed outright.
-    EndTree(0, {}, nullptr, nullptr);
+    step_has_terminal_ = false;
+    // The orphans of a warden that was itself killed outright. A warden
+    // that exited has ended, or named, all below it: what it gave up on is
+    // not waited for twice.
+    if (WIFSIGNALED(warden_status_)) {
+        EndTree(0, {}, name_, nullptr, nullptr);
+    }
     const int status = ShellStatus(warden_status_);
     if (step_terminal_ && stopping_ == 0 && (status == 128 + SIGINT || status == 128 + SIGQUIT)) {
         stopping_ = status - 128;

@@ -9,15 +9,18 @@
 //   with SIGKILL; a later request does that at once; the run then ends by
 //   the first request's signal;
 // - who sent a signal is told by the signal alone: a signal to the step's
-//   group is a request when the terminal sent it (SI_KERNEL) or when this
-//   process heard it too; any other (a step's kill 0) is the step's own;
+//   group is a request when the terminal sent it (SI_KERNEL) or when its
+//   sender sent the same signal to this process; any other (a step's kill
+//   0) is the step's own, and hides no request;
 // - a signal the caller ignores stays ignored, here and in every step;
 // - only the outermost supervisor of a session hands the terminal on: a
 //   step started while it has the terminal gets it, and the terminal's
-//   Ctrl-C, Ctrl-\ and Ctrl-Z reach the step and this process; a
+//   Ctrl-C, Ctrl-\ and Ctrl-Z reach the step and, from this process, the
+//   rest of the job it is part of (a script around it), as they would have
+//   had the run kept the terminal; a
 //   supervisor run below another (a test run's shards) leaves the terminal
 //   and the terminal's Ctrl-Z to the outer one, gives its steps no
-//   terminal to read and signals no group it does not lead;
+//   terminal to read and signals no group of the outer run's;
 // - Ctrl-Z stops the step, every process of it, and the run's job; fg
 //   continues all of it; a step that reads the terminal in the background
 //   (after bg) stops the run as a job of the shell's would stop, and fg
@@ -31,6 +34,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,11 +90,13 @@ public:
 private:
     // Reads every pending signal; with a step running, carries each out.
     void ReadSignals(pid_t warden, int command);
-    // A request to stop: delivered when the step's group has had it.
-    void OnRequest(int signal, bool delivered, pid_t warden, int command);
-    // Another process sent the step's group signal: a request only when
-    // this process heard it too, within the same moment.
-    void OnHeard(int signal, pid_t warden, int command);
+    // A request to stop: delivered when the step's group has had it; sender
+    // is the process that sent it to this one (-1: the kernel, or the step's
+    // group heard it from the terminal).
+    void OnRequest(int signal, bool delivered, pid_t sender, pid_t warden, int command);
+    // Another process (sender) sent the step's group signal: it is the
+    // request when the same sender sent it to this process too.
+    void OnHeard(int signal, pid_t sender);
     void Suspend(bool from_step, pid_t warden, int command);
     // This process goes on after a stop: the terminal, when this run has
     // it, goes to the step, which continues.
@@ -115,12 +121,16 @@ private:
     // stands still while the process is stopped. Every bound counts on it.
     long long run_ms_ = 0;
     long long request_ms_ = -1;  // when the request being carried out came
-    std::map<int, long long> heard_ms_;  // when the step's group last heard each request signal from another
+    // The senders of each request signal, for the running step: those the
+    // step's group heard it from, and those that sent it to this process.
+    std::map<int, std::set<pid_t>> heard_from_;
+    std::map<int, std::set<pid_t>> requested_by_;
     long long pass_at_ms_ = -1;  // when it goes on to a step's group that has not had it
     pid_t our_group_ = 0;
     int warden_status_ = -1;
     pid_t current_warden_ = 0;
     bool ready_ = false;  // the running step's command is in its group
+    bool step_has_terminal_ = false;  // this run gave the terminal to the running step's group
     bool pass_ = false;   // a request waits for the step's command to exist
 };
 
