@@ -5,8 +5,10 @@
 // screen. The run's log names the data root and holds no line at error or
 // fatal level; a bank, a shader, a movie or a sound archive that is not
 // found fails the test. A person's run (no script) ends on an interrupt at
-// any moment of the game's start-up, and by a service manager's stop during
-// play though its X server goes with it.
+// any moment of the game's start-up, by a service manager's stop during
+// play though its X server goes with it, and by its closed terminal's
+// hang-ups as one request.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <poll.h>
@@ -29,6 +31,7 @@
 #include "tests/common/command_run.h"
 #include "tests/common/folder_lock.h"
 #include "tests/common/folder_snapshot.h"
+#include "tests/common/foreground_job.h"
 #include "tests/common/process_info.h"
 #include "tests/common/test_env.h"
 #include "tests/common/wait_until.h"
@@ -397,6 +400,169 @@ TEST(PlayCommand, AServiceManagersStopDuringPlayEndsTheRunBySigtermThoughTheXSer
     }
     EXPECT_TRUE(testwait::Until([&] { return std::filesystem::is_empty(dir.file("tmp")); }, "the server's folder gone",
                                 std::chrono::seconds(5)));
+}
+
+// The output of a run whose terminal is hung up before its end: its
+// standard output and error go to a pipe that the test reads (a hung-up
+// terminal shows nothing more). The pipe's end comes when every process of
+// the run has closed it, the headless X server's keeper last.
+class OutputPipe {
+public:
+    OutputPipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) == 0) {
+            read_ = ends[0];
+            write_ = ends[1];
+            // The run inherits the write end; the read end stays here.
+            fcntl(write_, F_SETFD, 0);
+        }
+    }
+    ~OutputPipe() {
+        for (const int fd : {read_, write_}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    bool Made() const { return read_ >= 0; }
+    // The command line that runs command with its output and error here.
+    std::vector<std::string> Argv(const std::string& command) const {
+        return {"bash", "-c", "exec \"$0\" >&" + std::to_string(write_) + " 2>&1 " + std::to_string(write_) + ">&-",
+                command};
+    }
+    // Once the run has started: only the run holds the write end now.
+    void Started() {
+        close(write_);
+        write_ = -1;
+    }
+    // Reads until the output holds text; false at its end or when the
+    // seconds (times the time factor) pass first.
+    bool WaitForText(const std::string& text, int seconds) {
+        const auto end = std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::seconds(seconds));
+        while (output_.find(text) == std::string::npos) {
+            if (!ReadUntil(end)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Reads to the output's end; false when the seconds (times the time
+    // factor) pass first.
+    bool WaitForEnd(int seconds) {
+        const auto end = std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::seconds(seconds));
+        while (ReadUntil(end)) {
+        }
+        return read_ < 0;
+    }
+    const std::string& Output() const { return output_; }
+    std::string Tail() const { return output_.size() > 4000 ? output_.substr(output_.size() - 4000) : output_; }
+
+private:
+    // One read; false at the output's end (the pipe then closed) or the deadline.
+    bool ReadUntil(std::chrono::steady_clock::time_point end) {
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (read_ < 0 || left <= 0) {
+            return false;
+        }
+        pollfd p = {read_, POLLIN, 0};
+        const int ready = poll(&p, 1, int(left));
+        if (ready < 0) {
+            return errno == EINTR;
+        }
+        if (ready == 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t n = read(read_, buffer, sizeof(buffer));
+        if (n > 0) {
+            output_.append(buffer, size_t(n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR) {
+            return true;
+        }
+        close(read_);
+        read_ = -1;
+        return false;
+    }
+
+    int read_ = -1;
+    int write_ = -1;
+    std::string output_;
+};
+
+// A closed terminal during play, the run its foreground job: the terminal's
+// master closes, its session leader (the shell) passes SIGHUP on to the
+// run's group and ends a while later (0.6 s, as a shell on a busy machine)
+// or at once, and then the kernel sends SIGHUP to the group that had the
+// terminal, the run's own, however late. Both are the one hang-up: it goes
+// on to the game once, the game shuts down through its own end, the run ends
+// by SIGHUP (129) without a SIGKILL, and nothing of it is left, the headless
+// X server's folder included.
+TEST(PlayCommand, AClosedTerminalDuringPlayIsOneHangUpThatEndsTheRunBySighup) {
+    testenv::TempDir dir;
+    ASSERT_TRUE(WriteCheckoutTree(dir));
+    for (const int leaveAfterMs : {600, 0}) {
+        SCOPED_TRACE("the leader ends " + std::to_string(leaveAfterMs) + " ms after its SIGHUP");
+        const std::string tmp = dir.file("tmp-" + std::to_string(leaveAfterMs));
+        std::filesystem::create_directories(tmp);
+        OutputPipe out;
+        ASSERT_TRUE(out.Made());
+        testenv::ForegroundJob job(out.Argv(testenv::sourceDir() + "/tools/play"),
+                                   {{"ARCADE_PLAY_BUILD", testenv::buildDir()},
+                                    {"VARENHOLT_STATE_DIR", dir.file("state")},
+                                    {"ARCADE_PLAY_STOP_SECONDS", Bound(600)},
+                                    {"DISPLAY", ""},
+                                    {"HEADLESS_X_STATE", ""},
+                                    {"TMPDIR", tmp}});
+        out.Started();
+        ASSERT_TRUE(job.Started());
+        // The first mode's line: the game's loop runs and draws.
+        ASSERT_TRUE(out.WaitForText("=== [", 300)) << out.Tail();
+        // Every process of the run: the boot program (the job), its game,
+        // the server's keeper and the server.
+        std::vector<testenv::ProcessRef> processes = {testenv::Identify(job.Job())};
+        for (size_t i = 0; i < processes.size(); i++) {
+            for (int child : testenv::ChildrenNamed(processes[i].pid, "")) {
+                const testenv::ProcessRef found = testenv::Identify(child);
+                if (found.pid != 0) {
+                    processes.push_back(found);
+                }
+            }
+        }
+        std::string names;
+        for (const testenv::ProcessRef& p : processes) {
+            names += testenv::CommandLine(p.pid) + "\n";
+        }
+        ASSERT_TRUE(names.find("play_replay") != std::string::npos &&
+                    names.find("headless-x serve") != std::string::npos && names.find("Xorg") != std::string::npos &&
+                    processes.size() >= 4)
+            << names;
+        job.CloseTerminal(leaveAfterMs);
+        ASSERT_TRUE(out.WaitForEnd(180)) << "the run goes on 180 s after the hang-up:\n" << out.Tail();
+        int status = 0;
+        ASSERT_TRUE(job.WaitForEnd(&status, 30)) << out.Tail();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "wait status " << status << "\n"
+                                                                        << out.Tail();
+        EXPECT_NE(out.Output().find("play_replay: the hang-up (SIGHUP) goes on to the game as SIGTERM"),
+                  std::string::npos)
+            << out.Tail();
+        EXPECT_NE(out.Output().find("stop signals: signal 15: the game shuts down"), std::string::npos)
+            << out.Tail();
+        EXPECT_NE(out.Output().find("play_replay: the game shut down after the hang-up (SIGHUP), with status 0"),
+                  std::string::npos)
+            << out.Tail();
+        EXPECT_EQ(out.Output().find("SIGKILL"), std::string::npos) << out.Tail();
+        for (const testenv::ProcessRef& p : processes) {
+            EXPECT_TRUE(testenv::Ends(p, std::chrono::seconds(5))) << "process " << p.pid << " of:\n" << names;
+        }
+        EXPECT_TRUE(testwait::Until([&] { return std::filesystem::is_empty(tmp); }, "the server's folder gone",
+                                    std::chrono::seconds(5)));
+    }
 }
 
 // Ctrl-Z on a person's run of the game: the whole run stops, the game

@@ -278,6 +278,14 @@ const StopCase kStopCases[] = {
      "play_replay: after the interrupt (SIGINT), a second stop signal came"},
     {"SigtermThenCtrlC", Command::kPlay, "hangs", {{To::kGroup, SIGTERM}, {To::kGroup, SIGINT}}, "", 143,
      "play_replay: after the SIGTERM, a second stop signal came"},
+    // A terminal hangs up once: a hang-up after a hang-up, however late (the
+    // kernel's when the shell that passed its own on ends), is the same
+    // request, and the game that hangs is ended by the bound; a request of
+    // another kind after it is a second one.
+    {"ALateSecondHangUp", Command::kPlay, "hangs", {{To::kGroup, SIGHUP}, {To::kGroup, SIGHUP}}, "3", 129,
+     "play_replay: the game has not ended 3 s after the hang-up (SIGHUP)"},
+    {"HangUpThenCtrlC", Command::kPlay, "hangs", {{To::kGroup, SIGHUP}, {To::kGroup, SIGINT}}, "", 129,
+     "play_replay: after the hang-up (SIGHUP), a second stop signal came"},
     {"TheBoundSetOnAGameThatHangs", Command::kPlay, "hangs", {{To::kGroup, SIGINT}}, "3", 130,
      "play_replay: the game has not ended 3 s after the interrupt (SIGINT)"},
     {"TheBoundOnAGameStoppedAlone", Command::kPlay, "stops", {{To::kGroup, SIGTERM}}, "2", 143,

@@ -23,6 +23,7 @@ namespace {
 
 volatile sig_atomic_t s_first = 0;  // the first stop signal that came
 volatile sig_atomic_t s_count = 0;  // requests to stop so far
+volatile sig_atomic_t s_hungUp = 0;  // a hang-up came with a request
 volatile sig_atomic_t s_game = 0;   // the running start's process (and group)
 // When the last request to stop came, in milliseconds of the run's clock.
 volatile sig_atomic_t s_requestAtMs = 0;
@@ -67,7 +68,15 @@ int ToGame(int signal) { return signal == SIGHUP ? SIGTERM : signal; }
 void OnStop(int signal) {
     const int saved = errno;
     const long long now = RunMs();
-    if (s_count > 0 && now - s_requestAtMs < kSameRequestMs) {
+    // A terminal hangs up once: every hang-up after the one that came with
+    // a request is that request, however late. The shell passes its SIGHUP
+    // on to its job, and the kernel sends its own to the group that had the
+    // terminal when the shell ends, which on a busy machine is long after.
+    const bool sameHangUp = signal == SIGHUP && s_hungUp;
+    if (signal == SIGHUP) {
+        s_hungUp = 1;
+    }
+    if (sameHangUp || (s_count > 0 && now - s_requestAtMs < kSameRequestMs)) {
         errno = saved;
         return;
     }

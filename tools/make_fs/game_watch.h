@@ -5,12 +5,15 @@
 // A request to stop is SIGINT, SIGTERM or SIGHUP to the boot program. Stops
 // that come within a quarter of a second of a request are that request
 // again (timeout signals the program and then its group; a wrapper passes on
-// what its group also got). The first request goes on to the start's
-// process group (a hang-up as SIGTERM), where the game takes it and shuts
-// down; the start is told to leave the bound and a second request to us
-// (AppStopSignalsSupervised). A second request, or the bound after the first
-// passing (ARCADE_PLAY_STOP_SECONDS, a minute by default), ends the start's
-// whole group with SIGKILL. A replayed start that draws no frame for its
+// what its group also got), and so is every hang-up after one that came
+// with a request, however late (a terminal hangs up once: the shell passes
+// its SIGHUP on, and the kernel sends its own when the shell ends). The
+// first request goes on to the start's process group (a hang-up as
+// SIGTERM), where the game takes it and shuts down; the start is told to
+// leave the bound and a second request to us (AppStopSignalsSupervised). A
+// second request, or the bound after the first passing
+// (ARCADE_PLAY_STOP_SECONDS, a minute by default), ends the start's whole
+// group with SIGKILL. A replayed start that draws no frame for its
 // bound (ARCADE_PLAY_FRAME_SECONDS, ten minutes by default) is ended the same
 // way. Each of these prints a line that says which, and a start a stop
 // reached and that ended otherwise gets a line that says how.
