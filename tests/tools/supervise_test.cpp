@@ -590,6 +590,118 @@ TEST(Supervise, AKeyInTheRunsFirstInstantsIsCarriedOutOnce) {
     }
 }
 
+// A Ctrl-Z in the moment after the terminal's hand-over, before the step's
+// command runs (a hold there, for the test): the warden stops the held
+// command and the run stops with it; nothing continues the command behind
+// the stop (a continue sent with the hand-over would), so the step runs
+// only after fg, and to its end.
+TEST(Supervise, ACtrlZAtTheTerminalsHandOverStopsTheStepUntilFg) {
+    testenv::TempDir dir;
+    const std::string hold = dir.file("hold");
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    ForegroundJob job(StepArgv("echo up >>\"$TRACE\"; sleep 0.3; echo done >>\"$TRACE\"; exit 5"),
+                      {{"TRACE", dir.file("trace")}, {"ARCADE_PLAY_HANDOVER_HOLD", hold}});
+    ASSERT_TRUE(job.Started());
+    ASSERT_TRUE(job.WaitForOutput("is held after the terminal's hand-over", 60)) << job.Output();
+    job.Type("\x1a");
+    ASSERT_TRUE(job.WaitForOutput("^Z", 30)) << job.Output();
+    {
+        std::ofstream(hold) << "go\n";
+    }
+    ForegroundJob::Report report;
+    ASSERT_TRUE(job.Next(&report, 60)) << job.Output();
+    ASSERT_EQ(report.kind, 'z') << "wait status " << report.status << "; " << job.Output();
+    // Long enough for the step to have run to its end, had it gone on.
+    ReachInstant(std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::seconds(2)));
+    EXPECT_TRUE(Lines(dir.file("trace")).empty()) << "the step ran while the run was stopped";
+    job.Fg();
+    ASSERT_TRUE(job.Next(&report, 60)) << job.Output();
+    ASSERT_EQ(report.kind, 'e') << job.Output();
+    EXPECT_TRUE(WIFEXITED(report.status) && WEXITSTATUS(report.status) == 5) << "wait status " << report.status;
+    EXPECT_EQ(Lines(dir.file("trace")), (std::vector<std::string>{"up", "done"}));
+}
+
+// A stop and a continue of the run (SIGTSTP, then SIGCONT, as Ctrl-Z and
+// fg) where no pidfd can be had: the warden's continues reach the children
+// before their parents (a stopped parent cannot reap a child that the walk
+// holds by its pid). The warden's signals are read with strace, on a step
+// three levels deep.
+TEST(Supervise, AContinueReachesTheChildrenBeforeTheirParents) {
+    testenv::TempDir dir;
+    const std::string traced = dir.file("strace");
+    testenv::CommandRun run(
+        WithoutPidfds(StepArgv("sleep 1018 & (sleep 1019 & wait) & sleep 0.1; echo \"pids: $PPID $$\"; wait")), {});
+    ASSERT_TRUE(run.Started());
+    const std::vector<testenv::ProcessRef> named = Named(run);
+    ASSERT_EQ(named.size(), 2u) << run.Tail();
+    const int warden = named[0].pid;
+    // Every process of the step, with its parent.
+    std::vector<std::pair<int, int>> tree;
+    std::vector<int> parents = {named[1].pid};
+    tree.push_back({named[1].pid, warden});
+    while (!parents.empty()) {
+        std::vector<int> next;
+        for (const int parent : parents) {
+            std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+            for (int child = 0; list >> child;) {
+                tree.push_back({child, parent});
+                next.push_back(child);
+            }
+        }
+        parents.swap(next);
+    }
+    ASSERT_EQ(tree.size(), 4u) << "the step, its two children and its subshell's child";
+    testenv::CommandRun strace({"strace", "-qq", "-e", "trace=kill", "-e", "signal=none", "-o", traced, "-p",
+                                std::to_string(warden)},
+                               {});
+    ASSERT_TRUE(strace.Started());
+    ASSERT_TRUE(testwait::Until(
+        [&] {
+            std::ifstream status("/proc/" + std::to_string(warden) + "/status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("TracerPid:", 0) == 0) {
+                    return std::stoi(line.substr(10)) != 0;
+                }
+            }
+            return false;
+        },
+        "strace's attach"))
+        << strace.Tail();
+    ASSERT_EQ(kill(run.Pid(), SIGTSTP), 0);
+    ASSERT_TRUE(testwait::Until(
+        [&] {
+            return std::all_of(tree.begin(), tree.end(), [](const auto& p) { return testenv::ProcessStopped(p.first); });
+        },
+        "the step's stop"));
+    ASSERT_EQ(kill(run.Pid(), SIGCONT), 0);
+    // The order in which the warden continued them.
+    std::vector<int> continued;
+    ASSERT_TRUE(testwait::Until(
+        [&] {
+            continued.clear();
+            static const std::regex call("kill\\(([0-9]+), SIGCONT\\)");
+            std::ifstream in(traced);
+            for (std::string line; std::getline(in, line);) {
+                std::smatch m;
+                if (std::regex_search(line, m, call)) {
+                    continued.push_back(std::stoi(m[1].str()));
+                }
+            }
+            return continued.size() >= tree.size();
+        },
+        "the warden's continues"))
+        << strace.Tail();
+    const auto at = [&](int pid) { return std::find(continued.begin(), continued.end(), pid) - continued.begin(); };
+    for (const auto& [child, parent] : tree) {
+        if (parent != warden) {
+            EXPECT_LT(at(child), at(parent)) << "process " << child << " was continued after its parent " << parent;
+        }
+    }
+    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(run.WaitForEnd(60)) << run.Tail();
+    EXPECT_EQ(run.Status(), 143) << run.Tail();
+}
+
 // A supervisor run below another in a terminal's session gives its step no
 // terminal to read: a read meets the end of its input at once instead of
 // stopping the step in the background for good. The terminal's Ctrl-C still

@@ -735,6 +735,10 @@ int Supervisor::Step(const std::vector<std::string>& argv, const StepOptions& gi
                     if (step_terminal_ && GiveTerminal(our_group_, warden)) {
                         step_has_terminal_ = true;
                     }
+                    // For the tests: a hold in the moment after the
+                    // hand-over, before the command runs.
+                    HoldForLine("ARCADE_PLAY_HANDOVER_HOLD", name_ + ": the step " + argv[0] +
+                                                                 " is held after the terminal's hand-over");
                     WriteByte(commands[1], 'T');
                     if (pass_ && stopping_ != 0) {
                         kill(-warden, stopping_);
