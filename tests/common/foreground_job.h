@@ -300,7 +300,13 @@ private:
         }
         close(execd);
         setpgid(job, job);
-        tcsetpgrp(0, job);
+        if (tcsetpgrp(0, job) != 0) {
+            // A job without the terminal would never hear its keys: the
+            // test learns so (it does not start) rather than losing them.
+            Send(reports, 'F', errno);
+            kill(job, SIGKILL);
+            _exit(1);
+        }
         if (write(go[1], "g", 1) < 0) {
         }
         close(go[0]);

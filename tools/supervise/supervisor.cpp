@@ -328,6 +328,10 @@ bool GroupLeft() {
     };
     auto finish = [&](int grace_ms) {
         EndTree(grace_ms, {}, name, note, &ended);
+        // The terminal, when the step's group has it, goes back to the run
+        // before the group's last process ends: a key then reaches the
+        // supervisor, not a group with no process left to signal.
+        GiveTerminal(getpgrp(), getpgid(supervisor));
         // What the terminal did meanwhile is still the supervisor's to
         // carry out (a Ctrl-Z during the leftovers' grace stops the run).
         signalfd_siginfo late{};
