@@ -143,14 +143,8 @@ public:
             }
             if (terminal_open_ && (watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
                 // What the terminal shows is read, so that no write to it
-                // waits; a hung-up terminal shows nothing more.
-                char buffer[4096];
-                const ssize_t n = read(master_, buffer, sizeof(buffer));
-                if (n > 0) {
-                    output_.append(buffer, size_t(n));
-                } else if (n == 0 || errno != EAGAIN) {
-                    terminal_open_ = false;
-                }
+                // waits.
+                ReadTerminal();
             }
             if ((watch[0].revents & (POLLIN | POLLHUP)) != 0) {
                 Record record{};
@@ -178,15 +172,8 @@ public:
                 return false;
             }
             pollfd watch = {master_, POLLIN, 0};
-            if (poll(&watch, 1, int(left.count())) <= 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t n = read(master_, buffer, sizeof(buffer));
-            if (n > 0) {
-                output_.append(buffer, size_t(n));
-            } else if (n == 0 || errno != EAGAIN) {
-                terminal_open_ = false;
+            if (poll(&watch, 1, int(left.count())) > 0) {
+                ReadTerminal();
             }
         }
         return true;
@@ -375,6 +362,18 @@ private:
                     }
                 }
             }
+        }
+    }
+
+    // Reads what the terminal shows now; a hung-up terminal shows nothing
+    // more.
+    void ReadTerminal() {
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof(buffer));
+        if (n > 0) {
+            output_.append(buffer, size_t(n));
+        } else if (n == 0 || errno != EAGAIN) {
+            terminal_open_ = false;
         }
     }
 

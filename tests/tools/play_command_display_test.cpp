@@ -352,6 +352,24 @@ TEST(PlayCommand, AnInterruptDuringTheGamesStartUpEndsAPersonsRunAndStartsNoMore
     }
 }
 
+// Every process of a run, its command first and then those below it, and
+// their command lines, one a line, in names.
+std::vector<testenv::ProcessRef> ProcessesOfTheRun(int command, std::string* names) {
+    std::vector<testenv::ProcessRef> processes = {testenv::Identify(command)};
+    for (size_t i = 0; i < processes.size(); i++) {
+        for (int child : testenv::ChildrenNamed(processes[i].pid, "")) {
+            const testenv::ProcessRef found = testenv::Identify(child);
+            if (found.pid != 0) {
+                processes.push_back(found);
+            }
+        }
+    }
+    for (const testenv::ProcessRef& p : processes) {
+        *names += testenv::CommandLine(p.pid) + "\n";
+    }
+    return processes;
+}
+
 // A service manager's stop during play: SIGTERM to every process of a run
 // on a headless X server of its own, in one loop (the boot program, the
 // game, the server and the process that keeps it). The server goes at once,
@@ -368,19 +386,8 @@ TEST(PlayCommand, AServiceManagersStopDuringPlayEndsTheRunBySigtermThoughTheXSer
     // The first mode's line: the game's loop runs and draws.
     ASSERT_TRUE(run.WaitForText("=== [", 300)) << run.Tail();
     // Every process of the run, as a service manager finds them in its unit.
-    std::vector<testenv::ProcessRef> processes = {testenv::Identify(run.Pid())};
-    for (size_t i = 0; i < processes.size(); i++) {
-        for (int child : testenv::ChildrenNamed(processes[i].pid, "")) {
-            const testenv::ProcessRef found = testenv::Identify(child);
-            if (found.pid != 0) {
-                processes.push_back(found);
-            }
-        }
-    }
     std::string names;
-    for (const testenv::ProcessRef& p : processes) {
-        names += testenv::CommandLine(p.pid) + "\n";
-    }
+    const std::vector<testenv::ProcessRef> processes = ProcessesOfTheRun(run.Pid(), &names);
     // The boot program, its game, the server's keeper and the server.
     ASSERT_TRUE(names.find("headless-x serve") != std::string::npos && names.find("Xorg") != std::string::npos &&
                 processes.size() >= 4)
@@ -525,19 +532,8 @@ TEST(PlayCommand, AClosedTerminalDuringPlayIsOneHangUpThatEndsTheRunBySighup) {
         ASSERT_TRUE(out.WaitForText("=== [", 300)) << out.Tail();
         // Every process of the run: the boot program (the job), its game,
         // the server's keeper and the server.
-        std::vector<testenv::ProcessRef> processes = {testenv::Identify(job.Job())};
-        for (size_t i = 0; i < processes.size(); i++) {
-            for (int child : testenv::ChildrenNamed(processes[i].pid, "")) {
-                const testenv::ProcessRef found = testenv::Identify(child);
-                if (found.pid != 0) {
-                    processes.push_back(found);
-                }
-            }
-        }
         std::string names;
-        for (const testenv::ProcessRef& p : processes) {
-            names += testenv::CommandLine(p.pid) + "\n";
-        }
+        const std::vector<testenv::ProcessRef> processes = ProcessesOfTheRun(job.Job(), &names);
         ASSERT_TRUE(names.find("play_replay") != std::string::npos &&
                     names.find("headless-x serve") != std::string::npos && names.find("Xorg") != std::string::npos &&
                     processes.size() >= 4)

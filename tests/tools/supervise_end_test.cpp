@@ -25,60 +25,17 @@
 #include "tests/common/terminal_shell.h"
 #include "tests/common/test_env.h"
 #include "tests/common/wait_until.h"
+#include "tests/tools/supervise_steps.h"
 
-// Named, not anonymous: test files compile in batches, and these helpers'
-// names are supervise_test.cpp's too.
+// Named, not anonymous: test files compile in batches, and the helpers'
+// names here may be another file's too.
 namespace supervise_end_test {
 
-// The supervisor's path, built if its sources are newer (as tools/play
-// builds it).
-const std::string& Supervisor() {
-    static const std::string path = [] {
-        std::string out;
-        FILE* p = popen(("'" + testenv::sourceDir() + "/tools/build-supervisor'").c_str(), "r");
-        if (p != nullptr) {
-            char line[4096];
-            if (fgets(line, sizeof(line), p) != nullptr) {
-                out = line;
-            }
-            pclose(p);
-        }
-        while (!out.empty() && out.back() == '\n') {
-            out.pop_back();
-        }
-        return out;
-    }();
-    return path;
-}
-
-// A word for bash, quoted: 'it'\''s'.
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-// A supervisor's command line for a shell: runs script as its step.
-std::string StepLine(const std::string& script, const std::string& options = "") {
-    return Quoted(Supervisor()) + " run --as test " + options + " -- bash -c " + Quoted(script);
-}
-
-// The lines of a file.
-std::vector<std::string> Lines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// Waits on the test's own clock until instant.
-void ReachInstant(std::chrono::steady_clock::time_point instant) {
-    ASSERT_TRUE(testwait::Until([&] { return std::chrono::steady_clock::now() >= instant; }, "an instant of the test"));
-}
+using supervisesteps::Lines;
+using supervisesteps::Quoted;
+using supervisesteps::ReachInstant;
+using supervisesteps::StepLine;
+using supervisesteps::Supervisor;
 
 // tests/tools/bin/hold-zombie tracing process pid from outside the run:
 // once that process has ended, its parent cannot reap it, until this

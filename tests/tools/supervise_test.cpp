@@ -40,54 +40,23 @@
 #include "tests/common/terminal_shell.h"
 #include "tests/common/test_env.h"
 #include "tests/common/wait_until.h"
+#include "tests/tools/supervise_steps.h"
 
 namespace {
 
+using supervisesteps::Lines;
+using supervisesteps::Quoted;
+using supervisesteps::ReachInstant;
+using supervisesteps::StepArgv;
+using supervisesteps::StepLine;
+using supervisesteps::Supervisor;
 using testenv::ForegroundJob;
-
-// The supervisor's path, built if its sources are newer (as tools/play
-// builds it).
-const std::string& Supervisor() {
-    static const std::string path = [] {
-        std::string out;
-        FILE* p = popen(("'" + testenv::sourceDir() + "/tools/build-supervisor'").c_str(), "r");
-        if (p != nullptr) {
-            char line[4096];
-            if (fgets(line, sizeof(line), p) != nullptr) {
-                out = line;
-            }
-            pclose(p);
-        }
-        while (!out.empty() && out.back() == '\n') {
-            out.pop_back();
-        }
-        return out;
-    }();
-    return path;
-}
-
-std::vector<std::string> StepArgv(const std::string& script, const std::vector<std::string>& options = {}) {
-    std::vector<std::string> argv = {Supervisor(), "run", "--as", "test"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.insert(argv.end(), {"--", "bash", "-c", script});
-    return argv;
-}
 
 // The same, as on a kernel before Linux 5.3: pidfd_open and
 // pidfd_send_signal fail with ENOSYS (tests/tools/bin/without-pidfd).
 std::vector<std::string> WithoutPidfds(std::vector<std::string> argv) {
     argv.insert(argv.begin(), testenv::sourceDir() + "/tests/tools/bin/without-pidfd");
     return argv;
-}
-
-// The lines of a file.
-std::vector<std::string> Lines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // The processes a script names in a line "pids: A B", known by their starts.
@@ -107,26 +76,6 @@ std::vector<testenv::ProcessRef> Named(testenv::CommandRun& run) {
         refs.push_back(testenv::Identify(pid));
     }
     return refs;
-}
-
-// A word for bash, quoted: 'it'\''s'.
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-// A supervisor's command line for a shell: runs script as its step.
-std::string StepLine(const std::string& script, const std::string& options = "") {
-    return Quoted(Supervisor()) + " run --as test " + options + " -- bash -c " + Quoted(script);
-}
-
-// Waits on the test's own clock until instant: the spread of the instants
-// at which keys are typed, the delays a scenario gives.
-void ReachInstant(std::chrono::steady_clock::time_point instant) {
-    ASSERT_TRUE(testwait::Until([&] { return std::chrono::steady_clock::now() >= instant; }, "an instant of the test"));
 }
 
 // A Ctrl-C typed into shell ends the run in it: the prompt comes back after
