@@ -571,11 +571,13 @@ TEST(Supervise, ACtrlZAtTheTerminalsHandOverStopsTheStepUntilFg) {
 }
 
 // A stop and a continue of the run (SIGTSTP, then SIGCONT, as Ctrl-Z and
-// fg) where no pidfd can be had: the warden's continues reach the children
-// before their parents (a stopped parent cannot reap a child that the walk
-// holds by its pid). The warden's signals are read with strace, on a step
-// three levels deep.
-TEST(Supervise, AContinueReachesTheChildrenBeforeTheirParents) {
+// fg) where no pidfd can be had: the continue is carried out once, each
+// process of the step continued once (a second continue could go on with a
+// step that has stopped again meanwhile, at a read from the background),
+// and the children before their parents (a stopped parent cannot reap a
+// child that the walk holds by its pid). The warden's signals are read
+// with strace, on a step three levels deep.
+TEST(Supervise, AContinueIsCarriedOutOnceChildrenBeforeTheirParents) {
     testenv::TempDir dir;
     const std::string traced = dir.file("strace");
     testenv::CommandRun run(
@@ -625,23 +627,30 @@ TEST(Supervise, AContinueReachesTheChildrenBeforeTheirParents) {
     ASSERT_EQ(kill(run.Pid(), SIGCONT), 0);
     // The order in which the warden continued them.
     std::vector<int> continued;
+    const auto read = [&] {
+        continued.clear();
+        static const std::regex call("kill\\(([0-9]+), SIGCONT\\)");
+        std::ifstream in(traced);
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, call)) {
+                continued.push_back(std::stoi(m[1].str()));
+            }
+        }
+    };
     ASSERT_TRUE(testwait::Until(
         [&] {
-            continued.clear();
-            static const std::regex call("kill\\(([0-9]+), SIGCONT\\)");
-            std::ifstream in(traced);
-            for (std::string line; std::getline(in, line);) {
-                std::smatch m;
-                if (std::regex_search(line, m, call)) {
-                    continued.push_back(std::stoi(m[1].str()));
-                }
-            }
+            read();
             return continued.size() >= tree.size();
         },
         "the warden's continues"))
         << strace.Tail();
+    // A continue carried out twice would come right after the first.
+    ReachInstant(std::chrono::steady_clock::now() + testenv::Scaled(std::chrono::milliseconds(500)));
+    read();
     const auto at = [&](int pid) { return std::find(continued.begin(), continued.end(), pid) - continued.begin(); };
     for (const auto& [child, parent] : tree) {
+        EXPECT_EQ(std::count(continued.begin(), continued.end(), child), 1) << "continues of process " << child;
         if (parent != warden) {
             EXPECT_LT(at(child), at(parent)) << "process " << child << " was continued after its parent " << parent;
         }

@@ -210,8 +210,9 @@ bool GroupLeft() {
 // session it moves to. It starts the step's command and tells the
 // supervisor (events) what reaches the step's group: the terminal's signals
 // (a request, or a stop: Ctrl-Z, a read from the background) and the
-// request signals other processes sent (a request only when the supervisor
-// heard the same; the step's own kill 0 is not). It carries out the
+// request signals other processes sent, with their senders (a request only
+// when the same sender sent it to the supervisor; the step's own kill 0 is
+// not). It carries out the
 // supervisor's commands (R a request is carried out, S stop, C continue, K
 // end all) and, once the command has ended, ends what the step left running
 // and ends with the command's status. The supervisor's end (its command
@@ -221,7 +222,7 @@ bool GroupLeft() {
 // still in the supervisor's group, or sent to it alone) is the supervisor's
 // to carry out: the warden drops what it has read when the command is
 // forked, and the command, held until then, tells the supervisor of each
-// request signal the group sent it since its fork (its pending set), then
+// request signal the group had since its fork, with its sender, then
 // that it is ready ('r'), and runs once the supervisor has seen it (T, after
 // it has given the step's group the terminal where the step is to have it):
 // from then on the terminal's keys reach a group whose command exists.

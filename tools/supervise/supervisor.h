@@ -2,12 +2,12 @@
 // process group of its own under a warden, and carries out the requests to
 // stop that reach the run (docs/signals.md):
 // - one request (SIGINT, SIGQUIT, SIGTERM, SIGHUP) reaches the running step
-//   once, from the terminal or from this process: requests that come within
-//   a quarter of a second of each other, to this process or the step's
-//   group, are one, and so is every hang-up of a closed terminal; the step
-//   then has the stop bound to end, after which all it started is ended
-//   with SIGKILL; a later request does that at once; the run then ends by
-//   the first request's signal;
+//   once, from the terminal, from this process or from the sender that
+//   signalled both: requests that come within a quarter of a second of
+//   each other are one, and so is every hang-up of a closed terminal; the
+//   step then has the stop bound to end, after which all it started is
+//   ended with SIGKILL; a later request does that at once; the run then
+//   ends by the first request's signal;
 // - who sent a signal is told by the signal alone: a signal to the step's
 //   group is a request when the terminal sent it (SI_KERNEL) or when its
 //   sender sent the same signal to this process; any other (a step's kill
